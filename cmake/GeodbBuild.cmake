@@ -53,3 +53,80 @@ function(geodb_add_test)
     PROPERTIES LABELS ${T_LABEL}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# geodb_glob_library(NAME name KIND SHARED|STATIC INCLUDE_ROOT dir LIBS ...)
+# A library made of every .cpp file of the current folder, so that several
+# people can add files to one folder without editing this list.  Without any
+# source yet it is an interface library that only carries the include root.
+function(geodb_glob_library)
+  cmake_parse_arguments(L "" "NAME;KIND;INCLUDE_ROOT" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${L_NAME} ${L_KIND} ${sources})
+    target_include_directories(${L_NAME} PUBLIC ${L_INCLUDE_ROOT})
+    geodb_link_if_present(${L_NAME} PUBLIC ${L_LIBS})
+  else()
+    add_library(${L_NAME} INTERFACE)
+    target_include_directories(${L_NAME} INTERFACE ${L_INCLUDE_ROOT})
+    geodb_link_if_present(${L_NAME} INTERFACE ${L_LIBS})
+  endif()
+endfunction()
+
+# Links the named targets that exist; names that are not targets (yet) are
+# skipped, names with "::" or starting with "-" are passed on as they are.
+function(geodb_link_if_present target scope)
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib} OR lib MATCHES "::" OR lib MATCHES "^-")
+      target_link_libraries(${target} ${scope} ${lib})
+    endif()
+  endforeach()
+endfunction()
+
+# geodb_glob_tests(LABEL label [LIBS ...])
+# One test program per .cpp file of the current folder, named label_<file>.
+# Test programs link every library of the project that exists.
+function(geodb_glob_tests)
+  cmake_parse_arguments(T "" "LABEL" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  geodb_existing_libraries(libs)
+  foreach(src IN LISTS sources)
+    get_filename_component(stem ${src} NAME_WE)
+    geodb_add_test(NAME ${T_LABEL}_${stem} LABEL ${T_LABEL} SOURCES ${src} LIBS ${libs} ${T_LIBS})
+  endforeach()
+endfunction()
+
+# The project's libraries that exist, for linking a program against all of
+# them.  The plug-in's static libraries call each other both ways, so they
+# are linked as one group.
+function(geodb_existing_libraries out)
+  set(result)
+  set(plugin)
+  foreach(lib IN LISTS GEODB_PLUGIN_LIBRARIES)
+    if(TARGET ${lib})
+      get_target_property(kind ${lib} TYPE)
+      if(kind STREQUAL "STATIC_LIBRARY")
+        list(APPEND plugin ${lib})
+      else()
+        list(APPEND result ${lib})
+      endif()
+    endif()
+  endforeach()
+  if(plugin)
+    list(JOIN plugin "," joined)
+    list(APPEND result "$<LINK_GROUP:RESCAN,${joined}>")
+  endif()
+  foreach(lib IN LISTS GEODB_PLATFORM_LIBRARIES)
+    if(TARGET ${lib})
+      list(APPEND result ${lib})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Every library of the project, lowest first.
+set(GEODB_PLATFORM_LIBRARIES
+    platform_com platform_wyn platform_win platform_orx orx_host
+    platform_arcobjects ao_engine esriutils)
+set(GEODB_PLUGIN_LIBRARIES
+    geodb2_coercion geodb2_core geodb2_workspace geodb2_dataset geodb2_geometry
+    geodb2_annotation geodb2_raster)
