@@ -54,13 +54,17 @@ function(geodb_add_test)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# geodb_glob_library(NAME name KIND SHARED|STATIC INCLUDE_ROOT dir LIBS ...)
+# geodb_glob_library(NAME name KIND SHARED|STATIC INCLUDE_ROOT dir [RECURSE] LIBS ...)
 # A library made of every .cpp file of the current folder, so that several
 # people can add files to one folder without editing this list.  Without any
 # source yet it is an interface library that only carries the include root.
 function(geodb_glob_library)
-  cmake_parse_arguments(L "" "NAME;KIND;INCLUDE_ROOT" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(L "RECURSE" "NAME;KIND;INCLUDE_ROOT" "LIBS" ${ARGN})
+  if(L_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(sources)
     add_library(${L_NAME} ${L_KIND} ${sources})
     target_include_directories(${L_NAME} PUBLIC ${L_INCLUDE_ROOT})
@@ -130,3 +134,12 @@ set(GEODB_PLATFORM_LIBRARIES
 set(GEODB_PLUGIN_LIBRARIES
     geodb2_coercion geodb2_core geodb2_workspace geodb2_dataset geodb2_geometry
     geodb2_annotation geodb2_raster)
+
+# geodb_add_benchmark(NAME name SOURCES ... [LIBS ...])
+# A Google Benchmark program linked against every existing library.
+function(geodb_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  geodb_existing_libraries(libs)
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${libs} ${B_LIBS} benchmark::benchmark)
+endfunction()
