@@ -1,0 +1,61 @@
+#include "com/apartment.h"
+
+#include "com/fault.h"
+
+namespace {
+
+thread_local com::ApartmentState tApartment;
+
+} // namespace
+
+HRESULT CoInitializeEx(void* reserved, DWORD coInit)
+{
+    if (reserved)
+        return E_INVALIDARG;
+    bool multithreaded = (coInit & COINIT_APARTMENTTHREADED) == 0;
+    COM_FAULT_POINT("CoInitializeEx");
+    if (tApartment.initialised) {
+        if (tApartment.multithreaded != multithreaded)
+            return RPC_E_CHANGED_MODE;
+        ++tApartment.count;
+        return S_FALSE;
+    }
+    tApartment.initialised = true;
+    tApartment.multithreaded = multithreaded;
+    tApartment.count = 1;
+    return S_OK;
+}
+
+HRESULT CoInitialize(void* reserved)
+{
+    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
+
+void CoUninitialize()
+{
+    com::journal().record("CoUninitialize");
+    // An unbalanced call on an uninitialised thread is ignored.
+    if (!tApartment.initialised)
+        return;
+    if (--tApartment.count == 0)
+        tApartment = com::ApartmentState{};
+}
+
+HRESULT OleInitialize(void* reserved)
+{
+    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
+
+void OleUninitialize()
+{
+    CoUninitialize();
+}
+
+namespace com {
+
+ApartmentState apartmentState()
+{
+    return tApartment;
+}
+
+} // namespace com

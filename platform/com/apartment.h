@@ -1,0 +1,70 @@
+// Apartments (per-thread COM initialisation) and object creation through
+// the class registry.
+#pragma once
+
+#include "com/unknown.h"
+
+#include <functional>
+
+inline constexpr DWORD COINIT_MULTITHREADED = 0x0;
+inline constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+inline constexpr DWORD COINIT_DISABLE_OLE1DDE = 0x4;
+inline constexpr DWORD COINIT_SPEED_OVER_MEMORY = 0x8;
+
+inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+inline constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
+inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
+inline constexpr DWORD CLSCTX_REMOTE_SERVER = 0x10;
+inline constexpr DWORD CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
+inline constexpr DWORD CLSCTX_SERVER = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+inline constexpr DWORD CLSCTX_ALL = CLSCTX_INPROC | CLSCTX_SERVER; // 0x17
+
+// S_OK the first time on a thread, S_FALSE when the thread is already in
+// that model (each success needs its CoUninitialize), RPC_E_CHANGED_MODE
+// when it is in the other model (no CoUninitialize owed).
+HRESULT CoInitializeEx(void* reserved, DWORD coInit);
+HRESULT CoInitialize(void* reserved);
+void CoUninitialize();
+HRESULT OleInitialize(void* reserved);
+void OleUninitialize();
+
+// Creates an object of a registered class.  REGDB_E_CLASSNOTREG for an
+// unknown class, CLASS_E_NOAGGREGATION when outer is given.
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object);
+// Puts a created object into its running state; S_OK for any object.
+HRESULT OleRun(IUnknown* object);
+
+namespace com {
+
+// How a class creates an instance and answers the query for riid.
+using ClassFactory = std::function<HRESULT(REFIID riid, void** object)>;
+
+// Registers (or replaces) a class.  Stand-in libraries register their
+// classes from a static initializer.
+void registerClass(REFCLSID clsid, ClassFactory factory);
+void unregisterClass(REFCLSID clsid);
+bool isClassRegistered(REFCLSID clsid);
+
+// The thread's apartment: 0 when not initialised, else the COINIT model
+// with its initialisation count.
+struct ApartmentState {
+    bool initialised = false;
+    bool multithreaded = false;
+    int count = 0;
+};
+ApartmentState apartmentState();
+
+// Registers a factory that creates T with its default constructor.
+template <class T>
+void registerClassOf(REFCLSID clsid)
+{
+    registerClass(clsid, [](REFIID riid, void** object) -> HRESULT {
+        T* created = new T();
+        created->AddRef();
+        HRESULT hr = created->QueryInterface(riid, object);
+        created->Release();
+        return hr;
+    });
+}
+
+} // namespace com

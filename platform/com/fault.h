@@ -1,0 +1,65 @@
+// Fault injection and the call journal.  A stand-in method begins with
+//   COM_FAULT_POINT("ITable::Search");
+// which records the call and, when a test armed a fault for that name,
+// sets the thread's error info to the armed text and returns the armed
+// HRESULT.  Tests arm faults once, N times or always.
+#pragma once
+
+#include "com/types.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace com {
+
+inline constexpr int kAlways = -1;
+
+class FaultInjector {
+public:
+    // times: 1 (once), N > 1, or kAlways.  Arming a name again replaces it;
+    // times == 0 disarms.  An empty text clears the thread's error info
+    // when the fault fires, so no stale description is reported.
+    void arm(const std::string& name, HRESULT hr, std::u16string text = {}, int times = 1);
+    // As arm, but the error info carries error records whose first record
+    // holds recordTexts[0], and so on; text is the outer description.
+    void armWithRecords(const std::string& name, HRESULT hr, std::u16string text,
+                        std::vector<std::u16string> recordTexts, int times = 1);
+    void disarm(const std::string& name);
+    void reset();
+
+    bool armed(std::string_view name) const;
+    // How many times the named fault has fired since it was armed.
+    int fired(std::string_view name) const;
+
+    // Consumes one shot of the named fault: returns its HRESULT and sets
+    // the thread's error info, or returns S_OK when none is armed.
+    HRESULT take(std::string_view name);
+};
+
+class Journal {
+public:
+    void record(std::string_view name);
+    void clear();
+    std::vector<std::string> calls() const;
+    std::size_t count(std::string_view name) const;
+    bool contains(std::string_view name) const;
+};
+
+FaultInjector& faults();
+Journal& journal();
+
+// Records the call in the journal and takes the armed fault, if any.
+HRESULT faultPointHit(std::string_view name);
+// Takes the armed fault without a journal entry (for very frequent calls
+// such as BSTR allocation and QueryInterface).
+HRESULT faultCheck(std::string_view name);
+
+} // namespace com
+
+#define COM_FAULT_POINT(name)                                                                      \
+    do {                                                                                           \
+        if (const HRESULT com_fault_hr_ = ::com::faultPointHit(name); com_fault_hr_ != S_OK)       \
+            return com_fault_hr_;                                                                  \
+    } while (0)

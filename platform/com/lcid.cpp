@@ -1,0 +1,11 @@
+#include "com/lcid.h"
+
+LCID GetUserDefaultLCID()
+{
+    return kLcidEnglishUS;
+}
+
+LCID GetSystemDefaultLCID()
+{
+    return kLcidEnglishUS;
+}
