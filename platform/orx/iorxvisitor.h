@@ -128,16 +128,17 @@ class IORXGeometryVisitorConst {
   virtual int visit3DKindB(const IORX3DKindB& geometry) = 0;
 };
 
-// Visits the curve kinds (IORXCurve::acceptCurveVisitor).
+// Visits the curve kinds (IORXCurve::acceptCurveVisitor); the visited curve
+// is handed in by pointer and may be changed or replaced by the visitor.
 class IORXCurveVisitor {
  public:
   virtual ~IORXCurveVisitor() = default;
   virtual int getVersion() const = 0;
-  virtual int visitArc(IORXArc& curve) = 0;
-  virtual int visitLine(IORXLine& curve) = 0;
-  virtual int visitPath(IORXPath& curve) = 0;
-  virtual int visitCurveKindA(IORXCurveKindA& curve) = 0;
-  virtual int visitCurveKindB(IORXCurveKindB& curve) = 0;
+  virtual int visitArc(IORXArc* curve) = 0;
+  virtual int visitLine(IORXLine* curve) = 0;
+  virtual int visitPath(IORXPath* curve) = 0;
+  virtual int visitCurveKindA(IORXCurveKindA* curve) = 0;
+  virtual int visitCurveKindB(IORXCurveKindB* curve) = 0;
 };
 
 // Visits the segment kinds of a path (IORXSegment::acceptSegmentVisitor).
@@ -145,10 +146,10 @@ class IORXSegmentVisitor {
  public:
   virtual ~IORXSegmentVisitor() = default;
   virtual int getVersion() const = 0;
-  virtual int visitArc(IORXArc& segment) = 0;
-  virtual int visitLine(IORXLine& segment) = 0;
-  virtual int visitSegmentKindA(IORXSegmentKindA& segment) = 0;
-  virtual int visitSegmentKindB(IORXSegmentKindB& segment) = 0;
+  virtual int visitArc(IORXArc* segment) = 0;
+  virtual int visitLine(IORXLine* segment) = 0;
+  virtual int visitSegmentKindA(IORXSegmentKindA* segment) = 0;
+  virtual int visitSegmentKindB(IORXSegmentKindB* segment) = 0;
 };
 
 // What a forEach... operation applies to each member; answering true stops
