@@ -6,7 +6,6 @@
 #include "orx/iorxgeometryappearance.h"
 #include "orx/iorxgeometryareas.h"
 #include "orx/iorxgeometrycollections.h"
-#include "orx/iorxgeometrycoordinatelist.h"
 #include "orx/iorxgeometrycurves.h"
 #include "orx/iorxgeometrykinds.h"
 #include "orx/iorxgeometrytext.h"
