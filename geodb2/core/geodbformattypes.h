@@ -1,0 +1,106 @@
+// Format type names and codes, their workspace and dataset categories, the
+// dataset kind codes of type keywords, and the names of the database systems
+// behind enterprise geodatabases.  Pure lookups: no state, no messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class IORXString;
+
+// Format type codes; 0 means no format type.
+using GeodbFormatType = int32_t;
+enum : GeodbFormatType {
+    kFormatNone = 0,
+    kFormatMdb = 1,
+    kFormatSde = 2,
+    kFormatFile = 3,
+    kFormatSdeRasterDataset = 4,
+    kFormatFileRasterDataset = 5,
+    kFormatSdeRasterCatalog = 6,
+    kFormatFileRasterCatalog = 7,
+    kFormatSdeMosaicDataset = 8,
+    kFormatFileMosaicDataset = 9,
+    kFormatKnowledgeGraph = 10,
+    kFormatMobileGeodatabase = 11,
+};
+
+// Workspace categories.
+enum WorkspaceCategory : int32_t {
+    kWorkspaceNone = 0,
+    kWorkspacePersonal = 1,
+    kWorkspaceEnterprise = 2,
+    kWorkspaceFile = 3,
+    kWorkspaceKnowledgeGraph = 4,
+    kWorkspaceMobile = 5,
+};
+
+// Dataset categories.
+enum DatasetCategory : int32_t {
+    kDatasetNone = 0,
+    kDatasetRaster = 1,
+    kDatasetRasterCatalog = 2,
+    kDatasetMosaic = 3,
+    kDatasetVector = 4,
+};
+
+// Dataset kind codes; they select the dataset and feature classes.
+enum GeodbKind : uint32_t {
+    kKindPoint = 1,
+    kKindMultipoint = 2,
+    kKindPolyline = 3,
+    kKindArc = 4,
+    kKindPolygon = 5,
+    kKindEllipse = 6,
+    kKindAnnotation = 7,
+    kKindProAnnotation = 8,
+    kKindDimension = 9,
+    kKindTable = 10,
+    kKindSimpleJunction = 11,
+    kKindSimpleEdge = 12,
+    kKindComplexEdge = 13,
+    kKindMetadata = 14,
+    kKindMultipatch = 15,
+    kKindInvalid = 16,
+    kKindRelationship = 17,
+    kKindAttributedRelationship = 18,
+    kKindRaster = 19,
+    kKindRasterCatalog = 20,
+    kKindMosaicDataset = 21,
+    kKindGraphEntity = 22,
+    kKindGraphRelationship = 23,
+};
+
+// Format type names.
+namespace kw {
+inline constexpr const char* GEODATABASE_MDB = "GEODATABASE_MDB";
+inline constexpr const char* GEODATABASE_SDE = "GEODATABASE_SDE";
+inline constexpr const char* GEODATABASE_FILE = "GEODATABASE_FILE";
+inline constexpr const char* GEODATABASE_SDE_RASTER_DATASET = "GEODATABASE_SDE_RASTER_DATASET";
+inline constexpr const char* GEODATABASE_FILE_RASTER_DATASET = "GEODATABASE_FILE_RASTER_DATASET";
+inline constexpr const char* GEODATABASE_SDE_RASTER_CATALOG = "GEODATABASE_SDE_RASTER_CATALOG";
+inline constexpr const char* GEODATABASE_FILE_RASTER_CATALOG = "GEODATABASE_FILE_RASTER_CATALOG";
+inline constexpr const char* GEODATABASE_SDE_MOSAIC_DATASET = "GEODATABASE_SDE_MOSAIC_DATASET";
+inline constexpr const char* GEODATABASE_FILE_MOSAIC_DATASET = "GEODATABASE_FILE_MOSAIC_DATASET";
+inline constexpr const char* ESRI_KNOWLEDGE_GRAPH = "ESRI_KNOWLEDGE_GRAPH";
+inline constexpr const char* ESRI_MOBILE_GEODATABASE = "ESRI_MOBILE_GEODATABASE";
+} // namespace kw
+
+// The name of codes 1 to 11; "GEODATABASE" for any other code.
+std::string formatTypeName(int32_t code);
+// The code whose name equals the text exactly; 0 when none does.
+GeodbFormatType formatTypeFromName(std::string_view name);
+WorkspaceCategory workspaceCategory(GeodbFormatType code);
+DatasetCategory datasetCategory(GeodbFormatType code);
+
+// Dataset kind of a type keyword (compared without regard to case); the
+// format type name decides only whether geodb_raster is a mosaic dataset.
+uint32_t geodbTypeCode(std::string keyword, const std::string& formatTypeName);
+bool isSpatialGeodbType(uint32_t kind);
+
+// Names of the database systems, in the plug-in's own numbering.
+void dbmsName(uint32_t dbmsKind, IORXString& name);
+const char* dbmsNameText(uint32_t dbmsKind);
+// From the database system code the geodatabase engine reports.
+void toDbmsKind(int32_t engineCode, uint32_t& dbmsKind);

@@ -1,0 +1,38 @@
+# libgeodb2.so, the library the host loads: every geodb2_* static library
+# linked whole, so that no part is dropped for want of a caller, with only the
+# C entry points exported.
+set(GEODB2_EXPORTS
+    ORX_initialize ORX_acceptSession ORX_getPluginCapabilities
+    ORX_createReader ORX_destroyReader ORX_createWriter ORX_destroyWriter
+    DllSetMemoryErrorHandler
+    gdbCreateGeodbProxyManager gdbDeleteGeodbProxyManager gdbStringHoldsYesValue)
+
+list(JOIN GEODB2_EXPORTS ";\n    " _geodb2_globals)
+set(_geodb2_map ${CMAKE_CURRENT_BINARY_DIR}/geodb2.map)
+file(WRITE ${_geodb2_map}.in "{\n  global:\n    ${_geodb2_globals};\n  local:\n    *;\n};\n")
+configure_file(${_geodb2_map}.in ${_geodb2_map} COPYONLY)
+
+# A shared library needs one source of its own; everything else comes from
+# the static libraries.
+set(_geodb2_source ${CMAKE_CURRENT_BINARY_DIR}/geodb2_library.cpp)
+file(WRITE ${_geodb2_source}.in "// libgeodb2.so is made of the plug-in's static libraries.\n")
+configure_file(${_geodb2_source}.in ${_geodb2_source} COPYONLY)
+
+add_library(geodb2 SHARED ${_geodb2_source})
+set_target_properties(geodb2 PROPERTIES OUTPUT_NAME geodb2 LINK_DEPENDS ${_geodb2_map})
+
+set(_geodb2_parts)
+foreach(lib IN LISTS GEODB_PLUGIN_LIBRARIES)
+  if(TARGET ${lib})
+    get_target_property(kind ${lib} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      list(APPEND _geodb2_parts ${lib})
+    endif()
+  endif()
+endforeach()
+if(_geodb2_parts)
+  list(JOIN _geodb2_parts "," _geodb2_joined)
+  target_link_libraries(geodb2 PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_geodb2_joined}>")
+endif()
+geodb_link_if_present(geodb2 PRIVATE ${GEODB_PLATFORM_LIBRARIES})
+target_link_options(geodb2 PRIVATE "LINKER:--version-script=${_geodb2_map}" "LINKER:--no-undefined")

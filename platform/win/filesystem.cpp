@@ -1,0 +1,516 @@
+#include "win/filesystem.h"
+
+#include "com/fault.h"
+#include "com/live.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ---- text -------------------------------------------------------------------
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string toUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;  // a lone surrogate cannot be named on disk
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+// Decodes UTF-8 file names; malformed bytes become U+FFFD.
+std::u16string toUtf16(std::string_view text)
+{
+    std::u16string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        char32_t c = 0xFFFD;
+        size_t length = 1;
+        if (b < 0x80) {
+            c = b;
+        } else if (b >= 0xC2 && b < 0xF5) {
+            const size_t need = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            if (i + need <= text.size()) {
+                char32_t v = b & (0xFF >> (need + 1));
+                bool ok = true;
+                for (size_t k = 1; k < need; ++k) {
+                    const auto n = static_cast<unsigned char>(text[i + k]);
+                    ok = ok && (n & 0xC0) == 0x80;
+                    v = (v << 6) | (n & 0x3F);
+                }
+                const char32_t minimum = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+                if (ok && v >= minimum && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
+                    c = v;
+                    length = need;
+                }
+            }
+        }
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::u16string_view view(LPCWSTR text)
+{
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+bool failsByInjection(const char* call)
+{
+    if (com::faultPointHit(call) == S_OK)
+        return false;
+    errno = EIO;
+    return true;
+}
+
+// ---- status -----------------------------------------------------------------
+
+bool isLink(const std::string& path, struct stat* target)
+{
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode))
+        return false;
+    if (target && ::stat(path.c_str(), target) != 0)
+        target->st_mode = 0;  // a dangling link leads nowhere
+    return true;
+}
+
+bool isReadOnly(const struct stat& status)
+{
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+DWORD attributesOf(const std::string& path, std::string_view name)
+{
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+    DWORD attributes = 0;
+    if (S_ISLNK(own.st_mode)) {
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        struct stat target {};
+        if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+            attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    } else if (S_ISDIR(own.st_mode)) {
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    } else if (isReadOnly(own)) {
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    if (name.size() > 1 && name[0] == '.' && name != "..")
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+std::string_view lastName(std::string_view path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+FILETIME fileTime(time_t seconds)
+{
+    // 100-nanosecond intervals since 1601-01-01.
+    const uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
+    return {static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+}
+
+// ---- find handles -----------------------------------------------------------
+
+struct FindState {
+    std::vector<WIN32_FIND_DATAW> entries;
+    size_t next = 0;
+};
+
+std::mutex& findMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<FindState*>& findHandles()
+{
+    static std::set<FindState*> handles;
+    return handles;
+}
+
+const bool findCounterRegistered = [] {
+    com::liveCounters().registerCounter("win find handles", [] { return win::openFindHandles(); });
+    return true;
+}();
+
+char16_t foldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// '*' and '?' wildcards; letters compare without regard to case.
+bool wildcardMatch(std::u16string_view pattern, std::u16string_view name)
+{
+    size_t p = 0, n = 0, starP = std::u16string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::u16string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool fillFindData(const std::string& folder, const std::string& name, WIN32_FIND_DATAW& data)
+{
+    const std::u16string wide = toUtf16(name);
+    if (wide.size() >= MAX_PATH)
+        return false;
+    const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    std::memset(&data, 0, sizeof data);
+    data.dwFileAttributes = attributesOf(path, name);
+    if (data.dwFileAttributes == INVALID_FILE_ATTRIBUTES)
+        return false;  // vanished while listing
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) == 0) {
+        data.ftCreationTime = fileTime(own.st_ctime);
+        data.ftLastAccessTime = fileTime(own.st_atime);
+        data.ftLastWriteTime = fileTime(own.st_mtime);
+        if (S_ISREG(own.st_mode)) {
+            const auto size = static_cast<uint64_t>(own.st_size);
+            data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+            data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+        }
+    }
+    std::copy(wide.begin(), wide.end(), data.cFileName);
+    return true;
+}
+
+// ---- copying ----------------------------------------------------------------
+
+bool copyContents(const std::string& from, const std::string& to, mode_t mode)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok)
+            break;
+    }
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok)
+        ::unlink(to.c_str());  // never leave a partial copy behind
+    return ok;
+}
+
+} // namespace
+
+namespace win {
+
+std::string posixPath(std::u16string_view windowsPath)
+{
+    std::string path = toUtf8(windowsPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (drive && (path.size() == 2 || path[2] == '/')) {
+        path.erase(0, 2);
+        if (path.empty())
+            path = "/";
+    }
+    return path;
+}
+
+long openFindHandles()
+{
+    std::lock_guard lock(findMutex());
+    return static_cast<long>(findHandles().size());
+}
+
+} // namespace win
+
+HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data)
+{
+    if (!data || failsByInjection("FindFirstFileW"))
+        return INVALID_HANDLE_VALUE;
+    const std::string path = win::posixPath(view(pattern));
+    const size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::u16string namePattern = toUtf16(slash == std::string::npos ? path : path.substr(slash + 1));
+
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return INVALID_HANDLE_VALUE;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+
+    auto state = std::make_unique<FindState>();
+    for (const std::string& name : names) {
+        WIN32_FIND_DATAW entry;
+        if (wildcardMatch(namePattern, toUtf16(name)) && fillFindData(folder, name, entry))
+            state->entries.push_back(entry);
+    }
+    if (state->entries.empty()) {
+        errno = ENOENT;
+        return INVALID_HANDLE_VALUE;
+    }
+    *data = state->entries[0];
+    state->next = 1;
+    std::lock_guard lock(findMutex());
+    FindState* handle = state.release();
+    findHandles().insert(handle);
+    return handle;
+}
+
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data)
+{
+    std::lock_guard lock(findMutex());
+    auto* state = static_cast<FindState*>(find);
+    if (!data || !findHandles().count(state) || state->next >= state->entries.size())
+        return FALSE;
+    *data = state->entries[state->next++];
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE find)
+{
+    std::lock_guard lock(findMutex());
+    auto* state = static_cast<FindState*>(find);
+    if (!findHandles().erase(state))
+        return FALSE;
+    delete state;
+    return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR path)
+{
+    if (failsByInjection("GetFileAttributesW"))
+        return INVALID_FILE_ATTRIBUTES;
+    const std::string posix = win::posixPath(view(path));
+    return attributesOf(posix, lastName(posix));
+}
+
+BOOL GetDiskFreeSpaceW(LPCWSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
+                       DWORD* freeClusters, DWORD* totalClusters)
+{
+    if (failsByInjection("GetDiskFreeSpaceW"))
+        return FALSE;
+    struct statvfs info {};
+    if (::statvfs(win::posixPath(view(root)).c_str(), &info) != 0)
+        return FALSE;
+    constexpr uint64_t cap = std::numeric_limits<DWORD>::max();
+    if (sectorsPerCluster)
+        *sectorsPerCluster = 1;
+    if (bytesPerSector)
+        *bytesPerSector = static_cast<DWORD>(std::min<uint64_t>(info.f_frsize, cap));
+    if (freeClusters)
+        *freeClusters = static_cast<DWORD>(std::min<uint64_t>(info.f_bavail, cap));
+    if (totalClusters)
+        *totalClusters = static_cast<DWORD>(std::min<uint64_t>(info.f_blocks, cap));
+    return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR path)
+{
+    return _wrmdir(path) == 0 ? TRUE : FALSE;
+}
+
+BOOL DeleteFileW(LPCWSTR path)
+{
+    return _wremove(path) == 0 ? TRUE : FALSE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
+{
+    return _wmkdir(path) == 0 ? TRUE : FALSE;
+}
+
+BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists)
+{
+    if (failsByInjection("CopyFileW"))
+        return FALSE;
+    const std::string source = win::posixPath(view(from));
+    const std::string target = win::posixPath(view(to));
+    struct stat in {};
+    if (::stat(source.c_str(), &in) != 0 || !S_ISREG(in.st_mode))
+        return FALSE;
+    struct stat out {};
+    if (::stat(target.c_str(), &out) == 0) {
+        if (failIfExists || !S_ISREG(out.st_mode) || isReadOnly(out))
+            return FALSE;
+        if (out.st_dev == in.st_dev && out.st_ino == in.st_ino)
+            return FALSE;  // copying a file onto itself would truncate it
+    }
+    return copyContents(source, target, in.st_mode) ? TRUE : FALSE;
+}
+
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    if (failsByInjection("MoveFileExW"))
+        return FALSE;
+    const std::string source = win::posixPath(view(from));
+    const std::string target = win::posixPath(view(to));
+    struct stat in {};
+    if (::lstat(source.c_str(), &in) != 0)
+        return FALSE;
+    struct stat out {};
+    if (::lstat(target.c_str(), &out) == 0) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING) || S_ISDIR(in.st_mode) || S_ISDIR(out.st_mode))
+            return FALSE;
+    }
+    if (::rename(source.c_str(), target.c_str()) == 0)
+        return TRUE;
+    if (errno != EXDEV || !(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(in.st_mode))
+        return FALSE;
+    // Across file systems a file is copied, and the source goes only once the
+    // copy is complete.
+    if (!copyContents(source, target, in.st_mode))
+        return FALSE;
+    return ::unlink(source.c_str()) == 0 ? TRUE : FALSE;
+}
+
+int _wstat64(const WCHAR* path, struct _stat64* status)
+{
+    if (!status) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (failsByInjection("_wstat64"))
+        return -1;
+    struct stat info {};
+    if (::stat(win::posixPath(view(path)).c_str(), &info) != 0)
+        return -1;
+    status->st_dev = static_cast<uint32_t>(info.st_dev);
+    status->st_mode = S_ISDIR(info.st_mode) ? _S_IFDIR : S_ISREG(info.st_mode) ? _S_IFREG : 0;
+    status->st_mode |= _S_IREAD;
+    if (!isReadOnly(info))
+        status->st_mode |= _S_IWRITE;
+    status->st_size = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
+    status->st_atime64 = info.st_atime;
+    status->st_mtime64 = info.st_mtime;
+    status->st_ctime64 = info.st_ctime;
+    return 0;
+}
+
+int _wmkdir(const WCHAR* path)
+{
+    if (failsByInjection("_wmkdir"))
+        return -1;
+    return ::mkdir(win::posixPath(view(path)).c_str(), 0777);
+}
+
+int _wrmdir(const WCHAR* path)
+{
+    if (failsByInjection("_wrmdir"))
+        return -1;
+    const std::string posix = win::posixPath(view(path));
+    struct stat target {};
+    if (isLink(posix, &target)) {
+        // A link to a directory is removed as a directory is; its target stays.
+        if (!S_ISDIR(target.st_mode)) {
+            errno = ENOTDIR;
+            return -1;
+        }
+        return ::unlink(posix.c_str());
+    }
+    return ::rmdir(posix.c_str());
+}
+
+int _wremove(const WCHAR* path)
+{
+    if (failsByInjection("_wremove"))
+        return -1;
+    const std::string posix = win::posixPath(view(path));
+    struct stat own {};
+    if (::lstat(posix.c_str(), &own) != 0)
+        return -1;
+    struct stat target {};
+    if (S_ISDIR(own.st_mode) || (isLink(posix, &target) && S_ISDIR(target.st_mode)) ||
+        (S_ISREG(own.st_mode) && isReadOnly(own))) {
+        errno = EACCES;  // directories and read-only files are not deleted by remove
+        return -1;
+    }
+    return ::unlink(posix.c_str());
+}
