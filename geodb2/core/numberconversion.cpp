@@ -1,0 +1,401 @@
+#include "core/numberconversion.h"
+
+#include "wyn/doubletostring.h"
+#include "wyn/uregex.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Created at load, freed at unload; a use outside that window (another
+// library's static constructor or destructor) makes a new one.
+locale_t gNumericCLocale = nullptr;
+
+struct NumericCLocaleLifetime {
+    NumericCLocaleLifetime() { numericCLocale(); }
+    ~NumericCLocaleLifetime()
+    {
+        if (gNumericCLocale)
+            freelocale(gNumericCLocale);
+        gNumericCLocale = nullptr;
+    }
+};
+const NumericCLocaleLifetime numericCLocaleLifetime;
+
+const char* skipBlanks(const char* p)
+{
+    while (*p == ' ')
+        ++p;
+    return p;
+}
+
+// Steps 6 to 8 of the integer rule: after the number only a '.' with zeros
+// and blanks may follow.
+bool onlyZeroFractionFollows(const char* end)
+{
+    if (*end == '\0')
+        return true;
+    if (*end == '.') {
+        ++end;
+        while (*end == '0')
+            ++end;
+    }
+    return *skipBlanks(end) == '\0';
+}
+
+// The first digits of the text: base 0 only for an "0x" prefix, so that a
+// leading zero never means octal.
+int integerBase(const char* p)
+{
+    return p[0] != '\0' && (p[1] == 'x' || p[1] == 'X') ? 0 : 10;
+}
+
+double readReal(const char* p, char** end, double)
+{
+    return strtod_l(p, end, numericCLocale());
+}
+
+float readReal(const char* p, char** end, float)
+{
+    return strtof_l(p, end, numericCLocale());
+}
+
+bool allowedFirstCharacter(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return isdigit_l(u, numericCLocale()) || isspace_l(u, numericCLocale())
+           || (c != '\0' && std::strchr("+-.,nN", c) != nullptr);
+}
+
+// One more reading of a rewritten text; true in `whole` when it consumed
+// all of it.  False on any range error.
+template <class T>
+bool rereadWhole(const std::string& text, T& out, bool& whole)
+{
+    char* end = nullptr;
+    errno = 0;
+    const T v = readReal(text.c_str(), &end, T());
+    if (errno == ERANGE) {
+        errno = 0;
+        return false;
+    }
+    out = v;
+    whole = end == text.c_str() + text.size();
+    return true;
+}
+
+template <class T>
+bool parseReal(const char* text, int32_t length, T& out, bool relaxedExponent)
+{
+    static const wyn::ex::ObsoleteRegexp relaxedExponentPattern("[0-9][-+][0-9]+$");
+    if (!text)
+        return false;
+    // A bounded copy, so that reading never runs past the given length.
+    const std::string buffer = length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
+    int64_t remaining = length;
+    size_t start = 0;
+    while (buffer.c_str()[start] == ' ') {
+        ++start;
+        --remaining;
+    }
+    const char* first = buffer.c_str() + start;
+    if (remaining == 0 || *first == '\0')
+        return false;
+
+    char* end = nullptr;
+    errno = 0;
+    const T value = readReal(first, &end, T());
+    if (errno == ERANGE && (std::isinf(value) || value == 0)) {
+        errno = 0;
+        return false;
+    }
+    out = value;
+    if (*end == '\0')
+        return true;
+    if (!allowedFirstCharacter(*first))
+        return false;
+
+    const auto readLength = static_cast<size_t>(end - first);
+    std::string kept;
+    if (remaining < 1) {
+        if (*skipBlanks(end) == '\0')
+            return true;
+        size_t n = std::strlen(first);
+        while (n > 0 && first[n - 1] == ' ')
+            --n;
+        kept.assign(first, n);
+    } else {
+        auto n = static_cast<size_t>(remaining);
+        while (n > readLength && first[n - 1] == ' ')
+            --n;
+        if (n == readLength)
+            return true;
+        kept.assign(first, n);
+    }
+
+    wyn::ex::RegexMatch match;
+    if (relaxedExponent && kept.find('.') != std::string::npos
+        && relaxedExponentPattern.find(kept, &match)) {
+        std::string withExponent = kept;
+        withExponent.insert(match.begin() + 1, 1, 'e');
+        bool whole = false;
+        if (!rereadWhole(withExponent, out, whole))
+            return false;
+        if (whole)
+            return true;
+    }
+    const size_t comma = kept.rfind(',');
+    if (comma != std::string::npos) {
+        std::string withPoint = kept;
+        withPoint[comma] = '.';
+        bool whole = false;
+        if (!rereadWhole(withPoint, out, whole))
+            return false;
+        if (whole)
+            return true;
+    }
+    if (isNaNSpelling(kept)) {
+        out = std::numeric_limits<T>::quiet_NaN();
+        return true;
+    }
+    return false;
+}
+
+bool equalsNoCase(const std::string& a, const char* b)
+{
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The texts "0" to "499", built once.
+class SmallNumberTexts {
+public:
+    static constexpr int kCount = 500;
+
+    SmallNumberTexts()
+    {
+        char* p = buffer_;
+        for (int i = 0; i < kCount; ++i) {
+            texts_[i] = p;
+            p += std::snprintf(p, static_cast<size_t>(buffer_ + sizeof buffer_ - p), "%d", i) + 1;
+        }
+    }
+    const char* operator[](int i) const { return texts_[i]; }
+
+private:
+    char buffer_[10 + 90 * 2 + 400 * 3 + kCount];
+    const char* texts_[kCount];
+};
+
+const SmallNumberTexts& smallNumberTexts()
+{
+    static const SmallNumberTexts texts;
+    return texts;
+}
+
+} // namespace
+
+locale_t numericCLocale()
+{
+    if (!gNumericCLocale)
+        gNumericCLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return gNumericCLocale;
+}
+
+bool textToInt(const char* text, int32_t& out)
+{
+    long value = 0;
+    if (!text)
+        return false;
+    const char* p = skipBlanks(text);
+    if (*p == '\0')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(p, &end, integerBase(p));
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+        errno = 0;
+        return false;
+    }
+    out = static_cast<int32_t>(value);
+    return onlyZeroFractionFollows(end);
+}
+
+bool textToUInt(const char* text, uint32_t& out)
+{
+    if (!text)
+        return false;
+    const char* p = skipBlanks(text);
+    if (*p == '\0' || *p == '-')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(p, &end, integerBase(p));
+    if (errno == ERANGE || value > UINT32_MAX) {
+        errno = 0;
+        return false;
+    }
+    out = static_cast<uint32_t>(value);
+    return onlyZeroFractionFollows(end);
+}
+
+bool textToInt64(const char* text, int64_t& out)
+{
+    if (!text)
+        return false;
+    const char* p = skipBlanks(text);
+    if (*p == '\0')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(p, &end, integerBase(p));
+    if (errno == ERANGE) {
+        errno = 0;
+        return false;
+    }
+    out = value;
+    return onlyZeroFractionFollows(end);
+}
+
+bool textToShort(const char* text, int16_t& out)
+{
+    int32_t value = 0;
+    if (!textToInt(text, value) || value < INT16_MIN || value > INT16_MAX)
+        return false;
+    out = static_cast<int16_t>(value);
+    return true;
+}
+
+bool textToUShort(const char* text, uint16_t& out)
+{
+    uint32_t value = 0;
+    if (!textToUInt(text, value) || value > UINT16_MAX)
+        return false;
+    out = static_cast<uint16_t>(value);
+    return true;
+}
+
+bool parseDouble(const char* text, int32_t length, double& out, bool relaxedExponent)
+{
+    return parseReal(text, length, out, relaxedExponent);
+}
+
+bool parseFloat(const char* text, int32_t length, float& out, bool relaxedExponent)
+{
+    return parseReal(text, length, out, relaxedExponent);
+}
+
+bool textToDouble(const std::string& text, double& out)
+{
+    return textToDouble(text, out, true);
+}
+
+bool textToDouble(const std::string& text, double& out, bool relaxedExponent)
+{
+    if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX))
+        return false;
+    return parseDouble(text.data(), static_cast<int32_t>(text.size()), out, relaxedExponent);
+}
+
+bool textToFloat(const std::string& text, float& out)
+{
+    if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX))
+        return false;
+    return parseFloat(text.data(), static_cast<int32_t>(text.size()), out, true);
+}
+
+bool textToBool(const char* text, bool& out)
+{
+    if (!text)
+        return false;
+    switch (text[0]) {
+    case 'T': case 't': case 'Y': case 'y':
+        out = true;
+        return true;
+    case 'F': case 'f': case 'N': case 'n':
+        out = false;
+        return true;
+    default:
+        break;
+    }
+    double value = 0;
+    if (!parseDouble(text, -1, value, true))
+        return false;
+    out = std::isnan(value) || value != 0;
+    return true;
+}
+
+bool textToBool(const std::string& text, bool& out)
+{
+    return textToBool(text.c_str(), out);
+}
+
+bool isNaNSpelling(const std::string& text)
+{
+    for (const char* exact : {"1.#QNAN", "-1.#QNAN", "1.#IND", "-1.#IND"})
+        if (text == exact)
+            return true;
+    for (const char* anyCase : {"NAN", "-NAN", "NAN(IND)", "-NAN(IND)"})
+        if (equalsNoCase(text, anyCase))
+            return true;
+    return false;
+}
+
+std::string int64ToString(int64_t value)
+{
+    if (value >= 0 && value < SmallNumberTexts::kCount)
+        return smallNumberTexts()[static_cast<int>(value)];
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
+    return buffer;
+}
+
+std::string uint64ToString(uint64_t value)
+{
+    if (value < SmallNumberTexts::kCount)
+        return smallNumberTexts()[static_cast<int>(value)];
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%llu", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+std::string doubleToString(double value)
+{
+    char buffer[wyn::ex::kDoubleTextCapacity];
+    const size_t n = wyn::ex::double_to_string(value, buffer, sizeof buffer);
+    return std::string(buffer, n);
+}
+
+void roundToSignificantDigits(double& value, int32_t digits)
+{
+    if (value == 0 || !std::isfinite(value) || digits < 1 || digits > 18)
+        return;
+    const auto scale = static_cast<int32_t>(digits - std::ceil(std::log10(std::fabs(value))));
+    if (scale <= 308) {
+        const double p = std::pow(10.0, scale);
+        const double r = std::round(value * p);
+        // The rounded mantissa has at most `digits` digits; the guard keeps
+        // the integer conversion defined whatever log10 answered.
+        if (!(std::fabs(r) < 9.2e18))
+            return;
+        const double candidate = static_cast<double>(static_cast<int64_t>(r)) / p;
+        if (!std::isinf(candidate))
+            value = candidate;
+        return;
+    }
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%+0*.*E", digits, digits - 1, value);
+    if (n > 0)
+        parseDouble(text, -1, value, true);
+}
