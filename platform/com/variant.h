@@ -2,6 +2,7 @@
 #pragma once
 
 #include "com/dispatch.h"
+#include "com/lcid.h"
 #include "com/oledate.h"
 #include "com/safearray.h"
 #include "com/types.h"
