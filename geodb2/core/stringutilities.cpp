@@ -1,5 +1,7 @@
 #include "core/stringutilities.h"
 
+#include "core/smallstrings.h"
+
 #include "wyn/escapedtext.h"
 #include "wyn/exceptions.h"
 
@@ -61,7 +63,7 @@ void splitPlain(Text text, std::vector<Piece>& out, char separator)
 
 std::string& wwjdDecode(std::string& out, const std::string& text, int32_t targetEncoding)
 {
-    const Encoding target = Encoding(targetEncoding).resolved();
+    const Encoding target(resolveEncoding(targetEncoding));
     if (target.code() == Encoding::Escaped) {
         out = text;
         return out;
@@ -78,7 +80,7 @@ std::string& wwjdDecode(std::string& out, const std::string& text, int32_t targe
 
 std::string& wwjdEncode(std::string& out, const std::string& text, int32_t encoding)
 {
-    const Encoding source = Encoding(encoding).resolved();
+    const Encoding source(resolveEncoding(encoding));
     if (source.code() == Encoding::Escaped) {
         out = text;
         return out;
