@@ -1,0 +1,159 @@
+#include "core/dateconversion.h"
+
+#include "core/orxobsoletestringimp.h"
+#include "com/oledate.h"
+#include "orx/iorxlogfile.h"
+
+#include <cstdio>
+
+using wyn::ex::datetime::DateTimeParts;
+
+namespace {
+
+constexpr uint32_t kUnreadableDateTime = 901885;
+constexpr uint32_t kUnconvertibleDateTime = 901884;
+constexpr uint32_t kNoDateDialect = 402350;
+
+enum class Dialect { None, Hash, DateKeyword, ToDate, Quoted, QuotedWithTime, WarnNone };
+
+Dialect dialectFor(uint32_t formatTypeCode, uint32_t dbmsKind)
+{
+    switch (formatTypeCode) {
+    case 1:
+        return Dialect::Hash;
+    case 3: case 5: case 7: case 9: case 10: case 11:
+        return Dialect::DateKeyword;
+    case 2: case 4: case 6: case 8:
+        switch (dbmsKind) {
+        case 0: return Dialect::WarnNone;
+        case 1: case 4: return Dialect::ToDate;
+        case 2: case 5: return Dialect::Quoted;
+        case 3: return Dialect::QuotedWithTime;
+        default: return Dialect::None;
+        }
+    default:
+        return Dialect::None;
+    }
+}
+
+// Numbers without leading zeros, as the databases read them.
+std::string numbers(const char* format, int32_t a, int32_t b, int32_t c)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+void logError(IORXLogFile* log, uint32_t number)
+{
+    if (!log)
+        return;
+    ORXObsoleteStringArrayImp parameters;
+    for (int i = 0; i < 8; ++i)
+        parameters.append("");
+    log->logMessageNumWithParams(number, parameters, 2);
+}
+
+} // namespace
+
+void appendDateLiteral(IORXLogFile* log, uint32_t formatTypeCode, uint32_t dbmsKind, const DateTimeParts& parts,
+                       std::string& out)
+{
+    const Dialect dialect = dialectFor(formatTypeCode, dbmsKind);
+    if (dialect == Dialect::None)
+        return;
+    if (dialect == Dialect::WarnNone) {
+        if (log)
+            log->logMessageNum(kNoDateDialect, 1);
+        return;
+    }
+    const int32_t year = parts.hasDate ? parts.year : 1899;
+    const int32_t month = parts.hasDate ? parts.month : 12;
+    const int32_t day = parts.hasDate ? parts.day : 30;
+    const bool alwaysTime = dialect == Dialect::ToDate || dialect == Dialect::QuotedWithTime;
+    const std::string time = parts.hasTime || alwaysTime
+                                 ? " " + numbers("%d:%d:%d", parts.hasTime ? parts.hours : 0,
+                                                 parts.hasTime ? parts.minutes : 0, parts.hasTime ? parts.seconds : 0)
+                                 : std::string();
+    const std::string ymd = numbers("%d-%d-%d", year, month, day);
+    switch (dialect) {
+    case Dialect::Hash:
+        out = "#" + numbers("%d-%d-%d", month, day, year) + time + "#";
+        break;
+    case Dialect::DateKeyword:
+        out = "date '" + ymd + time + "'";
+        break;
+    case Dialect::ToDate:
+        out = "TO_DATE('" + ymd + time + "','YYYY-MM-DD HH24:MI:SS')";
+        break;
+    default:
+        out = "'" + ymd + time + "'";
+        break;
+    }
+}
+
+uint32_t parseDateTimeToVariant(IORXLogFile* log, std::string text, VARIANT& out)
+{
+    DateTimeParts parts;
+    if (!wyn::ex::datetime::parseORXorISODateTime(text, parts)) {
+        logError(log, kUnreadableDateTime);
+        return kUnreadableDateTime;
+    }
+    SYSTEMTIME time;
+    time.wYear = static_cast<WORD>(parts.hasDate ? parts.year : 1899);
+    time.wMonth = static_cast<WORD>(parts.hasDate ? parts.month : 12);
+    time.wDay = static_cast<WORD>(parts.hasDate ? parts.day : 30);
+    time.wDayOfWeek = 0;
+    if (parts.hasTime) {
+        time.wHour = static_cast<WORD>(parts.hours);
+        time.wMinute = static_cast<WORD>(parts.minutes);
+        time.wSecond = static_cast<WORD>(parts.seconds);
+        time.wMilliseconds = static_cast<WORD>(parts.nanoseconds / 1000000);
+    }
+    DATE date = 0;
+    if (!SystemTimeToVariantTime(&time, &date)) {
+        logError(log, kUnconvertibleDateTime);
+        return kUnconvertibleDateTime;
+    }
+    // Whatever the VARIANT held before (a BSTR, say) is released first.
+    VariantClear(&out);
+    out.vt = VT_DATE;
+    out.date = date;
+    return 0;
+}
+
+wyn::ex::UString variantDateToUString(const VARIANT& value)
+{
+    DATE date;
+    if (value.vt == VT_DATE)
+        date = value.date;
+    else if (value.vt == (VT_DATE | VT_BYREF) && value.pdate)
+        date = *value.pdate;
+    else
+        return {};
+    SYSTEMTIME time;
+    if (!VariantTimeToSystemTime(date, &time))
+        return {};
+    const bool timeAlone = time.wYear == 1899 && time.wMonth == 12 && time.wDay == 30;
+    DateTimeParts parts;
+    parts.hasDate = !timeAlone;
+    parts.year = time.wYear;
+    parts.month = time.wMonth;
+    parts.day = time.wDay;
+    if (time.wHour == 0 && time.wMinute == 0 && time.wSecond == 0 && !timeAlone) {
+        parts.temporalType = wyn::ex::datetime::Date;
+        return parts.text(0);
+    }
+    parts.hasTime = true;
+    parts.hours = time.wHour;
+    parts.minutes = time.wMinute;
+    parts.seconds = time.wSecond;
+    parts.nanoseconds = time.wMilliseconds * 1000000;
+    parts.temporalType = timeAlone ? wyn::ex::datetime::Time : wyn::ex::datetime::DateAndTime;
+    return parts.text(0);
+}
+
+std::string variantDateToString(const VARIANT& value)
+{
+    return variantDateToUString(value).getLossyConversion(wyn::ex::Encoding::System);
+}
