@@ -1,43 +1,9 @@
 #include "core/orxobsoletestringimp.h"
 
 #include "core/smallstrings.h"
-
-#include "wyn/escapedtext.h"
-#include "wyn/exceptions.h"
-#include "wyn/ustring.h"
+#include "core/stringutilities.h"
 
 #include <algorithm>
-#include <cstring>
-
-namespace {
-
-// Re-encodes bytes of `encoding` into the host's escaped text form; bytes the
-// encoding does not hold come out as the toolkit's lossy replacements.
-std::string encodeEscaped(const std::string& bytes, int32_t encoding)
-{
-    const wyn::ex::Encoding from = wyn::ex::Encoding(resolveEncoding(encoding));
-    if (from == wyn::ex::Encoding::Escaped)
-        return bytes;
-    try {
-        return wyn::ex::UString(bytes, from).getAsEncoding(wyn::ex::Encoding::Escaped);
-    } catch (const wyn::ex::Exception&) {
-        return wyn::ex::UString::lossyFrom(bytes, from).getLossyConversion(wyn::ex::Encoding::Escaped);
-    }
-}
-
-std::string decodeEscaped(const std::string& escaped, int32_t encoding)
-{
-    const wyn::ex::Encoding to = wyn::ex::Encoding(resolveEncoding(encoding));
-    if (to == wyn::ex::Encoding::Escaped)
-        return escaped;
-    try {
-        return wyn::ex::detail::wwjdDecode(escaped, to);
-    } catch (const wyn::ex::Exception&) {
-        return wyn::ex::UString::lossyFrom(escaped, wyn::ex::Encoding::Escaped).getLossyConversion(to);
-    }
-}
-
-} // namespace
 
 const char* ORXObsoleteStringImp::assign(const char* text)
 {
@@ -56,10 +22,29 @@ void ORXObsoleteStringImp::assignN(const char* text, int32_t length)
     text_.assign(text, static_cast<std::size_t>(length));
 }
 
-void ORXObsoleteStringImp::toEncoding27() { text_ = encodeEscaped(text_, 27); }
-void ORXObsoleteStringImp::fromEncoding27() { text_ = decodeEscaped(text_, 27); }
-void ORXObsoleteStringImp::toEncoding0() { text_ = encodeEscaped(text_, 0); }
-void ORXObsoleteStringImp::fromEncoding0() { text_ = decodeEscaped(text_, 0); }
+void ORXObsoleteStringImp::toEncoding27()
+{
+    std::string out;
+    text_ = wwjdEncode(out, text_, 27);
+}
+
+void ORXObsoleteStringImp::fromEncoding27()
+{
+    std::string out;
+    text_ = wwjdDecode(out, text_, 27);
+}
+
+void ORXObsoleteStringImp::toEncoding0()
+{
+    std::string out;
+    text_ = wwjdEncode(out, text_, 0);
+}
+
+void ORXObsoleteStringImp::fromEncoding0()
+{
+    std::string out;
+    text_ = wwjdDecode(out, text_, 0);
+}
 
 ORXObsoleteStringArrayImp::ORXObsoleteStringArrayImp(const IORXStringArray& other)
 {
@@ -107,39 +92,19 @@ bool ORXObsoleteStringArrayImp::find(const char* text) const
 
 void ORXObsoleteStringArrayImp::appendSplit(const char* text, const char* separator)
 {
-    const std::string_view s = text ? text : "";
-    if (s.empty())
-        return;
-    // A NUL separator stands for the character with code 1.
-    const char sep = (separator && separator[0]) ? separator[0] : '\x01';
-    elements_.reserve(elements_.size() + 1 + static_cast<std::size_t>(std::count(s.begin(), s.end(), sep)));
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = s.find(sep, start);
-        if (end == std::string_view::npos) {
-            elements_.emplace_back(s.substr(start));
-            return;
-        }
-        elements_.emplace_back(s.substr(start, end - start));
-        start = end + 1;
-    }
+    std::vector<std::string_view> pieces;
+    splitStringView(text ? text : "", pieces, separator ? separator[0] : '\0');
+    elements_.reserve(elements_.size() + pieces.size());
+    for (std::string_view p : pieces)
+        elements_.emplace_back(p);
 }
 
 void ORXObsoleteStringArrayImp::appendSplitText(const char* text, const char* delimiters)
 {
-    const std::string_view s = text ? text : "";
-    const std::string_view delims = delimiters ? delimiters : "";
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t start = s.find_first_not_of(delims, pos);
-        if (start == std::string_view::npos)
-            return;
-        const std::size_t end = s.find_first_of(delims, start);
-        elements_.emplace_back(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            return;
-        pos = end;
-    }
+    std::vector<std::string_view> tokens;
+    splitTokens(text ? text : "", delimiters ? delimiters : "", tokens);
+    for (std::string_view t : tokens)
+        elements_.emplace_back(t);
 }
 
 uint32_t ORXObsoleteStringArrayImp::removeAllString(const IORXString& text)
