@@ -6,6 +6,7 @@
 #include "com/comerror.h"
 #include "com/dispatch.h"
 #include "com/errorinfo.h"
+#include "com/errorobject.h"
 #include "com/fault.h"
 #include "com/guid.h"
 #include "com/lcid.h"

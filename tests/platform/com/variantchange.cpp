@@ -265,8 +265,9 @@ TEST(VariantChangeType, TextToBool)
     for (const auto& c : cases) {
         com::Variant in(c.text), out;
         EXPECT_EQ(VariantChangeType(&out, &in, 0, VT_BOOL), c.hr);
-        if (SUCCEEDED(c.hr))
+        if (SUCCEEDED(c.hr)) {
             EXPECT_EQ(out.boolVal, c.value);
+        }
     }
 }
 
