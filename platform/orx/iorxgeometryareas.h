@@ -69,8 +69,7 @@ class IORXDonut : public IORXArea {
   virtual bool forEachInnerBoundary(IORXAction<IORXSimpleArea>& action) = 0;
 };
 
-// A geometry that offers an area form (kind kORXOffersArea): ellipses and
-// faces.
+// A geometry that offers an area form (kind kORXOffersArea): the ellipse.
 class IORXKind36 {
  public:
   // A copy of the geometry as an area, the caller's; null when it has none.
