@@ -29,6 +29,11 @@ Dialect dialectFor(uint32_t formatTypeCode, uint32_t dbmsKind)
         case 1: case 4: return Dialect::ToDate;
         case 2: case 5: return Dialect::Quoted;
         case 3: return Dialect::QuotedWithTime;
+        // Databases without a dialect of their own (Netezza to Dameng, and
+        // SQLite, which serves every enterprise geodatabase here) take the
+        // date keyword form the geodatabase engine reads, rather than a
+        // where clause with the date left out.
+        case 6: case 7: case 8: case 9: case 10: case 11: return Dialect::DateKeyword;
         default: return Dialect::None;
         }
     default:

@@ -16,7 +16,8 @@ class IORXLogFile;
 // The date literal of the workspace's dialect, chosen by the format type
 // code and the DBMS kind of the settings record, replaces `out`.  An
 // enterprise workspace of DBMS kind 0 logs warning 402350 and leaves `out`
-// alone; kinds and format types without a dialect leave it alone silently.
+// alone; enterprise DBMS kinds 6 to 11 get the date keyword form of file
+// geodatabases; unknown kinds and format types leave `out` alone silently.
 void appendDateLiteral(IORXLogFile* log, uint32_t formatTypeCode, uint32_t dbmsKind,
                        const wyn::ex::datetime::DateTimeParts& parts, std::string& out);
 

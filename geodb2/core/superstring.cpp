@@ -198,6 +198,14 @@ BSTR* SuperString::bstrRef()
     return &bstr_;
 }
 
+BSTR* SuperString::bstrOut()
+{
+    SysFreeString(bstr_);
+    bstr_ = nullptr;
+    setOnly(true, false, false, false);
+    return &bstr_;
+}
+
 std::string& SuperString::stdStringRef()
 {
     ensureStdString();

@@ -47,10 +47,14 @@ public:
     const std::string& stdString() const;
     const wyn::ex::UString& ustring() const;
     // Write accessors make their form current and the only valid one, for
-    // the caller is about to change it.  bstrRef is also the slot for a COM
-    // [out] BSTR; the held BSTR is not freed first, so use it on a value
-    // whose BSTR is empty (a fresh SuperString) for that.
+    // the caller is about to change it.  bstrRef gives the held BSTR for
+    // work in place; it is not freed first, so as the slot of a COM [out]
+    // BSTR it serves only on a value whose BSTR is empty (a fresh
+    // SuperString).  bstrOut is the slot for an [out] BSTR on any value: it
+    // frees the held BSTR first, so whatever the callee writes is owned
+    // here and nothing leaks.
     BSTR* bstrRef();
+    BSTR* bstrOut();
     std::string& stdStringRef();
     wyn::ex::UString& ustringRef();
     ORXObsoleteStringImp& orxStringRef();

@@ -85,6 +85,12 @@ TEST(DateLiteral, DialectsByWorkspaceAndDbms)
         {8, 2, "2024-03-05", "'2024-3-5'"},
         {2, 5, "2024-03-05 07:04:09", "'2024-3-5 7:4:9'"},
         {2, 5, "07:04:09", "'1899-12-30 7:4:9'"},
+        // Kinds without a dialect of their own get the date keyword form
+        // instead of a where clause missing its date.
+        {2, 8, "2024-03-05 07:04:09", "date '2024-3-5 7:4:9'"},
+        {4, 7, "2024-03-05", "date '2024-3-5'"},
+        {6, 6, "2024-03-05", "date '2024-3-5'"},
+        {8, 11, "10:00:00", "date '1899-12-30 10:0:0'"},
     };
     for (const auto& c : cases) {
         RecordingLog log;
@@ -98,7 +104,7 @@ TEST(DateLiteral, DialectsByWorkspaceAndDbms)
 TEST(DateLiteral, NoDialect)
 {
     const DateTimeParts p = parsed("2024-03-05");
-    for (uint32_t dbms : {6u, 7u, 8u, 9u, 10u, 11u, 12u}) {
+    for (uint32_t dbms : {12u, 99u}) {
         RecordingLog log;
         std::string out = "previous";
         appendDateLiteral(&log, 2, dbms, p, out);

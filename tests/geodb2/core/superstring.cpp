@@ -244,6 +244,17 @@ TEST_F(SuperStringTest, OutParameterSlot)
     *slot = SysAllocString(u"written by a callee");
     EXPECT_EQ(forms(s), "B");
     EXPECT_EQ(s.stdString(), "written by a callee");
+
+    // On a value that holds a text, the [out] slot releases it first: the
+    // fixture's BSTR count shows nothing leaks.
+    SuperString full("already here");
+    full.bstr();
+    *full.bstrOut() = SysAllocString(u"replacement");
+    EXPECT_EQ(forms(full), "B");
+    EXPECT_EQ(full.stdString(), "replacement");
+    SuperString untouched(UString("text"));
+    EXPECT_EQ(*untouched.bstrOut(), nullptr);
+    EXPECT_EQ(untouched.stdString(), "");
 }
 
 TEST_F(SuperStringTest, AllocationFailureThrowsOutOfMemory)
