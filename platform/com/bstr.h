@@ -33,7 +33,7 @@ std::u16string_view bstrView(BSTR text) noexcept;
 
 // Owns one BSTR.  Allocation failure throws CAtlException(E_OUTOFMEMORY),
 // a length over kMaxBstrLength CAtlException(E_INVALIDARG).
-class Bstr {
+class COM_API Bstr {
 public:
     Bstr() noexcept = default;
     Bstr(std::u16string_view text);

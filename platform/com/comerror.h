@@ -9,7 +9,7 @@
 
 struct IErrorInfo;
 
-struct CAtlException {
+struct COM_API CAtlException {
     HRESULT m_hr;
 
     explicit CAtlException(HRESULT hr = E_FAIL) noexcept : m_hr(hr) {}
@@ -18,7 +18,7 @@ struct CAtlException {
 
 namespace com {
 
-class ComError : public std::exception {
+class COM_API ComError : public std::exception {
 public:
     // Takes over the thread's error info, if any, as the error's details.
     explicit ComError(HRESULT hr);

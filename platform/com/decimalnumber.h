@@ -16,7 +16,7 @@ using uint128 = unsigned __int128;
 
 // Value = (negative ? -1 : 1) * digits * 10^exponent; digits has no
 // leading zeros and is empty for zero.
-struct DecimalNumber {
+struct COM_API DecimalNumber {
     bool negative = false;
     std::string digits;
     int32_t exponent = 0;

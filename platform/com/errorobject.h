@@ -11,7 +11,7 @@
 namespace com {
 
 // A plain error object: what ICreateErrorInfo sets, IErrorInfo reads.
-class ErrorObject : public Object<ErrorObject, IErrorInfo, ICreateErrorInfo> {
+class COM_API ErrorObject : public Object<ErrorObject, IErrorInfo, ICreateErrorInfo> {
 public:
     HRESULT GetGUID(GUID* guid) override;
     HRESULT GetSource(BSTR* source) override;
@@ -35,7 +35,7 @@ private:
 
 // An error object with a list of error records, each with its own basic
 // information and error object.
-class ErrorRecordsObject : public Object<ErrorRecordsObject, IErrorInfo, IErrorRecords> {
+class COM_API ErrorRecordsObject : public Object<ErrorRecordsObject, IErrorInfo, IErrorRecords> {
 public:
     explicit ErrorRecordsObject(Ptr<IErrorInfo> outer);
 

@@ -16,7 +16,7 @@ namespace com {
 
 inline constexpr int kAlways = -1;
 
-class FaultInjector {
+class COM_API FaultInjector {
 public:
     // times: 1 (once), N > 1, or kAlways.  Arming a name again replaces it;
     // times == 0 disarms.  An empty text clears the thread's error info
@@ -38,7 +38,7 @@ public:
     HRESULT take(std::string_view name);
 };
 
-class Journal {
+class COM_API Journal {
 public:
     void record(std::string_view name);
     void clear();

@@ -129,7 +129,7 @@ bool parseGuid(std::u16string_view text, GUID& out);
 std::string formatGuid(const GUID& guid);
 std::u16string formatGuidU16(const GUID& guid);
 
-struct GuidHash {
+struct COM_API GuidHash {
     std::size_t operator()(const GUID& g) const noexcept;
 };
 

@@ -2,6 +2,8 @@
 // counted so that tests can check that nothing is left alive.
 #pragma once
 
+#include "com/types.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -9,7 +11,7 @@
 
 namespace com {
 
-class LiveCounters {
+class COM_API LiveCounters {
 public:
     using Counter = std::function<long()>;
 

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// Marks the classes of this library whose members or type information are
+// used from libraries built with hidden visibility (the plug-in).
+#define COM_API __attribute__((visibility("default")))
+
 using HRESULT = int32_t;
 using ULONG = uint32_t;
 using LONG = int32_t;

@@ -157,7 +157,7 @@ HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* source, LCID locale, U
 namespace com {
 
 // Owns one VARIANT and clears it on destruction.
-class Variant : public VARIANT {
+class COM_API Variant : public VARIANT {
 public:
     Variant() noexcept { VariantInit(this); }
     Variant(const VARIANT& other);
