@@ -51,6 +51,7 @@ FaultTable& faultTable()
 }
 
 struct JournalData {
+    std::atomic<bool> enabled{true};
     mutable std::mutex mutex;
     std::vector<std::string> calls;
 };
@@ -167,9 +168,21 @@ HRESULT FaultInjector::take(std::string_view name)
     return shot->hr;
 }
 
+void Journal::enable(bool on)
+{
+    journalData().enabled = on;
+}
+
+bool Journal::enabled() const
+{
+    return journalData().enabled.load();
+}
+
 void Journal::record(std::string_view name)
 {
     auto& data = journalData();
+    if (!data.enabled.load())
+        return;
     std::lock_guard lock(data.mutex);
     data.calls.emplace_back(name);
 }

@@ -40,6 +40,10 @@ public:
 
 class COM_API Journal {
 public:
+    // Recording is on by default; a long production run may turn it off
+    // (fault points then only consult the armed faults).
+    void enable(bool on);
+    bool enabled() const;
     void record(std::string_view name);
     void clear();
     std::vector<std::string> calls() const;

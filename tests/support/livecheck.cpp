@@ -10,6 +10,7 @@ void resetComTestState()
 {
     com::faults().reset();
     com::journal().clear();
+    com::journal().enable(true);
     SetErrorInfo(0, nullptr);
 }
 

@@ -5,7 +5,7 @@
 
 namespace geodb::test {
 
-// Before each test: clears fault injection, the journal and the thread's
+// Before each test: clears fault injection, the journal (turned on) and the thread's
 // error info.  After each test: clears them again (so that a fired fault's
 // error object is not counted), then fails the test for every registered
 // live counter that is not zero.

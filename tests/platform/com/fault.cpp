@@ -129,6 +129,15 @@ TEST(Faults, JournalRecordsCallsInOrder)
     EXPECT_FALSE(com::journal().contains("INamed::get_Name"));
     com::journal().clear();
     EXPECT_TRUE(com::journal().calls().empty());
+
+    // Turned off, calls are not recorded but faults still fire.
+    com::journal().enable(false);
+    com::faults().arm("IShape::get_Area", E_FAIL);
+    EXPECT_EQ(cube->get_Area(&v), E_FAIL);
+    EXPECT_TRUE(com::journal().calls().empty());
+    com::journal().enable(true);
+    cube->get_Area(&v);
+    EXPECT_EQ(com::journal().count("IShape::get_Area"), 1u);
 }
 
 TEST(Faults, ConcurrentCallsTakeEachShotOnce)
