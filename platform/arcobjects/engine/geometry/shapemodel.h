@@ -1,0 +1,155 @@
+// The engine's geometry as plain values: vertices, the curve between two
+// vertices, parts, patches and materials.  The COM geometry classes keep
+// their state in these types; the shape codec, the GEOS bridge and the
+// geometry mathematics work on them.
+#pragma once
+
+#include "arcobjects/geometryenums.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace aoengine::geom {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kTwoPi = 6.283185307179586;
+inline constexpr double kHalfPi = 1.5707963267948966;
+
+struct Vertex {
+    double x = kNaN;
+    double y = kNaN;
+    double z = kNaN;
+    double m = kNaN;
+    int32_t id = 0;
+
+    bool isEmpty() const { return std::isnan(x) || std::isnan(y); }
+};
+
+enum class CurveKind : uint8_t { Line = 0, CircularArc = 1, EllipticArc = 2, Bezier = 3 };
+
+// What lies between two vertices.  Angles are radians, positive
+// counter-clockwise.  A circular arc's from angle is measured from the x
+// axis; an elliptic arc's angles are polar angles measured from its major
+// axis, which points in the direction `rotation`.
+struct Curve {
+    CurveKind kind = CurveKind::Line;
+    double cx = kNaN;
+    double cy = kNaN;
+    double semiMajor = 0.0;  // the radius of a circular arc
+    double ratio = 1.0;      // minor / major, in (0, 1]
+    double rotation = 0.0;
+    double fromAngle = 0.0;
+    double centralAngle = 0.0;
+    bool isLine = false;  // a circular arc through collinear points
+    // The curve description of a circular arc built through an interior point.
+    int32_t descReserved = 0;
+    int32_t descFlags = 0;
+    double interiorX = kNaN;
+    double interiorY = kNaN;
+    // The inner control points of a Bezier curve.
+    double c1x = kNaN, c1y = kNaN, c2x = kNaN, c2y = kNaN;
+
+    bool isArc() const { return kind == CurveKind::CircularArc || kind == CurveKind::EllipticArc; }
+};
+
+struct Segment {
+    Vertex from;
+    Vertex to;
+    Curve curve;
+};
+
+// A run of vertices with the curve between each pair: a path, a ring, the
+// points of a multipoint or of a triangle strip, fan or list (these use
+// only the vertices).
+struct Part {
+    std::vector<Vertex> vertices;
+    std::vector<Curve> curves;  // vertices.size() - 1 entries once there are two vertices
+
+    std::size_t segmentCount() const { return vertices.size() < 2 ? 0 : vertices.size() - 1; }
+    Segment segment(std::size_t i) const { return Segment{vertices[i], vertices[i + 1], curves[i]}; }
+    void setSegment(std::size_t i, const Segment& s)
+    {
+        vertices[i] = s.from;
+        vertices[i + 1] = s.to;
+        curves[i] = s.curve;
+    }
+    bool hasCurves() const
+    {
+        for (const Curve& c : curves)
+            if (c.kind != CurveKind::Line) return true;
+        return false;
+    }
+    void clear()
+    {
+        vertices.clear();
+        curves.clear();
+    }
+};
+
+struct Normal {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+struct TexturePoint {
+    double s = 0.0, t = 0.0;
+};
+
+// One part of a multipatch.  For rings, ringType is the multipatch ring
+// type; normals and texture points are empty or one per vertex.
+struct Patch {
+    esriGeometryType kind = esriGeometryRing;  // ring, strip, fan or triangles
+    esriMultiPatchRingType ringType = esriMultiPatchUndefinedRing;
+    Part part;
+    std::vector<Normal> normals;
+    std::vector<TexturePoint> texture;
+    int32_t material = -1;
+};
+
+struct Material {
+    uint32_t color = 0x00FFFFFF;  // 0x00BBGGRR
+    double transparency = 0.0;    // 0 opaque .. 1 invisible
+    bool textured = false;
+    int32_t rows = 0;
+    int32_t columns = 0;
+    int32_t bytesPerPixel = 0;
+    std::vector<uint8_t> pixels;  // rows * columns * bytesPerPixel, first row first
+    std::string imagePath;        // where the texture came from, for messages
+};
+
+struct Box {
+    double xmin = kNaN, ymin = kNaN, xmax = kNaN, ymax = kNaN;
+    double zmin = kNaN, zmax = kNaN, mmin = kNaN, mmax = kNaN;
+
+    bool isEmpty() const { return std::isnan(xmin) || std::isnan(ymin) || std::isnan(xmax) || std::isnan(ymax); }
+    void add(double x, double y);
+    void addZ(double z);
+    void addM(double m);
+    void add(const Vertex& v);
+    void add(const Box& other);
+};
+
+// A whole shape of any kind, as the codec stores it and as the relations
+// and comparisons see it.
+struct Shape {
+    esriGeometryType type = esriGeometryNull;
+    bool zAware = false;
+    bool mAware = false;
+    bool idAware = false;
+    std::vector<Part> parts;      // one for points, multipoints, segments, paths, rings
+    std::vector<Patch> patches;   // multipatches
+    std::vector<Material> materials;
+    Box box;                      // envelopes
+
+    bool isEmpty() const;
+};
+
+bool sameVertex(const Vertex& a, const Vertex& b);  // x, y, z, m and id, NaN equal to NaN
+bool sameCurve(const Curve& a, const Curve& b);
+bool samePart(const Part& a, const Part& b);
+bool sameShape(const Shape& a, const Shape& b);
+
+} // namespace aoengine::geom
