@@ -62,10 +62,10 @@ bool Shape::isEmpty() const
     }
 }
 
-bool sameVertex(const Vertex& a, const Vertex& b)
+bool sameVertex(const Vertex& a, const Vertex& b, Awareness aware)
 {
-    return sameNumber(a.x, b.x) && sameNumber(a.y, b.y) && sameNumber(a.z, b.z) && sameNumber(a.m, b.m) &&
-           a.id == b.id;
+    return sameNumber(a.x, b.x) && sameNumber(a.y, b.y) && (!aware.z || sameNumber(a.z, b.z)) &&
+           (!aware.m || sameNumber(a.m, b.m)) && (!aware.id || a.id == b.id);
 }
 
 bool sameCurve(const Curve& a, const Curve& b)
@@ -87,11 +87,11 @@ bool sameCurve(const Curve& a, const Curve& b)
     return false;
 }
 
-bool samePart(const Part& a, const Part& b)
+bool samePart(const Part& a, const Part& b, Awareness aware)
 {
     if (a.vertices.size() != b.vertices.size() || a.curves.size() != b.curves.size()) return false;
     for (std::size_t i = 0; i < a.vertices.size(); ++i)
-        if (!sameVertex(a.vertices[i], b.vertices[i])) return false;
+        if (!sameVertex(a.vertices[i], b.vertices[i], aware)) return false;
     for (std::size_t i = 0; i < a.curves.size(); ++i)
         if (!sameCurve(a.curves[i], b.curves[i])) return false;
     return true;
@@ -99,9 +99,9 @@ bool samePart(const Part& a, const Part& b)
 
 namespace {
 
-bool samePatch(const Patch& a, const Patch& b)
+bool samePatch(const Patch& a, const Patch& b, Awareness aware)
 {
-    if (a.kind != b.kind || a.ringType != b.ringType || a.material != b.material || !samePart(a.part, b.part) ||
+    if (a.kind != b.kind || a.ringType != b.ringType || a.material != b.material || !samePart(a.part, b.part, aware) ||
         a.normals.size() != b.normals.size() || a.texture.size() != b.texture.size())
         return false;
     for (std::size_t i = 0; i < a.normals.size(); ++i)
@@ -136,10 +136,11 @@ bool sameShape(const Shape& a, const Shape& b)
     if (a.parts.size() != b.parts.size() || a.patches.size() != b.patches.size() ||
         a.materials.size() != b.materials.size())
         return false;
+    const Awareness aware{a.zAware, a.mAware, a.idAware};
     for (std::size_t i = 0; i < a.parts.size(); ++i)
-        if (!samePart(a.parts[i], b.parts[i])) return false;
+        if (!samePart(a.parts[i], b.parts[i], aware)) return false;
     for (std::size_t i = 0; i < a.patches.size(); ++i)
-        if (!samePatch(a.patches[i], b.patches[i])) return false;
+        if (!samePatch(a.patches[i], b.patches[i], aware)) return false;
     for (std::size_t i = 0; i < a.materials.size(); ++i)
         if (!sameMaterial(a.materials[i], b.materials[i])) return false;
     return true;

@@ -147,9 +147,16 @@ struct Shape {
     bool isEmpty() const;
 };
 
-bool sameVertex(const Vertex& a, const Vertex& b);  // x, y, z, m and id, NaN equal to NaN
+// Which vertex values a comparison looks at: Z, M and IDs only count
+// where the shape is aware of them.
+struct Awareness {
+    bool z = true, m = true, id = true;
+};
+
+// Exact comparisons, NaN equal to NaN.
+bool sameVertex(const Vertex& a, const Vertex& b, Awareness aware = {});
 bool sameCurve(const Curve& a, const Curve& b);
-bool samePart(const Part& a, const Part& b);
+bool samePart(const Part& a, const Part& b, Awareness aware = {});
 bool sameShape(const Shape& a, const Shape& b);
 
 } // namespace aoengine::geom

@@ -1,0 +1,420 @@
+// What the engine's geometry classes share: the private interface through
+// which they read each other's state, creation by shape type, and
+// GeometryObject, the base that implements IGeometry, the awareness
+// interfaces, IClone, ITransform2D, IRelationalOperator and the topological
+// operators over a class's plain shape value.
+#pragma once
+
+#include "arcobjects/engine/geometry/shapemodel.h"
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometrytopology.h"
+#include "com/errorinfo.h"
+#include "com/fault.h"
+#include "com/object.h"
+
+#include <string_view>
+
+namespace aoengine {
+
+// The grid a spatial reference snaps coordinates to.
+struct SnapGrid {
+    bool hasXY = false, hasZ = false, hasM = false;
+    double falseX = 0, falseY = 0, xyUnits = 1;
+    double falseZ = 0, zUnits = 1;
+    double falseM = 0, mUnits = 1;
+    double xyTolerance = 0;
+};
+
+// Private: the engine's geometries hand their state to each other as
+// plain values through this interface.
+struct IEngineShape : IUnknown {
+    static constexpr IID iid = com::makeGuid("DA7689C6-63F2-444B-8DEB-CAA9A9EF2DBC");
+
+    virtual void exportShape(geom::Shape& shape) = 0;
+    virtual HRESULT importShape(const geom::Shape& shape) = 0;
+    // Not AddRef'd; may be null.
+    virtual ISpatialReference* heldSpatialReference() = 0;
+};
+
+// Private: a spatial reference's snapping grid.
+struct IEngineSpatialGrid : IUnknown {
+    static constexpr IID iid = com::makeGuid("6F561112-FB43-485C-9134-1F0F99EF1997");
+
+    virtual SnapGrid snapGrid() = 0;
+};
+
+// The shape of an engine geometry; false for null or foreign objects.
+bool exportShapeOf(IUnknown* geometry, geom::Shape& shape);
+// A new geometry object of the shape's type holding the shape.
+HRESULT createGeometry(const geom::Shape& shape, ISpatialReference* reference, REFIID iid, void** out);
+template <class I>
+HRESULT createGeometry(const geom::Shape& shape, ISpatialReference* reference, I** out)
+{
+    return createGeometry(shape, reference, I::iid, reinterpret_cast<void**>(out));
+}
+HRESULT newPoint(const geom::Vertex& vertex, ISpatialReference* reference, bool zAware, bool mAware,
+                 IPoint** out);
+// The coordinates of a point (an engine point, or any IPoint).
+bool readVertex(IPoint* point, geom::Vertex& vertex);
+// Writes a vertex into a point the caller gave.
+HRESULT writeVertex(IPoint* point, const geom::Vertex& vertex);
+// A before/after argument: missing (null, VT_EMPTY, VT_ERROR) gives -1.
+bool variantIndex(const VARIANT* value, LONG& index);
+// Sets the thread's error info and returns hr.
+HRESULT failWith(HRESULT hr, std::u16string_view text, REFIID iid);
+
+SnapGrid snapGridOf(ISpatialReference* reference);
+void snapShape(geom::Shape& shape, const SnapGrid& grid);
+void rotateShape(geom::Shape& shape, double originX, double originY, double angle);
+geom::Box shapeBox(const geom::Shape& shape);
+
+// Topology over plain shapes (topology.cpp).
+bool isSimpleShape(const geom::Shape& shape, esriNonSimpleReasonEnum* reason);
+HRESULT simplifyShape(geom::Shape& shape, const SnapGrid& grid);
+// Relations (relation.cpp): esriSpatialRelEnum codes, pattern for 9.
+HRESULT relateShapeValues(const geom::Shape& a, const geom::Shape& b, int relation, std::u16string_view pattern,
+                          bool& result);
+
+template <class Derived, class... Interfaces>
+class GeometryObject : public com::Object<Derived, Interfaces..., IEngineShape> {
+public:
+    // IGeometry
+    HRESULT get_GeometryType(esriGeometryType* type)
+    {
+        COM_FAULT_POINT("IGeometry::get_GeometryType");
+        if (!type) return E_POINTER;
+        *type = self().geometryType();
+        return S_OK;
+    }
+    HRESULT get_Dimension(esriGeometryDimension* dimension)
+    {
+        COM_FAULT_POINT("IGeometry::get_Dimension");
+        if (!dimension) return E_POINTER;
+        *dimension = self().dimension();
+        return S_OK;
+    }
+    HRESULT get_SpatialReference(ISpatialReference** reference)
+    {
+        COM_FAULT_POINT("IGeometry::get_SpatialReference");
+        if (!reference) return E_POINTER;
+        *reference = spatialReference_.GetInterfacePtr();
+        if (*reference) (*reference)->AddRef();
+        return S_OK;
+    }
+    HRESULT putref_SpatialReference(ISpatialReference* reference)
+    {
+        COM_FAULT_POINT("IGeometry::putref_SpatialReference");
+        spatialReference_ = reference;
+        self().spatialReferenceChanged();
+        return S_OK;
+    }
+    HRESULT get_IsEmpty(VARIANT_BOOL* empty)
+    {
+        COM_FAULT_POINT("IGeometry::get_IsEmpty");
+        if (!empty) return E_POINTER;
+        *empty = currentShape().isEmpty() ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT SetEmpty()
+    {
+        COM_FAULT_POINT("IGeometry::SetEmpty");
+        geom::Shape empty;
+        empty.type = self().geometryType();
+        takeShape(empty);
+        return S_OK;
+    }
+    HRESULT QueryEnvelope(IEnvelope* envelope)
+    {
+        COM_FAULT_POINT("IGeometry::QueryEnvelope");
+        if (!envelope) return E_POINTER;
+        return fillEnvelope(envelope);
+    }
+    HRESULT get_Envelope(IEnvelope** envelope)
+    {
+        COM_FAULT_POINT("IGeometry::get_Envelope");
+        if (!envelope) return E_POINTER;
+        *envelope = nullptr;
+        geom::Shape box;
+        box.type = esriGeometryEnvelope;
+        box.box = shapeBox(currentShape());
+        return createGeometry(box, spatialReference_, envelope);
+    }
+    HRESULT SnapToSpatialReference()
+    {
+        COM_FAULT_POINT("IGeometry::SnapToSpatialReference");
+        if (!spatialReference_) return S_OK;
+        geom::Shape shape = currentShape();
+        snapShape(shape, snapGridOf(spatialReference_));
+        takeShape(shape);
+        return S_OK;
+    }
+
+    // IZAware, IMAware, IPointIDAware
+    HRESULT get_ZAware(VARIANT_BOOL* aware) { return getFlag("IZAware::get_ZAware", zAware_, aware); }
+    HRESULT put_ZAware(VARIANT_BOOL aware) { return putFlag("IZAware::put_ZAware", zAware_, aware); }
+    HRESULT get_ZSimple(VARIANT_BOOL* simple)
+    {
+        COM_FAULT_POINT("IZAware::get_ZSimple");
+        if (!simple) return E_POINTER;
+        *simple = noNaN([](const geom::Vertex& v) { return v.z; }) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT DropZs()
+    {
+        COM_FAULT_POINT("IZAware::DropZs");
+        dropValues([](geom::Vertex& v) { v.z = geom::kNaN; });
+        return S_OK;
+    }
+    HRESULT get_MAware(VARIANT_BOOL* aware) { return getFlag("IMAware::get_MAware", mAware_, aware); }
+    HRESULT put_MAware(VARIANT_BOOL aware) { return putFlag("IMAware::put_MAware", mAware_, aware); }
+    HRESULT get_MSimple(VARIANT_BOOL* simple)
+    {
+        COM_FAULT_POINT("IMAware::get_MSimple");
+        if (!simple) return E_POINTER;
+        *simple = noNaN([](const geom::Vertex& v) { return v.m; }) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT DropMs()
+    {
+        COM_FAULT_POINT("IMAware::DropMs");
+        dropValues([](geom::Vertex& v) { v.m = geom::kNaN; });
+        return S_OK;
+    }
+    HRESULT get_PointIDAware(VARIANT_BOOL* aware)
+    {
+        return getFlag("IPointIDAware::get_PointIDAware", idAware_, aware);
+    }
+    HRESULT put_PointIDAware(VARIANT_BOOL aware)
+    {
+        return putFlag("IPointIDAware::put_PointIDAware", idAware_, aware);
+    }
+    HRESULT DropPointIDs()
+    {
+        COM_FAULT_POINT("IPointIDAware::DropPointIDs");
+        dropValues([](geom::Vertex& v) { v.id = 0; });
+        return S_OK;
+    }
+
+    // IClone
+    HRESULT Clone(IClone** copy)
+    {
+        COM_FAULT_POINT("IClone::Clone");
+        if (!copy) return E_POINTER;
+        *copy = nullptr;
+        return createGeometry(currentShape(), spatialReference_, copy);
+    }
+    HRESULT Assign(IClone* source)
+    {
+        COM_FAULT_POINT("IClone::Assign");
+        geom::Shape shape;
+        if (!exportShapeOf(source, shape)) return E_POINTER;
+        if (shape.type != self().geometryType())
+            return failWith(E_INVALIDARG, u"The source geometry is of another type.", IClone::iid);
+        com::Ptr<IEngineShape> other(source);
+        spatialReference_ = other ? other->heldSpatialReference() : nullptr;
+        takeShape(shape);
+        return S_OK;
+    }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal)
+    {
+        COM_FAULT_POINT("IClone::IsEqual");
+        if (!equal) return E_POINTER;
+        geom::Shape theirs;
+        *equal = exportShapeOf(other, theirs) && geom::sameShape(currentShape(), theirs) ? VARIANT_TRUE
+                                                                                         : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical)
+    {
+        COM_FAULT_POINT("IClone::IsIdentical");
+        if (!identical) return E_POINTER;
+        com::Ptr<IUnknown> mine(static_cast<IEngineShape*>(this));
+        com::Ptr<IUnknown> theirs(other);
+        *identical = other && mine == theirs ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    // ITransform2D
+    HRESULT Rotate(IPoint* origin, double angle)
+    {
+        COM_FAULT_POINT("ITransform2D::Rotate");
+        geom::Vertex o;
+        if (!origin || !readVertex(origin, o)) return E_POINTER;
+        if (o.isEmpty() || std::isnan(angle))
+            return failWith(E_INVALIDARG, u"The rotation needs a point and an angle.", ITransform2D::iid);
+        geom::Shape shape = currentShape();
+        rotateShape(shape, o.x, o.y, angle);
+        takeShape(shape);
+        return S_OK;
+    }
+
+    // IRelationalOperator
+    HRESULT Contains(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Contains", other, 8, {}, r); }
+    HRESULT Crosses(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Crosses", other, 6, {}, r); }
+    HRESULT Disjoint(IGeometry* other, VARIANT_BOOL* r)
+    {
+        HRESULT hr = relate("IRelationalOperator::Disjoint", other, 1, {}, r);
+        if (hr == S_OK) *r = *r ? VARIANT_FALSE : VARIANT_TRUE;
+        return hr;
+    }
+    HRESULT Equals(IGeometry* other, VARIANT_BOOL* r)
+    {
+        return relate("IRelationalOperator::Equals", other, 9, u"T*F**FFF*", r);
+    }
+    HRESULT Overlaps(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Overlaps", other, 5, {}, r); }
+    HRESULT Touches(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Touches", other, 4, {}, r); }
+    HRESULT Within(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Within", other, 7, {}, r); }
+    HRESULT Relation(IGeometry* other, BSTR description, VARIANT_BOOL* r)
+    {
+        return relate("IRelationalOperator::Relation", other, 9, com::bstrView(description), r);
+    }
+
+    // ITopologicalOperator, 2, 3
+    HRESULT get_IsKnownSimple(VARIANT_BOOL* known)
+    {
+        return getFlag("ITopologicalOperator::get_IsKnownSimple", knownSimple_, known);
+    }
+    HRESULT put_IsKnownSimple(VARIANT_BOOL known)
+    {
+        COM_FAULT_POINT("ITopologicalOperator2::put_IsKnownSimple");
+        knownSimple_ = known != VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_IsSimple(VARIANT_BOOL* simple)
+    {
+        COM_FAULT_POINT("ITopologicalOperator::get_IsSimple");
+        if (!simple) return E_POINTER;
+        *simple = knownSimple_ || isSimpleShape(currentShape(), nullptr) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_IsSimpleEx(esriNonSimpleReasonEnum* reason, VARIANT_BOOL* simple)
+    {
+        COM_FAULT_POINT("ITopologicalOperator3::get_IsSimpleEx");
+        if (!reason || !simple) return E_POINTER;
+        *reason = esriNonSimpleOK;
+        *simple = isSimpleShape(currentShape(), reason) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT Simplify()
+    {
+        COM_FAULT_POINT("ITopologicalOperator::Simplify");
+        geom::Shape shape = currentShape();
+        const HRESULT hr = simplifyShape(shape, snapGridOf(spatialReference_));
+        if (FAILED(hr)) return hr;
+        takeShape(shape);
+        knownSimple_ = true;
+        return S_OK;
+    }
+
+    // IEngineShape
+    void exportShape(geom::Shape& shape) override { shape = currentShape(); }
+    HRESULT importShape(const geom::Shape& shape) override
+    {
+        if (shape.type != self().geometryType()) return E_INVALIDARG;
+        takeShape(shape);
+        return S_OK;
+    }
+    ISpatialReference* heldSpatialReference() override { return spatialReference_.GetInterfacePtr(); }
+
+protected:
+    Derived& self() { return static_cast<Derived&>(*this); }
+
+    // The whole state as a shape value, with the awareness flags.
+    geom::Shape currentShape()
+    {
+        geom::Shape shape;
+        shape.type = self().geometryType();
+        self().writeShape(shape);
+        shape.zAware = zAware_;
+        shape.mAware = mAware_;
+        shape.idAware = idAware_;
+        return shape;
+    }
+    // Replaces the whole state by a shape value.
+    void takeShape(const geom::Shape& shape)
+    {
+        zAware_ = shape.zAware;
+        mAware_ = shape.mAware;
+        idAware_ = shape.idAware;
+        self().readShape(shape);
+        self().awarenessChanged();
+        changed();
+    }
+    // Any change of coordinates forgets a known simplicity.
+    void changed() { knownSimple_ = false; }
+
+    // Hooks a class may replace.
+    esriGeometryDimension dimension() { return esriGeometry2Dimension; }
+    void spatialReferenceChanged() {}
+    void awarenessChanged() {}
+
+    com::Ptr<ISpatialReference> spatialReference_;
+    bool zAware_ = false;
+    bool mAware_ = false;
+    bool idAware_ = false;
+    bool knownSimple_ = false;
+
+private:
+    HRESULT getFlag(const char* name, bool flag, VARIANT_BOOL* out)
+    {
+        COM_FAULT_POINT(name);
+        if (!out) return E_POINTER;
+        *out = flag ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT putFlag(const char* name, bool& flag, VARIANT_BOOL value)
+    {
+        COM_FAULT_POINT(name);
+        flag = value != VARIANT_FALSE;
+        self().awarenessChanged();
+        changed();
+        return S_OK;
+    }
+    template <class Get>
+    bool noNaN(Get get)
+    {
+        const geom::Shape shape = currentShape();
+        for (const geom::Part& p : shape.parts)
+            for (const geom::Vertex& v : p.vertices)
+                if (std::isnan(get(v))) return false;
+        for (const geom::Patch& p : shape.patches)
+            for (const geom::Vertex& v : p.part.vertices)
+                if (std::isnan(get(v))) return false;
+        return true;
+    }
+    template <class Drop>
+    void dropValues(Drop drop)
+    {
+        geom::Shape shape = currentShape();
+        for (geom::Part& p : shape.parts)
+            for (geom::Vertex& v : p.vertices) drop(v);
+        for (geom::Patch& p : shape.patches)
+            for (geom::Vertex& v : p.part.vertices) drop(v);
+        takeShape(shape);
+    }
+    HRESULT fillEnvelope(IEnvelope* envelope)
+    {
+        com::Ptr<IEngineShape> target(envelope);
+        if (!target) return E_INVALIDARG;
+        geom::Shape box;
+        box.type = esriGeometryEnvelope;
+        box.box = shapeBox(currentShape());
+        box.zAware = zAware_;
+        box.mAware = mAware_;
+        return target->importShape(box);
+    }
+    HRESULT relate(const char* name, IGeometry* other, int relation, std::u16string_view pattern, VARIANT_BOOL* out)
+    {
+        COM_FAULT_POINT(name);
+        if (!out) return E_POINTER;
+        geom::Shape theirs;
+        if (!exportShapeOf(other, theirs)) return E_POINTER;
+        bool result = false;
+        const HRESULT hr = relateShapeValues(currentShape(), theirs, relation, pattern, result);
+        if (FAILED(hr)) return hr;
+        *out = result ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+};
+
+} // namespace aoengine

@@ -1,0 +1,226 @@
+#include "arcobjects/engine/geometry/partmath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace aoengine::geom {
+
+double partLength(const Part& part)
+{
+    double total = 0.0;
+    for (std::size_t i = 0; i < part.segmentCount(); ++i) total += segmentLength(part.segment(i));
+    return total;
+}
+
+void addPartToBox(const Part& part, Box& box)
+{
+    if (part.vertices.size() == 1) box.add(part.vertices[0]);
+    for (std::size_t i = 0; i < part.segmentCount(); ++i) addSegmentToBox(part.segment(i), box);
+}
+
+double ringSignedArea(const Part& part)
+{
+    double area = 0.0;
+    for (std::size_t i = 0; i < part.segmentCount(); ++i) area += segmentAreaTerm(part.segment(i));
+    // An open ring is measured as if closed by a straight line.
+    if (part.vertices.size() > 2 && !isPartClosed(part)) {
+        Segment closing;
+        makeLine(closing, part.vertices.back(), part.vertices.front());
+        area += segmentAreaTerm(closing);
+    }
+    return area;
+}
+
+void reversePart(Part& part)
+{
+    const std::size_t n = part.segmentCount();
+    std::vector<Segment> segments;
+    segments.reserve(n);
+    for (std::size_t i = n; i-- > 0;) {
+        Segment s = part.segment(i);
+        reverseSegment(s);
+        segments.push_back(s);
+    }
+    if (n == 0) return;
+    for (std::size_t i = 0; i < n; ++i) part.setSegment(i, segments[i]);
+}
+
+bool appendSegment(Part& part, const Segment& segment, bool join)
+{
+    if (part.vertices.empty()) {
+        part.vertices.push_back(segment.from);
+        part.vertices.push_back(segment.to);
+        part.curves.push_back(segment.curve);
+        return true;
+    }
+    const Vertex& end = part.vertices.back();
+    if (!coincident(end, segment.from)) {
+        if (!join) return false;
+        part.vertices.push_back(segment.from);
+        part.curves.push_back(Curve{});
+    }
+    part.vertices.push_back(segment.to);
+    part.curves.push_back(segment.curve);
+    return true;
+}
+
+std::vector<Vertex> densifyPart(const Part& part, double maxDeviation)
+{
+    std::vector<Vertex> points;
+    if (part.vertices.empty()) return points;
+    points.push_back(part.vertices.front());
+    for (std::size_t i = 0; i < part.segmentCount(); ++i) densifySegment(part.segment(i), maxDeviation, points);
+    return points;
+}
+
+Vertex pointAlongPart(const Part& part, double distance, esriSegmentExtension extension)
+{
+    const std::size_t n = part.segmentCount();
+    if (n == 0) return part.vertices.empty() ? Vertex{} : part.vertices.front();
+    if (std::isnan(distance)) return Vertex{};
+    const double total = partLength(part);
+    auto extend = [&](const Segment& s, bool atTo, double beyond) {
+        double dx, dy;
+        segmentTangent(s, atTo, dx, dy);
+        Vertex v = atTo ? s.to : s.from;
+        const double sign = atTo ? 1.0 : -1.0;
+        v.x += dx * beyond * sign;
+        v.y += dy * beyond * sign;
+        return v;
+    };
+    if (distance < 0.0) {
+        if (extension & esriExtendTangentAtFrom) return extend(part.segment(0), false, -distance);
+        return part.vertices.front();
+    }
+    if (distance > total) {
+        if (extension & esriExtendTangentAtTo) return extend(part.segment(n - 1), true, distance - total);
+        return part.vertices.back();
+    }
+    double walked = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Segment s = part.segment(i);
+        const double length = segmentLength(s);
+        if (distance <= walked + length || i + 1 == n) return pointAtDistance(s, distance - walked);
+        walked += length;
+    }
+    return part.vertices.back();
+}
+
+bool isPartClosed(const Part& part)
+{
+    if (part.vertices.size() < 2) return false;
+    const Vertex& a = part.vertices.front();
+    const Vertex& b = part.vertices.back();
+    return a.x == b.x && a.y == b.y;
+}
+
+void closePart(Part& part)
+{
+    if (part.vertices.size() < 2 || isPartClosed(part)) return;
+    if (coincident(part.vertices.front(), part.vertices.back())) {
+        part.vertices.back().x = part.vertices.front().x;
+        part.vertices.back().y = part.vertices.front().y;
+        return;
+    }
+    part.vertices.push_back(part.vertices.front());
+    part.curves.push_back(Curve{});
+}
+
+double relationDeviation(const Box& box)
+{
+    if (box.isEmpty()) return 1e-9;
+    const double size = std::max({box.xmax - box.xmin, box.ymax - box.ymin, std::fabs(box.xmin), std::fabs(box.ymin),
+                                  std::fabs(box.xmax), std::fabs(box.ymax)});
+    return std::max(size, 1e-6) * 1e-8;
+}
+
+bool pointInRing(const std::vector<Vertex>& ring, double x, double y)
+{
+    bool inside = false;
+    const std::size_t n = ring.size();
+    if (n < 3) return false;
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Vertex& a = ring[i];
+        const Vertex& b = ring[j];
+        if ((a.y > y) != (b.y > y)) {
+            const double xCross = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (x < xCross) inside = !inside;
+        }
+    }
+    return inside || distanceToChain(ring, x, y) == 0.0;
+}
+
+double distanceToChain(const std::vector<Vertex>& chain, double x, double y)
+{
+    double best = std::numeric_limits<double>::infinity();
+    if (chain.size() == 1) return std::hypot(chain[0].x - x, chain[0].y - y);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const Vertex& a = chain[i - 1];
+        const Vertex& b = chain[i];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
+    }
+    return best;
+}
+
+namespace {
+
+double chainArea(const std::vector<Vertex>& ring)
+{
+    double area = 0.0;
+    for (std::size_t i = 1; i < ring.size(); ++i)
+        area += ring[i - 1].x * ring[i].y - ring[i].x * ring[i - 1].y;
+    return 0.5 * area;
+}
+
+// Whether ring `inner` lies inside ring `outer`: decided by a point of
+// the inner ring that is not on the outer ring's boundary.
+bool ringInsideRing(const std::vector<Vertex>& inner, const std::vector<Vertex>& outer)
+{
+    const double scale = 1e-12;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        const Vertex& a = inner[i];
+        const Vertex& b = inner[(i + 1) % inner.size()];
+        for (const Vertex& p : {a, Vertex{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}}) {
+            const double d = distanceToChain(outer, p.x, p.y);
+            if (d > scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)})) return pointInRing(outer, p.x, p.y);
+        }
+    }
+    return false;  // the same ring twice: neither contains the other
+}
+
+} // namespace
+
+std::vector<RingNesting> nestRings(const std::vector<std::vector<Vertex>>& rings)
+{
+    const std::size_t n = rings.size();
+    std::vector<RingNesting> nesting(n);
+    std::vector<double> area(n);
+    std::vector<Box> boxes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        area[i] = std::fabs(chainArea(rings[i]));
+        for (const Vertex& v : rings[i]) boxes[i].add(v.x, v.y);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        double parentArea = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i == j || area[j] < area[i] || boxes[i].isEmpty() || boxes[j].isEmpty()) continue;
+            if (boxes[i].xmin < boxes[j].xmin || boxes[i].xmax > boxes[j].xmax || boxes[i].ymin < boxes[j].ymin ||
+                boxes[i].ymax > boxes[j].ymax)
+                continue;
+            if (area[j] == area[i] && j > i) continue;  // equal rings: the earlier one is outside
+            if (!ringInsideRing(rings[i], rings[j])) continue;
+            ++nesting[i].depth;
+            if (area[j] < parentArea) {
+                parentArea = area[j];
+                nesting[i].parent = static_cast<int>(j);
+            }
+        }
+    }
+    return nesting;
+}
+
+} // namespace aoengine::geom

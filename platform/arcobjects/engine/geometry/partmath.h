@@ -1,0 +1,47 @@
+// Mathematics of parts (paths and rings): length, points along, boxes,
+// areas, orientation, densification and nesting of rings.
+#pragma once
+
+#include "arcobjects/engine/geometry/segmentmath.h"
+
+#include <vector>
+
+namespace aoengine::geom {
+
+double partLength(const Part& part);
+void addPartToBox(const Part& part, Box& box);
+// Positive for counter-clockwise rings.
+double ringSignedArea(const Part& part);
+void reversePart(Part& part);
+// Appends a segment; one that does not start at the part's end is joined
+// by a straight line when `join` is set.  Returns false when the segment
+// does not continue the part and join is not set.
+bool appendSegment(Part& part, const Segment& segment, bool join);
+// Every point of the part with curves replaced by chords within
+// maxDeviation (the first vertex included).
+std::vector<Vertex> densifyPart(const Part& part, double maxDeviation);
+// The point at a distance along the part, clamped to the ends or extended
+// along the end tangents.
+Vertex pointAlongPart(const Part& part, double distance, esriSegmentExtension extension);
+bool isPartClosed(const Part& part);
+// Adds a closing line when the last vertex differs from the first.
+void closePart(Part& part);
+// The deviation that curves are densified to for relations and
+// simplification: far below any tolerance at the shape's scale.
+double relationDeviation(const Box& box);
+
+// Point in a closed ring of points (crossing rule); points on the boundary
+// count as inside.
+bool pointInRing(const std::vector<Vertex>& ring, double x, double y);
+// Distance from a point to a chain of points.
+double distanceToChain(const std::vector<Vertex>& chain, double x, double y);
+
+// For each ring, the index of the ring that immediately contains it (-1
+// for none) and the number of rings around it.
+struct RingNesting {
+    int parent = -1;
+    int depth = 0;
+};
+std::vector<RingNesting> nestRings(const std::vector<std::vector<Vertex>>& rings);
+
+} // namespace aoengine::geom

@@ -1,0 +1,93 @@
+#include "arcobjects/engine/geometry/pointobject.h"
+
+namespace aoengine {
+
+HRESULT PointObject::getValue(const char* name, double value, double* out)
+{
+    COM_FAULT_POINT(name);
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+HRESULT PointObject::QueryCoords(double* x, double* y)
+{
+    COM_FAULT_POINT("IPoint::QueryCoords");
+    if (!x || !y) return E_POINTER;
+    *x = vertex_.x;
+    *y = vertex_.y;
+    return S_OK;
+}
+
+HRESULT PointObject::PutCoords(double x, double y)
+{
+    COM_FAULT_POINT("IPoint::PutCoords");
+    vertex_.x = x;
+    vertex_.y = y;
+    changed();
+    return S_OK;
+}
+
+HRESULT PointObject::get_X(double* x) { return getValue("IPoint::get_X", vertex_.x, x); }
+HRESULT PointObject::get_Y(double* y) { return getValue("IPoint::get_Y", vertex_.y, y); }
+HRESULT PointObject::get_Z(double* z) { return getValue("IPoint::get_Z", vertex_.z, z); }
+HRESULT PointObject::get_M(double* m) { return getValue("IPoint::get_M", vertex_.m, m); }
+
+HRESULT PointObject::put_X(double x)
+{
+    COM_FAULT_POINT("IPoint::put_X");
+    vertex_.x = x;
+    changed();
+    return S_OK;
+}
+
+HRESULT PointObject::put_Y(double y)
+{
+    COM_FAULT_POINT("IPoint::put_Y");
+    vertex_.y = y;
+    changed();
+    return S_OK;
+}
+
+HRESULT PointObject::put_Z(double z)
+{
+    COM_FAULT_POINT("IPoint::put_Z");
+    vertex_.z = z;
+    return S_OK;
+}
+
+HRESULT PointObject::put_M(double m)
+{
+    COM_FAULT_POINT("IPoint::put_M");
+    vertex_.m = m;
+    return S_OK;
+}
+
+HRESULT PointObject::get_ID(LONG* id)
+{
+    COM_FAULT_POINT("IPoint::get_ID");
+    if (!id) return E_POINTER;
+    *id = vertex_.id;
+    return S_OK;
+}
+
+HRESULT PointObject::put_ID(LONG id)
+{
+    COM_FAULT_POINT("IPoint::put_ID");
+    vertex_.id = id;
+    return S_OK;
+}
+
+void PointObject::writeShape(geom::Shape& shape) const
+{
+    shape.parts.assign(1, geom::Part{});
+    shape.parts[0].vertices.push_back(vertex_);
+}
+
+void PointObject::readShape(const geom::Shape& shape)
+{
+    vertex_ = geom::Vertex{};
+    if (!shape.parts.empty() && !shape.parts[0].vertices.empty()) vertex_ = shape.parts[0].vertices[0];
+}
+
+} // namespace aoengine

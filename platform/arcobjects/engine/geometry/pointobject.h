@@ -1,0 +1,38 @@
+// The point class.
+#pragma once
+
+#include "arcobjects/engine/geometry/geometrybase.h"
+
+namespace aoengine {
+
+class PointObject
+    : public GeometryObject<PointObject, IPoint, IZAware, IMAware, IPointIDAware, IClone, ITopologicalOperator3,
+                            IRelationalOperator, ITransform2D> {
+public:
+    HRESULT QueryCoords(double* x, double* y) override;
+    HRESULT PutCoords(double x, double y) override;
+    HRESULT get_X(double* x) override;
+    HRESULT put_X(double x) override;
+    HRESULT get_Y(double* y) override;
+    HRESULT put_Y(double y) override;
+    HRESULT get_Z(double* z) override;
+    HRESULT put_Z(double z) override;
+    HRESULT get_M(double* m) override;
+    HRESULT put_M(double m) override;
+    HRESULT get_ID(LONG* id) override;
+    HRESULT put_ID(LONG id) override;
+
+    esriGeometryType geometryType() const { return esriGeometryPoint; }
+    esriGeometryDimension dimension() const { return esriGeometry0Dimension; }
+    void writeShape(geom::Shape& shape) const;
+    void readShape(const geom::Shape& shape);
+
+    const geom::Vertex& vertex() const { return vertex_; }
+
+private:
+    HRESULT getValue(const char* name, double value, double* out);
+
+    geom::Vertex vertex_;
+};
+
+} // namespace aoengine

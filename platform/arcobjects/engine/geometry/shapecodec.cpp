@@ -1,0 +1,390 @@
+#include "arcobjects/engine/geometry/shapecodec.h"
+
+#include "arcobjects/engine/geometry/geometrybase.h"
+
+#include <cstring>
+
+namespace aoengine {
+
+using namespace geom;
+
+namespace {
+
+constexpr uint8_t kMagic[3] = {'A', 'O', 'S'};
+constexpr uint8_t kVersion = 1;
+constexpr uint8_t kFlagZ = 1, kFlagM = 2, kFlagID = 4;
+constexpr std::size_t kHeaderSize = 4 + 4 + 1 + 4 * 8;
+
+class Writer {
+public:
+    explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
+
+    template <class T>
+    void put(T value)
+    {
+        uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        out_.insert(out_.end(), bytes, bytes + sizeof(T));
+    }
+    void count(std::size_t n) { put(static_cast<uint32_t>(n)); }
+    void bytes(const std::vector<uint8_t>& b) { out_.insert(out_.end(), b.begin(), b.end()); }
+
+private:
+    std::vector<uint8_t>& out_;
+};
+
+class Reader {
+public:
+    Reader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    template <class T>
+    bool get(T& value)
+    {
+        if (size_ - pos_ < sizeof(T)) return false;
+        std::memcpy(&value, data_ + pos_, sizeof(T));
+        pos_ += sizeof(T);
+        return true;
+    }
+    // A count whose elements (each at least `unit` bytes) fit in what is left.
+    bool count(std::size_t& n, std::size_t unit)
+    {
+        uint32_t value = 0;
+        if (!get(value)) return false;
+        n = value;
+        return unit == 0 || n <= (size_ - pos_) / unit;
+    }
+    bool bytes(std::vector<uint8_t>& out, std::size_t n)
+    {
+        if (size_ - pos_ < n) return false;
+        out.assign(data_ + pos_, data_ + pos_ + n);
+        pos_ += n;
+        return true;
+    }
+    bool atEnd() const { return pos_ == size_; }
+
+private:
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+uint8_t flagsOf(const Shape& s)
+{
+    return static_cast<uint8_t>((s.zAware ? kFlagZ : 0) | (s.mAware ? kFlagM : 0) | (s.idAware ? kFlagID : 0));
+}
+
+void writeVertex(Writer& w, const Vertex& v, uint8_t flags)
+{
+    w.put(v.x);
+    w.put(v.y);
+    if (flags & kFlagZ) w.put(v.z);
+    if (flags & kFlagM) w.put(v.m);
+    if (flags & kFlagID) w.put(v.id);
+}
+
+void writeCurve(Writer& w, const Curve& c)
+{
+    w.put(static_cast<uint8_t>(c.kind));
+    switch (c.kind) {
+    case CurveKind::CircularArc:
+        for (double d : {c.cx, c.cy, c.semiMajor, c.fromAngle, c.centralAngle}) w.put(d);
+        w.put(static_cast<uint8_t>(c.isLine ? 1 : 0));
+        w.put(c.descReserved);
+        w.put(c.descFlags);
+        w.put(c.interiorX);
+        w.put(c.interiorY);
+        break;
+    case CurveKind::EllipticArc:
+        for (double d : {c.cx, c.cy, c.semiMajor, c.ratio, c.rotation, c.fromAngle, c.centralAngle}) w.put(d);
+        break;
+    case CurveKind::Bezier:
+        for (double d : {c.c1x, c.c1y, c.c2x, c.c2y}) w.put(d);
+        break;
+    case CurveKind::Line: break;
+    }
+}
+
+void writePart(Writer& w, const Part& p, uint8_t flags)
+{
+    w.count(p.vertices.size());
+    for (const Vertex& v : p.vertices) writeVertex(w, v, flags);
+    std::size_t curves = 0;
+    for (const Curve& c : p.curves)
+        if (c.kind != CurveKind::Line) ++curves;
+    w.count(curves);
+    for (std::size_t i = 0; i < p.curves.size(); ++i) {
+        if (p.curves[i].kind == CurveKind::Line) continue;
+        w.count(i);
+        writeCurve(w, p.curves[i]);
+    }
+}
+
+bool readVertex(Reader& r, Vertex& v, uint8_t flags)
+{
+    v = Vertex{};
+    if (!r.get(v.x) || !r.get(v.y)) return false;
+    if ((flags & kFlagZ) && !r.get(v.z)) return false;
+    if ((flags & kFlagM) && !r.get(v.m)) return false;
+    if ((flags & kFlagID) && !r.get(v.id)) return false;
+    return true;
+}
+
+bool readCurve(Reader& r, Curve& c)
+{
+    uint8_t kind = 0;
+    if (!r.get(kind)) return false;
+    c = Curve{};
+    switch (kind) {
+    case static_cast<uint8_t>(CurveKind::CircularArc): {
+        c.kind = CurveKind::CircularArc;
+        uint8_t isLine = 0;
+        if (!r.get(c.cx) || !r.get(c.cy) || !r.get(c.semiMajor) || !r.get(c.fromAngle) || !r.get(c.centralAngle) ||
+            !r.get(isLine) || !r.get(c.descReserved) || !r.get(c.descFlags) || !r.get(c.interiorX) ||
+            !r.get(c.interiorY))
+            return false;
+        c.isLine = isLine != 0;
+        return true;
+    }
+    case static_cast<uint8_t>(CurveKind::EllipticArc):
+        c.kind = CurveKind::EllipticArc;
+        return r.get(c.cx) && r.get(c.cy) && r.get(c.semiMajor) && r.get(c.ratio) && r.get(c.rotation) &&
+               r.get(c.fromAngle) && r.get(c.centralAngle);
+    case static_cast<uint8_t>(CurveKind::Bezier):
+        c.kind = CurveKind::Bezier;
+        return r.get(c.c1x) && r.get(c.c1y) && r.get(c.c2x) && r.get(c.c2y);
+    default: return false;
+    }
+}
+
+std::size_t vertexSize(uint8_t flags)
+{
+    return 16 + ((flags & kFlagZ) ? 8 : 0) + ((flags & kFlagM) ? 8 : 0) + ((flags & kFlagID) ? 4 : 0);
+}
+
+bool readPart(Reader& r, Part& p, uint8_t flags)
+{
+    std::size_t n = 0;
+    if (!r.count(n, vertexSize(flags))) return false;
+    p.vertices.resize(n);
+    for (Vertex& v : p.vertices)
+        if (!readVertex(r, v, flags)) return false;
+    p.curves.assign(p.segmentCount(), Curve{});
+    std::size_t curves = 0;
+    if (!r.count(curves, 5)) return false;
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < curves; ++k) {
+        uint32_t index = 0;
+        if (!r.get(index) || index >= p.curves.size() || (k > 0 && index <= last)) return false;
+        if (!readCurve(r, p.curves[index])) return false;
+        last = index;
+    }
+    return true;
+}
+
+void writeBody(Writer& w, const Shape& s, uint8_t flags)
+{
+    if (s.type == esriGeometryEnvelope) {
+        const Box& b = s.box;
+        for (double d : {b.xmin, b.ymin, b.xmax, b.ymax, b.zmin, b.zmax, b.mmin, b.mmax}) w.put(d);
+        return;
+    }
+    if (s.type == esriGeometryMultiPatch) {
+        w.count(s.patches.size());
+        for (const Patch& p : s.patches) {
+            w.put(static_cast<int32_t>(p.kind));
+            w.put(static_cast<int32_t>(p.ringType));
+            w.put(p.material);
+            writePart(w, p.part, flags);
+            w.count(p.normals.size());
+            for (const Normal& n : p.normals) {
+                w.put(n.x);
+                w.put(n.y);
+                w.put(n.z);
+            }
+            w.count(p.texture.size());
+            for (const TexturePoint& t : p.texture) {
+                w.put(t.s);
+                w.put(t.t);
+            }
+        }
+        w.count(s.materials.size());
+        for (const Material& m : s.materials) {
+            w.put(m.color);
+            w.put(m.transparency);
+            w.put(static_cast<uint8_t>(m.textured ? 1 : 0));
+            w.put(m.rows);
+            w.put(m.columns);
+            w.put(m.bytesPerPixel);
+            w.count(m.pixels.size());
+            w.bytes(m.pixels);
+        }
+        return;
+    }
+    w.count(s.parts.size());
+    for (const Part& p : s.parts) writePart(w, p, flags);
+}
+
+bool validPatchKind(int32_t kind)
+{
+    return kind == esriGeometryRing || kind == esriGeometryTriangleStrip || kind == esriGeometryTriangleFan ||
+           kind == esriGeometryTriangles;
+}
+
+bool readBody(Reader& r, Shape& s, uint8_t flags)
+{
+    if (s.type == esriGeometryEnvelope) {
+        Box& b = s.box;
+        return r.get(b.xmin) && r.get(b.ymin) && r.get(b.xmax) && r.get(b.ymax) && r.get(b.zmin) && r.get(b.zmax) &&
+               r.get(b.mmin) && r.get(b.mmax);
+    }
+    if (s.type == esriGeometryMultiPatch) {
+        std::size_t n = 0;
+        if (!r.count(n, 12 + 12)) return false;
+        s.patches.resize(n);
+        for (Patch& p : s.patches) {
+            int32_t kind = 0, ringType = 0;
+            if (!r.get(kind) || !r.get(ringType) || !r.get(p.material) || !validPatchKind(kind)) return false;
+            p.kind = static_cast<esriGeometryType>(kind);
+            p.ringType = static_cast<esriMultiPatchRingType>(ringType);
+            if (!readPart(r, p.part, flags)) return false;
+            std::size_t normals = 0, texture = 0;
+            if (!r.count(normals, 24)) return false;
+            p.normals.resize(normals);
+            for (Normal& v : p.normals)
+                if (!r.get(v.x) || !r.get(v.y) || !r.get(v.z)) return false;
+            if (!r.count(texture, 16)) return false;
+            p.texture.resize(texture);
+            for (TexturePoint& t : p.texture)
+                if (!r.get(t.s) || !r.get(t.t)) return false;
+        }
+        std::size_t materials = 0;
+        if (!r.count(materials, 4 + 8 + 1 + 12 + 4)) return false;
+        s.materials.resize(materials);
+        for (Material& m : s.materials) {
+            uint8_t textured = 0;
+            std::size_t pixels = 0;
+            if (!r.get(m.color) || !r.get(m.transparency) || !r.get(textured) || !r.get(m.rows) || !r.get(m.columns) ||
+                !r.get(m.bytesPerPixel) || !r.count(pixels, 1) || !r.bytes(m.pixels, pixels))
+                return false;
+            m.textured = textured != 0;
+            if (m.textured && (m.rows < 0 || m.columns < 0 || m.bytesPerPixel < 1 || m.bytesPerPixel > 4 ||
+                               static_cast<uint64_t>(m.rows) * static_cast<uint64_t>(m.columns) *
+                                       static_cast<uint64_t>(m.bytesPerPixel) != pixels))
+                return false;
+        }
+        for (const Patch& p : s.patches)
+            if (p.material < -1 || p.material >= static_cast<int32_t>(materials)) return false;
+        return true;
+    }
+    std::size_t n = 0;
+    if (!r.count(n, 8)) return false;
+    s.parts.resize(n);
+    for (Part& p : s.parts)
+        if (!readPart(r, p, flags)) return false;
+    return true;
+}
+
+bool knownType(int32_t type)
+{
+    switch (type) {
+    case esriGeometryPoint:
+    case esriGeometryMultipoint:
+    case esriGeometryPolyline:
+    case esriGeometryPolygon:
+    case esriGeometryEnvelope:
+    case esriGeometryPath:
+    case esriGeometryMultiPatch:
+    case esriGeometryRing:
+    case esriGeometryLine:
+    case esriGeometryCircularArc:
+    case esriGeometryBezier3Curve:
+    case esriGeometryEllipticArc:
+    case esriGeometryTriangleStrip:
+    case esriGeometryTriangleFan:
+    case esriGeometryTriangles: return true;
+    default: return false;
+    }
+}
+
+bool readHeader(Reader& r, int32_t& type, uint8_t& flags, double box[4])
+{
+    uint8_t magic[4] = {};
+    for (uint8_t& b : magic)
+        if (!r.get(b)) return false;
+    if (magic[0] != kMagic[0] || magic[1] != kMagic[1] || magic[2] != kMagic[2] || magic[3] != kVersion) return false;
+    if (!r.get(type) || !knownType(type) || !r.get(flags) || (flags & ~(kFlagZ | kFlagM | kFlagID))) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!r.get(box[i])) return false;
+    return true;
+}
+
+HRESULT malformed() { return failWith(E_INVALIDARG, u"The stored shape is malformed.", IGeometry::iid); }
+
+} // namespace
+
+void encodeShapeValue(const Shape& shape, std::vector<uint8_t>& out)
+{
+    out.clear();
+    Writer w(out);
+    for (uint8_t b : kMagic) w.put(b);
+    w.put(kVersion);
+    w.put(static_cast<int32_t>(shape.type));
+    const uint8_t flags = flagsOf(shape);
+    w.put(flags);
+    const Box box = shapeBox(shape);
+    for (double d : {box.xmin, box.ymin, box.xmax, box.ymax}) w.put(d);
+    writeBody(w, shape, flags);
+}
+
+bool decodeShapeValue(const uint8_t* data, size_t size, Shape& shape)
+{
+    if (!data) return false;
+    Reader r(data, size);
+    int32_t type = 0;
+    uint8_t flags = 0;
+    double box[4];
+    if (!readHeader(r, type, flags, box)) return false;
+    shape = Shape{};
+    shape.type = static_cast<esriGeometryType>(type);
+    shape.zAware = flags & kFlagZ;
+    shape.mAware = flags & kFlagM;
+    shape.idAware = flags & kFlagID;
+    return readBody(r, shape, flags) && r.atEnd();
+}
+
+HRESULT encodeShape(IGeometry* geometry, std::vector<uint8_t>& out)
+{
+    if (!geometry) return E_POINTER;
+    Shape shape;
+    if (!exportShapeOf(geometry, shape))
+        return failWith(E_INVALIDARG, u"The geometry is not one of the engine's geometries.", IGeometry::iid);
+    encodeShapeValue(shape, out);
+    return S_OK;
+}
+
+HRESULT decodeShape(const uint8_t* data, size_t size, IGeometry** out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    Shape shape;
+    if (!decodeShapeValue(data, size, shape)) return malformed();
+    return createGeometry(shape, nullptr, out);
+}
+
+HRESULT shapeEnvelope(const uint8_t* data, size_t size, double& xmin, double& ymin, double& xmax, double& ymax)
+{
+    xmin = ymin = xmax = ymax = kNaN;
+    if (!data || size < kHeaderSize) return malformed();
+    Reader r(data, size);
+    int32_t type = 0;
+    uint8_t flags = 0;
+    double box[4];
+    if (!readHeader(r, type, flags, box)) return malformed();
+    xmin = box[0];
+    ymin = box[1];
+    xmax = box[2];
+    ymax = box[3];
+    return std::isnan(xmin) || std::isnan(ymin) || std::isnan(xmax) || std::isnan(ymax) ? S_FALSE : S_OK;
+}
+
+} // namespace aoengine

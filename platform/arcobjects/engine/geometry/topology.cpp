@@ -1,0 +1,281 @@
+// Simplicity and simplification of plain shapes.
+#include "arcobjects/engine/geometry/geometrybase.h"
+#include "arcobjects/engine/geometry/geosbridge.h"
+#include "arcobjects/engine/geometry/partmath.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace aoengine {
+
+using namespace geom;
+
+namespace {
+
+bool isLineType(esriGeometryType t)
+{
+    return t == esriGeometryPolyline || t == esriGeometryPath || t == esriGeometryLine ||
+           t == esriGeometryCircularArc || t == esriGeometryEllipticArc || t == esriGeometryBezier3Curve;
+}
+
+bool isAreaType(esriGeometryType t) { return t == esriGeometryPolygon || t == esriGeometryRing; }
+
+bool setReason(esriNonSimpleReasonEnum* reason, esriNonSimpleReasonEnum value)
+{
+    if (reason) *reason = value;
+    return false;
+}
+
+bool hasShortSegment(const Part& part)
+{
+    for (std::size_t i = 0; i < part.segmentCount(); ++i)
+        if (isZeroLength(part.segment(i))) return true;
+    return false;
+}
+
+void dropShortSegments(Part& part)
+{
+    Part kept;
+    for (std::size_t i = 0; i < part.segmentCount(); ++i) {
+        const Segment s = part.segment(i);
+        if (isZeroLength(s)) continue;
+        Segment joined = s;
+        if (!kept.vertices.empty()) joined.from = kept.vertices.back();
+        appendSegment(kept, joined, false);
+    }
+    if (kept.vertices.empty() && !part.vertices.empty()) kept.vertices.push_back(part.vertices.front());
+    part = std::move(kept);
+}
+
+// The rings of a polygon, densified for the tests.
+std::vector<std::vector<Vertex>> densifiedRings(const Shape& shape, double deviation)
+{
+    std::vector<std::vector<Vertex>> rings;
+    for (const Part& p : shape.parts) rings.push_back(densifyPart(p, deviation));
+    return rings;
+}
+
+bool geosValid(const Shape& shape, double deviation)
+{
+    GeosGeometry g = toGeos(shape, deviation);
+    return g && GEOSisValid_r(geosContext(), g.get()) == 1;
+}
+
+bool geosSimpleLines(const Shape& shape, double deviation)
+{
+    GeosGeometry g = toGeos(shape, deviation);
+    return g && GEOSisSimple_r(geosContext(), g.get()) == 1;
+}
+
+// Restores Z, M and IDs of vertices that GEOS rebuilt, by position.
+class VertexIndex {
+public:
+    explicit VertexIndex(const Shape& shape)
+    {
+        for (const Part& p : shape.parts)
+            for (const Vertex& v : p.vertices) byPosition_.emplace(std::make_pair(v.x, v.y), v);
+    }
+    Vertex at(double x, double y) const
+    {
+        auto it = byPosition_.find(std::make_pair(x, y));
+        if (it != byPosition_.end()) return it->second;
+        Vertex v;
+        v.x = x;
+        v.y = y;
+        return v;
+    }
+
+private:
+    std::map<std::pair<double, double>, Vertex> byPosition_;
+};
+
+Part partFromSequence(const GEOSCoordSequence* seq, const VertexIndex& index)
+{
+    GEOSContextHandle_t h = geosContext();
+    unsigned n = 0;
+    GEOSCoordSeq_getSize_r(h, seq, &n);
+    Part part;
+    for (unsigned i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        GEOSCoordSeq_getXY_r(h, seq, i, &x, &y);
+        part.vertices.push_back(index.at(x, y));
+    }
+    part.curves.assign(part.segmentCount(), Curve{});
+    return part;
+}
+
+void collectLines(const GEOSGeometry* g, const VertexIndex& index, std::vector<Part>& out)
+{
+    GEOSContextHandle_t h = geosContext();
+    const int type = GEOSGeomTypeId_r(h, g);
+    if (type == GEOS_LINESTRING || type == GEOS_LINEARRING) {
+        out.push_back(partFromSequence(GEOSGeom_getCoordSeq_r(h, g), index));
+    } else if (type == GEOS_MULTILINESTRING || type == GEOS_GEOMETRYCOLLECTION) {
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) collectLines(GEOSGetGeometryN_r(h, g, i), index, out);
+    }
+}
+
+void collectRings(const GEOSGeometry* g, const VertexIndex& index, std::vector<Part>& out)
+{
+    GEOSContextHandle_t h = geosContext();
+    const int type = GEOSGeomTypeId_r(h, g);
+    if (type == GEOS_POLYGON) {
+        out.push_back(partFromSequence(GEOSGeom_getCoordSeq_r(h, GEOSGetExteriorRing_r(h, g)), index));
+        for (int i = 0; i < GEOSGetNumInteriorRings_r(h, g); ++i)
+            out.push_back(partFromSequence(GEOSGeom_getCoordSeq_r(h, GEOSGetInteriorRingN_r(h, g, i)), index));
+    } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) collectRings(GEOSGetGeometryN_r(h, g, i), index, out);
+    }
+}
+
+bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason)
+{
+    for (const Part& p : shape.parts) {
+        if (p.segmentCount() == 0) return setReason(reason, esriNonSimpleEmptyPart);
+        if (!isPartClosed(p)) return setReason(reason, esriNonSimpleUnclosedRing);
+        if (hasShortSegment(p)) return setReason(reason, esriNonSimpleShortSegments);
+        if (ringSignedArea(p) == 0.0) return setReason(reason, esriNonSimpleShortSegments);
+    }
+    const double deviation = relationDeviation(shapeBox(shape));
+    if (!geosValid(shape, deviation)) return setReason(reason, esriNonSimpleSelfIntersections);
+    const std::vector<RingNesting> nesting = nestRings(densifiedRings(shape, deviation));
+    for (std::size_t i = 0; i < shape.parts.size(); ++i) {
+        const bool exterior = nesting[i].depth % 2 == 0;
+        const double area = ringSignedArea(shape.parts[i]);
+        if (exterior != (area < 0.0)) return setReason(reason, esriNonSimpleRingOrientation);
+    }
+    return true;
+}
+
+bool simpleLines(const Shape& shape, esriNonSimpleReasonEnum* reason)
+{
+    for (const Part& p : shape.parts) {
+        if (p.segmentCount() == 0) return setReason(reason, esriNonSimpleEmptyPart);
+        if (hasShortSegment(p)) return setReason(reason, esriNonSimpleShortSegments);
+    }
+    if (!geosSimpleLines(shape, relationDeviation(shapeBox(shape))))
+        return setReason(reason, esriNonSimpleSelfIntersections);
+    return true;
+}
+
+bool simpleMultipoint(const Shape& shape, esriNonSimpleReasonEnum* reason)
+{
+    std::vector<std::pair<double, double>> seen;
+    for (const Part& p : shape.parts)
+        for (const Vertex& v : p.vertices) {
+            if (v.isEmpty()) return setReason(reason, esriNonSimpleEmptyPart);
+            seen.emplace_back(v.x, v.y);
+        }
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+        return setReason(reason, esriNonSimpleDegenerateOverlap);
+    return true;
+}
+
+void simplifyMultipoint(Shape& shape)
+{
+    Part kept;
+    for (const Part& p : shape.parts)
+        for (const Vertex& v : p.vertices) {
+            if (v.isEmpty()) continue;
+            const bool repeated = std::any_of(kept.vertices.begin(), kept.vertices.end(),
+                                              [&](const Vertex& k) { return k.x == v.x && k.y == v.y; });
+            if (!repeated) kept.vertices.push_back(v);
+        }
+    shape.parts.assign(1, std::move(kept));
+}
+
+void simplifyLines(Shape& shape)
+{
+    std::vector<Part> kept;
+    for (Part& p : shape.parts) {
+        dropShortSegments(p);
+        if (p.segmentCount() > 0) kept.push_back(std::move(p));
+    }
+    shape.parts = std::move(kept);
+    if (shape.type != esriGeometryPolyline) return;
+    const double deviation = relationDeviation(shapeBox(shape));
+    if (shape.parts.empty() || geosSimpleLines(shape, deviation)) return;
+    // Crossings: split the lines where they meet.
+    GeosGeometry lines = toGeos(shape, deviation);
+    if (!lines) return;
+    GeosGeometry noded(GEOSNode_r(geosContext(), lines.get()));
+    if (!noded) return;
+    GeosGeometry merged(GEOSLineMerge_r(geosContext(), noded.get()));
+    const VertexIndex index(shape);
+    std::vector<Part> parts;
+    collectLines(merged ? merged.get() : noded.get(), index, parts);
+    shape.parts = std::move(parts);
+}
+
+// Exterior rings clockwise, each followed by its holes counter-clockwise.
+void orientRings(Shape& shape, double deviation)
+{
+    const std::vector<RingNesting> nesting = nestRings(densifiedRings(shape, deviation));
+    std::vector<Part> ordered;
+    for (std::size_t i = 0; i < shape.parts.size(); ++i) {
+        if (nesting[i].depth % 2 != 0) continue;
+        Part shell = shape.parts[i];
+        if (ringSignedArea(shell) > 0.0) reversePart(shell);
+        ordered.push_back(std::move(shell));
+        for (std::size_t j = 0; j < shape.parts.size(); ++j) {
+            if (nesting[j].parent != static_cast<int>(i) || nesting[j].depth % 2 == 0) continue;
+            Part hole = shape.parts[j];
+            if (ringSignedArea(hole) < 0.0) reversePart(hole);
+            ordered.push_back(std::move(hole));
+        }
+    }
+    shape.parts = std::move(ordered);
+}
+
+void simplifyPolygon(Shape& shape)
+{
+    std::vector<Part> kept;
+    for (Part& p : shape.parts) {
+        dropShortSegments(p);
+        closePart(p);
+        if (p.segmentCount() >= 2 && ringSignedArea(p) != 0.0) kept.push_back(std::move(p));
+    }
+    shape.parts = std::move(kept);
+    if (shape.parts.empty()) return;
+    const double deviation = relationDeviation(shapeBox(shape));
+    if (!geosValid(shape, deviation)) {
+        // Crossing rings: rebuild the area from its linework.
+        GeosGeometry area = toGeos(shape, deviation);
+        GeosGeometry valid(area ? GEOSMakeValid_r(geosContext(), area.get()) : nullptr);
+        if (valid) {
+            const VertexIndex index(shape);
+            std::vector<Part> rings;
+            collectRings(valid.get(), index, rings);
+            shape.parts = std::move(rings);
+        }
+    }
+    orientRings(shape, deviation);
+}
+
+} // namespace
+
+bool isSimpleShape(const Shape& shape, esriNonSimpleReasonEnum* reason)
+{
+    if (reason) *reason = esriNonSimpleOK;
+    if (shape.isEmpty()) return true;
+    if (shape.type == esriGeometryMultipoint) return simpleMultipoint(shape, reason);
+    if (isAreaType(shape.type)) return simplePolygon(shape, reason);
+    if (isLineType(shape.type)) return simpleLines(shape, reason);
+    return true;
+}
+
+HRESULT simplifyShape(Shape& shape, const SnapGrid& grid)
+{
+    snapShape(shape, grid);
+    if (shape.type == esriGeometryMultipoint)
+        simplifyMultipoint(shape);
+    else if (shape.type == esriGeometryPolygon)
+        simplifyPolygon(shape);
+    else if (isLineType(shape.type))
+        simplifyLines(shape);
+    return S_OK;
+}
+
+} // namespace aoengine

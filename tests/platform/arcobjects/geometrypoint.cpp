@@ -1,0 +1,168 @@
+// Points and envelopes as the plug-in creates and uses them.
+#include "../../platform/arcobjects/engine/geometrytesting.h"
+
+#include "com/fault.h"
+
+using namespace geomtest;
+
+namespace {
+
+TEST(Point, CreatedThroughTheRegistryAnswersItsInterfaces)
+{
+    com::Ptr<IPoint> p = create<IPoint>(CLSID_Point);
+    ASSERT_TRUE(p);
+    com::Ptr<IGeometry> g(p);
+    esriGeometryType type = esriGeometryNull;
+    EXPECT_EQ(g->get_GeometryType(&type), S_OK);
+    EXPECT_EQ(type, esriGeometryPoint);
+    EXPECT_TRUE(com::Ptr<IZAware>(p));
+    EXPECT_TRUE(com::Ptr<IMAware>(p));
+    EXPECT_TRUE(com::Ptr<IClone>(p));
+    EXPECT_TRUE(com::Ptr<ITransform2D>(p));
+    EXPECT_FALSE(com::Ptr<ISegment>(p));  // E_NOINTERFACE leaves the pointer null
+}
+
+TEST(Point, NewPointIsEmptyWithNaNCoordinates)
+{
+    com::Ptr<IPoint> p = create<IPoint>(CLSID_Point);
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    EXPECT_EQ(p->get_IsEmpty(&empty), S_OK);
+    EXPECT_EQ(empty, VARIANT_TRUE);
+    double x = 0, z = 0, m = 0;
+    p->get_X(&x);
+    p->get_Z(&z);
+    p->get_M(&m);
+    EXPECT_TRUE(std::isnan(x));
+    EXPECT_TRUE(std::isnan(z));
+    EXPECT_TRUE(std::isnan(m));
+    // Setting only X leaves it empty; Y completes it.
+    p->put_X(1.0);
+    p->get_IsEmpty(&empty);
+    EXPECT_EQ(empty, VARIANT_TRUE);
+    p->put_Y(2.0);
+    p->get_IsEmpty(&empty);
+    EXPECT_EQ(empty, VARIANT_FALSE);
+}
+
+TEST(Point, CloneIsEqualAndAwarenessCountsInEquality)
+{
+    com::Ptr<IPoint> a = point(1, 2, 3, 4);
+    com::Ptr<IClone> copy;
+    ASSERT_EQ(com::Ptr<IClone>(a)->Clone(&copy), S_OK);
+    EXPECT_TRUE(isEqual(a, copy));
+    com::Ptr<IPoint> b(copy);
+    b->put_Z(5);
+    // Z does not count while neither is Z-aware ...
+    EXPECT_TRUE(isEqual(a, b));
+    com::Ptr<IZAware>(a)->put_ZAware(VARIANT_TRUE);
+    com::Ptr<IZAware>(b)->put_ZAware(VARIANT_TRUE);
+    // ... and does once both are.
+    EXPECT_FALSE(isEqual(a, b));
+    VARIANT_BOOL same = VARIANT_FALSE;
+    com::Ptr<IClone>(a)->IsIdentical(com::Ptr<IClone>(a), &same);
+    EXPECT_EQ(same, VARIANT_TRUE);
+    com::Ptr<IClone>(a)->IsIdentical(com::Ptr<IClone>(b), &same);
+    EXPECT_EQ(same, VARIANT_FALSE);
+}
+
+TEST(Point, RotateAboutAnOrigin)
+{
+    com::Ptr<IPoint> p = point(2, 1);
+    com::Ptr<IPoint> origin = point(1, 1);
+    ASSERT_EQ(com::Ptr<ITransform2D>(p)->Rotate(origin, kPi / 2), S_OK);
+    expectPoint(p, 1, 2, 1e-15);
+    EXPECT_EQ(com::Ptr<ITransform2D>(p)->Rotate(nullptr, 1.0), E_POINTER);
+    EXPECT_EQ(com::Ptr<ITransform2D>(p)->Rotate(origin, kNaN), E_INVALIDARG);
+}
+
+TEST(Point, FaultPointsAnswerTheArmedResult)
+{
+    com::Ptr<IPoint> p = create<IPoint>(CLSID_Point);
+    com::faults().arm("IPoint::put_X", E_FAIL, u"refused");
+    EXPECT_EQ(p->put_X(1.0), E_FAIL);
+    EXPECT_EQ(p->put_X(1.0), S_OK);
+    EXPECT_TRUE(com::journal().contains("IPoint::put_X"));
+}
+
+TEST(Envelope, ComesFromTheGeometryEnvironmentAndKeepsItsCorners)
+{
+    com::Ptr<IGeometryFactory> factory = create<IGeometryFactory>(CLSID_GeometryEnvironment);
+    ASSERT_TRUE(factory);
+    com::Ptr<IGeometry> g;
+    ASSERT_EQ(factory->CreateEmptyGeometryByType(esriGeometryEnvelope, &g), S_OK);
+    com::Ptr<IEnvelope> e(g);
+    ASSERT_TRUE(e);
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    e->get_IsEmpty(&empty);
+    EXPECT_EQ(empty, VARIANT_TRUE);
+    e->put_XMin(1);
+    e->put_YMin(2);
+    e->put_XMax(4);
+    e->put_YMax(6);
+    double w = 0, h = 0, area = 0;
+    e->get_Width(&w);
+    e->get_Height(&h);
+    com::Ptr<IArea>(e)->get_Area(&area);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(area, 12);
+    // PutCoords sorts the corners.
+    e->PutCoords(5, 5, -1, 0);
+    double xmin, ymin, xmax, ymax;
+    e->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    EXPECT_EQ(xmin, -1);
+    EXPECT_EQ(ymin, 0);
+    EXPECT_EQ(xmax, 5);
+    EXPECT_EQ(ymax, 5);
+}
+
+TEST(Envelope, UnionIntersectAndExpand)
+{
+    com::Ptr<IEnvelope> a = create<IEnvelope>(CLSID_Envelope);
+    com::Ptr<IEnvelope> b = create<IEnvelope>(CLSID_Envelope);
+    a->PutCoords(0, 0, 2, 2);
+    b->PutCoords(1, 1, 3, 4);
+    com::Ptr<IClone> copy;
+    com::Ptr<IClone>(a)->Clone(&copy);
+    com::Ptr<IEnvelope> u(copy);
+    u->Union(b);
+    double xmin, ymin, xmax, ymax;
+    u->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    EXPECT_EQ(xmin, 0);
+    EXPECT_EQ(ymax, 4);
+    a->Intersect(b);
+    a->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    EXPECT_EQ(xmin, 1);
+    EXPECT_EQ(ymin, 1);
+    EXPECT_EQ(xmax, 2);
+    EXPECT_EQ(ymax, 2);
+    a->Expand(2, 2, VARIANT_TRUE);  // doubled about the centre
+    a->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    EXPECT_EQ(xmin, 0.5);
+    EXPECT_EQ(xmax, 2.5);
+    // Disjoint envelopes intersect to an empty one.
+    b->PutCoords(10, 10, 11, 11);
+    a->Intersect(b);
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    a->get_IsEmpty(&empty);
+    EXPECT_EQ(empty, VARIANT_TRUE);
+}
+
+TEST(Envelope, OfAPointIsThePoint)
+{
+    com::Ptr<IPoint> p = point(3, 4);
+    com::Ptr<IEnvelope> e;
+    ASSERT_EQ(p->get_Envelope(&e), S_OK);
+    double xmin, ymin, xmax, ymax;
+    e->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    EXPECT_EQ(xmin, 3);
+    EXPECT_EQ(xmax, 3);
+    EXPECT_EQ(ymin, 4);
+    EXPECT_EQ(ymax, 4);
+    // QueryEnvelope fills the caller's envelope.
+    com::Ptr<IEnvelope> mine = create<IEnvelope>(CLSID_Envelope);
+    EXPECT_EQ(p->QueryEnvelope(mine), S_OK);
+    EXPECT_TRUE(isEqual(mine, e));
+}
+
+} // namespace
