@@ -1,0 +1,460 @@
+#include "orx/host/featurejson.h"
+
+#include "orx/host/hostfeature.h"
+#include "orx/host/hoststring.h"
+#include "orx/host/hosttext.h"
+#include "orx/iorxgeometry.h"
+
+#if __has_include("orx/host/geometryjson.h")
+#include "orx/host/geometryjson.h"
+#define ORXHOST_HAVE_GEOMETRY_JSON 1
+#endif
+
+#include <cmath>
+#include <limits>
+
+namespace orxhost {
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string toBase64(std::string_view bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        for (int s = 18; s >= 0; s -= 6)
+            out += kBase64[(v >> s) & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = uint8_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            v |= uint8_t(bytes[i + 1]) << 8;
+        out += kBase64[(v >> 18) & 63];
+        out += kBase64[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool fromBase64(std::string_view text, std::string& out)
+{
+    out.clear();
+    uint32_t buffer = 0;
+    int bits = 0;
+    std::size_t padding = 0;
+    for (char c : text) {
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const char* p = std::char_traits<char>::find(kBase64, 64, c);
+        if (!p || padding)
+            return false;
+        buffer = (buffer << 6) | uint32_t(p - kBase64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char((buffer >> bits) & 0xFF);
+        }
+    }
+    return padding <= 2 && (text.size() % 4 == 0 || padding == 0);
+}
+
+Json realJson(double v)
+{
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "Infinity" : "-Infinity";
+    return v;
+}
+
+bool realFromJson(const Json& j, double& out)
+{
+    if (j.is_number()) {
+        out = j.get<double>();
+        return true;
+    }
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        if (s == "NaN") out = std::numeric_limits<double>::quiet_NaN();
+        else if (s == "Infinity") out = std::numeric_limits<double>::infinity();
+        else if (s == "-Infinity") out = -std::numeric_limits<double>::infinity();
+        else return false;
+        return true;
+    }
+    return false;
+}
+
+Json valueToJson(const AttributeValue& v)
+{
+    if (v.isNull)
+        return Json{{"null", attributeTypeName(v.type)}};
+    switch (v.type) {
+    case kORXAttrString:
+        return toUtf8(v.text);
+    case kORXAttrEncodedString:
+        return Json{{"text", toUtf8(v.text)}, {"encoding", v.encoding}};
+    case kORXAttrBinary:
+        return Json{{"binary", toBase64(v.bytes)}};
+    case kORXAttrBoolean:
+        return Json{{"boolean", v.integer != 0}};
+    case kORXAttrReal32:
+    case kORXAttrReal64:
+        return Json{{attributeTypeName(v.type), realJson(v.real)}};
+    default:
+        if (v.isUnsigned())
+            return Json{{attributeTypeName(v.type), v.unsignedInteger}};
+        return Json{{attributeTypeName(v.type), v.integer}};
+    }
+}
+
+bool integerFits(ORXAttributeType type, const Json& j, AttributeValue& v)
+{
+    if (!j.is_number_integer())
+        return false;
+    v.type = type;
+    if (j.is_number_unsigned()) {
+        const uint64_t u = j.get<uint64_t>();
+        struct Range { ORXAttributeType t; uint64_t max; };
+        static const Range ranges[] = {{kORXAttrInt8, 127}, {kORXAttrUInt8, 255}, {kORXAttrInt16, 32767},
+                                       {kORXAttrUInt16, 65535}, {kORXAttrInt32, 2147483647},
+                                       {kORXAttrUInt32, 4294967295u}, {kORXAttrInt64, uint64_t(INT64_MAX)},
+                                       {kORXAttrUInt64, UINT64_MAX}};
+        for (const Range& r : ranges)
+            if (r.t == type && u > r.max)
+                return false;
+        if (v.isUnsigned())
+            v.unsignedInteger = u;
+        else
+            v.integer = static_cast<int64_t>(u);
+        return true;
+    }
+    const int64_t i = j.get<int64_t>();
+    struct Range { ORXAttributeType t; int64_t min; };
+    static const Range ranges[] = {{kORXAttrInt8, -128}, {kORXAttrInt16, -32768}, {kORXAttrInt32, INT32_MIN},
+                                   {kORXAttrInt64, INT64_MIN}};
+    if (v.isUnsigned())
+        return false;   // a negative number
+    for (const Range& r : ranges)
+        if (r.t == type && i < r.min)
+            return false;
+    v.integer = i;
+    return true;
+}
+
+bool valueFromJson(const Json& j, AttributeValue& v, std::string& error)
+{
+    v = AttributeValue{};
+    if (j.is_string()) {
+        v.text = fromUtf8(j.get<std::string>());
+        return true;
+    }
+    if (j.is_null()) {
+        v.isNull = true;
+        return true;
+    }
+    if (j.is_boolean()) {
+        v.type = kORXAttrBoolean;
+        v.integer = j.get<bool>();
+        return true;
+    }
+    if (j.is_number_integer()) {
+        if (j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT64_MAX)) {
+            v.type = kORXAttrUInt64;
+            v.unsignedInteger = j.get<uint64_t>();
+            return true;
+        }
+        const int64_t i = j.get<int64_t>();
+        v.type = (i >= INT32_MIN && i <= INT32_MAX) ? kORXAttrInt32 : kORXAttrInt64;
+        v.integer = i;
+        return true;
+    }
+    if (j.is_number()) {
+        v.type = kORXAttrReal64;
+        v.real = j.get<double>();
+        return true;
+    }
+    if (!j.is_object()) {
+        error = "a value must be a text, a number, a boolean, null or an object";
+        return false;
+    }
+    if (j.contains("text")) {
+        if (!j["text"].is_string()) {
+            error = "\"text\" must be a string";
+            return false;
+        }
+        const std::string encoding = j.value("encoding", "");
+        if (!encoding.empty() && !isKnownEncoding(encoding)) {
+            error = "unknown encoding `" + encoding + "'";
+            return false;
+        }
+        v.text = fromUtf8(j["text"].get<std::string>());
+        v.type = encoding.empty() ? kORXAttrString : kORXAttrEncodedString;
+        v.encoding = encoding;
+        return true;
+    }
+    if (j.size() != 1) {
+        error = "a typed value is an object with one member naming its type";
+        return false;
+    }
+    const std::string key = j.begin().key();
+    const Json& x = j.begin().value();
+    if (key == "null") {
+        const int32_t t = x.is_string() ? attributeTypeFromName(x.get<std::string>()) : -1;
+        if (t < 0) {
+            error = "unknown null type";
+            return false;
+        }
+        v.type = static_cast<ORXAttributeType>(t);
+        v.isNull = true;
+        return true;
+    }
+    if (key == "binary") {
+        v.type = kORXAttrBinary;
+        if (x.is_string() && fromBase64(x.get<std::string>(), v.bytes))
+            return true;
+        error = "binary value is not base64";
+        return false;
+    }
+    if (key == "boolean") {
+        if (!x.is_boolean()) {
+            error = "boolean value must be true or false";
+            return false;
+        }
+        v.type = kORXAttrBoolean;
+        v.integer = x.get<bool>();
+        return true;
+    }
+    const int32_t t = attributeTypeFromName(key);
+    if (t == kORXAttrReal32 || t == kORXAttrReal64) {
+        v.type = static_cast<ORXAttributeType>(t);
+        if (realFromJson(x, v.real))
+            return true;
+        error = "`" + key + "' value is not a number";
+        return false;
+    }
+    if (t >= kORXAttrInt8 && t <= kORXAttrUInt64 && t != kORXAttrReal32 && t != kORXAttrReal64) {
+        if (integerFits(static_cast<ORXAttributeType>(t), x, v))
+            return true;
+        error = "`" + key + "' value is not an integer of that range";
+        return false;
+    }
+    error = "unknown value type `" + key + "'";
+    return false;
+}
+
+Json shapeToJson(const ClassicShape& s)
+{
+    Json vertices = Json::array();
+    for (const ShapeVertex& v : s.vertices) {
+        Json p = Json::array({realJson(v.x), realJson(v.y)});
+        if (s.dimension == 3)
+            p.push_back(std::isnan(v.z) ? Json(nullptr) : realJson(v.z));
+        vertices.push_back(std::move(p));
+    }
+    Json out{{"type", s.type}, {"dimension", s.dimension}, {"vertices", std::move(vertices)}};
+    if (!s.parts.empty()) {
+        Json parts = Json::array();
+        for (const ShapePart& p : s.parts) {
+            Json rings = Json::array();
+            for (const auto& [first, count] : p.rings)
+                rings.push_back(Json::array({first, count}));
+            parts.push_back(Json{{"type", p.type}, {"rings", std::move(rings)}});
+        }
+        out["parts"] = std::move(parts);
+    }
+    return out;
+}
+
+bool shapeFromJson(const Json& j, ClassicShape& s, std::string& error)
+{
+    s = ClassicShape{};
+    if (!j.is_object() || !j.contains("vertices") || !j["vertices"].is_array()) {
+        error = "\"shape\" needs a \"vertices\" array";
+        return false;
+    }
+    s.type = j.value("type", 0u);
+    s.dimension = j.value("dimension", 2) == 3 ? 3 : 2;
+    for (const Json& p : j["vertices"]) {
+        ShapeVertex v{0, 0, std::numeric_limits<double>::quiet_NaN()};
+        if (!p.is_array() || p.size() < 2 || p.size() > 3 || !realFromJson(p[0], v.x) || !realFromJson(p[1], v.y) ||
+            (p.size() == 3 && !p[2].is_null() && !realFromJson(p[2], v.z))) {
+            error = "a vertex is an array of two or three numbers";
+            return false;
+        }
+        if (s.dimension == 3 && std::isnan(v.z) && p.size() == 2)
+            v.z = 0;
+        s.vertices.push_back(v);
+    }
+    if (!j.contains("parts"))
+        return true;
+    for (const Json& p : j["parts"]) {
+        ShapePart part;
+        part.type = p.value("type", 0u);
+        for (const Json& r : p.value("rings", Json::array())) {
+            if (!r.is_array() || r.size() != 2 || !r[0].is_number_unsigned() || !r[1].is_number_unsigned() ||
+                r[0].get<uint64_t>() + r[1].get<uint64_t>() > s.vertices.size()) {
+                error = "a ring is [first vertex, count] inside the vertices";
+                return false;
+            }
+            part.rings.push_back({r[0].get<uint32_t>(), r[1].get<uint32_t>()});
+        }
+        s.parts.push_back(std::move(part));
+    }
+    return true;
+}
+
+#ifdef ORXHOST_HAVE_GEOMETRY_JSON
+Json geometryJson(const IORXGeometry& g) { return Json::parse(geometryToJson(g).dump()); }
+IORXGeometry* geometryFromJsonValue(const Json& j, std::string& error)
+{
+    return geometryFromJson(nlohmann::json::parse(j.dump()), error);
+}
+#else
+// The geometry model has no JSON form yet: geometries are written as null.
+Json geometryJson(const IORXGeometry&) { return nullptr; }
+IORXGeometry* geometryFromJsonValue(const Json&, std::string& error)
+{
+    error = "geometries cannot be read here";
+    return nullptr;
+}
+#endif
+
+} // namespace
+
+Json featureToJson(const IORXFeature& feature)
+{
+    Json out;
+    out["feature_type"] = systemToUtf8(feature.getFeatureType());
+    if (*feature.getCoordSys())
+        out["coordinate_system"] = systemToUtf8(feature.getCoordSys());
+    Json attributes = Json::object();
+    if (const auto* host = dynamic_cast<const HostFeature*>(&feature)) {
+        for (const auto& a : host->attributes())
+            attributes[systemToUtf8(a.name)] = valueToJson(a.value);
+        if (!host->geometryTextAttributes().empty())
+            out["geometry_text_attributes"] = host->geometryTextAttributes();
+        const ClassicShape& s = host->shape();
+        if (!s.vertices.empty() || s.type != kORXFeatureNone)
+            out["shape"] = shapeToJson(s);
+    } else {
+        HostStringArray names;
+        feature.getAttributeNames(names);
+        for (uint32_t i = 0; i < names.count(); ++i) {
+            HostString value;
+            feature.getAttributeEncoded(names.getElementText(i), "utf-8", value);
+            attributes[systemToUtf8(names[i])] = value.str();
+        }
+    }
+    out["attributes"] = std::move(attributes);
+    const IORXGeometry* g = feature.getGeometryConst();
+    out["geometry"] = g ? geometryJson(*g) : Json(nullptr);
+    return out;
+}
+
+bool featureFromJson(const Json& json, IORXFeature& feature, std::string& error)
+{
+    feature.reset();
+    if (!json.is_object()) {
+        error = "a feature is a JSON object";
+        return false;
+    }
+    const Json type = json.value("feature_type", Json(""));
+    if (!type.is_string()) {
+        error = "\"feature_type\" must be a string";
+        return false;
+    }
+    feature.setFeatureType(utf8ToSystem(type.get<std::string>()).c_str());
+    if (json.contains("coordinate_system")) {
+        if (!json["coordinate_system"].is_string()) {
+            error = "\"coordinate_system\" must be a string";
+            return false;
+        }
+        feature.setCoordSys(utf8ToSystem(json["coordinate_system"].get<std::string>()).c_str());
+    }
+    auto* host = dynamic_cast<HostFeature*>(&feature);
+    if (json.contains("attributes")) {
+        const Json& attributes = json["attributes"];
+        if (!attributes.is_object()) {
+            error = "\"attributes\" must be an object";
+            return false;
+        }
+        for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+            AttributeValue v;
+            if (!valueFromJson(it.value(), v, error)) {
+                error = "attribute `" + it.key() + "': " + error;
+                return false;
+            }
+            const std::string name = utf8ToSystem(it.key());
+            if (host) {
+                host->setValue(name, std::move(v));
+            } else {
+                const std::string bytes = valueAsUtf8(v);
+                feature.setAttributeEncoded(name.c_str(), bytes.data(), uint32_t(bytes.size()), "utf-8");
+            }
+        }
+    }
+    if (json.contains("geometry_text_attributes")) {
+        for (const Json& n : json["geometry_text_attributes"])
+            if (n.is_string())
+                feature.declareGeometryTextAttribute(utf8ToSystem(n.get<std::string>()).c_str());
+    }
+    if (json.contains("shape")) {
+        ClassicShape s;
+        if (!shapeFromJson(json["shape"], s, error))
+            return false;
+        if (host) {
+            host->setShape(std::move(s));
+        } else {
+            feature.setGeometryType(s.type);
+            feature.setDimension(s.dimension);
+            for (const ShapeVertex& v : s.vertices)
+                feature.addCoordinate(v.x, v.y, v.z);
+        }
+    }
+    if (json.contains("geometry") && !json["geometry"].is_null()) {
+        IORXGeometry* g = geometryFromJsonValue(json["geometry"], error);
+        if (!g) {
+            error = "geometry: " + error;
+            return false;
+        }
+        feature.setGeometry(g);
+    }
+    return true;
+}
+
+std::string featureToJsonLine(const IORXFeature& feature)
+{
+    return featureToJson(feature).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::string& error)
+{
+    Json j = Json::parse(line.begin(), line.end(), nullptr, false);
+    if (j.is_discarded()) {
+        error = "not a JSON object";
+        feature.reset();
+        return false;
+    }
+    return featureFromJson(j, feature, error);
+}
+
+std::string geometryText(const IORXGeometry& geometry) { return geometryJson(geometry).dump(); }
+
+IORXGeometry* geometryFromText(const std::string& text, std::string& error)
+{
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded() || j.is_null()) {
+        error = "not a geometry";
+        return nullptr;
+    }
+    return geometryFromJsonValue(j, error);
+}
+
+} // namespace orxhost

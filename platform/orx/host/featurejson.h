@@ -1,0 +1,49 @@
+// Features as JSON: one object per feature, as the feature files and the
+// recorder pipeline write them, one per line.
+//
+//   {"feature_type": "roads",
+//    "coordinate_system": "LL84",                      (when set)
+//    "attributes": {"name": "Main St",                 (a text)
+//                   "lanes": {"int32": 2},             (typed values)
+//                   "label": {"text": "...", "encoding": "utf-16le"},
+//                   "photo": {"binary": "<base64>"},
+//                   "width": {"null": "real64"}},
+//    "geometry_text_attributes": ["leader"],           (when declared)
+//    "shape": {"type": 2, "dimension": 2,              (classic shape, when set)
+//              "vertices": [[0, 0], [1, 1]],
+//              "parts": [{"type": 8, "rings": [[0, 5], [5, 4]]}]},
+//    "geometry": {...} or null}                        (the geometry object)
+//
+// Typed values name their type: int8, uint8, int16, uint16, int32, uint32,
+// int64, uint64, real32, real64 (non-finite as "NaN", "Infinity",
+// "-Infinity"), boolean.  On reading, a bare JSON number is an int32 (int64
+// or uint64 when it needs more) or a real64, a bare true/false a boolean and
+// a bare null a null text.  Texts in the file are UTF-8.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+class IORXFeature;
+class IORXGeometry;
+
+namespace orxhost {
+
+using Json = nlohmann::ordered_json;
+
+Json featureToJson(const IORXFeature& feature);
+// Fills `feature` (after reset); false with a description in `error` when
+// the object is not a feature.
+bool featureFromJson(const Json& json, IORXFeature& feature, std::string& error);
+
+std::string featureToJsonLine(const IORXFeature& feature);
+bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::string& error);
+
+// The geometry text form of features: the geometry's JSON.  Null (and an
+// error) when the text is no geometry.
+std::string geometryText(const IORXGeometry& geometry);
+IORXGeometry* geometryFromText(const std::string& text, std::string& error);
+
+} // namespace orxhost

@@ -1,0 +1,1016 @@
+#include "orx/host/hostfeature.h"
+
+#include "orx/host/featurejson.h"
+#include "orx/host/hostcoordinatelist.h"
+#include "orx/host/hostexpression.h"
+#include "orx/host/hoststring.h"
+#include "orx/host/hosttext.h"
+#include "orx/iorxfeaturevector.h"
+#include "orx/iorxgeometry.h"
+
+#include "com/live.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <regex>
+
+namespace orxhost {
+
+namespace {
+
+std::atomic<long> gLiveFeatures{0};
+
+const bool gRegistered = [] {
+    com::liveCounters().registerCounter("host features", [] { return HostFeature::liveCount(); });
+    return true;
+}();
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string_view trimmed(std::string_view s)
+{
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+bool parseInt64(std::string_view s, int64_t& out)
+{
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return !s.empty() && ec == std::errc() && p == end;
+}
+
+bool parseUInt64(std::string_view s, uint64_t& out)
+{
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-')
+        return false;
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return !s.empty() && ec == std::errc() && p == end;
+}
+
+bool parseDouble(std::string_view s, double& out)
+{
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return !s.empty() && ec == std::errc() && p == end;
+}
+
+std::string formatReal(double v, bool single)
+{
+    char buf[64];
+    auto r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
+                    : std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+bool lowerEquals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Signed integer value of an attribute when it has one exactly.
+bool integerOf(const AttributeValue& v, int64_t& out)
+{
+    if (v.isNull)
+        return false;
+    if (v.isInteger() && !v.isUnsigned()) {
+        out = v.integer;
+        return true;
+    }
+    if (v.isUnsigned()) {
+        if (v.unsignedInteger > uint64_t(std::numeric_limits<int64_t>::max()))
+            return false;
+        out = static_cast<int64_t>(v.unsignedInteger);
+        return true;
+    }
+    if (v.type == kORXAttrBoolean) {
+        out = v.integer;
+        return true;
+    }
+    if (v.isReal()) {
+        // Only integral reals inside the range convert.
+        if (!std::isfinite(v.real) || v.real != std::trunc(v.real) || v.real < -9.2233720368547758e18 ||
+            v.real >= 9.2233720368547758e18)
+            return false;
+        out = static_cast<int64_t>(v.real);
+        return true;
+    }
+    if (v.isText())
+        return parseInt64(toUtf8(v.text), out);
+    return false;
+}
+
+bool realOf(const AttributeValue& v, double& out)
+{
+    if (v.isNull)
+        return false;
+    if (v.isReal()) {
+        out = v.real;
+        return true;
+    }
+    if (v.isUnsigned()) {
+        out = static_cast<double>(v.unsignedInteger);
+        return true;
+    }
+    if (v.isInteger() || v.type == kORXAttrBoolean) {
+        out = static_cast<double>(v.integer);
+        return true;
+    }
+    if (v.isText())
+        return parseDouble(toUtf8(v.text), out);
+    return false;
+}
+
+template <class T>
+bool inRange(int64_t v)
+{
+    return v >= int64_t(std::numeric_limits<T>::min()) && v <= int64_t(std::numeric_limits<T>::max());
+}
+
+AttributeValue textValue(std::u16string text, std::string encoding = {})
+{
+    AttributeValue v;
+    v.type = encoding.empty() ? kORXAttrString : kORXAttrEncodedString;
+    v.text = std::move(text);
+    v.encoding = std::move(encoding);
+    return v;
+}
+
+AttributeValue signedValue(ORXAttributeType type, int64_t i)
+{
+    AttributeValue v;
+    v.type = type;
+    v.integer = i;
+    return v;
+}
+
+AttributeValue unsignedValue(ORXAttributeType type, uint64_t u)
+{
+    AttributeValue v;
+    v.type = type;
+    v.unsignedInteger = u;
+    return v;
+}
+
+AttributeValue realValue(ORXAttributeType type, double d)
+{
+    AttributeValue v;
+    v.type = type;
+    v.real = d;
+    return v;
+}
+
+// The value's bytes in the named encoding; false for an unknown encoding.
+bool bytesIn(const AttributeValue& v, std::string_view encoding, std::string& out)
+{
+    if (encoding == "orx-binary") {
+        if (v.type == kORXAttrBinary)
+            out = v.bytes;
+        else if (v.isText())
+            out = encodeText(v.text, v.encoding.empty() ? "system" : v.encoding);
+        else
+            out = valueAsUtf8(v);
+        return true;
+    }
+    if (!isKnownEncoding(encoding))
+        return false;
+    if (v.type == kORXAttrBinary)
+        out = v.bytes;
+    else if (v.isText())
+        out = encodeText(v.text, encoding);
+    else
+        out = encodeText(fromUtf8(valueAsUtf8(v)), encoding);
+    return true;
+}
+
+void assignTo(IORXString& out, const std::string& bytes)
+{
+    out.assignN(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+// Signed area of a ring (shoelace), for ordering rings by size.
+double ringArea(const std::vector<ShapeVertex>& v, uint32_t first, uint32_t count)
+{
+    double a = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ShapeVertex& p = v[first + i];
+        const ShapeVertex& q = v[first + (i + 1) % count];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}
+
+bool ringContains(const std::vector<ShapeVertex>& v, std::pair<uint32_t, uint32_t> ring, double x, double y)
+{
+    bool inside = false;
+    for (uint32_t i = 0, j = ring.second - 1; i < ring.second; j = i++) {
+        const ShapeVertex& a = v[ring.first + i];
+        const ShapeVertex& b = v[ring.first + j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+std::vector<ShapePart> partsOf(const ClassicShape& s)
+{
+    if (!s.parts.empty())
+        return s.parts;
+    if (s.vertices.empty())
+        return {};
+    ShapePart p;
+    p.type = s.type;
+    p.rings.push_back({0u, static_cast<uint32_t>(s.vertices.size())});
+    return {p};
+}
+
+const std::regex* compiledPattern(const char* pattern, std::regex& storage)
+{
+    try {
+        storage = std::regex(pattern ? pattern : ".*", std::regex::ECMAScript);
+        return &storage;
+    } catch (const std::regex_error&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool AttributeValue::isInteger() const
+{
+    switch (type) {
+    case kORXAttrInt8: case kORXAttrUInt8: case kORXAttrInt16: case kORXAttrUInt16: case kORXAttrInt32:
+    case kORXAttrUInt32: case kORXAttrInt64: case kORXAttrUInt64:
+        return !isNull;
+    default:
+        return false;
+    }
+}
+
+bool AttributeValue::isUnsigned() const
+{
+    return !isNull && (type == kORXAttrUInt8 || type == kORXAttrUInt16 || type == kORXAttrUInt32 ||
+                       type == kORXAttrUInt64);
+}
+
+std::string listEntryName(const std::string& listName, uint32_t index)
+{
+    const std::string at = "{" + std::to_string(index) + "}";
+    const std::size_t braces = listName.find("{}");
+    if (braces == std::string::npos)
+        return listName + at;
+    return listName.substr(0, braces) + at + listName.substr(braces + 2);
+}
+
+namespace {
+constexpr const char* kTypeNames[] = {"string", "encoded_string", "int8", "uint8", "int16", "uint16",
+                                      "int32", "uint32", "real32", "real64", "int64", "uint64",
+                                      "boolean", "binary"};
+}
+
+const char* attributeTypeName(ORXAttributeType type)
+{
+    const auto i = static_cast<std::size_t>(type);
+    return i < std::size(kTypeNames) ? kTypeNames[i] : "unknown";
+}
+
+int32_t attributeTypeFromName(const std::string& name)
+{
+    for (std::size_t i = 0; i < std::size(kTypeNames); ++i)
+        if (name == kTypeNames[i])
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::string valueAsUtf8(const AttributeValue& v)
+{
+    if (v.isNull)
+        return {};
+    if (v.isText())
+        return toUtf8(v.text);
+    if (v.type == kORXAttrBoolean)
+        return v.integer ? "true" : "false";
+    if (v.isUnsigned())
+        return std::to_string(v.unsignedInteger);
+    if (v.isInteger())
+        return std::to_string(v.integer);
+    if (v.isReal())
+        return formatReal(v.real, v.type == kORXAttrReal32);
+    return v.bytes;
+}
+
+HostFeature::HostFeature() { ++gLiveFeatures; }
+
+HostFeature::~HostFeature()
+{
+    if (geometry_)
+        geometry_->destroy();
+    --gLiveFeatures;
+}
+
+long HostFeature::liveCount() { return gLiveFeatures.load(); }
+
+void HostFeature::setFeatureType(const char* type) { featureType_ = type ? type : ""; }
+void HostFeature::setCoordSys(const char* name) { coordSys_ = name ? name : ""; }
+
+const AttributeValue* HostFeature::find(const std::string& name) const
+{
+    const auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &attributes_[it->second].value;
+}
+
+void HostFeature::setValue(const std::string& name, AttributeValue value)
+{
+    const auto it = index_.find(name);
+    if (it != index_.end()) {
+        attributes_[it->second].value = std::move(value);
+        return;
+    }
+    index_.emplace(name, attributes_.size());
+    attributes_.push_back({name, std::move(value)});
+}
+
+void HostFeature::removeValue(const std::string& name)
+{
+    const auto it = index_.find(name);
+    if (it == index_.end())
+        return;
+    attributes_.erase(attributes_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    reindex();
+}
+
+void HostFeature::reindex()
+{
+    index_.clear();
+    for (std::size_t i = 0; i < attributes_.size(); ++i)
+        index_[attributes_[i].name] = i;
+}
+
+int32_t HostFeature::getAttribute(const char* name, IORXString& value) const
+{
+    const AttributeValue* v = find(name ? name : "");
+    if (!v)
+        return 0;
+    if (v->type == kORXAttrBinary && !v->isNull)
+        assignTo(value, v->bytes);
+    else if (v->isText())
+        assignTo(value, toSystem(v->text));
+    else
+        assignTo(value, valueAsUtf8(*v));   // digits and words: the same in every encoding
+    return 1;
+}
+
+int32_t HostFeature::getAttributeByString(const IORXString& name, IORXString& value) const
+{
+    return getAttribute(std::string(name.data(), name.length()).c_str(), value);
+}
+
+int32_t HostFeature::getAttributeEncoded(const char* name, const char* encoding, IORXString& value) const
+{
+    const AttributeValue* v = find(name ? name : "");
+    std::string bytes;
+    if (!v || !bytesIn(*v, encoding ? encoding : "", bytes))
+        return 0;
+    assignTo(value, bytes);
+    return 1;
+}
+
+int32_t HostFeature::getAttributeInt16(const char* name, int16_t& value) const
+{
+    int64_t i;
+    const AttributeValue* v = find(name ? name : "");
+    if (!v || !integerOf(*v, i) || !inRange<int16_t>(i))
+        return 0;
+    value = static_cast<int16_t>(i);
+    return 1;
+}
+
+int32_t HostFeature::getAttributeInt(const char* name, int32_t& value) const
+{
+    int64_t i;
+    const AttributeValue* v = find(name ? name : "");
+    if (!v || !integerOf(*v, i) || !inRange<int32_t>(i))
+        return 0;
+    value = static_cast<int32_t>(i);
+    return 1;
+}
+
+int32_t HostFeature::getAttributeUInt32(const char* name, uint32_t& value) const
+{
+    const AttributeValue* v = find(name ? name : "");
+    if (!v)
+        return 0;
+    uint64_t u;
+    int64_t i;
+    if (v->isText()) {
+        if (!parseUInt64(toUtf8(v->text), u))
+            return 0;
+    } else if (integerOf(*v, i) && i >= 0) {
+        u = static_cast<uint64_t>(i);
+    } else if (v->isUnsigned()) {
+        u = v->unsignedInteger;
+    } else {
+        return 0;
+    }
+    if (u > std::numeric_limits<uint32_t>::max())
+        return 0;
+    value = static_cast<uint32_t>(u);
+    return 1;
+}
+
+int32_t HostFeature::getAttributeInt64(const char* name, int64_t& value) const
+{
+    int64_t i;
+    const AttributeValue* v = find(name ? name : "");
+    if (!v || !integerOf(*v, i))
+        return 0;
+    value = i;
+    return 1;
+}
+
+int32_t HostFeature::getAttributeFloat(const char* name, float& value) const
+{
+    double d;
+    const AttributeValue* v = find(name ? name : "");
+    if (!v || !realOf(*v, d))
+        return 0;
+    // Outside the single range a finite value does not convert.
+    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+        return 0;
+    value = static_cast<float>(d);
+    return 1;
+}
+
+int32_t HostFeature::getAttributeReal(const char* name, double& value) const
+{
+    double d;
+    const AttributeValue* v = find(name ? name : "");
+    if (!v || !realOf(*v, d))
+        return 0;
+    value = d;
+    return 1;
+}
+
+int32_t HostFeature::getAttributeBool(const char* name, int32_t& value) const
+{
+    const AttributeValue* v = find(name ? name : "");
+    if (!v || v->isNull)
+        return 0;
+    if (v->isText()) {
+        const std::string t(trimmed(toUtf8(v->text)));
+        for (const char* yes : {"true", "yes", "y", "t", "1"})
+            if (lowerEquals(t, yes)) {
+                value = 1;
+                return 1;
+            }
+        for (const char* no : {"false", "no", "n", "f", "0"})
+            if (lowerEquals(t, no)) {
+                value = 0;
+                return 1;
+            }
+        return 0;
+    }
+    double d;
+    if (!realOf(*v, d) || std::isnan(d))
+        return 0;
+    value = d != 0 ? 1 : 0;
+    return 1;
+}
+
+int32_t HostFeature::attributeExists(const char* name) const { return find(name ? name : "") != nullptr; }
+
+int32_t HostFeature::isAttributeNull(const char* name) const
+{
+    const AttributeValue* v = find(name ? name : "");
+    return v && v->isNull;
+}
+
+void HostFeature::getAttributeNames(IORXStringArray& names) const
+{
+    names.clear();
+    names.reserve(static_cast<uint32_t>(attributes_.size()));
+    for (const Attribute& a : attributes_)
+        names.append(a.name.c_str());
+}
+
+void HostFeature::setAttribute(const char* name, const char* value)
+{
+    setValue(name ? name : "", textValue(fromSystem(value ? value : "")));
+}
+
+void HostFeature::setAttributeFromString(const char* name, const IORXString& value)
+{
+    setValue(name ? name : "", textValue(fromSystem(std::string_view(value.data(), value.length()))));
+}
+
+int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, uint32_t length, const char* encoding)
+{
+    const std::string_view data(bytes ? bytes : "", bytes ? length : 0);
+    const std::string enc = encoding ? encoding : "";
+    AttributeValue v;
+    if (enc == "orx-binary") {
+        v.type = kORXAttrBinary;
+        v.bytes.assign(data);
+    } else if (isKnownEncoding(enc)) {
+        v = textValue(decodeText(data, enc), enc);
+    } else {
+        return 1;
+    }
+    setValue(name ? name : "", std::move(v));
+    return 0;
+}
+
+void HostFeature::setAttributeUInt8(const char* name, uint8_t value) { setValue(name ? name : "", unsignedValue(kORXAttrUInt8, value)); }
+void HostFeature::setAttributeInt16(const char* name, int16_t value) { setValue(name ? name : "", signedValue(kORXAttrInt16, value)); }
+void HostFeature::setAttributeInt(const char* name, int32_t value) { setValue(name ? name : "", signedValue(kORXAttrInt32, value)); }
+void HostFeature::setAttributeUInt32(const char* name, uint32_t value) { setValue(name ? name : "", unsignedValue(kORXAttrUInt32, value)); }
+void HostFeature::setAttributeInt64(const char* name, int64_t value) { setValue(name ? name : "", signedValue(kORXAttrInt64, value)); }
+void HostFeature::setAttributeFloat(const char* name, float value) { setValue(name ? name : "", realValue(kORXAttrReal32, value)); }
+void HostFeature::setAttributeReal(const char* name, double value) { setValue(name ? name : "", realValue(kORXAttrReal64, value)); }
+void HostFeature::setAttributeBool(const char* name, bool value) { setValue(name ? name : "", signedValue(kORXAttrBoolean, value ? 1 : 0)); }
+
+void HostFeature::setAttributeNull(const char* name, int32_t attributeType)
+{
+    AttributeValue v;
+    v.type = (attributeType >= kORXAttrString && attributeType <= kORXAttrBinary)
+                 ? static_cast<ORXAttributeType>(attributeType)
+                 : kORXAttrString;
+    v.isNull = true;
+    setValue(name ? name : "", std::move(v));
+}
+
+void HostFeature::setSchemaAttribute(const char* name, const char* typeText)
+{
+    // A schema feature declares each attribute by its type text.
+    setAttribute(name, typeText);
+}
+
+void HostFeature::setListAttribute(const char* name, const IORXStringArray& values)
+{
+    const std::string list = name ? name : "";
+    for (uint32_t i = 0; find(listEntryName(list, i)); ++i)
+        removeValue(listEntryName(list, i));
+    for (uint32_t i = 0; i < values.count(); ++i)
+        setValue(listEntryName(list, i), textValue(fromSystem(values.getElementText(i))));
+}
+
+void HostFeature::setListAttributeEncoded(const IORXString& name, const IORXStringArray& values, const char* encoding)
+{
+    const std::string list(name.data(), name.length());
+    for (uint32_t i = 0; find(listEntryName(list, i)); ++i)
+        removeValue(listEntryName(list, i));
+    for (uint32_t i = 0; i < values.count(); ++i) {
+        HostString s;
+        values.getElement(i, s);
+        setAttributeEncoded(listEntryName(list, i).c_str(), s.data(), s.length(), encoding);
+    }
+}
+
+int32_t HostFeature::getListAttribute(const char* name, IORXStringArray& values) const
+{
+    const std::string list = name ? name : "";
+    HostString s;
+    uint32_t i = 0;
+    for (; getAttribute(listEntryName(list, i).c_str(), s); ++i)
+        values.appendString(s);
+    return i > 0;
+}
+
+void HostFeature::removeAttribute(const char* name) { removeValue(name ? name : ""); }
+
+void HostFeature::clearAttribute(const char* name)
+{
+    const auto it = index_.find(name ? name : "");
+    if (it != index_.end())
+        attributes_[it->second].value = textValue(u"");
+}
+
+void HostFeature::normalizeAttributeNameCase(int32_t caseMode, const char* pattern, int32_t scope)
+{
+    std::regex storage;
+    const std::regex* re = compiledPattern(pattern, storage);
+    if (!re || (caseMode != 1 && caseMode != 2))
+        return;
+    std::vector<Attribute> renamed;
+    renamed.reserve(attributes_.size());
+    for (Attribute& a : attributes_) {
+        const bool isListEntry = a.name.find('{') != std::string::npos;
+        if ((scope == 2 || !isListEntry) && std::regex_match(a.name, *re))
+            for (char& c : a.name)
+                c = caseMode == 1 ? char(std::tolower(static_cast<unsigned char>(c)))
+                                  : char(std::toupper(static_cast<unsigned char>(c)));
+        // A name that now equals an earlier one replaces its value.
+        auto same = std::find_if(renamed.begin(), renamed.end(), [&](const Attribute& r) { return r.name == a.name; });
+        if (same != renamed.end())
+            same->value = std::move(a.value);
+        else
+            renamed.push_back(std::move(a));
+    }
+    attributes_ = std::move(renamed);
+    reindex();
+}
+
+void HostFeature::reserveAttributes(uint32_t count) { attributes_.reserve(count); }
+
+void HostFeature::copyAttributesTo(IORXFeature& target) const
+{
+    if (auto* host = dynamic_cast<HostFeature*>(&target)) {
+        if (host == this)
+            return;
+        for (const Attribute& a : attributes_)
+            host->setValue(a.name, a.value);
+        return;
+    }
+    for (const Attribute& a : attributes_) {
+        std::string bytes;
+        bytesIn(a.value, "utf-8", bytes);
+        target.setAttributeEncoded(a.name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), "utf-8");
+    }
+}
+
+void HostFeature::cloneInto(IORXFeature& target) const
+{
+    if (&target == this)
+        return;
+    target.reset();
+    target.setFeatureType(featureType_.c_str());
+    target.setCoordSys(coordSys_.c_str());
+    copyAttributesTo(target);
+    if (auto* host = dynamic_cast<HostFeature*>(&target)) {
+        host->shape_ = shape_;
+        host->geometryTextAttributes_ = geometryTextAttributes_;
+    } else {
+        target.setGeometryType(shape_.type);
+        target.setDimension(shape_.dimension);
+        for (const ShapeVertex& v : shape_.vertices)
+            target.addCoordinate(v.x, v.y, v.z);
+    }
+    if (geometry_)
+        target.setGeometry(geometry_->clone());
+}
+
+void HostFeature::swapContents(IORXFeature& other)
+{
+    auto* host = dynamic_cast<HostFeature*>(&other);
+    if (host == this)
+        return;
+    if (host) {
+        std::swap(featureType_, host->featureType_);
+        std::swap(coordSys_, host->coordSys_);
+        std::swap(attributes_, host->attributes_);
+        std::swap(index_, host->index_);
+        std::swap(shape_, host->shape_);
+        std::swap(geometry_, host->geometry_);
+        std::swap(geometryTextAttributes_, host->geometryTextAttributes_);
+        return;
+    }
+    // Another host's feature: go through a scratch copy.
+    HostFeature mine;
+    cloneInto(mine);
+    reset();
+    other.cloneInto(*this);
+    mine.cloneInto(other);
+}
+
+void HostFeature::reset()
+{
+    featureType_.clear();
+    coordSys_.clear();
+    attributes_.clear();
+    index_.clear();
+    shape_ = ClassicShape{};
+    geometryTextAttributes_.clear();
+    setGeometry(nullptr);
+}
+
+uint32_t HostFeature::evaluateExpression(const char* expression, IORXString& result) const
+{
+    const std::string expr = expression ? expression : "";
+    std::string answer;
+    if (!evaluateHostExpression(*this, expr, answer))
+        return 1;
+    assignTo(result, answer);
+    return 0;
+}
+
+uint32_t HostFeature::getGeometryType() const
+{
+    return geometry_ ? geometry_->getTypeCode() : shape_.type;
+}
+
+void HostFeature::setDimension(int32_t dimension)
+{
+    const int32_t d = dimension == 3 ? 3 : 2;
+    if (d == shape_.dimension)
+        return;
+    // Raising a shape to 3D puts it at z = 0; lowering it drops z.
+    for (ShapeVertex& v : shape_.vertices)
+        v.z = d == 3 ? (std::isnan(v.z) ? 0.0 : v.z) : kNaN;
+    shape_.dimension = d;
+}
+
+void HostFeature::addCoordinate(double x, double y, double z)
+{
+    shape_.vertices.push_back({x, y, shape_.dimension == 3 ? z : kNaN});
+}
+
+void HostFeature::addCoordinates(uint32_t count, const double* xs, const double* ys, const double* zs)
+{
+    if (!xs || !ys)
+        return;
+    shape_.vertices.reserve(shape_.vertices.size() + count);
+    for (uint32_t i = 0; i < count; ++i)
+        addCoordinate(xs[i], ys[i], zs ? zs[i] : kNaN);
+}
+
+int32_t HostFeature::getCoordinate(uint32_t index, double& x, double& y) const
+{
+    if (index >= shape_.vertices.size())
+        return 1;
+    x = shape_.vertices[index].x;
+    y = shape_.vertices[index].y;
+    return 0;
+}
+
+int32_t HostFeature::getCoordinate3D(uint32_t index, double& x, double& y, double& z) const
+{
+    if (index >= shape_.vertices.size())
+        return 1;
+    x = shape_.vertices[index].x;
+    y = shape_.vertices[index].y;
+    z = shape_.vertices[index].z;
+    return 0;
+}
+
+void HostFeature::getAllCoordinates(double* xs, double* ys, double* zs) const
+{
+    for (std::size_t i = 0; i < shape_.vertices.size(); ++i) {
+        if (xs)
+            xs[i] = shape_.vertices[i].x;
+        if (ys)
+            ys[i] = shape_.vertices[i].y;
+        if (zs)
+            zs[i] = shape_.vertices[i].z;
+    }
+}
+
+double HostFeature::getXCoordinate(uint32_t index) const
+{
+    return index < shape_.vertices.size() ? shape_.vertices[index].x : kNaN;
+}
+
+double HostFeature::getYCoordinate(uint32_t index) const
+{
+    return index < shape_.vertices.size() ? shape_.vertices[index].y : kNaN;
+}
+
+void HostFeature::resetCoords()
+{
+    shape_.vertices.clear();
+    shape_.parts.clear();
+}
+
+void HostFeature::offset(double dx, double dy, double dz)
+{
+    for (ShapeVertex& v : shape_.vertices) {
+        v.x += dx;
+        v.y += dy;
+        if (shape_.dimension == 3)
+            v.z += dz;
+    }
+}
+
+int32_t HostFeature::getBoundingBox(double& minX, double& maxX, double& minY, double& maxY) const
+{
+    double minZ, maxZ;
+    return getBoundingBox3D(minX, maxX, minY, maxY, minZ, maxZ);
+}
+
+int32_t HostFeature::getBoundingBox3D(double& minX, double& maxX, double& minY, double& maxY, double& minZ,
+                                      double& maxZ) const
+{
+    if (geometry_ && shape_.vertices.empty())
+        return geometry_->getBoundingBox3D(minX, maxX, minY, maxY, minZ, maxZ);
+    if (shape_.vertices.empty())
+        return 1;
+    minX = minY = minZ = std::numeric_limits<double>::infinity();
+    maxX = maxY = maxZ = -std::numeric_limits<double>::infinity();
+    for (const ShapeVertex& v : shape_.vertices) {
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+        if (!std::isnan(v.z)) {
+            minZ = std::min(minZ, v.z);
+            maxZ = std::max(maxZ, v.z);
+        }
+    }
+    if (minZ > maxZ)
+        minZ = maxZ = 0;
+    return 0;
+}
+
+void HostFeature::generateArc(double cx, double cy, double a, double b, int32_t, double startDeg, double endDeg,
+                              double rotationDeg)
+{
+    if (!std::isfinite(startDeg) || !std::isfinite(endDeg))
+        return;
+    double sweep = std::fmod(endDeg - startDeg, 360.0);
+    if (sweep <= 0)
+        sweep += 360.0;
+    // One vertex every five degrees at most; both ends included.
+    const int steps = std::max(1, static_cast<int>(std::ceil(sweep / 5.0)));
+    const double rot = rotationDeg * std::numbers::pi / 180.0;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = (startDeg + sweep * i / steps) * std::numbers::pi / 180.0;
+        const double ex = a * std::cos(t);
+        const double ey = b * std::sin(t);
+        addCoordinate(cx + ex * std::cos(rot) - ey * std::sin(rot), cy + ex * std::sin(rot) + ey * std::cos(rot), kNaN);
+    }
+}
+
+int32_t HostFeature::queryAreaFlag(int32_t) const
+{
+    // An area needs a ring of at least three vertices.
+    for (const ShapePart& p : partsOf(shape_))
+        for (const auto& ring : p.rings)
+            if ((p.type == kORXFeatureArea || p.type == kORXFeatureDonut) && ring.second < 3)
+                return 1;
+    return shape_.type == kORXFeatureArea && shape_.vertices.size() < 3 ? 1 : 0;
+}
+
+IORXCoordinateList* HostFeature::getCoordinateList(int32_t perPart, int32_t rings) const
+{
+    std::vector<ShapePart> parts = partsOf(shape_);
+    if (!perPart && parts.size() > 1) {
+        ShapePart whole;
+        whole.type = shape_.type;
+        for (const ShapePart& p : parts)
+            whole.rings.insert(whole.rings.end(), p.rings.begin(), p.rings.end());
+        parts = {whole};
+    }
+    if (rings) {
+        std::vector<ShapePart> split;
+        for (const ShapePart& p : parts) {
+            if (p.rings.size() <= 1) {
+                split.push_back(p);
+                continue;
+            }
+            for (const auto& r : p.rings)
+                split.push_back(ShapePart{kORXFeatureArea, {r}});
+        }
+        parts = std::move(split);
+    }
+    return new HostCoordinateList(shape_.vertices, parts);
+}
+
+void HostFeature::releaseCoordinateList(IORXCoordinateList* list) const { delete list; }
+
+void HostFeature::appendPartsOf(const IORXFeature& feature)
+{
+    const auto* host = dynamic_cast<const HostFeature*>(&feature);
+    ClassicShape copy;
+    if (host) {
+        copy = host->shape_;
+    } else {
+        copy.type = feature.getGeometryType();
+        for (uint32_t i = 0; i < feature.numCoords(); ++i) {
+            ShapeVertex v{kNaN, kNaN, kNaN};
+            feature.getCoordinate3D(i, v.x, v.y, v.z);
+            copy.vertices.push_back(v);
+        }
+    }
+    const auto base = static_cast<uint32_t>(shape_.vertices.size());
+    for (ShapePart p : partsOf(copy)) {
+        for (auto& r : p.rings)
+            r.first += base;
+        shape_.parts.push_back(std::move(p));
+    }
+    shape_.vertices.insert(shape_.vertices.end(), copy.vertices.begin(), copy.vertices.end());
+    if (copy.dimension == 3)
+        shape_.dimension = 3;
+}
+
+int32_t HostFeature::buildAggregateFromFeatures(IORXFeatureVector& parts)
+{
+    if (parts.count() == 0)
+        return 1;
+    for (uint32_t i = 0; i < parts.count(); ++i)
+        if (!parts.at(i) || parts.at(i)->numCoords() == 0)
+            return 1;
+    resetCoords();
+    for (uint32_t i = 0; i < parts.count(); ++i)
+        appendPartsOf(*parts.at(i));
+    shape_.type = kORXFeatureAggregate;
+    return 0;
+}
+
+int32_t HostFeature::buildDonutsFromFeatures(IORXFeatureVector& parts, int32_t)
+{
+    if (parts.count() == 0)
+        return 1;
+    ClassicShape rings;
+    std::vector<std::pair<uint32_t, uint32_t>> ringRanges;
+    for (uint32_t i = 0; i < parts.count(); ++i) {
+        const IORXFeature* f = parts.at(i);
+        if (!f || f->numCoords() < 3)
+            return 1;
+        const auto first = static_cast<uint32_t>(rings.vertices.size());
+        for (uint32_t k = 0; k < f->numCoords(); ++k) {
+            ShapeVertex v{kNaN, kNaN, kNaN};
+            f->getCoordinate3D(k, v.x, v.y, v.z);
+            rings.vertices.push_back(v);
+        }
+        if (f->getDimension() == 3)
+            rings.dimension = 3;
+        ringRanges.push_back({first, f->numCoords()});
+    }
+    // Larger rings first; a ring inside an outer ring becomes its hole.
+    std::stable_sort(ringRanges.begin(), ringRanges.end(), [&](auto l, auto r) {
+        return std::fabs(ringArea(rings.vertices, l.first, l.second)) >
+               std::fabs(ringArea(rings.vertices, r.first, r.second));
+    });
+    std::vector<ShapePart> polygons;
+    for (const auto& ring : ringRanges) {
+        const ShapeVertex& p = rings.vertices[ring.first];
+        ShapePart* owner = nullptr;
+        for (ShapePart& poly : polygons)
+            if (ringContains(rings.vertices, poly.rings.front(), p.x, p.y))
+                owner = &poly;
+        if (owner)
+            owner->rings.push_back(ring);
+        else
+            polygons.push_back(ShapePart{kORXFeatureArea, {ring}});
+    }
+    for (ShapePart& poly : polygons)
+        if (poly.rings.size() > 1)
+            poly.type = kORXFeatureDonut;
+    rings.parts = polygons;
+    rings.type = polygons.size() == 1 ? polygons.front().type : kORXFeatureAggregate;
+    if (polygons.size() == 1 && polygons.front().rings.size() == 1)
+        rings.parts.clear();
+    const int32_t dimension = rings.dimension;
+    shape_ = std::move(rings);
+    shape_.dimension = dimension;
+    return 0;
+}
+
+void HostFeature::setGeometry(IORXGeometry* geometry)
+{
+    if (geometry == geometry_)
+        return;
+    if (geometry_)
+        geometry_->destroy();
+    geometry_ = geometry;
+}
+
+IORXGeometry* HostFeature::detachGeometry()
+{
+    IORXGeometry* g = geometry_;
+    geometry_ = nullptr;
+    return g;
+}
+
+void HostFeature::getGeometryAsText(IORXString& text) const
+{
+    assignTo(text, geometry_ ? geometryText(*geometry_) : std::string());
+}
+
+int32_t HostFeature::setGeometryFromText(const char* text)
+{
+    std::string error;
+    IORXGeometry* g = geometryFromText(text ? text : "", error);
+    if (!g)
+        return 1;
+    setGeometry(g);
+    return 0;
+}
+
+void HostFeature::declareGeometryTextAttribute(const char* name)
+{
+    if (name)
+        geometryTextAttributes_.insert(name);
+}
+
+} // namespace orxhost

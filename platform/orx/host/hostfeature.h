@@ -1,0 +1,183 @@
+// The host's feature: a feature type, typed attributes in the order they
+// were first set, a coordinate-system name, a classic shape and an owned
+// geometry object.  Every instance is counted ("host features") so that a
+// test fails when one is left alive.
+#pragma once
+
+#include "orx/iorxfeature.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orxhost {
+
+// One attribute value.  Texts are held as UTF-16 and remember the encoding
+// they were given in ("" for the system encoding of the narrow setters).
+struct AttributeValue {
+    ORXAttributeType type = kORXAttrString;
+    bool isNull = false;
+    std::u16string text;    // kORXAttrString, kORXAttrEncodedString
+    std::string encoding;   // of an encoded text
+    int64_t integer = 0;    // signed integer types and booleans
+    uint64_t unsignedInteger = 0;  // unsigned integer types
+    double real = 0.0;      // kORXAttrReal32, kORXAttrReal64
+    std::string bytes;      // kORXAttrBinary
+
+    bool isText() const { return !isNull && (type == kORXAttrString || type == kORXAttrEncodedString); }
+    bool isInteger() const;
+    bool isUnsigned() const;
+    bool isReal() const { return !isNull && (type == kORXAttrReal32 || type == kORXAttrReal64); }
+};
+
+// The name of entry `index` of a list attribute.
+std::string listEntryName(const std::string& listName, uint32_t index);
+
+// The type name of an attribute type ("string", "int32", ...), and back
+// (-1 for an unknown name).
+const char* attributeTypeName(ORXAttributeType type);
+int32_t attributeTypeFromName(const std::string& name);
+
+// A value's text as the narrow getters give it (UTF-8 here).
+std::string valueAsUtf8(const AttributeValue& value);
+
+struct ShapeVertex {
+    double x = 0, y = 0, z = 0;
+};
+
+// A part of the classic shape: its geometry type and its rings, each a run
+// of vertices (one ring except for donut parts).
+struct ShapePart {
+    uint32_t type = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> rings;  // first vertex, count
+};
+
+struct ClassicShape {
+    uint32_t type = kORXFeatureNone;
+    int32_t dimension = 2;
+    std::vector<ShapeVertex> vertices;
+    std::vector<ShapePart> parts;   // empty: the vertices are one part of `type`
+};
+
+class HostFeature final : public IORXFeature {
+public:
+    HostFeature();
+    HostFeature(const HostFeature&) = delete;
+    HostFeature& operator=(const HostFeature&) = delete;
+    ~HostFeature() override;
+
+    static long liveCount();
+
+    void setFeatureType(const char* type) override;
+    const char* getFeatureType() const override { return featureType_.c_str(); }
+    void setCoordSys(const char* name) override;
+    const char* getCoordSys() const override { return coordSys_.c_str(); }
+
+    int32_t getAttribute(const char* name, IORXString& value) const override;
+    int32_t getAttributeByString(const IORXString& name, IORXString& value) const override;
+    int32_t getAttributeEncoded(const char* name, const char* encoding, IORXString& value) const override;
+    int32_t getAttributeInt16(const char* name, int16_t& value) const override;
+    int32_t getAttributeInt(const char* name, int32_t& value) const override;
+    int32_t getAttributeUInt32(const char* name, uint32_t& value) const override;
+    int32_t getAttributeInt64(const char* name, int64_t& value) const override;
+    int32_t getAttributeFloat(const char* name, float& value) const override;
+    int32_t getAttributeReal(const char* name, double& value) const override;
+    int32_t getAttributeBool(const char* name, int32_t& value) const override;
+    int32_t attributeExists(const char* name) const override;
+    int32_t isAttributeNull(const char* name) const override;
+    void getAttributeNames(IORXStringArray& names) const override;
+    uint32_t getAttributeCount() const override { return static_cast<uint32_t>(attributes_.size()); }
+
+    void setAttribute(const char* name, const char* value) override;
+    void setAttributeFromString(const char* name, const IORXString& value) override;
+    int32_t setAttributeEncoded(const char* name, const char* bytes, uint32_t length,
+                                const char* encoding) override;
+    void setAttributeUInt8(const char* name, uint8_t value) override;
+    void setAttributeInt16(const char* name, int16_t value) override;
+    void setAttributeInt(const char* name, int32_t value) override;
+    void setAttributeUInt32(const char* name, uint32_t value) override;
+    void setAttributeInt64(const char* name, int64_t value) override;
+    void setAttributeFloat(const char* name, float value) override;
+    void setAttributeReal(const char* name, double value) override;
+    void setAttributeBool(const char* name, bool value) override;
+    void setAttributeNull(const char* name, int32_t attributeType) override;
+    void setSchemaAttribute(const char* name, const char* typeText) override;
+    void setListAttribute(const char* name, const IORXStringArray& values) override;
+    void setListAttributeEncoded(const IORXString& name, const IORXStringArray& values,
+                                 const char* encoding) override;
+    void removeAttribute(const char* name) override;
+    void clearAttribute(const char* name) override;
+    void normalizeAttributeNameCase(int32_t caseMode, const char* pattern, int32_t scope) override;
+    void reserveAttributes(uint32_t count) override;
+
+    void copyAttributesTo(IORXFeature& target) const override;
+    void cloneInto(IORXFeature& target) const override;
+    void swapContents(IORXFeature& other) override;
+    void reset() override;
+    uint32_t evaluateExpression(const char* expression, IORXString& result) const override;
+
+    void setGeometryType(uint32_t type) override { shape_.type = type; }
+    uint32_t getGeometryType() const override;
+    void setDimension(int32_t dimension) override;
+    int32_t getDimension() const override { return shape_.dimension; }
+    void addCoordinate(double x, double y, double z) override;
+    void addCoordinates(uint32_t count, const double* xs, const double* ys, const double* zs) override;
+    int32_t getCoordinate(uint32_t index, double& x, double& y) const override;
+    int32_t getCoordinate3D(uint32_t index, double& x, double& y, double& z) const override;
+    void getAllCoordinates(double* xs, double* ys, double* zs) const override;
+    uint32_t numCoords() const override { return static_cast<uint32_t>(shape_.vertices.size()); }
+    double getXCoordinate(uint32_t index) const override;
+    double getYCoordinate(uint32_t index) const override;
+    void resetCoords() override;
+    void offset(double dx, double dy, double dz) override;
+    int32_t getBoundingBox(double& minX, double& maxX, double& minY, double& maxY) const override;
+    int32_t getBoundingBox3D(double& minX, double& maxX, double& minY, double& maxY, double& minZ,
+                             double& maxZ) const override;
+    void generateArc(double cx, double cy, double a, double b, int32_t flags, double startDeg,
+                     double endDeg, double rotationDeg) override;
+    int32_t queryAreaFlag(int32_t flags) const override;
+    int32_t getListAttribute(const char* name, IORXStringArray& values) const override;
+    IORXCoordinateList* getCoordinateList(int32_t perPart, int32_t rings) const override;
+    void releaseCoordinateList(IORXCoordinateList* list) const override;
+    int32_t buildAggregateFromFeatures(IORXFeatureVector& parts) override;
+    int32_t buildDonutsFromFeatures(IORXFeatureVector& parts, int32_t flags) override;
+
+    void setGeometry(IORXGeometry* geometry) override;
+    IORXGeometry* getGeometry() override { return geometry_; }
+    const IORXGeometry* getGeometryConst() const override { return geometry_; }
+    IORXGeometry* detachGeometry() override;
+    int32_t hasGeometry() const override { return geometry_ != nullptr; }
+    void getGeometryAsText(IORXString& text) const override;
+    int32_t setGeometryFromText(const char* text) override;
+    void declareGeometryTextAttribute(const char* name) override;
+
+    // Direct access for the host's own code (feature files, dumps, tests).
+    struct Attribute {
+        std::string name;
+        AttributeValue value;
+    };
+    const std::vector<Attribute>& attributes() const noexcept { return attributes_; }
+    const AttributeValue* find(const std::string& name) const;
+    void setValue(const std::string& name, AttributeValue value);
+    const ClassicShape& shape() const noexcept { return shape_; }
+    void setShape(ClassicShape shape) { shape_ = std::move(shape); }
+    const std::set<std::string>& geometryTextAttributes() const noexcept { return geometryTextAttributes_; }
+
+private:
+    void removeValue(const std::string& name);
+    void reindex();
+    void appendPartsOf(const IORXFeature& feature);
+
+    std::string featureType_;
+    std::string coordSys_;
+    std::vector<Attribute> attributes_;
+    std::unordered_map<std::string, std::size_t> index_;
+    ClassicShape shape_;
+    IORXGeometry* geometry_ = nullptr;
+    std::set<std::string> geometryTextAttributes_;
+};
+
+} // namespace orxhost

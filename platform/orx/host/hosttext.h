@@ -1,0 +1,32 @@
+// Text conversions of the host stand-in.  Narrow texts of the host's
+// interfaces are in the system encoding; attribute values keep the encoding
+// they were given in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orxhost {
+
+// Lossy conversions: characters an encoding cannot hold become its
+// replacement character.  Encoding names as the toolkit knows them
+// ("utf-8", "utf-16le", "windows-1252", "system").
+std::u16string decodeText(std::string_view bytes, std::string_view encoding);
+std::string encodeText(std::u16string_view text, std::string_view encoding);
+
+inline std::u16string fromSystem(std::string_view bytes) { return decodeText(bytes, "system"); }
+inline std::string toSystem(std::u16string_view text) { return encodeText(text, "system"); }
+inline std::u16string fromUtf8(std::string_view bytes) { return decodeText(bytes, "utf-8"); }
+inline std::string toUtf8(std::u16string_view text) { return encodeText(text, "utf-8"); }
+std::string systemToUtf8(std::string_view bytes);
+std::string utf8ToSystem(std::string_view bytes);
+
+// True when the toolkit knows the encoding name.
+bool isKnownEncoding(std::string_view encoding);
+
+// The host's escaped text form of bytes of an encoding (toolkit codes: 27
+// system, 0 UTF-8) and back; malformed escapes decode leniently.
+std::string escapeText(const std::string& bytes, int encodingCode);
+std::string unescapeText(const std::string& escaped, int encodingCode);
+
+} // namespace orxhost

@@ -1,0 +1,353 @@
+#include "orx/host/hostfeature.h"
+
+#include "orx/host/hostfeaturevector.h"
+#include "orx/host/hoststring.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orxhost {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(HostFeature, GettersLeaveOutValuesAloneWhenAbsentOrUnconvertible)
+{
+    HostFeature f;
+    f.setAttribute("word", "abc");
+    f.setAttribute("num", " 42 ");
+    f.setAttributeReal("real", 2.5);
+
+    int32_t i = -7;
+    double d = -7;
+    int16_t s = -7;
+    HostString text("preset");
+    EXPECT_EQ(f.getAttribute("missing", text), 0);
+    EXPECT_EQ(text.str(), "preset");
+    EXPECT_EQ(f.getAttributeInt("missing", i), 0);
+    EXPECT_EQ(f.getAttributeInt("word", i), 0);     // exists but is not an integer
+    EXPECT_EQ(f.getAttributeInt("real", i), 0);     // not integral
+    EXPECT_EQ(i, -7);
+    EXPECT_EQ(f.getAttributeReal("word", d), 0);
+    EXPECT_EQ(d, -7);
+    EXPECT_EQ(f.getAttributeInt("num", i), 1);
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(f.getAttributeInt16("num", s), 1);
+    EXPECT_EQ(s, 42);
+    EXPECT_EQ(f.getAttributeReal("num", d), 1);
+    EXPECT_EQ(d, 42.0);
+}
+
+TEST(HostFeature, IntegerWidthsAreRangeChecked)
+{
+    HostFeature f;
+    f.setAttributeInt64("big", int64_t{1} << 40);
+    f.setAttributeInt("minus", -1);
+    f.setAttributeInt("short", 40000);
+    f.setAttributeUInt32("u", 4000000000u);
+    f.setAttributeUInt8("b", 255);
+    f.setAttributeInt16("h", -300);
+    int32_t i = 0;
+    int16_t s = 0;
+    uint32_t u = 0;
+    int64_t l = 0;
+    EXPECT_EQ(f.getAttributeInt("big", i), 0);
+    EXPECT_EQ(f.getAttributeInt64("big", l), 1);
+    EXPECT_EQ(l, int64_t{1} << 40);
+    EXPECT_EQ(f.getAttributeInt16("short", s), 0);
+    EXPECT_EQ(f.getAttributeUInt32("minus", u), 0);
+    EXPECT_EQ(f.getAttributeUInt32("u", u), 1);
+    EXPECT_EQ(u, 4000000000u);
+    EXPECT_EQ(f.getAttributeInt("u", i), 0);
+    EXPECT_EQ(f.getAttributeInt("b", i), 1);
+    EXPECT_EQ(i, 255);
+    EXPECT_EQ(f.getAttributeInt16("h", s), 1);
+    EXPECT_EQ(s, -300);
+    HostString t;
+    f.getAttribute("u", t);
+    EXPECT_EQ(t.str(), "4000000000");
+}
+
+TEST(HostFeature, TextsKeepTheirEncoding)
+{
+    HostFeature f;
+    const std::string utf16 = std::string("O\0m\0\xA9\x03", 6);  // "Om" and GREEK CAPITAL OMEGA
+    ASSERT_EQ(f.setAttributeEncoded("name", utf16.data(), uint32_t(utf16.size()), "utf-16le"), 0);
+    HostString out;
+    EXPECT_EQ(f.getAttributeEncoded("name", "utf-16le", out), 1);
+    EXPECT_EQ(out.str(), utf16);
+    EXPECT_EQ(f.getAttributeEncoded("name", "utf-8", out), 1);
+    EXPECT_EQ(out.str(), "Om\xCE\xA9");
+    EXPECT_EQ(f.getAttribute("name", out), 1);   // system encoding: omega is replaced
+    EXPECT_EQ(out.str().substr(0, 2), "Om");
+    EXPECT_NE(out.str(), "Om\xCE\xA9");
+
+    f.setAttribute("latin", "caf\xE9");          // system encoding (windows-1252)
+    EXPECT_EQ(f.getAttributeEncoded("latin", "utf-8", out), 1);
+    EXPECT_EQ(out.str(), "caf\xC3\xA9");
+
+    EXPECT_EQ(f.setAttributeEncoded("x", "a", 1, "ebcdic"), 1);
+    EXPECT_EQ(f.attributeExists("x"), 0);
+    EXPECT_EQ(f.getAttributeEncoded("latin", "ebcdic", out), 0);
+
+    const std::string blob("\0\1\2\xFF", 4);
+    f.setAttributeEncoded("blob", blob.data(), 4, "orx-binary");
+    EXPECT_EQ(f.getAttributeEncoded("blob", "orx-binary", out), 1);
+    EXPECT_EQ(out.str(), blob);
+}
+
+TEST(HostFeature, BooleansAndNulls)
+{
+    HostFeature f;
+    struct Case {
+        const char* text;
+        int32_t present;
+        int32_t value;
+    } cases[] = {{"true", 1, 1}, {"YES", 1, 1}, {"t", 1, 1}, {"1", 1, 1}, {"False", 1, 0},
+                 {"n", 1, 0},    {"0", 1, 0},   {"maybe", 0, 9}, {"", 0, 9}};
+    for (const Case& c : cases) {
+        f.setAttribute("flag", c.text);
+        int32_t v = 9;
+        EXPECT_EQ(f.getAttributeBool("flag", v), c.present) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    f.setAttributeBool("b", true);
+    HostString t;
+    f.getAttribute("b", t);
+    EXPECT_EQ(t.str(), "true");
+
+    f.setAttributeNull("n", kORXAttrInt32);
+    f.setAttribute("empty", "");
+    EXPECT_EQ(f.isAttributeNull("n"), 1);
+    EXPECT_EQ(f.isAttributeNull("empty"), 0);
+    EXPECT_EQ(f.isAttributeNull("missing"), 0);
+    int32_t i = 5;
+    EXPECT_EQ(f.getAttributeInt("n", i), 0);
+    EXPECT_EQ(f.getAttribute("n", t), 1);
+    EXPECT_EQ(t.str(), "");
+}
+
+TEST(HostFeature, NamesKeepFirstSetOrderAndListsUseIndexedNames)
+{
+    HostFeature f;
+    f.setAttribute("b", "1");
+    f.setAttribute("a", "2");
+    f.setAttribute("b", "3");
+    HostStringArray list{"x", "y"};
+    f.setListAttribute("orx_geometry", list);
+    f.setListAttribute("geodb_text{}.geodb_text_string", HostStringArray{"one", "two", "three"});
+    HostStringArray names;
+    f.getAttributeNames(names);
+    EXPECT_EQ(names.toVector(),
+              (Words{"b", "a", "orx_geometry{0}", "orx_geometry{1}", "geodb_text{0}.geodb_text_string",
+                     "geodb_text{1}.geodb_text_string", "geodb_text{2}.geodb_text_string"}));
+
+    HostStringArray got;
+    EXPECT_EQ(f.getListAttribute("geodb_text{}.geodb_text_string", got), 1);
+    EXPECT_EQ(got.toVector(), (Words{"one", "two", "three"}));
+    got.clear();
+    EXPECT_EQ(f.getListAttribute("geodb_text{}.geodb_text_x_coord", got), 0);
+
+    // Setting a shorter list removes the old entries.
+    f.setListAttribute("orx_geometry", HostStringArray{"z"});
+    got.clear();
+    f.getListAttribute("orx_geometry", got);
+    EXPECT_EQ(got.toVector(), Words{"z"});
+
+    f.removeAttribute("a");
+    EXPECT_EQ(f.attributeExists("a"), 0);
+    EXPECT_EQ(f.getAttributeCount(), 5u);
+}
+
+TEST(HostFeature, NormalizeNameCase)
+{
+    HostFeature f;
+    f.setAttribute("Name", "1");
+    f.setAttribute("ROAD{0}.Kind", "2");
+    f.normalizeAttributeNameCase(1, ".*", 2);
+    EXPECT_EQ(f.attributeExists("name"), 1);
+    EXPECT_EQ(f.attributeExists("road{0}.kind"), 1);
+    EXPECT_EQ(f.attributeExists("Name"), 0);
+}
+
+TEST(HostFeature, CloneSwapAndReset)
+{
+    HostFeature a, b;
+    a.setFeatureType("roads");
+    a.setCoordSys("LL84");
+    a.setAttributeInt("lanes", 2);
+    a.setGeometryType(kORXFeatureLine);
+    a.addCoordinate(0, 0, 0);
+    a.addCoordinate(1, 1, 0);
+    a.cloneInto(b);
+    EXPECT_STREQ(b.getFeatureType(), "roads");
+    EXPECT_STREQ(b.getCoordSys(), "LL84");
+    EXPECT_EQ(b.numCoords(), 2u);
+    int32_t lanes = 0;
+    EXPECT_EQ(b.getAttributeInt("lanes", lanes), 1);
+
+    HostFeature c;
+    c.setFeatureType("other");
+    c.setAttribute("z", "1");
+    c.copyAttributesTo(a);   // attributes only
+    EXPECT_STREQ(a.getFeatureType(), "roads");
+    EXPECT_EQ(a.attributeExists("z"), 1);
+
+    a.swapContents(c);
+    EXPECT_STREQ(a.getFeatureType(), "other");
+    EXPECT_EQ(a.numCoords(), 0u);
+    EXPECT_STREQ(c.getFeatureType(), "roads");
+    EXPECT_EQ(c.numCoords(), 2u);
+
+    c.reset();
+    EXPECT_STREQ(c.getFeatureType(), "");
+    EXPECT_EQ(c.getAttributeCount(), 0u);
+    EXPECT_EQ(c.numCoords(), 0u);
+}
+
+TEST(HostFeature, DimensionAndOffset)
+{
+    HostFeature f;
+    f.addCoordinate(1, 2, 99);   // 2D: z is not kept
+    double x, y, z;
+    ASSERT_EQ(f.getCoordinate3D(0, x, y, z), 0);
+    EXPECT_TRUE(std::isnan(z));
+    f.setDimension(3);
+    f.offset(0, 0, 10);
+    f.getCoordinate3D(0, x, y, z);
+    EXPECT_EQ(z, 10.0);
+    EXPECT_EQ(f.getCoordinate3D(1, x, y, z), 1);
+    EXPECT_TRUE(std::isnan(f.getXCoordinate(5)));
+    double bx0, bx1, by0, by1;
+    EXPECT_EQ(f.getBoundingBox(bx0, bx1, by0, by1), 0);
+    EXPECT_EQ(bx0, 1);
+    EXPECT_EQ(by1, 2);
+    HostFeature empty;
+    EXPECT_NE(empty.getBoundingBox(bx0, bx1, by0, by1), 0);
+}
+
+TEST(HostFeature, GenerateArcRunsCounterClockwise)
+{
+    HostFeature f;
+    f.generateArc(10, 20, 2, 1, 0, 0, 90, 0);
+    ASSERT_GE(f.numCoords(), 3u);
+    EXPECT_NEAR(f.getXCoordinate(0), 12, 1e-12);
+    EXPECT_NEAR(f.getYCoordinate(0), 20, 1e-12);
+    EXPECT_NEAR(f.getXCoordinate(f.numCoords() - 1), 10, 1e-12);
+    EXPECT_NEAR(f.getYCoordinate(f.numCoords() - 1), 21, 1e-12);
+    for (uint32_t i = 1; i < f.numCoords(); ++i)
+        EXPECT_LE(f.getXCoordinate(i), f.getXCoordinate(i - 1) + 1e-12);
+}
+
+void addSquare(HostFeature& f, double x0, double y0, double size)
+{
+    f.setGeometryType(kORXFeatureArea);
+    f.addCoordinate(x0, y0, 0);
+    f.addCoordinate(x0 + size, y0, 0);
+    f.addCoordinate(x0 + size, y0 + size, 0);
+    f.addCoordinate(x0, y0 + size, 0);
+}
+
+TEST(HostFeature, DonutsGroupHolesIntoTheirOuterRings)
+{
+    HostFeatureVector rings;
+    auto* hole = new HostFeature;
+    addSquare(*hole, 1, 1, 1);
+    auto* outer = new HostFeature;
+    addSquare(*outer, 0, 0, 10);
+    auto* apart = new HostFeature;
+    addSquare(*apart, 20, 0, 2);
+    rings.append(hole);
+    rings.append(outer);
+    rings.append(apart);
+
+    HostFeature target;
+    ASSERT_EQ(target.buildDonutsFromFeatures(rings, 0), 0);
+    EXPECT_EQ(target.getGeometryType(), uint32_t(kORXFeatureAggregate));
+    IORXCoordinateList* list = target.getCoordinateList(1, 0);
+    ASSERT_TRUE(list->hasCoordinates());
+    EXPECT_EQ(list->partGeometryType(), uint32_t(kORXFeatureDonut));
+    EXPECT_EQ(list->count(), 8u);
+    IORXCoordinateList* ringList = list->takePartList(0, 1);
+    ASSERT_TRUE(ringList->hasCoordinates());
+    EXPECT_EQ(ringList->getX(1), 10.0);   // the outer ring first
+    ringList->nextPart();
+    EXPECT_EQ(ringList->getX(0), 1.0);
+    ringList->nextPart();
+    EXPECT_FALSE(ringList->hasCoordinates());
+    list->releasePartList(ringList);
+    list->nextPart();
+    EXPECT_EQ(list->partGeometryType(), uint32_t(kORXFeatureArea));
+    list->nextPart();
+    EXPECT_FALSE(list->hasCoordinates());
+    target.releaseCoordinateList(list);
+
+    HostFeatureVector tooSmall;
+    auto* line = new HostFeature;
+    line->addCoordinate(0, 0, 0);
+    tooSmall.append(line);
+    EXPECT_NE(target.buildDonutsFromFeatures(tooSmall, 0), 0);
+}
+
+TEST(HostFeature, AggregatesKeepPartsAndTheirTypes)
+{
+    HostFeatureVector parts;
+    auto* point = new HostFeature;
+    point->setGeometryType(kORXFeaturePoint);
+    point->addCoordinate(5, 5, 0);
+    auto* area = new HostFeature;
+    addSquare(*area, 0, 0, 1);
+    parts.append(point);
+    parts.append(area);
+    HostFeature target;
+    ASSERT_EQ(target.buildAggregateFromFeatures(parts), 0);
+    EXPECT_EQ(target.getGeometryType(), uint32_t(kORXFeatureAggregate));
+    EXPECT_EQ(target.numCoords(), 5u);
+
+    IORXCoordinateList* all = target.getCoordinateList(0, 0);
+    EXPECT_EQ(all->count(), 5u);
+    target.releaseCoordinateList(all);
+
+    std::vector<uint32_t> types;
+    IORXCoordinateList* each = target.getCoordinateList(1, 0);
+    for (; each->hasCoordinates(); each->nextPart())
+        types.push_back(each->partGeometryType());
+    target.releaseCoordinateList(each);
+    EXPECT_EQ(types, (std::vector<uint32_t>{kORXFeaturePoint, kORXFeatureArea}));
+
+    HostFeatureVector none;
+    EXPECT_NE(target.buildAggregateFromFeatures(none), 0);
+}
+
+TEST(HostFeature, AreaFlagRefusesTooFewVertices)
+{
+    HostFeature f;
+    f.setGeometryType(kORXFeatureArea);
+    f.addCoordinate(0, 0, 0);
+    f.addCoordinate(1, 0, 0);
+    EXPECT_NE(f.queryAreaFlag(0), 0);
+    f.addCoordinate(1, 1, 0);
+    EXPECT_EQ(f.queryAreaFlag(0), 0);
+}
+
+TEST(HostFeature, EvaluatesWhereClauseExpressions)
+{
+    HostFeature f;
+    f.setFeatureType("roads");
+    f.setAttribute("id", "17");
+    HostString clause("ID = @Value(id) AND T = '@FeatureType()'");
+    clause.toEncoding27();
+    const std::string expr = "@EvaluateExpression(STRING_ENCODED," + clause.str() +
+                             ",CommonWriterParams::BasicWhereClauseFetcher)";
+    HostString answer;
+    ASSERT_EQ(f.evaluateExpression(expr.c_str(), answer), 0u);
+    answer.fromEncoding27();
+    EXPECT_EQ(answer.str(), "ID = 17 AND T = 'roads'");
+    EXPECT_NE(f.evaluateExpression("@EvaluateExpression(STRING,@Nope(x),ctx)", answer), 0u);
+    EXPECT_NE(f.evaluateExpression("@EvaluateExpression(STRING_ENCODED)", answer), 0u);
+}
+
+} // namespace
+} // namespace orxhost
