@@ -13,6 +13,8 @@
 // "geodb_text{}.geodb_text_string", places the index between them.
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include "orx/iorxstring.h"
 
 #include <cstdint>
@@ -49,7 +51,7 @@ enum ORXAttributeType : int32_t {
     kORXAttrBinary = 13,
 };
 
-class IORXFeature {
+class ORX_API IORXFeature {
 public:
     virtual ~IORXFeature() = default;                                              //  0
 
@@ -196,7 +198,7 @@ public:
 
 // The classic shape of a feature, part by part.  A part is a run of vertices
 // with its own geometry type (a donut part has type 8 and rings).
-class IORXCoordinateList {
+class ORX_API IORXCoordinateList {
 public:
     virtual ~IORXCoordinateList() = default;
     // True while the current part exists.

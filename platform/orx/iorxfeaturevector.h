@@ -1,11 +1,13 @@
 // An ordered list of scratch features that owns them.
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include <cstdint>
 
 class IORXFeature;
 
-class IORXFeatureVector {
+class ORX_API IORXFeatureVector {
 public:
     virtual ~IORXFeatureVector() = default;
     virtual uint32_t count() const = 0;

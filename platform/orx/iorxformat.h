@@ -2,12 +2,14 @@
 // texture images of multipatches go through them).
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include <cstdint>
 
 class IORXFeature;
 class IORXStringArray;
 
-class IORXFormatReader {
+class ORX_API IORXFormatReader {
 public:
     virtual ~IORXFormatReader() = default;
     // 0 on success.
@@ -17,7 +19,7 @@ public:
     virtual uint32_t close() = 0;
 };
 
-class IORXFormatWriter {
+class ORX_API IORXFormatWriter {
 public:
     virtual ~IORXFormatWriter() = default;
     virtual uint32_t open(const char* datasetName, const IORXStringArray& params) = 0;

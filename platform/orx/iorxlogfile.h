@@ -3,6 +3,8 @@
 // refers to; free text lines and feature dumps go to the same log.
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include <cstdint>
 
 class IORXFeature;
@@ -16,7 +18,7 @@ enum ORXSeverity : int32_t {
     kORXFatal = 3,
 };
 
-class IORXLogFile {
+class ORX_API IORXLogFile {
 public:
     virtual ~IORXLogFile() = default;
 

@@ -3,12 +3,14 @@
 // definition lines of feature types.
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include <cstdint>
 
 class IORXString;
 class IORXStringArray;
 
-class IORXMappingFile {
+class ORX_API IORXMappingFile {
 public:
     virtual ~IORXMappingFile() = default;
 

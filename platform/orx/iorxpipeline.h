@@ -2,6 +2,8 @@
 // texts take features in and give them out, for example sorted.
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include <cstdint>
 
 class IORXFeature;
@@ -10,7 +12,7 @@ class IORXFeature;
 // stops the delivery.
 using ORXFeatureCallback = uint32_t (*)(IORXFeature* feature, void* context);
 
-class IORXPipeline {
+class ORX_API IORXPipeline {
 public:
     virtual ~IORXPipeline() = default;
     // One factory definition: words separated by the first character of

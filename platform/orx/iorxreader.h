@@ -1,13 +1,15 @@
 // The reader interface a format plug-in implements for the host.
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include "orx/iorxstring.h"
 
 #include <cstdint>
 
 class IORXFeature;
 
-class IORXReader {
+class ORX_API IORXReader {
 public:
     virtual ~IORXReader() = default;
     virtual uint32_t open(const char* datasetName, IORXStringArray& params) = 0;

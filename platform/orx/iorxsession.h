@@ -4,6 +4,8 @@
 // host's properties.
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include <cstdint>
 
 class IORXFeature;
@@ -19,7 +21,7 @@ class IORXRasterTools;
 class IORXResources;
 
 // A flag of the session that the writer turns on while it ends a pipeline.
-class IORXSwitch {
+class ORX_API IORXSwitch {
 public:
     virtual ~IORXSwitch() = default;
     virtual void set(int32_t on) = 0;
@@ -28,7 +30,7 @@ public:
 
 // Named values of the host application, such as
 // "ORXETKey_OEMApplicationVersion".
-class IORXPropertyStore {
+class ORX_API IORXPropertyStore {
 public:
     virtual ~IORXPropertyStore() = default;
     // Non-zero when present; `value` is untouched otherwise.
@@ -36,7 +38,7 @@ public:
     virtual void setProperty(const char* name, const char* value) = 0;
 };
 
-class IORXSession {
+class ORX_API IORXSession {
 public:
     virtual ~IORXSession() = default;
 
@@ -80,7 +82,7 @@ public:
 };
 
 // Service 5 of the plug-in services: makes the plug-in's session.
-class IORXSessionService {
+class ORX_API IORXSessionService {
 public:
     virtual ~IORXSessionService() = default;
     // 0 on success.
@@ -89,7 +91,7 @@ public:
 };
 
 // The object the host hands to ORX_initialize.
-class IORXPluginServices {
+class ORX_API IORXPluginServices {
 public:
     static constexpr uint32_t kSessionService = 5;
     virtual ~IORXPluginServices() = default;

@@ -4,12 +4,14 @@
 // declared in the order the host's callers expect them.
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include <cstdint>
 #include <string>
 
 // One narrow text: bytes of the system encoding unless an operation says
 // otherwise, always NUL-terminated in memory, embedded NULs allowed.
-class IORXString {
+class ORX_API IORXString {
 public:
     // Replaces the text with a NUL-terminated one; returns the argument.
     virtual const char* assign(const char* text) = 0;
@@ -30,7 +32,7 @@ public:
 
 // An ordered list of texts.  Element access does no range check: callers pass
 // indices below count().  "Not found" is kORXNotFound.
-class IORXStringArray {
+class ORX_API IORXStringArray {
 public:
     static constexpr uint32_t kORXNotFound = 0xFFFFFFFFu;
 

@@ -3,12 +3,14 @@
 // fixed here.
 #pragma once
 
+#include "orx/orxapi.h"
+
 #include <cstdint>
 
 class IORXFeature;
 class IORXStringArray;
 
-class IORXWriter {
+class ORX_API IORXWriter {
 public:
     virtual ~IORXWriter() = default;
     virtual uint32_t open(const char* datasetName) = 0;

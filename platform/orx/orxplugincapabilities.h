@@ -2,7 +2,9 @@
 // operation the host asks it to apply.
 #pragma once
 
-class ORXPluginCapabilities {
+#include "orx/orxapi.h"
+
+class ORX_API ORXPluginCapabilities {
 public:
     virtual ~ORXPluginCapabilities() = default;
     // setlocale(category, name) on the plug-in's side; when refused, the
