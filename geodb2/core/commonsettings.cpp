@@ -1,0 +1,40 @@
+#include "core/commonsettings.h"
+
+#include "arcobjects/esriutils/esriutils.h"
+#include "wyn/exceptions.h"
+
+void queryIsArcGISPro(GeodbCommonSettings& settings)
+{
+    try {
+        settings.productIsArcGISPro = esriIsLicencedProductArcGISPro() ? 1 : 0;
+    } catch (const wyn::ex::Exception&) {
+        settings.productIsArcGISPro = 0;
+    }
+}
+
+void queryIsProCompatibleServer(GeodbCommonSettings& settings)
+{
+    try {
+        settings.productIsProCompatibleServer = esriIsLicencedProductProCompatibleArcGISServer() ? 1 : 0;
+    } catch (const wyn::ex::Exception&) {
+        settings.productIsProCompatibleServer = 0;
+    }
+}
+
+void queryInstalledArcObjectsVersion(GeodbCommonSettings& settings)
+{
+    try {
+        ArcGISVersion release = esriGetLicencedArcObjectsVersion();
+        release.text();
+        settings.arcObjectsRelease = release;
+    } catch (const wyn::ex::Exception&) {
+        settings.arcObjectsRelease = ArcGISVersion();
+    }
+}
+
+void recordInstalledProduct(GeodbCommonSettings& settings)
+{
+    queryIsArcGISPro(settings);
+    queryIsProCompatibleServer(settings);
+    queryInstalledArcObjectsVersion(settings);
+}

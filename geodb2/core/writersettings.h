@@ -1,0 +1,85 @@
+// The writer's settings record: what its directives and its workspace
+// decided (SQL statements, flags the dataset and cursor classes obey, the
+// spatial domain, the transaction type, the writer modes and parameter
+// dictionaries of the feature types) and a few counters.  The writer owns
+// it; the workspace and the classes it makes borrow it.
+#pragma once
+
+#include "core/commonsettings.h"
+#include "core/orxtvalhashdictionary.h"
+#include "core/spatialdomainsettings.h"
+#include "core/writermoderecord.h"
+
+#include "com/ptr.h"
+#include "wyn/ustring.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class IGeodbDomain;
+class IORXFeature;
+class IORXLogFile;
+
+// GEODB_ settings of one feature type's definition: keyword to value.
+using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
+using FeatureTypeParameterMap = ORXTValHashDictionary<std::string, std::shared_ptr<ParameterDictionary>>;
+
+class GeodbWriterSettings final : public GeodbCommonSettings {
+public:
+    explicit GeodbWriterSettings(IORXLogFile* log);
+    ~GeodbWriterSettings();
+
+    // The geodatabase's domains by name, loaded when writing begins.
+    std::map<wyn::ex::UString, std::shared_ptr<IGeodbDomain>> domains;
+    bool domainsLoaded = false;
+    uint32_t simplifyGeometry = 0;
+    double defaultZValue = 0.0;
+    // The operation of the feature being written.
+    uint32_t currentFeatureOperation = kOperationInsert;
+    uint32_t sortingNeeded = 0;
+    uint32_t ignoreFailedFeatures = 0;
+    SpatialDomainSettings spatialDomain;
+    // The workspace the environment-manager file named.
+    com::Ptr<IUnknown> esriWorkspace;
+    uint32_t validateFeatures = 0;
+    uint32_t simplifyNetworkFeatures = 0;
+    com::Ptr<IUnknown> secondGeodatabaseObject;
+    std::string templateFile;
+    std::string transactionType;
+    uint8_t enableFastDeletes = 0;
+    uint8_t preserveGlobalId = 0;
+    // Text values cut to their field's length.
+    uint32_t truncatedTextValues = 0;
+
+    // The parameter dictionary of a feature type, still owned here; null
+    // when the type has none.
+    ParameterDictionary* featureTypeParameters(const std::string& featureType) const;
+    void setFeatureTypeParameters(const std::string& featureType, std::shared_ptr<ParameterDictionary> parameters);
+    const std::shared_ptr<FeatureTypeParameterMap>& featureTypeParameterMap() const { return parameters_; }
+
+    void setTemplateFile(const std::string& path) { templateFile = path; }
+
+    // Writer modes per feature type (names compared byte for byte).
+    void setWriterMode(const char* featureType, const WriterModeRecord& record);
+    // The operation that applies to the feature's type; a type without a
+    // record of its own takes (and from then on keeps) a copy of the record
+    // of the type its "orx_template_feature_type" names.
+    uint32_t featureOperationFor(const IORXFeature& feature);
+    // The where-builder clause, as text in the host's escaped form; true
+    // when it is not empty.
+    bool whereBuilderClause(const char* featureType, wyn::ex::UString& clause) const;
+    // False only when the type's record says "no".
+    bool updatesGeometry(const char* featureType) const;
+
+    const ORXTValHashDictionary<std::string, WriterModeRecord>& writerModes() const { return writerModes_; }
+
+private:
+    std::shared_ptr<FeatureTypeParameterMap> parameters_;
+    ORXTValHashDictionary<std::string, WriterModeRecord> writerModes_;
+};
+
+// True and a copy of the feature type's record when it has one; the out
+// record is untouched otherwise.
+bool lookupWriterModeRecord(const GeodbWriterSettings& settings, const char* featureType, WriterModeRecord& record);
