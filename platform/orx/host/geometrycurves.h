@@ -126,6 +126,8 @@ class Arc final : public GeometryBase<IORXArc> {
   bool hasInterior() const { return hasInterior_; }
   const Vertex& interiorVertex() const { return interior_; }
   void setKind(int kind) { kind_ = kind; }
+  // The stored end angle (start + sweep when made), restored as written.
+  void restoreEndAngle(double degrees) { shape_.end = degrees; }
   void setInterior(const Vertex& interior) {
     interior_ = interior;
     hasInterior_ = true;
@@ -243,6 +245,8 @@ class Path final : public GeometryBase<IORXPath> {
   int extendToPoint(IORXPoint* point) override;
   IORXSegmentIterator* getSegmentIterator() override;
 
+  // Appends a segment as it is, without joining it to the path's end.
+  void restoreSegment(IORXSegment* segment) { segments_.emplace_back(segment); }
   // Gives every segment to the caller, in order.
   std::vector<IORXSegment*> releaseSegments();
   bool hasArcs() const;
