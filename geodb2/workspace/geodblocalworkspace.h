@@ -1,0 +1,73 @@
+// The workspaces of geodatabases in the file system: file geodatabase
+// folders, personal geodatabase files and mobile geodatabase files.  They
+// add a kind name for messages, compacting at the end of writing, the
+// refusal of version lists, and reading the whole workspace when no
+// feature types are named.
+#pragma once
+
+#include "workspace/geodbworkspace.h"
+
+inline constexpr uint32_t kMissingDataset = 901742;
+inline constexpr uint32_t kVersionSearchRefused = 901749;
+inline constexpr uint32_t kNoVersionList = 901750;
+inline constexpr uint32_t kNoHistoricalVersionList = 402408;
+inline constexpr uint32_t kCompactFailed = 901972;
+inline constexpr uint32_t kCompacted = 901973;
+inline constexpr uint32_t kCompactError = 402202;
+
+class GeodbLocalWorkspace : public GeodbWorkspace {
+public:
+    using GeodbWorkspace::GeodbWorkspace;
+    ~GeodbLocalWorkspace() override = default;
+
+    uint32_t close(uint32_t aborted) override;
+    uint32_t setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint) override;
+    uint32_t beginWriting(GeodbWriterSettings* settings) override;
+    uint32_t reportMissingDataset(const IORXStringArray& names) override;
+    uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
+    uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
+    uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;
+    uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes) override;
+    uint32_t processFeatureList(const IORXStringArray& names) override;
+    // "File", "Personal" or "Mobile".
+    virtual const char* getKindName() const = 0;
+
+    uint32_t compressAtEnd() const noexcept { return compressAtEnd_; }
+
+protected:
+    // Reads the whole workspace when nothing was named.
+    uint32_t listAllWhenNothingNamed();
+    void compact();
+
+    uint32_t compressAtEnd_ = 0;
+};
+
+class GeodbFileBasedWorkspace final : public GeodbLocalWorkspace {
+public:
+    using GeodbLocalWorkspace::GeodbLocalWorkspace;
+    bool needsFeatureTypeSorting() override { return false; }
+    uint32_t setSpatialDomain(double, double, double, double, double, double) override { return 1; }
+    const char* getKindName() const override { return "File"; }
+};
+
+class GeodbMobileWorkspace final : public GeodbLocalWorkspace {
+public:
+    using GeodbLocalWorkspace::GeodbLocalWorkspace;
+    bool needsFeatureTypeSorting() override { return false; }
+    uint32_t setSpatialDomain(double, double, double, double, double, double) override { return 1; }
+    const char* getKindName() const override { return "Mobile"; }
+};
+
+// Personal geodatabases of older releases want their features sorted by
+// feature type and keep the writer's spatial domain themselves.  No reader
+// or writer reaches one (the entry points refuse their format names).
+class GeodbMDBWorkspace final : public GeodbLocalWorkspace {
+public:
+    using GeodbLocalWorkspace::GeodbLocalWorkspace;
+    bool needsFeatureTypeSorting() override;
+    uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale, double zScale,
+                              double gridSize) override;
+    double defaultXYScale() override { return 0.0; }
+    double defaultZScale() override { return 0.0; }
+    const char* getKindName() const override { return "Personal"; }
+};

@@ -1,0 +1,78 @@
+// GeodbSpatialReference: an Esri spatial reference paired with the text
+// exchanged with the host's coordinate-system service.  It turns a host
+// coordinate-system name into an Esri spatial reference and back through
+// Esri well-known text, gives a new dataset its spatial domain, and names
+// the unit of a spatial reference with a host unit keyword.  Its messages go
+// to the plug-in-wide log file.
+#pragma once
+
+#include "core/orxobsoletestringimp.h"
+#include "core/spatialdomainsettings.h"
+
+#include "com/ptr.h"
+
+#include <cstdint>
+
+struct ISpatialReference;
+class IORXString;
+class GeodbWriterSettings;
+
+inline constexpr uint32_t kUnknownCoordSysText = 901915;
+inline constexpr uint32_t kCoordSysNotImported = 901910;
+inline constexpr uint32_t kReleaseNeedsXYScale = 402057;
+inline constexpr uint32_t kEnvironmentSpatialReference = 402048;
+inline constexpr uint32_t kXYDomainNotSet = 901894;
+inline constexpr uint32_t kZDomainNotSet = 901811;
+inline constexpr uint32_t kXYExtentNotSet = 901976;
+inline constexpr uint32_t kZExtentNotSet = 901977;
+inline constexpr uint32_t kMDomainNotSet = 901859;
+inline constexpr uint32_t kCoordSysNotExported = 901734;
+inline constexpr uint32_t kNoCoordSys = 901735;
+inline constexpr uint32_t kNoUnitName = 901920;
+
+class GeodbSpatialReference {
+public:
+    GeodbSpatialReference();
+    ~GeodbSpatialReference();
+    GeodbSpatialReference(const GeodbSpatialReference&) = delete;
+    GeodbSpatialReference& operator=(const GeodbSpatialReference&) = delete;
+
+    void setSpatialReference(com::Ptr<ISpatialReference> spatialReference);
+    const com::Ptr<ISpatialReference>& spatialReference() const noexcept { return spatialReference_; }
+    const ORXObsoleteStringImp& coordSysText() const noexcept { return coordSysText_; }
+
+    // Host coordinate system to Esri spatial reference.  kind is "class",
+    // "raster dataset" or "mosaic dataset"; it and the feature type name
+    // are message parameters.
+    uint32_t spatialReferenceFromCoordSys(const IORXString& coordSysName, const IORXString& featureType,
+                                          const IORXString& kind, com::Ptr<ISpatialReference>& out);
+    // The same with the spatial domain of a dataset about to be created;
+    // scales below their minimum are raised in `domain`.  extentForm 0 takes
+    // the domain's origins and scales, non-zero its minima and maxima.
+    uint32_t spatialReferenceForNewDataset(const IORXString& coordSysName, const IORXString& featureType,
+                                           const IORXString& kind, GeodbWriterSettings& settings,
+                                           SpatialDomainSettings& domain, com::Ptr<ISpatialReference>& out,
+                                           uint32_t extentForm = 0);
+    // Esri spatial reference to host coordinate system; an unknown
+    // coordinate system leaves `coordSysName` unchanged.
+    uint32_t coordSysFromSpatialReference(IORXString& coordSysName, const IORXString& featureType);
+
+    double metresPerUnit() const;
+    uint32_t unitName(IORXString& unit) const;
+
+private:
+    uint32_t applyDefaultResolutionAndTolerance();
+    uint32_t spatialReferenceFromGeoprocessingEnvironment(const IORXString& featureType, const IORXString& kind,
+                                                          GeodbWriterSettings& settings);
+    uint32_t applySpatialDomainSettings(const IORXString& featureType, const IORXString& kind,
+                                        SpatialDomainSettings& domain, uint32_t extentForm,
+                                        GeodbWriterSettings& settings);
+    void becomeUnknownCoordinateSystem();
+
+    com::Ptr<ISpatialReference> spatialReference_;
+    ORXObsoleteStringImp coordSysText_;
+};
+
+// The host unit keyword for a unit of m metres ("unknown_units" when none
+// fits).
+const char* unitNameForMetresPerUnit(double metres);

@@ -1,0 +1,241 @@
+// GeodbWorkspace: the back end a reader or writer drives for one open
+// geodatabase.  The workspace factory makes one object of a kind per reader
+// or writer, opens it on the Esri workspace and takes it back when the
+// reader or writer goes.  The virtual operations are in the order every kind
+// and caller relies on; do not reorder them.
+#pragma once
+
+#include "core/orxobsoletestringimp.h"
+#include "core/orxtvalhashdictionary.h"
+
+#include "com/guid.h"
+#include "com/ptr.h"
+#include "com/types.h"
+#include "wyn/ustring.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct IDataset;
+struct IDatasetName;
+struct IEnumDatasetName;
+struct IFeatureWorkspace;
+struct IQueryDef;
+struct IRasterWorkspaceEx;
+struct ITransactions;
+struct IWorkspace;
+struct IWorkspaceDomains;
+struct IWorkspaceEdit;
+
+class IORXFeature;
+class IORXLogFile;
+class IORXMappingFile;
+class IORXString;
+class IORXStringArray;
+
+class IGeodbContext;
+class IGeodbCursor;
+class IGeodbDataset;
+class GeodbReaderSettings;
+class GeodbWriterSettings;
+
+// The user attributes of one defined feature type: each array holds the
+// attribute name and its type text.
+using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
+
+// Message numbers of the workspace core.
+inline constexpr uint32_t kSqlStatementRun = 402354;
+inline constexpr uint32_t kSqlStatementFailed = 402355;
+inline constexpr uint32_t kDatasetNamesNotListed = 402423;
+inline constexpr uint32_t kFeatureDatasetNotOpened = 901863;
+inline constexpr uint32_t kNoFeatureDatasetExtension = 402455;
+inline constexpr uint32_t kReferencedMosaicDataset = 901787;
+inline constexpr uint32_t kIdentifierTooLong = 402052;
+inline constexpr uint32_t kDatasetNotOpened = 901845;
+inline constexpr uint32_t kPythonNeeded = 402449;
+inline constexpr uint32_t kDatasetUnopenableDesktop = 402447;
+inline constexpr uint32_t kDatasetUnopenablePro = 402448;
+inline constexpr uint32_t kDatasetKindNotRead = 901694;
+inline constexpr uint32_t kUnexpectedDatasetKind = 901966;
+inline constexpr uint32_t kSelectWithoutColumnsOrTables = 901723;
+inline constexpr uint32_t kSelectTypeAlsoSelected = 901724;
+inline constexpr uint32_t kRelationshipEndUnresolved = 402432;
+inline constexpr uint32_t kRelationshipEndNotRead = 402411;
+
+class GeodbWorkspace {
+public:
+    GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile, void* coordinateSystemService,
+                   const IORXString& formatTypeName, const IORXString& keyword);
+    GeodbWorkspace(const GeodbWorkspace&) = delete;
+    GeodbWorkspace& operator=(const GeodbWorkspace&) = delete;
+
+    // Deletes the writing cursors and the write context; commits nothing.
+    virtual ~GeodbWorkspace();
+    // Keeps the Esri workspace and takes its feature-workspace, edit and
+    // transaction interfaces; turns automatic commits off.
+    virtual uint32_t open(com::Ptr<IWorkspace> workspace);
+    // Once per workspace: "End" statements, the write context's finish and
+    // the writing cursors' finish.  A repeated call answers the first one's
+    // status without running anything again.
+    virtual uint32_t close(uint32_t aborted);
+    // The next dataset of readList that gives a dataset object; null at the
+    // end (and on every later call).  The caller owns the object.
+    virtual uint32_t nextReadDataset(IGeodbDataset*& dataset);
+    // 1 with the next name of readList, 0 at the end.
+    virtual uint32_t nextSchemaDefinition(IORXString& name);
+    virtual uint32_t beginReading(const IORXStringArray& parameters, GeodbReaderSettings* settings,
+                                  uint32_t allTableNames, uint32_t allSchemas);
+    virtual uint32_t readRelationshipClasses();
+    virtual uint32_t setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint);
+    virtual uint32_t beginWriting(GeodbWriterSettings* settings);
+    // exists: 1 when a dataset of the name is there (also when it could not
+    // be opened), 0 when it is not.
+    virtual uint32_t findDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    virtual uint32_t reportMissingDataset(const IORXStringArray& names) = 0;
+    virtual uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
+    virtual uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
+    virtual uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) = 0;
+    virtual bool needsFeatureTypeSorting() = 0;
+    virtual uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale,
+                                      double zScale, double gridSize) = 0;
+    virtual uint32_t resetReading();
+    virtual uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes);
+    virtual uint32_t processFeatureList(const IORXStringArray& names);
+    // Enterprise names carry database and owner prefixes; the others none.
+    virtual void removeTableQualifier(std::string& name);
+    // Whether a listed dataset of the Esri dataset type is read by this
+    // format; `dataset` is the listed dataset (or its name object).
+    virtual bool acceptsDatasetType(int32_t type, com::Ptr<IUnknown> dataset);
+    virtual double defaultXYScale();
+    virtual double defaultZScale();
+    virtual uint32_t startEditing();
+    virtual uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset);
+    virtual uint32_t openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
+                                           IGeodbDataset*& dataset, uint32_t& ready, uint32_t attributedAsTable);
+
+    // Whether the workspace has an open edit session.
+    bool isBeingEdited();
+    // Runs every statement of every script on the geodatabase, in order;
+    // phase is "Begin" or "End".
+    uint32_t runSqlStatements(const wyn::ex::UString& phase, const IORXStringArray& scripts);
+
+    // Listing for reading.  With relationshipsOnly off every listed dataset
+    // goes to readList; with it on, the relationship classes whose names are
+    // in readList go to relationshipClassNames.
+    uint32_t listDatasets(uint32_t relationshipsOnly);
+    uint32_t listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset, uint32_t relationshipsOnly);
+    void addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly);
+    void collectDatasetName(com::Ptr<IDatasetName> name, int32_t type, uint32_t relationshipsOnly);
+    ORXObsoleteStringImp datasetNameText(com::Ptr<IDatasetName> name);
+    bool readsRelationships() const;
+
+    // Lookups by name; each sets exists through reportOpenFailure.
+    uint32_t findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    uint32_t findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    uint32_t findMosaicDataset(const IORXString& name, com::Ptr<IUnknown>& mosaic, uint32_t& exists);
+    uint32_t findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    uint32_t findRelationshipClass(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    uint32_t findTable(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists,
+                       com::Ptr<IFeatureWorkspace> featureWorkspace);
+    uint32_t reportOpenFailure(const IORXString& name, uint32_t& exists, HRESULT hr, com::Ptr<IUnknown> object,
+                               REFIID iid);
+
+    // Reading set-up from definition lines.
+    uint32_t readWhereClauses();
+    uint32_t readDefinitionWhereClauses(const std::string& definitionKeyword);
+    uint32_t readSelectDefinitions();
+    uint32_t collectSelectDefinitions(const std::string& definitionKeyword);
+    void removeSelectDefinedTypes(IORXStringArray& featureTypes);
+    static void splitSelectStatement(const IORXStringArray& words, uint32_t selectIndex, IORXString& columns,
+                                     IORXString& tables, IORXString& whereClause);
+    HRESULT createQueryDef(com::Ptr<IQueryDef>& queryDef);
+
+    com::Ptr<IRasterWorkspaceEx> rasterWorkspace();
+    com::Ptr<IWorkspaceDomains> workspaceDomains();
+
+    // The format type code the lookups go by: the reader's, else the
+    // writer's, else 0.
+    uint32_t formatTypeCode() const;
+
+    // Read access for callers and tests.
+    IORXLogFile* logFile() const noexcept { return logFile_; }
+    IORXMappingFile* mappingFile() const noexcept { return mappingFile_; }
+    void* coordinateSystemService() const noexcept { return coordinateSystemService_; }
+    const ORXObsoleteStringImp& formatTypeName() const noexcept { return formatTypeName_; }
+    const ORXObsoleteStringImp& keyword() const noexcept { return keyword_; }
+    const wyn::ex::UString& productWord() const noexcept { return productWord_; }
+    const ORXObsoleteStringArrayImp& readList() const noexcept { return readList_; }
+    const ORXObsoleteStringArrayImp& selectDefinitions() const noexcept { return selectDefinitions_; }
+    const ORXObsoleteStringArrayImp& relationshipClassNames() const noexcept { return relationshipClassNames_; }
+    const ORXObsoleteStringArrayImp& skippedFeatureTypes() const noexcept { return skippedFeatureTypes_; }
+    const ORXTValHashDictionary<std::string, std::string>& whereClauses() const noexcept { return whereClauses_; }
+    uint32_t readIndex() const noexcept { return readIndex_; }
+    uint32_t metadataState() const noexcept { return metadataState_; }
+    uint32_t versionListRequested() const noexcept { return versionListRequested_; }
+    uint32_t isClosed() const noexcept { return closed_; }
+    GeodbReaderSettings* readerSettings() const noexcept { return readerSettings_; }
+    GeodbWriterSettings* writerSettings() const noexcept { return writerSettings_; }
+    IGeodbContext* writeContext() const noexcept { return writeContext_; }
+    const com::Ptr<IWorkspace>& esriWorkspace() const noexcept { return workspace_; }
+    const com::Ptr<IFeatureWorkspace>& featureWorkspace() const noexcept { return featureWorkspace_; }
+    const com::Ptr<IWorkspaceEdit>& workspaceEdit() const noexcept { return workspaceEdit_; }
+    const com::Ptr<ITransactions>& transactions() const noexcept { return transactions_; }
+
+    // Process-wide: whether a failing table open has already been retried
+    // once after making the geoprocessor.  For tests only.
+    static void resetGeoprocessorRetryForTesting();
+
+protected:
+    // Logs that writing is not available yet and answers 1.
+    uint32_t writingNotAvailable(const char* operation);
+
+    // Feature types whose dataset exists but cannot be opened for writing,
+    // or whose kind cannot be written (elsewhere: unusableFeatureTypes).
+    ORXObsoleteStringArrayImp skippedFeatureTypes_;
+    com::Ptr<IWorkspace> workspace_;
+    com::Ptr<IFeatureWorkspace> featureWorkspace_;
+    com::Ptr<IWorkspaceEdit> workspaceEdit_;
+    com::Ptr<ITransactions> transactions_;
+    IORXLogFile* logFile_;
+    IORXMappingFile* mappingFile_;
+    // The third host object of the create calls; kept, never called here.
+    void* coordinateSystemService_;
+    ORXObsoleteStringImp formatTypeName_;
+    ORXObsoleteStringImp keyword_;
+    // Datasets to read, in listing order (elsewhere: featureTypesToRead).
+    ORXObsoleteStringArrayImp readList_;
+    // Groups of four: feature type, column list, table list, where clause.
+    ORXObsoleteStringArrayImp selectDefinitions_;
+    wyn::ex::UString productWord_;
+    uint32_t readIndex_ = 0;
+    ORXTValHashDictionary<std::string, std::string> whereClauses_;
+    IGeodbContext* writeContext_ = nullptr;
+    std::unique_ptr<ORXTValHashDictionary<std::string, std::shared_ptr<GeodbAttributeDefinitions>>>
+        attributeDefinitions_;
+    ORXObsoleteStringArrayImp definedFeatureTypes_;
+    // 0 not started, 1 handing out datasets, 2 done.
+    uint32_t metadataState_ = 0;
+    GeodbWriterSettings* writerSettings_ = nullptr;
+    GeodbReaderSettings* readerSettings_ = nullptr;
+    std::unordered_set<std::u16string> geodatabaseDomainNames_;
+    std::unordered_set<std::u16string> pendingDomainNames_;
+    // Feature types whose table handling has been decided.
+    ORXObsoleteStringArrayImp handledFeatureTypes_;
+    ORXTValHashDictionary<std::string, IGeodbCursor*> writingCursors_;
+    std::vector<std::string> cursorOpenOrder_;
+    uint32_t maxOpenCursors_ = 20;
+    // 0 insert, 1 update, 2 delete.
+    uint32_t defaultOperation_ = 0;
+    uint32_t versionListRequested_ = 0;
+    uint32_t closed_ = 0;
+    uint32_t definitionWithoutXYScale_ = 0;
+    std::unordered_set<std::string> upperCaseNames_;
+    ORXObsoleteStringArrayImp relationshipClassNames_;
+
+private:
+    // The status of the first close, answered again by later calls.
+    uint32_t closeStatus_ = 0;
+};

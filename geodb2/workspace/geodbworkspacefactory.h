@@ -1,0 +1,130 @@
+// GeodbWorkspaceFactory: the one process-wide object through which every
+// reader and writer obtains its GeodbWorkspace.  It classifies the dataset
+// name, opens the geodatabase through the Esri workspace factory of its kind
+// (a writer creates a missing local geodatabase, or overwrites one when told
+// to), wraps it in the workspace class of the kind and counts the
+// workspaces handed out; the last one returned tears it down unless a
+// persistent connection pinned it.
+#pragma once
+
+#include "core/orxobsoletestringimp.h"
+#include "core/orxtvalhashdictionary.h"
+
+#include "com/ptr.h"
+#include "com/types.h"
+#include "wyn/ustring.h"
+
+#include <cstdint>
+#include <string>
+
+struct IPropertySet;
+struct IWorkspace;
+struct IWorkspaceFactory;
+
+class IORXLogFile;
+class IORXMappingFile;
+class IORXString;
+class IORXStringArray;
+
+class GeodbWorkspace;
+class GeodbCommonSettings;
+
+inline constexpr uint32_t kNoEnterpriseFactory = 402356;
+inline constexpr uint32_t kNoPersonalFactory = 901682;
+inline constexpr uint32_t kNoFileFactory = 901676;
+inline constexpr uint32_t kNoKnowledgeGraphFactory = 402372;
+inline constexpr uint32_t kNoMobileFactory = 402376;
+inline constexpr uint32_t kUnknownWorkspaceCategory = 901681;
+inline constexpr uint32_t kGeodatabaseRefused = 901686;
+inline constexpr uint32_t kGeodatabaseNotOpened = 901662;
+inline constexpr uint32_t kGeodatabaseOpened = 901668;
+inline constexpr uint32_t kGeodatabaseRelease = 901666;
+inline constexpr uint32_t kGeodatabaseInUse = 402136;
+inline constexpr uint32_t kGeodatabaseNotDeleted = 901739;
+inline constexpr uint32_t kLockFileNotDeleted = 901738;
+inline constexpr uint32_t kGeodatabaseDeleted = 901746;
+inline constexpr uint32_t kOemVersionTooOld = 402140;
+inline constexpr uint32_t kToolFailed = 901802;
+inline constexpr uint32_t kMobileNotCreated = 402200;
+inline constexpr uint32_t kGeodatabaseNotCreated = 901652;
+inline constexpr uint32_t kCreatedNotOpened = 901658;
+inline constexpr uint32_t kGeodatabaseCreated = 901667;
+
+class GeodbWorkspaceFactory {
+public:
+    // The factory, made on the first call with this log file; later calls
+    // ignore the argument.
+    static GeodbWorkspaceFactory* instance(IORXLogFile* logFile);
+    // Null while no factory exists.
+    static GeodbWorkspaceFactory* existingInstance() noexcept;
+
+    // 0 with an open workspace of the dataset's kind in `workspace`; 1 after
+    // logging otherwise (the pointer is then null).  A reader passes its
+    // open parameters (possibly empty), a writer none.  The factory may be
+    // torn down by a failed open: use instance() again afterwards.
+    static uint32_t openWorkspace(GeodbWorkspaceFactory* factory, IORXMappingFile* mappingFile, void* hostObject,
+                                  const IORXString& formatTypeName, const IORXString& keyword,
+                                  const IORXString& datasetName, const IORXStringArray* openParameters,
+                                  GeodbCommonSettings& settings, GeodbWorkspace*& workspace);
+    // Deletes the workspace, nulls the pointer and drops one reference; the
+    // last reference tears the factory down unless it is pinned.
+    static void release(GeodbWorkspaceFactory* factory, GeodbWorkspace*& workspace);
+
+    // The workspace type of a format type code and dataset name: a personal
+    // format with a ".gdb" name is a file geodatabase and a file format with
+    // a ".mdb" name a personal one.
+    static uint32_t workspaceTypeOf(uint32_t formatType, const std::string& datasetName);
+    // The name with the extension of the workspace category ("mdb" for 1,
+    // "geodatabase" for 5, "gdb" otherwise).
+    static std::string fixDatasetExtension(uint32_t category, const std::string& datasetName);
+
+    int32_t referenceCount() const noexcept { return referenceCount_; }
+    uint32_t isPinned() const noexcept { return pinned_; }
+    const wyn::ex::UString& productWord() const noexcept { return productWord_; }
+    IORXLogFile* logFile() const noexcept { return logFile_; }
+
+    // Tears down whatever factory exists, pinned or not.  For tests only.
+    static void destroyForTesting();
+
+private:
+    struct OpenRequest;
+
+    explicit GeodbWorkspaceFactory(IORXLogFile* logFile);
+    ~GeodbWorkspaceFactory();
+
+    // Releases the Esri factories and the connection cache and clears the
+    // process-wide pointer; the caller deletes the object.
+    void destroy();
+    static void tearDown(GeodbWorkspaceFactory* factory);
+    void createEsriFactories();
+    uint32_t openByKind(com::Ptr<IPropertySet> properties, OpenRequest& request);
+
+    uint32_t openLocalGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request, uint32_t category);
+    uint32_t openEnterpriseGeodatabase(OpenRequest& request);
+    uint32_t openKnowledgeGraph(OpenRequest& request);
+    GeodbWorkspace* makeLocalWorkspace(uint32_t category, OpenRequest& request);
+
+    static std::string recordGeodatabaseRelease(com::Ptr<IWorkspace> workspace, GeodbCommonSettings& settings);
+    void logOpenedGeodatabase(com::Ptr<IPropertySet> properties, const char* kindWord,
+                              const std::string& releaseText);
+
+    uint32_t deleteExistingGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request);
+    uint32_t deleteFileGeodatabase(const std::string& path);
+    uint32_t deletePersonalGeodatabase(const std::string& path);
+    uint32_t deleteMobileGeodatabase(const std::string& path);
+    uint32_t createGeodatabase(com::Ptr<IPropertySet> properties, com::Ptr<IWorkspaceFactory> esriFactory,
+                               const char* kindWord, OpenRequest& request, com::Ptr<IWorkspace>& created);
+    uint32_t runGeoprocessingTool(const char* toolName, const std::string& folder, const std::string& fileName,
+                                  const std::string& version);
+
+    int32_t referenceCount_ = 0;
+    com::Ptr<IWorkspaceFactory> enterpriseFactory_;
+    com::Ptr<IWorkspaceFactory> personalFactory_;
+    com::Ptr<IWorkspaceFactory> fileFactory_;
+    com::Ptr<IWorkspaceFactory> knowledgeGraphFactory_;
+    com::Ptr<IWorkspaceFactory> mobileFactory_;
+    IORXLogFile* logFile_;
+    uint32_t pinned_ = 0;
+    ORXTValHashDictionary<std::string, com::Ptr<IWorkspace>> connectionCache_;
+    wyn::ex::UString productWord_;
+};
