@@ -1,0 +1,164 @@
+#include "core/geodbentrypoints.h"
+
+#include "core/geodbreader.h"
+#include "core/geodbwriter.h"
+#include "core/orxobsoletestringimp.h"
+#include "orx/iorxlogfile.h"
+#include "orx/orxplugincapabilities.h"
+
+#include <cctype>
+#include <clocale>
+#include <string_view>
+
+namespace {
+
+IORXPluginServices* g_pluginServices = nullptr;
+IORXSession* g_acceptedSession = nullptr;
+HostObjects g_reader;
+HostObjects g_writer;
+
+class GeodbPluginCapabilities final : public ORXPluginCapabilities {
+public:
+    constexpr GeodbPluginCapabilities() { version = "3.8 20210302"; }
+
+    const char* applyLocale(int category, const char* name) override
+    {
+        if (const char* applied = std::setlocale(category, name))
+            return applied;
+        return std::setlocale(category, nullptr);
+    }
+};
+
+// Each character compared after the C run-time's lower-casing.
+bool containsIgnoringCase(std::string_view text, std::string_view part)
+{
+    if (part.size() > text.size())
+        return false;
+    for (size_t start = 0; start + part.size() <= text.size(); ++start) {
+        size_t i = 0;
+        while (i < part.size() && std::tolower(static_cast<unsigned char>(text[start + i])) ==
+                                      std::tolower(static_cast<unsigned char>(part[i])))
+            ++i;
+        if (i == part.size())
+            return true;
+    }
+    return false;
+}
+
+void logRefusal(IORXLogFile* log, uint32_t number, std::initializer_list<const char*> params)
+{
+    if (!log)
+        return;
+    ORXObsoleteStringArrayImp list;
+    for (const char* p : params)
+        list.append(p);
+    log->logMessageNumWithParams(number, list, kORXError);
+}
+
+template <class Object>
+uint32_t destroyObject(Object*& object)
+{
+    delete object;
+    object = nullptr;
+    return 0;
+}
+
+} // namespace
+
+const HostObjects& readerHostObjects()
+{
+    return g_reader;
+}
+
+const HostObjects& writerHostObjects()
+{
+    return g_writer;
+}
+
+IORXPluginServices* pluginServices()
+{
+    return g_pluginServices;
+}
+
+IORXSession* acceptedSession()
+{
+    return g_acceptedSession;
+}
+
+extern "C" {
+
+uint32_t ORX_initialize(IORXPluginServices* services)
+{
+    g_pluginServices = services;
+    return 0;
+}
+
+void ORX_acceptSession(IORXSession* session)
+{
+    g_acceptedSession = session;
+}
+
+ORXPluginCapabilities* ORX_getPluginCapabilities()
+{
+    // Built without running code; its destructor is registered on the first
+    // call, once, whichever thread gets here first.
+    static GeodbPluginCapabilities capabilities;
+    return &capabilities;
+}
+
+uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, void* extra, IORXReader** reader,
+                          const char* formatTypeName, const char* keyword)
+{
+    if (reader)
+        *reader = nullptr;
+    g_reader = HostObjects{log, mapping, extra};
+    const std::string_view typeName = formatTypeName ? formatTypeName : "";
+    if (containsIgnoringCase(typeName, "MDB")) {
+        logRefusal(log, kFormatRefusedForReadingOrWriting, {typeName.data(), "reader"});
+        return 1;
+    }
+    if (!reader)
+        return 1;
+    *reader = new GeodbReader(std::string(typeName), keyword ? keyword : "");
+    return 0;
+}
+
+uint32_t ORX_destroyReader(IORXReader*& reader)
+{
+    return destroyObject(reader);
+}
+
+uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, void* extra, IORXWriter** writer,
+                          const char* formatTypeName, const char* keyword)
+{
+    if (writer)
+        *writer = nullptr;
+    g_writer = HostObjects{log, mapping, extra};
+    const std::string_view typeName = formatTypeName ? formatTypeName : "";
+    if (containsIgnoringCase(typeName, "RASTER_CATALOG")) {
+        logRefusal(log, kRasterCatalogNotWritable, {typeName.data()});
+        return 1;
+    }
+    if (containsIgnoringCase(typeName, "MDB")) {
+        logRefusal(log, kFormatRefusedForReadingOrWriting, {typeName.data(), "writer"});
+        return 1;
+    }
+    if (!writer)
+        return 1;
+    *writer = new GeodbWriter(std::string(typeName), keyword ? keyword : "");
+    return 0;
+}
+
+uint32_t ORX_destroyWriter(IORXWriter*& writer)
+{
+    return destroyObject(writer);
+}
+
+bool gdbStringHoldsYesValue(std::string text)
+{
+    text.resize(1, ' ');
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text == "y" || text == "t";
+}
+
+} // extern "C"

@@ -1,0 +1,54 @@
+// The C functions the host finds in the plug-in library, and the host
+// objects they keep for the rest of the plug-in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class IORXLogFile;
+class IORXMappingFile;
+class IORXPluginServices;
+class IORXReader;
+class IORXSession;
+class IORXWriter;
+class ORXPluginCapabilities;
+
+#define GEODB_EXPORT __attribute__((visibility("default")))
+
+inline constexpr uint32_t kFormatRefusedForReadingOrWriting = 901743;
+inline constexpr uint32_t kRasterCatalogNotWritable = 402135;
+
+extern "C" {
+
+GEODB_EXPORT uint32_t ORX_initialize(IORXPluginServices* services);
+GEODB_EXPORT void ORX_acceptSession(IORXSession* session);
+GEODB_EXPORT ORXPluginCapabilities* ORX_getPluginCapabilities();
+
+// The third host object is the host's coordinate-system service; the entry
+// points only keep it.
+GEODB_EXPORT uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, void* extra,
+                                       IORXReader** reader, const char* formatTypeName,
+                                       const char* keyword);
+GEODB_EXPORT uint32_t ORX_destroyReader(IORXReader*& reader);
+GEODB_EXPORT uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, void* extra,
+                                       IORXWriter** writer, const char* formatTypeName,
+                                       const char* keyword);
+GEODB_EXPORT uint32_t ORX_destroyWriter(IORXWriter*& writer);
+
+// True when the text begins with y or t in either case.
+GEODB_EXPORT bool gdbStringHoldsYesValue(std::string text);
+
+} // extern "C"
+
+// What the create calls kept.  All readers share the reader side and all
+// writers the writer side; each create call replaces its side's objects.
+struct HostObjects {
+    IORXLogFile* log = nullptr;
+    IORXMappingFile* mapping = nullptr;
+    void* extra = nullptr;
+};
+
+const HostObjects& readerHostObjects();
+const HostObjects& writerHostObjects();
+IORXPluginServices* pluginServices();
+IORXSession* acceptedSession();

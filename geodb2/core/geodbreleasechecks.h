@@ -1,0 +1,47 @@
+// Checks of the installed ArcGIS product and release, the mapping file's
+// ArcGIS compatibility keyword, the host's OEM application version, and the
+// test for a SQL Server geodatabase of release 9.2 or later.
+#pragma once
+
+#include "arcobjects/esriutils/arcgisversion.h"
+#include "wyn/ustring.h"
+
+#include <cstdint>
+#include <string>
+
+class IORXLogFile;
+class IORXMappingFile;
+class IORXSession;
+
+inline constexpr uint32_t kInstalledArcObjectsRelease = 901672;
+inline constexpr uint32_t kReleaseOutsideSupportedRange = 402458;
+inline constexpr uint32_t kProCompatibilityRequired = 402201;
+
+// Values of ARCGIS_COMPATIBILITY.
+enum ArcGISCompatibility : int32_t {
+    kCompatibilityNotSet = 0,
+    kCompatibilityArcMap = 1,
+    kCompatibilityArcGISPro = 2,
+};
+
+// The release of an opened geodatabase as the settings records hold it.
+struct GeodatabaseRelease {
+    int32_t major = 0;
+    int32_t minor = 0;
+    std::string text;
+};
+
+int32_t arcgisCompatibility(IORXMappingFile* mapping);
+// Warns (402201) that knowledge graphs and mobile geodatabases need ArcGIS
+// Pro compatibility when the mapping file does not ask for it.
+void warnProCompatibilityRequired(IORXMappingFile* mapping, IORXLogFile* log, wyn::ex::UString productWord);
+// Logs the installed ArcObjects release (901672) and warns (402458) when the
+// product lies outside the supported releases; never stops the caller.
+void checkArcGISPlatformVersion(IORXLogFile* log);
+std::string readOemApplicationVersion(IORXSession* session);
+// True for release 9.2 or later of a geodatabase on SQL Server (DBMS kind 2).
+bool isSqlServerRelease92OrLater(const GeodatabaseRelease& release, uint32_t dbmsKind);
+
+// The supported ArcGIS Pro releases, compared with patch level 0.
+ArcGISVersion oldestSupportedProRelease();
+ArcGISVersion newestSupportedProRelease();

@@ -1,0 +1,131 @@
+// The reader and writer as far as they go without the workspace factory:
+// COM initialisation, the opening steps and the messages of each call.
+#include "core/geodbreader.h"
+#include "core/geodbwriter.h"
+
+#include "arcobjects/esriutils/esriutils.h"
+#include "com/apartment.h"
+#include "core/geodbentrypoints.h"
+#include "core/geodbutilitycenter.h"
+#include "core/orxobsoletestringimp.h"
+#include "orx/host/hostfeature.h"
+#include "orx/host/hostlogfile.h"
+#include "orx/host/hostsession.h"
+#include "orx/host/hosttest.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using orxhost::HostLogFile;
+using orxhost::test::logged;
+
+class ReaderAndWriter : public ::testing::Test {
+protected:
+    void SetUp() override { ORX_initialize(&services); }
+    void TearDown() override
+    {
+        ORX_initialize(nullptr);
+        EXPECT_EQ(utilityCenterInstance(), nullptr);
+    }
+
+    HostLogFile log;
+    orxhost::HostSession session{&log};
+    orxhost::HostPluginServices services{session};
+};
+
+TEST_F(ReaderAndWriter, ReaderOpenStopsWhereTheFactoryIsMissing)
+{
+    IORXReader* reader = nullptr;
+    ASSERT_EQ(ORX_createReader(&log, nullptr, nullptr, &reader, "ESRI_MOBILE_GEODATABASE", "KW"), 0u);
+    ORXObsoleteStringArrayImp params;
+    EXPECT_EQ(reader->open("x.geodatabase", params), 1u);
+    EXPECT_TRUE(logged(log, 901690, kORXInform, {"Esri Mobile Geodatabase"}));
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 901672, kORXInform));
+    EXPECT_TRUE(logged(log, 901656, kORXError, {"Esri Mobile Geodatabase"}));
+    EXPECT_EQ(services.sessionService().outstanding(), 1);
+
+    // A second open after the failure tries again with what it has.
+    EXPECT_EQ(reader->open("x.geodatabase", params), 1u);
+    EXPECT_EQ(log.count(901656), 2u);
+    EXPECT_EQ(utilityCenterReferenceCount(), 1);
+
+    orxhost::HostFeature feature;
+    uint32_t end = 7;
+    EXPECT_EQ(reader->read(feature, end), 1u);
+    EXPECT_EQ(end, 0u);
+    EXPECT_EQ(reader->readSchema(feature, end), 1u);
+
+    log.clear();
+    EXPECT_EQ(reader->abort(), 0u);
+    // Closing and aborting name the mobile geodatabase plainly.
+    EXPECT_TRUE(logged(log, 901692, kORXWarning, {"Esri Geodatabase"}));
+    EXPECT_TRUE(logged(log, 901691, kORXInform, {"Esri Geodatabase"}));
+    ORX_destroyReader(reader);
+    EXPECT_EQ(services.sessionService().outstanding(), 0);
+}
+
+TEST_F(ReaderAndWriter, ReaderWithoutSessionFails)
+{
+    ORX_initialize(nullptr);
+    IORXReader* reader = nullptr;
+    ORX_createReader(&log, nullptr, nullptr, &reader, "GEODATABASE_FILE", "KW");
+    ORXObsoleteStringArrayImp params;
+    EXPECT_EQ(reader->open("x.gdb", params), 1u);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 901669, kORXError));
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 901800, kORXError));
+    EXPECT_EQ(log.count(901656), 0u);
+    ORX_destroyReader(reader);
+}
+
+TEST_F(ReaderAndWriter, WriterOpenStopsWhereTheFactoryIsMissing)
+{
+    esriSetInstalledProduct(wyn::ex::UString("ArcGIS Pro"), ArcGISVersion(3, 1, 0));
+    IORXWriter* writer = nullptr;
+    ASSERT_EQ(ORX_createWriter(&log, nullptr, nullptr, &writer, "ESRI_KNOWLEDGE_GRAPH", "KW"), 0u);
+    EXPECT_EQ(writer->open("kg"), 901656u);
+    EXPECT_TRUE(logged(log, 901656, kORXError, {"Esri Knowledge"}));
+    EXPECT_TRUE(logged(log, 402458, kORXWarning, {"ArcGIS Pro", "3.1.0", "2.3.0", "2.9.0"}));
+    orxhost::HostFeature feature;
+    EXPECT_EQ(writer->write(feature), 1u);
+    EXPECT_EQ(writer->startTransaction(), 1u);
+    EXPECT_EQ(writer->commitTransaction(), 1u);
+    EXPECT_EQ(writer->rollbackTransaction(), 1u);
+    ORXObsoleteStringArrayImp line;
+    EXPECT_EQ(writer->addDefinitionLine(line), 1u);
+    EXPECT_EQ(writer->operation7(), 0u);
+    EXPECT_EQ(writer->operation12(), 0u);
+    EXPECT_EQ(writer->operation13(), 1u);
+    EXPECT_EQ(writer->close(), 0u);
+    EXPECT_EQ(writer->abort(), 0u);
+    ORX_destroyWriter(writer);
+    esriClearInstalledProduct();
+}
+
+TEST_F(ReaderAndWriter, ComIsBalancedOnTheirThread)
+{
+    std::thread([] {
+        {
+            GeodbReader reader("GEODATABASE_FILE", "KW");
+            EXPECT_TRUE(com::apartmentState().initialised);
+            EXPECT_FALSE(com::apartmentState().multithreaded);
+        }
+        EXPECT_FALSE(com::apartmentState().initialised);
+    }).join();
+
+    // A thread in the other model is left as it was.
+    std::thread([] {
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        {
+            GeodbWriter writer("GEODATABASE_FILE", "KW");
+            GeodbReader reader("GEODATABASE_FILE", "KW");
+        }
+        EXPECT_TRUE(com::apartmentState().multithreaded);
+        EXPECT_EQ(com::apartmentState().count, 1);
+        CoUninitialize();
+    }).join();
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// orx-translate as a user runs it: the refused format type names, the exit
+// statuses and the messages on standard error.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct ProgramRun {
+    int status;
+    std::string output;  // standard error (and output), in order
+};
+
+ProgramRun run(const std::string& arguments)
+{
+    const std::string command = std::string(ORX_TRANSLATE_PROGRAM) + " " + arguments + " 2>&1 </dev/null";
+    ProgramRun result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool mentions(const ProgramRun& r, const std::string& text)
+{
+    return r.output.find(text) != std::string::npos;
+}
+
+TEST(Program, RefusesPersonalGeodatabases)
+{
+    struct Case {
+        const char* arguments;
+        const char* role;
+    } cases[] = {
+        {"read GEODATABASE_MDB /tmp/x.mdb", "reader"},
+        {"read geodatabase_mdb /tmp/x.mdb", "reader"},
+        {"read MY_mDb_FORMAT /tmp/x.mdb", "reader"},
+        {"write GEODATABASE_MDB /tmp/x.mdb", "writer"},
+        {"copy GEODATABASE_FILE /tmp/a.gdb GEODATABASE_MDB /tmp/x.mdb", "writer"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 1) << c.arguments << "\n" << r.output;
+        EXPECT_TRUE(mentions(r, "901743")) << r.output;
+        EXPECT_TRUE(mentions(r, c.role)) << r.output;
+        EXPECT_FALSE(mentions(r, "402135")) << r.output;
+    }
+}
+
+TEST(Program, RefusesToWriteRasterCatalogs)
+{
+    for (const char* format : {"GEODATABASE_SDE_RASTER_CATALOG", "GEODATABASE_FILE_RASTER_CATALOG",
+                               "geodatabase_file_raster_catalog", "RASTER_CATALOG_MDB"}) {
+        const ProgramRun r = run(std::string("write ") + format + " /tmp/x.gdb");
+        EXPECT_EQ(r.status, 1) << format << "\n" << r.output;
+        EXPECT_TRUE(mentions(r, "402135")) << r.output;
+        EXPECT_TRUE(mentions(r, format)) << r.output;
+        EXPECT_FALSE(mentions(r, "901743")) << r.output;  // the raster catalog test comes first
+    }
+}
+
+TEST(Program, ReadsRasterCatalogs)
+{
+    // Reading a raster catalog is not refused: the reader is made and opens.
+    const ProgramRun r = run("read GEODATABASE_FILE_RASTER_CATALOG /tmp/no-such-catalog.gdb -o /dev/null");
+    EXPECT_FALSE(mentions(r, "402135")) << r.output;
+    EXPECT_FALSE(mentions(r, "refused")) << r.output;
+    EXPECT_TRUE(mentions(r, "901690")) << r.output;
+}
+
+TEST(Program, HelpAndUsage)
+{
+    const ProgramRun help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(mentions(help, "orx-translate [options] read  FORMAT DATASET [-o FILE]"));
+
+    const ProgramRun wrong = run("convert A B");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(mentions(wrong, "unknown command 'convert'"));
+    EXPECT_TRUE(mentions(wrong, "Usage:"));
+}
+
+TEST(Program, MissingPluginOrMappingFile)
+{
+    const ProgramRun noPlugin = run("--plugin /tmp/no-such-libgeodb2.so read GEODATABASE_FILE /tmp/a.gdb");
+    EXPECT_EQ(noPlugin.status, 1);
+    EXPECT_TRUE(mentions(noPlugin, "cannot load the plug-in /tmp/no-such-libgeodb2.so"));
+
+    const ProgramRun noMapping = run("--mapping-file /tmp/no-such.map read GEODATABASE_FILE /tmp/a.gdb");
+    EXPECT_EQ(noMapping.status, 1);
+    EXPECT_TRUE(mentions(noMapping, "cannot read the mapping file /tmp/no-such.map"));
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+#include "translation.h"
+
+#include "messagecatalogue.h"
+#include "progress.h"
+
+#include "orx/host/featurejson.h"
+#include "orx/host/hostlogfile.h"
+#include "orx/host/hostmappingfile.h"
+#include "orx/host/hostsession.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxreader.h"
+#include "orx/iorxsession.h"
+#include "orx/iorxstring.h"
+#include "orx/iorxwriter.h"
+
+#include <fstream>
+#include <iostream>
+
+namespace orxtranslate {
+
+namespace {
+
+// Scratch objects of the session, given back on every path.
+class ScratchFeature {
+public:
+    explicit ScratchFeature(IORXSession& session) : session_(session), feature_(session.createFeature()) {}
+    ~ScratchFeature() { session_.destroyFeature(feature_); }
+    IORXFeature& operator*() const { return *feature_; }
+    explicit operator bool() const { return feature_ != nullptr; }
+
+private:
+    IORXSession& session_;
+    IORXFeature* feature_;
+};
+
+class ScratchStringArray {
+public:
+    explicit ScratchStringArray(IORXSession& session) : session_(session), array_(session.createStringArray()) {}
+    ~ScratchStringArray() { session_.destroyStringArray(array_); }
+    IORXStringArray& operator*() const { return *array_; }
+    explicit operator bool() const { return array_ != nullptr; }
+
+private:
+    IORXSession& session_;
+    IORXStringArray* array_;
+};
+
+} // namespace
+
+Translation::Translation(const Options& options, std::ostream& messages) : options_(options), messages_(messages) {}
+
+Translation::~Translation()
+{
+    // The plug-in must not keep the log file past its life.
+    if (plugin_ && plugin_->loaded())
+        plugin_->entry().setMemoryErrorHandler(nullptr, "geodb2");
+}
+
+int Translation::fail(const std::string& message)
+{
+    messages_ << "orx-translate: " << message << '\n' << std::flush;
+    return 1;
+}
+
+bool Translation::prepare()
+{
+    addPluginMessageTexts();
+    log_ = std::make_unique<orxhost::HostLogFile>(&messages_);
+    mapping_ = std::make_unique<orxhost::HostMappingFile>(log_.get());
+    if (!options_.mappingFile.empty() && !mapping_->load(options_.mappingFile)) {
+        fail("cannot read the mapping file " + options_.mappingFile + ": " + mapping_->lastError());
+        return false;
+    }
+    for (const auto& [name, value] : options_.directives)
+        mapping_->addDirective(name.c_str(), value.c_str());
+
+    session_ = std::make_unique<orxhost::HostSession>(log_.get());
+    services_ = std::make_unique<orxhost::HostPluginServices>(*session_);
+
+    const std::string path = options_.plugin.empty() ? PluginLibrary::defaultPath() : options_.plugin;
+    plugin_ = std::make_unique<PluginLibrary>(path);
+    if (!plugin_->loaded()) {
+        fail("cannot load the plug-in " + path + ": " + plugin_->error());
+        return false;
+    }
+    const EntryPoints& entry = plugin_->entry();
+    entry.setMemoryErrorHandler(log_.get(), "geodb2");
+    if (entry.initialize(services_.get()) != 0) {
+        fail("the plug-in did not initialise");
+        return false;
+    }
+    entry.acceptSession(session_.get());
+    return true;
+}
+
+std::string Translation::keywordFor(const Endpoint& endpoint) const
+{
+    return options_.keyword.empty() ? endpoint.format : options_.keyword;
+}
+
+IORXReader* Translation::createReader(const Endpoint& source)
+{
+    IORXReader* reader = nullptr;
+    const std::string keyword = keywordFor(source);
+    if (plugin_->entry().createReader(log_.get(), mapping_.get(), nullptr, &reader, source.format.c_str(),
+                                      keyword.c_str()) != 0) {
+        fail("the plug-in refused to read " + source.format);
+        return nullptr;
+    }
+    return reader;
+}
+
+IORXWriter* Translation::createWriter(const Endpoint& target)
+{
+    IORXWriter* writer = nullptr;
+    const std::string keyword = keywordFor(target);
+    if (plugin_->entry().createWriter(log_.get(), mapping_.get(), nullptr, &writer, target.format.c_str(),
+                                      keyword.c_str()) != 0) {
+        fail("the plug-in refused to write " + target.format);
+        return nullptr;
+    }
+    return writer;
+}
+
+int Translation::run()
+{
+    if (!prepare())
+        return 1;
+    switch (options_.command) {
+    case Command::Read: {
+        if (options_.featureFile.empty())
+            return read(std::cout);
+        std::ofstream out(options_.featureFile, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return fail("cannot write the feature file " + options_.featureFile);
+        const int status = read(out);
+        out.close();
+        return status == 0 && out.fail() ? fail("could not finish the feature file " + options_.featureFile)
+                                         : status;
+    }
+    case Command::Write: {
+        if (options_.featureFile.empty())
+            return write(std::cin);
+        std::ifstream in(options_.featureFile, std::ios::binary);
+        if (!in)
+            return fail("cannot read the feature file " + options_.featureFile);
+        return write(in);
+    }
+    case Command::Copy:
+        return copy();
+    case Command::Help:
+        break;
+    }
+    return 0;
+}
+
+int Translation::read(std::ostream& features)
+{
+    IORXReader* reader = createReader(options_.source);
+    if (!reader)
+        return 1;
+    const EntryPoints& entry = plugin_->entry();
+    ScratchStringArray parameters(*session_);
+    ScratchFeature feature(*session_);
+    int status = 0;
+    if (reader->open(options_.source.dataset.c_str(), *parameters) != 0) {
+        status = fail("could not open " + options_.source.dataset + " for reading");
+    } else {
+        Progress progress(messages_, "features read");
+        for (;;) {
+            (*feature).reset();
+            uint32_t end = 0;
+            if (reader->read(*feature, end) != 0) {
+                status = fail("reading " + options_.source.dataset + " failed after " +
+                              std::to_string(progress.count()) + " features");
+                break;
+            }
+            if (end)
+                break;
+            features << orxhost::featureToJsonLine(*feature) << '\n';
+            progress.tick();
+        }
+        progress.finish();
+    }
+    if (status != 0)
+        reader->abort();
+    else
+        reader->close();
+    entry.destroyReader(reader);
+    return status;
+}
+
+int Translation::write(std::istream& features)
+{
+    IORXWriter* writer = createWriter(options_.target);
+    if (!writer)
+        return 1;
+    const EntryPoints& entry = plugin_->entry();
+    ScratchFeature feature(*session_);
+    int status = 0;
+    if (writer->open(options_.target.dataset.c_str()) != 0) {
+        status = fail("could not open " + options_.target.dataset + " for writing");
+    } else {
+        Progress progress(messages_, "features written");
+        std::string line;
+        uint64_t lineNumber = 0;
+        while (status == 0 && std::getline(features, line)) {
+            ++lineNumber;
+            if (line.empty())
+                continue;
+            (*feature).reset();
+            std::string error;
+            if (!orxhost::featureFromJsonLine(line, *feature, error))
+                status = fail("feature file line " + std::to_string(lineNumber) + ": " + error);
+            else if (writer->write(*feature) != 0)
+                status = fail("writing the feature of line " + std::to_string(lineNumber) + " failed");
+            else
+                progress.tick();
+        }
+        progress.finish();
+        if (status == 0 && writer->close() != 0)
+            status = fail("could not close " + options_.target.dataset);
+    }
+    if (status != 0)
+        writer->abort();
+    entry.destroyWriter(writer);
+    return status;
+}
+
+int Translation::copy()
+{
+    IORXReader* reader = createReader(options_.source);
+    if (!reader)
+        return 1;
+    const EntryPoints& entry = plugin_->entry();
+    IORXWriter* writer = createWriter(options_.target);
+    if (!writer) {
+        entry.destroyReader(reader);
+        return 1;
+    }
+    ScratchStringArray parameters(*session_);
+    ScratchFeature feature(*session_);
+    int status = 0;
+    if (reader->open(options_.source.dataset.c_str(), *parameters) != 0)
+        status = fail("could not open " + options_.source.dataset + " for reading");
+    else if (writer->open(options_.target.dataset.c_str()) != 0)
+        status = fail("could not open " + options_.target.dataset + " for writing");
+    else {
+        Progress progress(messages_, "features copied");
+        for (;;) {
+            (*feature).reset();
+            uint32_t end = 0;
+            if (reader->read(*feature, end) != 0) {
+                status = fail("reading " + options_.source.dataset + " failed after " +
+                              std::to_string(progress.count()) + " features");
+                break;
+            }
+            if (end)
+                break;
+            if (writer->write(*feature) != 0) {
+                status = fail("writing feature " + std::to_string(progress.count() + 1) + " failed");
+                break;
+            }
+            progress.tick();
+        }
+        progress.finish();
+        if (status == 0 && writer->close() != 0)
+            status = fail("could not close " + options_.target.dataset);
+    }
+    if (status != 0) {
+        writer->abort();
+        reader->abort();
+    } else {
+        reader->close();
+    }
+    entry.destroyWriter(writer);
+    entry.destroyReader(reader);
+    return status;
+}
+
+} // namespace orxtranslate

@@ -1,0 +1,51 @@
+// One run of the driver: the host's objects (log file on standard error,
+// mapping file, session and plug-in services), the plug-in's reader and
+// writer, and the feature file between them.
+#pragma once
+
+#include "commandline.h"
+#include "pluginlibrary.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace orxhost {
+class HostLogFile;
+class HostMappingFile;
+class HostPluginServices;
+class HostSession;
+} // namespace orxhost
+
+namespace orxtranslate {
+
+class Translation {
+public:
+    // Messages and progress go to `messages`.
+    Translation(const Options& options, std::ostream& messages);
+    ~Translation();
+
+    // 0 on success, 1 on failure (the reason has been written).
+    int run();
+
+private:
+    bool prepare();
+    int read(std::ostream& features);
+    int write(std::istream& features);
+    int copy();
+    int fail(const std::string& message);
+
+    IORXReader* createReader(const Endpoint& source);
+    IORXWriter* createWriter(const Endpoint& target);
+    std::string keywordFor(const Endpoint& endpoint) const;
+
+    const Options& options_;
+    std::ostream& messages_;
+    std::unique_ptr<orxhost::HostLogFile> log_;
+    std::unique_ptr<orxhost::HostMappingFile> mapping_;
+    std::unique_ptr<orxhost::HostSession> session_;
+    std::unique_ptr<orxhost::HostPluginServices> services_;
+    std::unique_ptr<PluginLibrary> plugin_;
+};
+
+} // namespace orxtranslate
