@@ -1,0 +1,116 @@
+#include "core/geodbfeaturepredicates.h"
+
+#include <cctype>
+#include <string>
+
+#include "core/geodbtypekeywords.h"
+#include "core/orxobsoletestringimp.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometryall.h"
+
+namespace {
+
+constexpr const char* kTypeAttribute = "geodb_type";
+constexpr const char* kUndefined = "geodb_undefined";
+constexpr const char* kTextClass = "geodb_text_feat_class_name";
+constexpr const char* kTextX = "geodb_text_x_coord";
+constexpr const char* kTextY = "geodb_text_y_coord";
+constexpr const char* kTextList = "geodb_text{}.";
+
+std::string typeKeyword(const IORXFeature& feature) {
+  ORXObsoleteStringImp value(kUndefined);
+  feature.getAttribute(kTypeAttribute, value);
+  return std::string(value.data(), value.length());
+}
+
+// The yes rule of the plug-in's directives: the first character, lower-cased,
+// is 'y' or 't'.
+bool holdsYes(const IORXString& text) {
+  if (text.length() == 0) return false;
+  const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(text.data()[0])));
+  return first == 'y' || first == 't';
+}
+
+// Areas with and without holes are one type.
+uint32_t comparable(uint32_t type) { return type == kORXFeatureDonut ? kORXFeatureArea : type; }
+
+// Folds one more part's type into the walk; false at the first difference.
+bool samePartType(uint32_t partType, bool& first, uint32_t& type) {
+  if (first) {
+    type = partType;
+    first = false;
+    return true;
+  }
+  return comparable(partType) == comparable(type);
+}
+
+}  // namespace
+
+bool isRelationshipFeature(const IORXFeature& feature) {
+  ORXObsoleteStringImp value;
+  if (!feature.getAttribute(kTypeAttribute, value)) return false;
+  const std::string type(value.data(), value.length());
+  return type == kw::geodb_relationship || type == kw::geodb_attributed_relationship;
+}
+
+bool featureHasRelationships(const IORXFeature& feature) {
+  ORXObsoleteStringImp value;
+  return feature.getAttribute("geodb_feature_has_relationships", value) && holdsYes(value);
+}
+
+bool hasAnnotationTextParts(const IORXFeature& feature) {
+  const std::string type = typeKeyword(feature);
+  if (type == kw::geodb_annotation || type == kw::geodb_pro_annotation) return false;
+
+  ORXObsoleteStringImp className;
+  double x = 0.0, y = 0.0;
+  if (feature.getAttribute(kTextClass, className) && feature.getAttributeReal(kTextX, x) &&
+      feature.getAttributeReal(kTextY, y))
+    return true;
+
+  for (const char* member : {kTextClass, kTextX, kTextY}) {
+    ORXObsoleteStringArrayImp values;
+    if (!feature.getListAttribute((std::string(kTextList) + member).c_str(), values)) return false;
+  }
+  return true;
+}
+
+bool allPartsSameType(const IORXFeature& feature, uint32_t& type) {
+  IORXCoordinateList* parts = feature.getCoordinateList(1, 0);
+  if (!parts) return true;
+  bool same = true;
+  bool first = true;
+  for (; same && parts->hasCoordinates(); parts->nextPart())
+    same = samePartType(parts->partGeometryType(), first, type);
+  feature.releaseCoordinateList(parts);
+  return same;
+}
+
+bool aggregatePartsSameType(const IORXGeometry& geometry, uint32_t& type) {
+  if (geometry.isOfKind(kORXTypeClassAggregate)) {
+    auto* aggregate = static_cast<IORXAggregate*>(const_cast<IORXGeometry&>(geometry).castTo(kORXAggregate));
+    if (!aggregate) return true;
+    IORXPartIterator* parts = aggregate->createPartIterator();
+    bool same = true;
+    bool first = true;
+    while (same) {
+      IORXGeometry* part = parts->next();
+      if (!part) break;
+      same = samePartType(part->getTypeCode(), first, type);
+    }
+    aggregate->destroyPartIterator(parts);
+    return same;
+  }
+  if (geometry.isOfKind(kORXTypeClassPoint)) {
+    type = kORXFeaturePoint;
+  } else if (geometry.isOfKind(kORXTypeClassUntyped)) {
+    type = kORXFeatureNone;
+  } else if (geometry.isOfKind(kORXTypeClassArea)) {
+    type = kORXFeatureArea;
+  } else if (geometry.isOfKind(kORXTypeClassLine)) {
+    type = kORXFeatureLine;
+  } else {
+    type = kORXFeatureNone;
+  }
+  return true;
+}
