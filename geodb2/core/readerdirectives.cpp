@@ -1,0 +1,458 @@
+#include "core/readerdirectives.h"
+
+#include "core/archivewhere.h"
+#include "core/geodbentrypoints.h"
+#include "core/geodbfieldtypes.h"
+#include "core/geodbkeywordtables.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/readersettings.h"
+#include "core/smallstrings.h"
+#include "core/stringutilities.h"
+#include "orx/iorxlogfile.h"
+#include "orx/iorxmappingfile.h"
+
+#include <vector>
+
+using wyn::ex::UString;
+
+namespace {
+
+bool yes(const ORXObsoleteStringImp& value)
+{
+    return gdbStringHoldsYesValue(value.str());
+}
+
+bool sameIgnoringCase(const std::string& a, const char* b)
+{
+    return equalsIgnoreCaseKey(a, b);
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    joinStrings(names, text, ", ", false);
+    return text;
+}
+
+void logBare(IORXLogFile* log, uint32_t number, int32_t severity)
+{
+    if (log)
+        log->logMessageNum(number, severity);
+}
+
+// The read mode words; the message number of a value that is none of them.
+uint32_t readModeFromText(const ReaderDirectiveSource& source, const std::string& value, uint32_t& mode,
+                          bool announce)
+{
+    std::string upper;
+    upperCaseCopy(upper, value.c_str());
+    if (upper == "FEATURES") {
+        mode = kReadFeatures;
+        return 0;
+    }
+    if (upper == "METADATA") {
+        mode = kReadMetadata;
+        if (announce)
+            logNumberedMessage(source.log, kORXInform, 901795);
+        return 0;
+    }
+    return logNumberedMessage(source.log, kORXError, kUnknownReadMode, value);
+}
+
+uint32_t aliasModeFromText(const ReaderDirectiveSource& source, const std::string& value, uint32_t& mode)
+{
+    std::string upper;
+    upperCaseCopy(upper, value.c_str());
+    if (upper == "NONE")
+        mode = kAliasNone;
+    else if (upper == "SCHEMA")
+        mode = kAliasSchema;
+    else if (upper == "ON_DATA_FEATURES")
+        mode = kAliasOnDataFeatures;
+    else
+        return logNumberedMessageU(source.log, kORXError, kUnknownAliasMode, source.displayName,
+                                   UString::lossyFrom(value, wyn::ex::Encoding::System));
+    return 0;
+}
+
+// Steps of fetchReaderDirectives; each answers 0 to go on, or the status.
+struct DirectiveReader {
+    const ReaderDirectiveSource& source;
+    ReaderOptions& options;
+    GeodbReaderSettings& settings;
+
+    uint32_t geometryFlags()
+    {
+        if (source.fetchYesNo("_USE_UPPER_CASE_NAMES")) {
+            logNumberedMessageU(source.log, kORXError, kUpperCaseNamesRefused, source.displayName);
+            return 1;
+        }
+        if (source.fetchYesNo("_USE_RICH_GEOMETRY")) {
+            settings.useRichGeometry = 1;
+            logNumberedMessage(source.log, kORXInform, 901788, source.keyword);
+        } else {
+            logNumberedMessage(source.log, kORXInform, 901798, source.keyword);
+            ORXObsoleteStringImp split;
+            source.fetch("_SPLIT_AT_ARCS", split);
+            if (yes(split)) {
+                settings.splitAtArcs = 1;
+                logNumberedMessage(source.log, kORXInform, 901760);
+            } else {
+                logNumberedMessage(source.log, kORXInform, 901761);
+            }
+        }
+        ORXObsoleteStringImp value;
+        if (source.fetch("_TRANSLATE_SPATIAL_DATA_ONLY", value))
+            settings.translateSpatialDataOnly = yes(value) ? 1 : 0;
+        return 0;
+    }
+
+    uint32_t whereClause()
+    {
+        ORXObsoleteStringImp encoded;
+        if (source.fetch("_WHERE_WWJD", encoded)) {
+            std::string utf8;
+            wwjdDecode(utf8, encoded.str(), wyn::ex::Encoding::Default);
+            options.whereClause = UString::lossyFrom(utf8, wyn::ex::Encoding::Default);
+            logNumberedMessage(source.log, kORXInform, 402424, encoded.str());
+            return 0;
+        }
+        ORXObsoleteStringArrayImp words;
+        if (source.fetchList("_WHERE", words)) {
+            joinWhereWords(words, options.whereClause);
+            logNumberedMessage(source.log, kORXInform, 402424, options.whereClause.stdString());
+        }
+        return 0;
+    }
+
+    uint32_t spatialSearch()
+    {
+        ReaderSearchSettings& search = options.search;
+        search.envelopeGiven = source.fetchEnvelope(search.envelope) ? 1 : 0;
+        search.searchFeatureGiven = 0;
+
+        ORXObsoleteStringArrayImp coordinates;
+        if (source.fetchList("_SEARCH_FEATURE", coordinates)) {
+            splitIntoWords(coordinates);
+            if (coordinates.count() > 0 && parseSearchFeature(source.log, source.session, coordinates, search) != 0)
+                return 1;
+        }
+
+        if (search.envelopeGiven && search.searchFeatureGiven) {
+            logBare(source.log, kEnvelopeAndSearchFeature, kORXError);
+            return 1;
+        }
+        if (!search.envelopeGiven && !search.searchFeatureGiven) {
+            search.searchMethod = kRelationNone;
+            return 0;
+        }
+        search.searchMethod = kRelationIntersects;
+        ORXObsoleteStringImp value;
+        source.fetch("_SEARCH_METHOD", value);
+        if (parseSearchMethod(source.log, value.str(), search) != 0)
+            return 1;
+        search.searchRelationship = ORXObsoleteStringImp();
+        if (search.searchMethod == kRelationUserDefined) {
+            // A user-defined relation without its matrix cannot be searched
+            // with; it is refused here rather than by the search.
+            source.fetch("_SEARCH_RELATIONSHIP", search.searchRelationship);
+            if (parseSearchRelationship(source.log, search) != 0)
+                return 1;
+        }
+        search.searchOrder = kSearchSpatialFirst;
+        source.fetch("_SEARCH_ORDER", value);
+        return parseSearchOrder(source.log, value.str(), search) != 0 ? 1 : 0;
+    }
+
+    uint32_t readingFlags()
+    {
+        ORXObsoleteStringImp value;
+        if (source.fetch("_RESOLVE_SUBTYPE_NAMES", value) && stringHoldsNoValue(value.str()))
+            settings.resolveSubtypeNames = 0;
+        if (source.fetch("_RESOLVE_DOMAINS", value))
+            settings.resolveDomains = yes(value) ? 1 : 0;
+        if (source.fetch("_READ_VERSION_DIFFERENCES", value) && yes(value))
+            settings.readVersionDifferences = 1;
+        if (source.fetch("_COMPARE_HISTORICAL_VERSION_NAME", value))
+            settings.setCompareHistoricalVersionName(value);
+        if (source.fetch("_COMPARE_HISTORICAL_VERSION_TIMESTAMP", value))
+            settings.setCompareHistoricalVersionTimestamp(value);
+        if (source.fetch("_COMPARE_TRANSACTIONAL_VERSION", value))
+            settings.setCompareTransactionalVersion(value);
+        if (source.fetch("_IGNORE_NETWORK_INFO", value))
+            settings.ignoreNetworkInfo = yes(value) ? 1 : 0;
+        if (settings.ignoreNetworkInfo)
+            logBare(source.log, 901758, kORXInform);
+        if (source.fetch("_IGNORE_RELATIONSHIP_INFO", value))
+            settings.ignoreRelationshipInfo = yes(value) ? 1 : 0;
+        if (settings.ignoreRelationshipInfo)
+            logBare(source.log, 402415, kORXInform);
+        settings.splitComplexEdges = source.fetchYesNo("_SPLIT_COMPLEX_EDGES") ? 1 : 0;
+        if (settings.splitComplexEdges)
+            logBare(source.log, 901789, kORXInform);
+        return 0;
+    }
+
+    uint32_t modes()
+    {
+        ORXObsoleteStringImp value;
+        if (source.fetch("_FEATURE_READ_MODE", value))
+            if (const uint32_t status = readModeFromText(source, value.str(), options.readMode, true))
+                return status;
+        if (source.fetch("_ALIAS_MODE", value))
+            if (const uint32_t status = aliasModeFromText(source, value.str(), settings.aliasMode))
+                return status;
+        if (source.fetch("_LOG_OID", value))
+            settings.logOid = yes(value) ? 1 : 0;
+        return 0;
+    }
+
+    uint32_t archiveWhere()
+    {
+        ORXObsoleteStringArrayImp words;
+        if (!source.fetchList("_ARCHIVE_WHERE", words))
+            return 0;
+        if (words.count() == 2 && words[0].str() == words[1].str()) {
+            ORXObsoleteStringArrayImp first;
+            first.append(words[0].view());
+            words = first;
+        }
+        splitIntoWords(words);
+        if (parseArchiveWhere(source.log, settings, words, options.whereClause, options.archiveWhereClause) != 0)
+            return 1;
+        settings.archiveWhereGiven = 1;
+        return 0;
+    }
+
+    uint32_t annotationFlags()
+    {
+        ORXObsoleteStringImp value;
+        if (source.fetch("_CHECK_SIMPLE_GEOM", value))
+            settings.checkSimpleGeometry = yes(value) ? 1 : 0;
+        if (source.fetch("_MERGE_FEAT_LINKED_ANNOS", value))
+            settings.mergeFeatureLinkedAnnos = yes(value) ? 1 : 0;
+        if (source.fetch("_SPLIT_MULTI_PART_ANNOS", value) && yes(value)) {
+            settings.splitMultiPartAnnos = 1;
+            logNumberedMessage(source.log, kORXInform, 402405);
+        }
+        if (source.fetch("_SPLIT_COMPLEX_ANNOS", value) && yes(value)) {
+            settings.splitComplexAnnos = 1;
+            logNumberedMessage(source.log, kORXInform, 402428);
+        }
+        if (source.fetch("_READ_THREE_POINT_ARCS", value))
+            settings.readThreePointArcs = yes(value) ? 1 : 0;
+        return 0;
+    }
+
+    void sqlSeries(const char* prefix, ORXObsoleteStringArrayImp& statements)
+    {
+        for (uint32_t n = 0;; ++n) {
+            ORXObsoleteStringImp statement;
+            if (!source.fetch(std::string(prefix) + std::to_string(n) + "}", statement))
+                return;
+            statements.append(statement.view());
+        }
+    }
+
+    uint32_t textures()
+    {
+        ORXObsoleteStringImp value;
+        if (!source.fetch("_CACHE_MULTIPATCH_TEXTURES", value))
+            return 0;
+        if (yes(value)) {
+            settings.cacheMultipatchTextures = 1;
+        } else {
+            settings.cacheMultipatchTextures = 0;
+            logNumberedMessage(source.log, kORXInform, 402434);
+        }
+        return 0;
+    }
+
+    uint32_t mosaic()
+    {
+        MosaicMethodSettings rule;
+        ORXObsoleteStringImp value;
+        if (source.fetch("_MOSAIC_METHOD", value) && !mosaicMethodFromName(value.str(), rule.mosaicMethod))
+            return logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(), "MOSAIC_METHOD",
+                                      joined(mosaicMethodNames()));
+        if (source.fetch("_MOSAIC_ORDER_FIELD", value))
+            rule.orderField = value.str();
+        double base = 0.0;
+        if (source.fetch("_MOSAIC_ORDER_BASE_VALUE", value) && textToDouble(value.str(), base, true))
+            rule.orderBaseValue = base;
+        if (source.fetch("_MOSAIC_LOCK_RASTER_ID", value)) {
+            std::vector<std::string> ids;
+            splitString(value.str(), ids, ',');
+            for (const std::string& id : ids) {
+                uint32_t number = 0;
+                if (!textToUInt(id.c_str(), number))
+                    return logNumberedMessage(source.log, kORXError, kBadLockRasterId, value.str());
+            }
+            rule.lockRasterIds = value.str();
+        }
+        if (source.fetch("_MOSAIC_ORDER", value)) {
+            if (sameIgnoringCase(value.str(), "Ascending"))
+                rule.ascending = 1;
+            else if (sameIgnoringCase(value.str(), "Descending"))
+                rule.ascending = 0;
+            else
+                logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(), "MOSAIC_ORDER",
+                                   joined({"Ascending", "Descending"}));
+        }
+        if (source.fetch("_MOSAIC_OPERATOR", value) && !mosaicOperatorFromName(value.str(), rule.mosaicOperator))
+            return logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(), "MOSAIC_OPERATOR",
+                                      joined(mosaicOperatorNames()));
+        settings.setMosaicRule(rule);
+        return 0;
+    }
+
+    uint32_t rasterAndBraces()
+    {
+        ORXObsoleteStringImp value;
+        if (source.fetch("_NODATA_HANDLING_FOR_MANAGED_RASTERS", value)) {
+            if (sameIgnoringCase(value.str(), "None"))
+                settings.nodataHandling = kNodataNone;
+            else if (sameIgnoringCase(value.str(), "Single Alpha Band"))
+                settings.nodataHandling = kNodataSingleAlphaBand;
+            else
+                logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(),
+                                   "NODATA_HANDLING_FOR_MANAGED_RASTERS", joined({"None", "Single Alpha Band"}));
+        }
+        int32_t count = 0;
+        if (source.fetchInteger("_NUM_CORE_ATTRIBUTES", count))
+            options.coreAttributeCount = count;
+        if (!source.fetch("_STRIP_GUID_GLOBALID_BRACES", value))
+            settings.guidBraces = kGuidBracesNotSet;
+        else
+            settings.guidBraces = yes(value) ? kGuidStripBraces : kGuidKeepBraces;
+        return 0;
+    }
+};
+
+} // namespace
+
+bool ReaderDirectiveSource::fetch(const std::string& suffix, ORXObsoleteStringImp& value) const
+{
+    if (mapping && mapping->fetchDirective(keyword.c_str(), formatTypeName.c_str(), suffix.c_str(), value))
+        return true;
+    value = ORXObsoleteStringImp();
+    return false;
+}
+
+bool ReaderDirectiveSource::fetchList(const std::string& suffix, ORXObsoleteStringArrayImp& words) const
+{
+    words.clear();
+    return mapping && mapping->fetchDirectiveList(keyword.c_str(), formatTypeName.c_str(), suffix.c_str(), words);
+}
+
+bool ReaderDirectiveSource::fetchYesNo(const std::string& suffix) const
+{
+    return mapping && mapping->fetchYesNo(keyword.c_str(), formatTypeName.c_str(), suffix.c_str());
+}
+
+bool ReaderDirectiveSource::fetchInteger(const std::string& suffix, int32_t& value) const
+{
+    return mapping && mapping->fetchInteger(keyword.c_str(), formatTypeName.c_str(), suffix.c_str(), value);
+}
+
+bool ReaderDirectiveSource::fetchEnvelope(double envelope[4]) const
+{
+    return mapping && mapping->fetchEnvelopeDirective(keyword.c_str(), formatTypeName.c_str(), envelope);
+}
+
+uint32_t fetchReaderDirectives(const ReaderDirectiveSource& source, ReaderOptions& options,
+                               GeodbReaderSettings& settings)
+{
+    DirectiveReader reader{source, options, settings};
+    if (const uint32_t status = reader.geometryFlags())
+        return status;
+    if (const uint32_t status = reader.whereClause())
+        return status;
+    if (const uint32_t status = reader.spatialSearch())
+        return status;
+    if (const uint32_t status = reader.readingFlags())
+        return status;
+    if (const uint32_t status = reader.modes())
+        return status;
+    if (const uint32_t status = reader.archiveWhere())
+        return status;
+    if (const uint32_t status = reader.annotationFlags())
+        return status;
+    reader.sqlSeries("_BEGIN_SQL{", settings.beginSqlStatements);
+    reader.sqlSeries("_END_SQL{", settings.endSqlStatements);
+    if (const uint32_t status = reader.textures())
+        return status;
+    if (const uint32_t status = reader.mosaic())
+        return status;
+    return reader.rasterAndBraces();
+}
+
+uint32_t parseReaderParameters(const ReaderDirectiveSource& source, const IORXStringArray& params,
+                               ReaderOptions& options, GeodbReaderSettings& settings)
+{
+    const uint32_t n = params.count();
+    for (uint32_t i = 0; n >= 2 && i + 1 < n; ++i) {
+        const std::string name = params.getElementText(i);
+        const std::string value = params.getElementText(i + 1);
+        const bool isYes = gdbStringHoldsYesValue(value);
+        if (name == "RETRIEVE_ALL_SCHEMAS")
+            options.retrieveAllSchemas = isYes ? 1 : 0;
+        else if (name == "RETRIEVE_ALL_TABLE_NAMES")
+            options.retrieveAllTableNames = isYes ? 1 : 0;
+        else if (name == "_SPLIT_AT_ARCS") {
+            if (isYes)
+                settings.splitAtArcs = 1;
+        } else if (name == "_RESOLVE_SUBTYPE_NAMES")
+            settings.resolveSubtypeNames = stringHoldsNoValue(value) ? 0 : 1;
+        else if (name == "_RESOLVE_DOMAINS")
+            settings.resolveDomains = isYes ? 1 : 0;
+        else if (name == "_IGNORE_NETWORK_INFO")
+            settings.ignoreNetworkInfo = isYes ? 1 : 0;
+        else if (name == "_IGNORE_RELATIONSHIP_INFO")
+            settings.ignoreRelationshipInfo = isYes ? 1 : 0;
+        else if (name == "TRANSLATE_SPATIAL_DATA_ONLY")
+            settings.translateSpatialDataOnly = isYes ? 1 : 0;
+        else if (name == "REMOVE_TABLE_QUALIFIER")
+            settings.removeTableQualifier = isYes ? 1 : 0;
+        else if (name == "_FEATURE_READ_MODE") {
+            if (const uint32_t status = readModeFromText(source, value, options.readMode, false))
+                return status;
+        } else if (name == "ALIAS_MODE") {
+            if (const uint32_t status = aliasModeFromText(source, value, settings.aliasMode))
+                return status;
+        } else if (name == "READ_VERSION_DIFFERENCES")
+            settings.readVersionDifferences = isYes ? 1 : 0;
+        else if (name == "COMPARE_TRANSACTIONAL_VERSION")
+            settings.setCompareTransactionalVersion(ORXObsoleteStringImp(value));
+        else if (name == "COMPARE_HISTORICAL_VERSION_NAME")
+            settings.setCompareHistoricalVersionName(ORXObsoleteStringImp(value));
+        else if (name == "COMPARE_HISTORICAL_VERSION_TIMESTAMP")
+            settings.setCompareHistoricalVersionTimestamp(ORXObsoleteStringImp(value));
+    }
+    if (options.retrieveAllTableNames && options.retrieveAllSchemas)
+        options.retrieveAllTableNames = 0;
+    return 0;
+}
+
+uint32_t joinWhereWords(const IORXStringArray& words, SuperString& whereClause)
+{
+    std::string text;
+    for (uint32_t i = 0; i < words.count(); ++i) {
+        text += ' ';
+        text += words.getElementText(i);
+    }
+    std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) {
+        whereClause = std::string();
+        return 0;
+    }
+    std::size_t end = text.find_last_not_of(' ');
+    std::string_view trimmed(text.data() + begin, end - begin + 1);
+    while (!trimmed.empty() && trimmed.front() == '"')
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == '"')
+        trimmed.remove_suffix(1);
+    whereClause = std::string(trimmed);
+    return 0;
+}

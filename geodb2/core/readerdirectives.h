@@ -1,0 +1,76 @@
+// The reader's directives: read from the mapping file (fetchReaderDirectives)
+// or from the open parameters (parseReaderParameters), never both.  They
+// fill the reader's own options and its settings record.
+#pragma once
+
+#include "core/orxobsoletestringimp.h"
+#include "core/readersearch.h"
+#include "core/superstring.h"
+
+#include "wyn/ustring.h"
+
+#include <cstdint>
+#include <string>
+
+class GeodbReaderSettings;
+class IORXLogFile;
+class IORXMappingFile;
+class IORXSession;
+class IORXStringArray;
+
+inline constexpr uint32_t kUpperCaseNamesRefused = 402361;
+inline constexpr uint32_t kEnvelopeAndSearchFeature = 901708;
+inline constexpr uint32_t kUnknownReadMode = 901796;
+inline constexpr uint32_t kUnknownAliasMode = 901797;
+inline constexpr uint32_t kUnknownMosaicValue = 901782;
+inline constexpr uint32_t kBadLockRasterId = 901786;
+
+// Where a reader's directives come from, and where its messages go.
+struct ReaderDirectiveSource {
+    IORXLogFile* log = nullptr;
+    IORXMappingFile* mapping = nullptr;
+    std::string keyword;
+    std::string formatTypeName;
+    wyn::ex::UString displayName;
+    // Makes the search feature.
+    IORXSession* session = nullptr;
+
+    // True when present; an absent directive gives the empty text.
+    bool fetch(const std::string& suffix, ORXObsoleteStringImp& value) const;
+    // True when present; the list holds the value's words.
+    bool fetchList(const std::string& suffix, ORXObsoleteStringArrayImp& words) const;
+    // The mapping file's own yes/no rule.
+    bool fetchYesNo(const std::string& suffix) const;
+    bool fetchInteger(const std::string& suffix, int32_t& value) const;
+    bool fetchEnvelope(double envelope[4]) const;
+};
+
+// Read modes.
+enum ReaderReadMode : uint32_t {
+    kReadFeatures = 0,
+    kReadMetadata = 1,
+    kReadVersionList = 2,
+    kReadHistoricalVersionList = 3,
+};
+
+// The reader's own members that directives and constraints set.
+struct ReaderOptions {
+    SuperString whereClause;
+    SuperString archiveWhereClause;
+    ReaderSearchSettings search;
+    uint32_t readMode = kReadFeatures;
+    uint32_t retrieveAllTableNames = 0;
+    uint32_t retrieveAllSchemas = 0;
+    int32_t coreAttributeCount = 0;
+};
+
+// 0 on success, otherwise 1 or the number of the error logged; a failing
+// step leaves what the steps before it set.
+uint32_t fetchReaderDirectives(const ReaderDirectiveSource& source, ReaderOptions& options,
+                               GeodbReaderSettings& settings);
+// Reads the parameters as name/value pairs at every index (so a value that
+// equals a name is taken as a name too).  0 or the error number.
+uint32_t parseReaderParameters(const ReaderDirectiveSource& source, const IORXStringArray& params,
+                               ReaderOptions& options, GeodbReaderSettings& settings);
+// The words joined by blanks, without outer blanks and double quotes.
+uint32_t joinWhereWords(const IORXStringArray& words, SuperString& whereClause);

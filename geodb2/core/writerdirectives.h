@@ -1,0 +1,57 @@
+// The directives a writer reads itself when it opens: the refused
+// upper-case switch, the failed-feature policy, the validation and
+// simplification flags, fast deletes, GlobalID preservation, committing
+// after every feature, the begin and end SQL statements and the template
+// file.  A writer has no open parameters; everything comes from the
+// mapping file.
+#pragma once
+
+#include "wyn/ustring.h"
+
+#include <cstdint>
+#include <string>
+
+class GeodbWriterSettings;
+class IORXLogFile;
+class IORXMappingFile;
+class IORXString;
+
+inline constexpr uint32_t kWriterUpperCaseNamesRefused = 402361;
+inline constexpr uint32_t kBadMaxFailedFeatures = 901808;
+inline constexpr uint32_t kMissingFailedFeatureFile = 901921;
+
+struct WriterDirectiveSource {
+    IORXLogFile* log = nullptr;
+    IORXMappingFile* mapping = nullptr;
+    std::string keyword;
+    std::string formatTypeName;
+    wyn::ex::UString displayName;
+
+    // Always 1: an absent directive gives the empty text, like an empty one.
+    uint32_t fetchWriterDirective(const std::string& suffix, IORXString& value) const;
+    std::string fetchWriterDirective(const std::string& suffix) const;
+    // The mapping file's own yes/no rule.
+    bool fetchYesNo(const std::string& suffix) const;
+    // The connection-file directive; empty when absent.
+    wyn::ex::UString fetchConnectionFileDirective() const;
+};
+
+// The writer's own members that its directives set.
+struct WriterDirectiveValues {
+    uint32_t ignoreFailedFeatures = 0;
+    // -1: no limit.
+    int32_t maxFailedFeatures = -1;
+    uint32_t dumpFailedFeatures = 0;
+    std::string failedFeatureFile;
+    uint32_t commitTransactionsAfterWrite = 0;
+};
+
+// "_PERSISTENT_CONNECTION", read before the workspace is opened.
+void fetchPersistentConnection(const WriterDirectiveSource& source, GeodbWriterSettings& settings);
+// 0, or 1 after the first failure (its message logged); the values read
+// before it stay.
+uint32_t fetchWriterDirectives(const WriterDirectiveSource& source, WriterDirectiveValues& values,
+                               GeodbWriterSettings& settings);
+// The failed-feature policy alone: 0, or the number of the error logged.
+uint32_t fetchFailedFeatureDirectives(const WriterDirectiveSource& source, WriterDirectiveValues& values,
+                                      GeodbWriterSettings& settings);
