@@ -150,20 +150,8 @@ void snapShape(Shape& shape, const SnapGrid& grid)
 void rotateShape(Shape& shape, double originX, double originY, double angle)
 {
     auto rotatePart = [&](Part& part) {
-        if (part.segmentCount() == 0) {
-            for (Vertex& v : part.vertices) {
-                Segment s;
-                makeLine(s, v, v);
-                rotateSegment(s, originX, originY, angle);
-                v = s.from;
-            }
-            return;
-        }
-        for (std::size_t i = 0; i < part.segmentCount(); ++i) {
-            Segment s = part.segment(i);
-            rotateSegment(s, originX, originY, angle);
-            part.setSegment(i, s);
-        }
+        for (Vertex& v : part.vertices) rotateVertex(v, originX, originY, angle);
+        for (Curve& c : part.curves) rotateCurve(c, originX, originY, angle);
     };
     for (Part& p : shape.parts) rotatePart(p);
     double co, si;
@@ -187,10 +175,8 @@ void rotateShape(Shape& shape, double originX, double originY, double angle)
                 Vertex v;
                 v.x = x;
                 v.y = y;
-                Segment s;
-                makeLine(s, v, v);
-                rotateSegment(s, originX, originY, angle);
-                turned.add(s.from.x, s.from.y);
+                rotateVertex(v, originX, originY, angle);
+                turned.add(v.x, v.y);
             }
         shape.box = turned;
     }

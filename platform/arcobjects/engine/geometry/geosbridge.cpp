@@ -91,14 +91,6 @@ GEOSGeometry* collection(int type, std::vector<GEOSGeometry*>& members)
     return made;
 }
 
-double chainArea(const std::vector<Vertex>& ring)
-{
-    double area = 0.0;
-    for (std::size_t i = 0; i + 1 < ring.size(); ++i) area += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
-    if (!ring.empty()) area += ring.back().x * ring.front().y - ring.front().x * ring.back().y;
-    return 0.5 * area;
-}
-
 // Rings to polygons: a ring inside an even number of rings is a shell,
 // one inside an odd number a hole of the ring around it.
 GEOSGeometry* polygons(std::vector<std::vector<Vertex>> rings)
@@ -107,7 +99,7 @@ GEOSGeometry* polygons(std::vector<std::vector<Vertex>> rings)
     std::vector<std::vector<Vertex>> kept;
     for (auto& r : rings) {
         r = cleaned(std::move(r));
-        if (r.size() >= 3 && chainArea(r) != 0.0) kept.push_back(std::move(r));
+        if (!isChainCollinear(r)) kept.push_back(std::move(r));
     }
     const std::vector<RingNesting> nesting = nestRings(kept);
     std::vector<GEOSGeometry*> result;
@@ -146,7 +138,7 @@ GEOSGeometry* multipatchFootprint(const Shape& shape, double deviation)
     std::vector<GEOSGeometry*> outlines;
     auto addTriangle = [&](const Vertex& a, const Vertex& b, const Vertex& c) {
         std::vector<Vertex> tri = {a, b, c};
-        if (chainArea(tri) != 0.0) {
+        if (!isChainCollinear(tri)) {
             if (GEOSGeometry* ring = linearRing(tri))
                 if (GEOSGeometry* polygon = GEOSGeom_createPolygon_r(h, ring, nullptr, 0)) faces.push_back(polygon);
         } else if (GEOSGeometry* line = lineString(cleaned({a, b, c}))) {
@@ -157,7 +149,7 @@ GEOSGeometry* multipatchFootprint(const Shape& shape, double deviation)
         const std::vector<Vertex>& v = p.part.vertices;
         if (p.kind == esriGeometryRing) {
             std::vector<Vertex> ring = cleaned(densifyPart(p.part, deviation));
-            if (ring.size() >= 3 && chainArea(ring) != 0.0) {
+            if (!isChainCollinear(ring)) {
                 if (GEOSGeometry* r = linearRing(ring))
                     if (GEOSGeometry* polygon = GEOSGeom_createPolygon_r(h, r, nullptr, 0)) faces.push_back(polygon);
             } else if (GEOSGeometry* line = lineString(ring)) {

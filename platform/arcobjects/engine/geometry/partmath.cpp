@@ -114,6 +114,37 @@ bool isPartClosed(const Part& part)
     return a.x == b.x && a.y == b.y;
 }
 
+bool isChainCollinear(const std::vector<Vertex>& points)
+{
+    if (points.size() < 3) return true;
+    const Vertex& a = points.front();
+    std::size_t far = 0;
+    double farthest = 0.0;
+    Box box;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        box.add(points[i].x, points[i].y);
+        const double d = std::hypot(points[i].x - a.x, points[i].y - a.y);
+        if (d > farthest) {
+            farthest = d;
+            far = i;
+        }
+    }
+    if (!(farthest > 0.0)) return true;
+    const double dx = (points[far].x - a.x) / farthest, dy = (points[far].y - a.y) / farthest;
+    const double scale = std::max({1.0, std::fabs(box.xmin), std::fabs(box.xmax), std::fabs(box.ymin), std::fabs(box.ymax)});
+    for (const Vertex& p : points)
+        if (std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) > 1e-12 * scale) return false;
+    return true;
+}
+
+bool isRingDegenerate(const Part& part)
+{
+    Box box;
+    addPartToBox(part, box);
+    if (box.isEmpty()) return true;
+    return isChainCollinear(densifyPart(part, relationDeviation(box) * 1e4));
+}
+
 void closePart(Part& part)
 {
     if (part.vertices.size() < 2 || isPartClosed(part)) return;
@@ -124,6 +155,53 @@ void closePart(Part& part)
     }
     part.vertices.push_back(part.vertices.front());
     part.curves.push_back(Curve{});
+}
+
+void moveVertex(Part& part, std::size_t index, const Vertex& v)
+{
+    if (index >= part.vertices.size()) return;
+    if (index > 0) {
+        Segment s = part.segment(index - 1);
+        setSegmentEnd(s, true, v);
+        part.setSegment(index - 1, s);
+    }
+    if (index < part.segmentCount()) {
+        Segment s = part.segment(index);
+        setSegmentEnd(s, false, v);
+        part.setSegment(index, s);
+    }
+    part.vertices[index] = v;
+}
+
+void insertVertex(Part& part, std::size_t index, const Vertex& v)
+{
+    const std::size_t n = part.vertices.size();
+    if (index > n) index = n;
+    part.vertices.insert(part.vertices.begin() + static_cast<std::ptrdiff_t>(index), v);
+    if (n == 0) return;
+    if (index == 0 || index == n) {
+        part.curves.insert(index == 0 ? part.curves.begin() : part.curves.end(), Curve{});
+        return;
+    }
+    part.curves[index - 1] = Curve{};
+    part.curves.insert(part.curves.begin() + static_cast<std::ptrdiff_t>(index), Curve{});
+}
+
+void removeVertices(Part& part, std::size_t index, std::size_t count)
+{
+    const std::size_t n = part.vertices.size();
+    if (index >= n || count == 0) return;
+    count = std::min(count, n - index);
+    Part kept;
+    std::vector<std::size_t> origin;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i >= index && i < index + count) continue;
+        kept.vertices.push_back(part.vertices[i]);
+        origin.push_back(i);
+    }
+    for (std::size_t j = 0; j + 1 < origin.size(); ++j)
+        kept.curves.push_back(origin[j + 1] == origin[j] + 1 ? part.curves[origin[j]] : Curve{});
+    part = std::move(kept);
 }
 
 double relationDeviation(const Box& box)

@@ -24,8 +24,18 @@ std::vector<Vertex> densifyPart(const Part& part, double maxDeviation);
 // along the end tangents.
 Vertex pointAlongPart(const Part& part, double distance, esriSegmentExtension extension);
 bool isPartClosed(const Part& part);
+// A ring whose points (curves included) all lie on one line encloses nothing.
+bool isRingDegenerate(const Part& part);
+bool isChainCollinear(const std::vector<Vertex>& points);
 // Adds a closing line when the last vertex differs from the first.
 void closePart(Part& part);
+// Vertex edits: a moved vertex keeps the arcs beside it arcs; an inserted
+// vertex splits the curve it lands on into two lines; removing vertices
+// joins their neighbours by a line.
+void moveVertex(Part& part, std::size_t index, const Vertex& v);
+void insertVertex(Part& part, std::size_t index, const Vertex& v);
+void removeVertices(Part& part, std::size_t index, std::size_t count);
+
 // The deviation that curves are densified to for relations and
 // simplification: far below any tolerance at the shape's scale.
 double relationDeviation(const Box& box);

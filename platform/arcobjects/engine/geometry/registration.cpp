@@ -3,7 +3,10 @@
 #include "arcobjects/engine/geometry/envelopeobject.h"
 #include "arcobjects/engine/geometry/geometrybase.h"
 #include "arcobjects/engine/geometry/geometryenvironment.h"
+#include "arcobjects/engine/geometry/multipointobject.h"
 #include "arcobjects/engine/geometry/pointobject.h"
+#include "arcobjects/engine/geometry/polycurveobjects.h"
+#include "arcobjects/engine/geometry/segmentobjects.h"
 #include "arcobjects/engine/geometry/spatialreferenceobjects.h"
 #include "arcobjects/geometryfactory.h"
 #include "com/apartment.h"
@@ -27,6 +30,15 @@ struct Registrar {
     {
         com::registerClassOf<PointObject>(CLSID_Point);
         com::registerClassOf<EnvelopeObject>(CLSID_Envelope);
+        com::registerClassOf<MultipointObject>(CLSID_Multipoint);
+        com::registerClassOf<PolylineObject>(CLSID_Polyline);
+        com::registerClassOf<PolygonObject>(CLSID_Polygon);
+        com::registerClassOf<PathObject>(CLSID_Path);
+        com::registerClassOf<RingObject>(CLSID_Ring);
+        com::registerClassOf<LineObject>(CLSID_Line);
+        com::registerClassOf<CircularArcObject>(CLSID_CircularArc);
+        com::registerClassOf<EllipticArcObject>(CLSID_EllipticArc);
+        com::registerClassOf<BezierCurveObject>(CLSID_BezierCurve);
         com::registerClassOf<GeometryEnvironmentObject>(CLSID_GeometryEnvironment);
         com::registerClassOf<UnknownCoordinateSystemObject>(CLSID_UnknownCoordinateSystem);
         com::registerClassOf<ProjectedCoordinateSystemObject>(CLSID_ProjectedCoordinateSystem);
@@ -46,6 +58,15 @@ HRESULT createGeometry(const geom::Shape& shape, ISpatialReference* reference, R
     switch (shape.type) {
     case esriGeometryPoint: return makeWithShape<PointObject>(shape, reference, iid, out);
     case esriGeometryEnvelope: return makeWithShape<EnvelopeObject>(shape, reference, iid, out);
+    case esriGeometryMultipoint: return makeWithShape<MultipointObject>(shape, reference, iid, out);
+    case esriGeometryPolyline: return makeWithShape<PolylineObject>(shape, reference, iid, out);
+    case esriGeometryPolygon: return makeWithShape<PolygonObject>(shape, reference, iid, out);
+    case esriGeometryPath: return makeWithShape<PathObject>(shape, reference, iid, out);
+    case esriGeometryRing: return makeWithShape<RingObject>(shape, reference, iid, out);
+    case esriGeometryLine: return makeWithShape<LineObject>(shape, reference, iid, out);
+    case esriGeometryCircularArc: return makeWithShape<CircularArcObject>(shape, reference, iid, out);
+    case esriGeometryEllipticArc: return makeWithShape<EllipticArcObject>(shape, reference, iid, out);
+    case esriGeometryBezier3Curve: return makeWithShape<BezierCurveObject>(shape, reference, iid, out);
     default: return failWith(E_INVALIDARG, u"No geometry class for this geometry type.", IGeometry::iid);
     }
 }

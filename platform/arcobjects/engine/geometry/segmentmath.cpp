@@ -466,26 +466,43 @@ void reverseSegment(Segment& s)
     }
 }
 
-void rotateSegment(Segment& s, double originX, double originY, double angle)
+namespace {
+
+void turn(double& x, double& y, double originX, double originY, double co, double si)
+{
+    const double dx = x - originX, dy = y - originY;
+    x = originX + dx * co - dy * si;
+    y = originY + dx * si + dy * co;
+}
+
+} // namespace
+
+void rotateVertex(Vertex& v, double originX, double originY, double angle)
 {
     double co, si;
     cosSin(angle, co, si);
-    auto turn = [&](double& x, double& y) {
-        const double dx = x - originX, dy = y - originY;
-        x = originX + dx * co - dy * si;
-        y = originY + dx * si + dy * co;
-    };
-    turn(s.from.x, s.from.y);
-    turn(s.to.x, s.to.y);
-    Curve& c = s.curve;
-    if (c.isArc() && !std::isnan(c.cx)) turn(c.cx, c.cy);
-    if (!std::isnan(c.interiorX)) turn(c.interiorX, c.interiorY);
+    turn(v.x, v.y, originX, originY, co, si);
+}
+
+void rotateCurve(Curve& c, double originX, double originY, double angle)
+{
+    double co, si;
+    cosSin(angle, co, si);
+    if (c.isArc() && !std::isnan(c.cx)) turn(c.cx, c.cy, originX, originY, co, si);
+    if (!std::isnan(c.interiorX)) turn(c.interiorX, c.interiorY, originX, originY, co, si);
     if (c.kind == CurveKind::Bezier) {
-        turn(c.c1x, c.c1y);
-        turn(c.c2x, c.c2y);
+        turn(c.c1x, c.c1y, originX, originY, co, si);
+        turn(c.c2x, c.c2y, originX, originY, co, si);
     }
     if (c.kind == CurveKind::CircularArc) c.fromAngle += angle;
     if (c.kind == CurveKind::EllipticArc) c.rotation += angle;
+}
+
+void rotateSegment(Segment& s, double originX, double originY, double angle)
+{
+    rotateVertex(s.from, originX, originY, angle);
+    rotateVertex(s.to, originX, originY, angle);
+    rotateCurve(s.curve, originX, originY, angle);
 }
 
 void makeLine(Segment& s, const Vertex& from, const Vertex& to)
@@ -493,6 +510,31 @@ void makeLine(Segment& s, const Vertex& from, const Vertex& to)
     s.from = from;
     s.to = to;
     s.curve = Curve{};
+}
+
+void setSegmentEnd(Segment& s, bool toEnd, const Vertex& v)
+{
+    Vertex& end = toEnd ? s.to : s.from;
+    const Vertex& other = toEnd ? s.from : s.to;
+    if ((end.x == v.x && end.y == v.y) || v.isEmpty() || other.isEmpty()) {
+        end = v;
+        return;
+    }
+    Segment moved = s;
+    (toEnd ? moved.to : moved.from) = v;
+    const Curve c = s.curve;
+    const esriArcOrientation direction = c.centralAngle >= 0 ? esriArcCounterClockwise : esriArcClockwise;
+    if (c.kind == CurveKind::CircularArc && !c.isLine &&
+        makeCircularArcFromCentre(moved, c.cx, c.cy, moved.from, moved.to, direction)) {
+        s = moved;
+        return;
+    }
+    if (c.kind == CurveKind::EllipticArc &&
+        makeEllipticArcFromPoints(moved, c.cx, c.cy, moved.from, moved.to, c.rotation, c.ratio, direction)) {
+        s = moved;
+        return;
+    }
+    end = v;
 }
 
 bool makeCircularArcFromCentre(Segment& s, double cx, double cy, const Vertex& from, const Vertex& to,

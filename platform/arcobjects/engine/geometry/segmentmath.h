@@ -35,6 +35,9 @@ double segmentAreaTerm(const Segment& s);
 void densifySegment(const Segment& s, double maxDeviation, std::vector<Vertex>& out);
 void reverseSegment(Segment& s);
 void rotateSegment(Segment& s, double originX, double originY, double angle);
+void rotateVertex(Vertex& v, double originX, double originY, double angle);
+// The curve's own points and angles (not its end points).
+void rotateCurve(Curve& c, double originX, double originY, double angle);
 bool isZeroLength(const Segment& s);
 
 // Elliptic arcs: the point at a polar angle (from the major axis), and the
@@ -55,5 +58,8 @@ bool makeEllipticArcFromPoints(Segment& s, double cx, double cy, const Vertex& f
 bool makeEllipticArcByAngle(Segment& s, double cx, double cy, double fromAngle, double centralAngle,
                             double rotation, double semiMajor, double ratio);
 void makeLine(Segment& s, const Vertex& from, const Vertex& to);
+// Moves one end of a segment; an arc stays an arc of the same kind and
+// direction through its new end points.
+void setSegmentEnd(Segment& s, bool toEnd, const Vertex& v);
 
 } // namespace aoengine::geom

@@ -62,10 +62,28 @@ bool geosValid(const Shape& shape, double deviation)
     return g && GEOSisValid_r(geosContext(), g.get()) == 1;
 }
 
+std::size_t segmentCountOf(const GEOSGeometry* g)
+{
+    GEOSContextHandle_t h = geosContext();
+    const int type = GEOSGeomTypeId_r(h, g);
+    if (type == GEOS_LINESTRING || type == GEOS_LINEARRING) {
+        const int n = GEOSGeomGetNumPoints_r(h, g);
+        return n > 1 ? static_cast<std::size_t>(n - 1) : 0;
+    }
+    std::size_t total = 0;
+    if (type == GEOS_MULTILINESTRING || type == GEOS_GEOMETRYCOLLECTION)
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) total += segmentCountOf(GEOSGetGeometryN_r(h, g, i));
+    return total;
+}
+
+// Lines are simple when they meet only at vertices and never overlap:
+// noding them then splits no segment and merges none.
 bool geosSimpleLines(const Shape& shape, double deviation)
 {
     GeosGeometry g = toGeos(shape, deviation);
-    return g && GEOSisSimple_r(geosContext(), g.get()) == 1;
+    if (!g) return false;
+    GeosGeometry noded(GEOSNode_r(geosContext(), g.get()));
+    return noded && segmentCountOf(noded.get()) == segmentCountOf(g.get());
 }
 
 // Restores Z, M and IDs of vertices that GEOS rebuilt, by position.
@@ -135,7 +153,7 @@ bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason)
         if (p.segmentCount() == 0) return setReason(reason, esriNonSimpleEmptyPart);
         if (!isPartClosed(p)) return setReason(reason, esriNonSimpleUnclosedRing);
         if (hasShortSegment(p)) return setReason(reason, esriNonSimpleShortSegments);
-        if (ringSignedArea(p) == 0.0) return setReason(reason, esriNonSimpleShortSegments);
+        if (isRingDegenerate(p)) return setReason(reason, esriNonSimpleShortSegments);
     }
     const double deviation = relationDeviation(shapeBox(shape));
     if (!geosValid(shape, deviation)) return setReason(reason, esriNonSimpleSelfIntersections);
@@ -235,7 +253,7 @@ void simplifyPolygon(Shape& shape)
     for (Part& p : shape.parts) {
         dropShortSegments(p);
         closePart(p);
-        if (p.segmentCount() >= 2 && ringSignedArea(p) != 0.0) kept.push_back(std::move(p));
+        if (p.segmentCount() >= 1 && !isRingDegenerate(p)) kept.push_back(std::move(p));
     }
     shape.parts = std::move(kept);
     if (shape.parts.empty()) return;

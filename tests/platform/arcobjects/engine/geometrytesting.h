@@ -79,3 +79,55 @@ inline VARIANT missing()
 }
 
 } // namespace geomtest
+
+namespace geomtest {
+
+// A ring (or path) through the given points, in order.
+inline com::Ptr<IGeometry> ringOf(std::initializer_list<std::pair<double, double>> points, REFCLSID clsid = CLSID_Ring)
+{
+    com::Ptr<IPointCollection> ring = create<IPointCollection>(clsid);
+    VARIANT none = missing();
+    for (auto [x, y] : points) ring->AddPoint(point(x, y), &none, &none);
+    return com::Ptr<IGeometry>(ring);
+}
+
+// A polygon (or polyline) of the given parts.
+inline com::Ptr<IGeometry> shapeOf(REFCLSID clsid, std::initializer_list<com::Ptr<IGeometry>> parts)
+{
+    com::Ptr<IGeometryCollection> shape = create<IGeometryCollection>(clsid);
+    VARIANT none = missing();
+    for (const auto& p : parts) EXPECT_EQ(shape->AddGeometry(p, &none, &none), S_OK);
+    return com::Ptr<IGeometry>(shape);
+}
+
+// A square ring, clockwise (exterior) or counter-clockwise (interior).
+inline com::Ptr<IGeometry> square(double x0, double y0, double x1, double y1, bool clockwise)
+{
+    if (clockwise) return ringOf({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
+    return ringOf({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}});
+}
+
+inline bool exterior(IGeometry* ring)
+{
+    VARIANT_BOOL e = VARIANT_FALSE;
+    EXPECT_EQ(com::Ptr<IRing>(ring)->get_IsExterior(&e), S_OK);
+    return e == VARIANT_TRUE;
+}
+
+inline bool isSimple(IGeometry* g)
+{
+    com::Ptr<ITopologicalOperator2> topo(g);
+    topo->put_IsKnownSimple(VARIANT_FALSE);
+    VARIANT_BOOL simple = VARIANT_FALSE;
+    EXPECT_EQ(topo->get_IsSimple(&simple), S_OK);
+    return simple == VARIANT_TRUE;
+}
+
+inline LONG count(IUnknown* g)
+{
+    LONG n = -1;
+    com::Ptr<IGeometryCollection>(g)->get_GeometryCount(&n);
+    return n;
+}
+
+} // namespace geomtest

@@ -1,0 +1,147 @@
+// Paths and rings, and CurveCollection: ICurve, ISegmentCollection and
+// IPointCollection over the parts of a path, ring, polyline or polygon.
+#pragma once
+
+#include "arcobjects/engine/geometry/geometrybase.h"
+#include "arcobjects/engine/geometry/partmath.h"
+#include "arcobjects/geometrycollections.h"
+
+#include <vector>
+
+namespace aoengine {
+
+// Private: a path or ring held by a polyline, polygon or multipatch.
+struct IEnginePart : IUnknown {
+    static constexpr IID iid = com::makeGuid("94A54192-43E6-41C7-B941-B0C6CC1286CF");
+
+    virtual geom::Part& partData() = 0;
+    virtual esriGeometryType partType() = 0;
+    // Takes the owner's awareness and spatial reference.
+    virtual void adopt(bool zAware, bool mAware, bool idAware, ISpatialReference* reference) = 0;
+};
+
+// Segments of a snapshot of parts, handed out as new segment objects.
+class SegmentEnumerator : public com::Object<SegmentEnumerator, IEnumSegment> {
+public:
+    SegmentEnumerator(std::vector<geom::Part> parts, ISpatialReference* reference, bool zAware, bool mAware);
+    HRESULT Next(ISegment** segment, LONG* partIndex, LONG* segmentIndex) override;
+    HRESULT Reset() override;
+    HRESULT ResetToIndex(LONG partIndex, LONG segmentIndex) override;
+
+private:
+    std::vector<geom::Part> parts_;
+    com::Ptr<ISpatialReference> reference_;
+    bool zAware_, mAware_;
+    std::size_t part_ = 0, segment_ = 0;
+};
+
+class VertexEnumerator : public com::Object<VertexEnumerator, IEnumVertex> {
+public:
+    VertexEnumerator(std::vector<geom::Part> parts, ISpatialReference* reference, bool zAware, bool mAware);
+    HRESULT Next(IPoint** point, LONG* partIndex, LONG* vertexIndex) override;
+    HRESULT Reset() override;
+
+private:
+    std::vector<geom::Part> parts_;
+    com::Ptr<ISpatialReference> reference_;
+    bool zAware_, mAware_;
+    std::size_t part_ = 0, vertex_ = 0;
+};
+
+// Derived supplies partCount(), partAt(i), addPart(part) (false when it
+// holds exactly one part) and geometryType().
+template <class Derived, class... Interfaces>
+class CurveCollection : public GeometryObject<Derived, Interfaces...> {
+public:
+    // ICurve
+    HRESULT get_Length(double* length);
+    HRESULT get_FromPoint(IPoint** from);
+    HRESULT put_FromPoint(IPoint* from);
+    HRESULT QueryFromPoint(IPoint* from);
+    HRESULT get_ToPoint(IPoint** to);
+    HRESULT put_ToPoint(IPoint* to);
+    HRESULT QueryToPoint(IPoint* to);
+    HRESULT QueryPoint(esriSegmentExtension extension, double distance, VARIANT_BOOL asRatio, IPoint* out);
+    HRESULT ReverseOrientation();
+    HRESULT get_IsClosed(VARIANT_BOOL* closed);
+
+    // ISegmentCollection
+    HRESULT get_SegmentCount(LONG* count);
+    HRESULT get_Segment(LONG index, ISegment** segment);
+    HRESULT AddSegment(ISegment* segment, VARIANT* before, VARIANT* after);
+    HRESULT AddSegmentCollection(ISegmentCollection* segments);
+    HRESULT RemoveSegments(LONG index, LONG count, VARIANT_BOOL closeGap);
+    HRESULT get_EnumSegments(IEnumSegment** segments);
+    HRESULT HasNonLinearSegments(VARIANT_BOOL* nonLinear);
+    HRESULT SetRectangle(IEnvelope* envelope);
+
+    // IPointCollection
+    HRESULT get_PointCount(LONG* count);
+    HRESULT get_Point(LONG index, IPoint** point);
+    HRESULT QueryPoint(LONG index, IPoint* point);
+    HRESULT AddPoint(IPoint* point, VARIANT* before, VARIANT* after);
+    HRESULT UpdatePoint(LONG index, IPoint* point);
+    HRESULT RemovePoints(LONG index, LONG count);
+    HRESULT AddPointCollection(IPointCollection* points);
+    HRESULT AddWKSPoints(LONG count, WKSPoint* points);
+    HRESULT QueryWKSPoints(LONG index, LONG count, WKSPoint* points);
+    HRESULT get_EnumVertices(IEnumVertex** vertices);
+
+    esriGeometryDimension dimension() const { return esriGeometry1Dimension; }
+
+protected:
+    std::vector<geom::Part> partsCopy();
+    bool locateVertex(LONG index, std::size_t& part, std::size_t& vertex);
+    bool locateSegment(LONG index, std::size_t& part, std::size_t& segment);
+    void appendSegmentValue(const geom::Segment& segment);
+    geom::Part* lastPartForPoints();
+    HRESULT insertPointAt(LONG index, const geom::Vertex& v, bool after);
+};
+
+template <class Derived, class KindInterface, class... More>
+class PathLikeObject
+    : public CurveCollection<Derived, KindInterface, IPolycurve, ISegmentCollection, IPointCollection, IZAware, IMAware,
+                             IPointIDAware, IClone, ITransform2D, IRelationalOperator, IEnginePart, More...> {
+public:
+    std::size_t partCount() const { return 1; }
+    geom::Part& partAt(std::size_t) { return part_; }
+    bool addPart(geom::Part) { return false; }
+
+    void writeShape(geom::Shape& shape) const { shape.parts.assign(1, part_); }
+    void readShape(const geom::Shape& shape) { part_ = shape.parts.empty() ? geom::Part{} : shape.parts[0]; }
+
+    geom::Part& partData() override { return part_; }
+    esriGeometryType partType() override { return static_cast<Derived*>(this)->geometryType(); }
+    void adopt(bool zAware, bool mAware, bool idAware, ISpatialReference* reference) override
+    {
+        this->zAware_ = zAware;
+        this->mAware_ = mAware;
+        this->idAware_ = idAware;
+        this->spatialReference_ = reference;
+    }
+
+protected:
+    geom::Part part_;
+};
+
+class PathObject : public PathLikeObject<PathObject, IPath> {
+public:
+    ~PathObject() override;  // defined where the collection's members are
+    esriGeometryType geometryType() const { return esriGeometryPath; }
+};
+
+class RingObject : public PathLikeObject<RingObject, IRing, IArea> {
+public:
+    ~RingObject() override;
+    esriGeometryType geometryType() const { return esriGeometryRing; }
+    HRESULT get_IsExterior(VARIANT_BOOL* exterior) override;
+    HRESULT Close() override;
+    HRESULT get_Area(double* area) override;
+    HRESULT get_Centroid(IPoint** centroid) override;
+    HRESULT QueryCentroid(IPoint* centroid) override;
+};
+
+// Area-weighted centroid of rings (NaN for none).
+geom::Vertex ringsCentroid(const std::vector<geom::Part>& rings);
+
+} // namespace aoengine

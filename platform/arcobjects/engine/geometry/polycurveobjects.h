@@ -1,0 +1,81 @@
+// Polylines (of paths) and polygons (of rings), and multipoints.
+#pragma once
+
+#include "arcobjects/engine/geometry/partobjects.h"
+
+namespace aoengine {
+
+// The parts as objects: a part handed out is the shape's own, and a part
+// added is kept by reference.  After changing a part through its own
+// interfaces, GeometriesChanged tells the shape.
+template <class Derived, class PartClass, class... Interfaces>
+class MultiPartObject : public CurveCollection<Derived, Interfaces...> {
+public:
+    std::size_t partCount() const { return parts_.size(); }
+    geom::Part& partAt(std::size_t i) { return parts_[i]->partData(); }
+    bool addPart(geom::Part part);
+
+    void writeShape(geom::Shape& shape) const;
+    void readShape(const geom::Shape& shape);
+    void awarenessChanged() { adoptAll(); }
+    void spatialReferenceChanged() { adoptAll(); }
+
+    // IGeometryCollection
+    HRESULT get_GeometryCount(LONG* count);
+    HRESULT get_Geometry(LONG index, IGeometry** part);
+    HRESULT AddGeometry(IGeometry* part, VARIANT* before, VARIANT* after);
+    HRESULT AddGeometryCollection(IGeometryCollection* parts);
+    HRESULT RemoveGeometries(LONG index, LONG count);
+    HRESULT GeometriesChanged();
+
+protected:
+    void adoptAll();
+    HRESULT insertPart(IGeometry* part, std::size_t at);
+    int indexOf(IUnknown* part);
+
+    std::vector<com::Ptr<IEnginePart>> parts_;
+};
+
+class PolylineObject
+    : public MultiPartObject<PolylineObject, PathObject, IPolyline, IPolycurve, IGeometryCollection, ISegmentCollection,
+                             IPointCollection, ITopologicalOperator3, IRelationalOperator, ITransform2D, IZAware,
+                             IMAware, IPointIDAware, IClone> {
+public:
+    ~PolylineObject() override;
+    esriGeometryType geometryType() const { return esriGeometryPolyline; }
+    HRESULT SimplifyNetwork() override;
+};
+
+class PolygonObject
+    : public MultiPartObject<PolygonObject, RingObject, IPolygon2, IPolycurve, IGeometryCollection, ISegmentCollection,
+                             IPointCollection, ITopologicalOperator3, IRelationalOperator, ITransform2D, IZAware,
+                             IMAware, IPointIDAware, IClone, IArea> {
+public:
+    ~PolygonObject() override;
+    esriGeometryType geometryType() const { return esriGeometryPolygon; }
+    esriGeometryDimension dimension() const { return esriGeometry2Dimension; }
+
+    HRESULT get_ExteriorRingCount(LONG* count) override;
+    HRESULT get_InteriorRingCount(IRing* exteriorRing, LONG* count) override;
+    HRESULT QueryExteriorRings(IRing** rings) override;
+    HRESULT QueryInteriorRings(IRing* exteriorRing, IRing** rings) override;
+    HRESULT Close() override;
+    HRESULT QueryExteriorRingsEx(LONG count, IRing** rings) override;
+    HRESULT QueryInteriorRingsEx(IRing* exteriorRing, LONG count, IRing** rings) override;
+
+    HRESULT get_Area(double* area) override;
+    HRESULT get_Centroid(IPoint** centroid) override;
+    HRESULT QueryCentroid(IPoint* centroid) override;
+
+private:
+    // Exterior rings and, for each, its interior rings; none when the
+    // polygon is not simple.
+    struct RingTree {
+        std::vector<std::size_t> exteriors;
+        std::vector<std::vector<std::size_t>> interiors;
+    };
+    RingTree ringTree();
+    HRESULT handOut(const std::vector<std::size_t>& which, std::size_t count, IRing** rings);
+};
+
+} // namespace aoengine

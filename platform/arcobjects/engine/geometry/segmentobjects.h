@@ -1,0 +1,122 @@
+// The segment classes: line, circular arc, elliptic arc and Bezier curve.
+// SegmentObject implements what they share (ICurve, ISegment, ISegmentM,
+// ISegmentZ) over one plain segment.
+#pragma once
+
+#include "arcobjects/engine/geometry/geometrybase.h"
+#include "arcobjects/geometrysegments.h"
+
+namespace aoengine {
+
+template <class Derived, class Specific, class... More>
+class SegmentObject : public GeometryObject<Derived, Specific, IPolycurve, ISegmentM, ISegmentZ, IZAware, IMAware,
+                                            IPointIDAware, IClone, ITransform2D, IRelationalOperator, More...> {
+public:
+    // ICurve
+    HRESULT get_Length(double* length);
+    HRESULT get_FromPoint(IPoint** from) { return endPoint("ICurve::get_FromPoint", false, from); }
+    HRESULT get_ToPoint(IPoint** to) { return endPoint("ICurve::get_ToPoint", true, to); }
+    HRESULT put_FromPoint(IPoint* from) { return putEnd("ICurve::put_FromPoint", false, from); }
+    HRESULT put_ToPoint(IPoint* to) { return putEnd("ICurve::put_ToPoint", true, to); }
+    HRESULT QueryFromPoint(IPoint* from) { return queryEnd("ICurve::QueryFromPoint", false, from); }
+    HRESULT QueryToPoint(IPoint* to) { return queryEnd("ICurve::QueryToPoint", true, to); }
+    HRESULT QueryPoint(esriSegmentExtension extension, double distance, VARIANT_BOOL asRatio, IPoint* out);
+    HRESULT ReverseOrientation();
+    HRESULT get_IsClosed(VARIANT_BOOL* closed);
+    // ISegment
+    HRESULT QueryWKSFromPoint(WKSPoint* from);
+    HRESULT QueryWKSToPoint(WKSPoint* to);
+    // ISegmentM, ISegmentZ
+    HRESULT QueryMs(double* fromM, double* toM);
+    HRESULT SetMs(double fromM, double toM);
+    HRESULT GetZs(double* fromZ, double* toZ);
+    HRESULT SetZs(double fromZ, double toZ);
+
+    esriGeometryDimension dimension() const { return esriGeometry1Dimension; }
+    void writeShape(geom::Shape& shape) const
+    {
+        shape.parts.assign(1, geom::Part{});
+        shape.parts[0].vertices = {segment_.from, segment_.to};
+        shape.parts[0].curves = {segment_.curve};
+    }
+    void readShape(const geom::Shape& shape);
+
+    const geom::Segment& segment() const { return segment_; }
+
+protected:
+    // Moves an end point; a curve keeps its kind through the new end points.
+    void moveEnd(bool toEnd, const geom::Vertex& v);
+    geom::Segment segment_;
+
+private:
+    HRESULT endPoint(const char* name, bool toEnd, IPoint** out);
+    HRESULT putEnd(const char* name, bool toEnd, IPoint* point);
+    HRESULT queryEnd(const char* name, bool toEnd, IPoint* out);
+};
+
+class LineObject : public SegmentObject<LineObject, ILine> {
+public:
+    LineObject();
+    HRESULT PutCoords(IPoint* from, IPoint* to) override;
+    HRESULT QueryCoords(IPoint* from, IPoint* to) override;
+    HRESULT get_Angle(double* angle) override;
+    esriGeometryType geometryType() const { return esriGeometryLine; }
+};
+
+class CircularArcObject
+    : public SegmentObject<CircularArcObject, ICircularArc, IConstructCircularArc, ISegmentCurveDescription> {
+public:
+    CircularArcObject();
+    HRESULT get_CenterPoint(IPoint** centre) override;
+    HRESULT QueryCenterPoint(IPoint* centre) override;
+    HRESULT get_Radius(double* radius) override;
+    HRESULT get_FromAngle(double* angle) override;
+    HRESULT get_ToAngle(double* angle) override;
+    HRESULT get_CentralAngle(double* angle) override;
+    HRESULT get_IsCounterClockwise(VARIANT_BOOL* ccw) override;
+    HRESULT get_IsLine(VARIANT_BOOL* line) override;
+    HRESULT get_IsMinor(VARIANT_BOOL* minor) override;
+    HRESULT get_ChordHeight(double* height) override;
+    HRESULT PutCoords(IPoint* centre, IPoint* from, IPoint* to, esriArcOrientation orientation) override;
+    HRESULT PutCoordsByAngle(IPoint* centre, double fromAngle, double centralAngle, double radius) override;
+    HRESULT ConstructThreePoints(IPoint* from, IPoint* middle, IPoint* to, VARIANT_BOOL useExistingCentre) override;
+    HRESULT ReadCurveDescription(LONG selector, CurveDescriptionRecord* record, LONG* size) override;
+    HRESULT WriteCurveDescription(const WKSPoint* from, const WKSPoint* to, LONG reserved1, LONG reserved2,
+                                  LONG reserved3, LONG reserved4, const CurveDescriptionRecord* record,
+                                  LONG* size) override;
+    esriGeometryType geometryType() const { return esriGeometryCircularArc; }
+};
+
+class EllipticArcObject : public SegmentObject<EllipticArcObject, IEllipticArc> {
+public:
+    EllipticArcObject();
+    HRESULT PutCoords(VARIANT_BOOL ellipseStd, IPoint* centre, IPoint* from, IPoint* to, double rotation,
+                      double minorMajorRatio, esriArcOrientation orientation) override;
+    HRESULT PutCoordsByAngle(VARIANT_BOOL ellipseStd, IPoint* centre, double fromAngle, double centralAngle,
+                             double rotation, double semiMajor, double minorMajorRatio) override;
+    HRESULT QueryCoordsByAngle(VARIANT_BOOL ellipseStd, IPoint* centre, double* fromAngle, double* centralAngle,
+                               double* rotation, double* semiMajor, double* minorMajorRatio) override;
+    HRESULT GetAxes(double* semiMajor, double* semiMinor, double* minorMajorRatio) override;
+    HRESULT get_CenterPoint(IPoint** centre) override;
+    HRESULT get_Rotation(double* rotation) override;
+    HRESULT get_IsCounterClockwise(VARIANT_BOOL* ccw) override;
+    HRESULT get_IsLine(VARIANT_BOOL* line) override;
+    HRESULT get_IsCircular(VARIANT_BOOL* circular) override;
+    HRESULT get_IsMinor(VARIANT_BOOL* minor) override;
+    esriGeometryType geometryType() const { return esriGeometryEllipticArc; }
+};
+
+class BezierCurveObject : public SegmentObject<BezierCurveObject, IBezierCurve> {
+public:
+    BezierCurveObject();
+    HRESULT QueryCoord(LONG index, IPoint* point) override;
+    HRESULT PutCoord(LONG index, IPoint* point) override;
+    HRESULT PutCoords(LONG count, IPoint** points) override;
+    esriGeometryType geometryType() const { return esriGeometryBezier3Curve; }
+};
+
+// A new segment object of the segment's kind.
+HRESULT newSegment(const geom::Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
+                   ISegment** out);
+
+} // namespace aoengine

@@ -1,0 +1,292 @@
+// Paths, rings, polylines and polygons: collections, exterior and interior
+// rings, and simplification.
+#include "../../platform/arcobjects/engine/geometrytesting.h"
+
+using namespace geomtest;
+
+namespace {
+
+com::Ptr<IGeometry> part(IGeometry* shape, LONG i)
+{
+    com::Ptr<IGeometry> p;
+    EXPECT_EQ(com::Ptr<IGeometryCollection>(shape)->get_Geometry(i, &p), S_OK);
+    return p;
+}
+
+double area(IGeometry* g)
+{
+    double a = 0;
+    com::Ptr<IArea>(g)->get_Area(&a);
+    return a;
+}
+
+TEST(Ring, OrientationDecidesExterior)
+{
+    com::Ptr<IGeometry> cw = square(0, 0, 10, 10, true), ccw = square(0, 0, 10, 10, false);
+    EXPECT_TRUE(exterior(cw));
+    EXPECT_FALSE(exterior(ccw));
+    EXPECT_EQ(area(cw), 100);
+    EXPECT_EQ(area(ccw), -100);
+    // An open ring closes with a line.
+    com::Ptr<IGeometry> open = ringOf({{0, 0}, {0, 1}, {1, 1}});
+    LONG n = 0;
+    ASSERT_EQ(com::Ptr<IRing>(open)->Close(), S_OK);
+    com::Ptr<IPointCollection>(open)->get_PointCount(&n);
+    EXPECT_EQ(n, 4);
+    VARIANT_BOOL closed = VARIANT_FALSE;
+    com::Ptr<ICurve>(open)->get_IsClosed(&closed);
+    EXPECT_EQ(closed, VARIANT_TRUE);
+}
+
+TEST(Polygon, ExteriorAndInteriorRings)
+{
+    // Two exterior rings, the first with a hole.
+    com::Ptr<IGeometry> polygon = shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, true), square(2, 2, 4, 4, false),
+                                                          square(20, 0, 25, 5, true)});
+    com::Ptr<IPolygon2> p(polygon);
+    LONG exteriors = 0;
+    ASSERT_EQ(p->get_ExteriorRingCount(&exteriors), S_OK);
+    EXPECT_EQ(exteriors, 2);
+    IRing* rings[2] = {};
+    ASSERT_EQ(p->QueryExteriorRingsEx(2, rings), S_OK);
+    LONG holes = -1;
+    p->get_InteriorRingCount(rings[0], &holes);
+    EXPECT_EQ(holes, 1);
+    p->get_InteriorRingCount(rings[1], &holes);
+    EXPECT_EQ(holes, 0);
+    IRing* hole = nullptr;
+    ASSERT_EQ(p->QueryInteriorRingsEx(rings[0], 1, &hole), S_OK);
+    // The rings handed out are the polygon's own.
+    VARIANT_BOOL same = VARIANT_FALSE;
+    com::Ptr<IClone>(hole)->IsIdentical(com::Ptr<IClone>(part(polygon, 1)), &same);
+    EXPECT_EQ(same, VARIANT_TRUE);
+    hole->Release();
+    for (IRing* r : rings) r->Release();
+    EXPECT_EQ(area(polygon), 100 - 4 + 25);
+    // A ring of another polygon is refused.
+    com::Ptr<IGeometry> stranger = square(0, 0, 1, 1, true);
+    EXPECT_EQ(p->get_InteriorRingCount(com::Ptr<IRing>(stranger), &holes), E_INVALIDARG);
+}
+
+TEST(Polygon, NotSimpleReportsNoExteriorRings)
+{
+    // The outer ring runs counter-clockwise: not simple.
+    com::Ptr<IGeometry> polygon = shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, false)});
+    LONG exteriors = -1;
+    com::Ptr<IPolygon>(polygon)->get_ExteriorRingCount(&exteriors);
+    EXPECT_EQ(exteriors, 0);
+    EXPECT_FALSE(isSimple(polygon));
+    esriNonSimpleReasonEnum reason = esriNonSimpleOK;
+    VARIANT_BOOL simple = VARIANT_TRUE;
+    com::Ptr<ITopologicalOperator3>(polygon)->get_IsSimpleEx(&reason, &simple);
+    EXPECT_EQ(simple, VARIANT_FALSE);
+    EXPECT_EQ(reason, esriNonSimpleRingOrientation);
+}
+
+TEST(Polygon, SimplifyOrientsRingsAndRemovesDegenerateParts)
+{
+    // Outer ring counter-clockwise, hole clockwise, a ring of no area, and a
+    // repeated vertex: after Simplify the outer ring runs clockwise, the hole
+    // counter-clockwise, and the flat ring and the zero-length segment are gone.
+    com::Ptr<IGeometry> polygon =
+        shapeOf(CLSID_Polygon, {ringOf({{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}), square(2, 2, 4, 4, true),
+                                ringOf({{20, 20}, {21, 21}, {22, 22}, {20, 20}})});
+    EXPECT_FALSE(isSimple(polygon));
+    ASSERT_EQ(com::Ptr<ITopologicalOperator>(polygon)->Simplify(), S_OK);
+    VARIANT_BOOL known = VARIANT_FALSE;
+    com::Ptr<ITopologicalOperator>(polygon)->get_IsKnownSimple(&known);
+    EXPECT_EQ(known, VARIANT_TRUE);
+    EXPECT_TRUE(isSimple(polygon));
+    ASSERT_EQ(count(polygon), 2);
+    EXPECT_TRUE(exterior(part(polygon, 0)));
+    EXPECT_FALSE(exterior(part(polygon, 1)));
+    LONG points = 0;
+    com::Ptr<IPointCollection>(part(polygon, 0))->get_PointCount(&points);
+    EXPECT_EQ(points, 5);
+    EXPECT_EQ(area(polygon), 96);
+    LONG exteriors = 0;
+    com::Ptr<IPolygon>(polygon)->get_ExteriorRingCount(&exteriors);
+    EXPECT_EQ(exteriors, 1);
+}
+
+TEST(Polygon, SimplifyKeepsArcsAndNestsIslandsInHoles)
+{
+    // A circle (one closed arc) counter-clockwise with a square hole and an
+    // island inside the hole, all given the wrong way round.
+    com::Ptr<ICircularArc> circle = create<ICircularArc>(CLSID_CircularArc);
+    circle->PutCoords(point(0, 0), point(10, 0), point(10, 0), esriArcCounterClockwise);
+    com::Ptr<ISegmentCollection> outer = create<ISegmentCollection>(CLSID_Ring);
+    VARIANT none = missing();
+    outer->AddSegment(com::Ptr<ISegment>(circle), &none, &none);
+    com::Ptr<IGeometry> polygon = shapeOf(CLSID_Polygon, {com::Ptr<IGeometry>(outer), square(-5, -5, 5, 5, true),
+                                                          square(-1, -1, 1, 1, false)});
+    ASSERT_EQ(com::Ptr<ITopologicalOperator>(polygon)->Simplify(), S_OK);
+    ASSERT_EQ(count(polygon), 3);
+    EXPECT_TRUE(exterior(part(polygon, 0)));
+    VARIANT_BOOL curved = VARIANT_FALSE;
+    com::Ptr<ISegmentCollection>(part(polygon, 0))->HasNonLinearSegments(&curved);
+    EXPECT_EQ(curved, VARIANT_TRUE);
+    EXPECT_FALSE(exterior(part(polygon, 1)));
+    EXPECT_TRUE(exterior(part(polygon, 2)));  // the island is an exterior ring of its own
+    EXPECT_NEAR(area(polygon), 100 * kPi - 100 + 4, 1e-9);
+    LONG exteriors = 0;
+    com::Ptr<IPolygon>(polygon)->get_ExteriorRingCount(&exteriors);
+    EXPECT_EQ(exteriors, 2);
+}
+
+TEST(Polygon, SimplifyUntanglesABowTie)
+{
+    com::Ptr<IGeometry> polygon = shapeOf(CLSID_Polygon, {ringOf({{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}})});
+    EXPECT_FALSE(isSimple(polygon));
+    ASSERT_EQ(com::Ptr<ITopologicalOperator>(polygon)->Simplify(), S_OK);
+    EXPECT_TRUE(isSimple(polygon));
+    EXPECT_EQ(count(polygon), 2);
+    EXPECT_NEAR(area(polygon), 50, 1e-12);
+}
+
+TEST(Polyline, SegmentsStartNewPartsWhereTheyDoNotConnect)
+{
+    com::Ptr<ISegmentCollection> line = create<ISegmentCollection>(CLSID_Polyline);
+    VARIANT none = missing();
+    auto add = [&](double x0, double y0, double x1, double y1) {
+        com::Ptr<ILine> s = create<ILine>(CLSID_Line);
+        s->PutCoords(point(x0, y0), point(x1, y1));
+        return line->AddSegment(com::Ptr<ISegment>(s), &none, &none);
+    };
+    EXPECT_EQ(add(0, 0, 1, 0), S_OK);
+    EXPECT_EQ(add(1, 0, 1, 1), S_OK);
+    EXPECT_EQ(add(5, 5, 6, 6), S_OK);
+    EXPECT_EQ(count(line), 2);
+    LONG n = 0;
+    line->get_SegmentCount(&n);
+    EXPECT_EQ(n, 3);
+    com::Ptr<IPointCollection>(line)->get_PointCount(&n);
+    EXPECT_EQ(n, 5);
+    // Insertion positions are not supported for segments.
+    VARIANT at;
+    VariantInit(&at);
+    at.vt = VT_I4;
+    at.lVal = 0;
+    com::Ptr<ILine> s = create<ILine>(CLSID_Line);
+    s->PutCoords(point(0, 0), point(1, 0));
+    EXPECT_EQ(line->AddSegment(com::Ptr<ISegment>(s), &at, &none), E_INVALIDARG);
+
+    // The enumerator walks the segments with their part and index.
+    com::Ptr<IEnumSegment> segments;
+    ASSERT_EQ(line->get_EnumSegments(&segments), S_OK);
+    std::vector<std::pair<LONG, LONG>> seen;
+    for (;;) {
+        com::Ptr<ISegment> seg;
+        LONG part = -1, index = -1;
+        const HRESULT hr = segments->Next(&seg, &part, &index);
+        if (hr == S_FALSE) {
+            EXPECT_FALSE(seg);
+            break;
+        }
+        ASSERT_EQ(hr, S_OK);
+        seen.emplace_back(part, index);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<LONG, LONG>>{{0, 0}, {0, 1}, {1, 0}}));
+    ASSERT_EQ(segments->ResetToIndex(0, 1), S_OK);
+    com::Ptr<ISegment> second;
+    LONG part = -1, index = -1;
+    segments->Next(&second, &part, &index);
+    EXPECT_EQ(index, 1);
+}
+
+TEST(Polyline, SimplifyRemovesShortSegmentsAndSplitsCrossings)
+{
+    com::Ptr<IGeometry> polyline = shapeOf(CLSID_Polyline, {ringOf({{0, 0}, {0, 0}, {10, 10}, {10, 0}, {0, 10}}, CLSID_Path)});
+    esriNonSimpleReasonEnum reason = esriNonSimpleOK;
+    VARIANT_BOOL simple = VARIANT_TRUE;
+    com::Ptr<ITopologicalOperator3>(polyline)->get_IsSimpleEx(&reason, &simple);
+    EXPECT_EQ(reason, esriNonSimpleShortSegments);
+    ASSERT_EQ(com::Ptr<ITopologicalOperator>(polyline)->Simplify(), S_OK);
+    EXPECT_TRUE(isSimple(polyline));
+    double length = 0;
+    com::Ptr<ICurve>(polyline)->get_Length(&length);
+    EXPECT_NEAR(length, 2 * std::sqrt(200.0) + 10, 1e-9);
+    EXPECT_GE(count(polyline), 2);  // split where it crosses itself at (5, 5)
+}
+
+TEST(Polyline, PointsAlongEveryPartAndDivideEqual)
+{
+    com::Ptr<IGeometry> polyline =
+        shapeOf(CLSID_Polyline, {ringOf({{0, 0}, {10, 0}}, CLSID_Path), ringOf({{100, 0}, {100, 10}}, CLSID_Path)});
+    com::Ptr<IPoint> p = create<IPoint>(CLSID_Point);
+    com::Ptr<ICurve>(polyline)->QueryPoint(esriNoExtension, 15, VARIANT_FALSE, p);
+    expectPoint(p, 100, 5, 1e-12);  // 10 along the first part, 5 into the second
+    com::Ptr<IConstructMultipoint> divide = create<IConstructMultipoint>(CLSID_Multipoint);
+    ASSERT_EQ(divide->ConstructDivideEqual(com::Ptr<ICurve>(polyline), 5), S_OK);
+    LONG n = 0;
+    com::Ptr<IPointCollection>(divide)->get_PointCount(&n);
+    ASSERT_EQ(n, 5);
+    com::Ptr<IPoint> third;
+    com::Ptr<IPointCollection>(divide)->get_Point(2, &third);
+    expectPoint(third, 10, 0, 1e-12);
+    EXPECT_EQ(divide->ConstructDivideEqual(com::Ptr<ICurve>(polyline), 0), E_INVALIDARG);
+}
+
+TEST(Polyline, DivideEqualAlongAnArc)
+{
+    com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+    arc->PutCoords(point(0, 0), point(1, 0), point(-1, 0), esriArcCounterClockwise);
+    com::Ptr<ISegmentCollection> polyline = create<ISegmentCollection>(CLSID_Polyline);
+    VARIANT none = missing();
+    polyline->AddSegment(com::Ptr<ISegment>(arc), &none, &none);
+    com::Ptr<IConstructMultipoint> divide = create<IConstructMultipoint>(CLSID_Multipoint);
+    ASSERT_EQ(divide->ConstructDivideEqual(com::Ptr<ICurve>(polyline), 3), S_OK);
+    com::Ptr<IPoint> middle;
+    com::Ptr<IPointCollection>(divide)->get_Point(1, &middle);
+    expectPoint(middle, 0, 1, 1e-12);
+}
+
+TEST(PointCollection, InsertUpdateAndRemove)
+{
+    com::Ptr<IGeometry> path = ringOf({{0, 0}, {1, 0}, {2, 0}}, CLSID_Path);
+    com::Ptr<IPointCollection> points(path);
+    VARIANT at, none = missing();
+    VariantInit(&at);
+    at.vt = VT_I4;
+    at.lVal = 1;
+    ASSERT_EQ(points->AddPoint(point(0.5, 1), &at, &none), S_OK);  // before vertex 1
+    ASSERT_EQ(points->UpdatePoint(3, point(2, 2)), S_OK);
+    ASSERT_EQ(points->RemovePoints(0, 1), S_OK);
+    WKSPoint got[3];
+    ASSERT_EQ(points->QueryWKSPoints(0, 3, got), S_OK);
+    EXPECT_EQ(got[0].X, 0.5);
+    EXPECT_EQ(got[1].X, 1);
+    EXPECT_EQ(got[2].Y, 2);
+    com::Ptr<IPoint> p;
+    EXPECT_EQ(points->get_Point(3, &p), E_INVALIDARG);
+    EXPECT_EQ(points->get_Point(-1, &p), E_INVALIDARG);
+    EXPECT_EQ(points->AddPoint(nullptr, &none, &none), E_POINTER);
+}
+
+TEST(Polygon, RotateTurnsEveryRing)
+{
+    com::Ptr<IGeometry> polygon = shapeOf(CLSID_Polygon, {square(0, 0, 2, 2, true)});
+    ASSERT_EQ(com::Ptr<ITransform2D>(polygon)->Rotate(point(0, 0), kPi), S_OK);
+    com::Ptr<IEnvelope> box;
+    polygon->get_Envelope(&box);
+    double xmin, ymin, xmax, ymax;
+    box->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    EXPECT_NEAR(xmin, -2, 1e-15);
+    EXPECT_NEAR(ymax, 0, 1e-15);
+    EXPECT_TRUE(exterior(part(polygon, 0)));  // a rotation keeps the orientation
+}
+
+TEST(Polygon, EnvelopeOfAnArcRingReachesTheBulge)
+{
+    com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+    arc->PutCoords(point(0, 0), point(1, 0), point(-1, 0), esriArcCounterClockwise);
+    com::Ptr<IEnvelope> box;
+    com::Ptr<IGeometry>(arc)->get_Envelope(&box);
+    double ymax = 0, ymin = 1;
+    box->get_YMax(&ymax);
+    box->get_YMin(&ymin);
+    EXPECT_EQ(ymax, 1);
+    EXPECT_EQ(ymin, 0);
+}
+
+} // namespace
