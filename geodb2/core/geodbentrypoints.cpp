@@ -106,7 +106,7 @@ ORXPluginCapabilities* ORX_getPluginCapabilities()
     return &capabilities;
 }
 
-uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, void* extra, IORXReader** reader,
+uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra, IORXReader** reader,
                           const char* formatTypeName, const char* keyword)
 {
     if (reader)
@@ -128,7 +128,7 @@ uint32_t ORX_destroyReader(IORXReader*& reader)
     return destroyObject(reader);
 }
 
-uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, void* extra, IORXWriter** writer,
+uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra, IORXWriter** writer,
                           const char* formatTypeName, const char* keyword)
 {
     if (writer)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class IORXCoordSysManager;
 class IORXLogFile;
 class IORXMappingFile;
 class IORXPluginServices;
@@ -26,11 +27,11 @@ GEODB_EXPORT ORXPluginCapabilities* ORX_getPluginCapabilities();
 
 // The third host object is the host's coordinate-system service; the entry
 // points only keep it.
-GEODB_EXPORT uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, void* extra,
+GEODB_EXPORT uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
                                        IORXReader** reader, const char* formatTypeName,
                                        const char* keyword);
 GEODB_EXPORT uint32_t ORX_destroyReader(IORXReader*& reader);
-GEODB_EXPORT uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, void* extra,
+GEODB_EXPORT uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
                                        IORXWriter** writer, const char* formatTypeName,
                                        const char* keyword);
 GEODB_EXPORT uint32_t ORX_destroyWriter(IORXWriter*& writer);
@@ -45,7 +46,7 @@ GEODB_EXPORT bool gdbStringHoldsYesValue(std::string text);
 struct HostObjects {
     IORXLogFile* log = nullptr;
     IORXMappingFile* mapping = nullptr;
-    void* extra = nullptr;
+    IORXCoordSysManager* extra = nullptr;
 };
 
 const HostObjects& readerHostObjects();

@@ -62,7 +62,7 @@ void logNumberOnly(IORXLogFile* log, uint32_t number)
 
 } // namespace
 
-GeodbUtilityCenter::GeodbUtilityCenter(IORXLogFile* log, IORXPluginServices* services, void* extra)
+GeodbUtilityCenter::GeodbUtilityCenter(IORXLogFile* log, IORXPluginServices* services, IORXCoordSysManager* extra)
     : log_(log), services_(services), extra_(extra)
 {
 }
@@ -191,7 +191,7 @@ void GeodbUtilityCenter::release()
     delete this;
 }
 
-void createUtilityCenter(IORXLogFile* log, IORXPluginServices* services, void* extra)
+void createUtilityCenter(IORXLogFile* log, IORXPluginServices* services, IORXCoordSysManager* extra)
 {
     if (!g_instance)
         g_instance = new GeodbUtilityCenter(log, services, extra);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class IORXCoordSysManager;
 class IORXLogFile;
 class IORXPluginServices;
 class IORXSession;
@@ -24,7 +25,7 @@ class IGeodbUtilityCenter {
 public:
     virtual IORXSession* getSessionObject() = 0;
     virtual IORXPluginServices* getPluginServices() = 0;
-    virtual void* getExtraArg() = 0;
+    virtual IORXCoordSysManager* getExtraArg() = 0;
     virtual void kindKeyword(uint32_t kind, IORXString& keyword) = 0;
     virtual bool kindFromKeyword(const IORXString& keyword, uint32_t& kind) = 0;
     virtual bool isVectorKind(const IORXString& keyword) = 0;
@@ -39,12 +40,12 @@ public:
 
 class GeodbUtilityCenter final : public IGeodbUtilityCenter {
 public:
-    GeodbUtilityCenter(IORXLogFile* log, IORXPluginServices* services, void* extra);
+    GeodbUtilityCenter(IORXLogFile* log, IORXPluginServices* services, IORXCoordSysManager* extra);
     ~GeodbUtilityCenter() override;
 
     IORXSession* getSessionObject() override;
     IORXPluginServices* getPluginServices() override { return services_; }
-    void* getExtraArg() override { return extra_; }
+    IORXCoordSysManager* getExtraArg() override { return extra_; }
     void kindKeyword(uint32_t kind, IORXString& keyword) override;
     bool kindFromKeyword(const IORXString& keyword, uint32_t& kind) override;
     bool isVectorKind(const IORXString& keyword) override;
@@ -62,7 +63,7 @@ private:
     IORXPluginServices* services_;
     IORXSessionService* service_ = nullptr;
     IORXSession* session_ = nullptr;
-    void* extra_;
+    IORXCoordSysManager* extra_;
     com::Ptr<IUnknown> comObject_;
     HDC measureContext_ = nullptr;
     HBITMAP measureBitmap_ = nullptr;
@@ -71,7 +72,7 @@ private:
 
 // Creates the instance when there is none; otherwise the first creator's
 // objects stay.
-void createUtilityCenter(IORXLogFile* log, IORXPluginServices* services, void* extra);
+void createUtilityCenter(IORXLogFile* log, IORXPluginServices* services, IORXCoordSysManager* extra);
 // Null before the first creation and after the last release.
 IGeodbUtilityCenter* utilityCenterInstance();
 // The session object, or 901800 (logged on the given log file) when there

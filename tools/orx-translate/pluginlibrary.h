@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class IORXCoordSysManager;
 class IORXLogFile;
 class IORXMappingFile;
 class IORXPluginServices;
@@ -23,9 +24,11 @@ struct EntryPoints {
     uint32_t (*initialize)(IORXPluginServices*) = nullptr;
     void (*acceptSession)(IORXSession*) = nullptr;
     ORXPluginCapabilities* (*getPluginCapabilities)() = nullptr;
-    uint32_t (*createReader)(IORXLogFile*, IORXMappingFile*, void*, IORXReader**, const char*, const char*) = nullptr;
+    uint32_t (*createReader)(IORXLogFile*, IORXMappingFile*, IORXCoordSysManager*, IORXReader**, const char*,
+                             const char*) = nullptr;
     uint32_t (*destroyReader)(IORXReader*&) = nullptr;
-    uint32_t (*createWriter)(IORXLogFile*, IORXMappingFile*, void*, IORXWriter**, const char*, const char*) = nullptr;
+    uint32_t (*createWriter)(IORXLogFile*, IORXMappingFile*, IORXCoordSysManager*, IORXWriter**, const char*,
+                             const char*) = nullptr;
     uint32_t (*destroyWriter)(IORXWriter*&) = nullptr;
     MemoryErrorHandler (*setMemoryErrorHandler)(IORXLogFile*, const char*) = nullptr;
 };

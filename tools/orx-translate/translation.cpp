@@ -3,6 +3,7 @@
 #include "messagecatalogue.h"
 #include "progress.h"
 
+#include "orx/host/coordsys.h"
 #include "orx/host/featurejson.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostmappingfile.h"
@@ -74,6 +75,7 @@ bool Translation::prepare()
     for (const auto& [name, value] : options_.directives)
         mapping_->addDirective(name.c_str(), value.c_str());
 
+    coordinateSystems_ = std::make_unique<orxhost::HostCoordSysManager>();
     session_ = std::make_unique<orxhost::HostSession>(log_.get());
     services_ = std::make_unique<orxhost::HostPluginServices>(*session_);
 
@@ -102,7 +104,7 @@ IORXReader* Translation::createReader(const Endpoint& source)
 {
     IORXReader* reader = nullptr;
     const std::string keyword = keywordFor(source);
-    if (plugin_->entry().createReader(log_.get(), mapping_.get(), nullptr, &reader, source.format.c_str(),
+    if (plugin_->entry().createReader(log_.get(), mapping_.get(), coordinateSystems_.get(), &reader, source.format.c_str(),
                                       keyword.c_str()) != 0) {
         fail("the plug-in refused to read " + source.format);
         return nullptr;
@@ -114,7 +116,7 @@ IORXWriter* Translation::createWriter(const Endpoint& target)
 {
     IORXWriter* writer = nullptr;
     const std::string keyword = keywordFor(target);
-    if (plugin_->entry().createWriter(log_.get(), mapping_.get(), nullptr, &writer, target.format.c_str(),
+    if (plugin_->entry().createWriter(log_.get(), mapping_.get(), coordinateSystems_.get(), &writer, target.format.c_str(),
                                       keyword.c_str()) != 0) {
         fail("the plug-in refused to write " + target.format);
         return nullptr;

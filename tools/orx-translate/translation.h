@@ -11,6 +11,7 @@
 #include <string>
 
 namespace orxhost {
+class HostCoordSysManager;
 class HostLogFile;
 class HostMappingFile;
 class HostPluginServices;
@@ -43,6 +44,7 @@ private:
     std::ostream& messages_;
     std::unique_ptr<orxhost::HostLogFile> log_;
     std::unique_ptr<orxhost::HostMappingFile> mapping_;
+    std::unique_ptr<orxhost::HostCoordSysManager> coordinateSystems_;
     std::unique_ptr<orxhost::HostSession> session_;
     std::unique_ptr<orxhost::HostPluginServices> services_;
     std::unique_ptr<PluginLibrary> plugin_;

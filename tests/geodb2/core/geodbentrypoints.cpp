@@ -9,6 +9,8 @@
 #include "orx/iorxlogfile.h"
 #include "orx/orxplugincapabilities.h"
 
+#include "orx/iorxcoordsysmanager.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -18,6 +20,12 @@ namespace {
 
 using orxhost::HostLogFile;
 using orxhost::test::logged;
+
+// A coordinate-system service that is only handed around.
+struct UnusedCoordSys final : IORXCoordSysManager {
+    uint32_t coordSysToFlavourText(const char*, IORXString&) override { return 1; }
+    uint32_t flavourTextToCoordSys(const char*, IORXString&) override { return 1; }
+};
 
 TEST(EntryPoints, RefusedFormatTypeNames)
 {
@@ -107,7 +115,7 @@ TEST(EntryPoints, EachSideKeepsTheObjectsOfItsLatestCreateCall)
     HostLogFile log1, log2, log3;
     auto mapping1 = orxhost::test::mappingFile({});
     auto mapping2 = orxhost::test::mappingFile({});
-    int extra = 0;
+    UnusedCoordSys extra;
 
     IORXReader* a = nullptr;
     ORX_createReader(&log1, &mapping1, &extra, &a, "GEODATABASE_FILE", "A");

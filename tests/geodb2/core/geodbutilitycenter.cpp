@@ -12,12 +12,20 @@
 #include "orx/iorxreader.h"
 #include "orx/iorxwriter.h"
 
+#include "orx/iorxcoordsysmanager.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using orxhost::HostLogFile;
 using orxhost::test::logged;
+
+// A coordinate-system service that is only handed around.
+struct UnusedCoordSys final : IORXCoordSysManager {
+    uint32_t coordSysToFlavourText(const char*, IORXString&) override { return 1; }
+    uint32_t flavourTextToCoordSys(const char*, IORXString&) override { return 1; }
+};
 
 struct ITestThing : IUnknown {
     static constexpr IID iid = com::makeGuid("6E1C2E51-7F43-4B39-9D57-1D7C1F0A2B01");
@@ -45,7 +53,7 @@ protected:
     HostLogFile log;
     orxhost::HostSession session{&log};
     orxhost::HostPluginServices services{session};
-    int extra = 0;
+    UnusedCoordSys extra;
     IGeodbUtilityCenter* center = nullptr;
 };
 
