@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "geometrysamples.h"
+#include "orx/host/featurejson.h"
 #include "orx/host/geometryjson.h"
+#include "orx/host/hostfeature.h"
 
 using namespace geomtest;
 using nlohmann::json;
@@ -42,6 +44,23 @@ TEST(GeometryJson, EveryKindRoundTrips) {
     roundTrip(*g.g);
   }
   EXPECT_TRUE(orxhost::geometryToJson(static_cast<const IORXGeometry*>(nullptr)).is_null());
+}
+
+TEST(GeometryJson, EveryKindRoundTripsThroughAFeatureFileLine) {
+  for (const Sample& s : samples()) {
+    SCOPED_TRACE(s.name);
+    orxhost::HostFeature feature;
+    feature.setFeatureType("shapes");
+    feature.setGeometry(s.make());
+    const std::string line = orxhost::featureToJsonLine(feature);
+    orxhost::HostFeature back;
+    std::string error;
+    ASSERT_TRUE(orxhost::featureFromJsonLine(line, back, error)) << error;
+    ASSERT_NE(back.getGeometryConst(), nullptr);
+    EXPECT_EQ(orxhost::geometryToJson(*back.getGeometryConst()).dump(),
+              orxhost::geometryToJson(*feature.getGeometryConst()).dump());
+    EXPECT_EQ(orxhost::featureToJsonLine(back), line);
+  }
 }
 
 TEST(GeometryJson, DoublesComeBackBitForBit) {

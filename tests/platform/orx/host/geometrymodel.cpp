@@ -110,6 +110,72 @@ TEST(GeometryModel, EachKindDispatchesToOneVisitOfBothProtocols) {
   }
 }
 
+// Records curve and segment visits.
+class CurveRecorder : public IORXCurveVisitor, public IORXSegmentVisitor {
+ public:
+  std::string visits;
+  int getVersion() const override { return kORXCurveVisitorVersion; }
+  int visitArc(IORXArc*) override { return note("Arc"); }
+  int visitLine(IORXLine*) override { return note("Line"); }
+  int visitPath(IORXPath*) override { return note("Path"); }
+  int visitCurveKindA(IORXCurveKindA*) override { return note("CurveKindA"); }
+  int visitCurveKindB(IORXCurveKindB*) override { return note("CurveKindB"); }
+  int visitSegmentKindA(IORXSegmentKindA*) override { return note("SegmentKindA"); }
+  int visitSegmentKindB(IORXSegmentKindB*) override { return note("SegmentKindB"); }
+
+ private:
+  int note(const char* name) {
+    visits += name;
+    return 0;
+  }
+};
+
+TEST(GeometryModel, CurvesAndSegmentsDispatchToTheirVisits) {
+  const std::vector<Sample> all = samples();
+  for (const char* name : {"line", "arc_by_centre", "path"}) {
+    SCOPED_TRACE(name);
+    auto s = std::find_if(all.begin(), all.end(), [&](const Sample& x) { return x.name == name; });
+    Owned g(s->make());
+    CurveRecorder curves;
+    EXPECT_EQ(static_cast<IORXCurve*>(g->castTo(kORXCurve))->acceptCurveVisitor(&curves), 0);
+    EXPECT_EQ(curves.visits, s->visit);
+    if (auto* segment = static_cast<IORXSegment*>(g->castTo(kORXSegment))) {
+      CurveRecorder segments;
+      EXPECT_EQ(segment->acceptSegmentVisitor(&segments), 0);
+      EXPECT_EQ(segments.visits, s->visit);
+    }
+  }
+}
+
+TEST(GeometryModel, ForEachStopsAtTheFirstFailingVisit) {
+  Owned donut(tools().createDonutFromArea(squareArea(0, 0, 10)));
+  auto* d = static_cast<IORXDonut*>(donut->castTo(kORXDonut));
+  for (int i = 0; i < 3; ++i) d->addInnerBoundary(squareArea(1 + 3 * i, 1, 1));
+  Recorder recorder;
+  ORXGeometryVisitorAction<IORXSimpleArea> all(static_cast<IORXGeometryVisitorConst&>(recorder));
+  EXPECT_FALSE(d->forEachInnerBoundary(all));
+  EXPECT_EQ(recorder.visits, "Polygon,Polygon,Polygon");
+  recorder.visits.clear();
+  recorder.status = 3;
+  ORXGeometryVisitorAction<IORXSimpleArea> failing(static_cast<IORXGeometryVisitor&>(recorder));
+  EXPECT_TRUE(d->forEachInnerBoundary(failing));
+  EXPECT_EQ(failing.status(), 3);
+  EXPECT_EQ(recorder.visits, "Polygon");
+  EXPECT_TRUE(d->applyToOuterBoundary(failing));
+
+  Owned multi(tools().createMultiArea());
+  auto* m = static_cast<IORXMultiArea*>(multi->castTo(kORXMultiArea));
+  m->appendPart(squareArea(0, 0, 1));
+  m->appendPart(tools().createEllipse(tools().createPoint2D(0, 0), 1, 1, 0, 0));
+  recorder.status = 0;
+  recorder.visits.clear();
+  ORXGeometryVisitorAction<IORXArea> areas(static_cast<IORXGeometryVisitorConst&>(recorder));
+  EXPECT_FALSE(m->forEachArea(areas));
+  ORXGeometryVisitorAction<IORXGeometry> parts(static_cast<IORXGeometryVisitorConst&>(recorder));
+  EXPECT_FALSE(m->forEachPart(parts));
+  EXPECT_EQ(recorder.visits, "Polygon,Ellipse,Polygon,Ellipse");
+}
+
 TEST(GeometryModel, AcceptPassesTheVisitStatusBack) {
   Owned g(tools().createPoint2D(0, 0));
   Recorder failing;

@@ -6,7 +6,9 @@
 
 #include "geometrysamples.h"
 #include "orx/host/geometryappearance.h"
+#include "orx/host/featurejson.h"
 #include "orx/host/geometrycore.h"
+#include "orx/host/hostfeature.h"
 
 using namespace geomtest;
 
@@ -416,6 +418,56 @@ TEST(GeometryTools, TextsConvertBetweenEncodings) {
   EXPECT_EQ(tools().createText(location, "ok", -2, 0), nullptr);
   tools().releaseGeometry(location);
   EXPECT_EQ(tools().createText(nullptr, "ok", 1, 0), nullptr);
+}
+
+TEST(GeometryTools, FeatureGeometryFromClassicShapesAndHeldGeometries) {
+  struct Case {
+    const char* name;
+    const char* shape;
+    int kind;
+    unsigned parts;  // of an aggregate, or holes of a donut
+  } cases[] = {
+      {"point", R"({"type": 1, "vertices": [[3, 4]]})", kORXPoint, 0},
+      {"line", R"({"type": 2, "dimension": 3, "vertices": [[0, 0, 1], [1, 1, 2]]})", kORXLine, 0},
+      {"area", R"({"type": 4, "vertices": [[0, 0], [4, 0], [4, 3], [0, 0]]})", kORXPolygon, 0},
+      {"donut", R"({"type": 8, "vertices": [[0,0],[9,0],[9,9],[0,0],[1,1],[2,1],[2,2],[1,1]],
+                   "parts": [{"type": 8, "rings": [[0, 4], [4, 4]]}]})",
+       kORXDonut, 1},
+      {"aggregate", R"({"type": 512, "vertices": [[0,0],[1,1],[2,2],[5,5],[6,5],[6,6],[5,5]],
+                       "parts": [{"type": 1, "rings": [[0, 1]]}, {"type": 2, "rings": [[1, 2]]},
+                                 {"type": 4, "rings": [[3, 4]]}]})",
+       kORXAggregate, 3},
+      {"nothing", R"({"type": 0, "vertices": []})", kORXNull, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orxhost::HostFeature feature;
+    std::string error;
+    ASSERT_TRUE(orxhost::featureFromJson(orxhost::Json{{"feature_type", "t"}, {"shape", orxhost::Json::parse(c.shape)}},
+                                         feature, error))
+        << error;
+    Owned g(tools().getFeatureGeometry(feature, 1));
+    ASSERT_NE(g.g, nullptr);
+    EXPECT_NE(g->castTo(c.kind), nullptr);
+    if (c.kind == kORXAggregate) {
+      EXPECT_EQ(static_cast<IORXAggregate*>(g->castTo(kORXAggregate))->partCount(), c.parts);
+    } else if (c.kind == kORXDonut) {
+      EXPECT_EQ(static_cast<IORXDonut*>(g->castTo(kORXDonut))->numInnerBoundaries(), c.parts);
+    } else if (c.kind == kORXLine) {
+      EXPECT_EQ(g->getDimension(), 3);
+    }
+  }
+  orxhost::HostFeature holding;
+  IORXGeometry* held = squareArea(0, 0, 2);
+  holding.setGeometry(held);
+  Owned copy(tools().getFeatureGeometry(holding, 1));
+  EXPECT_NE(copy.g, held);
+  EXPECT_NE(copy->castTo(kORXPolygon), nullptr);
+  Owned removed(tools().removeGeometry(holding, true));
+  EXPECT_EQ(removed.g, held);
+  EXPECT_FALSE(holding.hasGeometry());
+  EXPECT_TRUE(tools().isPointGeometry(*Owned(tools().createMultiPoint()).g));
+  EXPECT_FALSE(tools().isPointGeometry(*removed.g));
 }
 
 TEST(GeometryTools, ResourcesHoldWhatIsAddedAndHandOutCopies) {
