@@ -1,0 +1,69 @@
+// GeodbFeatureClass: the table of a geodatabase feature class, a table with
+// one geometry field.  Adds the class's geometry field, geometry definition
+// and spatial reference, the geometry keyword that names its kind, and the
+// geometry parts of the schema and metadata features.  The annotation,
+// dimension and Pro annotation classes are built on it.
+#pragma once
+
+#include "dataset/geodbtable.h"
+
+#include <memory>
+#include <string>
+
+struct IFeatureClass;
+struct IFeatureDataset;
+struct IGeometryDef;
+struct ISpatialReference;
+class GeodbSpatialReference;
+
+inline constexpr uint32_t kDatasetNotAFeatureClass = 901701;
+inline constexpr uint32_t kShapeFieldNameUnread = 901728;
+inline constexpr uint32_t kGeometryDefUnread = 901748;
+inline constexpr uint32_t kNoSpatialReference = 901740;
+inline constexpr uint32_t kNullShapeType = 901695;
+inline constexpr uint32_t kUnsupportedGeometryKind = 901696;
+
+class GeodbFeatureClass : public GeodbTable {
+public:
+    GeodbFeatureClass(const IORXString& tableName, IORXLogFile* log, int32_t datasetKind,
+                      const IORXString& whereClause, GeodbReaderSettings* settings);
+    GeodbFeatureClass(IORXLogFile* log, const IORXString& featureTypeName, ParameterDictionary* settingsDictionary,
+                      std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings);
+    ~GeodbFeatureClass() override;
+
+    uint32_t open(com::Ptr<IDataset> dataset) override;
+    const IORXString& getShapeFieldName() override;
+    uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
+    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
+    uint32_t create() override;
+    uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
+    uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
+    uint32_t isFeatureClass() override { return 1; }
+    uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready) override;
+    uint32_t addSystemFields() override;
+    uint32_t afterCreate() override;
+    uint32_t prepareForWriting() override;
+
+    virtual uint32_t applySpatialReference();                                        // 37
+    virtual uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported);  // 38
+    virtual uint32_t setupSpatialReference();                                        // 39
+    virtual uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported);  // 40
+
+    uint32_t readShapeFieldName();
+    uint32_t readGeometryDef();
+    uint32_t readFeatureDatasetSpatialReference();
+    uint32_t addExtentMetadata(IORXFeature& feature);
+
+    com::Ptr<IFeatureClass> featureClass() const;
+    com::Ptr<IGeometryDef> geometryDef() const;
+
+protected:
+    com::Ptr<IFeatureClass> featureClass_;
+    com::Ptr<IFeatureDataset> featureDataset_;
+    com::Ptr<ISpatialReference> spatialReference_;
+    std::unique_ptr<GeodbSpatialReference> geodbSpatialReference_;
+    com::Ptr<IGeometryDef> geometryDef_;
+    ORXObsoleteStringArrayImp textList_;
+    double classXYScale_ = 0.0;
+};

@@ -1,0 +1,88 @@
+// The request to read one table: a where clause, the fields to fetch and a
+// search geometry with its spatial relation, turned into an ArcObjects query
+// or spatial filter and run against the bound table (or a search source the
+// proxy interface hands over).  Built on the stack for one dataset.
+#pragma once
+
+#include "core/superstring.h"
+
+#include "com/ptr.h"
+
+#include <cstdint>
+#include <string>
+
+struct IGeometry;
+struct IQueryFilter;
+struct IUnknown;
+class GeodbReaderSettings;
+class GeodbWorkspace;
+class IGeodbCursor;
+class IGeodbTable;
+class IORXFeature;
+class IORXLogFile;
+class IORXString;
+
+// Search order codes of the caller.
+inline constexpr uint32_t kSearchSpatialFirst = 1;
+inline constexpr uint32_t kSearchAttributeFirst = 2;
+
+inline constexpr uint32_t kUnknownSpatialRelation = 901719;
+inline constexpr uint32_t kSpatialSearchOnTable = 901759;
+inline constexpr uint32_t kMixedConstraintParts = 901756;
+inline constexpr uint32_t kConstraintGeometryType = 901699;
+inline constexpr uint32_t kThirdSourceSearchFailed = 901718;
+inline constexpr uint32_t kSecondSourceSearchFailed = 402404;
+inline constexpr uint32_t kFeatureLayerSearchFailed = 402451;
+
+class GeodbQuery {
+public:
+    GeodbQuery(IORXLogFile* log, GeodbReaderSettings* settings);
+    ~GeodbQuery();
+    GeodbQuery(const GeodbQuery&) = delete;
+    GeodbQuery& operator=(const GeodbQuery&) = delete;
+
+    // Binds the table and copies its name and auxiliary text into the
+    // settings record.
+    uint32_t setTable(IGeodbTable& table);
+    uint32_t setWhereClause(const SuperString& whereClause);
+    // The field names to fetch, joined by commas.
+    uint32_t setSubFieldText(const SuperString& subFields);
+    uint32_t setEnvelopeSearch(double minX, double minY, double maxX, double maxY, uint32_t searchOrder,
+                               uint32_t relation, const IORXString& relationText);
+    uint32_t setFeatureSearch(IORXFeature& feature, uint32_t searchOrder, uint32_t relation,
+                              const IORXString& relationText);
+    // Search sources of the proxy interface.  Each offers a search method
+    // taking (filter, recycling, out cursor).
+    void setFeatureLayer(com::Ptr<IUnknown> layer);
+    void setSecondSource(com::Ptr<IUnknown> source);
+    void setThirdSource(com::Ptr<IUnknown> source);
+
+    // Both leave the cursor null when nothing is to be read.
+    uint32_t runSearch(GeodbWorkspace* workspace, IGeodbCursor*& cursor);
+    uint32_t runProxySearch(IGeodbCursor*& cursor);
+
+    // The filter the table's search runs with; null: every row.
+    com::Ptr<IQueryFilter> filter() const;
+    int32_t spatialRelation() const { return spatialRelation_; }
+    const std::string& relationDescription() const { return relationDescription_; }
+    com::Ptr<IGeometry> searchGeometry() const;
+
+private:
+    uint32_t applySearchSettings(uint32_t searchOrder, uint32_t relation, const IORXString& relationText);
+    uint32_t buildFilter(IGeodbCursor*& cursor, bool& searchable);
+    uint32_t search(IGeodbCursor*& cursor);
+
+    IORXLogFile* log_;
+    GeodbReaderSettings* settings_;
+    com::Ptr<IGeometry> searchGeometry_;
+    uint32_t attributeFirst_ = 0;
+    int32_t spatialRelation_ = 0;
+    std::string relationDescription_;
+    SuperString whereClause_;
+    SuperString subFields_;
+    IGeodbTable* table_ = nullptr;
+    com::Ptr<IQueryFilter> filter_;
+    com::Ptr<IUnknown> thirdSource_;
+    com::Ptr<IUnknown> secondSource_;
+    com::Ptr<IUnknown> featureLayer_;
+};

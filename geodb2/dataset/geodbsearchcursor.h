@@ -1,0 +1,68 @@
+// The reading cursor: wraps the ArcObjects cursor of a search and turns
+// each row into host features through the reading feature factory.  A row
+// that yields several host features hands the last one out at once and the
+// earlier ones on the following calls, last collected first.
+#pragma once
+
+#include "dataset/igeodbcursor.h"
+
+#include "core/orxobsoletestringimp.h"
+
+#include "com/ptr.h"
+
+#include <cstdint>
+
+struct ICursor;
+struct IFeatureCursor;
+struct ITable;
+struct IUnknown;
+class GeodbReaderSettings;
+class IGeodbFeature;
+class IORXFeatureVector;
+class IORXLogFile;
+class IORXSession;
+
+inline constexpr uint32_t kCursorExhausted = 402399;
+inline constexpr uint32_t kRowFetchFailed = 901774;
+inline constexpr uint32_t kUnknownDatasetKind = 901966;
+
+// The reading feature object of the dataset kind; with the fallback flag an
+// unknown kind gets a row feature, without it 901966 and status 1.
+uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t datasetKind,
+                            GeodbReaderSettings* settings, uint32_t fallback);
+
+class GeodbSearchCursor final : public IGeodbCursor {
+public:
+    GeodbSearchCursor(IORXLogFile* log, int32_t datasetKind, const IORXString& coordSysName,
+                      GeodbReaderSettings* settings);
+    ~GeodbSearchCursor() override;
+
+    uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData) override;
+    uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, int32_t& gotFeature,
+                                   int32_t& endOfData) override;
+    uint32_t writeFeature(IORXFeature&) override { return 1; }
+    uint32_t flush() override { return 1; }
+    uint32_t finish() override { return 1; }
+    uint32_t applyPendingChanges() override { return 0; }
+    // Takes the cursor of a search (ICursor or IFeatureCursor side).
+    virtual uint32_t setTableAndCursor(com::Ptr<IUnknown> cursor);
+
+private:
+    uint32_t readRow(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData);
+    uint32_t fetchRow(com::Ptr<IRow>& row, int32_t& endOfData);
+    uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
+    void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
+    void warnOnce(uint32_t number, HRESULT hr);
+
+    GeodbReaderSettings* settings_;
+    IORXLogFile* log_;
+    ORXObsoleteStringImp coordSysName_;
+    int32_t datasetKind_;
+    ORXObsoleteStringImp tableName_;
+    com::Ptr<IUnknown> cursor_;
+    com::Ptr<IFeatureCursor> featureCursor_;
+    com::Ptr<ITable> table_;
+    com::Ptr<IRow> currentRow_;
+    IORXSession* session_ = nullptr;
+    IORXFeatureVector* pending_ = nullptr;
+};

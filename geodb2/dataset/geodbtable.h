@@ -1,0 +1,155 @@
+// GeodbTable: a plain geodatabase table, and the base of every class that
+// reads or writes rows through ArcObjects tables (feature classes and the
+// classes built on them).  The workspace makes one per dataset it opens:
+// for reading by dataset name, for writing by feature type name, and
+// deletes it through the virtual destructor.
+#pragma once
+
+#include "dataset/igeodbtable.h"
+#include "dataset/tabledescription.h"
+
+#include "core/orxobsoletestringimp.h"
+#include "core/orxtvalhashdictionary.h"
+
+#include "com/ptr.h"
+#include "wyn/ustring.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct IDataset;
+struct IFeatureWorkspace;
+struct IField;
+struct IFields;
+struct IFieldsEdit;
+struct IObjectClass;
+struct ITable;
+class GeodbReaderSettings;
+class GeodbWriterSettings;
+class IORXLogFile;
+
+// The user attributes of one defined feature type (the workspace's record
+// of its definition line): each array holds the attribute name and its type.
+using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
+using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
+using GeodbFieldAliases = ORXTValHashDictionary<std::string, std::string>;
+
+// Message numbers of the table.
+inline constexpr uint32_t kDatasetNotATable = 901650;
+inline constexpr uint32_t kNoDatasetGiven = 901966;
+inline constexpr uint32_t kRowCountFailed = 901772;
+inline constexpr uint32_t kNoConfigurationKeyword = 901979;
+inline constexpr uint32_t kSearchFailed = 901722;
+inline constexpr uint32_t kNotVersioned = 402435;
+inline constexpr uint32_t kInsertDifferencesFailed = 402436;
+inline constexpr uint32_t kUpdateDifferencesFailed = 402437;
+inline constexpr uint32_t kDeleteDifferencesFailed = 402438;
+inline constexpr uint32_t kBufferedInsertFailed = 901860;
+
+class GeodbTable : public IGeodbTable {
+public:
+    // Reading: the dataset name and the where clause of its definition line.
+    GeodbTable(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
+               GeodbReaderSettings* settings);
+    // Writing: the feature type name, its GEODB_ settings (may be null) and
+    // its definition (may be empty).
+    GeodbTable(IORXLogFile* log, const IORXString& featureTypeName, ParameterDictionary* settingsDictionary,
+               std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings);
+    ~GeodbTable() override;
+
+    // IGeodbDataset
+    uint32_t getDatasetFlag() override { return versioned_; }
+    uint32_t open(com::Ptr<IDataset> dataset) override;
+    const IORXString& getShapeFieldName() override { return shapeFieldName_; }
+    uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
+    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
+    uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
+    const IORXString& getName() override { return tableName_; }
+    int32_t getDatasetKind() override { return datasetKind_; }
+    uint32_t getPrivileges() override;
+    ORXObsoleteStringImp getOIDFieldName() override;
+    bool isOpen() override;
+    uint32_t create() override;
+    uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
+    uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
+
+    // IGeodbTable
+    uint32_t isFeatureClass() override { return 0; }
+    bool getTableFlag() override { return !whereClause_.empty(); }
+    bool hasSubFieldList() override { return false; }
+    const IORXString& getWhereClause() override { return whereClause_; }
+    const IORXString& getCoordSysName() override { return coordSysName_; }
+    uint32_t createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor) override;
+    const IORXString& getAuxiliaryText() override { return featureDatasetName_; }
+    void setTableFlag() override { bufferedInsert_ = 1; }
+    uint32_t createInsertCursor(IGeodbCursor*& cursor) override;
+    uint32_t createUpdateCursor(IGeodbCursor*& cursor) override;
+    uint32_t createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable> otherVersion) override;
+
+    // Slots of the table and the classes built on it.
+    virtual uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready);    // 27
+    virtual uint32_t createFieldList();                                             // 28
+    virtual uint32_t addSystemFields();                                             // 29
+    virtual uint32_t addAttributeFields();                                          // 30
+    virtual uint32_t addField(com::Ptr<IField> field);                              // 31
+    virtual uint32_t addFields(com::Ptr<IFields> fields);                           // 32
+    // True on failure (no table, or the field list could not be had).
+    virtual bool getFields(com::Ptr<IFields>& fields);                              // 33
+    virtual uint32_t afterCreate();                                                 // 34
+    virtual uint32_t prepareForWriting();                                           // 35
+    virtual ORXObsoleteStringImp getConfigurationKeyword();                          // 36
+
+    // Binds a created class object (its table interface may be missing).
+    void setTableObject(com::Ptr<IUnknown> classObject);
+    uint32_t checkHasSubtypes();
+    // True on failure.
+    bool listFieldNames(std::vector<wyn::ex::UString>& names);
+    // The names a reader asks for, as the table knows them; names not found
+    // are dropped.
+    uint32_t resolveFieldNames(std::vector<std::string>& names);
+    uint32_t addMetadataValues(IORXFeature& feature);
+    uint32_t countRows(uint32_t& count);
+    void readFeatureDatasetName();
+
+    const wyn::ex::UString& formatDisplayName() const { return formatDisplayName_; }
+    uint32_t hasSubtypes() const { return hasSubtypes_; }
+    const std::string& subtypeFieldName() const { return subtypeFieldName_; }
+    const TableDescription& tableDescription() const { return description_; }
+    com::Ptr<ITable> table() const;
+
+protected:
+    // The writing side is not built yet: logs why and answers 1.
+    uint32_t writingNotAvailable(const char* operation);
+
+    IORXLogFile* log_;
+    wyn::ex::UString formatDisplayName_;
+    com::Ptr<IFeatureWorkspace> workspace_;
+    com::Ptr<IDataset> dataset_;
+    com::Ptr<ITable> table_;
+    com::Ptr<IObjectClass> class_;
+    com::Ptr<IFieldsEdit> fieldsEdit_;
+    uint32_t hasSubtypes_ = 0;
+    std::string subtypeFieldName_;
+    int32_t defaultSubtypeCode_ = 0;
+    std::unique_ptr<GeodbSubtypeCodeNames> subtypeCodes_;
+    std::unique_ptr<GeodbSubtypeNameCodes> subtypeNames_;
+    std::shared_ptr<GeodbAttributeDefinitions> definition_;
+    ParameterDictionary* settingsDictionary_ = nullptr;
+    ORXObsoleteStringImp tableName_;
+    int32_t datasetKind_ = 10;
+    ORXObsoleteStringImp shapeFieldName_;
+    ORXObsoleteStringImp whereClause_;
+    ORXObsoleteStringImp coordSysName_;
+    TableDescription description_;
+    uint32_t bufferedInsert_ = 0;
+    GeodbReaderSettings* readerSettings_ = nullptr;
+    GeodbWriterSettings* writerSettings_ = nullptr;
+    uint32_t versioned_ = 0;
+    uint32_t created_ = 0;
+    ORXObsoleteStringImp featureDatasetName_;
+    ORXObsoleteStringImp classAliasName_;
+    GeodbFieldAliases fieldAliases_;
+};
