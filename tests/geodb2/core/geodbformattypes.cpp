@@ -2,6 +2,8 @@
 // system names.
 #include "core/geodbformattypes.h"
 
+#include "core/orxobsoletestringimp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +105,11 @@ TEST(FormatTypes, DatabaseSystems)
         EXPECT_STREQ(dbmsNameText(kind), row.name);
     }
     EXPECT_STREQ(dbmsNameText(12), "unknown");
+    ORXObsoleteStringImp name("previous");
+    dbmsName(2, name);
+    EXPECT_EQ(name.str(), "SQL Server");
+    dbmsName(0, name);
+    EXPECT_EQ(name.str(), "unknown");
 }
 
 } // namespace

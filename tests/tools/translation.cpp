@@ -1,0 +1,160 @@
+// Whole translations through the driver, with the tests' own plug-in:
+// reading into a feature file, writing from one, copying, directives and
+// the statuses of failed runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+class Translation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orx-translate-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the driver with the tests' plug-in; `streams` redirects.
+    Outcome run(const std::string& arguments, const std::string& streams = "2>&1")
+    {
+        const std::string command = std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + FAKE_PLUGIN + " " +
+                                    arguments + " " + streams;
+        Outcome outcome{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return outcome;
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            outcome.output.append(buffer, got);
+        const int status = pclose(pipe);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    static std::vector<std::string> lines(const std::string& file)
+    {
+        std::ifstream in(file);
+        std::vector<std::string> result;
+        for (std::string line; std::getline(in, line);)
+            result.push_back(line);
+        return result;
+    }
+    static void write(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+    fs::path dir;
+};
+
+TEST_F(Translation, ReadsIntoAFeatureFile)
+{
+    const Outcome outcome = run("--directive FAKE_COUNT=5 read FAKE src -o " + path("out.jsonl"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    const auto features = lines(path("out.jsonl"));
+    ASSERT_EQ(features.size(), 5u);
+    EXPECT_EQ(features[0].rfind("{\"feature_type\":\"item\"", 0), 0u) << features[0];
+    EXPECT_NE(features[4].find("\"n\":{\"int64\":4}"), std::string::npos) << features[4];
+}
+
+TEST_F(Translation, ReadsToStandardOutput)
+{
+    const Outcome outcome = run("--directive FAKE_COUNT=2 read FAKE src", "2>/dev/null");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 2);
+}
+
+TEST_F(Translation, KeywordAndMappingFileNameTheDirectives)
+{
+    write(path("m.map"), "K_COUNT 1\nFAKE_COUNT 7\n");
+    EXPECT_EQ(run("--mapping-file " + path("m.map") + " read FAKE src -o " + path("a.jsonl")).status, 0);
+    EXPECT_EQ(lines(path("a.jsonl")).size(), 7u);
+    EXPECT_EQ(run("--keyword K --mapping-file " + path("m.map") + " read FAKE src -o " + path("b.jsonl")).status, 0);
+    EXPECT_EQ(lines(path("b.jsonl")).size(), 1u);
+    // A directive option overrides the mapping file.
+    EXPECT_EQ(run("--mapping-file " + path("m.map") + " --directive FAKE_COUNT=2 read FAKE src -o " +
+                  path("c.jsonl"))
+                  .status,
+              0);
+    EXPECT_EQ(lines(path("c.jsonl")).size(), 2u);
+}
+
+TEST_F(Translation, FailedReadStopsWithStatusOne)
+{
+    const Outcome outcome =
+        run("--directive FAKE_COUNT=5 --directive FAKE_FAIL_AT=2 read FAKE src -o " + path("out.jsonl"));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.output.find("reading src failed after 2 features"), std::string::npos) << outcome.output;
+    EXPECT_EQ(lines(path("out.jsonl")).size(), 2u);
+}
+
+TEST_F(Translation, WritesFromAFeatureFile)
+{
+    ASSERT_EQ(run("--directive FAKE_COUNT=3 read FAKE src -o " + path("in.jsonl")).status, 0);
+    const Outcome outcome = run("write FAKE " + path("target.txt") + " -i " + path("in.jsonl"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(lines(path("target.txt")), (std::vector<std::string>{"item 0", "item 1", "item 2", "closed"}));
+
+    // From standard input as well.
+    const Outcome piped = run("write FAKE " + path("piped.txt"), "< " + path("in.jsonl") + " 2>&1");
+    EXPECT_EQ(piped.status, 0) << piped.output;
+    EXPECT_EQ(lines(path("piped.txt")).size(), 4u);
+}
+
+TEST_F(Translation, FailedWriteAbortsTheWriter)
+{
+    write(path("in.jsonl"), "{\"feature_type\":\"a\",\"attributes\":{\"n\":1}}\n\n"
+                            "{\"feature_type\":\"b\",\"attributes\":{\"reject\":\"yes\"}}\n"
+                            "{\"feature_type\":\"c\",\"attributes\":{\"n\":3}}\n");
+    const Outcome outcome = run("write FAKE " + path("target.txt") + " -i " + path("in.jsonl"));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.output.find("writing the feature of line 3 failed"), std::string::npos) << outcome.output;
+    EXPECT_EQ(lines(path("target.txt")), (std::vector<std::string>{"a 1", "aborted"}));
+
+    write(path("bad.jsonl"), "{\"feature_type\":\"a\"}\nnot json\n");
+    const Outcome bad = run("write FAKE " + path("bad.txt") + " -i " + path("bad.jsonl"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("feature file line 2"), std::string::npos) << bad.output;
+
+    const Outcome missing = run("write FAKE " + path("x.txt") + " -i " + path("no-such.jsonl"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("cannot read the feature file"), std::string::npos);
+}
+
+TEST_F(Translation, CopiesReaderToWriter)
+{
+    const Outcome outcome = run("--directive FAKE_COUNT=4 copy FAKE src FAKE " + path("target.txt"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(lines(path("target.txt")).size(), 5u);
+    EXPECT_EQ(lines(path("target.txt")).back(), "closed");
+
+    const Outcome refused = run("copy FAKE src OTHER " + path("t2.txt"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("the plug-in refused to write OTHER"), std::string::npos);
+}
+
+TEST_F(Translation, UnwritableOutputFile)
+{
+    const Outcome outcome = run("read FAKE src -o " + path("no-such-folder/out.jsonl"));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.output.find("cannot write the feature file"), std::string::npos);
+}
+
+} // namespace
