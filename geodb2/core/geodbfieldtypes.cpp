@@ -1,6 +1,6 @@
 #include "core/geodbfieldtypes.h"
 
-#include "core/pendingmessages.h"
+#include "core/numberedmessages.h"
 #include "core/numberconversion.h"
 #include "orx/iorxstring.h"
 

@@ -1,6 +1,6 @@
 #include "core/geodbkeywordtables.h"
 
-#include "core/pendingmessages.h"
+#include "core/numberedmessages.h"
 #include "core/orxtvalhashdictionary.h"
 #include "orx/iorxlogfile.h"
 #include "orx/iorxstring.h"

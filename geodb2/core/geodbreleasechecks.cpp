@@ -1,7 +1,8 @@
 #include "core/geodbreleasechecks.h"
 
 #include "arcobjects/esriutils/esriutils.h"
-#include "core/pendingmessages.h"
+#include "core/commonsettings.h"
+#include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxlogfile.h"
 #include "orx/iorxmappingfile.h"
@@ -89,8 +90,8 @@ std::string readOemApplicationVersion(IORXSession* session)
     return value.str();
 }
 
-bool isSqlServerRelease92OrLater(const GeodatabaseRelease& release, uint32_t dbmsKind)
+bool isSqlServerRelease92OrLater(const GeodbCommonSettings& settings)
 {
-    const bool release92 = release.major > 9 || (release.major == 9 && release.minor >= 2);
-    return release92 && dbmsKind == 2;
+    const bool release92 = settings.releaseMajor > 9 || (settings.releaseMajor == 9 && settings.releaseMinor >= 2);
+    return release92 && settings.dbmsKind == 2;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class GeodbCommonSettings;
 class IORXLogFile;
 class IORXMappingFile;
 class IORXSession;
@@ -24,13 +25,6 @@ enum ArcGISCompatibility : int32_t {
     kCompatibilityArcGISPro = 2,
 };
 
-// The release of an opened geodatabase as the settings records hold it.
-struct GeodatabaseRelease {
-    int32_t major = 0;
-    int32_t minor = 0;
-    std::string text;
-};
-
 int32_t arcgisCompatibility(IORXMappingFile* mapping);
 // Warns (402201) that knowledge graphs and mobile geodatabases need ArcGIS
 // Pro compatibility when the mapping file does not ask for it.
@@ -39,8 +33,9 @@ void warnProCompatibilityRequired(IORXMappingFile* mapping, IORXLogFile* log, wy
 // product lies outside the supported releases; never stops the caller.
 void checkArcGISPlatformVersion(IORXLogFile* log);
 std::string readOemApplicationVersion(IORXSession* session);
-// True for release 9.2 or later of a geodatabase on SQL Server (DBMS kind 2).
-bool isSqlServerRelease92OrLater(const GeodatabaseRelease& release, uint32_t dbmsKind);
+// True when the settings record holds release 9.2 or later of a geodatabase
+// on SQL Server (DBMS kind 2).
+bool isSqlServerRelease92OrLater(const GeodbCommonSettings& settings);
 
 // The supported ArcGIS Pro releases, compared with patch level 0.
 ArcGISVersion oldestSupportedProRelease();

@@ -1,7 +1,7 @@
 #include "core/geodbutilitycenter.h"
 
 #include "core/geodbformattypes.h"
-#include "core/pendingmessages.h"
+#include "core/numberedmessages.h"
 #include "core/geodbtypekeywords.h"
 #include "orx/iorxlogfile.h"
 #include "orx/iorxsession.h"

@@ -3,7 +3,7 @@
 #include "com/apartment.h"
 #include "core/geodbentrypoints.h"
 #include "core/geodbformattypes.h"
-#include "core/pendingmessages.h"
+#include "core/numberedmessages.h"
 #include "core/geodbreader.h"
 #include "core/geodbreleasechecks.h"
 #include "core/geodbutilitycenter.h"

@@ -3,6 +3,7 @@
 #include "core/geodbreleasechecks.h"
 
 #include "arcobjects/esriutils/esriutils.h"
+#include "core/readersettings.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostsession.h"
 #include "orx/host/hosttest.h"
@@ -125,9 +126,13 @@ TEST_F(ReleaseCheck, SqlServerRelease92OrLater)
         {10, 0, 2, true}, {9, 2, 2, true}, {9, 3, 2, true}, {9, 1, 2, false},
         {9, 2, 1, false}, {8, 9, 2, false}, {11, 0, 3, false}, {0, 0, 0, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(isSqlServerRelease92OrLater({c.major, c.minor, ""}, c.dbms), c.result)
-            << c.major << "." << c.minor << " kind " << c.dbms;
+    for (const Case& c : cases) {
+        GeodbReaderSettings settings(nullptr);
+        settings.releaseMajor = static_cast<uint32_t>(c.major);
+        settings.releaseMinor = static_cast<uint32_t>(c.minor);
+        settings.dbmsKind = c.dbms;
+        EXPECT_EQ(isSqlServerRelease92OrLater(settings), c.result) << c.major << "." << c.minor << " kind " << c.dbms;
+    }
 }
 
 } // namespace
