@@ -1,0 +1,185 @@
+// The catalog of a geodatabase: datasets with their fields, indexes,
+// subtypes, relationship definitions, class extensions, spatial references
+// and metadata, and the attribute domains.  Records live in memory, shared
+// by the objects that show them; they are written to the catalog tables on
+// every schema change and read again after a rollback.
+#pragma once
+
+#include "arcobjects/esrienums.h"
+#include "com/ptr.h"
+#include "com/variant.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace aoengine {
+
+class Store;
+
+struct GeometryDefData {
+    LONG geometryType = 0;
+    LONG avgNumPoints = 0;
+    bool hasZ = false;
+    bool hasM = false;
+    std::vector<double> gridSizes;
+    // The spatial reference object (ISpatialReference), kept as IUnknown.
+    com::Ptr<IUnknown> spatialReference;
+};
+
+struct FieldDef {
+    std::u16string name;
+    std::u16string alias;
+    esriFieldType type = esriFieldTypeSmallInteger;
+    LONG length = 0;
+    LONG precision = 0;
+    LONG scale = 0;
+    bool nullable = true;
+    bool editable = true;
+    bool required = false;
+    bool domainFixed = false;
+    com::Variant defaultValue;
+    std::u16string domain;
+    std::shared_ptr<GeometryDefData> geometry;
+};
+
+struct IndexDef {
+    std::u16string name;
+    std::vector<std::u16string> fields;
+    bool unique = false;
+    bool ascending = true;
+};
+
+struct SubtypeDef {
+    LONG code = 0;
+    std::u16string name;
+    // Keyed by the field name in upper case.
+    std::map<std::u16string, com::Variant> defaults;
+    std::map<std::u16string, std::u16string> domains;
+};
+
+struct RelationshipDef {
+    int64_t originId = 0;
+    int64_t destinationId = 0;
+    std::u16string forwardLabel;
+    std::u16string backwardLabel;
+    esriRelCardinality cardinality = esriRelCardinalityOneToMany;
+    esriRelNotification notification = esriRelNotificationNone;
+    bool composite = false;
+    bool attributed = false;
+    std::u16string originPrimaryKey;
+    std::u16string destinationPrimaryKey;
+    std::u16string originForeignKey;
+    std::u16string destinationForeignKey;
+};
+
+struct DatasetRecord {
+    int64_t id = 0;
+    std::u16string name;
+    esriDatasetType type = esriDTTable;
+    int64_t parent = 0; // the feature dataset holding it, 0 at the top level
+    std::u16string alias;
+    std::u16string configKeyword;
+    std::u16string clsid;
+    std::u16string extClsid;
+    std::vector<std::pair<std::u16string, com::Variant>> extProperties;
+    esriFeatureType featureType = esriFTSimple;
+    std::u16string shapeField;
+    std::vector<FieldDef> fields;
+    std::vector<IndexDef> indexes;
+    std::u16string subtypeField;
+    LONG defaultSubtype = 0;
+    std::vector<SubtypeDef> subtypes;
+    std::optional<RelationshipDef> relationship;
+    std::optional<std::u16string> metadata;
+    com::Ptr<IUnknown> spatialReference; // of a feature dataset
+    // The shape field's grid index: none, current, or to be built again
+    // before it can answer searches.
+    enum class GridState { None = 0, Current = 1, Stale = 2 };
+    GridState gridState = GridState::None;
+
+    // Runtime state, not stored.
+    bool dropped = false;
+    bool loadOnly = false;
+    int64_t nextOid = 0; // 0: read it from the store first
+
+    bool isTableLike() const
+    {
+        return type == esriDTTable || type == esriDTFeatureClass ||
+               (type == esriDTRelationshipClass && relationship && relationship->attributed);
+    }
+    bool hasRows() const { return isTableLike(); }
+    int findField(std::u16string_view fieldName) const;
+    int oidIndex() const;
+    int shapeIndex() const;
+    int globalIdIndex() const;
+    const SubtypeDef* findSubtype(LONG code) const;
+    std::string sqlTable() const;
+    std::string indexTable() const;
+};
+
+struct DomainRecord {
+    int64_t id = 0;
+    std::u16string name;
+    std::u16string description;
+    std::u16string owner;
+    esriDomainType type = esriDTCodedValue;
+    esriFieldType fieldType = esriFieldTypeInteger;
+    esriMergePolicyType mergePolicy = esriMPTDefaultValue;
+    esriSplitPolicyType splitPolicy = esriSPTDefaultValue;
+    com::Variant minValue;
+    com::Variant maxValue;
+    std::vector<std::pair<com::Variant, std::u16string>> codes;
+};
+
+bool equalsNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string upperCase(std::u16string_view text);
+
+class Catalog {
+public:
+    explicit Catalog(Store& store) : store_(store) {}
+
+    HRESULT createTables();
+    // Reads the catalog; records already in memory keep their identity and
+    // take the stored contents, records no longer stored are marked dropped.
+    HRESULT load();
+
+    std::shared_ptr<DatasetRecord> find(std::u16string_view name) const;
+    std::shared_ptr<DatasetRecord> byId(int64_t id) const;
+    // Datasets in creation order.
+    std::vector<std::shared_ptr<DatasetRecord>> datasets() const;
+
+    // Stores a new record (assigning its id) or the whole of an existing one.
+    HRESULT insert(const std::shared_ptr<DatasetRecord>& record);
+    HRESULT save(const DatasetRecord& record);
+    HRESULT remove(DatasetRecord& record);
+
+    std::shared_ptr<DomainRecord> findDomain(std::u16string_view name) const;
+    std::vector<std::shared_ptr<DomainRecord>> domains() const;
+    HRESULT insertDomain(const std::shared_ptr<DomainRecord>& domain);
+    HRESULT saveDomain(const DomainRecord& domain);
+    HRESULT removeDomain(DomainRecord& domain);
+
+    HRESULT getInfo(const std::string& key, std::string& value);
+    HRESULT setInfo(const std::string& key, const std::string& value);
+
+private:
+    HRESULT loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
+    HRESULT loadFields(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
+    HRESULT loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
+    HRESULT loadDomains();
+    HRESULT writeDetails(const DatasetRecord& record);
+    HRESULT deleteDetails(int64_t id);
+
+    Store& store_;
+    std::vector<std::shared_ptr<DatasetRecord>> datasets_;
+    std::vector<std::shared_ptr<DomainRecord>> domains_;
+    // Spatial reference objects by their catalog id, so that loading keeps
+    // the identity of the objects shown to callers.
+    std::map<int64_t, com::Ptr<IUnknown>> spatialReferences_;
+};
+
+} // namespace aoengine

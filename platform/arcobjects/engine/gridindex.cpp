@@ -1,0 +1,278 @@
+#include "arcobjects/engine/gridindex.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/shapeseam.h"
+#include "arcobjects/engine/sqldialect.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace aoengine {
+
+namespace {
+
+constexpr int64_t kOffset = int64_t(1) << 29;
+constexpr int64_t kRange = int64_t(1) << 30;
+// Shapes too large for every level, or outside the cells' range, go here;
+// every search reads this cell.
+constexpr int64_t kOverflowCell = -1;
+constexpr int64_t kMostCellsPerShape = 4;
+constexpr int64_t kMostCellsOnTopLevel = 64;
+constexpr int64_t kMostColumnsScanned = 256;
+
+int64_t cellKey(int64_t level, int64_t ix, int64_t iy)
+{
+    return (level << 61) | ((ix + kOffset) << 30) | (iy + kOffset);
+}
+
+bool cellRange(double low, double high, double size, int64_t& first, int64_t& last)
+{
+    double a = std::floor(low / size), b = std::floor(high / size);
+    if (!(a >= -static_cast<double>(kOffset)) || !(b < static_cast<double>(kOffset)))
+        return false;
+    first = static_cast<int64_t>(a);
+    last = static_cast<int64_t>(b);
+    return true;
+}
+
+} // namespace
+
+bool Envelope::valid() const
+{
+    return std::isfinite(xmin) && std::isfinite(ymin) && std::isfinite(xmax) && std::isfinite(ymax) &&
+           xmin <= xmax && ymin <= ymax;
+}
+
+bool envelopeOfShape(const uint8_t* data, size_t size, Envelope& out)
+{
+    if (!data || !size)
+        return false;
+    if (FAILED(shapeEnvelope(data, size, out.xmin, out.ymin, out.xmax, out.ymax)))
+        return false;
+    return out.valid();
+}
+
+std::vector<double> GridIndex::levels(const DatasetRecord& record)
+{
+    std::vector<double> sizes;
+    int shape = record.shapeIndex();
+    if (shape < 0 || !record.fields[static_cast<size_t>(shape)].geometry)
+        return sizes;
+    for (double size : record.fields[static_cast<size_t>(shape)].geometry->gridSizes) {
+        if (!(size > 0.0) || !std::isfinite(size))
+            break;
+        if (!sizes.empty() && size <= sizes.back())
+            break;
+        sizes.push_back(size);
+        if (sizes.size() == 3)
+            break;
+    }
+    return sizes;
+}
+
+double GridIndex::defaultSize(const Envelope& extent, int64_t count)
+{
+    double area = (extent.xmax - extent.xmin) * (extent.ymax - extent.ymin);
+    if (count <= 0 || !(area > 0.0) || !std::isfinite(area))
+        return 1000.0;
+    double size = std::sqrt(area / static_cast<double>(count));
+    return size > 0.0 && std::isfinite(size) ? size : 1000.0;
+}
+
+void GridIndex::cellsFor(const std::vector<double>& levels, const Envelope& envelope, std::vector<int64_t>& keys)
+{
+    keys.clear();
+    for (size_t level = 0; level < levels.size(); ++level) {
+        int64_t x0, x1, y0, y1;
+        if (!cellRange(envelope.xmin, envelope.xmax, levels[level], x0, x1) ||
+            !cellRange(envelope.ymin, envelope.ymax, levels[level], y0, y1))
+            continue;
+        int64_t count = (x1 - x0 + 1) * (y1 - y0 + 1);
+        bool last = level + 1 == levels.size();
+        if (count <= kMostCellsPerShape || (last && count <= kMostCellsOnTopLevel)) {
+            for (int64_t x = x0; x <= x1; ++x)
+                for (int64_t y = y0; y <= y1; ++y)
+                    keys.push_back(cellKey(static_cast<int64_t>(level), x, y));
+            return;
+        }
+    }
+    keys.push_back(kOverflowCell);
+}
+
+HRESULT GridIndex::createTable()
+{
+    return store_.exec("CREATE TABLE IF NOT EXISTS " + record_.indexTable() +
+                       "(cell INTEGER NOT NULL, oid INTEGER NOT NULL, PRIMARY KEY(cell, oid)) WITHOUT ROWID");
+}
+
+HRESULT GridIndex::add(int64_t oid, const Envelope& envelope)
+{
+    std::vector<int64_t> keys;
+    cellsFor(levels(record_), envelope, keys);
+    sqlite3_stmt* raw = nullptr;
+    if (HRESULT hr = store_.cached("INSERT OR IGNORE INTO " + record_.indexTable() + "(cell, oid) VALUES(?, ?)", raw);
+        FAILED(hr))
+        return hr;
+    for (int64_t key : keys) {
+        sqlite3_bind_int64(raw, 1, key);
+        sqlite3_bind_int64(raw, 2, oid);
+        int rc = sqlite3_step(raw);
+        sqlite3_reset(raw);
+        if (rc != SQLITE_DONE)
+            return store_.sqliteFailure(rc, "The spatial index cannot be written");
+    }
+    return S_OK;
+}
+
+HRESULT GridIndex::remove(int64_t oid, const Envelope& envelope)
+{
+    std::vector<int64_t> keys;
+    cellsFor(levels(record_), envelope, keys);
+    sqlite3_stmt* raw = nullptr;
+    if (HRESULT hr = store_.cached("DELETE FROM " + record_.indexTable() + " WHERE cell = ? AND oid = ?", raw);
+        FAILED(hr))
+        return hr;
+    for (int64_t key : keys) {
+        sqlite3_bind_int64(raw, 1, key);
+        sqlite3_bind_int64(raw, 2, oid);
+        int rc = sqlite3_step(raw);
+        sqlite3_reset(raw);
+        if (rc != SQLITE_DONE)
+            return store_.sqliteFailure(rc, "The spatial index cannot be written");
+    }
+    return S_OK;
+}
+
+HRESULT GridIndex::drop()
+{
+    if (HRESULT hr = store_.exec("DROP TABLE IF EXISTS " + record_.indexTable()); FAILED(hr))
+        return hr;
+    record_.gridState = DatasetRecord::GridState::None;
+    return store_.catalog().save(record_);
+}
+
+HRESULT GridIndex::invalidate()
+{
+    if (record_.gridState != DatasetRecord::GridState::Current)
+        return S_OK;
+    record_.gridState = DatasetRecord::GridState::Stale;
+    return store_.catalog().save(record_);
+}
+
+HRESULT GridIndex::rebuild()
+{
+    int shape = record_.shapeIndex();
+    if (shape < 0)
+        return S_OK;
+    std::string shapeColumn = quoteIdentifier(record_.fields[static_cast<size_t>(shape)].name);
+    std::string oidColumn = quoteIdentifier(record_.fields[static_cast<size_t>(record_.oidIndex())].name);
+    Statement scan;
+    if (HRESULT hr = store_.prepare("SELECT " + oidColumn + ", " + shapeColumn + " FROM " +
+                                        quoteIdentifier(record_.sqlTable()) + " WHERE " + shapeColumn + " IS NOT NULL",
+                                    scan);
+        FAILED(hr))
+        return hr;
+    std::vector<std::pair<int64_t, Envelope>> shapes;
+    Envelope extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    int rc;
+    while ((rc = scan.step()) == SQLITE_ROW) {
+        Envelope envelope;
+        auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(scan.get(), 1));
+        auto size = static_cast<size_t>(sqlite3_column_bytes(scan.get(), 1));
+        if (!envelopeOfShape(data, size, envelope))
+            continue;
+        extent.xmin = std::min(extent.xmin, envelope.xmin);
+        extent.ymin = std::min(extent.ymin, envelope.ymin);
+        extent.xmax = std::max(extent.xmax, envelope.xmax);
+        extent.ymax = std::max(extent.ymax, envelope.ymax);
+        shapes.emplace_back(scan.columnInt(0), envelope);
+    }
+    if (rc != SQLITE_DONE)
+        return store_.sqliteFailure(rc, "The shapes cannot be read for the spatial index");
+
+    auto& geometry = record_.fields[static_cast<size_t>(shape)].geometry;
+    if (geometry && levels(record_).empty())
+        geometry->gridSizes = {defaultSize(extent, static_cast<int64_t>(shapes.size()))};
+    std::vector<double> grid = levels(record_);
+
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    entries.reserve(shapes.size());
+    std::vector<int64_t> keys;
+    for (const auto& [oid, envelope] : shapes) {
+        cellsFor(grid, envelope, keys);
+        for (int64_t key : keys)
+            entries.emplace_back(key, oid);
+    }
+    std::sort(entries.begin(), entries.end());
+
+    if (HRESULT hr = store_.exec("DROP TABLE IF EXISTS " + record_.indexTable()); FAILED(hr))
+        return hr;
+    if (HRESULT hr = createTable(); FAILED(hr))
+        return hr;
+    Statement insert;
+    if (HRESULT hr = store_.prepare("INSERT INTO " + record_.indexTable() + "(cell, oid) VALUES(?, ?)", insert);
+        FAILED(hr))
+        return hr;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && entries[i] == entries[i - 1])
+            continue;
+        insert.reset();
+        insert.bindInt(1, entries[i].first);
+        insert.bindInt(2, entries[i].second);
+        if ((rc = insert.step()) != SQLITE_DONE)
+            return store_.sqliteFailure(rc, "The spatial index cannot be written");
+    }
+    record_.gridState = DatasetRecord::GridState::Current;
+    return store_.catalog().save(record_);
+}
+
+HRESULT GridIndex::candidates(const Envelope& query, std::vector<int64_t>& oids)
+{
+    oids.clear();
+    std::vector<double> grid = levels(record_);
+    sqlite3_stmt* range = nullptr;
+    if (HRESULT hr = store_.cached("SELECT cell, oid FROM " + record_.indexTable() + " WHERE cell BETWEEN ? AND ?",
+                                   range);
+        FAILED(hr))
+        return hr;
+    auto scan = [&](int64_t low, int64_t high, int64_t yLow, int64_t yHigh) -> HRESULT {
+        sqlite3_bind_int64(range, 1, low);
+        sqlite3_bind_int64(range, 2, high);
+        int rc;
+        while ((rc = sqlite3_step(range)) == SQLITE_ROW) {
+            int64_t key = sqlite3_column_int64(range, 0);
+            int64_t iy = (key & (kRange - 1)) - kOffset;
+            if (key < 0 || (iy >= yLow && iy <= yHigh))
+                oids.push_back(sqlite3_column_int64(range, 1));
+        }
+        sqlite3_reset(range);
+        return rc == SQLITE_DONE ? S_OK : store_.sqliteFailure(rc, "The spatial index cannot be read");
+    };
+    if (HRESULT hr = scan(kOverflowCell, kOverflowCell, 0, 0); FAILED(hr))
+        return hr;
+    for (size_t level = 0; level < grid.size(); ++level) {
+        double size = grid[level];
+        auto clampCell = [&](double v) {
+            double c = std::floor(v / size);
+            c = std::max(c, -static_cast<double>(kOffset));
+            c = std::min(c, static_cast<double>(kOffset - 1));
+            return static_cast<int64_t>(c);
+        };
+        int64_t x0 = clampCell(query.xmin), x1 = clampCell(query.xmax);
+        int64_t y0 = clampCell(query.ymin), y1 = clampCell(query.ymax);
+        auto lv = static_cast<int64_t>(level);
+        if (x1 - x0 + 1 > kMostColumnsScanned) {
+            if (HRESULT hr = scan(cellKey(lv, x0, y0), cellKey(lv, x1, y1), y0, y1); FAILED(hr))
+                return hr;
+            continue;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            if (HRESULT hr = scan(cellKey(lv, x, y0), cellKey(lv, x, y1), y0, y1); FAILED(hr))
+                return hr;
+    }
+    std::sort(oids.begin(), oids.end());
+    oids.erase(std::unique(oids.begin(), oids.end()), oids.end());
+    return S_OK;
+}
+
+} // namespace aoengine

@@ -1,0 +1,66 @@
+// The spatial index of a feature class: a grid of up to three levels whose
+// cell sizes come from the shape field's geometry definition.  Each shape is
+// entered in the cells of the finest level on which its envelope covers at
+// most four cells; the index is an ordinary table of (cell, object ID) under
+// its primary-key B-tree.  It is kept up to date row by row, or built in one
+// pass after load-only writing.
+#pragma once
+
+#include "arcobjects/engine/catalog.h"
+#include "arcobjects/engine/sqlitestore.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace aoengine {
+
+struct Envelope {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    bool intersects(const Envelope& other) const
+    {
+        return xmin <= other.xmax && other.xmin <= xmax && ymin <= other.ymax && other.ymin <= ymax;
+    }
+    bool valid() const;
+};
+
+// The envelope of an encoded shape; false for an empty or unreadable one.
+bool envelopeOfShape(const uint8_t* data, size_t size, Envelope& out);
+
+class GridIndex {
+public:
+    GridIndex(Store& store, DatasetRecord& record) : store_(store), record_(record) {}
+
+    // The grid sizes in use: the geometry definition's positive sizes, each
+    // level coarser than the one before.
+    static std::vector<double> levels(const DatasetRecord& record);
+    // The sizes given to a class that has none: from the extent and the
+    // number of shapes, as one level.
+    static double defaultSize(const Envelope& extent, int64_t count);
+
+    // Whether searches can use the index as it stands.
+    bool usable() const { return record_.gridState == DatasetRecord::GridState::Current; }
+    // Whether rows written now must be entered.
+    bool maintained() const { return usable() && !record_.loadOnly; }
+
+    HRESULT add(int64_t oid, const Envelope& envelope);
+    HRESULT remove(int64_t oid, const Envelope& envelope);
+    // Empties the table and enters every shape of the class again.
+    HRESULT rebuild();
+    HRESULT drop();
+    // Marks the index as to be built again (kept in the catalog).
+    HRESULT invalidate();
+
+    // The object IDs whose cells meet the envelope, ascending and unique.
+    HRESULT candidates(const Envelope& query, std::vector<int64_t>& oids);
+
+    // The cell keys a shape with this envelope is entered under.
+    static void cellsFor(const std::vector<double>& levels, const Envelope& envelope, std::vector<int64_t>& keys);
+
+private:
+    HRESULT createTable();
+
+    Store& store_;
+    DatasetRecord& record_;
+};
+
+} // namespace aoengine

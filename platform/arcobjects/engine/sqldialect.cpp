@@ -1,0 +1,254 @@
+#include "arcobjects/engine/sqldialect.h"
+
+#include "arcobjects/engine/datevalue.h"
+#include "arcobjects/engine/engineerror.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace aoengine {
+
+namespace {
+
+bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool equalsWord(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string formatNumber(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+// Walks the text once, copying it to the output with the dialect's
+// literals rewritten.
+class Translator {
+public:
+    Translator(std::string_view text, bool statement) : in_(text), statement_(statement) {}
+
+    bool run(std::string& out, std::string& error)
+    {
+        while (pos_ < in_.size()) {
+            char c = in_[pos_];
+            if (c == '\'') {
+                if (!copyStringLiteral())
+                    return failWith(error, "a text literal is not closed");
+            } else if (c == '"') {
+                if (!copyQuotedName('"', '"'))
+                    return failWith(error, "a quoted name is not closed");
+            } else if (c == '[') {
+                if (!copyQuotedName('[', ']'))
+                    return failWith(error, "a bracketed name is not closed");
+            } else if (c == '-' && next(1) == '-') {
+                copyLineComment();
+            } else if (c == '/' && next(1) == '*') {
+                if (!copyBlockComment())
+                    return failWith(error, "a comment is not closed");
+            } else if (c == '(') {
+                ++depth_;
+                out_.push_back(c);
+                ++pos_;
+            } else if (c == ')') {
+                if (--depth_ < 0)
+                    return failWith(error, "a closing parenthesis has no opening one");
+                out_.push_back(c);
+                ++pos_;
+            } else if (c == ';') {
+                if (!statement_ || !onlySpaceAfter(pos_ + 1))
+                    return failWith(error, "the text holds more than one statement");
+                ++pos_;
+            } else if (isIdentStart(c)) {
+                if (!word(error))
+                    return false;
+            } else if (std::isdigit(static_cast<unsigned char>(c))) {
+                while (pos_ < in_.size() && (isIdentChar(in_[pos_]) || in_[pos_] == '.'))
+                    out_.push_back(in_[pos_++]);
+            } else {
+                out_.push_back(c);
+                ++pos_;
+            }
+        }
+        if (depth_ != 0)
+            return failWith(error, "an opening parenthesis is not closed");
+        out = std::move(out_);
+        return true;
+    }
+
+private:
+    char next(size_t ahead) const { return pos_ + ahead < in_.size() ? in_[pos_ + ahead] : '\0'; }
+
+    bool failWith(std::string& error, const char* text)
+    {
+        error = text;
+        return false;
+    }
+
+    bool onlySpaceAfter(size_t from) const
+    {
+        for (size_t i = from; i < in_.size(); ++i)
+            if (!std::isspace(static_cast<unsigned char>(in_[i])))
+                return false;
+        return true;
+    }
+
+    // Reads a literal starting at pos_ (a quote) into text; pos_ moves past it.
+    bool readStringLiteral(std::string& text)
+    {
+        size_t i = pos_ + 1;
+        while (i < in_.size()) {
+            if (in_[i] == '\'') {
+                if (i + 1 < in_.size() && in_[i + 1] == '\'') {
+                    text.push_back('\'');
+                    i += 2;
+                    continue;
+                }
+                pos_ = i + 1;
+                return true;
+            }
+            text.push_back(in_[i++]);
+        }
+        return false;
+    }
+
+    bool copyStringLiteral()
+    {
+        size_t start = pos_;
+        std::string text;
+        if (!readStringLiteral(text))
+            return false;
+        out_.append(in_.substr(start, pos_ - start));
+        return true;
+    }
+
+    bool copyQuotedName(char open, char close)
+    {
+        size_t i = pos_ + 1;
+        std::string name;
+        while (i < in_.size()) {
+            if (in_[i] == close) {
+                if (open == close && i + 1 < in_.size() && in_[i + 1] == close) {
+                    name.push_back(close);
+                    i += 2;
+                    continue;
+                }
+                out_.append(quoteIdentifier(std::string_view(name)));
+                pos_ = i + 1;
+                return true;
+            }
+            name.push_back(in_[i++]);
+        }
+        return false;
+    }
+
+    void copyLineComment()
+    {
+        while (pos_ < in_.size() && in_[pos_] != '\n')
+            out_.push_back(in_[pos_++]);
+    }
+
+    bool copyBlockComment()
+    {
+        size_t end = in_.find("*/", pos_ + 2);
+        if (end == std::string_view::npos)
+            return false;
+        out_.append(in_.substr(pos_, end + 2 - pos_));
+        pos_ = end + 2;
+        return true;
+    }
+
+    size_t skipSpace(size_t from) const
+    {
+        while (from < in_.size() && std::isspace(static_cast<unsigned char>(in_[from])))
+            ++from;
+        return from;
+    }
+
+    bool word(std::string& error)
+    {
+        size_t start = pos_;
+        while (pos_ < in_.size() && isIdentChar(in_[pos_]))
+            ++pos_;
+        std::string_view w = in_.substr(start, pos_ - start);
+        // N'text': a text literal of national characters; all text is Unicode here.
+        if ((w == "N" || w == "n") && pos_ < in_.size() && in_[pos_] == '\'') {
+            size_t literalStart = pos_;
+            std::string text;
+            if (!readStringLiteral(text))
+                return failWith(error, "a text literal is not closed");
+            out_.append(in_.substr(literalStart, pos_ - literalStart));
+            return true;
+        }
+        if (equalsWord(w, "date") || equalsWord(w, "timestamp")) {
+            size_t quote = skipSpace(pos_);
+            if (quote < in_.size() && in_[quote] == '\'') {
+                pos_ = quote;
+                std::string text;
+                if (!readStringLiteral(text))
+                    return failWith(error, "a date literal is not closed");
+                std::optional<double> day = parseDateLiteral(text);
+                if (!day) {
+                    error = "'" + text + "' is no date";
+                    return false;
+                }
+                out_.append(formatNumber(*day));
+                return true;
+            }
+        }
+        if (equalsWord(w, "current_timestamp")) {
+            out_.append("(julianday('now','localtime') - 2415018.5)");
+            return true;
+        }
+        if (equalsWord(w, "current_date")) {
+            out_.append("(julianday('now','localtime','start of day') - 2415018.5)");
+            return true;
+        }
+        out_.append(w);
+        return true;
+    }
+
+    std::string_view in_;
+    bool statement_;
+    size_t pos_ = 0;
+    int depth_ = 0;
+    std::string out_;
+};
+
+} // namespace
+
+bool translateWhereClause(std::u16string_view clause, std::string& sql, std::string& error)
+{
+    std::string text = utf8(clause);
+    return Translator(text, false).run(sql, error);
+}
+
+bool translateStatement(std::u16string_view statement, std::string& sql, std::string& error)
+{
+    std::string text = utf8(statement);
+    return Translator(text, true).run(sql, error);
+}
+
+std::string quoteIdentifier(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string quoteIdentifier(std::u16string_view name) { return quoteIdentifier(std::string_view(utf8(name))); }
+
+} // namespace aoengine

@@ -1,0 +1,61 @@
+// The geodatabase's own failure codes.  Callers tell several of them apart
+// (an existing table, a dataset that is not there, no edit operation), so
+// each names one condition and the engine answers exactly that code.
+#pragma once
+
+#include "com/types.h"
+
+namespace fdo {
+
+constexpr HRESULT code(uint32_t value) { return static_cast<HRESULT>(value); }
+
+// A workspace cannot be opened: the path is not a geodatabase, or its store
+// is damaged or of an unknown format.
+inline constexpr HRESULT E_NOT_A_GEODATABASE = code(0x8004021Au);
+inline constexpr HRESULT E_BAD_STORE = code(0x8004021Bu);
+// A table, feature class or relationship class of that name exists already.
+inline constexpr HRESULT E_TABLE_ALREADY_EXISTS = code(0x80040220u);
+// No table, feature class or relationship class of that name.
+inline constexpr HRESULT E_TABLE_NOT_FOUND = code(0x80040351u);
+// The name is no valid dataset name (characters, length, reserved word).
+inline constexpr HRESULT E_INVALID_TABLE_NAME = code(0x80040357u);
+// A field list, field name or field definition the engine cannot create.
+inline constexpr HRESULT E_INVALID_FIELD = code(0x80040358u);
+inline constexpr HRESULT E_FIELD_NOT_FOUND = code(0x80040359u);
+// A value that does not fit the field: type, length or null.
+inline constexpr HRESULT E_INVALID_VALUE = code(0x8004035Au);
+inline constexpr HRESULT E_NOT_NULLABLE = code(0x8004035Bu);
+// The row does not exist (any more).
+inline constexpr HRESULT E_ROW_NOT_FOUND = code(0x80040353u);
+// A shape of the wrong geometry type, of other Z or M awareness, or
+// outside the spatial reference's domain.
+inline constexpr HRESULT E_SHAPE_TYPE_MISMATCH = code(0x80040904u);
+inline constexpr HRESULT E_SHAPE_AWARENESS_MISMATCH = code(0x80040905u);
+inline constexpr HRESULT E_SHAPE_OUT_OF_DOMAIN = code(0x80040907u);
+// A where clause or SQL statement the engine cannot run.
+inline constexpr HRESULT E_SQL_SYNTAX = code(0x80041550u);
+inline constexpr HRESULT E_SQL_REFUSED = code(0x80041551u);
+// A cursor used after its end or for something it was not opened for.
+inline constexpr HRESULT E_CURSOR_INVALID = code(0x80041538u);
+inline constexpr HRESULT E_CURSOR_WRONG_TYPE = code(0x80041351u);
+// Edit sessions, edit operations and transactions in the wrong state.
+inline constexpr HRESULT E_NOT_IN_EDIT_OPERATION = code(0x80041541u);
+inline constexpr HRESULT E_ALREADY_EDITING = code(0x80041542u);
+inline constexpr HRESULT E_NOT_EDITING = code(0x80041543u);
+inline constexpr HRESULT E_EDIT_OPERATION_OPEN = code(0x80041544u);
+inline constexpr HRESULT E_TRANSACTION_OPEN = code(0x80041545u);
+inline constexpr HRESULT E_NO_TRANSACTION = code(0x80041546u);
+// Another process holds the geodatabase's write lock.
+inline constexpr HRESULT E_LOCK_CONFLICT = code(0x80041547u);
+// A domain, subtype or relationship class definition the engine refuses.
+inline constexpr HRESULT E_DOMAIN_NOT_FOUND = code(0x80040205u);
+inline constexpr HRESULT E_DOMAIN_ALREADY_EXISTS = code(0x80040206u);
+inline constexpr HRESULT E_DOMAIN_INVALID = code(0x80040207u);
+inline constexpr HRESULT E_DOMAIN_IN_USE = code(0x80040208u);
+inline constexpr HRESULT E_SUBTYPE_INVALID = code(0x80040209u);
+inline constexpr HRESULT E_FEATURE_DATASET_NOT_FOUND = code(0x80042601u);
+inline constexpr HRESULT E_RELATIONSHIP_INVALID = code(0x8004020Au);
+// Disk or store failure underneath.
+inline constexpr HRESULT E_STORE_IO = code(0x8004020Bu);
+
+} // namespace fdo
