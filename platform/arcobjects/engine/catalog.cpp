@@ -261,8 +261,10 @@ HRESULT Catalog::load()
                 existing = record;
         if (existing) {
             bool loadOnly = existing->loadOnly;
+            uint64_t generation = existing->generation;
             *existing = std::move(*fresh);
             existing->loadOnly = loadOnly;
+            existing->generation = generation + 1;
             existing->nextOid = 0;
             merged.push_back(existing);
         } else {
@@ -598,6 +600,7 @@ HRESULT Catalog::insert(const std::shared_ptr<DatasetRecord>& record)
 
 HRESULT Catalog::save(const DatasetRecord& record)
 {
+    ++record.generation;
     Statement statement;
     if (HRESULT hr = store_.prepare("UPDATE gdb_datasets SET name = ?, type = ?, parent = ?, alias = ?,"
                                     " config_keyword = ?, clsid = ?, ext_clsid = ?, feature_type = ?,"

@@ -105,6 +105,9 @@ struct DatasetRecord {
     bool dropped = false;
     bool loadOnly = false;
     int64_t nextOid = 0; // 0: read it from the store first
+    // Counts schema changes, so that objects showing the schema know when
+    // to build it again.
+    mutable uint64_t generation = 0;
 
     bool isTableLike() const
     {

@@ -6,6 +6,17 @@
 // are part of the library.
 namespace aoengine {
 
+com::Ptr<IUnknown> unknownOf(void* anyInterface)
+{
+    if (!anyInterface)
+        return nullptr;
+    IUnknown* unknown = static_cast<IUnknown*>(anyInterface);
+    com::Ptr<IUnknown> identity;
+    if (FAILED(unknown->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))))
+        return nullptr;
+    return identity;
+}
+
 namespace {
 HRESULT noGeometry() { return fail(E_NOTIMPL, "this engine has no geometry classes to read or write shapes"); }
 } // namespace

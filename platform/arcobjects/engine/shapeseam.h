@@ -5,6 +5,8 @@
 // refused with E_NOTIMPL.
 #pragma once
 
+#include "com/guid.h"
+#include "com/ptr.h"
 #include "com/types.h"
 
 #include <cstddef>
@@ -14,9 +16,25 @@
 #include <vector>
 
 struct IGeometry;
-struct IUnknown;
 
 namespace aoengine {
+
+// The geometry classes' interfaces, known to the engine by identifier only.
+inline constexpr IID kGeometryIid = com::makeGuid("1B07790D-38C5-11D0-92D2-00805F7C28B0");
+inline constexpr IID kSpatialReferenceIid = com::makeGuid("4434D680-F4DA-11D1-BCA6-0000F875BCCE");
+
+// The object behind an interface pointer of a geometry class, as IUnknown
+// (every interface begins with IUnknown's methods); null stays null.
+com::Ptr<IUnknown> unknownOf(void* anyInterface);
+// The object's interface of the identifier, for an [out] parameter.
+template <class I>
+HRESULT queryOut(IUnknown* object, const IID& iid, I** out)
+{
+    *out = nullptr;
+    if (!object)
+        return S_OK;
+    return object->QueryInterface(iid, reinterpret_cast<void**>(out));
+}
 
 HRESULT encodeShape(IGeometry* shape, std::vector<uint8_t>& out);
 HRESULT decodeShape(const uint8_t* data, size_t size, IGeometry** out);

@@ -1,0 +1,602 @@
+#include "arcobjects/engine/cursorobject.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/fieldobjects.h"
+#include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/shapeseam.h"
+#include "arcobjects/engine/sqldialect.h"
+#include "arcobjects/fdoerrors.h"
+#include "com/fault.h"
+
+#include <algorithm>
+
+namespace aoengine {
+
+namespace {
+
+using Base = com::Object<Cursor, ICursor, IFeatureCursor, ISupportErrorInfo>;
+
+// Rows buffered by an insert cursor are written in batches of this size.
+constexpr size_t kBufferedRows = 8192;
+
+std::u16string trim(std::u16string_view text)
+{
+    size_t start = text.find_first_not_of(u" \t\r\n");
+    if (start == std::u16string_view::npos)
+        return {};
+    size_t end = text.find_last_not_of(u" \t\r\n");
+    return std::u16string(text.substr(start, end - start + 1));
+}
+
+int readOnlyGuard(void*, int action, const char*, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    default: return SQLITE_DENY;
+    }
+}
+
+// Whether only shapes that share a point with the search geometry can meet
+// the relation, so that the envelope may narrow the search first.
+bool needsIntersection(const SearchSpec& spec)
+{
+    if (spec.relation != esriSpatialRelRelation)
+        return true;
+    const std::u16string& pattern = spec.relationDescription;
+    for (size_t position : {0u, 1u, 3u, 4u}) {
+        if (position >= pattern.size())
+            continue;
+        char16_t c = pattern[position];
+        if (c == u'T' || c == u't' || c == u'0' || c == u'1' || c == u'2')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+HRESULT readFilter(Table& table, IQueryFilter* filter, SearchSpec& spec)
+{
+    const DatasetRecord& record = table.record();
+    spec = SearchSpec();
+    if (!filter)
+        return S_OK;
+    com::Bstr where, subFields;
+    if (HRESULT hr = filter->get_WhereClause(where.out()); FAILED(hr))
+        return hr;
+    if (HRESULT hr = filter->get_SubFields(subFields.out()); FAILED(hr))
+        return hr;
+    spec.whereClause = trim(where.view());
+    std::u16string fields = trim(subFields.view());
+    if (!fields.empty() && fields != u"*") {
+        std::vector<bool> wanted(record.fields.size(), false);
+        size_t start = 0;
+        while (start <= fields.size()) {
+            size_t comma = fields.find(u',', start);
+            if (comma == std::u16string::npos)
+                comma = fields.size();
+            std::u16string name = trim(std::u16string_view(fields).substr(start, comma - start));
+            start = comma + 1;
+            if (name.empty())
+                continue;
+            if (name == u"*") {
+                wanted.assign(wanted.size(), true);
+                continue;
+            }
+            int index = record.findField(name);
+            if (index < 0)
+                return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + name + u" in " + record.name + u".",
+                            IID_IQueryFilter);
+            wanted[static_cast<size_t>(index)] = true;
+        }
+        int oid = record.oidIndex();
+        if (oid >= 0)
+            wanted[static_cast<size_t>(oid)] = true;
+        for (size_t i = 0; i < wanted.size(); ++i)
+            if (wanted[i])
+                spec.fields.push_back(static_cast<int>(i));
+    }
+    com::Ptr<ISpatialFilter> spatial;
+    if (FAILED(filter->QueryInterface(IID_ISpatialFilter, reinterpret_cast<void**>(&spatial))) || !spatial)
+        return S_OK;
+    IGeometry* geometry = nullptr;
+    if (HRESULT hr = spatial->get_Geometry(&geometry); FAILED(hr))
+        return hr;
+    if (!geometry)
+        return S_OK;
+    spec.geometry.Attach(static_cast<IUnknown*>(static_cast<void*>(geometry)));
+    if (record.type != esriDTFeatureClass)
+        return fail(E_INVALIDARG, u"The table " + record.name + u" has no shapes to search.", IID_ISpatialFilter);
+    com::Bstr field, description;
+    if (HRESULT hr = spatial->get_SpatialRel(&spec.relation); FAILED(hr))
+        return hr;
+    if (HRESULT hr = spatial->get_SpatialRelDescription(description.out()); FAILED(hr))
+        return hr;
+    if (HRESULT hr = spatial->get_GeometryField(field.out()); FAILED(hr))
+        return hr;
+    if (!field.empty() && !equalsNoCase(field.view(), record.shapeField))
+        return fail(fdo::E_FIELD_NOT_FOUND, u"The class has no geometry field " + field.str() + u".",
+                    IID_ISpatialFilter);
+    if (spec.relation == esriSpatialRelUndefined)
+        spec.relation = esriSpatialRelIntersects;
+    spec.relationDescription = description.str();
+    if (spec.relation == esriSpatialRelRelation && spec.relationDescription.size() != 9)
+        return fail(E_INVALIDARG, "A relation description has nine characters.", IID_ISpatialFilter);
+    if (HRESULT hr = encodeShape(geometry, spec.encodedGeometry); FAILED(hr))
+        return hr;
+    if (!envelopeOfShape(spec.encodedGeometry.data(), spec.encodedGeometry.size(), spec.envelope))
+        return fail(E_INVALIDARG, "The search geometry is empty.", IID_ISpatialFilter);
+    spec.spatial = true;
+    if (!spec.fields.empty()) {
+        int shape = record.shapeIndex();
+        if (!std::binary_search(spec.fields.begin(), spec.fields.end(), shape)) {
+            spec.fields.push_back(shape);
+            std::sort(spec.fields.begin(), spec.fields.end());
+        }
+    }
+    return S_OK;
+}
+
+Cursor::Cursor(Table& table, Kind kind, bool recycling)
+    : tableRef_(static_cast<ITable*>(&table)), table_(table), kind_(kind), recycling_(recycling)
+{
+    if (kind_ == Kind::Insert) {
+        table_.store().addRollbackListener(this);
+        registered_ = true;
+    }
+}
+
+Cursor::~Cursor()
+{
+    if (!pending_.empty()) {
+        // Rows still buffered are written when the cursor goes.
+        com::Ptr<IErrorInfo> keep;
+        GetErrorInfo(0, &keep);
+        flushBuffer();
+        SetErrorInfo(0, keep);
+    }
+    if (registered_)
+        table_.store().removeRollbackListener(this);
+}
+
+HRESULT Cursor::QueryInterface(REFIID riid, void** out)
+{
+    if (riid == IID_IFeatureCursor && !table_.isFeatureClass()) {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    return Base::QueryInterface(riid, out);
+}
+
+void Cursor::workDiscarded() { pending_.clear(); }
+
+HRESULT Cursor::openSearch(IQueryFilter* filter)
+{
+    if (HRESULT hr = readFilter(table_, filter, spec_); FAILED(hr))
+        return hr;
+    return prepareSelect();
+}
+
+HRESULT Cursor::openRows(std::vector<int64_t> oids)
+{
+    spec_ = SearchSpec();
+    list_ = std::move(oids);
+    byList_ = true;
+    return prepareSelect();
+}
+
+HRESULT Cursor::prepareSelect()
+{
+    DatasetRecord& record = table_.record();
+    int oid = record.oidIndex();
+    std::string oidName = quoteIdentifier(record.fields[static_cast<size_t>(oid)].name);
+    std::string select = "SELECT " + oidName;
+    columns_.clear();
+    for (size_t i = 0; i < record.fields.size(); ++i) {
+        bool wanted = spec_.fields.empty() ||
+                      std::binary_search(spec_.fields.begin(), spec_.fields.end(), static_cast<int>(i));
+        if (!wanted || static_cast<int>(i) == oid)
+            continue;
+        select += ", " + quoteIdentifier(record.fields[i].name);
+        columns_.push_back(static_cast<int>(i));
+    }
+    std::string from = " FROM " + quoteIdentifier(record.sqlTable());
+    std::string where;
+    if (!spec_.whereClause.empty()) {
+        std::string translated, error;
+        if (!translateWhereClause(spec_.whereClause, translated, error))
+            return fail(fdo::E_SQL_SYNTAX, u"The where clause is not valid: " + utf16(error) + u".", IID_IQueryFilter);
+        where = "(" + translated + "\n)";
+    }
+
+    GridIndex grid(table_.store(), record);
+    if (spec_.spatial && !byList_ && needsIntersection(spec_)) {
+        if (!grid.usable() && record.gridState == DatasetRecord::GridState::Stale && table_.store().holdsWriteLock() &&
+            !record.loadOnly) {
+            Store::WriteScope scope(table_.store());
+            if (SUCCEEDED(scope.begin()) && SUCCEEDED(grid.rebuild()))
+                scope.commit();
+        }
+        if (grid.usable()) {
+            if (HRESULT hr = grid.candidates(spec_.envelope, list_); FAILED(hr))
+                return hr;
+            byList_ = true;
+        }
+    }
+    if (kind_ == Kind::Update && !byList_) {
+        // Rows changed while the cursor walks the table must not be met twice:
+        // the selected object IDs are taken first.
+        Statement ids;
+        std::string sql = "SELECT " + oidName + from + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + oidName;
+        sqlite3_set_authorizer(table_.store().db(), readOnlyGuard, nullptr);
+        HRESULT hr = table_.store().prepare(sql, ids);
+        sqlite3_set_authorizer(table_.store().db(), nullptr, nullptr);
+        if (FAILED(hr))
+            return fail(fdo::E_SQL_SYNTAX, std::string("The where clause is not valid: ") +
+                                               sqlite3_errmsg(table_.store().db()),
+                        IID_IQueryFilter);
+        int rc;
+        while ((rc = ids.step()) == SQLITE_ROW)
+            list_.push_back(ids.columnInt(0));
+        if (rc != SQLITE_DONE)
+            return table_.store().sqliteFailure(rc, "The rows cannot be selected");
+        byList_ = true;
+    }
+    std::string sql = select + from;
+    if (byList_)
+        sql += " WHERE " + oidName + " = ?1" + (where.empty() ? "" : " AND " + where);
+    else
+        sql += (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + oidName;
+    sqlite3_set_authorizer(table_.store().db(), readOnlyGuard, nullptr);
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(table_.store().db(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    sqlite3_set_authorizer(table_.store().db(), nullptr, nullptr);
+    statement_ = Statement(raw);
+    if (rc != SQLITE_OK)
+        return fail(fdo::E_SQL_SYNTAX, std::string("The where clause is not valid: ") +
+                                           sqlite3_errmsg(table_.store().db()),
+                    IID_IQueryFilter);
+    return S_OK;
+}
+
+HRESULT Cursor::readCurrent(RowValues& values)
+{
+    DatasetRecord& record = table_.record();
+    size_t count = record.fields.size();
+    values.values.assign(count, com::Variant());
+    values.known.assign(count, false);
+    values.shapeEncoded = false;
+    values.shapeBlob.clear();
+    values.oid = statement_.columnInt(0);
+    int oid = record.oidIndex();
+    values.values[static_cast<size_t>(oid)].vt = VT_I4;
+    values.values[static_cast<size_t>(oid)].lVal = static_cast<LONG>(values.oid);
+    values.known[static_cast<size_t>(oid)] = true;
+    for (size_t i = 0; i < count; ++i)
+        if (static_cast<int>(i) != oid)
+            values.values[i].vt = VT_NULL;
+    int shape = record.shapeIndex();
+    for (size_t column = 0; column < columns_.size(); ++column) {
+        int field = columns_[column];
+        int sqlColumn = static_cast<int>(column) + 1;
+        values.known[static_cast<size_t>(field)] = true;
+        if (field == shape) {
+            values.shapeEncoded = true;
+            if (!statement_.isNull(sqlColumn)) {
+                auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement_.get(), sqlColumn));
+                values.shapeBlob.assign(data, data + sqlite3_column_bytes(statement_.get(), sqlColumn));
+            }
+            continue;
+        }
+        if (HRESULT hr = readValue(statement_, sqlColumn, record.fields[static_cast<size_t>(field)],
+                                   values.values[static_cast<size_t>(field)]);
+            FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT Cursor::matchesSpatially(const RowValues& values, bool& matches)
+{
+    matches = true;
+    if (!spec_.spatial)
+        return S_OK;
+    if (values.shapeBlob.empty()) {
+        matches = false;
+        return S_OK;
+    }
+    Envelope envelope;
+    bool intersecting = envelopeOfShape(values.shapeBlob.data(), values.shapeBlob.size(), envelope) &&
+                        envelope.intersects(spec_.envelope);
+    if (needsIntersection(spec_) && !intersecting) {
+        matches = false;
+        return S_OK;
+    }
+    if (spec_.relation == esriSpatialRelEnvelopeIntersects || spec_.relation == esriSpatialRelIndexIntersects)
+        return S_OK;
+    bool related = false;
+    const char16_t* description = spec_.relation == esriSpatialRelRelation ? spec_.relationDescription.c_str() : nullptr;
+    auto* geometry = static_cast<IGeometry*>(static_cast<void*>(spec_.geometry.GetInterfacePtr()));
+    if (HRESULT hr = relateShapes(geometry, values.shapeBlob.data(), values.shapeBlob.size(), spec_.relation,
+                                  description, related);
+        FAILED(hr))
+        return hr;
+    matches = related;
+    return S_OK;
+}
+
+HRESULT Cursor::fetch(bool& got)
+{
+    got = false;
+    while (!done_) {
+        int rc;
+        if (byList_) {
+            if (listPosition_ >= list_.size()) {
+                done_ = true;
+                break;
+            }
+            statement_.reset();
+            statement_.bindInt(1, list_[listPosition_++]);
+            rc = statement_.step();
+            if (rc == SQLITE_DONE)
+                continue; // the row is gone or does not pass the where clause
+        } else {
+            rc = statement_.step();
+            if (rc == SQLITE_DONE) {
+                done_ = true;
+                break;
+            }
+        }
+        if (rc != SQLITE_ROW)
+            return table_.store().sqliteFailure(rc, "The next row cannot be read");
+        RowValues values;
+        if (HRESULT hr = readCurrent(values); FAILED(hr))
+            return hr;
+        bool matches = true;
+        if (HRESULT hr = matchesSpatially(values, matches); FAILED(hr))
+            return hr;
+        if (!matches)
+            continue;
+        if (recycling_ && current_ && current_->refCount() <= 2)
+            current_->reset(std::move(values));
+        else
+            current_ = table_.makeRow(std::move(values), false);
+        got = true;
+        return S_OK;
+    }
+    current_ = nullptr;
+    return S_OK;
+}
+
+HRESULT Cursor::next(IRow** row)
+{
+    AOE_CHECK_OUT(row);
+    *row = nullptr;
+    if (kind_ == Kind::Insert)
+        return fail(fdo::E_CURSOR_WRONG_TYPE, "An insert cursor gives no rows.", IID_ICursor);
+    if (HRESULT hr = table_.checkAlive(IID_ICursor); FAILED(hr))
+        return hr;
+    bool got = false;
+    if (HRESULT hr = fetch(got); FAILED(hr))
+        return hr;
+    if (!got)
+        return S_FALSE;
+    *row = static_cast<IRow*>(static_cast<IFeature*>(current_.GetInterfacePtr()));
+    (*row)->AddRef();
+    return S_OK;
+}
+
+HRESULT Cursor::update(IRow* row)
+{
+    if (kind_ != Kind::Update)
+        return fail(fdo::E_CURSOR_WRONG_TYPE, "Only an update cursor updates rows.", IID_ICursor);
+    auto* own = dynamic_cast<Row*>(row);
+    if (!own || own->owner() != &table_)
+        return fail(E_INVALIDARG, "The row is not of this cursor's table.", IID_ICursor);
+    return table_.updateRow(own->values());
+}
+
+HRESULT Cursor::remove()
+{
+    if (kind_ != Kind::Update)
+        return fail(fdo::E_CURSOR_WRONG_TYPE, "Only an update cursor deletes rows.", IID_ICursor);
+    if (!current_)
+        return fail(fdo::E_CURSOR_INVALID, "The cursor stands on no row.", IID_ICursor);
+    return table_.deleteRow(current_->values().oid);
+}
+
+HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
+{
+    if (kind_ != Kind::Insert)
+        return fail(fdo::E_CURSOR_WRONG_TYPE, "Only an insert cursor inserts rows.", IID_ICursor);
+    if (HRESULT hr = table_.checkAlive(IID_ICursor); FAILED(hr))
+        return hr;
+    if (!buffer)
+        return fail(E_POINTER, "There is no row buffer.", IID_ICursor);
+    DatasetRecord& record = table_.record();
+    RowValues values;
+    auto* own = dynamic_cast<Row*>(buffer);
+    if (own && own->owner() == &table_) {
+        values.values = own->values().values;
+        values.known = own->values().known;
+        values.shapeBlob = own->values().shapeBlob;
+        values.shapeEncoded = own->values().shapeEncoded;
+    } else {
+        // A buffer of another table or implementation: its values by name.
+        table_.initDefaults(values, true);
+        com::Ptr<IFields> fields;
+        if (HRESULT hr = buffer->get_Fields(&fields); FAILED(hr))
+            return hr;
+        LONG count = 0;
+        fields->get_FieldCount(&count);
+        for (LONG i = 0; i < count; ++i) {
+            com::Ptr<IField> field;
+            com::Bstr name;
+            if (FAILED(fields->get_Field(i, &field)) || FAILED(field->get_Name(name.out())))
+                continue;
+            int index = record.findField(name.view());
+            if (index < 0 || record.fields[static_cast<size_t>(index)].type == esriFieldTypeOID)
+                continue;
+            com::Variant value;
+            if (HRESULT hr = buffer->get_Value(i, &value); FAILED(hr))
+                return hr;
+            if (record.fields[static_cast<size_t>(index)].type == esriFieldTypeGlobalID)
+                continue;
+            com::Variant converted;
+            if (HRESULT hr = coerceValue(record.fields[static_cast<size_t>(index)], value, converted); FAILED(hr))
+                return hr;
+            values.values[static_cast<size_t>(index)] = std::move(converted);
+            values.known[static_cast<size_t>(index)] = true;
+        }
+    }
+    int shape = record.shapeIndex();
+    if (shape >= 0 && !values.shapeEncoded) {
+        // The shape is taken as it is now; the caller may change its object
+        // for the next row.
+        const VARIANT& value = values.values[static_cast<size_t>(shape)];
+        if (value.vt == VT_UNKNOWN && value.punkVal) {
+            IGeometry* geometry = nullptr;
+            if (FAILED(queryOut(value.punkVal, kGeometryIid, &geometry)) || !geometry)
+                return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_ICursor);
+            HRESULT hr = encodeShape(geometry, values.shapeBlob);
+            static_cast<IUnknown*>(static_cast<void*>(geometry))->Release();
+            if (FAILED(hr))
+                return hr;
+        }
+        values.shapeEncoded = true;
+        values.values[static_cast<size_t>(shape)] = com::Variant::null();
+    }
+    if (HRESULT hr = table_.assignOid(values.oid); FAILED(hr))
+        return hr;
+    int64_t assigned = values.oid;
+    if (!buffered_) {
+        if (HRESULT hr = table_.insertRow(values); FAILED(hr))
+            return hr;
+    } else {
+        pending_.push_back(std::move(values));
+        if (pending_.size() >= kBufferedRows)
+            if (HRESULT hr = flushBuffer(); FAILED(hr))
+                return hr;
+    }
+    if (oid) {
+        VariantInit(oid);
+        oid->vt = VT_I4;
+        oid->lVal = static_cast<LONG>(assigned);
+    }
+    return S_OK;
+}
+
+HRESULT Cursor::flushBuffer()
+{
+    if (pending_.empty())
+        return S_OK;
+    std::vector<RowValues> rows = std::move(pending_);
+    pending_.clear();
+    Store::WriteScope scope(table_.store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    size_t refused = 0;
+    HRESULT first = S_OK;
+    std::u16string firstText;
+    for (RowValues& row : rows) {
+        HRESULT hr = table_.insertPrepared(row);
+        if (FAILED(hr)) {
+            if (refused++ == 0) {
+                first = hr;
+                firstText = com::peekErrorDescription();
+            }
+        }
+    }
+    if (HRESULT hr = scope.commit(); FAILED(hr))
+        return hr;
+    if (refused)
+        return fail(first, utf16(std::to_string(refused)) + u" of " + utf16(std::to_string(rows.size())) +
+                               u" buffered rows could not be written; the first: " + firstText,
+                    IID_ICursor);
+    return S_OK;
+}
+
+HRESULT Cursor::get_Fields(IFields** fields)
+{
+    COM_FAULT_POINT("ICursor::get_Fields");
+    AOE_CHECK_OUT(fields);
+    *fields = table_.fieldsObject().Detach();
+    return S_OK;
+}
+
+HRESULT Cursor::FindField(BSTR name, LONG* index)
+{
+    COM_FAULT_POINT("ICursor::FindField");
+    AOE_CHECK_OUT(index);
+    *index = table_.record().findField(view(name));
+    return S_OK;
+}
+
+HRESULT Cursor::NextRow(IRow** row)
+{
+    COM_FAULT_POINT("ICursor::NextRow");
+    return next(row);
+}
+
+HRESULT Cursor::UpdateRow(IRow* row)
+{
+    COM_FAULT_POINT("ICursor::UpdateRow");
+    return update(row);
+}
+
+HRESULT Cursor::DeleteRow()
+{
+    COM_FAULT_POINT("ICursor::DeleteRow");
+    return remove();
+}
+
+HRESULT Cursor::InsertRow(IRowBuffer* buffer, VARIANT* oid)
+{
+    COM_FAULT_POINT("ICursor::InsertRow");
+    return insert(buffer, oid);
+}
+
+HRESULT Cursor::Flush()
+{
+    COM_FAULT_POINT("ICursor::Flush");
+    if (kind_ != Kind::Insert)
+        return S_OK;
+    return flushBuffer();
+}
+
+HRESULT Cursor::NextFeature(IFeature** feature)
+{
+    COM_FAULT_POINT("IFeatureCursor::NextFeature");
+    AOE_CHECK_OUT(feature);
+    *feature = nullptr;
+    IRow* row = nullptr;
+    HRESULT hr = next(&row);
+    if (hr != S_OK)
+        return hr;
+    *feature = static_cast<IFeature*>(dynamic_cast<Row*>(row));
+    return S_OK;
+}
+
+HRESULT Cursor::UpdateFeature(IFeature* feature)
+{
+    COM_FAULT_POINT("IFeatureCursor::UpdateFeature");
+    return update(feature);
+}
+
+HRESULT Cursor::DeleteFeature()
+{
+    COM_FAULT_POINT("IFeatureCursor::DeleteFeature");
+    return remove();
+}
+
+HRESULT Cursor::InsertFeature(IFeatureBuffer* buffer, VARIANT* oid)
+{
+    COM_FAULT_POINT("IFeatureCursor::InsertFeature");
+    return insert(buffer, oid);
+}
+
+} // namespace aoengine

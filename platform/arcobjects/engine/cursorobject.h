@@ -1,0 +1,90 @@
+// Search, update, insert and row-list cursors over one table.
+#pragma once
+
+#include "arcobjects/engine/gridindex.h"
+#include "arcobjects/engine/rowobject.h"
+#include "arcobjects/engine/tableobject.h"
+#include "arcobjects/queryfilter.h"
+#include "arcobjects/row.h"
+#include "com/errorinfo.h"
+#include "com/object.h"
+
+#include <vector>
+
+namespace aoengine {
+
+// What a filter asks for, read through its interfaces.
+struct SearchSpec {
+    std::u16string whereClause;
+    std::vector<int> fields;  // the fields fetched, ascending; all when empty
+    bool spatial = false;
+    // The search geometry's IGeometry interface (held through its IUnknown
+    // methods).
+    com::Ptr<IUnknown> geometry;
+    esriSpatialRelEnum relation = esriSpatialRelIntersects;
+    std::u16string relationDescription;
+    Envelope envelope;
+    std::vector<uint8_t> encodedGeometry;
+};
+
+HRESULT readFilter(Table& table, IQueryFilter* filter, SearchSpec& spec);
+
+class Cursor : public com::Object<Cursor, ICursor, IFeatureCursor, ISupportErrorInfo>, private RollbackListener {
+public:
+    enum class Kind { Search, Update, Insert };
+
+    Cursor(Table& table, Kind kind, bool recycling);
+    ~Cursor() override;
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+
+    // Search and update cursors: the rows the filter selects, in object-ID
+    // order.  oids: instead of a filter, these rows in this order.
+    HRESULT openSearch(IQueryFilter* filter);
+    HRESULT openRows(std::vector<int64_t> oids);
+    void setBuffered(bool buffered) { buffered_ = buffered; }
+
+    HRESULT get_Fields(IFields** fields) override;
+    HRESULT FindField(BSTR name, LONG* index) override;
+    HRESULT NextRow(IRow** row) override;
+    HRESULT UpdateRow(IRow* row) override;
+    HRESULT DeleteRow() override;
+    HRESULT InsertRow(IRowBuffer* buffer, VARIANT* oid) override;
+    HRESULT Flush() override;
+
+    HRESULT NextFeature(IFeature** feature) override;
+    HRESULT UpdateFeature(IFeature* feature) override;
+    HRESULT DeleteFeature() override;
+    HRESULT InsertFeature(IFeatureBuffer* buffer, VARIANT* oid) override;
+
+private:
+    HRESULT prepareSelect();
+    HRESULT fetch(bool& got);
+    HRESULT readCurrent(RowValues& values);
+    HRESULT matchesSpatially(const RowValues& values, bool& matches);
+    HRESULT next(IRow** row);
+    HRESULT insert(IRowBuffer* buffer, VARIANT* oid);
+    HRESULT update(IRow* row);
+    HRESULT remove();
+    HRESULT flushBuffer();
+    void workDiscarded() override;
+
+    com::Ptr<ITable> tableRef_;
+    Table& table_;
+    Kind kind_;
+    bool recycling_;
+    bool buffered_ = false;
+    bool registered_ = false;
+    SearchSpec spec_;
+    Statement statement_;
+    std::vector<int> columns_; // the field of each selected column after the object ID
+    bool byList_ = false;
+    std::vector<int64_t> list_;
+    size_t listPosition_ = 0;
+    bool done_ = false;
+    bool started_ = false;
+    com::Ptr<Row> current_;
+    std::vector<RowValues> pending_;
+};
+
+} // namespace aoengine

@@ -1,0 +1,387 @@
+#include "arcobjects/engine/domainobject.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/fdoerrors.h"
+#include "com/fault.h"
+
+namespace aoengine {
+
+namespace {
+
+HRESULT copyText(std::u16string_view text, BSTR* out)
+{
+    AOE_CHECK_OUT(out);
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!*out && !text.empty())
+        return fail(E_OUTOFMEMORY, "out of memory");
+    return S_OK;
+}
+
+bool rangeType(esriFieldType type)
+{
+    switch (type) {
+    case esriFieldTypeSmallInteger:
+    case esriFieldTypeInteger:
+    case esriFieldTypeBigInteger:
+    case esriFieldTypeSingle:
+    case esriFieldTypeDouble:
+    case esriFieldTypeDate: return true;
+    default: return false;
+    }
+}
+
+bool codedType(esriFieldType type) { return rangeType(type) || type == esriFieldTypeString; }
+
+// The value converted to the domain's field type.
+HRESULT toFieldType(esriFieldType type, const VARIANT& value, com::Variant& out, const IID& iid)
+{
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+        return fail(E_INVALIDARG, "A domain value cannot be null.", iid);
+    VARTYPE target = varTypeOf(type);
+    HRESULT hr = VariantChangeType(&out, &value, 0, target);
+    if (FAILED(hr))
+        return fail(DISP_E_TYPEMISMATCH, "The value is of no type the domain's field type allows.", iid);
+    return S_OK;
+}
+
+double numberOf(const VARIANT& v)
+{
+    com::Variant number;
+    if (FAILED(VariantChangeType(&number, &v, 0, VT_R8)))
+        return 0.0;
+    return number.dblVal;
+}
+
+} // namespace
+
+int compareValues(const VARIANT& a, const VARIANT& b)
+{
+    if (a.vt == VT_BSTR || b.vt == VT_BSTR) {
+        com::Variant ta, tb;
+        if (FAILED(VariantChangeType(&ta, &a, 0, VT_BSTR)) || FAILED(VariantChangeType(&tb, &b, 0, VT_BSTR)))
+            return a.vt < b.vt ? -1 : (a.vt > b.vt ? 1 : 0);
+        auto x = view(ta.bstrVal), y = view(tb.bstrVal);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.vt == VT_I8 && b.vt == VT_I8)
+        return a.llVal < b.llVal ? -1 : (a.llVal > b.llVal ? 1 : 0);
+    double x = numberOf(a), y = numberOf(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+HRESULT DomainObject::QueryInterface(REFIID riid, void** out)
+{
+    if (riid == IID_ICodedValueDomain && data_.type != esriDTCodedValue) {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    if (riid == IID_IRangeDomain && data_.type != esriDTRange) {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    return com::Object<DomainObject, IDomain, ICodedValueDomain, IRangeDomain, ISupportErrorInfo>::QueryInterface(
+        riid, out);
+}
+
+HRESULT DomainObject::get_DomainID(LONG* id)
+{
+    COM_FAULT_POINT("IDomain::get_DomainID");
+    AOE_CHECK_OUT(id);
+    *id = static_cast<LONG>(data_.id);
+    return S_OK;
+}
+
+HRESULT DomainObject::get_Name(BSTR* name)
+{
+    COM_FAULT_POINT("IDomain::get_Name");
+    return copyText(data_.name, name);
+}
+
+HRESULT DomainObject::put_Name(BSTR name)
+{
+    COM_FAULT_POINT("IDomain::put_Name");
+    data_.name = std::u16string(view(name));
+    return S_OK;
+}
+
+HRESULT DomainObject::get_Description(BSTR* description)
+{
+    COM_FAULT_POINT("IDomain::get_Description");
+    return copyText(data_.description, description);
+}
+
+HRESULT DomainObject::put_Description(BSTR description)
+{
+    COM_FAULT_POINT("IDomain::put_Description");
+    data_.description = std::u16string(view(description));
+    return S_OK;
+}
+
+HRESULT DomainObject::get_Type(esriDomainType* type)
+{
+    COM_FAULT_POINT("IDomain::get_Type");
+    AOE_CHECK_OUT(type);
+    *type = data_.type;
+    return S_OK;
+}
+
+HRESULT DomainObject::get_FieldType(esriFieldType* type)
+{
+    COM_FAULT_POINT("IDomain::get_FieldType");
+    AOE_CHECK_OUT(type);
+    *type = data_.fieldType;
+    return S_OK;
+}
+
+HRESULT DomainObject::put_FieldType(esriFieldType type)
+{
+    COM_FAULT_POINT("IDomain::put_FieldType");
+    bool allowed = data_.type == esriDTRange ? rangeType(type) : codedType(type);
+    if (!allowed)
+        return fail(fdo::E_DOMAIN_INVALID, "A domain of this kind cannot have that field type.", IID_IDomain);
+    data_.fieldType = type;
+    return S_OK;
+}
+
+HRESULT DomainObject::get_Owner(BSTR* owner)
+{
+    COM_FAULT_POINT("IDomain::get_Owner");
+    return copyText(data_.owner, owner);
+}
+
+HRESULT DomainObject::put_Owner(BSTR owner)
+{
+    COM_FAULT_POINT("IDomain::put_Owner");
+    data_.owner = std::u16string(view(owner));
+    return S_OK;
+}
+
+HRESULT DomainObject::get_MergePolicy(esriMergePolicyType* policy)
+{
+    COM_FAULT_POINT("IDomain::get_MergePolicy");
+    AOE_CHECK_OUT(policy);
+    *policy = data_.mergePolicy;
+    return S_OK;
+}
+
+HRESULT DomainObject::put_MergePolicy(esriMergePolicyType policy)
+{
+    COM_FAULT_POINT("IDomain::put_MergePolicy");
+    if (policy < esriMPTSumValues || policy > esriMPTDefaultValue)
+        return fail(E_INVALIDARG, "There is no merge policy of that number.", IID_IDomain);
+    data_.mergePolicy = policy;
+    return S_OK;
+}
+
+HRESULT DomainObject::get_SplitPolicy(esriSplitPolicyType* policy)
+{
+    COM_FAULT_POINT("IDomain::get_SplitPolicy");
+    AOE_CHECK_OUT(policy);
+    *policy = data_.splitPolicy;
+    return S_OK;
+}
+
+HRESULT DomainObject::put_SplitPolicy(esriSplitPolicyType policy)
+{
+    COM_FAULT_POINT("IDomain::put_SplitPolicy");
+    if (policy < esriSPTGeometryRatio || policy > esriSPTDefaultValue)
+        return fail(E_INVALIDARG, "There is no split policy of that number.", IID_IDomain);
+    data_.splitPolicy = policy;
+    return S_OK;
+}
+
+HRESULT DomainObject::MemberOf(VARIANT value, VARIANT_BOOL* member)
+{
+    COM_FAULT_POINT("IDomain::MemberOf");
+    AOE_CHECK_OUT(member);
+    *member = VARIANT_FALSE;
+    com::Variant converted;
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL ||
+        FAILED(VariantChangeType(&converted, &value, 0, varTypeOf(data_.fieldType))))
+        return S_OK;
+    if (data_.type == esriDTCodedValue) {
+        for (const auto& [code, name] : data_.codes)
+            if (compareValues(code, converted) == 0)
+                *member = VARIANT_TRUE;
+    } else if (data_.minValue.vt != VT_EMPTY && data_.maxValue.vt != VT_EMPTY) {
+        if (compareValues(data_.minValue, converted) <= 0 && compareValues(converted, data_.maxValue) <= 0)
+            *member = VARIANT_TRUE;
+    }
+    return S_OK;
+}
+
+HRESULT DomainObject::get_CodeCount(LONG* count)
+{
+    COM_FAULT_POINT("ICodedValueDomain::get_CodeCount");
+    AOE_CHECK_OUT(count);
+    *count = static_cast<LONG>(data_.codes.size());
+    return S_OK;
+}
+
+HRESULT DomainObject::get_Name(LONG index, BSTR* name)
+{
+    COM_FAULT_POINT("ICodedValueDomain::get_Name");
+    if (index < 0 || static_cast<size_t>(index) >= data_.codes.size())
+        return fail(E_INVALIDARG, "There is no code of that index.", IID_ICodedValueDomain);
+    return copyText(data_.codes[static_cast<size_t>(index)].second, name);
+}
+
+HRESULT DomainObject::get_Value(LONG index, VARIANT* value)
+{
+    COM_FAULT_POINT("ICodedValueDomain::get_Value");
+    AOE_CHECK_OUT(value);
+    VariantInit(value);
+    if (index < 0 || static_cast<size_t>(index) >= data_.codes.size())
+        return fail(E_INVALIDARG, "There is no code of that index.", IID_ICodedValueDomain);
+    return VariantCopy(value, &data_.codes[static_cast<size_t>(index)].first);
+}
+
+HRESULT DomainObject::AddCode(VARIANT value, BSTR name)
+{
+    COM_FAULT_POINT("ICodedValueDomain::AddCode");
+    com::Variant code;
+    if (HRESULT hr = toFieldType(data_.fieldType, value, code, IID_ICodedValueDomain); FAILED(hr))
+        return hr;
+    for (const auto& [existing, description] : data_.codes)
+        if (compareValues(existing, code) == 0)
+            return fail(fdo::E_DOMAIN_INVALID, "The domain has that code already.", IID_ICodedValueDomain);
+    data_.codes.emplace_back(std::move(code), std::u16string(view(name)));
+    return S_OK;
+}
+
+HRESULT DomainObject::DeleteCode(VARIANT value)
+{
+    COM_FAULT_POINT("ICodedValueDomain::DeleteCode");
+    com::Variant code;
+    if (HRESULT hr = toFieldType(data_.fieldType, value, code, IID_ICodedValueDomain); FAILED(hr))
+        return hr;
+    for (auto it = data_.codes.begin(); it != data_.codes.end(); ++it) {
+        if (compareValues(it->first, code) == 0) {
+            data_.codes.erase(it);
+            return S_OK;
+        }
+    }
+    return fail(E_INVALIDARG, "The domain has no such code.", IID_ICodedValueDomain);
+}
+
+HRESULT DomainObject::get_MinValue(VARIANT* value)
+{
+    COM_FAULT_POINT("IRangeDomain::get_MinValue");
+    AOE_CHECK_OUT(value);
+    VariantInit(value);
+    return VariantCopy(value, &data_.minValue);
+}
+
+HRESULT DomainObject::put_MinValue(VARIANT value)
+{
+    COM_FAULT_POINT("IRangeDomain::put_MinValue");
+    com::Variant bound;
+    if (HRESULT hr = toFieldType(data_.fieldType, value, bound, IID_IRangeDomain); FAILED(hr))
+        return hr;
+    data_.minValue = std::move(bound);
+    return S_OK;
+}
+
+HRESULT DomainObject::get_MaxValue(VARIANT* value)
+{
+    COM_FAULT_POINT("IRangeDomain::get_MaxValue");
+    AOE_CHECK_OUT(value);
+    VariantInit(value);
+    return VariantCopy(value, &data_.maxValue);
+}
+
+HRESULT DomainObject::put_MaxValue(VARIANT value)
+{
+    COM_FAULT_POINT("IRangeDomain::put_MaxValue");
+    com::Variant bound;
+    if (HRESULT hr = toFieldType(data_.fieldType, value, bound, IID_IRangeDomain); FAILED(hr))
+        return hr;
+    data_.maxValue = std::move(bound);
+    return S_OK;
+}
+
+HRESULT readDomain(IDomain* domain, DomainRecord& out)
+{
+    if (!domain)
+        return fail(E_POINTER, "There is no domain.", IID_IDomain);
+    com::Bstr name, description, owner;
+    HRESULT hr;
+    if (FAILED(hr = domain->get_Name(name.out())) || FAILED(hr = domain->get_Type(&out.type)) ||
+        FAILED(hr = domain->get_FieldType(&out.fieldType)) || FAILED(hr = domain->get_Description(description.out())) ||
+        FAILED(hr = domain->get_Owner(owner.out())) || FAILED(hr = domain->get_MergePolicy(&out.mergePolicy)) ||
+        FAILED(hr = domain->get_SplitPolicy(&out.splitPolicy)))
+        return hr;
+    out.name = name.str();
+    out.description = description.str();
+    out.owner = owner.str();
+    if (out.name.empty())
+        return fail(fdo::E_DOMAIN_INVALID, "A domain needs a name.", IID_IDomain);
+    out.codes.clear();
+    if (out.type == esriDTCodedValue) {
+        if (!codedType(out.fieldType))
+            return fail(fdo::E_DOMAIN_INVALID, u"The coded-value domain " + out.name + u" has a field type without codes.",
+                        IID_IDomain);
+        com::Ptr<ICodedValueDomain> coded(domain);
+        if (!coded)
+            return fail(fdo::E_DOMAIN_INVALID, "The domain gives no codes.", IID_IDomain);
+        LONG count = 0;
+        if (FAILED(hr = coded->get_CodeCount(&count)))
+            return hr;
+        for (LONG i = 0; i < count; ++i) {
+            com::Variant value, code;
+            com::Bstr codeName;
+            if (FAILED(hr = coded->get_Value(i, &value)) || FAILED(hr = coded->get_Name(i, codeName.out())))
+                return hr;
+            if (FAILED(hr = toFieldType(out.fieldType, value, code, IID_IDomain)))
+                return hr;
+            for (const auto& [existing, text] : out.codes)
+                if (compareValues(existing, code) == 0)
+                    return fail(fdo::E_DOMAIN_INVALID, u"The domain " + out.name + u" has a code twice.", IID_IDomain);
+            out.codes.emplace_back(std::move(code), codeName.str());
+        }
+        return S_OK;
+    }
+    if (out.type != esriDTRange)
+        return fail(fdo::E_DOMAIN_INVALID, "Only coded-value and range domains are kept.", IID_IDomain);
+    if (!rangeType(out.fieldType))
+        return fail(fdo::E_DOMAIN_INVALID, u"The range domain " + out.name + u" has a field type without order.",
+                    IID_IDomain);
+    com::Ptr<IRangeDomain> range(domain);
+    if (!range)
+        return fail(fdo::E_DOMAIN_INVALID, "The domain gives no range.", IID_IDomain);
+    com::Variant low, high;
+    if (FAILED(hr = range->get_MinValue(&low)) || FAILED(hr = range->get_MaxValue(&high)))
+        return hr;
+    if (FAILED(hr = toFieldType(out.fieldType, low, out.minValue, IID_IDomain)) ||
+        FAILED(hr = toFieldType(out.fieldType, high, out.maxValue, IID_IDomain)))
+        return fail(fdo::E_DOMAIN_INVALID, u"The range domain " + out.name + u" needs a minimum and a maximum.",
+                    IID_IDomain);
+    if (compareValues(out.minValue, out.maxValue) > 0)
+        return fail(fdo::E_DOMAIN_INVALID, u"The minimum of the range domain " + out.name + u" is above its maximum.",
+                    IID_IDomain);
+    return S_OK;
+}
+
+HRESULT EnumDomain::Next(IDomain** domain)
+{
+    COM_FAULT_POINT("IEnumDomain::Next");
+    AOE_CHECK_OUT(domain);
+    *domain = nullptr;
+    if (position_ >= domains_.size())
+        return S_FALSE;
+    *domain = domains_[position_++].GetInterfacePtr();
+    (*domain)->AddRef();
+    return S_OK;
+}
+
+HRESULT EnumDomain::Reset()
+{
+    COM_FAULT_POINT("IEnumDomain::Reset");
+    position_ = 0;
+    return S_OK;
+}
+
+} // namespace aoengine

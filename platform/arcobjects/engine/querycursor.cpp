@@ -1,0 +1,217 @@
+#include "arcobjects/engine/querycursor.h"
+#include "arcobjects/queryfilter.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/fieldobjects.h"
+#include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/sqldialect.h"
+#include "arcobjects/engine/workspace.h"
+#include "arcobjects/fdoerrors.h"
+#include "com/fault.h"
+
+#include <cstring>
+
+namespace aoengine {
+
+namespace {
+
+int readOnlyGuard(void*, int action, const char*, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    default: return SQLITE_DENY;
+    }
+}
+
+std::u16string trim(std::u16string_view text)
+{
+    size_t start = text.find_first_not_of(u" \t\r\n");
+    if (start == std::u16string_view::npos)
+        return {};
+    size_t end = text.find_last_not_of(u" \t\r\n");
+    return std::u16string(text.substr(start, end - start + 1));
+}
+
+// The type of a result column: the field it comes from when it is a plain
+// column of a dataset, else what its declared type says.
+FieldDef columnField(Store& store, sqlite3_stmt* statement, int column)
+{
+    FieldDef field;
+    const char* name = sqlite3_column_name(statement, column);
+    field.name = utf16(name ? name : "");
+    const char* table = sqlite3_column_table_name(statement, column);
+    const char* origin = sqlite3_column_origin_name(statement, column);
+    if (table && origin) {
+        if (auto record = store.catalog().find(utf16(table))) {
+            int index = record->findField(utf16(origin));
+            if (index >= 0) {
+                FieldDef found = record->fields[static_cast<size_t>(index)];
+                found.name = field.name;
+                found.domain.clear();
+                return found;
+            }
+        }
+    }
+    const char* declared = sqlite3_column_decltype(statement, column);
+    std::string type = declared ? declared : "";
+    if (type == "INTEGER")
+        field.type = esriFieldTypeInteger;
+    else if (type == "REAL")
+        field.type = esriFieldTypeDouble;
+    else if (type == "BLOB")
+        field.type = esriFieldTypeBlob;
+    else
+        field.type = esriFieldTypeString;
+    return field;
+}
+
+} // namespace
+
+HRESULT QueryCursor::open(Workspace& workspace, const std::u16string& subFields, const std::u16string& tables,
+                          const std::u16string& whereClause, ICursor** out)
+{
+    Store& store = workspace.store();
+    std::u16string names = trim(tables);
+    if (names.empty())
+        return fail(E_INVALIDARG, "A query names at least one table.", IID_IQueryDef);
+    // The tables are names of datasets, separated by commas.
+    std::string from;
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t comma = names.find(u',', start);
+        if (comma == std::u16string::npos)
+            comma = names.size();
+        std::u16string name = trim(std::u16string_view(names).substr(start, comma - start));
+        start = comma + 1;
+        auto record = store.catalog().find(name);
+        if (!record || !record->isTableLike())
+            return fail(fdo::E_TABLE_NOT_FOUND, u"There is no table " + name + u".", IID_IQueryDef);
+        from += (from.empty() ? "" : ", ") + quoteIdentifier(record->sqlTable());
+    }
+    std::string fields, where, error;
+    std::u16string wanted = trim(subFields);
+    if (wanted.empty())
+        wanted = u"*";
+    if (!translateWhereClause(wanted, fields, error))
+        return fail(fdo::E_SQL_SYNTAX, u"The field list is not valid: " + utf16(error) + u".", IID_IQueryDef);
+    if (!trim(whereClause).empty()) {
+        std::string translated;
+        if (!translateWhereClause(whereClause, translated, error))
+            return fail(fdo::E_SQL_SYNTAX, u"The where clause is not valid: " + utf16(error) + u".", IID_IQueryDef);
+        where = " WHERE (" + translated + "\n)";
+    }
+    std::string sql = "SELECT " + fields + " FROM " + from + where;
+    sqlite3_set_authorizer(store.db(), readOnlyGuard, nullptr);
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(store.db(), sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+    sqlite3_set_authorizer(store.db(), nullptr, nullptr);
+    Statement statement(raw);
+    if (rc != SQLITE_OK || !statement)
+        return fail(fdo::E_SQL_SYNTAX, std::string("The query is not valid: ") + sqlite3_errmsg(store.db()),
+                    IID_IQueryDef);
+    auto schema = std::make_shared<DatasetRecord>();
+    schema->type = esriDTTable;
+    schema->name = names;
+    int count = sqlite3_column_count(statement.get());
+    int oids = 0;
+    for (int i = 0; i < count; ++i) {
+        schema->fields.push_back(columnField(store, statement.get(), i));
+        oids += schema->fields.back().type == esriFieldTypeOID ? 1 : 0;
+    }
+    // An object ID shows only when the query has exactly one.
+    if (oids > 1)
+        for (FieldDef& field : schema->fields)
+            if (field.type == esriFieldTypeOID)
+                field.type = esriFieldTypeInteger;
+    auto cursor = com::make<QueryCursor>(workspace, std::move(statement), schema);
+    *out = static_cast<ICursor*>(cursor.Detach());
+    return S_OK;
+}
+
+QueryCursor::QueryCursor(Workspace& workspace, Statement statement, std::shared_ptr<DatasetRecord> schema)
+    : workspaceRef_(static_cast<IWorkspace*>(&workspace)), statement_(std::move(statement)), schema_(std::move(schema))
+{
+    fields_ = makeFields(*schema_, nullptr, nullptr);
+    oidColumn_ = schema_->oidIndex();
+}
+
+HRESULT QueryCursor::get_Fields(IFields** fields)
+{
+    COM_FAULT_POINT("ICursor::get_Fields");
+    AOE_CHECK_OUT(fields);
+    *fields = fields_.GetInterfacePtr();
+    (*fields)->AddRef();
+    return S_OK;
+}
+
+HRESULT QueryCursor::FindField(BSTR name, LONG* index)
+{
+    COM_FAULT_POINT("ICursor::FindField");
+    AOE_CHECK_OUT(index);
+    *index = schema_->findField(view(name));
+    return S_OK;
+}
+
+HRESULT QueryCursor::NextRow(IRow** row)
+{
+    COM_FAULT_POINT("ICursor::NextRow");
+    AOE_CHECK_OUT(row);
+    *row = nullptr;
+    if (done_)
+        return S_FALSE;
+    int rc = statement_.step();
+    if (rc == SQLITE_DONE) {
+        done_ = true;
+        return S_FALSE;
+    }
+    if (rc != SQLITE_ROW)
+        return fail(fdo::E_SQL_SYNTAX, std::string("The query failed: ") +
+                                           sqlite3_errmsg(sqlite3_db_handle(statement_.get())),
+                    IID_ICursor);
+    RowValues values;
+    size_t count = schema_->fields.size();
+    values.values.assign(count, com::Variant());
+    values.known.assign(count, true);
+    for (size_t i = 0; i < count; ++i) {
+        FieldDef field = schema_->fields[i];
+        if (field.type == esriFieldTypeGeometry)
+            field.type = esriFieldTypeBlob; // a query shows shapes as their bytes
+        if (HRESULT hr = readValue(statement_, static_cast<int>(i), field, values.values[i]); FAILED(hr))
+            return hr;
+    }
+    if (oidColumn_ >= 0 && values.values[static_cast<size_t>(oidColumn_)].vt == VT_I4)
+        values.oid = values.values[static_cast<size_t>(oidColumn_)].lVal;
+    auto made = com::make<Row>(nullptr, nullptr, schema_, std::move(values), false);
+    *row = static_cast<IRow*>(static_cast<IFeature*>(made.Detach()));
+    return S_OK;
+}
+
+HRESULT QueryCursor::UpdateRow(IRow*)
+{
+    COM_FAULT_POINT("ICursor::UpdateRow");
+    return fail(fdo::E_CURSOR_WRONG_TYPE, "The rows of a query cannot be changed.", IID_ICursor);
+}
+
+HRESULT QueryCursor::DeleteRow()
+{
+    COM_FAULT_POINT("ICursor::DeleteRow");
+    return fail(fdo::E_CURSOR_WRONG_TYPE, "The rows of a query cannot be deleted.", IID_ICursor);
+}
+
+HRESULT QueryCursor::InsertRow(IRowBuffer*, VARIANT*)
+{
+    COM_FAULT_POINT("ICursor::InsertRow");
+    return fail(fdo::E_CURSOR_WRONG_TYPE, "A query cursor inserts no rows.", IID_ICursor);
+}
+
+HRESULT QueryCursor::Flush()
+{
+    COM_FAULT_POINT("ICursor::Flush");
+    return S_OK;
+}
+
+} // namespace aoengine

@@ -1,0 +1,53 @@
+// The engine's classes, known to CoCreateInstance from the moment the
+// library is loaded.
+#include "arcobjects/domain.h"
+#include "arcobjects/engine/domainobject.h"
+#include "arcobjects/engine/fieldobjects.h"
+#include "arcobjects/engine/filterobjects.h"
+#include "arcobjects/engine/memoryblobstream.h"
+#include "arcobjects/engine/systemobjects.h"
+#include "arcobjects/engine/workspacefactory.h"
+#include "arcobjects/fields.h"
+#include "arcobjects/queryfilter.h"
+#include "arcobjects/workspace.h"
+#include "com/apartment.h"
+
+namespace aoengine {
+
+namespace {
+
+template <class T, class... Args>
+std::function<HRESULT(REFIID, void**)> factoryOf(Args... args)
+{
+    return [=](REFIID iid, void** out) -> HRESULT {
+        auto object = com::make<T>(args...);
+        return object->QueryInterface(iid, out);
+    };
+}
+
+struct Registration {
+    Registration()
+    {
+        com::registerClass(CLSID_FileGDBWorkspaceFactory, factoryOf<WorkspaceFactory>(StoreKind::File));
+        com::registerClass(CLSID_SqliteWorkspaceFactory, factoryOf<WorkspaceFactory>(StoreKind::Mobile));
+        com::registerClass(CLSID_PropertySet, factoryOf<PropertySet>());
+        com::registerClass(CLSID_UID, factoryOf<UID>());
+        com::registerClass(CLSID_Set, factoryOf<Set>());
+        com::registerClass(CLSID_MemoryBlobStream, factoryOf<MemoryBlobStream>());
+        com::registerClass(CLSID_XmlPropertySet, factoryOf<XmlPropertySet>());
+        com::registerClass(CLSID_Field, factoryOf<Field>());
+        com::registerClass(CLSID_Fields, factoryOf<Fields>());
+        com::registerClass(CLSID_GeometryDef, factoryOf<GeometryDef>());
+        com::registerClass(CLSID_Index, factoryOf<Index>());
+        com::registerClass(CLSID_QueryFilter, factoryOf<QueryFilter>());
+        com::registerClass(CLSID_SpatialFilter, factoryOf<SpatialFilter>());
+        com::registerClass(CLSID_CodedValueDomain, factoryOf<DomainObject>(esriDTCodedValue));
+        com::registerClass(CLSID_RangeDomain, factoryOf<DomainObject>(esriDTRange));
+    }
+};
+
+const Registration registration;
+
+} // namespace
+
+} // namespace aoengine

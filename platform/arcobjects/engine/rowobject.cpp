@@ -1,0 +1,389 @@
+#include "arcobjects/engine/rowobject.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/fieldobjects.h"
+#include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/shapeseam.h"
+#include "arcobjects/fdoerrors.h"
+#include "com/fault.h"
+
+namespace aoengine {
+
+namespace {
+using Base = com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, ISupportErrorInfo>;
+} // namespace
+
+Row::Row(com::Ptr<ITable> table, Table* owner, std::shared_ptr<const DatasetRecord> schema, RowValues values,
+         bool isBuffer)
+    : table_(std::move(table)), owner_(owner), schema_(std::move(schema)), values_(std::move(values)),
+      isBuffer_(isBuffer)
+{
+    if (values_.known.size() != values_.values.size())
+        values_.known.resize(values_.values.size(), false);
+}
+
+HRESULT Row::QueryInterface(REFIID riid, void** out)
+{
+    bool feature = schema_->type == esriDTFeatureClass;
+    bool relationship = origin_ || destination_;
+    bool refused = ((riid == IID_IFeature || riid == IID_IFeatureBuffer) && !feature) ||
+                   (riid == IID_IRelationship && !relationship) ||
+                   ((riid == IID_IRow || riid == IID_IObject || riid == IID_IFeature) && isBuffer_);
+    if (refused) {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    return Base::QueryInterface(riid, out);
+}
+
+void Row::setRelationship(com::Ptr<IObject> origin, com::Ptr<IObject> destination)
+{
+    origin_ = std::move(origin);
+    destination_ = std::move(destination);
+}
+
+HRESULT Row::checkIndex(LONG index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= values_.values.size())
+        return fail(E_INVALIDARG, "There is no field of that index.", IID_IRowBuffer);
+    return S_OK;
+}
+
+HRESULT Row::decodeShapeValue()
+{
+    int shape = schema_->shapeIndex();
+    if (shape < 0 || !values_.shapeEncoded)
+        return S_OK;
+    com::Variant& value = values_.values[static_cast<size_t>(shape)];
+    value.clear();
+    if (values_.shapeBlob.empty()) {
+        value.vt = VT_NULL;
+    } else {
+        IGeometry* geometry = nullptr;
+        if (HRESULT hr = decodeShape(values_.shapeBlob.data(), values_.shapeBlob.size(), &geometry); FAILED(hr))
+            return hr;
+        com::Ptr<IUnknown> object = unknownOf(geometry);
+        if (geometry)
+            static_cast<IUnknown*>(static_cast<void*>(geometry))->Release();
+        value = com::Variant(object.GetInterfacePtr());
+    }
+    values_.shapeEncoded = false;
+    values_.shapeBlob.clear();
+    return S_OK;
+}
+
+HRESULT Row::setShape(IUnknown* shape)
+{
+    int index = schema_->shapeIndex();
+    if (index < 0)
+        return fail(E_NOINTERFACE, "The row has no shape field.", IID_IFeature);
+    com::Variant& value = values_.values[static_cast<size_t>(index)];
+    values_.shapeEncoded = false;
+    values_.shapeBlob.clear();
+    if (!shape) {
+        value = com::Variant::null();
+    } else {
+        com::Ptr<IUnknown> geometry;
+        if (FAILED(shape->QueryInterface(kGeometryIid, reinterpret_cast<void**>(&geometry))) || !geometry)
+            return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_IFeature);
+        value = com::Variant(unknownOf(shape).GetInterfacePtr());
+    }
+    values_.known[static_cast<size_t>(index)] = true;
+    return S_OK;
+}
+
+HRESULT Row::get_Value(LONG index, VARIANT* value)
+{
+    COM_FAULT_POINT("IRowBuffer::get_Value");
+    AOE_CHECK_OUT(value);
+    VariantInit(value);
+    if (HRESULT hr = checkIndex(index); FAILED(hr))
+        return hr;
+    if (index == schema_->shapeIndex())
+        if (HRESULT hr = decodeShapeValue(); FAILED(hr))
+            return hr;
+    return VariantCopy(value, &values_.values[static_cast<size_t>(index)]);
+}
+
+HRESULT Row::put_Value(LONG index, VARIANT value)
+{
+    COM_FAULT_POINT("IRowBuffer::put_Value");
+    if (HRESULT hr = checkIndex(index); FAILED(hr))
+        return hr;
+    const FieldDef& field = schema_->fields[static_cast<size_t>(index)];
+    if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGlobalID || !field.editable)
+        return fail(fdo::E_INVALID_VALUE, u"The field " + field.name + u" is not editable.", IID_IRowBuffer);
+    if (field.type == esriFieldTypeGeometry) {
+        if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+            return setShape(nullptr);
+        if (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH)
+            return fail(DISP_E_TYPEMISMATCH, "A shape is given as a geometry object.", IID_IRowBuffer);
+        return setShape(value.punkVal);
+    }
+    com::Variant converted;
+    if (HRESULT hr = coerceValue(field, value, converted); FAILED(hr))
+        return hr;
+    values_.values[static_cast<size_t>(index)] = std::move(converted);
+    values_.known[static_cast<size_t>(index)] = true;
+    return S_OK;
+}
+
+HRESULT Row::get_Fields(IFields** fields)
+{
+    COM_FAULT_POINT("IRowBuffer::get_Fields");
+    AOE_CHECK_OUT(fields);
+    if (owner_) {
+        *fields = owner_->fieldsObject().Detach();
+        return S_OK;
+    }
+    *fields = makeFields(*schema_, nullptr, nullptr).Detach();
+    return S_OK;
+}
+
+HRESULT Row::get_HasOID(VARIANT_BOOL* hasOID)
+{
+    COM_FAULT_POINT("IRow::get_HasOID");
+    AOE_CHECK_OUT(hasOID);
+    *hasOID = schema_->oidIndex() >= 0 && !isBuffer_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT Row::get_OID(LONG* oid)
+{
+    COM_FAULT_POINT("IRow::get_OID");
+    AOE_CHECK_OUT(oid);
+    if (schema_->oidIndex() < 0)
+        return fail(E_FAIL, "The row has no object ID.", IID_IRow);
+    *oid = static_cast<LONG>(values_.oid);
+    return S_OK;
+}
+
+HRESULT Row::get_Table(ITable** table)
+{
+    COM_FAULT_POINT("IRow::get_Table");
+    AOE_CHECK_OUT(table);
+    *table = table_.GetInterfacePtr();
+    if (*table)
+        (*table)->AddRef();
+    return S_OK;
+}
+
+HRESULT Row::Store()
+{
+    COM_FAULT_POINT("IRow::Store");
+    if (!owner_ || isBuffer_)
+        return fail(E_FAIL, "Only a row of a table can be stored.", IID_IRow);
+    return owner_->updateRow(values_);
+}
+
+HRESULT Row::Delete()
+{
+    COM_FAULT_POINT("IRow::Delete");
+    if (!owner_ || isBuffer_)
+        return fail(E_FAIL, "Only a row of a table can be deleted.", IID_IRow);
+    return owner_->deleteRow(values_.oid);
+}
+
+HRESULT Row::get_Class(IObjectClass** objectClass)
+{
+    COM_FAULT_POINT("IObject::get_Class");
+    AOE_CHECK_OUT(objectClass);
+    *objectClass = nullptr;
+    if (!table_)
+        return S_OK;
+    return table_->QueryInterface(IID_IObjectClass, reinterpret_cast<void**>(objectClass));
+}
+
+HRESULT Row::get_Shape(IGeometry** shape)
+{
+    COM_FAULT_POINT("IFeature::get_Shape");
+    AOE_CHECK_OUT(shape);
+    *shape = nullptr;
+    int index = schema_->shapeIndex();
+    if (index < 0)
+        return fail(E_NOINTERFACE, "The row has no shape field.", IID_IFeature);
+    if (HRESULT hr = decodeShapeValue(); FAILED(hr))
+        return hr;
+    const VARIANT& value = values_.values[static_cast<size_t>(index)];
+    if (value.vt != VT_UNKNOWN || !value.punkVal)
+        return S_OK;
+    return queryOut(value.punkVal, kGeometryIid, shape);
+}
+
+HRESULT Row::putref_Shape(IGeometry* shape)
+{
+    COM_FAULT_POINT("IFeature::putref_Shape");
+    return setShape(static_cast<IUnknown*>(static_cast<void*>(shape)));
+}
+
+HRESULT Row::get_ShapeCopy(IGeometry** shape)
+{
+    COM_FAULT_POINT("IFeature::get_ShapeCopy");
+    AOE_CHECK_OUT(shape);
+    *shape = nullptr;
+    int index = schema_->shapeIndex();
+    if (index < 0)
+        return fail(E_NOINTERFACE, "The row has no shape field.", IID_IFeature);
+    // A copy made through the encoding: the caller may change it freely.
+    std::vector<uint8_t> blob;
+    if (values_.shapeEncoded) {
+        blob = values_.shapeBlob;
+    } else {
+        const VARIANT& value = values_.values[static_cast<size_t>(index)];
+        if (value.vt != VT_UNKNOWN || !value.punkVal)
+            return S_OK;
+        IGeometry* geometry = nullptr;
+        if (FAILED(queryOut(value.punkVal, kGeometryIid, &geometry)) || !geometry)
+            return S_OK;
+        HRESULT hr = encodeShape(geometry, blob);
+        static_cast<IUnknown*>(static_cast<void*>(geometry))->Release();
+        if (FAILED(hr))
+            return hr;
+    }
+    if (blob.empty())
+        return S_OK;
+    return decodeShape(blob.data(), blob.size(), shape);
+}
+
+HRESULT Row::get_Extent(IEnvelope** extent)
+{
+    COM_FAULT_POINT("IFeature::get_Extent");
+    AOE_CHECK_OUT(extent);
+    *extent = nullptr;
+    return fail(E_NOTIMPL, "Extents need the geometry classes.", IID_IFeature);
+}
+
+HRESULT Row::get_FeatureType(esriFeatureType* featureType)
+{
+    COM_FAULT_POINT("IFeature::get_FeatureType");
+    AOE_CHECK_OUT(featureType);
+    *featureType = schema_->featureType;
+    return S_OK;
+}
+
+HRESULT Row::get_SubtypeCode(LONG* code)
+{
+    COM_FAULT_POINT("IRowSubtypes::get_SubtypeCode");
+    AOE_CHECK_OUT(code);
+    *code = 0;
+    int index = schema_->subtypeField.empty() ? -1 : schema_->findField(schema_->subtypeField);
+    if (index < 0)
+        return fail(fdo::E_SUBTYPE_INVALID, "The class has no subtypes.", IID_IRowSubtypes);
+    com::Variant number;
+    const VARIANT& value = values_.values[static_cast<size_t>(index)];
+    if (value.vt != VT_NULL && value.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I4)))
+        *code = number.lVal;
+    return S_OK;
+}
+
+HRESULT Row::put_SubtypeCode(LONG code)
+{
+    COM_FAULT_POINT("IRowSubtypes::put_SubtypeCode");
+    int index = schema_->subtypeField.empty() ? -1 : schema_->findField(schema_->subtypeField);
+    if (index < 0)
+        return fail(fdo::E_SUBTYPE_INVALID, "The class has no subtypes.", IID_IRowSubtypes);
+    com::Variant converted;
+    if (HRESULT hr = coerceValue(schema_->fields[static_cast<size_t>(index)], com::Variant(static_cast<int32_t>(code)),
+                                 converted);
+        FAILED(hr))
+        return hr;
+    values_.values[static_cast<size_t>(index)] = std::move(converted);
+    values_.known[static_cast<size_t>(index)] = true;
+    return S_OK;
+}
+
+HRESULT Row::InitDefaultValues()
+{
+    COM_FAULT_POINT("IRowSubtypes::InitDefaultValues");
+    LONG code = 0;
+    int subtypeIndex = schema_->subtypeField.empty() ? -1 : schema_->findField(schema_->subtypeField);
+    if (subtypeIndex >= 0) {
+        com::Variant number;
+        const VARIANT& value = values_.values[static_cast<size_t>(subtypeIndex)];
+        if (value.vt != VT_NULL && value.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I4)))
+            code = number.lVal;
+        else
+            code = schema_->defaultSubtype;
+    }
+    const SubtypeDef* subtype = schema_->findSubtype(code);
+    for (size_t i = 0; i < schema_->fields.size(); ++i) {
+        const FieldDef& field = schema_->fields[i];
+        if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGeometry ||
+            field.type == esriFieldTypeGlobalID || static_cast<int>(i) == subtypeIndex)
+            continue;
+        const VARIANT* value = &field.defaultValue;
+        if (subtype) {
+            auto it = subtype->defaults.find(upperCase(field.name));
+            if (it != subtype->defaults.end())
+                value = &it->second;
+        }
+        if (value->vt == VT_EMPTY)
+            continue;
+        values_.values[i] = com::Variant(*value);
+        values_.known[i] = true;
+    }
+    return S_OK;
+}
+
+HRESULT Row::get_OriginObject(IObject** origin)
+{
+    COM_FAULT_POINT("IRelationship::get_OriginObject");
+    AOE_CHECK_OUT(origin);
+    *origin = origin_.GetInterfacePtr();
+    if (*origin)
+        (*origin)->AddRef();
+    return S_OK;
+}
+
+HRESULT Row::get_DestinationObject(IObject** destination)
+{
+    COM_FAULT_POINT("IRelationship::get_DestinationObject");
+    AOE_CHECK_OUT(destination);
+    *destination = destination_.GetInterfacePtr();
+    if (*destination)
+        (*destination)->AddRef();
+    return S_OK;
+}
+
+HRESULT Row::get_RelationshipClass(IRelationshipClass** relationshipClass)
+{
+    COM_FAULT_POINT("IRelationship::get_RelationshipClass");
+    AOE_CHECK_OUT(relationshipClass);
+    *relationshipClass = nullptr;
+    if (!table_)
+        return S_OK;
+    return table_->QueryInterface(IID_IRelationshipClass, reinterpret_cast<void**>(relationshipClass));
+}
+
+HRESULT SimpleRelationship::get_OriginObject(IObject** origin)
+{
+    COM_FAULT_POINT("IRelationship::get_OriginObject");
+    AOE_CHECK_OUT(origin);
+    *origin = origin_.GetInterfacePtr();
+    if (*origin)
+        (*origin)->AddRef();
+    return S_OK;
+}
+
+HRESULT SimpleRelationship::get_DestinationObject(IObject** destination)
+{
+    COM_FAULT_POINT("IRelationship::get_DestinationObject");
+    AOE_CHECK_OUT(destination);
+    *destination = destination_.GetInterfacePtr();
+    if (*destination)
+        (*destination)->AddRef();
+    return S_OK;
+}
+
+HRESULT SimpleRelationship::get_RelationshipClass(IRelationshipClass** relationshipClass)
+{
+    COM_FAULT_POINT("IRelationship::get_RelationshipClass");
+    AOE_CHECK_OUT(relationshipClass);
+    *relationshipClass = owner_.GetInterfacePtr();
+    if (*relationshipClass)
+        (*relationshipClass)->AddRef();
+    return S_OK;
+}
+
+} // namespace aoengine

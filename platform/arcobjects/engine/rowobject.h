@@ -1,0 +1,92 @@
+// Rows, features and row buffers.  A row holds its values as VARIANTs of
+// the fields' types; a shape read from the store stays encoded until it is
+// asked for.
+#pragma once
+
+#include "arcobjects/engine/tableobject.h"
+#include "arcobjects/relationship.h"
+#include "arcobjects/row.h"
+#include "com/errorinfo.h"
+#include "com/object.h"
+
+namespace aoengine {
+
+class Row : public com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, ISupportErrorInfo> {
+public:
+    // table: the row's table; schema: the fields when the row comes from a
+    // query over several tables (then table is null).
+    Row(com::Ptr<ITable> table, Table* owner, std::shared_ptr<const DatasetRecord> schema, RowValues values,
+        bool isBuffer);
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+
+    RowValues& values() { return values_; }
+    Table* owner() const { return owner_; }
+    bool isBuffer() const { return isBuffer_; }
+    // Refills a recycled row.
+    void reset(RowValues values) { values_ = std::move(values); }
+    // The relationship this row stands for (rows of attributed relationship
+    // classes).
+    void setRelationship(com::Ptr<IObject> origin, com::Ptr<IObject> destination);
+
+    // IRowBuffer
+    HRESULT get_Value(LONG index, VARIANT* value) override;
+    HRESULT put_Value(LONG index, VARIANT value) override;
+    HRESULT get_Fields(IFields** fields) override;
+    // IRow
+    HRESULT get_HasOID(VARIANT_BOOL* hasOID) override;
+    HRESULT get_OID(LONG* oid) override;
+    HRESULT get_Table(ITable** table) override;
+    HRESULT Store() override;
+    HRESULT Delete() override;
+    // IObject
+    HRESULT get_Class(IObjectClass** objectClass) override;
+    // IFeature, IFeatureBuffer
+    HRESULT get_Shape(IGeometry** shape) override;
+    HRESULT putref_Shape(IGeometry* shape) override;
+    HRESULT get_ShapeCopy(IGeometry** shape) override;
+    HRESULT get_Extent(IEnvelope** extent) override;
+    HRESULT get_FeatureType(esriFeatureType* featureType) override;
+    // IRowSubtypes
+    HRESULT get_SubtypeCode(LONG* code) override;
+    HRESULT put_SubtypeCode(LONG code) override;
+    HRESULT InitDefaultValues() override;
+    // IRelationship
+    HRESULT get_OriginObject(IObject** origin) override;
+    HRESULT get_DestinationObject(IObject** destination) override;
+    HRESULT get_RelationshipClass(IRelationshipClass** relationshipClass) override;
+
+private:
+    const DatasetRecord& schema() const { return *schema_; }
+    HRESULT checkIndex(LONG index) const;
+    HRESULT decodeShapeValue();
+    HRESULT setShape(IUnknown* shape);
+
+    com::Ptr<ITable> table_;
+    Table* owner_;
+    std::shared_ptr<const DatasetRecord> schema_;
+    RowValues values_;
+    bool isBuffer_;
+    com::Ptr<IObject> origin_;
+    com::Ptr<IObject> destination_;
+};
+
+// A relationship of a relationship class whose relationships are kept in
+// the destination rows' foreign keys.
+class SimpleRelationship : public com::Object<SimpleRelationship, IRelationship, ISupportErrorInfo> {
+public:
+    SimpleRelationship(com::Ptr<IRelationshipClass> owner, com::Ptr<IObject> origin, com::Ptr<IObject> destination)
+        : owner_(std::move(owner)), origin_(std::move(origin)), destination_(std::move(destination))
+    {
+    }
+    HRESULT get_OriginObject(IObject** origin) override;
+    HRESULT get_DestinationObject(IObject** destination) override;
+    HRESULT get_RelationshipClass(IRelationshipClass** relationshipClass) override;
+
+private:
+    com::Ptr<IRelationshipClass> owner_;
+    com::Ptr<IObject> origin_;
+    com::Ptr<IObject> destination_;
+};
+
+} // namespace aoengine

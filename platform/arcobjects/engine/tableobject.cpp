@@ -1,0 +1,1942 @@
+#include "arcobjects/engine/tableobject.h"
+
+#include "arcobjects/engine/cursorobject.h"
+#include "arcobjects/engine/domainobject.h"
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/featuredataset.h"
+#include "arcobjects/engine/fieldobjects.h"
+#include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/nameobjects.h"
+#include "arcobjects/engine/rowobject.h"
+#include "arcobjects/engine/shapeseam.h"
+#include "arcobjects/engine/sqldialect.h"
+#include "arcobjects/engine/systemobjects.h"
+#include "arcobjects/fdoerrors.h"
+#include "com/fault.h"
+#include "com/safearray.h"
+
+#include <climits>
+
+namespace aoengine {
+
+namespace {
+
+using Base = com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes,
+                         IClassSchemaEdit, IFeatureClassLoad, IMetadata, IRelationshipClass, ISupportErrorInfo>;
+
+HRESULT copyText(std::u16string_view text, BSTR* out)
+{
+    AOE_CHECK_OUT(out);
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!*out && !text.empty())
+        return fail(E_OUTOFMEMORY, "out of memory");
+    return S_OK;
+}
+
+class EnumSubtype : public com::Object<EnumSubtype, IEnumSubtype, ISupportErrorInfo> {
+public:
+    explicit EnumSubtype(std::vector<SubtypeDef> subtypes) : subtypes_(std::move(subtypes)) {}
+    HRESULT Next(LONG* code, BSTR* name) override
+    {
+        COM_FAULT_POINT("IEnumSubtype::Next");
+        AOE_CHECK_OUT(code);
+        AOE_CHECK_OUT(name);
+        *name = nullptr;
+        if (position_ >= subtypes_.size())
+            return S_FALSE;
+        *code = subtypes_[position_].code;
+        return copyText(subtypes_[position_++].name, name);
+    }
+    HRESULT Reset() override
+    {
+        COM_FAULT_POINT("IEnumSubtype::Reset");
+        position_ = 0;
+        return S_OK;
+    }
+
+private:
+    std::vector<SubtypeDef> subtypes_;
+    size_t position_ = 0;
+};
+
+class EnumRelationshipClass
+    : public com::Object<EnumRelationshipClass, IEnumRelationshipClass, ISupportErrorInfo> {
+public:
+    void append(com::Ptr<IRelationshipClass> item) { items_.push_back(std::move(item)); }
+    HRESULT Next(IRelationshipClass** item) override
+    {
+        COM_FAULT_POINT("IEnumRelationshipClass::Next");
+        AOE_CHECK_OUT(item);
+        *item = nullptr;
+        if (position_ >= items_.size())
+            return S_FALSE;
+        *item = items_[position_++].GetInterfacePtr();
+        (*item)->AddRef();
+        return S_OK;
+    }
+    HRESULT Reset() override
+    {
+        COM_FAULT_POINT("IEnumRelationshipClass::Reset");
+        position_ = 0;
+        return S_OK;
+    }
+
+private:
+    std::vector<com::Ptr<IRelationshipClass>> items_;
+    size_t position_ = 0;
+};
+
+std::string columnList(const DatasetRecord& record)
+{
+    std::string out;
+    for (size_t i = 0; i < record.fields.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += quoteIdentifier(record.fields[i].name);
+    }
+    return out;
+}
+
+std::string oidColumn(const DatasetRecord& record)
+{
+    return quoteIdentifier(record.fields[static_cast<size_t>(record.oidIndex())].name);
+}
+
+bool isIntegerType(esriFieldType type)
+{
+    return type == esriFieldTypeSmallInteger || type == esriFieldTypeInteger;
+}
+
+// Keeps the grid of a class right after its sizes were changed through a
+// geometry definition: the index must be built again.
+HRESULT applyGridChange(const std::weak_ptr<Store>& weakStore, const std::weak_ptr<DatasetRecord>& weakRecord)
+{
+    auto store = weakStore.lock();
+    auto record = weakRecord.lock();
+    if (!store || !record || record->dropped)
+        return fail(fdo::E_TABLE_NOT_FOUND, "The class of this geometry definition no longer exists.");
+    Store::WriteScope scope(*store);
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (record->gridState == DatasetRecord::GridState::Current)
+        record->gridState = DatasetRecord::GridState::Stale;
+    if (HRESULT hr = store->catalog().save(*record); FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
+} // namespace
+
+Table::Table(Workspace& workspace, std::shared_ptr<DatasetRecord> record)
+    : workspace_(workspace), workspaceRef_(static_cast<IWorkspace*>(&workspace)), record_(std::move(record))
+{
+}
+
+Table::~Table()
+{
+    if (extension_) {
+        com::Ptr<IClassExtension> extension;
+        if (SUCCEEDED(extension_->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&extension))) &&
+            extension)
+            extension->Shutdown();
+    }
+    workspace_.forgetDataset(record_->id);
+}
+
+HRESULT Table::QueryInterface(REFIID riid, void** out)
+{
+    bool feature = record_->type == esriDTFeatureClass;
+    bool relationship = record_->type == esriDTRelationshipClass;
+    bool rows = record_->isTableLike();
+    bool refused = ((riid == IID_IFeatureClass || riid == IID_IGeoDataset || riid == IID_IFeatureClassLoad) &&
+                    !feature) ||
+                   ((riid == IID_ITable || riid == IID_IClass || riid == IID_IObjectClass) && !rows) ||
+                   ((riid == IID_ISubtypes || riid == IID_IClassSchemaEdit) && (relationship || !rows)) ||
+                   (riid == IID_IRelationshipClass && !relationship);
+    if (refused) {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    return Base::QueryInterface(riid, out);
+}
+
+HRESULT Table::checkAlive(const IID& iid) const
+{
+    if (record_->dropped)
+        return fail(fdo::E_TABLE_NOT_FOUND, u"The dataset " + record_->name + u" no longer exists.", iid);
+    return S_OK;
+}
+
+com::Ptr<IFields> Table::fieldsObject()
+{
+    if (!fields_ || fieldsGeneration_ != record_->generation) {
+        std::weak_ptr<Store> store = workspace_.storePtr();
+        std::weak_ptr<DatasetRecord> record = record_;
+        Workspace* workspace = &workspace_;
+        std::weak_ptr<Store> alive = workspace_.storePtr();
+        fields_ = makeFields(
+            *record_, [store, record]() { return applyGridChange(store, record); },
+            [workspace, alive](std::u16string_view name) -> com::Ptr<IDomain> {
+                return alive.lock() ? workspace->domainObject(name) : nullptr;
+            });
+        fieldsGeneration_ = record_->generation;
+    }
+    return fields_;
+}
+
+HRESULT Table::saveSchema()
+{
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = store().catalog().save(*record_); FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
+// Row values
+
+HRESULT Table::initDefaults(RowValues& row, bool forBuffer)
+{
+    const auto& fields = record_->fields;
+    row.values.assign(fields.size(), com::Variant());
+    row.known.assign(fields.size(), false);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldDef& field = fields[i];
+        if (field.type == esriFieldTypeOID) {
+            if (!forBuffer) {
+                row.values[i].vt = VT_I4;
+                row.values[i].lVal = static_cast<LONG>(row.oid);
+            } else {
+                row.values[i] = com::Variant::null();
+            }
+            continue;
+        }
+        if (field.defaultValue.vt != VT_EMPTY && field.defaultValue.vt != VT_NULL) {
+            row.values[i] = field.defaultValue;
+            row.known[i] = true;
+        } else {
+            row.values[i] = com::Variant::null();
+        }
+    }
+    int subtypeField = record_->subtypeField.empty() ? -1 : record_->findField(record_->subtypeField);
+    if (subtypeField >= 0) {
+        com::Variant code(static_cast<int32_t>(record_->defaultSubtype));
+        com::Variant converted;
+        if (SUCCEEDED(coerceValue(fields[static_cast<size_t>(subtypeField)], code, converted))) {
+            row.values[static_cast<size_t>(subtypeField)] = std::move(converted);
+            row.known[static_cast<size_t>(subtypeField)] = true;
+        }
+        if (const SubtypeDef* subtype = record_->findSubtype(record_->defaultSubtype)) {
+            for (const auto& [name, value] : subtype->defaults) {
+                int index = record_->findField(name);
+                if (index >= 0 && value.vt != VT_EMPTY) {
+                    row.values[static_cast<size_t>(index)] = value;
+                    row.known[static_cast<size_t>(index)] = true;
+                }
+            }
+        }
+    }
+    return S_OK;
+}
+
+HRESULT Table::assignOid(int64_t& oid)
+{
+    if (record_->nextOid == 0) {
+        Statement statement;
+        std::string sql = "SELECT max(" + oidColumn(*record_) + ") FROM " + quoteIdentifier(record_->sqlTable());
+        if (HRESULT hr = store().prepare(sql, statement); FAILED(hr))
+            return hr;
+        int64_t highest = statement.step() == SQLITE_ROW ? statement.columnInt(0) : 0;
+        Statement sequence;
+        if (SUCCEEDED(store().prepare("SELECT seq FROM sqlite_sequence WHERE name = ?", sequence))) {
+            sequence.bindText(1, std::string_view(record_->sqlTable()));
+            if (sequence.step() == SQLITE_ROW)
+                highest = std::max(highest, sequence.columnInt(0));
+        }
+        record_->nextOid = highest + 1;
+    }
+    if (record_->nextOid > INT32_MAX)
+        return fail(fdo::E_INVALID_VALUE, u"The table " + record_->name + u" has no object IDs left.", IID_ITable);
+    oid = record_->nextOid++;
+    return S_OK;
+}
+
+HRESULT Table::checkRowValues(const RowValues& row)
+{
+    for (size_t i = 0; i < record_->fields.size(); ++i) {
+        const FieldDef& field = record_->fields[i];
+        if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGlobalID)
+            continue;
+        if (field.type == esriFieldTypeGeometry) {
+            bool hasShape = row.shapeEncoded ? !row.shapeBlob.empty()
+                                             : (row.values[i].vt == VT_UNKNOWN && row.values[i].punkVal);
+            if (!hasShape && !field.nullable)
+                return fail(fdo::E_NOT_NULLABLE, u"The feature has no shape.", IID_ITable);
+            continue;
+        }
+        if (HRESULT hr = checkValue(field, row.values[i]); FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT Table::writeShape(RowValues& row, std::vector<uint8_t>& blob, bool& hasShape)
+{
+    hasShape = false;
+    int shape = record_->shapeIndex();
+    if (shape < 0)
+        return S_OK;
+    if (row.shapeEncoded) {
+        blob = row.shapeBlob;
+        hasShape = !blob.empty();
+        return S_OK;
+    }
+    const VARIANT& value = row.values[static_cast<size_t>(shape)];
+    if (value.vt != VT_UNKNOWN || !value.punkVal)
+        return S_OK;
+    IGeometry* geometry = nullptr;
+    if (FAILED(value.punkVal->QueryInterface(kGeometryIid, reinterpret_cast<void**>(&geometry))) || !geometry)
+        return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_IFeature);
+    HRESULT hr = encodeShape(geometry, blob);
+    static_cast<IUnknown*>(static_cast<void*>(geometry))->Release();
+    if (FAILED(hr))
+        return hr;
+    hasShape = !blob.empty();
+    return S_OK;
+}
+
+HRESULT Table::insertPrepared(RowValues& row)
+{
+    if (HRESULT hr = checkRowValues(row); FAILED(hr))
+        return hr;
+    std::vector<uint8_t> blob;
+    bool hasShape = false;
+    if (HRESULT hr = writeShape(row, blob, hasShape); FAILED(hr))
+        return hr;
+    std::string sql = "INSERT INTO " + quoteIdentifier(record_->sqlTable()) + "(" + columnList(*record_) + ") VALUES(";
+    for (size_t i = 0; i < record_->fields.size(); ++i)
+        sql += i ? ",?" : "?";
+    sql += ")";
+    sqlite3_stmt* raw = nullptr;
+    if (HRESULT hr = store().cached(sql, raw); FAILED(hr))
+        return hr;
+    Statement statement(raw);
+    int shapeIndex = record_->shapeIndex();
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < record_->fields.size() && SUCCEEDED(hr); ++i) {
+        const FieldDef& field = record_->fields[i];
+        int position = static_cast<int>(i) + 1;
+        if (field.type == esriFieldTypeOID) {
+            statement.bindInt(position, row.oid);
+        } else if (static_cast<int>(i) == shapeIndex) {
+            if (hasShape)
+                statement.bindBlob(position, blob.data(), blob.size());
+            else
+                statement.bindNull(position);
+        } else if (field.type == esriFieldTypeGlobalID &&
+                   (row.values[i].vt == VT_NULL || row.values[i].vt == VT_EMPTY)) {
+            row.values[i] = com::Variant(std::u16string_view(newGuidText()));
+            hr = bindValue(statement, position, field, row.values[i]);
+        } else {
+            hr = bindValue(statement, position, field, row.values[i]);
+        }
+    }
+    int rc = SUCCEEDED(hr) ? statement.step() : SQLITE_OK;
+    sqlite3_reset(raw);
+    sqlite3_clear_bindings(raw);
+    (void)statement.get();
+    statement = Statement(); // the cache keeps the statement
+    if (FAILED(hr))
+        return hr;
+    if (rc != SQLITE_DONE)
+        return store().sqliteFailure(rc, "The row cannot be stored");
+    GridIndex grid(store(), *record_);
+    if (hasShape) {
+        Envelope envelope;
+        if (grid.maintained() && envelopeOfShape(blob.data(), blob.size(), envelope))
+            return grid.add(row.oid, envelope);
+    }
+    store().noteWrite();
+    return S_OK;
+}
+
+HRESULT Table::insertRow(RowValues& row)
+{
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (row.oid == 0)
+        if (HRESULT hr = assignOid(row.oid); FAILED(hr))
+            return hr;
+    if (HRESULT hr = insertPrepared(row); FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
+namespace {
+
+// The stored shape of a row, for taking it out of the spatial index.
+HRESULT storedEnvelope(Store& store, const DatasetRecord& record, int64_t oid, Envelope& envelope, bool& found)
+{
+    found = false;
+    int shape = record.shapeIndex();
+    if (shape < 0)
+        return S_OK;
+    Statement statement;
+    std::string sql = "SELECT " + quoteIdentifier(record.fields[static_cast<size_t>(shape)].name) + " FROM " +
+                      quoteIdentifier(record.sqlTable()) + " WHERE " + oidColumn(record) + " = ?";
+    if (HRESULT hr = store.prepare(sql, statement); FAILED(hr))
+        return hr;
+    statement.bindInt(1, oid);
+    if (statement.step() != SQLITE_ROW || statement.isNull(0))
+        return S_OK;
+    auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement.get(), 0));
+    found = envelopeOfShape(data, static_cast<size_t>(sqlite3_column_bytes(statement.get(), 0)), envelope);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT Table::updateRow(RowValues& row)
+{
+    if (HRESULT hr = checkAlive(IID_IRow); FAILED(hr))
+        return hr;
+    for (size_t i = 0; i < record_->fields.size(); ++i) {
+        const FieldDef& field = record_->fields[i];
+        if (row.known[i] && field.type != esriFieldTypeOID && field.type != esriFieldTypeGeometry &&
+            field.type != esriFieldTypeGlobalID)
+            if (HRESULT hr = checkValue(field, row.values[i]); FAILED(hr))
+                return hr;
+    }
+    int shapeIndex = record_->shapeIndex();
+    bool shapeKnown = shapeIndex >= 0 && row.known[static_cast<size_t>(shapeIndex)];
+    std::vector<uint8_t> blob;
+    bool hasShape = false;
+    if (shapeKnown)
+        if (HRESULT hr = writeShape(row, blob, hasShape); FAILED(hr))
+            return hr;
+    std::string sql = "UPDATE " + quoteIdentifier(record_->sqlTable()) + " SET ";
+    std::vector<size_t> columns;
+    for (size_t i = 0; i < record_->fields.size(); ++i) {
+        esriFieldType type = record_->fields[i].type;
+        if (!row.known[i] || type == esriFieldTypeOID || type == esriFieldTypeGlobalID)
+            continue;
+        sql += (columns.empty() ? "" : ", ") + quoteIdentifier(record_->fields[i].name) + " = ?";
+        columns.push_back(i);
+    }
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    GridIndex grid(store(), *record_);
+    if (shapeKnown && grid.maintained()) {
+        Envelope old;
+        bool found = false;
+        if (HRESULT hr = storedEnvelope(store(), *record_, row.oid, old, found); FAILED(hr))
+            return hr;
+        if (found)
+            if (HRESULT hr = grid.remove(row.oid, old); FAILED(hr))
+                return hr;
+    }
+    if (!columns.empty()) {
+        sql += " WHERE " + oidColumn(*record_) + " = ?";
+        sqlite3_stmt* raw = nullptr;
+        if (HRESULT hr = store().cached(sql, raw); FAILED(hr))
+            return hr;
+        Statement statement(raw);
+        HRESULT hr = S_OK;
+        for (size_t k = 0; k < columns.size() && SUCCEEDED(hr); ++k) {
+            size_t i = columns[k];
+            if (static_cast<int>(i) == shapeIndex) {
+                if (hasShape)
+                    statement.bindBlob(static_cast<int>(k) + 1, blob.data(), blob.size());
+                else
+                    statement.bindNull(static_cast<int>(k) + 1);
+            } else {
+                hr = bindValue(statement, static_cast<int>(k) + 1, record_->fields[i], row.values[i]);
+            }
+        }
+        statement.bindInt(static_cast<int>(columns.size()) + 1, row.oid);
+        int rc = SUCCEEDED(hr) ? statement.step() : SQLITE_OK;
+        sqlite3_reset(raw);
+        sqlite3_clear_bindings(raw);
+        statement = Statement();
+        if (FAILED(hr))
+            return hr;
+        if (rc != SQLITE_DONE)
+            return store().sqliteFailure(rc, "The row cannot be stored");
+        if (sqlite3_changes(store().db()) == 0)
+            return fail(fdo::E_ROW_NOT_FOUND, u"The row " + utf16(std::to_string(row.oid)) + u" of " + record_->name +
+                                                  u" no longer exists.",
+                        IID_IRow);
+    }
+    if (shapeKnown && hasShape && grid.maintained()) {
+        Envelope envelope;
+        if (envelopeOfShape(blob.data(), blob.size(), envelope))
+            if (HRESULT hr = grid.add(row.oid, envelope); FAILED(hr))
+                return hr;
+    }
+    return scope.commit();
+}
+
+HRESULT Table::deleteRow(int64_t oid)
+{
+    if (HRESULT hr = checkAlive(IID_IRow); FAILED(hr))
+        return hr;
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    // Relationships go with the object: rows of attributed classes are
+    // deleted, foreign keys of plain classes cleared (or, for composite
+    // classes, the related objects deleted too).
+    for (const auto& rel : store().catalog().datasets()) {
+        if (rel->type != esriDTRelationshipClass || !rel->relationship)
+            continue;
+        const RelationshipDef& def = *rel->relationship;
+        bool origin = def.originId == record_->id, destination = def.destinationId == record_->id;
+        if (!origin && !destination)
+            continue;
+        const std::u16string& ownKey = origin ? def.originPrimaryKey : def.destinationPrimaryKey;
+        int keyIndex = record_->findField(ownKey);
+        if (keyIndex < 0)
+            continue;
+        Statement keyStatement;
+        if (HRESULT hr = store().prepare("SELECT " + quoteIdentifier(ownKey) + " FROM " +
+                                             quoteIdentifier(record_->sqlTable()) + " WHERE " + oidColumn(*record_) +
+                                             " = ?",
+                                         keyStatement);
+            FAILED(hr))
+            return hr;
+        keyStatement.bindInt(1, oid);
+        if (keyStatement.step() != SQLITE_ROW || keyStatement.isNull(0))
+            continue;
+        Statement change;
+        std::string sql;
+        if (def.attributed) {
+            const std::u16string& key = origin ? def.originForeignKey : def.destinationForeignKey;
+            sql = "DELETE FROM " + quoteIdentifier(rel->sqlTable()) + " WHERE " + quoteIdentifier(key) + " = ?";
+        } else if (origin) {
+            auto target = store().catalog().byId(def.destinationId);
+            if (!target)
+                continue;
+            sql = def.composite ? "DELETE FROM " + quoteIdentifier(target->sqlTable()) + " WHERE " +
+                                      quoteIdentifier(def.originForeignKey) + " = ?"
+                                : "UPDATE " + quoteIdentifier(target->sqlTable()) + " SET " +
+                                      quoteIdentifier(def.originForeignKey) + " = NULL WHERE " +
+                                      quoteIdentifier(def.originForeignKey) + " = ?";
+        } else {
+            continue;
+        }
+        if (HRESULT hr = store().prepare(sql, change); FAILED(hr))
+            return hr;
+        sqlite3_bind_value(change.get(), 1, sqlite3_column_value(keyStatement.get(), 0));
+        if (int rc = change.step(); rc != SQLITE_DONE)
+            return store().sqliteFailure(rc, "The relationships of the row cannot be removed");
+    }
+    GridIndex grid(store(), *record_);
+    if (grid.maintained()) {
+        Envelope old;
+        bool found = false;
+        if (HRESULT hr = storedEnvelope(store(), *record_, oid, old, found); FAILED(hr))
+            return hr;
+        if (found)
+            if (HRESULT hr = grid.remove(oid, old); FAILED(hr))
+                return hr;
+    }
+    Statement statement;
+    if (HRESULT hr = store().prepare("DELETE FROM " + quoteIdentifier(record_->sqlTable()) + " WHERE " +
+                                         oidColumn(*record_) + " = ?",
+                                     statement);
+        FAILED(hr))
+        return hr;
+    statement.bindInt(1, oid);
+    if (int rc = statement.step(); rc != SQLITE_DONE)
+        return store().sqliteFailure(rc, "The row cannot be deleted");
+    if (sqlite3_changes(store().db()) == 0)
+        return fail(fdo::E_ROW_NOT_FOUND, u"The row " + utf16(std::to_string(oid)) + u" of " + record_->name +
+                                              u" does not exist.",
+                    IID_IRow);
+    return scope.commit();
+}
+
+com::Ptr<Row> Table::makeRow(RowValues values, bool isBuffer)
+{
+    return com::make<Row>(com::Ptr<ITable>(static_cast<ITable*>(this)), this, record_, std::move(values), isBuffer);
+}
+
+HRESULT Table::readRow(int64_t oid, com::Ptr<Row>& row, HRESULT notFound)
+{
+    std::vector<int64_t> oids{oid};
+    auto cursor = com::make<Cursor>(*this, Cursor::Kind::Search, false);
+    if (HRESULT hr = cursor->openRows(oids); FAILED(hr))
+        return hr;
+    com::Ptr<IRow> found;
+    HRESULT hr = cursor->NextRow(&found);
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE || !found)
+        return fail(notFound, u"There is no row " + utf16(std::to_string(oid)) + u" in " + record_->name + u".",
+                    IID_ITable);
+    row = com::Ptr<Row>(dynamic_cast<Row*>(found.GetInterfacePtr()));
+    return S_OK;
+}
+
+HRESULT Table::createRowObject(bool isBuffer, IUnknown** out)
+{
+    RowValues values;
+    if (!isBuffer) {
+        Store::WriteScope scope(store());
+        if (HRESULT hr = scope.begin(); FAILED(hr))
+            return hr;
+        if (HRESULT hr = assignOid(values.oid); FAILED(hr))
+            return hr;
+        initDefaults(values, false);
+        if (HRESULT hr = insertPrepared(values); FAILED(hr))
+            return hr;
+        if (HRESULT hr = scope.commit(); FAILED(hr))
+            return hr;
+        // What was stored is known; Store writes what changes after.
+        values.known.assign(values.known.size(), false);
+    } else {
+        initDefaults(values, true);
+    }
+    com::Ptr<Row> row = makeRow(std::move(values), isBuffer);
+    *out = static_cast<IRow*>(row.Detach());
+    return S_OK;
+}
+
+HRESULT Table::openCursor(IQueryFilter* filter, bool recycling, int kind, void** out, const IID& iid)
+{
+    *out = nullptr;
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    auto cursor = com::make<Cursor>(*this, kind == 1 ? Cursor::Kind::Update : Cursor::Kind::Search, recycling);
+    if (HRESULT hr = cursor->openSearch(filter); FAILED(hr))
+        return hr;
+    return cursor->QueryInterface(iid, out);
+}
+
+HRESULT Table::openInsertCursor(bool buffered, void** out, const IID& iid)
+{
+    *out = nullptr;
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    if (HRESULT hr = store().acquireWriteLock(); FAILED(hr))
+        return hr;
+    auto cursor = com::make<Cursor>(*this, Cursor::Kind::Insert, false);
+    cursor->setBuffered(buffered);
+    return cursor->QueryInterface(iid, out);
+}
+
+HRESULT Table::openRowsCursor(const VARIANT& oids, bool recycling, void** out, const IID& iid)
+{
+    *out = nullptr;
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    std::vector<int64_t> list;
+    if (oids.vt == (VT_ARRAY | VT_I4) && oids.parray) {
+        LONG lower = 0, upper = -1;
+        SafeArrayGetLBound(oids.parray, 1, &lower);
+        SafeArrayGetUBound(oids.parray, 1, &upper);
+        auto* data = static_cast<const LONG*>(oids.parray->pvData);
+        for (LONG i = 0; i <= upper - lower; ++i)
+            list.push_back(data[i]);
+    } else if (oids.vt == (VT_ARRAY | VT_VARIANT) && oids.parray) {
+        LONG lower = 0, upper = -1;
+        SafeArrayGetLBound(oids.parray, 1, &lower);
+        SafeArrayGetUBound(oids.parray, 1, &upper);
+        auto* data = static_cast<const VARIANT*>(oids.parray->pvData);
+        for (LONG i = 0; i <= upper - lower; ++i) {
+            com::Variant number;
+            if (FAILED(VariantChangeType(&number, &data[i], 0, VT_I4)))
+                return fail(E_INVALIDARG, "An object ID of the list is no number.", IID_ITable);
+            list.push_back(number.lVal);
+        }
+    } else {
+        return fail(E_INVALIDARG, "The object IDs are given as an array of VT_I4.", IID_ITable);
+    }
+    auto cursor = com::make<Cursor>(*this, Cursor::Kind::Search, recycling);
+    if (HRESULT hr = cursor->openRows(std::move(list)); FAILED(hr))
+        return hr;
+    return cursor->QueryInterface(iid, out);
+}
+
+// ITable / IClass
+
+HRESULT Table::get_Fields(IFields** fields)
+{
+    COM_FAULT_POINT("IClass::get_Fields");
+    AOE_CHECK_OUT(fields);
+    *fields = fieldsObject().Detach();
+    return S_OK;
+}
+
+HRESULT Table::get_Indexes(IIndexes** indexes)
+{
+    COM_FAULT_POINT("IClass::get_Indexes");
+    AOE_CHECK_OUT(indexes);
+    auto list = com::make<Indexes>();
+    com::Ptr<IFields> all = fieldsObject();
+    for (const IndexDef& def : record_->indexes) {
+        auto fields = com::make<Fields>(true);
+        for (const auto& name : def.fields) {
+            LONG index = -1;
+            all->FindField(com::Bstr(name).get(), &index);
+            com::Ptr<IField> field;
+            if (index >= 0 && SUCCEEDED(all->get_Field(index, &field)))
+                fields->append(field);
+        }
+        auto index = com::make<Index>(def, com::Ptr<IFields>(static_cast<IFieldsEdit*>(fields.GetInterfacePtr())),
+                                      true);
+        list->append(com::Ptr<IIndex>(static_cast<IIndex*>(index.GetInterfacePtr())), def.name);
+    }
+    *indexes = static_cast<IIndexes*>(list.Detach());
+    return S_OK;
+}
+
+HRESULT Table::AddField(IField* field)
+{
+    COM_FAULT_POINT("IClass::AddField");
+    if (HRESULT hr = checkAlive(IID_IClass); FAILED(hr))
+        return hr;
+    FieldDef def;
+    if (HRESULT hr = readFieldDef(field, def); FAILED(hr))
+        return hr;
+    std::string why;
+    if (!isValidName(def.name, why) || record_->findField(def.name) >= 0)
+        return fail(fdo::E_INVALID_FIELD, u"The field " + def.name + u" cannot be added: " +
+                                              utf16(why.empty() ? "the name is taken" : why) + u".",
+                    IID_IClass);
+    if (def.type == esriFieldTypeOID || def.type == esriFieldTypeGeometry || def.type == esriFieldTypeRaster)
+        return fail(fdo::E_INVALID_FIELD, "Object-ID, geometry and raster fields are given when a class is created.",
+                    IID_IClass);
+    if (def.type == esriFieldTypeGlobalID && record_->globalIdIndex() >= 0)
+        return fail(fdo::E_INVALID_FIELD, "The class has a global-ID field already.", IID_IClass);
+    if (def.type == esriFieldTypeString && def.length <= 0)
+        def.length = 255;
+    if (def.type == esriFieldTypeGUID || def.type == esriFieldTypeGlobalID) {
+        def.length = 38;
+        if (def.type == esriFieldTypeGlobalID) {
+            def.nullable = false;
+            def.editable = false;
+        }
+    }
+    bool hasDefault = def.defaultValue.vt != VT_EMPTY && def.defaultValue.vt != VT_NULL;
+    if (hasDefault) {
+        com::Variant converted;
+        if (HRESULT hr = coerceValue(def, def.defaultValue, converted); FAILED(hr))
+            return hr;
+        def.defaultValue = std::move(converted);
+    }
+    if (!def.nullable && !hasDefault && def.type != esriFieldTypeGlobalID)
+        return fail(fdo::E_INVALID_FIELD, "A field that does not allow nulls needs a default value for the rows "
+                                          "there are.",
+                    IID_IClass);
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    std::string table = quoteIdentifier(record_->sqlTable());
+    if (HRESULT hr = store().exec("ALTER TABLE " + table + " ADD COLUMN " + quoteIdentifier(def.name) + " " +
+                                  sqlTypeOf(def.type));
+        FAILED(hr))
+        return hr;
+    if (hasDefault || def.type == esriFieldTypeGlobalID) {
+        Statement fill;
+        if (HRESULT hr = store().prepare("UPDATE " + table + " SET " + quoteIdentifier(def.name) + " = ?", fill);
+            FAILED(hr))
+            return hr;
+        if (def.type == esriFieldTypeGlobalID) {
+            // Every row there is gets its own identifier.
+            Statement each;
+            if (HRESULT hr = store().prepare("UPDATE " + table + " SET " + quoteIdentifier(def.name) + " = ? WHERE " +
+                                                 oidColumn(*record_) + " = ?",
+                                             each);
+                FAILED(hr))
+                return hr;
+            Statement rows;
+            if (HRESULT hr = store().prepare("SELECT " + oidColumn(*record_) + " FROM " + table, rows); FAILED(hr))
+                return hr;
+            while (rows.step() == SQLITE_ROW) {
+                each.reset();
+                each.bindText(1, std::u16string_view(newGuidText()));
+                each.bindInt(2, rows.columnInt(0));
+                if (int rc = each.step(); rc != SQLITE_DONE)
+                    return store().sqliteFailure(rc, "The field cannot be filled");
+            }
+        } else {
+            if (HRESULT hr = bindValue(fill, 1, def, def.defaultValue); FAILED(hr))
+                return hr;
+            if (int rc = fill.step(); rc != SQLITE_DONE)
+                return store().sqliteFailure(rc, "The field cannot be filled");
+        }
+    }
+    record_->fields.push_back(def);
+    if (HRESULT hr = store().catalog().save(*record_); FAILED(hr)) {
+        record_->fields.pop_back();
+        return hr;
+    }
+    return scope.commit();
+}
+
+HRESULT Table::DeleteField(IField* field)
+{
+    COM_FAULT_POINT("IClass::DeleteField");
+    if (HRESULT hr = checkAlive(IID_IClass); FAILED(hr))
+        return hr;
+    if (!field)
+        return fail(E_POINTER, "There is no field to delete.", IID_IClass);
+    com::Bstr name;
+    if (HRESULT hr = field->get_Name(name.out()); FAILED(hr))
+        return hr;
+    int index = record_->findField(name.view());
+    if (index < 0)
+        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + name.str() + u".", IID_IClass);
+    const FieldDef& def = record_->fields[static_cast<size_t>(index)];
+    if (def.type == esriFieldTypeOID || def.type == esriFieldTypeGeometry || equalsNoCase(def.name, record_->subtypeField))
+        return fail(fdo::E_INVALID_FIELD, u"The field " + def.name + u" cannot be deleted.", IID_IClass);
+    for (const IndexDef& indexDef : record_->indexes)
+        for (const auto& member : indexDef.fields)
+            if (equalsNoCase(member, def.name))
+                return fail(fdo::E_INVALID_FIELD, u"The field " + def.name + u" is part of the index " + indexDef.name +
+                                                      u".",
+                            IID_IClass);
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = store().exec("ALTER TABLE " + quoteIdentifier(record_->sqlTable()) + " DROP COLUMN " +
+                                  quoteIdentifier(def.name));
+        FAILED(hr))
+        return hr;
+    std::u16string removed = def.name;
+    record_->fields.erase(record_->fields.begin() + index);
+    for (SubtypeDef& subtype : record_->subtypes) {
+        subtype.defaults.erase(upperCase(removed));
+        subtype.domains.erase(upperCase(removed));
+    }
+    if (HRESULT hr = store().catalog().save(*record_); FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
+namespace {
+std::string indexSqlName(const DatasetRecord& record, const std::u16string& name)
+{
+    return quoteIdentifier("gdb_index_" + std::to_string(record.id) + "_" + utf8(upperCase(name)));
+}
+} // namespace
+
+HRESULT Table::AddIndex(IIndex* index)
+{
+    COM_FAULT_POINT("IClass::AddIndex");
+    if (HRESULT hr = checkAlive(IID_IClass); FAILED(hr))
+        return hr;
+    IndexDef def;
+    if (HRESULT hr = readIndexDef(index, def); FAILED(hr))
+        return hr;
+    std::string why;
+    if (!isValidName(def.name, why))
+        return fail(E_INVALIDARG, u"'" + def.name + u"' is no valid index name.", IID_IClass);
+    if (def.fields.empty())
+        return fail(E_INVALIDARG, "An index needs at least one field.", IID_IClass);
+    for (const IndexDef& existing : record_->indexes)
+        if (equalsNoCase(existing.name, def.name))
+            return fail(E_INVALIDARG, u"The class has an index " + def.name + u" already.", IID_IClass);
+    bool spatial = false;
+    std::string columns;
+    for (const auto& name : def.fields) {
+        int position = record_->findField(name);
+        if (position < 0)
+            return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + name + u" to index.", IID_IClass);
+        if (record_->fields[static_cast<size_t>(position)].type == esriFieldTypeGeometry)
+            spatial = true;
+        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(name);
+    }
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (spatial) {
+        if (def.fields.size() != 1)
+            return fail(E_INVALIDARG, "A spatial index holds the shape field alone.", IID_IClass);
+        for (const IndexDef& existing : record_->indexes)
+            for (const auto& member : existing.fields)
+                if (equalsNoCase(member, record_->shapeField))
+                    return fail(E_INVALIDARG, "The class has a spatial index already.", IID_IClass);
+        record_->indexes.push_back(def);
+        if (HRESULT hr = GridIndex(store(), *record_).rebuild(); FAILED(hr))
+            return hr;
+    } else {
+        if (HRESULT hr = store().exec(std::string(def.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                                      indexSqlName(*record_, def.name) + " ON " +
+                                      quoteIdentifier(record_->sqlTable()) + "(" + columns + ")");
+            FAILED(hr))
+            return hr;
+        record_->indexes.push_back(def);
+        if (HRESULT hr = store().catalog().save(*record_); FAILED(hr))
+            return hr;
+    }
+    return scope.commit();
+}
+
+HRESULT Table::DeleteIndex(IIndex* index)
+{
+    COM_FAULT_POINT("IClass::DeleteIndex");
+    if (HRESULT hr = checkAlive(IID_IClass); FAILED(hr))
+        return hr;
+    if (!index)
+        return fail(E_POINTER, "There is no index to delete.", IID_IClass);
+    com::Bstr name;
+    if (HRESULT hr = index->get_Name(name.out()); FAILED(hr))
+        return hr;
+    for (auto it = record_->indexes.begin(); it != record_->indexes.end(); ++it) {
+        if (!equalsNoCase(it->name, name.view()))
+            continue;
+        bool spatial = it->fields.size() == 1 && equalsNoCase(it->fields[0], record_->shapeField) &&
+                       !record_->shapeField.empty();
+        Store::WriteScope scope(store());
+        if (HRESULT hr = scope.begin(); FAILED(hr))
+            return hr;
+        std::u16string removed = it->name;
+        record_->indexes.erase(it);
+        if (spatial) {
+            if (HRESULT hr = GridIndex(store(), *record_).drop(); FAILED(hr))
+                return hr;
+        } else {
+            if (HRESULT hr = store().exec("DROP INDEX IF EXISTS " + indexSqlName(*record_, removed)); FAILED(hr))
+                return hr;
+            if (HRESULT hr = store().catalog().save(*record_); FAILED(hr))
+                return hr;
+        }
+        return scope.commit();
+    }
+    return fail(E_INVALIDARG, u"The class has no index " + name.str() + u".", IID_IClass);
+}
+
+HRESULT Table::FindField(BSTR name, LONG* index)
+{
+    COM_FAULT_POINT("IClass::FindField");
+    AOE_CHECK_OUT(index);
+    *index = record_->findField(view(name));
+    return S_OK;
+}
+
+HRESULT Table::get_HasOID(VARIANT_BOOL* hasOID)
+{
+    COM_FAULT_POINT("IClass::get_HasOID");
+    AOE_CHECK_OUT(hasOID);
+    *hasOID = record_->oidIndex() >= 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT Table::get_OIDFieldName(BSTR* name)
+{
+    COM_FAULT_POINT("IClass::get_OIDFieldName");
+    int index = record_->oidIndex();
+    return copyText(index >= 0 ? record_->fields[static_cast<size_t>(index)].name : std::u16string(), name);
+}
+
+HRESULT Table::get_CLSID(IUID** clsid)
+{
+    COM_FAULT_POINT("IClass::get_CLSID");
+    AOE_CHECK_OUT(clsid);
+    *clsid = makeUid(record_->clsid).Detach();
+    return S_OK;
+}
+
+HRESULT Table::get_EXTCLSID(IUID** extClsid)
+{
+    COM_FAULT_POINT("IClass::get_EXTCLSID");
+    AOE_CHECK_OUT(extClsid);
+    *extClsid = record_->extClsid.empty() ? nullptr : makeUid(record_->extClsid).Detach();
+    return S_OK;
+}
+
+HRESULT Table::get_Extension(IUnknown** extension)
+{
+    COM_FAULT_POINT("IClass::get_Extension");
+    AOE_CHECK_OUT(extension);
+    *extension = nullptr;
+    if (record_->extClsid.empty())
+        return S_OK;
+    if (!extension_) {
+        CLSID clsid;
+        if (!com::parseGuid(utf8(record_->extClsid), clsid))
+            return S_OK;
+        com::Ptr<IUnknown> object;
+        HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&object));
+        if (hr == REGDB_E_CLASSNOTREG)
+            return S_OK; // an extension this process does not have: the class works without it
+        if (FAILED(hr))
+            return hr;
+        com::Ptr<IClassExtension> init;
+        if (SUCCEEDED(object->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&init))) && init) {
+            com::Ptr<IPropertySet> properties = makePropertySet(record_->extProperties);
+            if (FAILED(hr = init->Init(static_cast<ITable*>(this), properties)))
+                return hr;
+        }
+        extension_ = object;
+    }
+    *extension = extension_.GetInterfacePtr();
+    (*extension)->AddRef();
+    return S_OK;
+}
+
+HRESULT Table::get_ExtensionProperties(IPropertySet** properties)
+{
+    COM_FAULT_POINT("IClass::get_ExtensionProperties");
+    AOE_CHECK_OUT(properties);
+    *properties = makePropertySet(record_->extProperties).Detach();
+    return S_OK;
+}
+
+HRESULT Table::CreateRow(IRow** row)
+{
+    COM_FAULT_POINT("ITable::CreateRow");
+    AOE_CHECK_OUT(row);
+    *row = nullptr;
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    IUnknown* created = nullptr;
+    if (HRESULT hr = createRowObject(false, &created); FAILED(hr))
+        return hr;
+    *row = static_cast<IRow*>(static_cast<void*>(created));
+    return S_OK;
+}
+
+HRESULT Table::GetRow(LONG oid, IRow** row)
+{
+    COM_FAULT_POINT("ITable::GetRow");
+    AOE_CHECK_OUT(row);
+    *row = nullptr;
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    com::Ptr<Row> found;
+    if (HRESULT hr = readRow(oid, found, fdo::E_ROW_NOT_FOUND); FAILED(hr))
+        return hr;
+    *row = static_cast<IRow*>(static_cast<IFeature*>(found.Detach()));
+    return S_OK;
+}
+
+HRESULT Table::GetRows(VARIANT oids, VARIANT_BOOL recycling, ICursor** cursor)
+{
+    COM_FAULT_POINT("ITable::GetRows");
+    AOE_CHECK_OUT(cursor);
+    return openRowsCursor(oids, recycling != VARIANT_FALSE, reinterpret_cast<void**>(cursor), IID_ICursor);
+}
+
+HRESULT Table::CreateRowBuffer(IRowBuffer** buffer)
+{
+    COM_FAULT_POINT("ITable::CreateRowBuffer");
+    AOE_CHECK_OUT(buffer);
+    *buffer = nullptr;
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    IUnknown* created = nullptr;
+    if (HRESULT hr = createRowObject(true, &created); FAILED(hr))
+        return hr;
+    *buffer = static_cast<IRowBuffer*>(static_cast<IRow*>(static_cast<void*>(created)));
+    return S_OK;
+}
+
+HRESULT Table::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer)
+{
+    COM_FAULT_POINT("ITable::UpdateSearchedRows");
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    Row* source = dynamic_cast<Row*>(buffer);
+    if (!source || source->owner() != this)
+        return fail(E_INVALIDARG, "The buffer must come from this table.", IID_ITable);
+    com::Ptr<ICursor> cursor;
+    if (HRESULT hr = openCursor(filter, false, 1, reinterpret_cast<void**>(&cursor), IID_ICursor); FAILED(hr))
+        return hr;
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    com::Ptr<IRow> row;
+    HRESULT hr;
+    while ((hr = cursor->NextRow(&row)) == S_OK) {
+        auto* target = dynamic_cast<Row*>(row.GetInterfacePtr());
+        RowValues& values = target->values();
+        const RowValues& changes = source->values();
+        for (size_t i = 0; i < record_->fields.size(); ++i) {
+            esriFieldType type = record_->fields[i].type;
+            if (!changes.known[i] || type == esriFieldTypeOID || type == esriFieldTypeGlobalID)
+                continue;
+            values.values[i] = changes.values[i];
+            values.known[i] = true;
+            if (static_cast<int>(i) == record_->shapeIndex()) {
+                values.shapeEncoded = changes.shapeEncoded;
+                values.shapeBlob = changes.shapeBlob;
+            }
+        }
+        if (HRESULT stored = updateRow(values); FAILED(stored))
+            return stored;
+    }
+    if (FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
+HRESULT Table::deleteSearched(IQueryFilter* filter)
+{
+    com::Ptr<ICursor> cursor;
+    if (HRESULT hr = openCursor(filter, true, 1, reinterpret_cast<void**>(&cursor), IID_ICursor); FAILED(hr))
+        return hr;
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    com::Ptr<IRow> row;
+    HRESULT hr;
+    while ((hr = cursor->NextRow(&row)) == S_OK)
+        if (HRESULT deleted = cursor->DeleteRow(); FAILED(deleted))
+            return deleted;
+    if (FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
+HRESULT Table::DeleteSearchedRows(IQueryFilter* filter)
+{
+    COM_FAULT_POINT("ITable::DeleteSearchedRows");
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    return deleteSearched(filter);
+}
+
+HRESULT Table::countRows(IQueryFilter* filter, LONG* count)
+{
+    AOE_CHECK_OUT(count);
+    *count = 0;
+    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    com::Ptr<ICursor> cursor;
+    if (HRESULT hr = openCursor(filter, true, 0, reinterpret_cast<void**>(&cursor), IID_ICursor); FAILED(hr))
+        return hr;
+    com::Ptr<IRow> row;
+    HRESULT hr;
+    LONG counted = 0;
+    while ((hr = cursor->NextRow(&row)) == S_OK)
+        ++counted;
+    if (FAILED(hr))
+        return hr;
+    *count = counted;
+    return S_OK;
+}
+
+HRESULT Table::RowCount(IQueryFilter* filter, LONG* count)
+{
+    COM_FAULT_POINT("ITable::RowCount");
+    return countRows(filter, count);
+}
+
+HRESULT Table::Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor)
+{
+    COM_FAULT_POINT("ITable::Search");
+    AOE_CHECK_OUT(cursor);
+    return openCursor(filter, recycling != VARIANT_FALSE, 0, reinterpret_cast<void**>(cursor), IID_ICursor);
+}
+
+HRESULT Table::Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor)
+{
+    COM_FAULT_POINT("ITable::Update");
+    AOE_CHECK_OUT(cursor);
+    if (HRESULT hr = store().acquireWriteLock(); FAILED(hr))
+        return hr;
+    return openCursor(filter, recycling != VARIANT_FALSE, 1, reinterpret_cast<void**>(cursor), IID_ICursor);
+}
+
+HRESULT Table::Insert(VARIANT_BOOL useBuffering, ICursor** cursor)
+{
+    COM_FAULT_POINT("ITable::Insert");
+    AOE_CHECK_OUT(cursor);
+    return openInsertCursor(useBuffering != VARIANT_FALSE, reinterpret_cast<void**>(cursor), IID_ICursor);
+}
+
+// IObjectClass
+
+HRESULT Table::get_ObjectClassID(LONG* id)
+{
+    COM_FAULT_POINT("IObjectClass::get_ObjectClassID");
+    AOE_CHECK_OUT(id);
+    *id = static_cast<LONG>(record_->id);
+    return S_OK;
+}
+
+HRESULT Table::get_RelationshipClasses(esriRelRole role, IEnumRelationshipClass** classes)
+{
+    COM_FAULT_POINT("IObjectClass::get_RelationshipClasses");
+    AOE_CHECK_OUT(classes);
+    *classes = nullptr;
+    auto list = com::make<EnumRelationshipClass>();
+    for (const auto& rel : store().catalog().datasets()) {
+        if (rel->type != esriDTRelationshipClass || !rel->relationship)
+            continue;
+        bool origin = rel->relationship->originId == record_->id;
+        bool destination = rel->relationship->destinationId == record_->id;
+        bool wanted = (role == esriRelRoleOrigin && origin) || (role == esriRelRoleDestination && destination) ||
+                      (role == esriRelRoleAny && (origin || destination));
+        if (!wanted)
+            continue;
+        com::Ptr<IRelationshipClass> item;
+        if (HRESULT hr = workspace_.datasetObject(rel, IID_IRelationshipClass, reinterpret_cast<void**>(&item));
+            FAILED(hr))
+            return hr;
+        list->append(item);
+    }
+    *classes = static_cast<IEnumRelationshipClass*>(list.Detach());
+    return S_OK;
+}
+
+HRESULT Table::get_AliasName(BSTR* alias)
+{
+    COM_FAULT_POINT("IObjectClass::get_AliasName");
+    return copyText(record_->alias.empty() ? record_->name : record_->alias, alias);
+}
+
+// IFeatureClass
+
+HRESULT Table::get_ShapeType(LONG* shapeType)
+{
+    COM_FAULT_POINT("IFeatureClass::get_ShapeType");
+    AOE_CHECK_OUT(shapeType);
+    int shape = record_->shapeIndex();
+    *shapeType = shape >= 0 ? record_->fields[static_cast<size_t>(shape)].geometry->geometryType : 0;
+    return S_OK;
+}
+
+HRESULT Table::get_FeatureType(esriFeatureType* featureType)
+{
+    COM_FAULT_POINT("IFeatureClass::get_FeatureType");
+    AOE_CHECK_OUT(featureType);
+    *featureType = record_->featureType;
+    return S_OK;
+}
+
+HRESULT Table::get_ShapeFieldName(BSTR* name)
+{
+    COM_FAULT_POINT("IFeatureClass::get_ShapeFieldName");
+    return copyText(record_->shapeField, name);
+}
+
+HRESULT Table::get_AreaField(IField** field)
+{
+    COM_FAULT_POINT("IFeatureClass::get_AreaField");
+    AOE_CHECK_OUT(field);
+    *field = nullptr; // this engine keeps no derived area field
+    return S_OK;
+}
+
+HRESULT Table::get_LengthField(IField** field)
+{
+    COM_FAULT_POINT("IFeatureClass::get_LengthField");
+    AOE_CHECK_OUT(field);
+    *field = nullptr; // this engine keeps no derived length field
+    return S_OK;
+}
+
+HRESULT Table::get_FeatureDataset(IFeatureDataset** dataset)
+{
+    COM_FAULT_POINT("IFeatureClass::get_FeatureDataset");
+    AOE_CHECK_OUT(dataset);
+    *dataset = nullptr;
+    if (record_->parent == 0)
+        return S_OK;
+    auto parent = store().catalog().byId(record_->parent);
+    if (!parent)
+        return S_OK;
+    return workspace_.datasetObject(parent, IID_IFeatureDataset, reinterpret_cast<void**>(dataset));
+}
+
+HRESULT Table::get_FeatureClassID(LONG* id)
+{
+    COM_FAULT_POINT("IFeatureClass::get_FeatureClassID");
+    AOE_CHECK_OUT(id);
+    *id = static_cast<LONG>(record_->id);
+    return S_OK;
+}
+
+HRESULT Table::CreateFeature(IFeature** feature)
+{
+    COM_FAULT_POINT("IFeatureClass::CreateFeature");
+    AOE_CHECK_OUT(feature);
+    *feature = nullptr;
+    if (HRESULT hr = checkAlive(IID_IFeatureClass); FAILED(hr))
+        return hr;
+    IUnknown* created = nullptr;
+    if (HRESULT hr = createRowObject(false, &created); FAILED(hr))
+        return hr;
+    auto* row = dynamic_cast<Row*>(static_cast<IRow*>(static_cast<void*>(created)));
+    *feature = static_cast<IFeature*>(row);
+    return S_OK;
+}
+
+HRESULT Table::GetFeature(LONG oid, IFeature** feature)
+{
+    COM_FAULT_POINT("IFeatureClass::GetFeature");
+    AOE_CHECK_OUT(feature);
+    *feature = nullptr;
+    if (HRESULT hr = checkAlive(IID_IFeatureClass); FAILED(hr))
+        return hr;
+    com::Ptr<Row> found;
+    if (HRESULT hr = readRow(oid, found, fdo::E_ROW_NOT_FOUND); FAILED(hr))
+        return hr;
+    *feature = static_cast<IFeature*>(found.Detach());
+    return S_OK;
+}
+
+HRESULT Table::GetFeatures(VARIANT oids, VARIANT_BOOL recycling, IFeatureCursor** cursor)
+{
+    COM_FAULT_POINT("IFeatureClass::GetFeatures");
+    AOE_CHECK_OUT(cursor);
+    return openRowsCursor(oids, recycling != VARIANT_FALSE, reinterpret_cast<void**>(cursor), IID_IFeatureCursor);
+}
+
+HRESULT Table::CreateFeatureBuffer(IFeatureBuffer** buffer)
+{
+    COM_FAULT_POINT("IFeatureClass::CreateFeatureBuffer");
+    AOE_CHECK_OUT(buffer);
+    *buffer = nullptr;
+    if (HRESULT hr = checkAlive(IID_IFeatureClass); FAILED(hr))
+        return hr;
+    IUnknown* created = nullptr;
+    if (HRESULT hr = createRowObject(true, &created); FAILED(hr))
+        return hr;
+    auto* row = dynamic_cast<Row*>(static_cast<IRow*>(static_cast<void*>(created)));
+    *buffer = static_cast<IFeatureBuffer*>(row);
+    return S_OK;
+}
+
+HRESULT Table::FeatureCount(IQueryFilter* filter, LONG* count)
+{
+    COM_FAULT_POINT("IFeatureClass::FeatureCount");
+    return countRows(filter, count);
+}
+
+HRESULT Table::Search(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor)
+{
+    COM_FAULT_POINT("IFeatureClass::Search");
+    AOE_CHECK_OUT(cursor);
+    return openCursor(filter, recycling != VARIANT_FALSE, 0, reinterpret_cast<void**>(cursor), IID_IFeatureCursor);
+}
+
+HRESULT Table::Update(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor)
+{
+    COM_FAULT_POINT("IFeatureClass::Update");
+    AOE_CHECK_OUT(cursor);
+    if (HRESULT hr = store().acquireWriteLock(); FAILED(hr))
+        return hr;
+    return openCursor(filter, recycling != VARIANT_FALSE, 1, reinterpret_cast<void**>(cursor), IID_IFeatureCursor);
+}
+
+HRESULT Table::Insert(VARIANT_BOOL useBuffering, IFeatureCursor** cursor)
+{
+    COM_FAULT_POINT("IFeatureClass::Insert");
+    AOE_CHECK_OUT(cursor);
+    return openInsertCursor(useBuffering != VARIANT_FALSE, reinterpret_cast<void**>(cursor), IID_IFeatureCursor);
+}
+
+// IDataset
+
+HRESULT Table::get_Name(BSTR* name)
+{
+    COM_FAULT_POINT("IDataset::get_Name");
+    return copyText(record_->name, name);
+}
+
+HRESULT Table::get_FullName(IName** name)
+{
+    COM_FAULT_POINT("IDataset::get_FullName");
+    AOE_CHECK_OUT(name);
+    *name = static_cast<IName*>(com::make<DatasetName>(workspace_, record_).Detach());
+    return S_OK;
+}
+
+HRESULT Table::get_BrowseName(BSTR* name)
+{
+    COM_FAULT_POINT("IDataset::get_BrowseName");
+    return copyText(record_->name, name);
+}
+
+HRESULT Table::put_BrowseName(BSTR)
+{
+    COM_FAULT_POINT("IDataset::put_BrowseName");
+    return fail(E_INVALIDARG, "The browse name of a local dataset is its name.", IID_IDataset);
+}
+
+HRESULT Table::get_Type(esriDatasetType* type)
+{
+    COM_FAULT_POINT("IDataset::get_Type");
+    AOE_CHECK_OUT(type);
+    *type = record_->type;
+    return S_OK;
+}
+
+HRESULT Table::get_Category(BSTR* category)
+{
+    COM_FAULT_POINT("IDataset::get_Category");
+    const char16_t* text = record_->type == esriDTFeatureClass ? u"Feature Class"
+                           : record_->type == esriDTRelationshipClass ? u"Relationship Class"
+                                                                     : u"Table";
+    return copyText(text, category);
+}
+
+HRESULT Table::get_Subsets(IEnumDataset** subsets)
+{
+    COM_FAULT_POINT("IDataset::get_Subsets");
+    AOE_CHECK_OUT(subsets);
+    *subsets = static_cast<IEnumDataset*>(com::make<EnumDataset>().Detach());
+    return S_OK;
+}
+
+HRESULT Table::get_Workspace(IWorkspace** workspace)
+{
+    COM_FAULT_POINT("IDataset::get_Workspace");
+    AOE_CHECK_OUT(workspace);
+    *workspace = workspaceRef_.GetInterfacePtr();
+    (*workspace)->AddRef();
+    return S_OK;
+}
+
+HRESULT Table::get_PropertySet(IPropertySet** properties)
+{
+    COM_FAULT_POINT("IDataset::get_PropertySet");
+    AOE_CHECK_OUT(properties);
+    *properties = makePropertySet({}).Detach();
+    return S_OK;
+}
+
+HRESULT Table::CanDelete(VARIANT_BOOL* canDelete)
+{
+    COM_FAULT_POINT("IDataset::CanDelete");
+    AOE_CHECK_OUT(canDelete);
+    *canDelete = record_->dropped ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT Table::Delete()
+{
+    COM_FAULT_POINT("IDataset::Delete");
+    if (HRESULT hr = checkAlive(IID_IDataset); FAILED(hr))
+        return hr;
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    // Relationship classes of a deleted class go with it.
+    if (record_->type != esriDTRelationshipClass) {
+        for (const auto& rel : store().catalog().datasets()) {
+            if (rel->type != esriDTRelationshipClass || !rel->relationship)
+                continue;
+            if (rel->relationship->originId != record_->id && rel->relationship->destinationId != record_->id)
+                continue;
+            com::Ptr<IDataset> dependent;
+            if (HRESULT hr = workspace_.datasetObject(rel, IID_IDataset, reinterpret_cast<void**>(&dependent));
+                FAILED(hr))
+                return hr;
+            if (HRESULT hr = dependent->Delete(); FAILED(hr))
+                return hr;
+        }
+    }
+    if (record_->isTableLike())
+        if (HRESULT hr = store().exec("DROP TABLE IF EXISTS " + quoteIdentifier(record_->sqlTable())); FAILED(hr))
+            return hr;
+    if (HRESULT hr = store().exec("DROP TABLE IF EXISTS " + record_->indexTable()); FAILED(hr))
+        return hr;
+    if (HRESULT hr = store().catalog().remove(*record_); FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
+HRESULT Table::CanRename(VARIANT_BOOL* canRename)
+{
+    COM_FAULT_POINT("IDataset::CanRename");
+    AOE_CHECK_OUT(canRename);
+    *canRename = record_->dropped ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT Table::Rename(BSTR name)
+{
+    COM_FAULT_POINT("IDataset::Rename");
+    if (HRESULT hr = checkAlive(IID_IDataset); FAILED(hr))
+        return hr;
+    std::string why;
+    if (!isValidName(view(name), why))
+        return fail(fdo::E_INVALID_TABLE_NAME, "The name is no valid dataset name: " + why + ".", IID_IDataset);
+    auto existing = store().catalog().find(view(name));
+    if (existing && existing != record_)
+        return fail(fdo::E_TABLE_ALREADY_EXISTS, "A dataset of that name exists already.", IID_IDataset);
+    std::u16string before = record_->name;
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (record_->isTableLike())
+        if (HRESULT hr = store().exec("ALTER TABLE " + quoteIdentifier(record_->sqlTable()) + " RENAME TO " +
+                                      quoteIdentifier(view(name)));
+            FAILED(hr))
+            return hr;
+    record_->name = std::u16string(view(name));
+    if (HRESULT hr = store().catalog().save(*record_); FAILED(hr)) {
+        record_->name = before;
+        return hr;
+    }
+    return scope.commit();
+}
+
+// IGeoDataset
+
+HRESULT Table::get_SpatialReference(ISpatialReference** reference)
+{
+    COM_FAULT_POINT("IGeoDataset::get_SpatialReference");
+    AOE_CHECK_OUT(reference);
+    int shape = record_->shapeIndex();
+    IUnknown* held = shape >= 0 ? record_->fields[static_cast<size_t>(shape)].geometry->spatialReference.GetInterfacePtr()
+                                : nullptr;
+    return queryOut(held, kSpatialReferenceIid, reference);
+}
+
+HRESULT Table::get_Extent(IEnvelope** extent)
+{
+    COM_FAULT_POINT("IGeoDataset::get_Extent");
+    AOE_CHECK_OUT(extent);
+    *extent = nullptr;
+    return fail(E_NOTIMPL, "Extents need the geometry classes.", IID_IGeoDataset);
+}
+
+// ISubtypes
+
+HRESULT Table::get_HasSubtype(VARIANT_BOOL* hasSubtype)
+{
+    COM_FAULT_POINT("ISubtypes::get_HasSubtype");
+    AOE_CHECK_OUT(hasSubtype);
+    *hasSubtype = record_->subtypeField.empty() ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT Table::get_DefaultSubtypeCode(LONG* code)
+{
+    COM_FAULT_POINT("ISubtypes::get_DefaultSubtypeCode");
+    AOE_CHECK_OUT(code);
+    *code = record_->defaultSubtype;
+    return S_OK;
+}
+
+HRESULT Table::put_DefaultSubtypeCode(LONG code)
+{
+    COM_FAULT_POINT("ISubtypes::put_DefaultSubtypeCode");
+    if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
+        return hr;
+    if (!record_->findSubtype(code))
+        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(code)) + u".", IID_ISubtypes);
+    LONG before = record_->defaultSubtype;
+    record_->defaultSubtype = code;
+    HRESULT hr = saveSchema();
+    if (FAILED(hr))
+        record_->defaultSubtype = before;
+    return hr;
+}
+
+HRESULT Table::get_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT* value)
+{
+    COM_FAULT_POINT("ISubtypes::get_DefaultValue");
+    AOE_CHECK_OUT(value);
+    VariantInit(value);
+    int index = record_->findField(view(fieldName));
+    if (index < 0)
+        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
+                    IID_ISubtypes);
+    const SubtypeDef* subtype = record_->findSubtype(subtypeCode);
+    if (!subtype && !record_->subtypes.empty())
+        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
+                    IID_ISubtypes);
+    if (subtype) {
+        auto it = subtype->defaults.find(upperCase(record_->fields[static_cast<size_t>(index)].name));
+        if (it != subtype->defaults.end())
+            return VariantCopy(value, &it->second);
+    }
+    return VariantCopy(value, &record_->fields[static_cast<size_t>(index)].defaultValue);
+}
+
+HRESULT Table::put_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT value)
+{
+    COM_FAULT_POINT("ISubtypes::put_DefaultValue");
+    if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
+        return hr;
+    int index = record_->findField(view(fieldName));
+    if (index < 0)
+        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
+                    IID_ISubtypes);
+    const FieldDef& field = record_->fields[static_cast<size_t>(index)];
+    if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGeometry || field.type == esriFieldTypeGlobalID)
+        return fail(fdo::E_INVALID_FIELD, u"The field " + field.name + u" takes no default value.", IID_ISubtypes);
+    com::Variant converted;
+    if (HRESULT hr = coerceValue(field, value, converted); FAILED(hr))
+        return hr;
+    auto findMutable = [&](LONG code) -> SubtypeDef* {
+        for (auto& subtype : record_->subtypes)
+            if (subtype.code == code)
+                return &subtype;
+        return nullptr;
+    };
+    SubtypeDef* subtype = findMutable(subtypeCode);
+    if (!subtype)
+        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
+                    IID_ISubtypes);
+    std::u16string key = upperCase(field.name);
+    auto before = subtype->defaults;
+    subtype->defaults[key] = std::move(converted);
+    HRESULT hr = saveSchema();
+    if (FAILED(hr))
+        subtype->defaults = before;
+    return hr;
+}
+
+HRESULT Table::get_Domain(LONG subtypeCode, BSTR fieldName, IDomain** domain)
+{
+    COM_FAULT_POINT("ISubtypes::get_Domain");
+    AOE_CHECK_OUT(domain);
+    *domain = nullptr;
+    int index = record_->findField(view(fieldName));
+    if (index < 0)
+        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
+                    IID_ISubtypes);
+    std::u16string name = record_->fields[static_cast<size_t>(index)].domain;
+    if (const SubtypeDef* subtype = record_->findSubtype(subtypeCode)) {
+        auto it = subtype->domains.find(upperCase(record_->fields[static_cast<size_t>(index)].name));
+        if (it != subtype->domains.end())
+            name = it->second;
+    }
+    if (name.empty())
+        return S_FALSE;
+    *domain = workspace_.domainObject(name).Detach();
+    return *domain ? S_OK : S_FALSE;
+}
+
+HRESULT Table::putref_Domain(LONG subtypeCode, BSTR fieldName, IDomain* domain)
+{
+    COM_FAULT_POINT("ISubtypes::putref_Domain");
+    if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
+        return hr;
+    int index = record_->findField(view(fieldName));
+    if (index < 0)
+        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
+                    IID_ISubtypes);
+    const FieldDef& field = record_->fields[static_cast<size_t>(index)];
+    std::u16string name;
+    if (domain) {
+        com::Bstr text;
+        if (HRESULT hr = domain->get_Name(text.out()); FAILED(hr))
+            return hr;
+        auto stored = store().catalog().findDomain(text.view());
+        if (!stored)
+            return fail(fdo::E_DOMAIN_NOT_FOUND, u"The domain " + text.str() + u" is not in the geodatabase.",
+                        IID_ISubtypes);
+        if (stored->fieldType != field.type)
+            return fail(fdo::E_DOMAIN_INVALID, u"The domain " + text.str() + u" is for another field type.",
+                        IID_ISubtypes);
+        name = stored->name;
+    }
+    SubtypeDef* subtype = nullptr;
+    for (auto& candidate : record_->subtypes)
+        if (candidate.code == subtypeCode)
+            subtype = &candidate;
+    if (!subtype)
+        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
+                    IID_ISubtypes);
+    auto before = subtype->domains;
+    if (name.empty())
+        subtype->domains.erase(upperCase(field.name));
+    else
+        subtype->domains[upperCase(field.name)] = name;
+    HRESULT hr = saveSchema();
+    if (FAILED(hr))
+        subtype->domains = before;
+    return hr;
+}
+
+HRESULT Table::get_SubtypeFieldName(BSTR* name)
+{
+    COM_FAULT_POINT("ISubtypes::get_SubtypeFieldName");
+    return copyText(record_->subtypeField, name);
+}
+
+HRESULT Table::put_SubtypeFieldName(BSTR name)
+{
+    COM_FAULT_POINT("ISubtypes::put_SubtypeFieldName");
+    if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
+        return hr;
+    std::u16string field;
+    if (!view(name).empty()) {
+        int index = record_->findField(view(name));
+        if (index < 0)
+            return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(name)) + u".",
+                        IID_ISubtypes);
+        if (!isIntegerType(record_->fields[static_cast<size_t>(index)].type))
+            return fail(fdo::E_SUBTYPE_INVALID, "A subtype field is a short or long integer field.", IID_ISubtypes);
+        field = record_->fields[static_cast<size_t>(index)].name;
+    }
+    std::u16string before = record_->subtypeField;
+    auto subtypes = record_->subtypes;
+    record_->subtypeField = field;
+    if (field.empty())
+        record_->subtypes.clear();
+    HRESULT hr = saveSchema();
+    if (FAILED(hr)) {
+        record_->subtypeField = before;
+        record_->subtypes = subtypes;
+    }
+    return hr;
+}
+
+HRESULT Table::get_SubtypeFieldIndex(LONG* index)
+{
+    COM_FAULT_POINT("ISubtypes::get_SubtypeFieldIndex");
+    AOE_CHECK_OUT(index);
+    *index = record_->subtypeField.empty() ? -1 : record_->findField(record_->subtypeField);
+    return S_OK;
+}
+
+HRESULT Table::get_SubtypeName(LONG subtypeCode, BSTR* name)
+{
+    COM_FAULT_POINT("ISubtypes::get_SubtypeName");
+    AOE_CHECK_OUT(name);
+    *name = nullptr;
+    const SubtypeDef* subtype = record_->findSubtype(subtypeCode);
+    if (!subtype)
+        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
+                    IID_ISubtypes);
+    return copyText(subtype->name, name);
+}
+
+HRESULT Table::get_Subtypes(IEnumSubtype** subtypes)
+{
+    COM_FAULT_POINT("ISubtypes::get_Subtypes");
+    AOE_CHECK_OUT(subtypes);
+    *subtypes = static_cast<IEnumSubtype*>(com::make<EnumSubtype>(record_->subtypes).Detach());
+    return S_OK;
+}
+
+HRESULT Table::AddSubtype(LONG subtypeCode, BSTR name)
+{
+    COM_FAULT_POINT("ISubtypes::AddSubtype");
+    if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
+        return hr;
+    if (record_->subtypeField.empty())
+        return fail(fdo::E_SUBTYPE_INVALID, "Name the subtype field before adding subtypes.", IID_ISubtypes);
+    int index = record_->findField(record_->subtypeField);
+    if (record_->fields[static_cast<size_t>(index)].type == esriFieldTypeSmallInteger &&
+        (subtypeCode < -32768 || subtypeCode > 32767))
+        return fail(fdo::E_SUBTYPE_INVALID, "The subtype code does not fit the subtype field.", IID_ISubtypes);
+    if (view(name).empty())
+        return fail(fdo::E_SUBTYPE_INVALID, "A subtype needs a name.", IID_ISubtypes);
+    for (const SubtypeDef& subtype : record_->subtypes) {
+        if (subtype.code == subtypeCode)
+            return fail(fdo::E_SUBTYPE_INVALID, u"There is a subtype " + utf16(std::to_string(subtypeCode)) +
+                                                    u" already.",
+                        IID_ISubtypes);
+        if (subtype.name == view(name))
+            return fail(fdo::E_SUBTYPE_INVALID, u"There is a subtype named " + std::u16string(view(name)) +
+                                                    u" already.",
+                        IID_ISubtypes);
+    }
+    SubtypeDef subtype;
+    subtype.code = subtypeCode;
+    subtype.name = std::u16string(view(name));
+    record_->subtypes.push_back(subtype);
+    HRESULT hr = saveSchema();
+    if (FAILED(hr))
+        record_->subtypes.pop_back();
+    return hr;
+}
+
+HRESULT Table::DeleteSubtype(LONG subtypeCode)
+{
+    COM_FAULT_POINT("ISubtypes::DeleteSubtype");
+    if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
+        return hr;
+    for (auto it = record_->subtypes.begin(); it != record_->subtypes.end(); ++it) {
+        if (it->code != subtypeCode)
+            continue;
+        SubtypeDef removed = *it;
+        size_t position = static_cast<size_t>(it - record_->subtypes.begin());
+        record_->subtypes.erase(it);
+        HRESULT hr = saveSchema();
+        if (FAILED(hr))
+            record_->subtypes.insert(record_->subtypes.begin() + static_cast<std::ptrdiff_t>(position), removed);
+        return hr;
+    }
+    return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
+                IID_ISubtypes);
+}
+
+// IClassSchemaEdit
+
+HRESULT Table::AlterDefaultValue(BSTR fieldName, VARIANT value)
+{
+    COM_FAULT_POINT("IClassSchemaEdit::AlterDefaultValue");
+    if (HRESULT hr = checkAlive(IID_IClassSchemaEdit); FAILED(hr))
+        return hr;
+    int index = record_->findField(view(fieldName));
+    if (index < 0)
+        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
+                    IID_IClassSchemaEdit);
+    FieldDef& field = record_->fields[static_cast<size_t>(index)];
+    com::Variant converted;
+    if (HRESULT hr = coerceValue(field, value, converted); FAILED(hr))
+        return hr;
+    com::Variant before = field.defaultValue;
+    field.defaultValue = std::move(converted);
+    HRESULT hr = saveSchema();
+    if (FAILED(hr))
+        field.defaultValue = std::move(before);
+    return hr;
+}
+
+HRESULT Table::AlterDomain(BSTR fieldName, IDomain* domain)
+{
+    COM_FAULT_POINT("IClassSchemaEdit::AlterDomain");
+    if (HRESULT hr = checkAlive(IID_IClassSchemaEdit); FAILED(hr))
+        return hr;
+    int index = record_->findField(view(fieldName));
+    if (index < 0)
+        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
+                    IID_IClassSchemaEdit);
+    FieldDef& field = record_->fields[static_cast<size_t>(index)];
+    std::u16string name;
+    if (domain) {
+        com::Bstr text;
+        if (HRESULT hr = domain->get_Name(text.out()); FAILED(hr))
+            return hr;
+        auto stored = store().catalog().findDomain(text.view());
+        if (!stored)
+            return fail(fdo::E_DOMAIN_NOT_FOUND, u"The domain " + text.str() + u" is not in the geodatabase.",
+                        IID_IClassSchemaEdit);
+        if (stored->fieldType != field.type)
+            return fail(fdo::E_DOMAIN_INVALID, u"The domain " + text.str() + u" is for another field type.",
+                        IID_IClassSchemaEdit);
+        name = stored->name;
+    }
+    std::u16string before = field.domain;
+    field.domain = name;
+    HRESULT hr = saveSchema();
+    if (FAILED(hr))
+        field.domain = before;
+    return hr;
+}
+
+HRESULT Table::AlterFieldAliasName(BSTR fieldName, BSTR alias)
+{
+    COM_FAULT_POINT("IClassSchemaEdit::AlterFieldAliasName");
+    if (HRESULT hr = checkAlive(IID_IClassSchemaEdit); FAILED(hr))
+        return hr;
+    int index = record_->findField(view(fieldName));
+    if (index < 0)
+        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
+                    IID_IClassSchemaEdit);
+    FieldDef& field = record_->fields[static_cast<size_t>(index)];
+    std::u16string before = field.alias;
+    field.alias = std::u16string(view(alias));
+    HRESULT hr = saveSchema();
+    if (FAILED(hr))
+        field.alias = before;
+    return hr;
+}
+
+HRESULT Table::AlterAliasName(BSTR alias)
+{
+    COM_FAULT_POINT("IClassSchemaEdit::AlterAliasName");
+    if (HRESULT hr = checkAlive(IID_IClassSchemaEdit); FAILED(hr))
+        return hr;
+    std::u16string before = record_->alias;
+    record_->alias = std::u16string(view(alias));
+    HRESULT hr = saveSchema();
+    if (FAILED(hr))
+        record_->alias = before;
+    return hr;
+}
+
+HRESULT Table::AlterClassExtensionCLSID(IUID* extClsid, IPropertySet* properties)
+{
+    COM_FAULT_POINT("IClassSchemaEdit::AlterClassExtensionCLSID");
+    if (HRESULT hr = checkAlive(IID_IClassSchemaEdit); FAILED(hr))
+        return hr;
+    std::u16string text = uidText(extClsid);
+    if (extClsid && text.empty())
+        return fail(E_INVALIDARG, "The class extension identifier is no GUID.", IID_IClassSchemaEdit);
+    std::vector<std::pair<std::u16string, com::Variant>> entries;
+    if (HRESULT hr = readProperties(properties, entries); FAILED(hr))
+        return hr;
+    auto beforeClsid = record_->extClsid;
+    auto beforeProperties = record_->extProperties;
+    record_->extClsid = text;
+    record_->extProperties = std::move(entries);
+    HRESULT hr = saveSchema();
+    if (FAILED(hr)) {
+        record_->extClsid = beforeClsid;
+        record_->extProperties = beforeProperties;
+        return hr;
+    }
+    if (extension_) {
+        com::Ptr<IClassExtension> extension;
+        if (SUCCEEDED(extension_->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&extension))) &&
+            extension)
+            extension->Shutdown();
+        extension_ = nullptr;
+    }
+    return S_OK;
+}
+
+// IFeatureClassLoad
+
+HRESULT Table::get_LoadOnlyMode(VARIANT_BOOL* loadOnly)
+{
+    COM_FAULT_POINT("IFeatureClassLoad::get_LoadOnlyMode");
+    AOE_CHECK_OUT(loadOnly);
+    *loadOnly = record_->loadOnly ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT Table::put_LoadOnlyMode(VARIANT_BOOL loadOnly)
+{
+    COM_FAULT_POINT("IFeatureClassLoad::put_LoadOnlyMode");
+    if (HRESULT hr = checkAlive(IID_IFeatureClassLoad); FAILED(hr))
+        return hr;
+    bool on = loadOnly != VARIANT_FALSE;
+    if (on == record_->loadOnly)
+        return S_OK;
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    GridIndex grid(store(), *record_);
+    if (on) {
+        // Rows loaded now are not entered; the index is built afterwards.
+        if (HRESULT hr = grid.invalidate(); FAILED(hr))
+            return hr;
+    } else if (record_->gridState != DatasetRecord::GridState::None) {
+        if (HRESULT hr = grid.rebuild(); FAILED(hr))
+            return hr;
+    }
+    if (HRESULT hr = scope.commit(); FAILED(hr))
+        return hr;
+    record_->loadOnly = on;
+    return S_OK;
+}
+
+// IMetadata
+
+HRESULT Table::get_Metadata(IPropertySet** properties)
+{
+    COM_FAULT_POINT("IMetadata::get_Metadata");
+    return metadataOf(*record_, properties);
+}
+
+HRESULT Table::put_Metadata(IPropertySet* properties)
+{
+    COM_FAULT_POINT("IMetadata::put_Metadata");
+    if (HRESULT hr = checkAlive(IID_IMetadata); FAILED(hr))
+        return hr;
+    return storeMetadata(store(), *record_, properties, IID_IMetadata);
+}
+
+} // namespace aoengine

@@ -1,0 +1,205 @@
+// Tables, feature classes and relationship classes: one object per dataset,
+// answering the interfaces its kind has.  It also carries out the row
+// writes of its rows and cursors, so that every write keeps the spatial
+// index, object IDs and global IDs right.
+#pragma once
+
+#include "arcobjects/dataset.h"
+#include "arcobjects/engine/catalog.h"
+#include "arcobjects/engine/gridindex.h"
+#include "arcobjects/engine/workspace.h"
+#include "arcobjects/relationship.h"
+#include "arcobjects/table.h"
+#include "com/errorinfo.h"
+#include "com/object.h"
+
+#include <memory>
+#include <vector>
+
+namespace aoengine {
+
+class Row;
+
+// The values of one row as the engine moves them: one per field, the
+// object ID apart, the shape encoded or as an object.
+struct RowValues {
+    int64_t oid = 0;
+    std::vector<com::Variant> values;
+    // Fields whose value was read or set; only these are written by an update.
+    std::vector<bool> known;
+    // The encoded shape when it came from the store and was not replaced.
+    std::vector<uint8_t> shapeBlob;
+    bool shapeEncoded = false;
+};
+
+class Table : public com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes,
+                                 IClassSchemaEdit, IFeatureClassLoad, IMetadata, IRelationshipClass,
+                                 ISupportErrorInfo> {
+public:
+    Table(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
+    ~Table() override;
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+
+    DatasetRecord& record() { return *record_; }
+    const std::shared_ptr<DatasetRecord>& recordPtr() const { return record_; }
+    Store& store() { return workspace_.store(); }
+    Workspace& workspace() { return workspace_; }
+    bool isFeatureClass() const { return record_->type == esriDTFeatureClass; }
+    HRESULT checkAlive(const IID& iid) const;
+    com::Ptr<IFields> fieldsObject();
+
+    // Row writes; each is one write operation of its own.
+    HRESULT initDefaults(RowValues& row, bool forBuffer);
+    HRESULT assignOid(int64_t& oid);
+    HRESULT insertRow(RowValues& row);
+    HRESULT updateRow(RowValues& row);
+    HRESULT deleteRow(int64_t oid);
+    // Writes already-prepared rows inside the caller's write scope.
+    HRESULT insertPrepared(RowValues& row);
+    HRESULT readRow(int64_t oid, com::Ptr<Row>& row, HRESULT notFound);
+    com::Ptr<Row> makeRow(RowValues values, bool isBuffer);
+    HRESULT checkRowValues(const RowValues& row);
+
+    // Searches; kind 0 search, 1 update.
+    HRESULT openCursor(IQueryFilter* filter, bool recycling, int kind, void** out, const IID& iid);
+    HRESULT openInsertCursor(bool buffered, void** out, const IID& iid);
+    HRESULT openRowsCursor(const VARIANT& oids, bool recycling, void** out, const IID& iid);
+
+    // ITable / IClass
+    HRESULT get_Fields(IFields** fields) override;
+    HRESULT get_Indexes(IIndexes** indexes) override;
+    HRESULT AddField(IField* field) override;
+    HRESULT DeleteField(IField* field) override;
+    HRESULT AddIndex(IIndex* index) override;
+    HRESULT DeleteIndex(IIndex* index) override;
+    HRESULT FindField(BSTR name, LONG* index) override;
+    HRESULT get_HasOID(VARIANT_BOOL* hasOID) override;
+    HRESULT get_OIDFieldName(BSTR* name) override;
+    HRESULT get_CLSID(IUID** clsid) override;
+    HRESULT get_EXTCLSID(IUID** extClsid) override;
+    HRESULT get_Extension(IUnknown** extension) override;
+    HRESULT get_ExtensionProperties(IPropertySet** properties) override;
+    HRESULT CreateRow(IRow** row) override;
+    HRESULT GetRow(LONG oid, IRow** row) override;
+    HRESULT GetRows(VARIANT oids, VARIANT_BOOL recycling, ICursor** cursor) override;
+    HRESULT CreateRowBuffer(IRowBuffer** buffer) override;
+    HRESULT UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) override;
+    HRESULT DeleteSearchedRows(IQueryFilter* filter) override;
+    HRESULT RowCount(IQueryFilter* filter, LONG* count) override;
+    HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+    HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+    HRESULT Insert(VARIANT_BOOL useBuffering, ICursor** cursor) override;
+
+    // IObjectClass
+    HRESULT get_ObjectClassID(LONG* id) override;
+    HRESULT get_RelationshipClasses(esriRelRole role, IEnumRelationshipClass** classes) override;
+    HRESULT get_AliasName(BSTR* alias) override;
+
+    // IFeatureClass
+    HRESULT get_ShapeType(LONG* shapeType) override;
+    HRESULT get_FeatureType(esriFeatureType* featureType) override;
+    HRESULT get_ShapeFieldName(BSTR* name) override;
+    HRESULT get_AreaField(IField** field) override;
+    HRESULT get_LengthField(IField** field) override;
+    HRESULT get_FeatureDataset(IFeatureDataset** dataset) override;
+    HRESULT get_FeatureClassID(LONG* id) override;
+    HRESULT CreateFeature(IFeature** feature) override;
+    HRESULT GetFeature(LONG oid, IFeature** feature) override;
+    HRESULT GetFeatures(VARIANT oids, VARIANT_BOOL recycling, IFeatureCursor** cursor) override;
+    HRESULT CreateFeatureBuffer(IFeatureBuffer** buffer) override;
+    HRESULT FeatureCount(IQueryFilter* filter, LONG* count) override;
+    HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override;
+    HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override;
+    HRESULT Insert(VARIANT_BOOL useBuffering, IFeatureCursor** cursor) override;
+
+    // IDataset
+    HRESULT get_Name(BSTR* name) override;
+    HRESULT get_FullName(IName** name) override;
+    HRESULT get_BrowseName(BSTR* name) override;
+    HRESULT put_BrowseName(BSTR name) override;
+    HRESULT get_Type(esriDatasetType* type) override;
+    HRESULT get_Category(BSTR* category) override;
+    HRESULT get_Subsets(IEnumDataset** subsets) override;
+    HRESULT get_Workspace(IWorkspace** workspace) override;
+    HRESULT get_PropertySet(IPropertySet** properties) override;
+    HRESULT CanDelete(VARIANT_BOOL* canDelete) override;
+    HRESULT Delete() override;
+    HRESULT CanRename(VARIANT_BOOL* canRename) override;
+    HRESULT Rename(BSTR name) override;
+
+    // IGeoDataset
+    HRESULT get_SpatialReference(ISpatialReference** reference) override;
+    HRESULT get_Extent(IEnvelope** extent) override;
+
+    // ISubtypes
+    HRESULT get_HasSubtype(VARIANT_BOOL* hasSubtype) override;
+    HRESULT get_DefaultSubtypeCode(LONG* code) override;
+    HRESULT put_DefaultSubtypeCode(LONG code) override;
+    HRESULT get_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT* value) override;
+    HRESULT put_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT value) override;
+    HRESULT get_Domain(LONG subtypeCode, BSTR fieldName, IDomain** domain) override;
+    HRESULT putref_Domain(LONG subtypeCode, BSTR fieldName, IDomain* domain) override;
+    HRESULT get_SubtypeFieldName(BSTR* name) override;
+    HRESULT put_SubtypeFieldName(BSTR name) override;
+    HRESULT get_SubtypeFieldIndex(LONG* index) override;
+    HRESULT get_SubtypeName(LONG subtypeCode, BSTR* name) override;
+    HRESULT get_Subtypes(IEnumSubtype** subtypes) override;
+    HRESULT AddSubtype(LONG subtypeCode, BSTR name) override;
+    HRESULT DeleteSubtype(LONG subtypeCode) override;
+
+    // IClassSchemaEdit
+    HRESULT AlterDefaultValue(BSTR fieldName, VARIANT value) override;
+    HRESULT AlterDomain(BSTR fieldName, IDomain* domain) override;
+    HRESULT AlterFieldAliasName(BSTR fieldName, BSTR alias) override;
+    HRESULT AlterAliasName(BSTR alias) override;
+    HRESULT AlterClassExtensionCLSID(IUID* extClsid, IPropertySet* properties) override;
+
+    // IFeatureClassLoad
+    HRESULT get_LoadOnlyMode(VARIANT_BOOL* loadOnly) override;
+    HRESULT put_LoadOnlyMode(VARIANT_BOOL loadOnly) override;
+
+    // IMetadata
+    HRESULT get_Metadata(IPropertySet** properties) override;
+    HRESULT put_Metadata(IPropertySet* properties) override;
+
+    // IRelationshipClass
+    HRESULT get_RelationshipClassID(LONG* id) override;
+    HRESULT get_OriginClass(IObjectClass** originClass) override;
+    HRESULT get_DestinationClass(IObjectClass** destinationClass) override;
+    HRESULT get_ForwardPathLabel(BSTR* label) override;
+    HRESULT get_BackwardPathLabel(BSTR* label) override;
+    HRESULT get_Cardinality(esriRelCardinality* cardinality) override;
+    HRESULT get_Notification(esriRelNotification* notification) override;
+    HRESULT get_IsComposite(VARIANT_BOOL* composite) override;
+    HRESULT get_OriginPrimaryKey(BSTR* field) override;
+    HRESULT get_DestinationPrimaryKey(BSTR* field) override;
+    HRESULT get_OriginForeignKey(BSTR* field) override;
+    HRESULT get_DestinationForeignKey(BSTR* field) override;
+    HRESULT get_IsAttributed(VARIANT_BOOL* attributed) override;
+    HRESULT CreateRelationship(IObject* origin, IObject* destination, IRelationship** relationship) override;
+    HRESULT DeleteRelationship(IObject* origin, IObject* destination) override;
+    HRESULT GetRelationship(IObject* origin, IObject* destination, IRelationship** relationship) override;
+    HRESULT GetRelationshipsForObject(IObject* object, ISet** relationships) override;
+    HRESULT GetObjectsRelatedToObject(IObject* object, ISet** objects) override;
+
+private:
+    HRESULT saveSchema();
+    HRESULT gridChanged();
+    HRESULT createRowObject(bool isBuffer, IUnknown** out);
+    HRESULT countRows(IQueryFilter* filter, LONG* count);
+    HRESULT deleteSearched(IQueryFilter* filter);
+    HRESULT writeShape(RowValues& row, std::vector<uint8_t>& blob, bool& hasShape);
+    HRESULT relationshipEnds(std::shared_ptr<DatasetRecord>& origin, std::shared_ptr<DatasetRecord>& destination);
+    HRESULT relatedRows(IObject* object, bool objectsWanted, ISet** out);
+    HRESULT keyOf(IObject* object, const std::u16string& keyField, com::Variant& key, int64_t& datasetId);
+
+    Workspace& workspace_;
+    com::Ptr<IWorkspace> workspaceRef_;
+    std::shared_ptr<DatasetRecord> record_;
+    com::Ptr<IFields> fields_;
+    uint64_t fieldsGeneration_ = ~uint64_t(0);
+    com::Ptr<IUnknown> extension_;
+};
+
+} // namespace aoengine
