@@ -327,11 +327,12 @@ com::Ptr<IUnknown> spatialReferenceFor(Store& store, std::map<int64_t, com::Ptr<
     statement.bindInt(1, id);
     if (statement.step() != SQLITE_ROW || statement.isNull(0))
         return nullptr;
-    com::Ptr<IUnknown> reference;
+    com::Ptr<ISpatialReference> reference;
     if (FAILED(decodeSpatialReference(statement.columnText16(0), &reference)))
         return nullptr;
-    known[id] = reference;
-    return reference;
+    com::Ptr<IUnknown> identity = unknownOf(reference.GetInterfacePtr());
+    known[id] = identity;
+    return identity;
 }
 
 } // namespace
@@ -566,7 +567,8 @@ HRESULT spatialReferenceId(Store& store, std::map<int64_t, com::Ptr<IUnknown>>& 
         }
     }
     std::u16string text;
-    bool encoded = SUCCEEDED(encodeSpatialReference(reference, text));
+    com::Ptr<ISpatialReference> asReference(reference);
+    bool encoded = asReference && SUCCEEDED(encodeSpatialReference(asReference, text));
     Statement insert;
     if (HRESULT hr = store.prepare("INSERT INTO gdb_spatial_references(definition) VALUES(?)", insert); FAILED(hr))
         return hr;

@@ -107,7 +107,7 @@ HRESULT readFilter(Table& table, IQueryFilter* filter, SearchSpec& spec)
         return hr;
     if (!geometry)
         return S_OK;
-    spec.geometry.Attach(static_cast<IUnknown*>(static_cast<void*>(geometry)));
+    spec.geometry.Attach(geometry);
     if (record.type != esriDTFeatureClass)
         return fail(E_INVALIDARG, u"The table " + record.name + u" has no shapes to search.", IID_ISpatialFilter);
     com::Bstr field, description;
@@ -320,8 +320,7 @@ HRESULT Cursor::matchesSpatially(const RowValues& values, bool& matches)
         return S_OK;
     bool related = false;
     const char16_t* description = spec_.relation == esriSpatialRelRelation ? spec_.relationDescription.c_str() : nullptr;
-    auto* geometry = static_cast<IGeometry*>(static_cast<void*>(spec_.geometry.GetInterfacePtr()));
-    if (HRESULT hr = relateShapes(geometry, values.shapeBlob.data(), values.shapeBlob.size(), spec_.relation,
+    if (HRESULT hr = relateShapes(spec_.geometry, values.shapeBlob.data(), values.shapeBlob.size(), spec_.relation,
                                   description, related);
         FAILED(hr))
         return hr;
@@ -459,12 +458,10 @@ HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
         // for the next row.
         const VARIANT& value = values.values[static_cast<size_t>(shape)];
         if (value.vt == VT_UNKNOWN && value.punkVal) {
-            IGeometry* geometry = nullptr;
-            if (FAILED(queryOut(value.punkVal, kGeometryIid, &geometry)) || !geometry)
+            com::Ptr<IGeometry> geometry;
+            if (FAILED(queryOut(value.punkVal, IID_IGeometry, &geometry)) || !geometry)
                 return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_ICursor);
-            HRESULT hr = encodeShape(geometry, values.shapeBlob);
-            static_cast<IUnknown*>(static_cast<void*>(geometry))->Release();
-            if (FAILED(hr))
+            if (HRESULT hr = encodeShape(geometry, values.shapeBlob); FAILED(hr))
                 return hr;
         }
         values.shapeEncoded = true;

@@ -18,9 +18,7 @@ struct SearchSpec {
     std::u16string whereClause;
     std::vector<int> fields;  // the fields fetched, ascending; all when empty
     bool spatial = false;
-    // The search geometry's IGeometry interface (held through its IUnknown
-    // methods).
-    com::Ptr<IUnknown> geometry;
+    com::Ptr<IGeometry> geometry;
     esriSpatialRelEnum relation = esriSpatialRelIntersects;
     std::u16string relationDescription;
     Envelope envelope;

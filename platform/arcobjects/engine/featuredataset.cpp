@@ -213,7 +213,7 @@ HRESULT FeatureDataset::get_SpatialReference(ISpatialReference** reference)
 {
     COM_FAULT_POINT("IGeoDataset::get_SpatialReference");
     AOE_CHECK_OUT(reference);
-    return queryOut(record_->spatialReference.GetInterfacePtr(), kSpatialReferenceIid, reference);
+    return queryOut(record_->spatialReference.GetInterfacePtr(), IID_ISpatialReference, reference);
 }
 
 HRESULT FeatureDataset::get_Extent(IEnvelope** extent)

@@ -88,7 +88,7 @@ HRESULT GeometryDef::get_SpatialReference(ISpatialReference** reference)
 {
     COM_FAULT_POINT("IGeometryDef::get_SpatialReference");
     AOE_CHECK_OUT(reference);
-    return queryOut(data_->spatialReference.GetInterfacePtr(), kSpatialReferenceIid, reference);
+    return queryOut(data_->spatialReference.GetInterfacePtr(), IID_ISpatialReference, reference);
 }
 
 HRESULT GeometryDef::put_AvgNumPoints(LONG count)
@@ -589,7 +589,7 @@ HRESULT readFieldDef(IField* field, FieldDef& out)
         data->hasM = hasM != VARIANT_FALSE;
         data->spatialReference = unknownOf(reference);
         if (reference)
-            static_cast<IUnknown*>(static_cast<void*>(reference))->Release();
+            reference->Release();
         for (LONG i = 0; i < grids; ++i) {
             double size = 0;
             if (FAILED(hr = geometry->get_GridSize(i, &size)))

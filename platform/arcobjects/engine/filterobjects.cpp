@@ -101,7 +101,7 @@ HRESULT SpatialFilter::get_Geometry(IGeometry** geometry)
 {
     COM_FAULT_POINT("ISpatialFilter::get_Geometry");
     AOE_CHECK_OUT(geometry);
-    return queryOut(geometry_.GetInterfacePtr(), kGeometryIid, geometry);
+    return queryOut(geometry_.GetInterfacePtr(), IID_IGeometry, geometry);
 }
 
 HRESULT SpatialFilter::putref_Geometry(IGeometry* geometry)

@@ -5,6 +5,8 @@
 #include "arcobjects/engine/fieldvalue.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/fdoerrors.h"
+#include "arcobjects/geometryfactory.h"
+#include "com/apartment.h"
 #include "com/fault.h"
 
 namespace aoengine {
@@ -60,13 +62,12 @@ HRESULT Row::decodeShapeValue()
     if (values_.shapeBlob.empty()) {
         value.vt = VT_NULL;
     } else {
-        IGeometry* geometry = nullptr;
+        com::Ptr<IGeometry> geometry;
         if (HRESULT hr = decodeShape(values_.shapeBlob.data(), values_.shapeBlob.size(), &geometry); FAILED(hr))
             return hr;
-        com::Ptr<IUnknown> object = unknownOf(geometry);
-        if (geometry)
-            static_cast<IUnknown*>(static_cast<void*>(geometry))->Release();
-        value = com::Variant(object.GetInterfacePtr());
+        if (owner_)
+            owner_->assignSpatialReference(geometry);
+        value = com::Variant(unknownOf(geometry.GetInterfacePtr()).GetInterfacePtr());
     }
     values_.shapeEncoded = false;
     values_.shapeBlob.clear();
@@ -84,9 +85,12 @@ HRESULT Row::setShape(IUnknown* shape)
     if (!shape) {
         value = com::Variant::null();
     } else {
-        com::Ptr<IUnknown> geometry;
-        if (FAILED(shape->QueryInterface(kGeometryIid, reinterpret_cast<void**>(&geometry))) || !geometry)
+        com::Ptr<IGeometry> geometry;
+        if (FAILED(shape->QueryInterface(IID_IGeometry, reinterpret_cast<void**>(&geometry))) || !geometry)
             return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_IFeature);
+        if (owner_)
+            if (HRESULT hr = owner_->checkShape(geometry); FAILED(hr))
+                return hr;
         value = com::Variant(unknownOf(shape).GetInterfacePtr());
     }
     values_.known[static_cast<size_t>(index)] = true;
@@ -208,13 +212,13 @@ HRESULT Row::get_Shape(IGeometry** shape)
     const VARIANT& value = values_.values[static_cast<size_t>(index)];
     if (value.vt != VT_UNKNOWN || !value.punkVal)
         return S_OK;
-    return queryOut(value.punkVal, kGeometryIid, shape);
+    return queryOut(value.punkVal, IID_IGeometry, shape);
 }
 
 HRESULT Row::putref_Shape(IGeometry* shape)
 {
     COM_FAULT_POINT("IFeature::putref_Shape");
-    return setShape(static_cast<IUnknown*>(static_cast<void*>(shape)));
+    return setShape(shape);
 }
 
 HRESULT Row::get_ShapeCopy(IGeometry** shape)
@@ -233,17 +237,19 @@ HRESULT Row::get_ShapeCopy(IGeometry** shape)
         const VARIANT& value = values_.values[static_cast<size_t>(index)];
         if (value.vt != VT_UNKNOWN || !value.punkVal)
             return S_OK;
-        IGeometry* geometry = nullptr;
-        if (FAILED(queryOut(value.punkVal, kGeometryIid, &geometry)) || !geometry)
+        com::Ptr<IGeometry> geometry;
+        if (FAILED(queryOut(value.punkVal, IID_IGeometry, &geometry)) || !geometry)
             return S_OK;
-        HRESULT hr = encodeShape(geometry, blob);
-        static_cast<IUnknown*>(static_cast<void*>(geometry))->Release();
-        if (FAILED(hr))
+        if (HRESULT hr = encodeShape(geometry, blob); FAILED(hr))
             return hr;
     }
     if (blob.empty())
         return S_OK;
-    return decodeShape(blob.data(), blob.size(), shape);
+    if (HRESULT hr = decodeShape(blob.data(), blob.size(), shape); FAILED(hr))
+        return hr;
+    if (owner_)
+        owner_->assignSpatialReference(*shape);
+    return S_OK;
 }
 
 HRESULT Row::get_Extent(IEnvelope** extent)
@@ -251,7 +257,12 @@ HRESULT Row::get_Extent(IEnvelope** extent)
     COM_FAULT_POINT("IFeature::get_Extent");
     AOE_CHECK_OUT(extent);
     *extent = nullptr;
-    return fail(E_NOTIMPL, "Extents need the geometry classes.", IID_IFeature);
+    com::Ptr<IGeometry> shape;
+    if (HRESULT hr = get_Shape(&shape); FAILED(hr))
+        return hr;
+    if (shape)
+        return shape->get_Envelope(extent);
+    return CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_ALL, IID_IEnvelope, reinterpret_cast<void**>(extent));
 }
 
 HRESULT Row::get_FeatureType(esriFeatureType* featureType)

@@ -13,7 +13,12 @@
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/fdoerrors.h"
 #include "com/fault.h"
+#include "arcobjects/geometryfactory.h"
+#include "com/apartment.h"
 #include "com/safearray.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <climits>
 
@@ -296,12 +301,10 @@ HRESULT Table::writeShape(RowValues& row, std::vector<uint8_t>& blob, bool& hasS
     const VARIANT& value = row.values[static_cast<size_t>(shape)];
     if (value.vt != VT_UNKNOWN || !value.punkVal)
         return S_OK;
-    IGeometry* geometry = nullptr;
-    if (FAILED(value.punkVal->QueryInterface(kGeometryIid, reinterpret_cast<void**>(&geometry))) || !geometry)
+    com::Ptr<IGeometry> geometry;
+    if (FAILED(queryOut(value.punkVal, IID_IGeometry, &geometry)) || !geometry)
         return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_IFeature);
-    HRESULT hr = encodeShape(geometry, blob);
-    static_cast<IUnknown*>(static_cast<void*>(geometry))->Release();
-    if (FAILED(hr))
+    if (HRESULT hr = encodeShape(geometry, blob); FAILED(hr))
         return hr;
     hasShape = !blob.empty();
     return S_OK;
@@ -584,7 +587,7 @@ HRESULT Table::readRow(int64_t oid, com::Ptr<Row>& row, HRESULT notFound)
     return S_OK;
 }
 
-HRESULT Table::createRowObject(bool isBuffer, IUnknown** out)
+HRESULT Table::createRowObject(bool isBuffer, com::Ptr<Row>& out)
 {
     RowValues values;
     if (!isBuffer) {
@@ -603,8 +606,7 @@ HRESULT Table::createRowObject(bool isBuffer, IUnknown** out)
     } else {
         initDefaults(values, true);
     }
-    com::Ptr<Row> row = makeRow(std::move(values), isBuffer);
-    *out = static_cast<IRow*>(row.Detach());
+    out = makeRow(std::move(values), isBuffer);
     return S_OK;
 }
 
@@ -998,10 +1000,10 @@ HRESULT Table::CreateRow(IRow** row)
     *row = nullptr;
     if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
         return hr;
-    IUnknown* created = nullptr;
-    if (HRESULT hr = createRowObject(false, &created); FAILED(hr))
+    com::Ptr<Row> created;
+    if (HRESULT hr = createRowObject(false, created); FAILED(hr))
         return hr;
-    *row = static_cast<IRow*>(static_cast<void*>(created));
+    *row = static_cast<IRow*>(static_cast<IFeature*>(created.Detach()));
     return S_OK;
 }
 
@@ -1033,10 +1035,10 @@ HRESULT Table::CreateRowBuffer(IRowBuffer** buffer)
     *buffer = nullptr;
     if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
         return hr;
-    IUnknown* created = nullptr;
-    if (HRESULT hr = createRowObject(true, &created); FAILED(hr))
+    com::Ptr<Row> created;
+    if (HRESULT hr = createRowObject(true, created); FAILED(hr))
         return hr;
-    *buffer = static_cast<IRowBuffer*>(static_cast<IRow*>(static_cast<void*>(created)));
+    *buffer = static_cast<IRowBuffer*>(static_cast<IFeature*>(created.Detach()));
     return S_OK;
 }
 
@@ -1264,11 +1266,10 @@ HRESULT Table::CreateFeature(IFeature** feature)
     *feature = nullptr;
     if (HRESULT hr = checkAlive(IID_IFeatureClass); FAILED(hr))
         return hr;
-    IUnknown* created = nullptr;
-    if (HRESULT hr = createRowObject(false, &created); FAILED(hr))
+    com::Ptr<Row> created;
+    if (HRESULT hr = createRowObject(false, created); FAILED(hr))
         return hr;
-    auto* row = dynamic_cast<Row*>(static_cast<IRow*>(static_cast<void*>(created)));
-    *feature = static_cast<IFeature*>(row);
+    *feature = static_cast<IFeature*>(created.Detach());
     return S_OK;
 }
 
@@ -1300,11 +1301,10 @@ HRESULT Table::CreateFeatureBuffer(IFeatureBuffer** buffer)
     *buffer = nullptr;
     if (HRESULT hr = checkAlive(IID_IFeatureClass); FAILED(hr))
         return hr;
-    IUnknown* created = nullptr;
-    if (HRESULT hr = createRowObject(true, &created); FAILED(hr))
+    com::Ptr<Row> created;
+    if (HRESULT hr = createRowObject(true, created); FAILED(hr))
         return hr;
-    auto* row = dynamic_cast<Row*>(static_cast<IRow*>(static_cast<void*>(created)));
-    *buffer = static_cast<IFeatureBuffer*>(row);
+    *buffer = static_cast<IFeatureBuffer*>(created.Detach());
     return S_OK;
 }
 
@@ -1493,7 +1493,7 @@ HRESULT Table::get_SpatialReference(ISpatialReference** reference)
     int shape = record_->shapeIndex();
     IUnknown* held = shape >= 0 ? record_->fields[static_cast<size_t>(shape)].geometry->spatialReference.GetInterfacePtr()
                                 : nullptr;
-    return queryOut(held, kSpatialReferenceIid, reference);
+    return queryOut(held, IID_ISpatialReference, reference);
 }
 
 HRESULT Table::get_Extent(IEnvelope** extent)
@@ -1501,7 +1501,114 @@ HRESULT Table::get_Extent(IEnvelope** extent)
     COM_FAULT_POINT("IGeoDataset::get_Extent");
     AOE_CHECK_OUT(extent);
     *extent = nullptr;
-    return fail(E_NOTIMPL, "Extents need the geometry classes.", IID_IGeoDataset);
+    if (HRESULT hr = checkAlive(IID_IGeoDataset); FAILED(hr))
+        return hr;
+    return extentOfShapes(extent);
+}
+
+// The envelope of every shape of the class (empty when it has none), in
+// the class's spatial reference.
+HRESULT Table::extentOfShapes(IEnvelope** extent)
+{
+    int shape = record_->shapeIndex();
+    com::Ptr<IEnvelope> envelope;
+    if (HRESULT hr = CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_ALL, IID_IEnvelope,
+                                      reinterpret_cast<void**>(&envelope));
+        FAILED(hr))
+        return hr;
+    if (shape >= 0) {
+        std::string column = quoteIdentifier(record_->fields[static_cast<size_t>(shape)].name);
+        Statement scan;
+        if (HRESULT hr = store().prepare("SELECT " + column + " FROM " + quoteIdentifier(record_->sqlTable()) +
+                                             " WHERE " + column + " IS NOT NULL",
+                                         scan);
+            FAILED(hr))
+            return hr;
+        Envelope total{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        bool any = false;
+        int rc;
+        while ((rc = scan.step()) == SQLITE_ROW) {
+            Envelope one;
+            auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(scan.get(), 0));
+            if (!envelopeOfShape(data, static_cast<size_t>(sqlite3_column_bytes(scan.get(), 0)), one))
+                continue;
+            total.xmin = std::min(total.xmin, one.xmin);
+            total.ymin = std::min(total.ymin, one.ymin);
+            total.xmax = std::max(total.xmax, one.xmax);
+            total.ymax = std::max(total.ymax, one.ymax);
+            any = true;
+        }
+        if (rc != SQLITE_DONE)
+            return store().sqliteFailure(rc, "The shapes cannot be read");
+        if (any)
+            if (HRESULT hr = envelope->PutCoords(total.xmin, total.ymin, total.xmax, total.ymax); FAILED(hr))
+                return hr;
+        com::Ptr<ISpatialReference> reference;
+        if (SUCCEEDED(get_SpatialReference(&reference)) && reference)
+            envelope->putref_SpatialReference(reference);
+    }
+    *extent = envelope.Detach();
+    return S_OK;
+}
+
+HRESULT Table::checkShape(IGeometry* shape)
+{
+    int index = record_->shapeIndex();
+    if (index < 0 || !shape)
+        return S_OK;
+    const GeometryDefData& def = *record_->fields[static_cast<size_t>(index)].geometry;
+    esriGeometryType type = esriGeometryNull;
+    if (HRESULT hr = shape->get_GeometryType(&type); FAILED(hr))
+        return hr;
+    if (type != def.geometryType)
+        return fail(fdo::E_SHAPE_TYPE_MISMATCH, u"The shape's geometry type does not fit the feature class " +
+                                                    record_->name + u".",
+                    IID_IFeature);
+    com::Ptr<IZAware> zAware(shape);
+    com::Ptr<IMAware> mAware(shape);
+    VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
+    if (zAware)
+        zAware->get_ZAware(&hasZ);
+    if (mAware)
+        mAware->get_MAware(&hasM);
+    if ((hasZ != VARIANT_FALSE) != def.hasZ)
+        return fail(fdo::E_SHAPE_AWARENESS_MISMATCH,
+                    def.hasZ ? u"The feature class has Z values; the shape has none." :
+                               u"The shape has Z values; the feature class has none.",
+                    IID_IFeature);
+    if ((hasM != VARIANT_FALSE) != def.hasM)
+        return fail(fdo::E_SHAPE_AWARENESS_MISMATCH,
+                    def.hasM ? u"The feature class has measures; the shape has none." :
+                               u"The shape has measures; the feature class has none.",
+                    IID_IFeature);
+    com::Ptr<ISpatialReference> reference(def.spatialReference.GetInterfacePtr());
+    VARIANT_BOOL hasDomain = VARIANT_FALSE;
+    if (reference && SUCCEEDED(reference->HasXYPrecision(&hasDomain)) && hasDomain) {
+        double xmin, xmax, ymin, ymax;
+        com::Ptr<IEnvelope> bounds;
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        if (SUCCEEDED(reference->GetDomain(&xmin, &xmax, &ymin, &ymax)) && SUCCEEDED(shape->get_IsEmpty(&empty)) &&
+            !empty && SUCCEEDED(shape->get_Envelope(&bounds)) && bounds) {
+            double a, b, c, d;
+            bounds->QueryCoords(&a, &b, &c, &d);
+            if (a < xmin || c > xmax || b < ymin || d > ymax)
+                return fail(fdo::E_SHAPE_OUT_OF_DOMAIN, u"The shape lies outside the spatial reference's domain of " +
+                                                            record_->name + u".",
+                            IID_IFeature);
+        }
+    }
+    return S_OK;
+}
+
+void Table::assignSpatialReference(IGeometry* shape)
+{
+    int index = record_->shapeIndex();
+    if (index < 0 || !shape)
+        return;
+    com::Ptr<ISpatialReference> reference(record_->fields[static_cast<size_t>(index)].geometry->spatialReference
+                                              .GetInterfacePtr());
+    if (reference)
+        shape->putref_SpatialReference(reference);
 }
 
 // ISubtypes

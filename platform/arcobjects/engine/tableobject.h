@@ -8,6 +8,7 @@
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/gridindex.h"
 #include "arcobjects/engine/workspace.h"
+#include "arcobjects/geometry.h"
 #include "arcobjects/relationship.h"
 #include "arcobjects/table.h"
 #include "com/errorinfo.h"
@@ -60,6 +61,11 @@ public:
     HRESULT readRow(int64_t oid, com::Ptr<Row>& row, HRESULT notFound);
     com::Ptr<Row> makeRow(RowValues values, bool isBuffer);
     HRESULT checkRowValues(const RowValues& row);
+    // Whether a shape fits the class: geometry type, Z and M awareness and
+    // the spatial reference's domain.
+    HRESULT checkShape(IGeometry* shape);
+    // Gives a shape read from the store the class's spatial reference.
+    void assignSpatialReference(IGeometry* shape);
 
     // Searches; kind 0 search, 1 update.
     HRESULT openCursor(IQueryFilter* filter, bool recycling, int kind, void** out, const IID& iid);
@@ -186,7 +192,8 @@ public:
 private:
     HRESULT saveSchema();
     HRESULT gridChanged();
-    HRESULT createRowObject(bool isBuffer, IUnknown** out);
+    HRESULT createRowObject(bool isBuffer, com::Ptr<Row>& out);
+    HRESULT extentOfShapes(IEnvelope** extent);
     HRESULT countRows(IQueryFilter* filter, LONG* count);
     HRESULT deleteSearched(IQueryFilter* filter);
     HRESULT writeShape(RowValues& row, std::vector<uint8_t>& blob, bool& hasShape);
