@@ -1,0 +1,134 @@
+// Creating and opening file and mobile geodatabases through their factories.
+#include "enginetesting.h"
+
+#include "com/fault.h"
+
+#include <fstream>
+
+using namespace enginetest;
+
+namespace {
+
+struct Kind {
+    const char* name;
+    bool mobile;
+    const char* file;
+};
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
+class WorkspaceFactoryKinds : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(WorkspaceFactoryKinds, CreateThenOpenGivesTheStoredGeodatabase)
+{
+    TempDir dir;
+    Kind kind = GetParam();
+    com::Ptr<IWorkspaceName> name;
+    ASSERT_EQ(factory(kind.mobile)->Create(com::Bstr(u16(dir.path())).get(), com::Bstr(u"data").get(), nullptr, 0,
+                                           &name),
+              S_OK)
+        << narrow(errorText());
+    com::Bstr path;
+    name->get_PathName(path.out());
+    EXPECT_EQ(narrow(path.view()), dir.file(kind.file)) << "the kind's extension is added to the name";
+    EXPECT_EQ(std::filesystem::is_directory(dir.file(kind.file)), !kind.mobile);
+
+    com::Ptr<IWorkspace> workspace;
+    ASSERT_EQ(openWorkspace(dir.file(kind.file), workspace, kind.mobile), S_OK) << narrow(errorText());
+    VARIANT_BOOL exists = VARIANT_FALSE;
+    workspace->Exists(&exists);
+    EXPECT_EQ(exists, VARIANT_TRUE);
+
+    // The name opens the same workspace object.
+    com::Ptr<IUnknown> viaName;
+    ASSERT_EQ(com::Ptr<IName>(name)->Open(&viaName), S_OK);
+    EXPECT_EQ(com::Ptr<IUnknown>(workspace.GetInterfacePtr()), viaName);
+
+    VARIANT_BOOL is = VARIANT_FALSE;
+    factory(kind.mobile)->IsWorkspace(com::Bstr(u16(dir.file(kind.file))).get(), &is);
+    EXPECT_EQ(is, VARIANT_TRUE);
+    factory(kind.mobile)->IsWorkspace(com::Bstr(u16(dir.path())).get(), &is);
+    EXPECT_EQ(is, VARIANT_FALSE);
+}
+
+TEST_P(WorkspaceFactoryKinds, CreatingOverAnExistingGeodatabaseIsRefused)
+{
+    TempDir dir;
+    Kind kind = GetParam();
+    createWorkspace(dir, kind.file, kind.mobile);
+    com::Ptr<IWorkspaceName> again;
+    EXPECT_EQ(factory(kind.mobile)->Create(com::Bstr(u16(dir.path())).get(), com::Bstr(u16(kind.file)).get(), nullptr,
+                                           0, &again),
+              static_cast<HRESULT>(0x800700B7u));
+    EXPECT_NE(errorText().find(u"exists already"), std::u16string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WorkspaceFactoryKinds,
+                         ::testing::Values(Kind{"File", false, "data.gdb"}, Kind{"Mobile", true, "data.geodatabase"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WorkspaceFactory, OpenFailuresGiveTheCodesCallersTellApart)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("plain.gdb"));
+    std::ofstream(dir.file("junk.geodatabase")) << "this is no database at all, only some text";
+    std::ofstream(dir.file("empty.geodatabase"));
+    struct Case {
+        std::string path;
+        bool mobile;
+        HRESULT expected;
+    } cases[] = {
+        {dir.file("missing.gdb"), false, static_cast<HRESULT>(0x80070002u)},
+        {dir.file("nofolder/missing.gdb"), false, static_cast<HRESULT>(0x80070003u)},
+        {dir.file("plain.gdb"), false, fdo::E_NOT_A_GEODATABASE},
+        {dir.file("junk.geodatabase"), true, fdo::E_BAD_STORE},
+        {dir.file("empty.geodatabase"), true, fdo::E_NOT_A_GEODATABASE},
+        {dir.file("plain.gdb"), true, fdo::E_NOT_A_GEODATABASE},
+    };
+    for (const Case& c : cases) {
+        com::Ptr<IWorkspace> workspace;
+        EXPECT_EQ(openWorkspace(c.path, workspace, c.mobile), c.expected) << c.path;
+        EXPECT_FALSE(workspace);
+        EXPECT_FALSE(errorText().empty()) << c.path;
+    }
+}
+
+TEST(WorkspaceFactory, BackslashesInPathsAreFolderSeparators)
+{
+    TempDir dir;
+    createWorkspace(dir, "slashes.gdb");
+    std::string windowsStyle = dir.file("slashes.gdb");
+    for (char& c : windowsStyle)
+        if (c == '/')
+            c = '\\';
+    com::Ptr<IWorkspace> workspace;
+    EXPECT_EQ(openWorkspace(windowsStyle, workspace), S_OK) << narrow(errorText());
+}
+
+TEST(WorkspaceFactory, ConnectionPropertiesNameTheDatabase)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "props.gdb");
+    com::Ptr<IPropertySet> properties;
+    ASSERT_EQ(workspace->get_ConnectionProperties(&properties), S_OK);
+    com::Variant database;
+    properties->GetProperty(com::Bstr(u"DATABASE").get(), &database);
+    ASSERT_EQ(database.vt, VT_BSTR);
+    EXPECT_EQ(narrow(com::bstrView(database.bstrVal)), std::filesystem::weakly_canonical(dir.file("props.gdb")).string());
+    com::Ptr<IPropertySet> none = create<IPropertySet>(CLSID_PropertySet);
+    com::Ptr<IWorkspace> notOpened;
+    EXPECT_EQ(factory()->Open(none, 0, &notOpened), E_INVALIDARG);
+}
+
+TEST(WorkspaceFactory, AnInjectedOpenFailureReachesTheCaller)
+{
+    TempDir dir;
+    createWorkspace(dir, "faulty.gdb");
+    com::faults().arm("IWorkspaceFactory::Open", E_FAIL, u"injected");
+    com::Ptr<IWorkspace> workspace;
+    EXPECT_EQ(openWorkspace(dir.file("faulty.gdb"), workspace), E_FAIL);
+    EXPECT_EQ(errorText(), u"injected");
+    EXPECT_EQ(openWorkspace(dir.file("faulty.gdb"), workspace), S_OK) << "the fault fired once";
+}
+
+} // namespace
