@@ -3,6 +3,8 @@
 #include "arcobjects/engine/geometry/envelopeobject.h"
 #include "arcobjects/engine/geometry/geometrybase.h"
 #include "arcobjects/engine/geometry/geometryenvironment.h"
+#include "arcobjects/engine/geometry/materialobjects.h"
+#include "arcobjects/engine/geometry/multipatchobjects.h"
 #include "arcobjects/engine/geometry/multipointobject.h"
 #include "arcobjects/engine/geometry/pointobject.h"
 #include "arcobjects/engine/geometry/polycurveobjects.h"
@@ -39,6 +41,14 @@ struct Registrar {
         com::registerClassOf<CircularArcObject>(CLSID_CircularArc);
         com::registerClassOf<EllipticArcObject>(CLSID_EllipticArc);
         com::registerClassOf<BezierCurveObject>(CLSID_BezierCurve);
+        com::registerClassOf<MultiPatchObject>(CLSID_MultiPatch);
+        com::registerClassOf<TriangleStripObject>(CLSID_TriangleStrip);
+        com::registerClassOf<TriangleFanObject>(CLSID_TriangleFan);
+        com::registerClassOf<TrianglesObject>(CLSID_Triangles);
+        com::registerClassOf<Vector3DObject>(CLSID_Vector3D);
+        com::registerClassOf<GeometryMaterialObject>(CLSID_GeometryMaterial);
+        com::registerClassOf<GeometryMaterialListObject>(CLSID_GeometryMaterialList);
+        com::registerClassOf<GeneralMultiPatchCreatorObject>(CLSID_GeneralMultiPatchCreator);
         com::registerClassOf<GeometryEnvironmentObject>(CLSID_GeometryEnvironment);
         com::registerClassOf<UnknownCoordinateSystemObject>(CLSID_UnknownCoordinateSystem);
         com::registerClassOf<ProjectedCoordinateSystemObject>(CLSID_ProjectedCoordinateSystem);
@@ -67,6 +77,10 @@ HRESULT createGeometry(const geom::Shape& shape, ISpatialReference* reference, R
     case esriGeometryCircularArc: return makeWithShape<CircularArcObject>(shape, reference, iid, out);
     case esriGeometryEllipticArc: return makeWithShape<EllipticArcObject>(shape, reference, iid, out);
     case esriGeometryBezier3Curve: return makeWithShape<BezierCurveObject>(shape, reference, iid, out);
+    case esriGeometryMultiPatch: return makeWithShape<MultiPatchObject>(shape, reference, iid, out);
+    case esriGeometryTriangleStrip: return makeWithShape<TriangleStripObject>(shape, reference, iid, out);
+    case esriGeometryTriangleFan: return makeWithShape<TriangleFanObject>(shape, reference, iid, out);
+    case esriGeometryTriangles: return makeWithShape<TrianglesObject>(shape, reference, iid, out);
     default: return failWith(E_INVALIDARG, u"No geometry class for this geometry type.", IGeometry::iid);
     }
 }

@@ -52,6 +52,101 @@ TEST(Relation, PointsAndEnvelopes)
     EXPECT_FALSE(relate(inside, point(5, 5), kRelation, u"TFFFTFFFT"));  // a point has no boundary
 }
 
+// The square 0..10 with the hole 3..7 (worked out by hand below).
+com::Ptr<IGeometry> squareWithHole()
+{
+    return shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, true), square(3, 3, 7, 7, false)});
+}
+
+TEST(Relation, PolygonWithAHole)
+{
+    com::Ptr<IGeometry> donut = squareWithHole();
+    struct Case {
+        double x, y;
+        bool intersects, contains, touches;
+    };
+    const Case points[] = {
+        {5, 5, false, false, false},  // in the hole
+        {1, 1, true, true, false},    // in the ring of area
+        {3, 5, true, false, true},    // on the hole's edge
+        {0, 5, true, false, true},    // on the outer edge
+        {11, 5, false, false, false}, // outside
+    };
+    for (const Case& c : points) {
+        com::Ptr<IPoint> p = point(c.x, c.y);
+        EXPECT_EQ(relate(donut, p, kIntersects), c.intersects) << c.x << "," << c.y;
+        EXPECT_EQ(relate(donut, p, kContains), c.contains) << c.x << "," << c.y;
+        EXPECT_EQ(relate(donut, p, kTouches), c.touches) << c.x << "," << c.y;
+        EXPECT_EQ(relate(p, donut, kWithin), c.contains) << c.x << "," << c.y;
+    }
+    // An envelope inside the hole meets nothing; its envelope test still
+    // passes, which is why the exact pass follows the index pass.
+    EXPECT_FALSE(relate(box(4, 4, 6, 6), donut, kIntersects));
+    EXPECT_TRUE(relate(box(4, 4, 6, 6), donut, kEnvelopeIntersects));
+    // An envelope over the hole's edge overlaps the polygon but neither
+    // contains the other.
+    EXPECT_TRUE(relate(box(2, 2, 8, 8), donut, kIntersects));
+    EXPECT_TRUE(relate(box(2, 2, 8, 8), donut, kOverlaps));
+    EXPECT_FALSE(relate(box(2, 2, 8, 8), donut, kWithin));
+    EXPECT_FALSE(relate(box(2, 2, 8, 8), donut, kContains));
+    // The polygon lies within a larger envelope, and contains a small one.
+    EXPECT_TRUE(relate(box(-1, -1, 11, 11), donut, kContains));
+    EXPECT_TRUE(relate(box(0.5, 0.5, 2, 2), donut, kWithin));
+    // A line across the hole crosses the polygon.
+    com::Ptr<IGeometry> across = shapeOf(CLSID_Polyline, {ringOf({{-1, 5}, {11, 5}}, CLSID_Path)});
+    EXPECT_TRUE(relate(across, donut, kCrosses));
+    // DE-9IM: the interiors meet, the line's boundary lies outside.
+    EXPECT_TRUE(relate(across, donut, kRelation, u"1*T******"));
+}
+
+TEST(Relation, RingsGivenTheWrongWayRoundStillHaveTheirHole)
+{
+    // Orientation does not decide the relation: nesting does.
+    com::Ptr<IGeometry> reversed = shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, false), square(3, 3, 7, 7, true)});
+    EXPECT_FALSE(relate(reversed, point(5, 5), kIntersects));
+    EXPECT_TRUE(relate(reversed, point(1, 1), kContains));
+}
+
+// A circle of radius 10 about the origin as one closed arc.
+com::Ptr<IGeometry> circle()
+{
+    com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+    arc->PutCoords(point(0, 0), point(10, 0), point(10, 0), esriArcClockwise);
+    com::Ptr<ISegmentCollection> ring = create<ISegmentCollection>(CLSID_Ring);
+    VARIANT none = missing();
+    ring->AddSegment(com::Ptr<ISegment>(arc), &none, &none);
+    return shapeOf(CLSID_Polygon, {com::Ptr<IGeometry>(ring)});
+}
+
+TEST(Relation, CurvesAreFollowedNotCut)
+{
+    com::Ptr<IGeometry> disc = circle();
+    // 9.9 from the centre at 22.5 degrees: inside the circle but outside
+    // any octagon or hexadecagon drawn in it; 10.01 away is outside.
+    const double a = kPi / 8;
+    EXPECT_TRUE(relate(disc, point(9.9 * std::cos(a), 9.9 * std::sin(a)), kContains));
+    EXPECT_FALSE(relate(disc, point(10.01 * std::cos(a), 10.01 * std::sin(a)), kIntersects));
+    EXPECT_TRUE(relate(disc, point(9.999 * std::cos(0.3), 9.999 * std::sin(0.3)), kContains));
+    // The square inscribed in the circle lies within it; one a little
+    // larger crosses the arc.
+    const double h = 10 / std::sqrt(2.0) - 1e-6;
+    EXPECT_TRUE(relate(box(-h, -h, h, h), disc, kWithin));
+    EXPECT_TRUE(relate(box(-7.1, -7.1, 7.1, 7.1), disc, kOverlaps));
+
+    // A semicircular polyline over the top: an envelope just under its apex
+    // meets it, one just above does not.
+    com::Ptr<ICircularArc> top = create<ICircularArc>(CLSID_CircularArc);
+    com::Ptr<IConstructCircularArc>(top)->ConstructThreePoints(point(-10, 0), point(0, 10), point(10, 0), VARIANT_FALSE);
+    com::Ptr<ISegmentCollection> line = create<ISegmentCollection>(CLSID_Polyline);
+    VARIANT none = missing();
+    line->AddSegment(com::Ptr<ISegment>(top), &none, &none);
+    EXPECT_TRUE(relate(box(-1, 9.999, 1, 11), com::Ptr<IGeometry>(line), kIntersects));
+    EXPECT_FALSE(relate(box(-1, 10.001, 1, 11), com::Ptr<IGeometry>(line), kIntersects));
+    // Its chord does not touch it except at the ends.
+    com::Ptr<IGeometry> chord = shapeOf(CLSID_Polyline, {ringOf({{-10, 0}, {10, 0}}, CLSID_Path)});
+    EXPECT_TRUE(relate(chord, com::Ptr<IGeometry>(line), kTouches));
+}
+
 TEST(Relation, EmptyGeometriesRelateToNothing)
 {
     com::Ptr<IEnvelope> square = box(0, 0, 10, 10);

@@ -83,6 +83,97 @@ TEST(ShapeCodec, EnvelopeFromTheHeader)
     EXPECT_EQ(ymax, 20);
 }
 
+// A polyline of two parts holding every segment kind, with Z, M and IDs.
+com::Ptr<IGeometry> curvedPolyline()
+{
+    com::Ptr<ISegmentCollection> line = create<ISegmentCollection>(CLSID_Polyline);
+    VARIANT none = missing();
+    com::Ptr<ILine> straight = create<ILine>(CLSID_Line);
+    straight->PutCoords(point(0, 0, 1, 10), point(10, 0, 2, 20));
+    com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+    com::Ptr<IConstructCircularArc>(arc)->ConstructThreePoints(point(10, 0, 2, 20), point(15, 5), point(20, 0, 3, 30),
+                                                               VARIANT_FALSE);
+    com::Ptr<IEllipticArc> ellipse = create<IEllipticArc>(CLSID_EllipticArc);
+    ellipse->PutCoordsByAngle(VARIANT_TRUE, point(25, 0), kPi, -kPi / 2, 0.3, 5, 0.4);
+    com::Ptr<IBezierCurve> bezier = create<IBezierCurve>(CLSID_BezierCurve);
+    const com::Ptr<IPoint> controls[] = {point(100, 100, 5, 50), point(101, 103), point(104, 103), point(105, 100, 6, 60)};
+    IPoint* raw[] = {controls[0], controls[1], controls[2], controls[3]};
+    bezier->PutCoords(4, raw);
+    for (ISegment* s : {com::Ptr<ISegment>(straight).GetInterfacePtr(), com::Ptr<ISegment>(arc).GetInterfacePtr()})
+        EXPECT_EQ(line->AddSegment(s, &none, &none), S_OK);
+    EXPECT_EQ(line->AddSegment(com::Ptr<ISegment>(ellipse), &none, &none), S_OK);
+    EXPECT_EQ(line->AddSegment(com::Ptr<ISegment>(bezier), &none, &none), S_OK);
+    com::Ptr<IZAware>(line)->put_ZAware(VARIANT_TRUE);
+    com::Ptr<IMAware>(line)->put_MAware(VARIANT_TRUE);
+    com::Ptr<IPointIDAware>(line)->put_PointIDAware(VARIANT_TRUE);
+    com::Ptr<IPoint> p;
+    com::Ptr<IPointCollection>(line)->get_Point(1, &p);
+    p->put_ID(9);
+    com::Ptr<IPointCollection>(line)->UpdatePoint(1, p);
+    return com::Ptr<IGeometry>(line);
+}
+
+TEST(ShapeCodec, EveryKindReadsBackEqual)
+{
+    std::vector<com::Ptr<IGeometry>> shapes;
+    shapes.push_back(curvedPolyline());
+    shapes.push_back(shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, true), square(2, 2, 4, 4, false)}));
+    com::Ptr<IPointCollection> multipoint = create<IPointCollection>(CLSID_Multipoint);
+    VARIANT none = missing();
+    for (int i = 0; i < 5; ++i) multipoint->AddPoint(point(i, i * i, i, kNaN), &none, &none);
+    com::Ptr<IZAware>(multipoint)->put_ZAware(VARIANT_TRUE);
+    shapes.push_back(com::Ptr<IGeometry>(multipoint));
+    for (REFCLSID clsid : {CLSID_Polyline, CLSID_Polygon, CLSID_Multipoint, CLSID_MultiPatch})
+        shapes.push_back(create<IGeometry>(clsid));  // empty shapes
+    for (REFCLSID clsid : {CLSID_Line, CLSID_CircularArc, CLSID_EllipticArc, CLSID_BezierCurve, CLSID_Path,
+                           CLSID_Ring, CLSID_TriangleStrip, CLSID_TriangleFan, CLSID_Triangles})
+        shapes.push_back(create<IGeometry>(clsid));
+    shapes.push_back(ringOf({{0, 0}, {1, 0}, {0, 1}}, CLSID_TriangleFan));
+    for (const auto& g : shapes) expectRoundTrip(g);
+
+    // The comparison sees a single changed measure.
+    com::Ptr<IGeometry> line = shapes[0];
+    EXPECT_EQ(count(line), 3);  // the elliptic arc and the Bezier curve start parts of their own
+    com::Ptr<IGeometry> back = roundTrip(line);
+    com::Ptr<IPoint> p;
+    com::Ptr<IPointCollection>(back)->get_Point(2, &p);
+    p->put_M(31);
+    com::Ptr<IPointCollection>(back)->UpdatePoint(2, p);
+    EXPECT_FALSE(isEqual(line, back));
+}
+
+TEST(ShapeCodec, MultipatchWithMaterialsNormalsAndTextureCoordinates)
+{
+    com::Ptr<IGeometryMaterialList> materials = create<IGeometryMaterialList>(CLSID_GeometryMaterialList);
+    com::Ptr<IGeometryMaterial> red = create<IGeometryMaterial>(CLSID_GeometryMaterial);
+    red->SetColor(1, 0, 0);
+    red->put_Transparency(0.5);
+    materials->AddMaterial(red);
+    com::Ptr<IGeneralMultiPatchCreator> creator = create<IGeneralMultiPatchCreator>(CLSID_GeneralMultiPatchCreator);
+    ASSERT_EQ(creator->Init(6, 2, VARIANT_FALSE, VARIANT_FALSE, VARIANT_TRUE, 3, materials), S_OK);
+    creator->SetPatchType(0, esriPatchTypeTriangles);
+    creator->SetPatchType(1, esriPatchTypeTriangleStrip);
+    creator->SetPatchPointIndex(0, 0);
+    creator->SetPatchPointIndex(1, 3);
+    creator->SetPatchTexturePointIndex(0, 0);
+    creator->SetPatchTexturePointIndex(1, 3);
+    creator->SetMaterialIndex(0, 0);
+    com::Ptr<IVector3D> n = create<IVector3D>(CLSID_Vector3D);
+    n->SetComponents(0, 0.6, 0.8);
+    for (LONG j = 0; j < 6; ++j) {
+        WKSPointZ p{double(j), double(j % 2), 0.5 * j};
+        creator->SetWKSPointZ(j, &p);
+        if (j < 3) {
+            WKSPoint st{0.1 * j, 0.2 * j};
+            creator->SetTextureWKSPoint(j, &st);
+            creator->SetNormal(j, n);
+        }
+    }
+    com::Ptr<IMultiPatch> mp;
+    ASSERT_EQ(creator->CreateMultiPatch(&mp), S_OK);
+    expectRoundTrip(mp);
+}
+
 TEST(ShapeCodec, MalformedBlobsAreRefused)
 {
     com::Ptr<IPoint> p = point(1, 2);

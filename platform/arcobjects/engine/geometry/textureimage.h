@@ -1,0 +1,26 @@
+// Texture images of multipatch materials, read when the multipatch is made
+// (the files are temporary).  PNG images are read with libpng when the
+// process has it (the host's image writers bring it); a first row first,
+// 1 to 4 bytes per pixel (grey, grey and alpha, RGB, RGBA).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace aoengine {
+
+struct TextureImage {
+    int32_t rows = 0;
+    int32_t columns = 0;
+    int32_t bytesPerPixel = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// Whether PNG images can be read in this process.
+bool textureImagesReadable();
+
+// False with a reason when the file cannot be read as an image.
+bool readTextureImage(const std::string& path, TextureImage& image, std::string& reason);
+
+} // namespace aoengine
