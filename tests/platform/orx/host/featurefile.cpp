@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 namespace orxhost {
 namespace {
@@ -22,7 +23,9 @@ protected:
         out << text;
     }
 
-    std::string path = testing::TempDir() + "featurefile_test.ffs";
+    // ctest runs the cases of this file in parallel processes: one file each.
+    std::string path = testing::TempDir() + "featurefile_" + std::to_string(getpid()) + "_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + ".ffs";
     HostLogFile log;
 };
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 namespace orxhost {
 namespace {
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostMappingFile, LoadsAFileAndReportsAMissingOne)
 {
-    const std::string path = testing::TempDir() + "mapping_test.map";
+    const std::string path = testing::TempDir() + "mapping_test_" + std::to_string(getpid()) + ".map";
     {
         std::ofstream out(path);
         out << "K_DATASET C:\\data\\x.gdb\r\nK_DEF t a\r\n";

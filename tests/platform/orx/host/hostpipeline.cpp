@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 namespace orxhost {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(PipelineTest, FeaturesNeverAskedForEndWithThePipeline)
 
 TEST_F(PipelineTest, RecorderWritesEveryFeatureToItsFile)
 {
-    const std::string path = testing::TempDir() + "recorder_test.ffs";
+    const std::string path = testing::TempDir() + "recorder_test_" + std::to_string(getpid()) + ".ffs";
     IORXPipeline* p = session.createPipeline("badFeaturesPipeline", 0);
     const std::string def = "FACTORY_DEF|*|RecorderFactory|INPUT|FEATURE_TYPE|*|MODE|RECORD|FEATURE_FILE|" + path;
     ASSERT_EQ(p->addFactoryDefinition(def.c_str(), "|"), 0u);
