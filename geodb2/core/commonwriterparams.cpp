@@ -450,9 +450,8 @@ uint32_t evaluateWhereClause(const UString& clause, const IORXFeature& feature, 
         result.clear();
         return 1;
     }
-    const std::u16string text = wyn::ex::escaped::decodeLossy(clause.getLossyConversion(wyn::ex::Encoding::Escaped));
     std::u16string expanded;
-    if (!expandWithLiterals(feature, text, expanded)) {
+    if (!expandWithLiterals(feature, clause.utf16(), expanded)) {
         logParams(log, kWhereEvaluationFailed, kORXError, {context, systemText(clause)});
         return 1;
     }

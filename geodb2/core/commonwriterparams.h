@@ -85,7 +85,7 @@ uint32_t resolveFeatureWhereClause(uint32_t selectionMethod, const std::string& 
 // WHERE and trailing blanks).
 bool fetchWhereAttribute(const IORXFeature& feature, std::string& clause, bool& missing);
 
-// Evaluates a where-clause template (in the host's escaped form) against
+// Evaluates a where-clause template (the text the escaped form holds) against
 // the feature.  Every value the feature puts into the clause becomes a
 // literal: inside single or double quotes its quotes are doubled, outside
 // quotes it must be a number.  1 when the clause is empty (result cleared)
