@@ -1,8 +1,877 @@
 #include "workspace/geodbworkspace.h"
 
-#include "orx/iorxstring.h"
+#include "workspace/geodbreadingdatasets.h"
+#include "workspace/geodbutilities.h"
 
+#include "core/geodbformattypes.h"
+#include "core/geodbsqlsplitter.h"
+#include "core/numberedmessages.h"
+#include "core/readersettings.h"
+#include "core/superstring.h"
+#include "core/writersettings.h"
+
+#include "arcobjects/dataset.h"
+#include "arcobjects/queryfilter.h"
+#include "arcobjects/relationship.h"
+#include "arcobjects/table.h"
+#include "arcobjects/workspace.h"
+#include "com/apartment.h"
+#include "com/bstr.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxlogfile.h"
+#include "orx/iorxmappingfile.h"
+#include "orx/iorxstring.h"
+#include "wyn/encoding.h"
+#include "wyn/ustringarray.h"
+
+#include <limits>
 #include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSource = "geodbworkspace";
+
+// Not-found answers of a dataset open: the dataset is not there.
+constexpr HRESULT kNotThere[] = {static_cast<HRESULT>(0x80040351u), static_cast<HRESULT>(0x80041529u),
+                                 static_cast<HRESULT>(0x80042601u), E_NOTIMPL, E_NOINTERFACE, E_FAIL};
+// The dataset is there, but no object came back.
+constexpr HRESULT kThereButNoObject = static_cast<HRESULT>(0x80041352u);
+
+// The geoprocessor class, made once before a failing table open is retried.
+constexpr CLSID kGeoprocessorClsid = com::makeGuid("5374EC4C-1AA2-4829-A811-DE624ECEC23F");
+// The raster workspace of a geodatabase, where it has one.
+constexpr IID kRasterWorkspaceExIid = com::makeGuid("C8778A65-0E27-4CB5-9A50-A7471B398EA7");
+// The mosaic workspace-extension finder.
+constexpr CLSID kMosaicExtensionHelperClsid = com::makeGuid("3EF24768-21DF-4B44-8F25-B8A05EB867A5");
+// The name of a mosaic dataset; its first operation tells whether the
+// mosaic dataset is referenced.
+struct MosaicDatasetName : IUnknown {
+    static constexpr IID iid = com::makeGuid("8911E302-D22B-42CB-B994-D3774B276460");
+    virtual HRESULT get_IsReferenced(VARIANT_BOOL* referenced) = 0;
+};
+
+bool geoprocessorRetryDone = false;
+
+std::string hresultText(HRESULT hr) { return std::to_string(static_cast<int32_t>(hr)); }
+
+std::string text(const IORXString& s) { return std::string(s.data(), s.length()); }
+
+void assign(IORXString& out, const std::string& value)
+{
+    out.assignN(value.data(), static_cast<int32_t>(value.size()));
+}
+
+bool isProRuntime(const GeodbCommonSettings* settings)
+{
+    return settings && (settings->productIsArcGISPro || settings->productIsProCompatibleServer);
+}
+
+} // namespace
+
+GeodbWorkspace::GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile,
+                               IORXCoordSysManager* coordinateSystemService,
+                               const IORXString& formatTypeName, const IORXString& keyword)
+    : logFile_(logFile),
+      mappingFile_(mappingFile),
+      coordinateSystemService_(coordinateSystemService),
+      formatTypeName_(formatTypeName),
+      keyword_(keyword),
+      whereClauses_(orxHashString, 16, orxEqualString),
+      attributeDefinitions_(std::make_unique<
+                            ORXTValHashDictionary<std::string, std::shared_ptr<GeodbAttributeDefinitions>>>(
+          orxHashString, 16, orxEqualString)),
+      writingCursors_(orxHashString, 20, orxEqualString)
+{
+    upperCaseNames_.reserve(17);
+    const std::string& type = formatTypeName_.str();
+    if (type == kw::ESRI_KNOWLEDGE_GRAPH)
+        productWord_ = wyn::ex::UString("Esri Knowledge");
+    else if (type == kw::ESRI_MOBILE_GEODATABASE)
+        productWord_ = wyn::ex::UString("Esri Mobile Geodatabase");
+    else
+        productWord_ = wyn::ex::UString("Esri Geodatabase");
+}
+
+GeodbWorkspace::~GeodbWorkspace()
+{
+    // Ending the work is close's task: the cursors and the context are only
+    // deleted here, without flushing or committing.
+    writingCursors_.forEach([](const std::string&, IGeodbCursor*& cursor) {
+        deleteCursor(cursor);
+        cursor = nullptr;
+    });
+    deleteContext(writeContext_);
+    writeContext_ = nullptr;
+}
+
+uint32_t GeodbWorkspace::open(com::Ptr<IWorkspace> workspace)
+{
+    workspace_ = workspace;
+    // A workspace without one of these interfaces is accepted; what needs
+    // it fails when it is used.
+    featureWorkspace_ = workspace_;
+    workspaceEdit_ = workspace_;
+    transactions_ = workspace_;
+    if (transactions_) {
+        com::Ptr<ITransactionsOptions> options(transactions_);
+        // ArcObjects must never commit on its own.
+        if (options)
+            options->put_AutoCommitInterval(0);
+    }
+    return 0;
+}
+
+uint32_t GeodbWorkspace::close(uint32_t aborted)
+{
+    if (closed_)
+        return closeStatus_;
+    closed_ = 1;
+    closeStatus_ = closeOnce(aborted);
+    return closeStatus_;
+}
+
+uint32_t GeodbWorkspace::closeOnce(uint32_t aborted)
+{
+    if (readerSettings_ && !aborted &&
+        runSqlStatements(wyn::ex::UString("End"), readerSettings_->endSqlStatements))
+        return 1;
+    if (!writerSettings_)
+        return 0;
+    // The cursors write their buffered rows before the write context ends
+    // the transaction or edit session, so that none is written after it
+    // (or, on an abort, so that the rollback takes them too).
+    uint32_t failedCursor = 0;
+    writingCursors_.forEach([&](const std::string&, IGeodbCursor*& cursor) {
+        if (!failedCursor && cursor && finishCursor(cursor))
+            failedCursor = 1;
+    });
+    if (writeContext_ && finishContext(writeContext_, aborted ? 0 : 1))
+        return 1;
+    if (failedCursor)
+        return 1;
+    if (aborted)
+        return 0;
+    return runSqlStatements(wyn::ex::UString("End"), writerSettings_->endSqlStatements) ? 1 : 0;
+}
+
+uint32_t GeodbWorkspace::nextReadDataset(IGeodbDataset*& dataset)
+{
+    dataset = nullptr;
+    if (metadataState_ == 0)
+        metadataState_ = 1;
+    else if (metadataState_ != 1)
+        return 0;
+    while (readIndex_ < readList_.count()) {
+        const ORXObsoleteStringImp name = readList_[readIndex_++];
+        if (openDatasetForReading(name, dataset)) {
+            dataset = nullptr;
+            return 1;
+        }
+        if (dataset)
+            return 0;
+    }
+    metadataState_ = 2;
+    return 0;
+}
+
+uint32_t GeodbWorkspace::nextSchemaDefinition(IORXString& name)
+{
+    if (readIndex_ >= readList_.count())
+        return 0;
+    const ORXObsoleteStringImp& entry = readList_[readIndex_++];
+    name.assignN(entry.data(), static_cast<int32_t>(entry.length()));
+    return 1;
+}
+
+uint32_t GeodbWorkspace::beginReading(const IORXStringArray& parameters, GeodbReaderSettings* settings,
+                                      uint32_t allTableNames, uint32_t allSchemas)
+{
+    resetReading();
+    readerSettings_ = settings;
+    if (allTableNames || allSchemas) {
+        if (listDatasets(0))
+            return 1;
+        if (allTableNames)
+            return 0;
+    } else {
+        ORXObsoleteStringArrayImp featureTypes;
+        if (mappingFile_)
+            mappingFile_->fetchFeatureTypes(keyword_.data(), formatTypeName_.data(), parameters,
+                                            "FETCH_IDS_AND_DEFS", featureTypes);
+        if (parameters.count() != 0) {
+            if (processFeatureList(featureTypes))
+                return 1;
+        } else {
+            if (readerSettings_ &&
+                runSqlStatements(wyn::ex::UString("Begin"), readerSettings_->beginSqlStatements))
+                return 1;
+            if (fetchIdsOnly(parameters, featureTypes))
+                return 1;
+            if (readWhereClauses())
+                return 1;
+            metadataState_ = 0;
+        }
+    }
+    if (readsRelationships() && readRelationshipClasses())
+        return 1;
+    return 0;
+}
+
+uint32_t GeodbWorkspace::readRelationshipClasses()
+{
+    if (listDatasets(1))
+        return 1;
+    if (relationshipClassNames_.count() == 0)
+        return 0;
+
+    ORXObsoleteStringArrayImp readNames;
+    for (uint32_t i = 0; i < readList_.count(); ++i) {
+        com::Ptr<IDataset> dataset;
+        uint32_t exists = 0;
+        if (findDataset(readList_[i], dataset, exists))
+            return 1;
+        if (dataset) {
+            SuperString browseName;
+            com::check(dataset->get_BrowseName(browseName.bstrOut()));
+            readNames.append(browseName.stdString());
+        }
+    }
+
+    ORXTValHashDictionary<std::string, std::shared_ptr<ORXObsoleteStringArrayImp>> map(orxHashString, 16,
+                                                                                        orxEqualString);
+    bool mapMade = false;
+    std::vector<std::string> dropped;
+    for (uint32_t i = 0; i < relationshipClassNames_.count(); ++i) {
+        const std::string name = relationshipClassNames_[i].str();
+        com::Ptr<IRelationshipClass> relationshipClass;
+        SuperString bstrName(name);
+        HRESULT hr = featureWorkspace_->OpenRelationshipClass(bstrName.bstr(), &relationshipClass);
+        if (FAILED(hr))
+            return logNumberedMessage(logFile_, kORXError, kDatasetNotOpened, "relationship class", name,
+                                      hresultText(hr), getComErrorText(featureWorkspace_, IFeatureWorkspace::iid));
+        std::string ends[2];
+        const char* endWords[2] = {"origin", "destination"};
+        bool resolved = true;
+        for (int end = 0; end < 2 && resolved; ++end) {
+            com::Ptr<IObjectClass> objectClass;
+            hr = end == 0 ? relationshipClass->get_OriginClass(&objectClass)
+                          : relationshipClass->get_DestinationClass(&objectClass);
+            if (FAILED(hr) || !objectClass) {
+                logNumberedMessage(logFile_, kORXWarning, kRelationshipEndUnresolved, name, endWords[end],
+                                   hresultText(FAILED(hr) ? hr : E_POINTER));
+                resolved = false;
+                break;
+            }
+            com::Ptr<IDataset> endDataset(objectClass);
+            SuperString browseName;
+            com::check(endDataset->get_BrowseName(browseName.bstrOut()));
+            ends[end] = browseName.stdString();
+        }
+        if (!resolved) {
+            dropped.push_back(name);
+            continue;
+        }
+        if (!readNames.find(ends[0].c_str()) || !readNames.find(ends[1].c_str())) {
+            logNumberedMessage(logFile_, kORXWarning, kRelationshipEndNotRead, name, ends[0], ends[1]);
+            dropped.push_back(name);
+            continue;
+        }
+        for (const std::string& end : ends) {
+            std::shared_ptr<ORXObsoleteStringArrayImp>& entry = map[end];
+            if (!entry)
+                entry = std::make_shared<ORXObsoleteStringArrayImp>();
+            entry->append(name);
+        }
+        mapMade = true;
+    }
+    for (const std::string& name : dropped) {
+        relationshipClassNames_.removeString(name.c_str());
+        readList_.removeString(name.c_str());
+    }
+    if (mapMade && readerSettings_) {
+        map.forEach([&](const std::string& key, const std::shared_ptr<ORXObsoleteStringArrayImp>& value) {
+            readerSettings_->relationshipMap.set(key, value);
+        });
+        readerSettings_->featureWorkspace = com::Ptr<IUnknown>(featureWorkspace_);
+    }
+    return 0;
+}
+
+uint32_t GeodbWorkspace::setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint)
+{
+    if (!readerSettings_)
+        readerSettings_ = settings;
+    resetReading();
+    constraint.getListAttribute("orx_feature_type", readList_);
+    ORXObsoleteStringImp searchType;
+    constraint.getAttribute("orx_search_type", searchType);
+    if (searchType.str() == "orx_get_version_list" || searchType.str() == "orx_get_historical_version_list")
+        versionListRequested_ = 1;
+    return 0;
+}
+
+uint32_t GeodbWorkspace::beginWriting(GeodbWriterSettings* settings)
+{
+    writerSettings_ = settings;
+    return writingNotAvailable("beginWriting");
+}
+
+uint32_t GeodbWorkspace::findDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
+{
+    dataset = nullptr;
+    exists = 0;
+    switch (datasetCategory(static_cast<GeodbFormatType>(formatTypeCode()))) {
+    case kDatasetRaster:
+        return findRasterDataset(name, dataset, exists);
+    case kDatasetRasterCatalog:
+        if (findRasterCatalog(name, dataset, exists))
+            return 1;
+        if (dataset)
+            return 0;
+        return findMosaicCatalog(name, dataset, exists);
+    case kDatasetMosaic: {
+        com::Ptr<IUnknown> mosaic;
+        if (findMosaicDataset(name, mosaic, exists))
+            return 1;
+        dataset = mosaic;
+        return 0;
+    }
+    default:
+        break;
+    }
+    if (!readerSettings_ || readsRelationships()) {
+        if (findRelationshipClass(name, dataset, exists))
+            return 1;
+        if (dataset)
+            return 0;
+    }
+    return findTable(name, dataset, exists, featureWorkspace_);
+}
+
+uint32_t GeodbWorkspace::resetReading()
+{
+    readList_.clear();
+    selectDefinitions_.clear();
+    relationshipClassNames_.clear();
+    readIndex_ = 0;
+    metadataState_ = 0;
+    versionListRequested_ = 0;
+    return 0;
+}
+
+uint32_t GeodbWorkspace::fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes)
+{
+    if (readSelectDefinitions())
+        return 1;
+    if (selectDefinitions_.count() != 0) {
+        ORXObsoleteStringArrayImp selected;
+        if (mappingFile_)
+            mappingFile_->fetchFeatureTypes(keyword_.data(), formatTypeName_.data(), parameters, "FETCH_IDS_ONLY",
+                                            selected);
+        for (uint32_t i = 0; i < selectDefinitions_.count(); i += 4) {
+            if (selected.find(selectDefinitions_.getElementText(i))) {
+                ORXObsoleteStringArrayImp params;
+                params.append(selectDefinitions_[i].view());
+                logFile_->logMessageNumWithParams(kSelectTypeAlsoSelected, params, kORXError);
+                return 1;
+            }
+        }
+        removeSelectDefinedTypes(featureTypes);
+    }
+    for (uint32_t i = 0; i < featureTypes.count(); ++i)
+        readList_.append(featureTypes.getElementText(i));
+    return 0;
+}
+
+uint32_t GeodbWorkspace::processFeatureList(const IORXStringArray& names)
+{
+    for (uint32_t i = 0; i < names.count(); ++i)
+        readList_.append(names.getElementText(i));
+    return 0;
+}
+
+void GeodbWorkspace::removeTableQualifier(std::string&) {}
+
+bool GeodbWorkspace::acceptsDatasetType(int32_t type, com::Ptr<IUnknown> dataset)
+{
+    switch (datasetCategory(static_cast<GeodbFormatType>(formatTypeCode()))) {
+    case kDatasetRaster:
+    case kDatasetMosaic:
+        return type == esriDTRasterDataset || type == esriDTMosaicDataset;
+    case kDatasetRasterCatalog:
+        if (type == esriDTMosaicDataset) {
+            // Only a mosaic dataset that is not referenced is read as a
+            // catalog; a name that cannot tell is not read.
+            com::Ptr<MosaicDatasetName> mosaicName;
+            if (!dataset || FAILED(dataset.QueryInterface(MosaicDatasetName::iid, &mosaicName)) || !mosaicName)
+                return false;
+            VARIANT_BOOL referenced = VARIANT_TRUE;
+            return SUCCEEDED(mosaicName->get_IsReferenced(&referenced)) && referenced == VARIANT_FALSE;
+        }
+        return type == esriDTRasterCatalog;
+    default:
+        break;
+    }
+    if (type == esriDTFeatureClass)
+        return true;
+    if (type == esriDTTable || type == esriDTRelationshipClass)
+        return !(readerSettings_ && readerSettings_->translateSpatialDataOnly == 1);
+    return false;
+}
+
+double GeodbWorkspace::defaultXYScale() { return std::numeric_limits<double>::quiet_NaN(); }
+
+double GeodbWorkspace::defaultZScale() { return std::numeric_limits<double>::quiet_NaN(); }
+
+uint32_t GeodbWorkspace::startEditing() { return writingNotAvailable("startEditing"); }
+
+uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset)
+{
+    dataset = nullptr;
+    com::Ptr<IDataset> esriDataset;
+    uint32_t exists = 0;
+    if (findDataset(name, esriDataset, exists))
+        return 1;
+    const std::string nameText = text(name);
+    if (!esriDataset) {
+        if (!exists) {
+            ORXObsoleteStringArrayImp names;
+            names.append(nameText);
+            reportMissingDataset(names);
+        } else if (!isProRuntime(readerSettings_)) {
+            logNumberedMessage(logFile_, kORXWarning, kDatasetUnopenableDesktop, nameText,
+                               "Esri ArcGIS Python 3.6+", "Esri ArcGIS Python 3.7");
+        } else {
+            logNumberedMessage(logFile_, kORXWarning, kDatasetUnopenablePro, nameText, "Esri ArcGIS Python 2.7");
+        }
+        return 0;
+    }
+
+    const uint32_t kind = datasetKindOf(name, logFile_, readerSettings_, esriDataset);
+    std::string whereClause;
+    if (const std::string* clause = whereClauses_.lookup(nameText))
+        whereClause = *clause;
+
+    const bool spatialOnly = readerSettings_ && readerSettings_->translateSpatialDataOnly == 1;
+    IGeodbDataset* made = nullptr;
+    if (kind == kKindTable || kind == kKindRelationship || kind == kKindAttributedRelationship) {
+        if (!spatialOnly)
+            made = makeReadingDataset(kind, name, logFile_, whereClause, readerSettings_);
+    } else if (kind == kKindInvalid) {
+        // Datasets of other kinds are passed over.
+    } else if (isSpatialGeodbType(kind) || kind == kKindRasterCatalog || kind == kKindAnnotation ||
+               kind == kKindProAnnotation || kind == kKindDimension || kind == kKindRaster ||
+               kind == kKindMosaicDataset) {
+        made = makeReadingDataset(kind, name, logFile_, whereClause, readerSettings_);
+    } else {
+        return logNumberedMessage(logFile_, kORXError, kUnexpectedDatasetKind);
+    }
+    if (!made) {
+        // Always this word: the message names the reader's own product.
+        logNumberedMessage(logFile_, kORXWarning, kDatasetKindNotRead, "Esri Geodatabase", nameText);
+        return 0;
+    }
+    if (initializeDatasetForReading(made, esriDataset)) {
+        deleteDataset(made);
+        return 1;
+    }
+    dataset = made;
+    return 0;
+}
+
+uint32_t GeodbWorkspace::openDatasetForWriting(const IORXString&, IORXFeature&, IGeodbDataset*& dataset,
+                                               uint32_t& ready, uint32_t)
+{
+    dataset = nullptr;
+    ready = 0;
+    return writingNotAvailable("openDatasetForWriting");
+}
+
+bool GeodbWorkspace::isBeingEdited()
+{
+    VARIANT_BOOL editing = VARIANT_FALSE;
+    workspaceEdit_->IsBeingEdited(&editing);
+    return editing == VARIANT_TRUE;
+}
+
+uint32_t GeodbWorkspace::runSqlStatements(const wyn::ex::UString& phase, const IORXStringArray& scripts)
+{
+    for (uint32_t i = 0; i < scripts.count(); ++i) {
+        const std::string script = scripts.getElementText(i);
+        const wyn::ex::UString decoded = wyn::ex::UString::lossyFrom(script, wyn::ex::Encoding(30));
+        wyn::ex::UStringArray statements;
+        if (const uint32_t splitStatus = splitSqlStatements(decoded, statements))
+            logNumberedMessage(logFile_, kORXWarning, splitStatus, script);
+        for (const wyn::ex::UString& statement : statements) {
+            std::u16string_view sql = statement.utf16();
+            const bool tolerated = !sql.empty() && sql.front() == u'-';
+            if (tolerated)
+                sql.remove_prefix(1);
+            const wyn::ex::UString shown(sql.data(), sql.size());
+            logNumberedMessageU(logFile_, kORXInform, kSqlStatementRun, phase, shown);
+            com::Bstr bstr(sql);
+            const HRESULT hr = workspace_->ExecuteSQL(bstr.get());
+            if (FAILED(hr)) {
+                logNumberedMessage(logFile_, tolerated ? kORXWarning : kORXError, kSqlStatementFailed,
+                                   getComErrorText(workspace_, IWorkspace::iid));
+                if (!tolerated)
+                    return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+uint32_t GeodbWorkspace::listDatasets(uint32_t relationshipsOnly)
+{
+    com::Ptr<IEnumDatasetName> names;
+    const HRESULT hr = workspace_->get_DatasetNames(esriDTAny, &names);
+    if (FAILED(hr))
+        return logNumberedMessage(logFile_, kORXError, kDatasetNamesNotListed, hresultText(hr),
+                                  getComErrorText(workspace_, IWorkspace::iid));
+    if (!names)
+        throw com::ComError(E_POINTER);
+    names->Reset();
+    for (;;) {
+        com::Ptr<IDatasetName> name;
+        if (names->Next(&name) != S_OK || !name)
+            break;
+        esriDatasetType type{};
+        name->get_Type(&type);
+        if (type != esriDTFeatureDataset) {
+            collectDatasetName(name, type, relationshipsOnly);
+            continue;
+        }
+        if (const uint32_t status = listFeatureDatasetContents(name, relationshipsOnly))
+            return status;
+        com::Ptr<IFeatureDatasetName> featureDatasetName(name);
+        if (!featureDatasetName)
+            throw com::ComError(E_POINTER);
+        if (!relationshipsOnly) {
+            com::Ptr<IEnumDatasetName> classes;
+            featureDatasetName->get_FeatureClassNames(&classes);
+            if (classes)
+                addDatasetNames(classes, 0);
+        }
+        com::Ptr<IEnumDatasetName> relationships;
+        featureDatasetName->get_RelationshipClassNames(&relationships);
+        if (relationships)
+            addDatasetNames(relationships, relationshipsOnly);
+    }
+    return 0;
+}
+
+uint32_t GeodbWorkspace::listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset, uint32_t)
+{
+    if (!featureWorkspace_)
+        return 0;
+    SuperString name;
+    com::check(featureDataset->get_Name(name.bstrOut()));
+    com::Ptr<IFeatureDataset> dataset;
+    const HRESULT hr = featureWorkspace_->OpenFeatureDataset(name.bstr(), &dataset);
+    if (FAILED(hr))
+        return logNumberedMessage(logFile_, kORXError, kFeatureDatasetNotOpened, name.stdString(), hresultText(hr),
+                                  getComErrorText(featureWorkspace_, IFeatureWorkspace::iid));
+    // Extension datasets of a feature dataset (such as parcel fabrics) are
+    // listed through its extension container; the engine's feature
+    // datasets hold none, so there is nothing more to list.
+    return 0;
+}
+
+void GeodbWorkspace::addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly)
+{
+    names->Reset();
+    for (;;) {
+        com::Ptr<IDatasetName> name;
+        if (names->Next(&name) != S_OK || !name)
+            break;
+        esriDatasetType type{};
+        name->get_Type(&type);
+        collectDatasetName(name, type, relationshipsOnly);
+    }
+}
+
+void GeodbWorkspace::collectDatasetName(com::Ptr<IDatasetName> name, int32_t type, uint32_t relationshipsOnly)
+{
+    if (relationshipsOnly) {
+        if (type != esriDTRelationshipClass)
+            return;
+        const ORXObsoleteStringImp text = datasetNameText(name);
+        if (containsNormalizedName(readList_, text, readerSettings_))
+            relationshipClassNames_.appendString(text);
+        return;
+    }
+    if (acceptsDatasetType(type, com::Ptr<IUnknown>(name)))
+        readList_.appendString(datasetNameText(name));
+}
+
+ORXObsoleteStringImp GeodbWorkspace::datasetNameText(com::Ptr<IDatasetName> name)
+{
+    SuperString bstr;
+    com::check(name->get_Name(bstr.bstrOut()));
+    std::string narrow = bstr.stdString();
+    removeTableQualifier(narrow);
+    return ORXObsoleteStringImp(std::move(narrow));
+}
+
+bool GeodbWorkspace::readsRelationships() const
+{
+    return readerSettings_ && readerSettings_->ignoreRelationshipInfo != 1 && !readerSettings_->readVersionDifferences;
+}
+
+uint32_t GeodbWorkspace::findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
+{
+    return findInRasterWorkspace(name, dataset, exists, 4144);
+}
+
+uint32_t GeodbWorkspace::findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
+{
+    return findInRasterWorkspace(name, dataset, exists, 4047);
+}
+
+// Raster datasets and catalogs are kept by a raster workspace, which the
+// engine's geodatabases do not offer.
+uint32_t GeodbWorkspace::findInRasterWorkspace(const IORXString&, com::Ptr<IDataset>& dataset, uint32_t& exists,
+                                               int line)
+{
+    dataset = nullptr;
+    exists = 0;
+    if (!rasterWorkspace()) {
+        logErrorWithLocation(logFile_, kNullPointerMessage, kSource, line);
+        return 1;
+    }
+    logErrorWithLocation(logFile_, comErrorMessage("IRasterWorkspaceEx::OpenRasterDataset", E_NOINTERFACE),
+                         kSource, line);
+    return 1;
+}
+
+uint32_t GeodbWorkspace::findMosaicDataset(const IORXString&, com::Ptr<IUnknown>& mosaic, uint32_t& exists)
+{
+    mosaic = nullptr;
+    exists = 0;
+    // Mosaic datasets live in a workspace extension that the engine does
+    // not have: its finder class cannot be made.
+    com::Ptr<IUnknown> finder;
+    if (FAILED(CoCreateInstance(kMosaicExtensionHelperClsid, nullptr, 0x17, IUnknown::iid,
+                                reinterpret_cast<void**>(&finder))) ||
+        !finder || FAILED(OleRun(finder))) {
+        logErrorWithLocation(logFile_, kNullPointerMessage, kSource, 4077);
+        return 1;
+    }
+    logErrorWithLocation(logFile_, comErrorMessage("IMosaicWorkspaceExtension::FindExtension", E_NOINTERFACE),
+                         kSource, 4082);
+    return 1;
+}
+
+uint32_t GeodbWorkspace::findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
+{
+    dataset = nullptr;
+    com::Ptr<IUnknown> mosaic;
+    if (findMosaicDataset(name, mosaic, exists))
+        return 1;
+    if (!mosaic) {
+        if (exists)
+            throw com::ComError(E_POINTER);
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t GeodbWorkspace::findRelationshipClass(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                               uint32_t& exists)
+{
+    dataset = nullptr;
+    SuperString bstr(name);
+    com::Ptr<IRelationshipClass> relationshipClass;
+    const HRESULT hr = featureWorkspace_->OpenRelationshipClass(bstr.bstr(), &relationshipClass);
+    const uint32_t status = reportOpenFailure(name, exists, hr, com::Ptr<IUnknown>(featureWorkspace_),
+                                              IFeatureWorkspace::iid);
+    if (SUCCEEDED(hr) && relationshipClass)
+        dataset = relationshipClass;
+    return status;
+}
+
+uint32_t GeodbWorkspace::findTable(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists,
+                                   com::Ptr<IFeatureWorkspace> featureWorkspace)
+{
+    dataset = nullptr;
+    SuperString bstr(name);
+    com::Ptr<ITable> table;
+    HRESULT hr = featureWorkspace->OpenTable(bstr.bstr(), &table);
+    if (FAILED(hr) && !geoprocessorRetryDone) {
+        // A first failing open is tried once more after the geoprocessor
+        // was made, which loads what some datasets need; one attempt per
+        // process, whether the geoprocessor could be made or not.
+        geoprocessorRetryDone = true;
+        com::Ptr<IUnknown> geoprocessor;
+        CoCreateInstance(kGeoprocessorClsid, nullptr, 0x17, IUnknown::iid, reinterpret_cast<void**>(&geoprocessor));
+        geoprocessor = nullptr;
+        hr = featureWorkspace->OpenTable(bstr.bstr(), &table);
+    }
+    const uint32_t status = reportOpenFailure(name, exists, hr, com::Ptr<IUnknown>(featureWorkspace),
+                                              IFeatureWorkspace::iid);
+    if (SUCCEEDED(hr) && table)
+        dataset = table;
+    return status;
+}
+
+uint32_t GeodbWorkspace::reportOpenFailure(const IORXString& name, uint32_t& exists, HRESULT hr,
+                                           com::Ptr<IUnknown> object, REFIID iid)
+{
+    exists = 0;
+    if (hr >= 0) {
+        exists = 1;
+        return 0;
+    }
+    for (HRESULT notThere : kNotThere)
+        if (hr == notThere)
+            return 0;
+    exists = 1;
+    if (hr == kThereButNoObject)
+        return 0;
+    const std::string error = getComErrorText(object, iid);
+    if (error.size() > 8 && error.find("ORA-00972") != std::string::npos)
+        return logNumberedMessage(logFile_, kORXError, kIdentifierTooLong, text(name));
+    uint32_t status = logNumberedMessage(logFile_, kORXError, kDatasetNotOpened,
+                                         "table, feature class or relationship class", text(name), hresultText(hr),
+                                         error);
+    if (!isProRuntime(readerSettings_ ? static_cast<GeodbCommonSettings*>(readerSettings_)
+                                      : static_cast<GeodbCommonSettings*>(writerSettings_)))
+        status = logNumberedMessage(logFile_, kORXError, kPythonNeeded);
+    return status;
+}
+
+uint32_t GeodbWorkspace::readWhereClauses()
+{
+    mappingFile_->startLineIteration();
+    if (readDefinitionWhereClauses(keyword_.str() + "_DEF"))
+        return 1;
+    if (!whereClauses_.empty())
+        return 0;
+    mappingFile_->startLineIteration();
+    return readDefinitionWhereClauses(formatTypeName_.str() + "_DEF") ? 1 : 0;
+}
+
+uint32_t GeodbWorkspace::readDefinitionWhereClauses(const std::string& definitionKeyword)
+{
+    ORXObsoleteStringArrayImp line;
+    for (;;) {
+        line.clear();
+        if (!mappingFile_->nextLineWithKeyword(definitionKeyword.c_str(), line))
+            break;
+        if (line.count() <= 2)
+            continue;
+        for (uint32_t i = 2; i < line.count(); ++i) {
+            if (line[i].str() != "WHERE")
+                continue;
+            if (i + 1 < line.count() && !line[i + 1].empty())
+                whereClauses_.set(line[1].str(), line[i + 1].str());
+            break;
+        }
+    }
+    return 0;
+}
+
+uint32_t GeodbWorkspace::readSelectDefinitions()
+{
+    selectDefinitions_.clear();
+    mappingFile_->startLineIteration();
+    if (collectSelectDefinitions(keyword_.str() + "_DEF"))
+        return 1;
+    if (selectDefinitions_.count() == 0) {
+        mappingFile_->startLineIteration();
+        if (collectSelectDefinitions(formatTypeName_.str() + "_DEF"))
+            return 1;
+    }
+    return 0;
+}
+
+uint32_t GeodbWorkspace::collectSelectDefinitions(const std::string& definitionKeyword)
+{
+    ORXObsoleteStringArrayImp line;
+    for (;;) {
+        line.clear();
+        if (!mappingFile_->nextLineWithKeyword(definitionKeyword.c_str(), line))
+            break;
+        if (line.count() < 2)
+            continue;
+        uint32_t select = 0;
+        for (uint32_t i = 2; i < line.count() && !select; ++i)
+            if (line[i].str() == "SELECT")
+                select = i;
+        if (!select)
+            continue;
+        ORXObsoleteStringImp columns, tables, where;
+        splitSelectStatement(line, select, columns, tables, where);
+        if (columns.empty() || tables.empty()) {
+            ORXObsoleteStringArrayImp params;
+            params.append(line[1].view());
+            logFile_->logMessageNumWithParams(kSelectWithoutColumnsOrTables, params, kORXError);
+            return 1;
+        }
+        selectDefinitions_.appendString(line[1]);
+        selectDefinitions_.appendString(columns);
+        selectDefinitions_.appendString(tables);
+        selectDefinitions_.appendString(where);
+    }
+    return 0;
+}
+
+void GeodbWorkspace::removeSelectDefinedTypes(IORXStringArray& featureTypes)
+{
+    std::vector<std::string> defined;
+    for (uint32_t i = 0; i < selectDefinitions_.count(); i += 4)
+        defined.push_back(selectDefinitions_[i].str());
+    std::vector<std::string> kept;
+    for (uint32_t i = 0; i < featureTypes.count(); ++i) {
+        const std::string name = featureTypes.getElementText(i);
+        bool isDefined = false;
+        for (const std::string& d : defined)
+            isDefined = isDefined || d == name;
+        if (!isDefined)
+            kept.push_back(name);
+    }
+    if (kept.size() == featureTypes.count())
+        return;
+    featureTypes.clear();
+    for (const std::string& name : kept)
+        featureTypes.append(name.c_str());
+}
+
+HRESULT GeodbWorkspace::createQueryDef(com::Ptr<IQueryDef>& queryDef)
+{
+    queryDef = nullptr;
+    return featureWorkspace_->CreateQueryDef(&queryDef);
+}
+
+com::Ptr<IUnknown> GeodbWorkspace::rasterWorkspace()
+{
+    com::Ptr<IUnknown> raster;
+    if (workspace_)
+        workspace_.QueryInterface(kRasterWorkspaceExIid, &raster);
+    return raster;
+}
+
+com::Ptr<IWorkspaceDomains> GeodbWorkspace::workspaceDomains() { return com::Ptr<IWorkspaceDomains>(workspace_); }
+
+uint32_t GeodbWorkspace::formatTypeCode() const
+{
+    if (readerSettings_)
+        return static_cast<uint32_t>(readerSettings_->formatType);
+    if (writerSettings_)
+        return static_cast<uint32_t>(writerSettings_->formatType);
+    return 0;
+}
+
+void GeodbWorkspace::resetGeoprocessorRetryForTesting() { geoprocessorRetryDone = false; }
+
+uint32_t GeodbWorkspace::writingNotAvailable(const char* operation)
+{
+    const std::string line = std::string("Writing to a geodatabase is not available yet (") + operation + ").";
+    logFile_->logMessageString(line.c_str(), kORXError);
+    return 1;
+}
 
 void GeodbWorkspace::splitSelectStatement(const IORXStringArray& words, uint32_t selectIndex, IORXString& columns,
                                           IORXString& tables, IORXString& whereClause)
@@ -21,12 +890,12 @@ void GeodbWorkspace::splitSelectStatement(const IORXStringArray& words, uint32_t
         parts[part] += ' ';
         parts[part] += word;
     }
-    for (std::string& text : parts) {
-        const auto first = text.find_first_not_of(' ');
-        const auto last = text.find_last_not_of(' ');
-        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    for (std::string& part : parts) {
+        const auto first = part.find_first_not_of(' ');
+        const auto last = part.find_last_not_of(' ');
+        part = first == std::string::npos ? std::string() : part.substr(first, last - first + 1);
     }
-    columns.assignN(parts[0].data(), static_cast<int32_t>(parts[0].size()));
-    tables.assignN(parts[1].data(), static_cast<int32_t>(parts[1].size()));
-    whereClause.assignN(parts[2].data(), static_cast<int32_t>(parts[2].size()));
+    assign(columns, parts[0]);
+    assign(tables, parts[1]);
+    assign(whereClause, parts[2]);
 }

@@ -24,12 +24,12 @@ struct IDatasetName;
 struct IEnumDatasetName;
 struct IFeatureWorkspace;
 struct IQueryDef;
-struct IRasterWorkspaceEx;
 struct ITransactions;
 struct IWorkspace;
 struct IWorkspaceDomains;
 struct IWorkspaceEdit;
 
+class IORXCoordSysManager;
 class IORXFeature;
 class IORXLogFile;
 class IORXMappingFile;
@@ -67,7 +67,7 @@ inline constexpr uint32_t kRelationshipEndNotRead = 402411;
 
 class GeodbWorkspace {
 public:
-    GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile, void* coordinateSystemService,
+    GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile, IORXCoordSysManager* coordinateSystemService,
                    const IORXString& formatTypeName, const IORXString& keyword);
     GeodbWorkspace(const GeodbWorkspace&) = delete;
     GeodbWorkspace& operator=(const GeodbWorkspace&) = delete;
@@ -153,7 +153,8 @@ public:
                                      IORXString& tables, IORXString& whereClause);
     HRESULT createQueryDef(com::Ptr<IQueryDef>& queryDef);
 
-    com::Ptr<IRasterWorkspaceEx> rasterWorkspace();
+    // The raster workspace interface, null when the geodatabase has none.
+    com::Ptr<IUnknown> rasterWorkspace();
     com::Ptr<IWorkspaceDomains> workspaceDomains();
 
     // The format type code the lookups go by: the reader's, else the
@@ -163,7 +164,7 @@ public:
     // Read access for callers and tests.
     IORXLogFile* logFile() const noexcept { return logFile_; }
     IORXMappingFile* mappingFile() const noexcept { return mappingFile_; }
-    void* coordinateSystemService() const noexcept { return coordinateSystemService_; }
+    IORXCoordSysManager* coordinateSystemService() const noexcept { return coordinateSystemService_; }
     const ORXObsoleteStringImp& formatTypeName() const noexcept { return formatTypeName_; }
     const ORXObsoleteStringImp& keyword() const noexcept { return keyword_; }
     const wyn::ex::UString& productWord() const noexcept { return productWord_; }
@@ -202,7 +203,7 @@ protected:
     IORXLogFile* logFile_;
     IORXMappingFile* mappingFile_;
     // The third host object of the create calls; kept, never called here.
-    void* coordinateSystemService_;
+    IORXCoordSysManager* coordinateSystemService_;
     ORXObsoleteStringImp formatTypeName_;
     ORXObsoleteStringImp keyword_;
     // Datasets to read, in listing order (elsewhere: featureTypesToRead).
@@ -236,6 +237,9 @@ protected:
     ORXObsoleteStringArrayImp relationshipClassNames_;
 
 private:
+    uint32_t closeOnce(uint32_t aborted);
+    uint32_t findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists, int line);
+
     // The status of the first close, answered again by later calls.
     uint32_t closeStatus_ = 0;
 };

@@ -21,6 +21,7 @@ struct IPropertySet;
 struct IWorkspace;
 struct IWorkspaceFactory;
 
+class IORXCoordSysManager;
 class IORXLogFile;
 class IORXMappingFile;
 class IORXString;
@@ -62,7 +63,8 @@ public:
     // logging otherwise (the pointer is then null).  A reader passes its
     // open parameters (possibly empty), a writer none.  The factory may be
     // torn down by a failed open: use instance() again afterwards.
-    static uint32_t openWorkspace(GeodbWorkspaceFactory* factory, IORXMappingFile* mappingFile, void* hostObject,
+    static uint32_t openWorkspace(GeodbWorkspaceFactory* factory, IORXMappingFile* mappingFile,
+                                  IORXCoordSysManager* hostObject,
                                   const IORXString& formatTypeName, const IORXString& keyword,
                                   const IORXString& datasetName, const IORXStringArray* openParameters,
                                   GeodbCommonSettings& settings, GeodbWorkspace*& workspace);
@@ -109,6 +111,8 @@ private:
                               const std::string& releaseText);
 
     uint32_t deleteExistingGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request);
+    static bool isGeodatabase(com::Ptr<IWorkspaceFactory> esriFactory, const std::string& path);
+    uint32_t refuseToDelete(const char* kindWord, const std::string& path);
     uint32_t deleteFileGeodatabase(const std::string& path);
     uint32_t deletePersonalGeodatabase(const std::string& path);
     uint32_t deleteMobileGeodatabase(const std::string& path);

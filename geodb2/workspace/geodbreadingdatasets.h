@@ -1,0 +1,32 @@
+// The workspace's seam to the dataset, cursor and write-context classes:
+// which class reads a dataset of a kind, and how the workspace drives and
+// deletes the objects it owns.
+#pragma once
+
+#include "com/ptr.h"
+
+#include <cstdint>
+#include <string>
+
+struct IDataset;
+class IORXLogFile;
+class IORXString;
+class IGeodbContext;
+class IGeodbCursor;
+class IGeodbDataset;
+class GeodbReaderSettings;
+
+// The dataset kind of an existing Esri dataset, as its descriptor reads it.
+uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings,
+                       com::Ptr<IDataset> dataset);
+// A new dataset object that reads a dataset of the kind, or null when no
+// class reads that kind.
+IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLogFile* log,
+                                  const std::string& whereClause, GeodbReaderSettings* settings);
+uint32_t initializeDatasetForReading(IGeodbDataset* dataset, com::Ptr<IDataset> esriDataset);
+void deleteDataset(IGeodbDataset* dataset);
+
+uint32_t finishCursor(IGeodbCursor* cursor);
+void deleteCursor(IGeodbCursor* cursor);
+uint32_t finishContext(IGeodbContext* context, uint32_t commit);
+void deleteContext(IGeodbContext* context);

@@ -1,0 +1,42 @@
+// Small operations on ArcObjects objects and dataset names that the
+// workspace, dataset and cursor code share: storing a metadata document,
+// a table's browse name, the first field of a type, and dataset names in
+// the owner-qualified lower-case form of enterprise geodatabases.
+#pragma once
+
+#include "com/ptr.h"
+
+#include <string>
+
+struct IFields;
+struct IMetadata;
+struct ITable;
+class IORXLogFile;
+class IORXString;
+class IORXStringArray;
+class GeodbCommonSettings;
+
+// Stores the XML document as the dataset's metadata; 0, or 1 after a
+// located error.
+uint32_t writeMetadataXml(com::Ptr<IMetadata> metadata, const IORXString& xml, IORXLogFile* log);
+
+// The table's browse name in the system encoding.  A table without a
+// dataset interface throws std::runtime_error.
+std::string gdbGetBrowseName(com::Ptr<ITable> table);
+
+// The position of the first field of the field type, -1 when there is none.
+// A null field list or field throws com::ComError(E_POINTER).
+int32_t indexOfItemWithCode(com::Ptr<IFields> fields, int32_t fieldType);
+
+// "owner.name" for a name without '.' when the owner is not empty.
+void prefixOwnerName(std::string& name, const std::string& owner);
+// Owner-qualified with the settings' user name, then lower-cased.
+void normalizeDatasetName(std::string& name, const GeodbCommonSettings* settings);
+// Whether some element of the array names the same dataset.
+bool containsNormalizedName(const IORXStringArray& names, const IORXString& name,
+                            const GeodbCommonSettings* settings);
+
+// Unicode case conversion through the system encoding (characters it
+// cannot hold are replaced).
+std::string toLowerCase(const std::string& text);
+std::string toUpperCase(const std::string& text);
