@@ -20,14 +20,20 @@ namespace aoengine {
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(stmt_);
+        if (owned_)
+            sqlite3_finalize(stmt_);
         stmt_ = other.stmt_;
+        owned_ = other.owned_;
         other.stmt_ = nullptr;
     }
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement()
+{
+    if (owned_)
+        sqlite3_finalize(stmt_);
+}
 
 void Statement::reset() noexcept
 {

@@ -19,12 +19,19 @@ namespace aoengine {
 
 class Catalog;
 
-// A prepared statement; finalized with the object.
+// A prepared statement; finalized with the object unless it is one of the
+// store's cached statements, which the statement only uses.
 class Statement {
 public:
     Statement() = default;
     explicit Statement(sqlite3_stmt* stmt) noexcept : stmt_(stmt) {}
-    Statement(Statement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+    static Statement borrowed(sqlite3_stmt* stmt) noexcept
+    {
+        Statement statement(stmt);
+        statement.owned_ = false;
+        return statement;
+    }
+    Statement(Statement&& other) noexcept : stmt_(other.stmt_), owned_(other.owned_) { other.stmt_ = nullptr; }
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -50,6 +57,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    bool owned_ = true;
 };
 
 enum class StoreKind { File, Mobile };

@@ -325,7 +325,7 @@ HRESULT Table::insertPrepared(RowValues& row)
     sqlite3_stmt* raw = nullptr;
     if (HRESULT hr = store().cached(sql, raw); FAILED(hr))
         return hr;
-    Statement statement(raw);
+    Statement statement = Statement::borrowed(raw);
     int shapeIndex = record_->shapeIndex();
     HRESULT hr = S_OK;
     for (size_t i = 0; i < record_->fields.size() && SUCCEEDED(hr); ++i) {
@@ -347,10 +347,7 @@ HRESULT Table::insertPrepared(RowValues& row)
         }
     }
     int rc = SUCCEEDED(hr) ? statement.step() : SQLITE_OK;
-    sqlite3_reset(raw);
-    sqlite3_clear_bindings(raw);
-    (void)statement.get();
-    statement = Statement(); // the cache keeps the statement
+    statement.reset();
     if (FAILED(hr))
         return hr;
     if (rc != SQLITE_DONE)
@@ -449,7 +446,7 @@ HRESULT Table::updateRow(RowValues& row)
         sqlite3_stmt* raw = nullptr;
         if (HRESULT hr = store().cached(sql, raw); FAILED(hr))
             return hr;
-        Statement statement(raw);
+        Statement statement = Statement::borrowed(raw);
         HRESULT hr = S_OK;
         for (size_t k = 0; k < columns.size() && SUCCEEDED(hr); ++k) {
             size_t i = columns[k];
@@ -464,9 +461,7 @@ HRESULT Table::updateRow(RowValues& row)
         }
         statement.bindInt(static_cast<int>(columns.size()) + 1, row.oid);
         int rc = SUCCEEDED(hr) ? statement.step() : SQLITE_OK;
-        sqlite3_reset(raw);
-        sqlite3_clear_bindings(raw);
-        statement = Statement();
+        statement.reset();
         if (FAILED(hr))
             return hr;
         if (rc != SQLITE_DONE)

@@ -23,6 +23,7 @@
 #include <cctype>
 #include <filesystem>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 
 namespace aoengine {
@@ -39,6 +40,16 @@ std::map<std::string, Workspace*>& registry()
 {
     static std::map<std::string, Workspace*> workspaces;
     return workspaces;
+}
+
+// A forked child has its own process: its opens must not reach the
+// parent's connections and write lock, which it shares only by copy.
+void forgetParentWorkspaces() { registry().clear(); }
+
+void watchForks()
+{
+    static const bool watching = pthread_atfork(nullptr, nullptr, forgetParentWorkspaces) == 0;
+    (void)watching;
 }
 
 HRESULT copyText(std::u16string_view text, BSTR* out)
@@ -160,6 +171,7 @@ HRESULT Workspace::open(const std::string& location, StoreKind kind, bool create
     AOE_CHECK_OUT(out);
     *out = nullptr;
     std::string key = canonicalLocation(location);
+    watchForks();
     {
         std::lock_guard<std::mutex> lock(registryMutex());
         auto it = registry().find(key);

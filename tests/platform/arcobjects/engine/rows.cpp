@@ -1,0 +1,384 @@
+// Rows through the engine's interfaces: values of every field type as
+// VARIANTs of the field's type, rows created, stored, searched, updated
+// and deleted, and the buffered insert cursor whose errors surface at Flush.
+#include "enginetesting.h"
+
+#include "com/fault.h"
+#include "com/safearray.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace enginetest;
+
+namespace {
+
+// OBJECTID, Small, Whole, Big, Single, Real, Label(10), Stamp, Bytes, Guid, GlobalID, Document, Must(not null)
+com::Ptr<ITable> valuesTable(IWorkspace* workspace, const std::u16string& name = u"Samples")
+{
+    com::Ptr<IField> must = field(u"Must", esriFieldTypeInteger);
+    com::Ptr<IFieldEdit>(must)->put_IsNullable(VARIANT_FALSE);
+    return createTable(workspace, name,
+                       fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Small", esriFieldTypeSmallInteger),
+                               field(u"Whole", esriFieldTypeInteger), field(u"Big", esriFieldTypeBigInteger),
+                               field(u"Single", esriFieldTypeSingle), field(u"Real", esriFieldTypeDouble),
+                               field(u"Label", esriFieldTypeString, 10), field(u"Stamp", esriFieldTypeDate),
+                               field(u"Bytes", esriFieldTypeBlob), field(u"Guid", esriFieldTypeGUID),
+                               field(u"GlobalID", esriFieldTypeGlobalID), field(u"Document", esriFieldTypeXML), must}));
+}
+
+enum Column { kOid, kSmall, kWhole, kBig, kSingle, kReal, kLabel, kStamp, kBytes, kGuid, kGlobalId, kDocument, kMust };
+
+com::Variant blobOf(const std::string& bytes)
+{
+    com::Ptr<IMemoryBlobStream> stream = create<IMemoryBlobStream>(CLSID_MemoryBlobStream);
+    stream->ImportMemory(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size()));
+    return com::Variant(static_cast<IUnknown*>(stream.GetInterfacePtr()));
+}
+
+std::string bytesOf(const VARIANT& value)
+{
+    if (value.vt != VT_UNKNOWN || !value.punkVal)
+        return "<no blob>";
+    com::Ptr<IMemoryBlobStream> stream(value.punkVal);
+    BYTE* memory = nullptr;
+    ULONG size = 0;
+    stream->get_Memory(&memory, &size);
+    return std::string(reinterpret_cast<const char*>(memory), size);
+}
+
+void fillRow(IRowBuffer* row, int seed)
+{
+    ASSERT_EQ(row->put_Value(kSmall, com::Variant(static_cast<int16_t>(-seed))), S_OK);
+    ASSERT_EQ(row->put_Value(kWhole, com::Variant(static_cast<int32_t>(seed * 1000))), S_OK);
+    ASSERT_EQ(row->put_Value(kBig, com::Variant(static_cast<int64_t>(static_cast<int64_t>(seed) * int64_t{10000000000}))), S_OK);
+    ASSERT_EQ(row->put_Value(kSingle, com::Variant(0.5f * static_cast<float>(seed))), S_OK);
+    ASSERT_EQ(row->put_Value(kReal, com::Variant(seed / 3.0)), S_OK);
+    ASSERT_EQ(row->put_Value(kLabel, text(u"r\u00e9" + u16(std::to_string(seed)))), S_OK);
+    ASSERT_EQ(row->put_Value(kStamp, com::Variant::fromDate(45000.25 + seed)), S_OK);
+    ASSERT_EQ(row->put_Value(kBytes, blobOf(std::string("\0\1\2", 3) + std::to_string(seed))), S_OK);
+    ASSERT_EQ(row->put_Value(kGuid, text(u"{0a1b2c3d-0000-0000-0000-00000000000" + u16(std::to_string(seed % 10)) + u"}")),
+              S_OK);
+    ASSERT_EQ(row->put_Value(kDocument, text(u"<doc n=\"" + u16(std::to_string(seed)) + u"\"/>")), S_OK);
+    ASSERT_EQ(row->put_Value(kMust, com::Variant(static_cast<int32_t>(seed))), S_OK);
+}
+
+void expectRow(IRow* row, int seed)
+{
+    com::Variant v;
+    row->get_Value(kSmall, &v);
+    EXPECT_EQ(v.vt, VT_I2);
+    EXPECT_EQ(v.iVal, -seed);
+    row->get_Value(kWhole, &v);
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, seed * 1000);
+    row->get_Value(kBig, &v);
+    EXPECT_EQ(v.vt, VT_I8);
+    EXPECT_EQ(v.llVal, static_cast<int64_t>(seed) * 10000000000LL);
+    row->get_Value(kSingle, &v);
+    EXPECT_EQ(v.vt, VT_R4);
+    EXPECT_EQ(v.fltVal, 0.5f * static_cast<float>(seed));
+    row->get_Value(kReal, &v);
+    EXPECT_EQ(v.vt, VT_R8);
+    EXPECT_EQ(v.dblVal, seed / 3.0);
+    row->get_Value(kLabel, &v);
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(com::bstrView(v.bstrVal), u"r\u00e9" + u16(std::to_string(seed)));
+    row->get_Value(kStamp, &v);
+    EXPECT_EQ(v.vt, VT_DATE);
+    EXPECT_EQ(v.date, 45000.25 + seed);
+    row->get_Value(kBytes, &v);
+    EXPECT_EQ(bytesOf(v), std::string("\0\1\2", 3) + std::to_string(seed));
+    row->get_Value(kGuid, &v);
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(com::bstrView(v.bstrVal), u"{0A1B2C3D-0000-0000-0000-00000000000" + u16(std::to_string(seed % 10)) + u"}")
+        << "GUIDs are kept in upper case";
+    row->get_Value(kGlobalId, &v);
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(SysStringLen(v.bstrVal), 38u) << "every row gets a global ID";
+    row->get_Value(kDocument, &v);
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(com::bstrView(v.bstrVal), u"<doc n=\"" + u16(std::to_string(seed)) + u"\"/>");
+}
+
+TEST(Rows, ValuesOfEveryTypeRoundTripInASecondProcess)
+{
+    TempDir dir;
+    {
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "rows.gdb");
+        com::Ptr<ITable> table = valuesTable(workspace);
+        com::Ptr<ITransactions> transactions(workspace);
+        ASSERT_EQ(transactions->StartTransaction(), S_OK);
+        com::Ptr<ICursor> insert;
+        ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+        com::Ptr<IRowBuffer> buffer;
+        ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+        for (int seed = 1; seed <= 5; ++seed) {
+            fillRow(buffer, seed);
+            com::Variant oid;
+            ASSERT_EQ(insert->InsertRow(buffer, &oid), S_OK) << narrow(errorText());
+            EXPECT_EQ(oid.vt, VT_I4);
+            EXPECT_EQ(oid.lVal, seed);
+        }
+        ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+        ASSERT_EQ(transactions->CommitTransaction(), S_OK);
+    }
+    // A process of its own opens the geodatabase the first one closed.
+    int code = inChildProcess([&] {
+        com::Ptr<IWorkspace> workspace;
+        if (openWorkspace(dir.file("rows.gdb"), workspace) != S_OK)
+            return 1;
+        com::Ptr<ITable> table;
+        if (com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Samples").get(), &table) != S_OK)
+            return 2;
+        com::Ptr<ICursor> cursor;
+        if (table->Search(whereFilter(u"Whole >= 3000 AND Label LIKE 'r%'"), VARIANT_FALSE, &cursor) != S_OK)
+            return 3;
+        int seed = 3;
+        com::Ptr<IRow> row;
+        while (cursor->NextRow(&row) == S_OK) {
+            expectRow(row, seed++);
+            if (::testing::Test::HasFailure())
+                return 4;
+        }
+        return seed == 6 ? 0 : 5;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Rows, CreateRowStoreGetRowAndDelete)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "store.gdb");
+    com::Ptr<ITable> table = valuesTable(workspace);
+    com::Ptr<IRow> row;
+    ASSERT_EQ(table->CreateRow(&row), fdo::E_NOT_NULLABLE) << "Must has no default and allows no null";
+    ASSERT_FALSE(row);
+
+    com::Ptr<IFieldEdit> must;
+    com::Ptr<ITable> easy = createTable(workspace, u"Easy",
+                                        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger),
+                                                field(u"B", esriFieldTypeString, 5)}));
+    ASSERT_EQ(easy->CreateRow(&row), S_OK);
+    LONG oid = 0;
+    row->get_OID(&oid);
+    EXPECT_EQ(oid, 1);
+    row->put_Value(1, com::Variant(static_cast<int32_t>(7)));
+    ASSERT_EQ(row->Store(), S_OK);
+    com::Ptr<IRow> again;
+    ASSERT_EQ(easy->GetRow(1, &again), S_OK);
+    com::Variant value;
+    again->get_Value(1, &value);
+    EXPECT_EQ(value.lVal, 7);
+    EXPECT_EQ(again->put_Value(0, com::Variant(static_cast<int32_t>(9))), fdo::E_INVALID_VALUE)
+        << "the object ID is not editable";
+    EXPECT_EQ(again->put_Value(2, text(u"toolong")), S_OK) << "lengths are checked when the row is written";
+    EXPECT_EQ(again->Store(), fdo::E_INVALID_VALUE);
+    EXPECT_NE(errorText().find(u"longer"), std::u16string::npos);
+    EXPECT_EQ(again->put_Value(1, text(u"twelve")), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(again->put_Value(1, text(u"12")), S_OK) << "a text that reads as a number converts";
+    EXPECT_EQ(again->put_Value(9, com::Variant()), E_INVALIDARG);
+
+    ASSERT_EQ(row->Delete(), S_OK);
+    EXPECT_EQ(easy->GetRow(1, &again), fdo::E_ROW_NOT_FOUND);
+    EXPECT_EQ(row->Delete(), fdo::E_ROW_NOT_FOUND);
+    // Object IDs are not given twice, not even after the highest was deleted.
+    ASSERT_EQ(easy->CreateRow(&row), S_OK);
+    row->get_OID(&oid);
+    EXPECT_EQ(oid, 2);
+}
+
+TEST(Rows, BufferedInsertErrorsSurfaceAtFlushAndTheGoodRowsStay)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "flush.gdb");
+    com::Ptr<IField> must = field(u"Must", esriFieldTypeInteger);
+    com::Ptr<IFieldEdit>(must)->put_IsNullable(VARIANT_FALSE);
+    com::Ptr<ITable> table = createTable(
+        workspace, u"Flushed", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Code", esriFieldTypeString, 3), must}));
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+    com::Ptr<IRowBuffer> buffer;
+    table->CreateRowBuffer(&buffer);
+    const std::pair<const char16_t*, bool> rows[] = {{u"ok", true}, {u"much too long", true}, {u"ok2", false}, {u"ok3", true}};
+    for (auto [code, withMust] : rows) {
+        buffer->put_Value(1, text(code));
+        buffer->put_Value(2, withMust ? com::Variant(static_cast<int32_t>(1)) : com::Variant::null());
+        ASSERT_EQ(insert->InsertRow(buffer, nullptr), S_OK) << "buffered rows are checked when written";
+    }
+    LONG count = -1;
+    table->RowCount(nullptr, &count);
+    EXPECT_EQ(count, 0) << "nothing is written before Flush";
+    EXPECT_EQ(insert->Flush(), fdo::E_INVALID_VALUE);
+    std::u16string why = errorText();
+    EXPECT_NE(why.find(u"2 of 4 buffered rows"), std::u16string::npos) << narrow(why);
+    table->RowCount(nullptr, &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(searchOids(table, nullptr), (std::vector<LONG>{1, 4}));
+    EXPECT_EQ(insert->Flush(), S_OK) << "a second flush has nothing left";
+}
+
+TEST(Rows, UnflushedRowsAreWrittenWhenTheCursorGoes)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "release.gdb");
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Kept", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger)}));
+    {
+        com::Ptr<ICursor> insert;
+        table->Insert(VARIANT_TRUE, &insert);
+        com::Ptr<IRowBuffer> buffer;
+        table->CreateRowBuffer(&buffer);
+        for (int i = 0; i < 3; ++i)
+            insert->InsertRow(buffer, nullptr);
+    }
+    LONG count = 0;
+    table->RowCount(nullptr, &count);
+    EXPECT_EQ(count, 3);
+}
+
+TEST(Rows, UpdateCursorChangesAndDeletesTheSelectedRows)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "update.gdb");
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Counts", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"N", esriFieldTypeInteger)}));
+    for (int i = 1; i <= 6; ++i) {
+        com::Ptr<IRow> row;
+        table->CreateRow(&row);
+        row->put_Value(1, com::Variant(static_cast<int32_t>(i)));
+        row->Store();
+    }
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(table->Update(whereFilter(u"N > 2"), VARIANT_TRUE, &cursor), S_OK);
+    com::Ptr<IRow> row;
+    while (cursor->NextRow(&row) == S_OK) {
+        com::Variant n;
+        row->get_Value(1, &n);
+        if (n.lVal % 2 == 0) {
+            ASSERT_EQ(cursor->DeleteRow(), S_OK);
+        } else {
+            // A changed value that still passes the clause is not met again.
+            row->put_Value(1, com::Variant(static_cast<int32_t>(n.lVal * 10)));
+            ASSERT_EQ(cursor->UpdateRow(row), S_OK);
+        }
+    }
+    EXPECT_EQ(searchOids(table, nullptr), (std::vector<LONG>{1, 2, 3, 5}));
+    EXPECT_EQ(searchOids(table, whereFilter(u"N >= 30")), (std::vector<LONG>{3, 5}));
+    // A search cursor neither updates nor deletes; an insert cursor gives no rows.
+    com::Ptr<ICursor> search;
+    table->Search(nullptr, VARIANT_FALSE, &search);
+    search->NextRow(&row);
+    EXPECT_EQ(search->DeleteRow(), fdo::E_CURSOR_WRONG_TYPE);
+    EXPECT_EQ(search->UpdateRow(row), fdo::E_CURSOR_WRONG_TYPE);
+    com::Ptr<ICursor> insert;
+    table->Insert(VARIANT_FALSE, &insert);
+    EXPECT_EQ(insert->NextRow(&row), fdo::E_CURSOR_WRONG_TYPE);
+}
+
+TEST(Rows, SubFieldsFetchOnlyWhatIsAskedAndStoreLeavesTheRestAlone)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "subfields.gdb");
+    com::Ptr<ITable> table = createTable(
+        workspace, u"Two", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger),
+                                   field(u"B", esriFieldTypeString, 5)}));
+    com::Ptr<IRow> row;
+    table->CreateRow(&row);
+    row->put_Value(1, com::Variant(static_cast<int32_t>(1)));
+    row->put_Value(2, text(u"bee"));
+    row->Store();
+
+    com::Ptr<IQueryFilter> filter = create<IQueryFilter>(CLSID_QueryFilter);
+    filter->put_SubFields(com::Bstr(u"A").get());
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(table->Update(filter, VARIANT_FALSE, &cursor), S_OK);
+    ASSERT_EQ(cursor->NextRow(&row), S_OK);
+    com::Variant b;
+    row->get_Value(2, &b);
+    EXPECT_EQ(b.vt, VT_NULL) << "a field not fetched reads as null";
+    row->put_Value(1, com::Variant(static_cast<int32_t>(2)));
+    ASSERT_EQ(cursor->UpdateRow(row), S_OK);
+    com::Ptr<IRow> stored;
+    table->GetRow(1, &stored);
+    stored->get_Value(2, &b);
+    ASSERT_EQ(b.vt, VT_BSTR);
+    EXPECT_EQ(com::bstrView(b.bstrVal), u"bee") << "the field not fetched keeps its value";
+
+    filter->put_SubFields(com::Bstr(u"A, Nope").get());
+    EXPECT_EQ(table->Search(filter, VARIANT_FALSE, &cursor), fdo::E_FIELD_NOT_FOUND);
+    EXPECT_NE(errorText().find(u"Nope"), std::u16string::npos);
+}
+
+TEST(Rows, GetRowsReturnsTheListedRowsInTheirOrder)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "getrows.gdb");
+    com::Ptr<ITable> table = createTable(workspace, u"Listed", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    for (int i = 0; i < 5; ++i) {
+        com::Ptr<IRow> row;
+        table->CreateRow(&row);
+    }
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, 4);
+    LONG wanted[] = {4, 2, 99, 1};
+    std::memcpy(array->pvData, wanted, sizeof wanted);
+    VARIANT oids;
+    VariantInit(&oids);
+    oids.vt = VT_ARRAY | VT_I4;
+    oids.parray = array;
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(table->GetRows(oids, VARIANT_FALSE, &cursor), S_OK);
+    VariantClear(&oids);
+    std::vector<LONG> got;
+    com::Ptr<IRow> row;
+    while (cursor->NextRow(&row) == S_OK) {
+        LONG oid = 0;
+        row->get_OID(&oid);
+        got.push_back(oid);
+    }
+    EXPECT_EQ(got, (std::vector<LONG>{4, 2, 1})) << "a missing ID is passed over";
+}
+
+TEST(Rows, RecyclingCursorsReuseOneRowObject)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "recycle.gdb");
+    com::Ptr<ITable> table = createTable(workspace, u"Rec", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    for (int i = 0; i < 3; ++i) {
+        com::Ptr<IRow> row;
+        table->CreateRow(&row);
+    }
+    auto distinctRows = [&](VARIANT_BOOL recycling) {
+        com::Ptr<ICursor> cursor;
+        table->Search(nullptr, recycling, &cursor);
+        std::vector<IRow*> seen;
+        IRow* row = nullptr;
+        while (cursor->NextRow(&row) == S_OK) {
+            seen.push_back(row);
+            row->Release();
+        }
+        std::sort(seen.begin(), seen.end());
+        return std::unique(seen.begin(), seen.end()) - seen.begin();
+    };
+    EXPECT_EQ(distinctRows(VARIANT_TRUE), 1);
+}
+
+TEST(Rows, FaultsInjectedIntoCursorsReachTheCaller)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "cursorfaults.gdb");
+    com::Ptr<ITable> table = createTable(workspace, u"F", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    com::Ptr<IRow> row;
+    table->CreateRow(&row);
+    com::faults().arm("ICursor::NextRow", fdo::E_CURSOR_INVALID, u"cursor gone");
+    HRESULT hr = S_OK;
+    searchOids(table, nullptr, &hr);
+    EXPECT_EQ(hr, fdo::E_CURSOR_INVALID);
+    com::faults().arm("ICursor::Flush", fdo::E_NOT_IN_EDIT_OPERATION, u"not editing");
+    com::Ptr<ICursor> insert;
+    table->Insert(VARIANT_TRUE, &insert);
+    EXPECT_EQ(insert->Flush(), fdo::E_NOT_IN_EDIT_OPERATION);
+    EXPECT_EQ(errorText(), u"not editing");
+}
+
+} // namespace
