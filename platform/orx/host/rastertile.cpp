@@ -114,4 +114,17 @@ uint32_t MemoryTile::copyCellsFrom(const void* cells, uint64_t byteCount) {
 
 long MemoryTile::liveCount() { return liveTiles.load(); }
 
+MemoryTile* copyTile(const IORXTile& tile) {
+  const ORX_Interpretation interpretation = tile.getInterpretation();
+  const uint32_t width = interpretation == ORX_Interpretation::STRING ? tile.getBitsPerCell() / 8 : 0;
+  MemoryTile* copy = MemoryTile::create(interpretation, tile.getRows(), tile.getColumns(), width);
+  if (copy == nullptr) return nullptr;
+  if (copy->getBitsPerCell() != tile.getBitsPerCell() || tile.getCellData() == nullptr) {
+    copy->destroy();
+    return nullptr;
+  }
+  if (!copy->bytes().empty()) std::memcpy(copy->bytes().data(), tile.getCellData(), copy->bytes().size());
+  return copy;
+}
+
 }  // namespace orxhost

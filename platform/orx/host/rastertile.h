@@ -18,6 +18,10 @@ namespace orxhost {
 uint32_t hostBytesPerCell(ORX_Interpretation interpretation);
 bool hostKnowsInterpretation(ORX_Interpretation interpretation);
 
+class MemoryTile;
+// A memory tile with the same interpretation, size, width and cells.
+MemoryTile* copyTile(const IORXTile& tile);
+
 class MemoryTile final : public IORXTile {
 public:
   // A tile of `interpretation`; STRING tiles take their text width in bytes.
