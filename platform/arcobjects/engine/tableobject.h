@@ -199,7 +199,9 @@ private:
     HRESULT writeShape(RowValues& row, std::vector<uint8_t>& blob, bool& hasShape);
     HRESULT relationshipEnds(std::shared_ptr<DatasetRecord>& origin, std::shared_ptr<DatasetRecord>& destination);
     HRESULT relatedRows(IObject* object, bool objectsWanted, ISet** out);
-    HRESULT keyOf(IObject* object, const std::u16string& keyField, com::Variant& key, int64_t& datasetId);
+    // The value of keyField in an object of the dataset expectedId (any
+    // dataset of the geodatabase when 0).
+    HRESULT keyOf(IObject* object, const std::u16string& keyField, com::Variant& key, int64_t expectedId);
 
     Workspace& workspace_;
     com::Ptr<IWorkspace> workspaceRef_;

@@ -102,7 +102,7 @@ HRESULT Table::relationshipEnds(std::shared_ptr<DatasetRecord>& origin, std::sha
 }
 
 // The value of keyField in an object, and the dataset the object is of.
-HRESULT Table::keyOf(IObject* object, const std::u16string& keyField, com::Variant& key, int64_t& datasetId)
+HRESULT Table::keyOf(IObject* object, const std::u16string& keyField, com::Variant& key, int64_t expectedId)
 {
     if (!object)
         return fail(E_POINTER, "There is no object.", IID_IRelationshipClass);
@@ -112,7 +112,10 @@ HRESULT Table::keyOf(IObject* object, const std::u16string& keyField, com::Varia
     auto record = Workspace::recordOf(table);
     if (!record)
         return fail(fdo::E_RELATIONSHIP_INVALID, "The object is no row of this geodatabase.", IID_IRelationshipClass);
-    datasetId = record->id;
+    if (expectedId && record->id != expectedId)
+        return fail(fdo::E_RELATIONSHIP_INVALID, u"The object is a row of " + record->name + u", not of the class the "
+                                                     u"relationship class relates.",
+                    IID_IRelationshipClass);
     int index = record->findField(keyField);
     if (index < 0)
         return fail(fdo::E_FIELD_NOT_FOUND, u"The object's class has no field " + keyField + u".",
@@ -248,19 +251,16 @@ HRESULT Table::CreateRelationship(IObject* origin, IObject* destination, IRelati
         return hr;
     const RelationshipDef& def = *record_->relationship;
     com::Variant originKey, destinationKey;
-    int64_t originId = 0, destinationId = 0;
-    if (HRESULT hr = keyOf(origin, def.originPrimaryKey, originKey, originId); FAILED(hr))
+    if (HRESULT hr = keyOf(origin, def.originPrimaryKey, originKey, originRecord->id); FAILED(hr))
         return hr;
-    if (originId != originRecord->id)
-        return fail(fdo::E_RELATIONSHIP_INVALID, "The origin object is not of the origin class.",
-                    IID_IRelationshipClass);
     if (originKey.vt == VT_NULL || originKey.vt == VT_EMPTY)
         return fail(fdo::E_RELATIONSHIP_INVALID, "The origin object has no primary key value.", IID_IRelationshipClass);
     if (def.attributed) {
-        if (HRESULT hr = keyOf(destination, def.destinationPrimaryKey, destinationKey, destinationId); FAILED(hr))
+        if (HRESULT hr = keyOf(destination, def.destinationPrimaryKey, destinationKey, destinationRecord->id);
+            FAILED(hr))
             return hr;
-        if (destinationId != destinationRecord->id || destinationKey.vt == VT_NULL)
-            return fail(fdo::E_RELATIONSHIP_INVALID, "The destination object is not of the destination class.",
+        if (destinationKey.vt == VT_NULL || destinationKey.vt == VT_EMPTY)
+            return fail(fdo::E_RELATIONSHIP_INVALID, "The destination object has no primary key value.",
                         IID_IRelationshipClass);
         RowValues values;
         initDefaults(values, false);
@@ -317,11 +317,11 @@ HRESULT Table::DeleteRelationship(IObject* origin, IObject* destination)
         return hr;
     const RelationshipDef& def = *record_->relationship;
     com::Variant originKey, destinationKey;
-    int64_t originId = 0, destinationId = 0;
-    if (HRESULT hr = keyOf(origin, def.originPrimaryKey, originKey, originId); FAILED(hr))
+    if (HRESULT hr = keyOf(origin, def.originPrimaryKey, originKey, originRecord->id); FAILED(hr))
         return hr;
     if (def.attributed) {
-        if (HRESULT hr = keyOf(destination, def.destinationPrimaryKey, destinationKey, destinationId); FAILED(hr))
+        if (HRESULT hr = keyOf(destination, def.destinationPrimaryKey, destinationKey, destinationRecord->id);
+            FAILED(hr))
             return hr;
         std::vector<com::Ptr<IRow>> rows;
         if (HRESULT hr = rowsWhereEqual(*this, def.originForeignKey, originKey, rows); FAILED(hr))
@@ -340,7 +340,7 @@ HRESULT Table::DeleteRelationship(IObject* origin, IObject* destination)
         return scope.commit();
     }
     com::Variant foreignKey;
-    if (HRESULT hr = keyOf(destination, def.originForeignKey, foreignKey, destinationId); FAILED(hr))
+    if (HRESULT hr = keyOf(destination, def.originForeignKey, foreignKey, destinationRecord->id); FAILED(hr))
         return hr;
     if (!compareVariants(foreignKey, originKey))
         return S_OK; // not related: nothing to delete
@@ -415,10 +415,9 @@ HRESULT Table::relatedRows(IObject* object, bool objectsWanted, ISet** out)
         result->append(static_cast<IRelationship*>(made.GetInterfacePtr()));
     };
     com::Variant key;
-    int64_t ignored = 0;
     if (def.attributed) {
         const std::u16string& ownKey = isOrigin ? def.originPrimaryKey : def.destinationPrimaryKey;
-        if (HRESULT hr = keyOf(object, ownKey, key, ignored); FAILED(hr))
+        if (HRESULT hr = keyOf(object, ownKey, key, objectRecord->id); FAILED(hr))
             return hr;
         std::vector<com::Ptr<IRow>> links;
         if (HRESULT hr = rowsWhereEqual(*this, isOrigin ? def.originForeignKey : def.destinationForeignKey, key, links);
@@ -441,7 +440,7 @@ HRESULT Table::relatedRows(IObject* object, bool objectsWanted, ISet** out)
             }
         }
     } else if (isOrigin) {
-        if (HRESULT hr = keyOf(object, def.originPrimaryKey, key, ignored); FAILED(hr))
+        if (HRESULT hr = keyOf(object, def.originPrimaryKey, key, objectRecord->id); FAILED(hr))
             return hr;
         std::vector<com::Ptr<IRow>> rows;
         if (HRESULT hr = rowsWhereEqual(*destinationTable, def.originForeignKey, key, rows); FAILED(hr))
@@ -449,7 +448,7 @@ HRESULT Table::relatedRows(IObject* object, bool objectsWanted, ISet** out)
         for (auto& row : rows)
             addPair(self, com::Ptr<IObject>(row), nullptr);
     } else {
-        if (HRESULT hr = keyOf(object, def.originForeignKey, key, ignored); FAILED(hr))
+        if (HRESULT hr = keyOf(object, def.originForeignKey, key, objectRecord->id); FAILED(hr))
             return hr;
         std::vector<com::Ptr<IRow>> rows;
         if (HRESULT hr = rowsWhereEqual(*originTable, def.originPrimaryKey, key, rows); FAILED(hr))

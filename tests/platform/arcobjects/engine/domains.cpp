@@ -1,0 +1,230 @@
+// Coded-value and range domains in a workspace, fields that refer to them,
+// and subtypes with their own default values and domains.
+#include "enginetesting.h"
+
+#include "com/fault.h"
+
+using namespace enginetest;
+
+namespace {
+
+com::Ptr<IDomain> codedDomain(const std::u16string& name, esriFieldType type,
+                              std::initializer_list<std::pair<com::Variant, const char16_t*>> codes)
+{
+    com::Ptr<ICodedValueDomain> coded = create<ICodedValueDomain>(CLSID_CodedValueDomain);
+    com::Ptr<IDomain> domain(coded);
+    domain->put_Name(com::Bstr(name).get());
+    domain->put_FieldType(type);
+    for (const auto& [code, description] : codes)
+        EXPECT_EQ(coded->AddCode(code, com::Bstr(description).get()), S_OK) << narrow(errorText());
+    return domain;
+}
+
+com::Ptr<IDomain> rangeDomain(const std::u16string& name, esriFieldType type, com::Variant low, com::Variant high)
+{
+    com::Ptr<IRangeDomain> range = create<IRangeDomain>(CLSID_RangeDomain);
+    com::Ptr<IDomain> domain(range);
+    domain->put_Name(com::Bstr(name).get());
+    domain->put_FieldType(type);
+    EXPECT_EQ(range->put_MinValue(low), S_OK);
+    EXPECT_EQ(range->put_MaxValue(high), S_OK);
+    return domain;
+}
+
+TEST(Domains, CodedAndRangeDomainsAreStoredAndReadBack)
+{
+    TempDir dir;
+    {
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "domains.gdb");
+        com::Ptr<IWorkspaceDomains> domains(workspace);
+        LONG id = 0;
+        ASSERT_EQ(domains->AddDomain(codedDomain(u"Surface", esriFieldTypeSmallInteger,
+                                                 {{com::Variant(static_cast<int16_t>(1)), u"Paved"},
+                                                  {com::Variant(static_cast<int16_t>(2)), u"Gravel"}}),
+                                     &id),
+                  S_OK)
+            << narrow(errorText());
+        EXPECT_GT(id, 0);
+        ASSERT_EQ(domains->AddDomain(rangeDomain(u"Depth", esriFieldTypeDouble, com::Variant(0.0), com::Variant(250.5)),
+                                     nullptr),
+                  S_OK);
+        ASSERT_EQ(domains->AddDomain(rangeDomain(u"Built", esriFieldTypeDate, com::Variant::fromDate(10000.0),
+                                                 com::Variant::fromDate(50000.5)),
+                                     nullptr),
+                  S_OK);
+    }
+    com::Ptr<IWorkspace> workspace;
+    ASSERT_EQ(openWorkspace(dir.file("domains.gdb"), workspace), S_OK);
+    com::Ptr<IWorkspaceDomains> domains(workspace);
+    com::Ptr<IDomain> surface;
+    ASSERT_EQ(domains->get_DomainByName(com::Bstr(u"surface").get(), &surface), S_OK);
+    esriDomainType type;
+    esriFieldType fieldType;
+    surface->get_Type(&type);
+    surface->get_FieldType(&fieldType);
+    EXPECT_EQ(type, esriDTCodedValue);
+    EXPECT_EQ(fieldType, esriFieldTypeSmallInteger);
+    com::Ptr<ICodedValueDomain> coded(surface);
+    ASSERT_TRUE(coded);
+    EXPECT_FALSE(com::Ptr<IRangeDomain>(surface));
+    LONG count = 0;
+    coded->get_CodeCount(&count);
+    ASSERT_EQ(count, 2);
+    com::Variant value;
+    com::Bstr name;
+    coded->get_Value(1, &value);
+    coded->get_Name(1, name.out());
+    EXPECT_EQ(value.vt, VT_I2);
+    EXPECT_EQ(value.iVal, 2);
+    EXPECT_EQ(name.view(), u"Gravel");
+    VARIANT_BOOL member = VARIANT_FALSE;
+    surface->MemberOf(com::Variant(static_cast<int32_t>(2)), &member);
+    EXPECT_EQ(member, VARIANT_TRUE);
+    surface->MemberOf(com::Variant(static_cast<int32_t>(3)), &member);
+    EXPECT_EQ(member, VARIANT_FALSE);
+
+    com::Ptr<IDomain> built;
+    ASSERT_EQ(domains->get_DomainByName(com::Bstr(u"Built").get(), &built), S_OK);
+    com::Ptr<IRangeDomain> range(built);
+    com::Variant low, high;
+    range->get_MinValue(&low);
+    range->get_MaxValue(&high);
+    EXPECT_EQ(low.vt, VT_DATE);
+    EXPECT_EQ(low.date, 10000.0);
+    EXPECT_EQ(high.date, 50000.5);
+
+    std::vector<std::u16string> names;
+    com::Ptr<IEnumDomain> all;
+    domains->get_Domains(&all);
+    com::Ptr<IDomain> next;
+    while (all->Next(&next) == S_OK) {
+        com::Bstr text;
+        next->get_Name(text.out());
+        names.push_back(text.str());
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Surface", u"Depth", u"Built"}));
+    com::Ptr<IDomain> none;
+    EXPECT_EQ(domains->get_DomainByName(com::Bstr(u"Nothing").get(), &none), S_FALSE);
+}
+
+TEST(Domains, TheWorkspaceRefusesDomainsThatCannotHold)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "bad.gdb");
+    com::Ptr<IWorkspaceDomains> domains(workspace);
+    ASSERT_EQ(domains->AddDomain(codedDomain(u"Kind", esriFieldTypeString, {{text(u"A"), u"Alpha"}}), nullptr), S_OK);
+    EXPECT_EQ(domains->AddDomain(codedDomain(u"KIND", esriFieldTypeString, {}), nullptr), fdo::E_DOMAIN_ALREADY_EXISTS);
+    EXPECT_EQ(domains->AddDomain(codedDomain(u"", esriFieldTypeString, {}), nullptr), fdo::E_DOMAIN_INVALID);
+    EXPECT_EQ(domains->AddDomain(rangeDomain(u"Upside", esriFieldTypeInteger, com::Variant(static_cast<int32_t>(10)),
+                                             com::Variant(static_cast<int32_t>(5))),
+                                 nullptr),
+              fdo::E_DOMAIN_INVALID);
+    EXPECT_NE(errorText().find(u"above its maximum"), std::u16string::npos);
+    // The domain objects refuse codes and bounds that are no values of their type.
+    com::Ptr<ICodedValueDomain> coded = create<ICodedValueDomain>(CLSID_CodedValueDomain);
+    com::Ptr<IDomain>(coded)->put_FieldType(esriFieldTypeSmallInteger);
+    EXPECT_EQ(coded->AddCode(com::Variant(static_cast<int32_t>(40000)), com::Bstr(u"too big").get()),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(coded->AddCode(com::Variant(static_cast<int32_t>(1)), com::Bstr(u"one").get()), S_OK);
+    EXPECT_EQ(coded->AddCode(text(u"1"), com::Bstr(u"one again").get()), fdo::E_DOMAIN_INVALID);
+    com::Ptr<IRangeDomain> range = create<IRangeDomain>(CLSID_RangeDomain);
+    EXPECT_EQ(com::Ptr<IDomain>(range)->put_FieldType(esriFieldTypeString), fdo::E_DOMAIN_INVALID);
+    com::Ptr<IDomain>(range)->put_FieldType(esriFieldTypeDate);
+    EXPECT_EQ(range->put_MinValue(text(u"not a date")), DISP_E_TYPEMISMATCH);
+    com::faults().arm("IWorkspaceDomains::AddDomain", E_ACCESSDENIED, u"read only");
+    EXPECT_EQ(domains->AddDomain(codedDomain(u"Other", esriFieldTypeString, {}), nullptr), E_ACCESSDENIED);
+    EXPECT_EQ(errorText(), u"read only");
+}
+
+TEST(Domains, FieldsAndSubtypesReferToDomainsThatStayWhileUsed)
+{
+    TempDir dir;
+    {
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "subtypes.gdb");
+        com::Ptr<IWorkspaceDomains> domains(workspace);
+        ASSERT_EQ(domains->AddDomain(codedDomain(u"Lanes", esriFieldTypeInteger,
+                                                 {{com::Variant(static_cast<int32_t>(1)), u"One"},
+                                                  {com::Variant(static_cast<int32_t>(2)), u"Two"}}),
+                                     nullptr),
+                  S_OK);
+        ASSERT_EQ(domains->AddDomain(rangeDomain(u"Speed", esriFieldTypeInteger,
+                                                 com::Variant(static_cast<int32_t>(0)),
+                                                 com::Variant(static_cast<int32_t>(130))),
+                                     nullptr),
+                  S_OK);
+        com::Ptr<IDomain> lanes;
+        domains->get_DomainByName(com::Bstr(u"Lanes").get(), &lanes);
+        com::Ptr<IField> lanesField = field(u"LaneCount", esriFieldTypeInteger);
+        com::Ptr<IFieldEdit>(lanesField)->putref_Domain(lanes);
+        com::Ptr<ITable> roads = createTable(workspace, u"Roads",
+                                             fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
+                                                     lanesField, field(u"MaxSpeed", esriFieldTypeInteger)}));
+        ASSERT_TRUE(roads);
+        com::Ptr<ISubtypes> subtypes(roads);
+        ASSERT_EQ(subtypes->put_SubtypeFieldName(com::Bstr(u"Kind").get()), S_OK);
+        ASSERT_EQ(subtypes->AddSubtype(10, com::Bstr(u"Primary").get()), S_OK);
+        ASSERT_EQ(subtypes->AddSubtype(20, com::Bstr(u"Local").get()), S_OK);
+        EXPECT_EQ(subtypes->AddSubtype(20, com::Bstr(u"Again").get()), fdo::E_SUBTYPE_INVALID);
+        EXPECT_EQ(subtypes->AddSubtype(30, com::Bstr(u"Local").get()), fdo::E_SUBTYPE_INVALID);
+        ASSERT_EQ(subtypes->put_DefaultSubtypeCode(20), S_OK);
+        EXPECT_EQ(subtypes->put_DefaultSubtypeCode(99), fdo::E_SUBTYPE_INVALID);
+        ASSERT_EQ(subtypes->put_DefaultValue(20, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(30))),
+                  S_OK);
+        ASSERT_EQ(subtypes->put_DefaultValue(10, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(100))),
+                  S_OK);
+        com::Ptr<IDomain> speed;
+        domains->get_DomainByName(com::Bstr(u"Speed").get(), &speed);
+        ASSERT_EQ(subtypes->putref_Domain(10, com::Bstr(u"MaxSpeed").get(), speed), S_OK);
+        EXPECT_EQ(domains->DeleteDomain(com::Bstr(u"Speed").get()), fdo::E_DOMAIN_IN_USE);
+        EXPECT_EQ(domains->DeleteDomain(com::Bstr(u"Lanes").get()), fdo::E_DOMAIN_IN_USE);
+    }
+    com::Ptr<IWorkspace> workspace;
+    ASSERT_EQ(openWorkspace(dir.file("subtypes.gdb"), workspace), S_OK);
+    com::Ptr<ITable> roads;
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Roads").get(), &roads), S_OK);
+    com::Ptr<ISubtypes> subtypes(roads);
+    VARIANT_BOOL has = VARIANT_FALSE;
+    subtypes->get_HasSubtype(&has);
+    EXPECT_EQ(has, VARIANT_TRUE);
+    LONG code = 0;
+    subtypes->get_DefaultSubtypeCode(&code);
+    EXPECT_EQ(code, 20);
+    std::vector<std::pair<LONG, std::u16string>> listed;
+    com::Ptr<IEnumSubtype> list;
+    subtypes->get_Subtypes(&list);
+    com::Bstr name;
+    while (list->Next(&code, name.out()) == S_OK)
+        listed.emplace_back(code, name.str());
+    EXPECT_EQ(listed, (std::vector<std::pair<LONG, std::u16string>>{{10, u"Primary"}, {20, u"Local"}}));
+    com::Ptr<IDomain> domain;
+    EXPECT_EQ(subtypes->get_Domain(10, com::Bstr(u"MaxSpeed").get(), &domain), S_OK);
+    EXPECT_TRUE(domain);
+    EXPECT_EQ(subtypes->get_Domain(20, com::Bstr(u"MaxSpeed").get(), &domain), S_FALSE) << "only subtype 10 has one";
+    EXPECT_EQ(subtypes->get_Domain(20, com::Bstr(u"LaneCount").get(), &domain), S_OK) << "the field's own domain";
+    com::Ptr<IFields> tableFields;
+    roads->get_Fields(&tableFields);
+    com::Ptr<IField> lanesField;
+    tableFields->get_Field(2, &lanesField);
+    EXPECT_EQ(lanesField->get_Domain(&domain), S_OK);
+    com::Bstr domainName;
+    domain->get_Name(domainName.out());
+    EXPECT_EQ(domainName.view(), u"Lanes");
+
+    // A new row takes the default subtype and its default values.
+    com::Ptr<IRow> row;
+    ASSERT_EQ(roads->CreateRow(&row), S_OK);
+    com::Variant kind, limit;
+    row->get_Value(1, &kind);
+    row->get_Value(3, &limit);
+    EXPECT_EQ(kind.lVal, 20);
+    EXPECT_EQ(limit.lVal, 30);
+    com::Ptr<IRowSubtypes> rowSubtypes(row);
+    ASSERT_EQ(rowSubtypes->put_SubtypeCode(10), S_OK);
+    ASSERT_EQ(rowSubtypes->InitDefaultValues(), S_OK);
+    row->get_Value(3, &limit);
+    EXPECT_EQ(limit.lVal, 100);
+    ASSERT_EQ(row->Store(), S_OK);
+    EXPECT_EQ(searchOids(roads, whereFilter(u"Kind = 10 AND MaxSpeed = 100")), (std::vector<LONG>{1}));
+}
+
+} // namespace

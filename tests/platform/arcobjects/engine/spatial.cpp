@@ -1,0 +1,253 @@
+// Shapes in feature classes: stored and read back, searched by spatial
+// filters through the grid index (or without it), and refused when they do
+// not fit the class.
+#include "enginetesting.h"
+
+#include "arcobjects/engine/gridindex.h"
+#include "arcobjects/geometrycollections.h"
+
+#include <random>
+
+using namespace enginetest;
+
+namespace {
+
+com::Ptr<IFeatureClass> pointClass(IWorkspace* workspace, const std::u16string& name, double grid = 0.0,
+                                   bool hasZ = false)
+{
+    return createFeatureClass(workspace, name,
+                              fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Tag", esriFieldTypeInteger),
+                                      geometryField(u"Shape", esriGeometryPoint, hasZ, false, grid)}));
+}
+
+void insertPoints(IFeatureClass* featureClass, const std::vector<std::pair<double, double>>& points)
+{
+    com::Ptr<IFeatureCursor> cursor;
+    ASSERT_EQ(featureClass->Insert(VARIANT_TRUE, &cursor), S_OK);
+    com::Ptr<IFeatureBuffer> buffer;
+    ASSERT_EQ(featureClass->CreateFeatureBuffer(&buffer), S_OK);
+    // One point object, changed for every row: the cursor takes the shape
+    // as it is at InsertFeature.
+    com::Ptr<IPoint> p = point(0, 0);
+    int tag = 0;
+    for (auto [x, y] : points) {
+        p->PutCoords(x, y);
+        ASSERT_EQ(buffer->putref_Shape(com::Ptr<IGeometry>(p)), S_OK) << narrow(errorText());
+        buffer->put_Value(1, com::Variant(static_cast<int32_t>(++tag)));
+        ASSERT_EQ(cursor->InsertFeature(buffer, nullptr), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(cursor->Flush(), S_OK) << narrow(errorText());
+}
+
+com::Ptr<ISpatialFilter> spatialFilter(IGeometry* geometry, esriSpatialRelEnum relation,
+                                       const std::u16string& where = {})
+{
+    com::Ptr<ISpatialFilter> filter = create<ISpatialFilter>(CLSID_SpatialFilter);
+    filter->putref_Geometry(geometry);
+    filter->put_SpatialRel(relation);
+    filter->put_GeometryField(com::Bstr(u"Shape").get());
+    if (!where.empty())
+        filter->put_WhereClause(com::Bstr(where).get());
+    return filter;
+}
+
+std::vector<LONG> found(IFeatureClass* featureClass, IQueryFilter* filter)
+{
+    HRESULT hr = S_OK;
+    std::vector<LONG> oids = searchOids(com::Ptr<ITable>(featureClass), filter, &hr);
+    EXPECT_EQ(hr, S_OK) << narrow(errorText());
+    return oids;
+}
+
+TEST(Spatial, PointsAreFoundByEnvelopeAndWhereClauseInASecondProcess)
+{
+    TempDir dir;
+    {
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "points.gdb");
+        com::Ptr<IFeatureClass> wells = pointClass(workspace, u"Wells", 10.0);
+        insertPoints(wells, {{1, 1}, {5, 5}, {15, 15}, {25, 5}, {5, 25}, {-3, -3}});
+        com::Ptr<IEnvelope> extent;
+        ASSERT_EQ(com::Ptr<IGeoDataset>(wells)->get_Extent(&extent), S_OK);
+        double xmin, ymin, xmax, ymax;
+        extent->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+        EXPECT_EQ(xmin, -3);
+        EXPECT_EQ(ymax, 25);
+    }
+    std::string path = dir.file("points.gdb");
+    int code = inChildProcess([&] {
+        com::Ptr<IWorkspace> workspace;
+        com::Ptr<IFeatureClass> wells;
+        if (openWorkspace(path, workspace) != S_OK ||
+            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"Wells").get(), &wells) != S_OK)
+            return 1;
+        com::Ptr<IEnvelope> box = envelope(0, 0, 16, 16);
+        if (found(wells, spatialFilter(box, esriSpatialRelIntersects)) != std::vector<LONG>{1, 2, 3})
+            return 2;
+        if (found(wells, spatialFilter(box, esriSpatialRelEnvelopeIntersects, u"Tag > 1")) != std::vector<LONG>{2, 3})
+            return 3;
+        com::Ptr<IFeature> feature;
+        if (wells->GetFeature(4, &feature) != S_OK)
+            return 4;
+        com::Ptr<IGeometry> shape;
+        feature->get_Shape(&shape);
+        com::Ptr<IPoint> p(shape);
+        double x = 0, y = 0;
+        if (!p || p->QueryCoords(&x, &y) != S_OK || x != 25 || y != 5)
+            return 5;
+        return ::testing::Test::HasFailure() ? 6 : 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Spatial, TheGridIndexFindsWhatAFullScanFinds)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "grid.gdb");
+    com::Ptr<IFeatureClass> indexed = pointClass(workspace, u"Indexed", 7.0);
+    com::Ptr<IFeatureClass> unindexed = pointClass(workspace, u"Unindexed");
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> coordinate(-500, 500);
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 400; ++i)
+        points.emplace_back(coordinate(random), coordinate(random));
+    insertPoints(indexed, points);
+    // Without a grid size and outside load-only mode the second class has no
+    // usable index: its searches read every row.
+    insertPoints(unindexed, points);
+    for (int i = 0; i < 20; ++i) {
+        double x = coordinate(random), y = coordinate(random), w = std::abs(coordinate(random)) / 4;
+        com::Ptr<IEnvelope> box = envelope(x, y, x + w, y + w / 2);
+        std::vector<LONG> expected;
+        for (size_t k = 0; k < points.size(); ++k)
+            if (points[k].first >= x && points[k].first <= x + w && points[k].second >= y &&
+                points[k].second <= y + w / 2)
+                expected.push_back(static_cast<LONG>(k + 1));
+        EXPECT_EQ(found(indexed, spatialFilter(box, esriSpatialRelIntersects)), expected) << "box " << i;
+        EXPECT_EQ(found(unindexed, spatialFilter(box, esriSpatialRelIntersects)), expected) << "box " << i;
+    }
+}
+
+TEST(Spatial, LoadOnlyModeBuildsTheIndexWhenItEnds)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "load.gdb");
+    com::Ptr<IFeatureClass> loaded = pointClass(workspace, u"Loaded");
+    com::Ptr<IFeatureClassLoad> load(loaded);
+    ASSERT_TRUE(load);
+    ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_TRUE), S_OK);
+    insertPoints(loaded, {{0, 0}, {100, 100}, {200, 200}});
+    ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_FALSE), S_OK);
+    // The class had no grid size: one was worked out from its shapes.
+    com::Ptr<IFields> fields;
+    loaded->get_Fields(&fields);
+    com::Ptr<IField> shape;
+    fields->get_Field(2, &shape);
+    com::Ptr<IGeometryDef> def;
+    shape->get_GeometryDef(&def);
+    LONG grids = 0;
+    double size = 0;
+    def->get_GridCount(&grids);
+    def->get_GridSize(0, &size);
+    EXPECT_EQ(grids, 1);
+    EXPECT_GT(size, 0.0);
+    EXPECT_EQ(found(loaded, spatialFilter(envelope(50, 50, 150, 150), esriSpatialRelIntersects)),
+              (std::vector<LONG>{2}));
+    // The spatial index shows as an index of the shape field; dropping it and
+    // adding it again with other grid sizes keeps the answers.
+    com::Ptr<IIndexes> indexes;
+    loaded->get_Indexes(&indexes);
+    LONG count = 0;
+    indexes->get_IndexCount(&count);
+    ASSERT_EQ(count, 1);
+    com::Ptr<IIndex> spatialIndex;
+    indexes->get_Index(0, &spatialIndex);
+    ASSERT_EQ(loaded->DeleteIndex(spatialIndex), S_OK);
+    com::Ptr<IGeometryDefEdit> edit(def);
+    edit->put_GridCount(3);
+    edit->put_GridSize(0, 10);
+    edit->put_GridSize(1, 30);
+    edit->put_GridSize(2, 90);
+    com::Ptr<IIndexEdit> index = create<IIndexEdit>(CLSID_Index);
+    index->put_Name(com::Bstr(u"Shape_INDEX").get());
+    com::Ptr<IFieldsEdit> indexFields = create<IFieldsEdit>(CLSID_Fields);
+    indexFields->AddField(shape);
+    index->putref_Fields(com::Ptr<IFields>(indexFields));
+    ASSERT_EQ(loaded->AddIndex(com::Ptr<IIndex>(index)), S_OK) << narrow(errorText());
+    EXPECT_EQ(found(loaded, spatialFilter(envelope(150, 150, 250, 250), esriSpatialRelIntersects)),
+              (std::vector<LONG>{3}));
+}
+
+TEST(Spatial, ExactRelationsComeFromTheShapes)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "relate.gdb");
+    com::Ptr<IFeatureClass> points = pointClass(workspace, u"Spots", 5.0);
+    insertPoints(points, {{0, 0}, {10, 0}, {5, 5}});
+    com::Ptr<IEnvelope> box = envelope(0, 0, 10, 10);
+    EXPECT_EQ(found(points, spatialFilter(box, esriSpatialRelContains)), (std::vector<LONG>{3}))
+        << "points on the boundary are not contained";
+    EXPECT_EQ(found(points, spatialFilter(box, esriSpatialRelTouches)), (std::vector<LONG>{1, 2}));
+    com::Ptr<ISpatialFilter> disjoint = spatialFilter(envelope(4, 4, 6, 6), esriSpatialRelRelation);
+    disjoint->put_SpatialRelDescription(com::Bstr(u"FF*FF****").get());
+    EXPECT_EQ(found(points, disjoint), (std::vector<LONG>{1, 2})) << "a disjoint pattern is not narrowed by envelopes";
+    com::Ptr<ISpatialFilter> badPattern = spatialFilter(box, esriSpatialRelRelation);
+    badPattern->put_SpatialRelDescription(com::Bstr(u"T*").get());
+    HRESULT hr = S_OK;
+    searchOids(com::Ptr<ITable>(points), badPattern, &hr);
+    EXPECT_EQ(hr, E_INVALIDARG);
+}
+
+TEST(Spatial, ShapesThatDoNotFitTheClassAreRefused)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "fit.gdb");
+    com::Ptr<IFeatureClass> flat = pointClass(workspace, u"Flat");
+    com::Ptr<IFeatureClass> raised = pointClass(workspace, u"Raised", 0.0, true);
+    com::Ptr<IFeature> feature;
+    ASSERT_EQ(flat->CreateFeature(&feature), S_OK);
+    com::Ptr<IPolyline> line = create<IPolyline>(CLSID_Polyline);
+    EXPECT_EQ(feature->putref_Shape(com::Ptr<IGeometry>(line)), fdo::E_SHAPE_TYPE_MISMATCH);
+    EXPECT_FALSE(errorText().empty());
+    ASSERT_EQ(raised->CreateFeature(&feature), S_OK);
+    EXPECT_EQ(feature->putref_Shape(com::Ptr<IGeometry>(point(1, 2))), fdo::E_SHAPE_AWARENESS_MISMATCH);
+    com::Ptr<IPoint> withZ = point(1, 2);
+    com::Ptr<IZAware>(withZ)->put_ZAware(VARIANT_TRUE);
+    withZ->put_Z(3);
+    ASSERT_EQ(feature->putref_Shape(com::Ptr<IGeometry>(withZ)), S_OK);
+    ASSERT_EQ(feature->Store(), S_OK);
+    com::Ptr<IFeature> again;
+    raised->GetFeature(1, &again);
+    com::Ptr<IGeometry> shape;
+    again->get_Shape(&shape);
+    double z = 0;
+    com::Ptr<IPoint>(shape)->get_Z(&z);
+    EXPECT_EQ(z, 3);
+    // A spatial filter on a table is refused.
+    com::Ptr<ITable> table = createTable(workspace, u"NoShapes", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    HRESULT hr = S_OK;
+    searchOids(table, spatialFilter(envelope(0, 0, 1, 1), esriSpatialRelIntersects), &hr);
+    EXPECT_EQ(hr, E_INVALIDARG);
+}
+
+TEST(Spatial, GridCellsChooseTheFinestFittingLevel)
+{
+    using aoengine::Envelope;
+    using aoengine::GridIndex;
+    std::vector<int64_t> keys;
+    const std::vector<double> levels{10, 100, 1000};
+    GridIndex::cellsFor(levels, Envelope{1, 1, 2, 2}, keys);
+    EXPECT_EQ(keys.size(), 1u) << "a small shape takes one finest cell";
+    GridIndex::cellsFor(levels, Envelope{5, 5, 15, 15}, keys);
+    EXPECT_EQ(keys.size(), 4u) << "four finest cells are still fine";
+    std::vector<int64_t> finer = keys;
+    GridIndex::cellsFor(levels, Envelope{5, 5, 45, 5}, keys);
+    EXPECT_EQ(keys.size(), 1u) << "five columns go to the next level";
+    EXPECT_NE((keys[0] >> 61), (finer[0] >> 61));
+    GridIndex::cellsFor(levels, Envelope{0, 0, 1e7, 1e7}, keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], -1) << "a shape too large for every level goes to the overflow cell";
+    GridIndex::cellsFor({}, Envelope{0, 0, 1, 1}, keys);
+    EXPECT_EQ(keys, std::vector<int64_t>{-1});
+}
+
+} // namespace
