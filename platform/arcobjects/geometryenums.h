@@ -1,10 +1,11 @@
 // Enumerations and plain coordinate records of the geometry object model,
-// with the platform's values.
+// with the platform's values.  The enumerations are 32-bit, so that any code
+// a caller passes is a value of its type and can be checked.
 #pragma once
 
 #include "com/types.h"
 
-enum esriGeometryType {
+enum esriGeometryType : int32_t {
     esriGeometryNull = 0,
     esriGeometryPoint = 1,
     esriGeometryMultipoint = 2,
@@ -27,7 +28,7 @@ enum esriGeometryType {
     esriGeometryTriangles = 22
 };
 
-enum esriGeometryDimension {
+enum esriGeometryDimension : int32_t {
     esriGeometryNoDimension = -1,
     esriGeometry0Dimension = 1,
     esriGeometry1Dimension = 2,
@@ -37,7 +38,7 @@ enum esriGeometryDimension {
 };
 
 // How QueryPoint treats distances outside the curve.
-enum esriSegmentExtension {
+enum esriSegmentExtension : int32_t {
     esriNoExtension = 0,
     esriExtendTangentAtFrom = 1,
     esriExtendTangentAtTo = 2,
@@ -48,14 +49,14 @@ enum esriSegmentExtension {
 };
 
 // Which way an arc built from a centre and two end points runs.
-enum esriArcOrientation {
+enum esriArcOrientation : int32_t {
     esriArcClockwise = 0,
     esriArcCounterClockwise = 1,
     esriArcMinor = 2,
     esriArcMajor = 3
 };
 
-enum esriMultiPatchRingType {
+enum esriMultiPatchRingType : int32_t {
     esriMultiPatchUndefinedRing = 1,
     esriMultiPatchOuterRing = 4,
     esriMultiPatchInnerRing = 8,
@@ -64,7 +65,7 @@ enum esriMultiPatchRingType {
 };
 
 // Patch kinds of the general multipatch description.
-enum esriPatchType {
+enum esriPatchType : int32_t {
     esriPatchTypeTriangleStrip = 0,
     esriPatchTypeTriangleFan = 1,
     esriPatchTypeOuterRing = 2,
@@ -74,7 +75,7 @@ enum esriPatchType {
     esriPatchTypeTriangles = 6
 };
 
-enum esriNonSimpleReasonEnum {
+enum esriNonSimpleReasonEnum : int32_t {
     esriNonSimpleOK = 0,
     esriNonSimpleRingOrientation = 1,
     esriNonSimpleSegmentOrientation = 2,

@@ -99,8 +99,9 @@ struct IConstructCircularArc : IUnknown {
 };
 
 // The curve description record of a segment: 24 bytes, packed on 4-byte
-// boundaries.  Bit 0x80 of the flags marks a circular arc defined by an
-// interior point.
+// boundaries (so its doubles are misaligned: copy them, never bind a
+// reference to them).  Bit 0x80 of the flags marks a circular arc defined
+// by an interior point.
 #pragma pack(push, 4)
 struct CurveDescriptionRecord {
     int32_t reserved;

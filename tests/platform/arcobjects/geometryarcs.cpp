@@ -56,9 +56,11 @@ TEST(CircularArc, ThreePointArcPassesThroughItsPointsAndRecordsTheMiddle)
     LONG size = 0;
     ASSERT_EQ(description->ReadCurveDescription(-1, &record, &size), S_OK);
     EXPECT_EQ(size, 24);
+    // The record is packed: its doubles are read by value.
+    const double interiorX = record.interiorX, interiorY = record.interiorY;
     EXPECT_TRUE(record.flags & kCurveDescriptionInteriorPoint);
-    EXPECT_EQ(record.interiorX, 3.0);
-    EXPECT_EQ(record.interiorY, 1.0);
+    EXPECT_EQ(interiorX, 3.0);
+    EXPECT_EQ(interiorY, 1.0);
 }
 
 TEST(CircularArc, ConstructionsRoundTrip)
@@ -196,9 +198,11 @@ TEST(CircularArc, CurveDescriptionWritesAndChecksItsEndPoints)
     ASSERT_EQ(d->WriteCurveDescription(&from, &to, 0, 0, 0, 0, &record, &size), S_OK);
     CurveDescriptionRecord back{};
     d->ReadCurveDescription(-1, &back, &size);
-    EXPECT_EQ(back.reserved, 77);
-    EXPECT_EQ(back.flags, kCurveDescriptionInteriorPoint);
-    EXPECT_EQ(back.interiorX, record.interiorX);
+    const int32_t reserved = back.reserved, flags = back.flags;
+    const double backX = back.interiorX, givenX = record.interiorX;
+    EXPECT_EQ(reserved, 77);
+    EXPECT_EQ(flags, kCurveDescriptionInteriorPoint);
+    EXPECT_EQ(backX, givenX);
     // A clone keeps the description.
     com::Ptr<IClone> copy;
     com::Ptr<IClone>(arc)->Clone(&copy);

@@ -230,6 +230,12 @@ bool validPatchKind(int32_t kind)
            kind == esriGeometryTriangles;
 }
 
+bool validRingType(int32_t type)
+{
+    return type == esriMultiPatchUndefinedRing || type == esriMultiPatchOuterRing || type == esriMultiPatchInnerRing ||
+           type == esriMultiPatchFirstRing || type == esriMultiPatchRing;
+}
+
 bool readBody(Reader& r, Shape& s, uint8_t flags)
 {
     if (s.type == esriGeometryEnvelope) {
@@ -243,7 +249,9 @@ bool readBody(Reader& r, Shape& s, uint8_t flags)
         s.patches.resize(n);
         for (Patch& p : s.patches) {
             int32_t kind = 0, ringType = 0;
-            if (!r.get(kind) || !r.get(ringType) || !r.get(p.material) || !validPatchKind(kind)) return false;
+            if (!r.get(kind) || !r.get(ringType) || !r.get(p.material) || !validPatchKind(kind) ||
+                !validRingType(ringType))
+                return false;
             p.kind = static_cast<esriGeometryType>(kind);
             p.ringType = static_cast<esriMultiPatchRingType>(ringType);
             if (!readPart(r, p.part, flags)) return false;
