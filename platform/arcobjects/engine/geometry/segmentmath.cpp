@@ -340,9 +340,9 @@ void segmentTangent(const Segment& s, bool atTo, double& dx, double& dy)
 
 void addSegmentToBox(const Segment& s, Box& box)
 {
-    if (s.from.isEmpty() || s.to.isEmpty()) return;
     box.add(s.from);
     box.add(s.to);
+    if (s.from.isEmpty() || s.to.isEmpty()) return;
     const Curve& c = s.curve;
     if (c.kind == CurveKind::CircularArc && !c.isLine) {
         for (int k = 0; k < 4; ++k) {
