@@ -1,14 +1,22 @@
 #include "workspace/geodbreadingdatasets.h"
 
+#include "workspace/geodbtableinfo.h"
+
 #include "core/geodbformattypes.h"
 
-// The dataset classes are not part of the plug-in yet: no kind is read and
-// the workspace owns no cursors or write contexts.
+#include "arcobjects/dataset.h"
 
-uint32_t datasetKindOf(const IORXString&, IORXLogFile*, GeodbReaderSettings*, com::Ptr<IDataset>)
+uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings,
+                       com::Ptr<IDataset> dataset)
 {
-    return kKindInvalid;
+    GeodbTableInfo info(name, log, settings);
+    info.setDataset(dataset);
+    return static_cast<uint32_t>(info.getDatasetKind());
 }
+
+// The classes that read tables and feature classes are not part of the
+// plug-in yet: no kind is read and the workspace owns no cursors or write
+// contexts.
 
 IGeodbDataset* makeReadingDataset(uint32_t, const IORXString&, IORXLogFile*, const std::string&,
                                   GeodbReaderSettings*)

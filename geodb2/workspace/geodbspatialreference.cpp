@@ -1,9 +1,29 @@
 #include "workspace/geodbspatialreference.h"
 
+#include "core/geodbutilitycenter.h"
+#include "core/numberedmessages.h"
+#include "core/superstring.h"
+#include "core/writersettings.h"
+
+#include "arcobjects/spatialreference.h"
+#include "com/apartment.h"
+#include "com/bstr.h"
+#include "orx/iorxcoordsysmanager.h"
+#include "orx/iorxlogfile.h"
+#include "orx/iorxstring.h"
+#include "orx/orxpluginutil.h"
+
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace {
+
+constexpr const char* kSource = "geodbspatialreference";
+constexpr const char* kEsriFlavour = "ESRI";
+// The geoprocessing utilities, which know the spatial reference of the
+// geoprocessing environment.
+constexpr CLSID kGPUtilitiesClsid = com::makeGuid("59E42101-2F33-4B6D-8CEE-EED9D98D1957");
 
 struct UnitOfLength {
     const char* keyword;
@@ -31,6 +51,45 @@ constexpr std::array<UnitOfLength, 11> kUnits{{
 // units of the table come within this of each other.
 constexpr double kRelativeUnitTolerance = 1e-3;
 
+enum class CoordSysKind { Projected, Geographic, Local, Other };
+
+CoordSysKind classifyCoordSysText(const std::string& text)
+{
+    if (text.rfind("PROJCS", 0) == 0)
+        return CoordSysKind::Projected;
+    if (text.rfind("GEOGCS", 0) == 0)
+        return CoordSysKind::Geographic;
+    if (text.empty() || text.rfind("LOCAL_CS", 0) == 0)
+        return CoordSysKind::Local;
+    return CoordSysKind::Other;
+}
+
+IORXLogFile* pluginLog() { return ORXPluginStatics::logFile(); }
+
+IORXCoordSysManager* coordSysService()
+{
+    IGeodbUtilityCenter* center = utilityCenterInstance();
+    return center ? center->getExtraArg() : nullptr;
+}
+
+std::string text(const IORXString& s) { return std::string(s.data(), s.length()); }
+
+std::string hresultText(HRESULT hr) { return std::to_string(static_cast<int32_t>(hr)); }
+
+bool before92(const GeodbWriterSettings& settings)
+{
+    const auto major = static_cast<int32_t>(settings.releaseMajor);
+    const auto minor = static_cast<int32_t>(settings.releaseMinor);
+    return major < 9 || (major == 9 && minor < 2);
+}
+
+com::Ptr<ISpatialReference> createReference(REFCLSID clsid)
+{
+    com::Ptr<ISpatialReference> reference;
+    reference.CreateInstance(clsid);
+    return reference;
+}
+
 } // namespace
 
 const char* unitNameForMetresPerUnit(double metres)
@@ -41,4 +100,231 @@ const char* unitNameForMetresPerUnit(double metres)
         if (std::fabs(metres - unit.metres) <= kRelativeUnitTolerance * unit.metres)
             return unit.keyword;
     return "unknown_units";
+}
+
+GeodbSpatialReference::GeodbSpatialReference() = default;
+
+GeodbSpatialReference::~GeodbSpatialReference() = default;
+
+void GeodbSpatialReference::setSpatialReference(com::Ptr<ISpatialReference> spatialReference)
+{
+    spatialReference_ = spatialReference;
+}
+
+void GeodbSpatialReference::becomeUnknownCoordinateSystem()
+{
+    spatialReference_ = createReference(CLSID_UnknownCoordinateSystem);
+}
+
+uint32_t GeodbSpatialReference::spatialReferenceFromCoordSys(const IORXString& coordSysName,
+                                                             const IORXString& featureType, const IORXString& kind,
+                                                             com::Ptr<ISpatialReference>& out)
+{
+    if (coordSysName.length() == 0) {
+        becomeUnknownCoordinateSystem();
+        out = spatialReference_;
+        return 0;
+    }
+    coordSysText_ = ORXObsoleteStringImp(kEsriFlavour);
+    IORXCoordSysManager* service = coordSysService();
+    if (!service || service->coordSysToFlavourText(coordSysName.data(), coordSysText_) != 0)
+        return 1;
+
+    switch (classifyCoordSysText(coordSysText_.str())) {
+    case CoordSysKind::Other:
+        return logNumberedMessage(pluginLog(), kORXError, kUnknownCoordSysText, text(kind), text(featureType),
+                                  coordSysText_.str());
+    case CoordSysKind::Local:
+        becomeUnknownCoordinateSystem();
+        break;
+    case CoordSysKind::Projected:
+    case CoordSysKind::Geographic: {
+        const bool projected = classifyCoordSysText(coordSysText_.str()) == CoordSysKind::Projected;
+        spatialReference_ =
+            createReference(projected ? CLSID_ProjectedCoordinateSystem : CLSID_GeographicCoordinateSystem);
+        com::Ptr<IESRISpatialReferenceGEN> wkt(spatialReference_);
+        SuperString bstr(coordSysText_);
+        LONG read = 0;
+        const HRESULT hr = wkt->ImportFromESRISpatialReference(bstr.bstr(), &read);
+        if (FAILED(hr))
+            return logNumberedMessage(pluginLog(), kORXError, kCoordSysNotImported, text(kind), text(featureType),
+                                      hresultText(hr), getComErrorText(spatialReference_, ISpatialReference::iid));
+        break;
+    }
+    }
+    out = spatialReference_;
+    return 0;
+}
+
+uint32_t GeodbSpatialReference::spatialReferenceForNewDataset(const IORXString& coordSysName,
+                                                              const IORXString& featureType, const IORXString& kind,
+                                                              GeodbWriterSettings& settings,
+                                                              SpatialDomainSettings& domain,
+                                                              com::Ptr<ISpatialReference>& out, uint32_t extentForm)
+{
+    com::Ptr<ISpatialReference> converted;
+    if (spatialReferenceFromCoordSys(coordSysName, featureType, kind, converted))
+        return 1;
+    const std::string kindText = text(kind);
+    if (kindText == "raster dataset" || kindText == "mosaic dataset") {
+        out = spatialReference_;
+        return 0;
+    }
+    uint32_t status = 0;
+    if (domain.xyScale == 0.0 || std::isnan(domain.xyScale)) {
+        if (!settings.productIsArcGISPro && before92(settings))
+            return logNumberedMessage(pluginLog(), kORXError, kReleaseNeedsXYScale, text(featureType));
+        com::Ptr<IUnknown> environment;
+        if (IGeodbUtilityCenter* center = utilityCenterInstance())
+            center->getComObject(environment);
+        status = environment ? spatialReferenceFromGeoprocessingEnvironment(featureType, kind, settings)
+                             : applyDefaultResolutionAndTolerance();
+    } else {
+        status = applySpatialDomainSettings(featureType, kind, domain, extentForm, settings);
+    }
+    if (status)
+        return 1;
+    out = spatialReference_;
+    return 0;
+}
+
+uint32_t GeodbSpatialReference::applyDefaultResolutionAndTolerance()
+{
+    com::Ptr<IControlPrecision2> precision(spatialReference_);
+    if (!precision) {
+        logErrorWithLocation(pluginLog(), kNullPointerMessage, kSource, 526);
+        return 1;
+    }
+    precision->put_IsHighPrecision(VARIANT_TRUE);
+    com::Ptr<ISpatialReferenceResolution> resolution(spatialReference_);
+    if (!resolution) {
+        logErrorWithLocation(pluginLog(), kNullPointerMessage, kSource, 532);
+        return 1;
+    }
+    com::Ptr<ISpatialReferenceTolerance> tolerance(spatialReference_);
+    if (!tolerance) {
+        logErrorWithLocation(pluginLog(), kNullPointerMessage, kSource, 535);
+        return 1;
+    }
+    resolution->ConstructFromHorizon();
+    resolution->SetDefaultXYResolution();
+    tolerance->SetDefaultXYTolerance();
+    resolution->SetDefaultMResolution();
+    tolerance->SetDefaultMTolerance();
+    resolution->SetDefaultZResolution();
+    tolerance->SetDefaultZTolerance();
+    return 0;
+}
+
+uint32_t GeodbSpatialReference::spatialReferenceFromGeoprocessingEnvironment(const IORXString&, const IORXString&,
+                                                                             GeodbWriterSettings& settings)
+{
+    if (applyDefaultResolutionAndTolerance())
+        return 1;
+    com::Ptr<IUnknown> utilities;
+    if (FAILED(CoCreateInstance(kGPUtilitiesClsid, nullptr, CLSCTX_ALL, IUnknown::iid,
+                                reinterpret_cast<void**>(&utilities))) ||
+        !utilities)
+        return 0;  // the defaults stay
+    if (!settings.esriWorkspace) {
+        logErrorWithLocation(pluginLog(), kNullPointerMessage, kSource, 488);
+        return 1;
+    }
+    // The engine has no geoprocessing environment to ask: the defaults
+    // stay.
+    return 0;
+}
+
+uint32_t GeodbSpatialReference::applySpatialDomainSettings(const IORXString& featureType, const IORXString& kind,
+                                                           SpatialDomainSettings& domain, uint32_t extentForm,
+                                                           GeodbWriterSettings& settings)
+{
+    auto error = [&](uint32_t number, bool withKind, HRESULT hr) {
+        const std::string description = getComErrorText(spatialReference_, ISpatialReference::iid);
+        if (withKind)
+            return logNumberedMessage(pluginLog(), kORXError, number, text(kind), text(featureType), hresultText(hr),
+                                      description);
+        return logNumberedMessage(pluginLog(), kORXError, number, text(featureType), hresultText(hr), description);
+    };
+    if (com::Ptr<IControlPrecision2> precision{spatialReference_})
+        precision->put_IsHighPrecision(settings.productIsArcGISPro || !before92(settings) ? VARIANT_TRUE
+                                                                                           : VARIANT_FALSE);
+    HRESULT hr = S_OK;
+    if (!extentForm) {
+        if (domain.xyScale < 1.0)
+            domain.xyScale = 1.0;
+        if (FAILED(hr = spatialReference_->SetFalseOriginAndUnits(domain.xOrigin, domain.yOrigin, domain.xyScale)))
+            return error(kXYDomainNotSet, true, hr);
+        if (domain.zScale < 1.0)
+            domain.zScale = 1.0;
+        if (FAILED(hr = spatialReference_->SetZFalseOriginAndUnits(domain.zOrigin, domain.zScale)))
+            return error(kZDomainNotSet, false, hr);
+    } else {
+        if (FAILED(hr = spatialReference_->SetDomain(domain.xOrigin, domain.xMax, domain.yOrigin, domain.yMax)))
+            return error(kXYExtentNotSet, true, hr);
+        if (FAILED(hr = spatialReference_->SetZDomain(domain.zOrigin, domain.zMax)))
+            return error(kZExtentNotSet, true, hr);
+    }
+    // Measures get a finer default than coordinates.
+    if (domain.mScale < 1.0)
+        domain.mScale = 100.0;
+    if (FAILED(hr = spatialReference_->SetMFalseOriginAndUnits(domain.mOrigin, domain.mScale)))
+        return error(kMDomainNotSet, false, hr);
+    return 0;
+}
+
+uint32_t GeodbSpatialReference::coordSysFromSpatialReference(IORXString& coordSysName, const IORXString& featureType)
+{
+    com::Ptr<IProjectedCoordinateSystem> projected(spatialReference_);
+    com::Ptr<IGeographicCoordinateSystem> geographic(spatialReference_);
+    if (!projected && !geographic) {
+        if (!com::Ptr<IUnknownCoordinateSystem>(spatialReference_))
+            logNumberedMessage(pluginLog(), kORXWarning, kNoCoordSys, text(featureType));
+        return 0;
+    }
+    // The text comes whole in a string of its own: long texts (long names,
+    // vertical systems) are never cut.
+    com::Ptr<IESRISpatialReferenceGEN> wkt(spatialReference_);
+    SuperString exported;
+    LONG characters = 0;
+    const HRESULT hr = wkt->ExportToESRISpatialReference(exported.bstrOut(), &characters);
+    if (FAILED(hr))
+        return logNumberedMessage(pluginLog(), kORXError, kCoordSysNotExported, text(featureType), hresultText(hr),
+                                  getComErrorText(wkt, IESRISpatialReferenceGEN::iid));
+    coordSysText_ = ORXObsoleteStringImp(exported.stdString());
+    coordSysName.assign(kEsriFlavour);
+    IORXCoordSysManager* service = coordSysService();
+    if (!service || service->flavourTextToCoordSys(coordSysText_.data(), coordSysName) != 0)
+        return 1;
+    return 0;
+}
+
+double GeodbSpatialReference::metresPerUnit() const
+{
+    if (com::Ptr<IGeographicCoordinateSystem>(spatialReference_))
+        return 111000.0;
+    if (com::Ptr<IProjectedCoordinateSystem> projected{spatialReference_}) {
+        com::Ptr<ILinearUnit> unit;
+        double metres = 1.0;
+        if (SUCCEEDED(projected->get_CoordinateUnit(&unit)) && unit && SUCCEEDED(unit->get_MetersPerUnit(&metres)))
+            return metres;
+    }
+    return 1.0;
+}
+
+uint32_t GeodbSpatialReference::unitName(IORXString& unit) const
+{
+    if (com::Ptr<IProjectedCoordinateSystem>(spatialReference_)) {
+        unit.assign(unitNameForMetresPerUnit(metresPerUnit()));
+        return 0;
+    }
+    if (com::Ptr<IGeographicCoordinateSystem>(spatialReference_)) {
+        unit.assign("decimal_degrees");
+        return 0;
+    }
+    if (com::Ptr<IUnknownCoordinateSystem>(spatialReference_)) {
+        unit.assign("meters");
+        return 0;
+    }
+    return logNumberedMessage(pluginLog(), kORXError, kNoUnitName);
 }
