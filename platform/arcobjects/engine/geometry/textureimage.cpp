@@ -6,12 +6,6 @@
 #include <cstring>
 #include <limits>
 
-// libpng is used when it is in the process; the engine itself does not
-// require it, so its functions are referenced weakly.
-#pragma weak png_image_begin_read_from_file
-#pragma weak png_image_finish_read
-#pragma weak png_image_free
-
 namespace aoengine {
 
 namespace {
@@ -31,11 +25,6 @@ bool isPng(const std::string& path)
 
 } // namespace
 
-bool textureImagesReadable()
-{
-    return png_image_begin_read_from_file && png_image_finish_read && png_image_free;
-}
-
 bool readTextureImage(const std::string& path, TextureImage& image, std::string& reason)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -46,10 +35,6 @@ bool readTextureImage(const std::string& path, TextureImage& image, std::string&
     std::fclose(f);
     if (!isPng(path)) {
         reason = "the texture image " + path + " is not a PNG image";
-        return false;
-    }
-    if (!textureImagesReadable()) {
-        reason = "PNG images cannot be read in this process";
         return false;
     }
     png_image png;

@@ -17,9 +17,6 @@ struct TextureImage {
     std::vector<uint8_t> pixels;
 };
 
-// Whether PNG images can be read in this process.
-bool textureImagesReadable();
-
 // False with a reason when the file cannot be read as an image.
 bool readTextureImage(const std::string& path, TextureImage& image, std::string& reason);
 
