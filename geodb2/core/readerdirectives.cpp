@@ -160,7 +160,7 @@ struct DirectiveReader {
             if (parseSearchRelationship(source.log, search) != 0)
                 return 1;
         }
-        search.searchOrder = kSearchSpatialFirst;
+        search.searchOrder = kOrderSpatialFirst;
         source.fetch("_SEARCH_ORDER", value);
         return parseSearchOrder(source.log, value.str(), search) != 0 ? 1 : 0;
     }

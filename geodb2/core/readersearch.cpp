@@ -49,9 +49,9 @@ constexpr NamedCode kSearchMethods[] = {
 };
 
 constexpr NamedCode kSearchOrders[] = {
-    {"", kSearchSpatialFirst},
-    {"SPATIAL_FIRST", kSearchSpatialFirst},
-    {"ATTRIBUTE_FIRST", kSearchAttributeFirst},
+    {"", kOrderSpatialFirst},
+    {"SPATIAL_FIRST", kOrderSpatialFirst},
+    {"ATTRIBUTE_FIRST", kOrderAttributeFirst},
 };
 
 template <std::size_t N>

@@ -30,8 +30,8 @@ enum SpatialRelation : uint32_t {
 };
 
 enum SearchOrder : uint32_t {
-    kSearchSpatialFirst = 1,
-    kSearchAttributeFirst = 2,
+    kOrderSpatialFirst = 1,
+    kOrderAttributeFirst = 2,
 };
 
 inline constexpr uint32_t kOddSearchCoordinates = 901710;
@@ -53,7 +53,7 @@ struct ReaderSearchSettings {
     // Made and destroyed through the host session.
     IORXFeature* searchFeature = nullptr;
     uint32_t searchMethod = kRelationNone;
-    uint32_t searchOrder = kSearchSpatialFirst;
+    uint32_t searchOrder = kOrderSpatialFirst;
     ORXObsoleteStringImp searchRelationship;
 
     // Forgets the envelope and the search feature (destroying it).

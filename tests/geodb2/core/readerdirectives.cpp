@@ -277,20 +277,20 @@ struct SearchCase {
 TEST(ReaderDirectives, SpatialSearchSettings)
 {
     const std::vector<SearchCase> cases = {
-        {{}, 0, kRelationNone, kSearchSpatialFirst},
-        {{"_SEARCH_METHOD GEODB_WITHIN"}, 0, kRelationNone, kSearchSpatialFirst},  // no search: not read
-        {{"_SEARCH_ENVELOPE 0 0 10 10"}, 0, kRelationIntersects, kSearchSpatialFirst},
+        {{}, 0, kRelationNone, kOrderSpatialFirst},
+        {{"_SEARCH_METHOD GEODB_WITHIN"}, 0, kRelationNone, kOrderSpatialFirst},  // no search: not read
+        {{"_SEARCH_ENVELOPE 0 0 10 10"}, 0, kRelationIntersects, kOrderSpatialFirst},
         {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_METHOD geodb_within", "_SEARCH_ORDER attribute_first"}, 0,
-         kRelationWithin, kSearchAttributeFirst},
-        {{"_SEARCH_FEATURE 5 5", "_SEARCH_METHOD GEODB_CONTAINS"}, 0, kRelationContains, kSearchSpatialFirst},
+         kRelationWithin, kOrderAttributeFirst},
+        {{"_SEARCH_FEATURE 5 5", "_SEARCH_METHOD GEODB_CONTAINS"}, 0, kRelationContains, kOrderSpatialFirst},
         {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_METHOD GEODB_INTERSECT"}, 1, kRelationIntersects,
-         kSearchSpatialFirst, 901712},
-        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_ORDER ATTRIBUTES"}, 1, kRelationIntersects, kSearchSpatialFirst,
+         kOrderSpatialFirst, 901712},
+        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_ORDER ATTRIBUTES"}, 1, kRelationIntersects, kOrderSpatialFirst,
          901717},
-        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_FEATURE 5 5"}, 1, kRelationNone, kSearchSpatialFirst, 901708},
+        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_FEATURE 5 5"}, 1, kRelationNone, kOrderSpatialFirst, 901708},
         {{"_SEARCH_ENVELOPE 0 0 1 1", "_SEARCH_METHOD GEODB_USER_DEFINED"}, 1, kRelationUserDefined,
-         kSearchSpatialFirst, 901716},
-        {{"_SEARCH_FEATURE 1 2 3"}, 1, kRelationNone, kSearchSpatialFirst, 901710},
+         kOrderSpatialFirst, 901716},
+        {{"_SEARCH_FEATURE 1 2 3"}, 1, kRelationNone, kOrderSpatialFirst, 901710},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.lines.empty() ? std::string("(none)") : c.lines.front() + (c.lines.size() > 1 ? " ..." : ""));

@@ -118,9 +118,9 @@ TEST(SearchMethod, NamesUpperCasedEmptyIsIntersects)
 TEST(SearchOrder, NamesUpperCasedEmptyIsSpatialFirst)
 {
     const std::vector<WordCase> cases = {
-        {"", 0, kSearchSpatialFirst},
-        {"spatial_first", 0, kSearchSpatialFirst},
-        {"ATTRIBUTE_FIRST", 0, kSearchAttributeFirst},
+        {"", 0, kOrderSpatialFirst},
+        {"spatial_first", 0, kOrderSpatialFirst},
+        {"ATTRIBUTE_FIRST", 0, kOrderAttributeFirst},
         {"attribute", 1, 99},
     };
     for (const WordCase& c : cases) {
