@@ -254,6 +254,19 @@ int Mesh::getDimension() const {
   return 2;
 }
 
+bool Mesh::hasVertexValues(const char* name) const {
+  if (!name) return false;
+  const std::string n = name;
+  if (n == "orx_vertex_normal_x" || n == "orx_vertex_normal_y" || n == "orx_vertex_normal_z")
+    return !normals_.empty();
+  if (n == "orx_texture_coordinate_u" || n == "orx_texture_coordinate_v")
+    return !textures_.empty();
+  if (n == "orx_texture_coordinate_q")
+    return std::any_of(textures_.begin(), textures_.end(),
+                       [](const TextureCoordinate& t) { return !std::isnan(t.q); });
+  return false;
+}
+
 void Mesh::reverse() {
   // Each face runs the other way round; the lists stay.
   for (FaceRecord& f : faces_) {

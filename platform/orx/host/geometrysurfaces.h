@@ -164,6 +164,9 @@ class Mesh final : public SurfaceBase<IORXMesh> {
   }
   int getDimension() const override;
   bool hasMeasures() const override { return false; }
+  // The normals and texture coordinates under the names lines and strips
+  // carry them by.
+  bool hasVertexValues(const char* name) const override;
   void reverse() override;
   IORXGeometry* clone() const override { return new Mesh(*this); }
   Box box() const override;

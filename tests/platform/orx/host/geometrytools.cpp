@@ -240,10 +240,14 @@ TEST(GeometryTools, MeshesSplitIntoTrianglesAndParts) {
   auto* m = static_cast<IORXMesh*>(mesh->castTo(kORXMesh));
   const double x[] = {0, 1, 1, 0}, y[] = {0, 0, 1, 1}, z[] = {0, 0, 0, 0};
   ASSERT_EQ(m->addVertices(4, x, y, z), 0);
+  EXPECT_FALSE(m->hasVertexValues("orx_vertex_normal_x"));
   const double nx[] = {0}, ny[] = {0}, nz[] = {1};
   m->addVertexNormals(1, nx, ny, nz);
   const double u[] = {0, 1}, v[] = {0, 1};
   m->addTextureCoordinates(2, u, v, nullptr, nullptr);
+  EXPECT_TRUE(m->hasVertexValues("orx_vertex_normal_z"));
+  EXPECT_TRUE(m->hasVertexValues("orx_texture_coordinate_v"));
+  EXPECT_FALSE(m->hasVertexValues("orx_texture_coordinate_q"));  // no q given
   const uint32_t quad[] = {0, 1, 2, 3}, normals[] = {0, 0, 0, 0}, textures[] = {0, 1, 1, 0};
   ASSERT_EQ(m->addFace(quad, 4, normals, textures, 3), 0);
   const uint32_t outside[] = {0, 1, 9};
