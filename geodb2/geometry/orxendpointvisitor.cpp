@@ -1,8 +1,6 @@
 #include "geometry/orxendpointvisitor.h"
 
-#if __has_include("orx/iorxraster.h")
 #include "orx/iorxraster.h"
-#endif
 
 void ORXEndPointVisitor::dropPoint() {
   if (owned_) tools_.releaseGeometry(owned_);
@@ -179,16 +177,12 @@ int ORXEndPointVisitor::visitGeometryKindD(const IORXGeometryKindD&) {
 
 int ORXEndPointVisitor::visitRaster(const IORXRaster& g) {
   dropPoint();
-#if __has_include("orx/iorxraster.h")
   // The raster's first corner is its origin, the upper-left corner of its
   // extent; the second is the lower-right one.
   const IORXGeometry& geometry = g;
   double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
   if (geometry.getBoundingBox(minX, maxX, minY, maxY) != 0) return 0;
   own(end_ == kStart ? tools_.createPoint2D(minX, maxY) : tools_.createPoint2D(maxX, minY));
-#else
-  (void)g;
-#endif
   return 0;
 }
 

@@ -6,22 +6,13 @@
 #include "orx/host/geometryareas.h"
 #include "orx/host/geometrycollections.h"
 #include "orx/host/geometrycurves.h"
+#include "orx/host/geometryjsonraster.h"
 #include "orx/host/geometrysurfaces.h"
 
 namespace orxhost {
 namespace {
 
 using nlohmann::json;
-
-RasterToJson& rasterToJson() {
-  static RasterToJson form;
-  return form;
-}
-
-RasterFromJson& rasterFromJson() {
-  static RasterFromJson form;
-  return form;
-}
 
 // ---------------------------------------------------------------- writing
 
@@ -188,11 +179,8 @@ class Writer final : public IORXGeometryVisitorConst {
   }
 
   int visitRaster(const IORXRaster& g) override {
-    const auto* geometry = static_cast<const IORXGeometry*>(rasterGeometry(g));
-    if (!rasterToJson() || !geometry) return 1;
-    result = rasterToJson()(*geometry);
-    result["type"] = "raster";
-    return 0;
+    std::string error;
+    return rasterToJson(g, result, error) ? 0 : 1;
   }
 
   int visitFace(const IORXFace& g) override {
@@ -297,13 +285,7 @@ class Writer final : public IORXGeometryVisitorConst {
   int visitGeometryKindA(const IORXGeometryKindA&) override { return 1; }
   int visit3DKindB(const IORX3DKindB&) override { return 1; }
 
-  // The raster reached this visit as an IORXRaster; its geometry is the
-  // object that accepted the visitor.
-  const IORXGeometry* visited = nullptr;
-
  private:
-  const void* rasterGeometry(const IORXRaster&) const { return visited; }
-
   json of(const IORXGeometry* member) const { return member ? geometryToJson(*member) : json(nullptr); }
 
   int parts(const char* type, const IORXAggregate& g) {
@@ -665,9 +647,8 @@ IORXGeometry* read(const json& j, int depth) {
     return made.release();
   }
   if (type == "raster") {
-    if (!rasterFromJson()) throw Failure{"raster geometries have no JSON form"};
     std::string error;
-    IORXGeometry* raster = rasterFromJson()(j, error);
+    IORXGeometry* raster = rasterFromJson(j, error);
     if (!raster) throw Failure{"raster: " + error};
     return raster;
   }
@@ -682,7 +663,6 @@ json geometryToJson(const IORXGeometry* geometry) {
 
 json geometryToJson(const IORXGeometry& geometry) {
   Writer writer;
-  writer.visited = &geometry;
   if (geometry.acceptGeometryVisitorConst(writer) != 0) return json{{"type", "unknown"}};
   return writer.result;
 }
@@ -704,11 +684,6 @@ IORXGeometry* geometryFromJson(const json& j, std::string& error) {
   IORXGeometry* out = nullptr;
   geometryFromJson(j, out, error);
   return out;
-}
-
-void setRasterJsonForm(RasterToJson toJson, RasterFromJson fromJson) {
-  rasterToJson() = std::move(toJson);
-  rasterFromJson() = std::move(fromJson);
 }
 
 }  // namespace orxhost

@@ -30,10 +30,9 @@
 //   {"type": "composite_surface", "surfaces": [...], "appearance": [front, back]}
 //   {"type": "boundary_solid", "outer": [...], "inner": [...]}
 //   {"type": "multisolid" | "composite_solid", "solids": [...]}
-//   {"type": "raster", ...}                          (through the raster form below)
+//   {"type": "raster", ...}                          (geometryjsonraster.h)
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -50,11 +49,5 @@ nlohmann::json geometryToJson(const IORXGeometry& geometry);
 // description in `error` when the value is not a geometry.
 bool geometryFromJson(const nlohmann::json& json, IORXGeometry*& out, std::string& error);
 IORXGeometry* geometryFromJson(const nlohmann::json& json, std::string& error);
-
-// The raster geometries' own JSON form, given by the raster model.
-using RasterToJson = std::function<nlohmann::json(const IORXGeometry& raster)>;
-using RasterFromJson =
-    std::function<IORXGeometry*(const nlohmann::json& json, std::string& error)>;
-void setRasterJsonForm(RasterToJson toJson, RasterFromJson fromJson);
 
 }  // namespace orxhost

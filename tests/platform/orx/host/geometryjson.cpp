@@ -10,6 +10,7 @@
 #include "orx/host/featurejson.h"
 #include "orx/host/geometryjson.h"
 #include "orx/host/hostfeature.h"
+#include "orx/iorxpalette.h"
 
 using namespace geomtest;
 using nlohmann::json;
@@ -198,6 +199,65 @@ TEST(GeometryJson, SurfacesKeepValuesAppearancesAndMeshFaces) {
   back->destroy();
 }
 
+TEST(GeometryJson, RastersKeepTheirCellsNodataAndPalettes) {
+  orxhost::MemoryRasterTools& rt = orxhost::hostRasterTools();
+  IORXRaster* raster = smallRaster();
+  Owned hold(raster);
+  IORXRasterProperties* p = rt.createRasterProperties(2, 3, 2.0, 4.0, 0.5, 0.5, 100.0, 50.0, 0, 0);
+  IORXTile* nodata = rt.createTile(ORX_Interpretation::INT16, 1, 1);
+  *static_cast<int16_t*>(nodata->getWritableCellData()) = -9999;
+  IORXRasterBand* band = rt.createBand(nullptr, p, rt.createBandProperties("heights", ORX_Interpretation::INT16, 1, 1, 3), nodata);
+  auto cells = dynamic_cast<orxhost::MemoryRasterBand*>(band)->cells();
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<uint8_t>(200 + i);
+  IORXTile* keys = rt.createTile(ORX_Interpretation::UINT8, 1, 2);
+  IORXTile* colours = rt.createRGB24Tile(1, 2);
+  static_cast<uint8_t*>(keys->getWritableCellData())[1] = 7;
+  static_cast<uint8_t*>(colours->getWritableCellData())[5] = 255;
+  ASSERT_EQ(band->takePalette(rt.createPalette("classes", keys, colours)), 0u);
+  ASSERT_EQ(raster->appendBand(band), 0u);
+
+  IORXGeometry* back = nullptr;
+  roundTrip(*raster, &back);
+  ASSERT_NE(back, nullptr);
+  auto* r = static_cast<IORXRaster*>(back->castTo(kORXRaster));
+  ASSERT_EQ(r->getBandCount(), 2u);
+  IORXRasterBand* again = r->getBand(1);
+  EXPECT_STREQ(again->getProperties().getName(), "heights");
+  ASSERT_NE(again->getNodataValue(), nullptr);
+  EXPECT_EQ(*static_cast<const int16_t*>(again->getNodataValue()->getCellData()), -9999);
+  IORXTile* read = rt.createTile(ORX_Interpretation::INT16, 2, 3);
+  ASSERT_EQ(again->fillTile(*read, 0, 0), 0u);
+  EXPECT_EQ(static_cast<const uint8_t*>(read->getCellData())[11], 211);
+  read->destroy();
+  ASSERT_EQ(again->getPaletteCount(), 1u);
+  EXPECT_EQ(static_cast<const uint8_t*>(again->getPalette(0)->getColourTile()->getCellData())[5], 255);
+  double minX, maxX, minY, maxY;
+  ASSERT_EQ(back->getBoundingBox(minX, maxX, minY, maxY), 0);
+  EXPECT_EQ(minY, 42);
+  back->destroy();
+
+  json text = orxhost::geometryToJson(*raster);
+  struct Case {
+    const char* name;
+    std::function<void(json&)> spoil;
+  } cases[] = {
+      {"cells of the wrong length", [](json& j) { j["bands"][0]["cells"] = "AAAA"; }},
+      {"cells not base64", [](json& j) { j["bands"][0]["cells"] = "AA*A"; }},
+      {"an unknown interpretation", [](json& j) { j["bands"][0]["interpretation"] = 999; }},
+      {"rows not a count", [](json& j) { j["rows"] = -2; }},
+      {"a palette without colours", [](json& j) { j["bands"][1]["palettes"][0].erase("colours"); }},
+      {"no bands list", [](json& j) { j.erase("bands"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json spoiled = text;
+    c.spoil(spoiled);
+    std::string error;
+    EXPECT_EQ(orxhost::geometryFromJson(spoiled, error), nullptr);
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 TEST(GeometryJson, WhatIsNoGeometryIsRefusedWithAReason) {
   struct Case {
     const char* name;
@@ -240,7 +300,7 @@ TEST(GeometryJson, WhatIsNoGeometryIsRefusedWithAReason) {
            "appearance": [-1, 0]})"},
       {"multisurface with a point", R"({"type": "multisurface", "parts": [{"type": "point", "x": 0, "y": 0}]})"},
       {"solid with a line", R"({"type": "boundary_solid", "outer": [{"type": "line", "vertices": []}], "inner": []})"},
-      {"raster without a form", R"({"type": "raster"})"},
+      {"raster without its size", R"({"type": "raster"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

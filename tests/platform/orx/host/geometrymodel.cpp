@@ -7,6 +7,7 @@
 
 #include "geometrysamples.h"
 #include "orx/host/geometrycore.h"
+#include "orx/iorxraster.h"
 
 using namespace geomtest;
 
@@ -29,6 +30,7 @@ const IORXGeometry* asGeometry(int code, void* p) {
     case kORXLine: return static_cast<IORXLine*>(p);
     case kORXPoint: return static_cast<IORXPoint*>(p);
     case kORXText: return static_cast<IORXText*>(p);
+    case kORXRaster: return static_cast<IORXRaster*>(p);
     case kORXAggregate: return static_cast<IORXAggregate*>(p);
     case kORXMultiArea: return static_cast<IORXMultiArea*>(p);
     case kORXMultiCurve: return static_cast<IORXMultiCurve*>(p);
@@ -216,7 +218,9 @@ TEST(GeometryModel, ClonesAreDeepAndCounted) {
     Owned g(s.make());
     const long before = orxhost::GeometryObject::liveCount();
     Owned copy(g->clone());
-    EXPECT_GT(orxhost::GeometryObject::liveCount(), before);
+    if (orxhost::hostObject(g.g)) {
+      EXPECT_GT(orxhost::GeometryObject::liveCount(), before);
+    }
     Recorder visits;
     copy->acceptGeometryVisitorConst(visits);
     EXPECT_EQ(visits.visits, s.visit);

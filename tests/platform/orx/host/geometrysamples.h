@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "orx/host/geometrytools.h"
+#include "orx/host/rasterband.h"
+#include "orx/host/rastertools.h"
+#include "orx/iorxraster.h"
+#include "orx/iorxrasterband.h"
 #include "orx/iorxgeometryall.h"
 
 namespace geomtest {
@@ -84,6 +88,20 @@ inline IORXMesh* twoTriangles() {
   return mesh;
 }
 
+// A 2 x 3 raster at origin (100, 50) with cells of 2 by 4, one band of
+// bytes 1 to 6.
+inline IORXRaster* smallRaster() {
+  orxhost::MemoryRasterTools& rt = orxhost::hostRasterTools();
+  IORXRasterProperties* p = rt.createRasterProperties(2, 3, 2.0, 4.0, 0.5, 0.5, 100.0, 50.0, 0, 0);
+  IORXRaster* raster = rt.createRaster(p);
+  IORXRasterBand* band = rt.createBand(nullptr, p->clone(),
+                                       rt.createBandProperties("b", ORX_Interpretation::UINT8, 1, 2, 3), nullptr);
+  auto cells = dynamic_cast<orxhost::MemoryRasterBand*>(band)->cells();
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<uint8_t>(i + 1);
+  raster->appendBand(band);
+  return raster;
+}
+
 inline std::vector<Sample> samples() {
   const std::set<int> curve{kORXCurve, kORXSegment, kORXLine};
   const std::set<int> arc{kORXCurve, kORXSegment, kORXArc, kORXArcWithAxes};
@@ -93,6 +111,8 @@ inline std::vector<Sample> samples() {
     return a;
   };
   return {
+      {"raster", [] { return smallRaster(); }, {kORXRaster}, kORXTypeNone, "geodb_raster",
+       XYZ{100, 50, kNone}, XYZ{106, 42, kNone}, "Raster"},
       {"point", [] { return tools().createPoint2D(1, 2); }, {kORXPoint}, kORXTypePoint,
        "geodb_point", XYZ{1, 2, kNone}, XYZ{1, 2, kNone}, "Point"},
       {"point_3d_measured",
