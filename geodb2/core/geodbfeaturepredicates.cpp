@@ -1,8 +1,8 @@
 #include "core/geodbfeaturepredicates.h"
 
-#include <cctype>
 #include <string>
 
+#include "core/geodbentrypoints.h"
 #include "core/geodbtypekeywords.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxfeature.h"
@@ -21,14 +21,6 @@ std::string typeKeyword(const IORXFeature& feature) {
   ORXObsoleteStringImp value(kUndefined);
   feature.getAttribute(kTypeAttribute, value);
   return std::string(value.data(), value.length());
-}
-
-// The yes rule of the plug-in's directives: the first character, lower-cased,
-// is 'y' or 't'.
-bool holdsYes(const IORXString& text) {
-  if (text.length() == 0) return false;
-  const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(text.data()[0])));
-  return first == 'y' || first == 't';
 }
 
 // Areas with and without holes are one type.
@@ -55,7 +47,8 @@ bool isRelationshipFeature(const IORXFeature& feature) {
 
 bool featureHasRelationships(const IORXFeature& feature) {
   ORXObsoleteStringImp value;
-  return feature.getAttribute("geodb_feature_has_relationships", value) && holdsYes(value);
+  return feature.getAttribute("geodb_feature_has_relationships", value) &&
+         gdbStringHoldsYesValue(std::string(value.data(), value.length()));
 }
 
 bool hasAnnotationTextParts(const IORXFeature& feature) {
