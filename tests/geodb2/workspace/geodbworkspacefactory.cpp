@@ -8,6 +8,9 @@
 #include "workspace/geodblocalworkspace.h"
 
 #include "core/geodbformattypes.h"
+#include "core/geodbpathfunctions.h"
+#include "core/geodbutilitycenter.h"
+#include "orx/host/hostsession.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@ namespace {
 using namespace wstest;
 using orxhost::test::logged;
 using orxhost::test::loggedNumber;
+using orxhost::test::loggedText;
 
 TEST(WorkspaceFactoryNames, WriterDatasetNamesGetTheExtensionOfTheirKind)
 {
@@ -395,6 +399,106 @@ TEST_F(WorkspaceFactoryOverwrite, AMissingGeodatabaseIsSimplyCreated)
     ASSERT_EQ(openWriter("GEODATABASE_FILE", dir.file("fresh")), 0u);
     EXPECT_EQ(log.count(kGeodatabaseDeleted), 0u);
     EXPECT_TRUE(loggedNumber(log, kGeodatabaseCreated, kORXInform));
+}
+
+class WorkspaceFactoryTool : public FactoryTest {
+protected:
+    void SetUp() override
+    {
+        FactoryTest::SetUp();
+        createUtilityCenter(&log, &services, nullptr);
+        utilityCenterInstance()->addRef();
+    }
+    void TearDown() override
+    {
+        if (IGeodbUtilityCenter* center = utilityCenterInstance())
+            center->release();
+        FactoryTest::TearDown();
+    }
+    void hostVersion(const char* version)
+    {
+        session.getPropertyStore()->setProperty("ORXETKey_OEMApplicationVersion", version);
+    }
+
+    orxhost::HostSession session{&log};
+    orxhost::HostPluginServices services{session};
+};
+
+TEST_F(WorkspaceFactoryTool, ARequestedVersionIsCreatedByTheGeoprocessingTool)
+{
+    hostVersion("2023.1.0");
+    struct Case {
+        const char* type;
+        const char* name;
+        const char* version;
+        const char* kind;
+        const char* release;
+    } cases[] = {
+        {"GEODATABASE_FILE", "ten", "10.0", "File", "10.0"},
+        {"GEODATABASE_FILE", "old", "9.3", "File", "9.3"},
+        {"ESRI_MOBILE_GEODATABASE", "phone", "10.0", "Mobile", "10.0"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        mapping = orxhost::HostMappingFile(&log);
+        mapping.addDirective("GEODB_REQUESTED_GEODATABASE_VERSION", c.version);
+        com::journal().clear();
+        GeodbWorkspace* workspace = nullptr;
+        ASSERT_EQ(openWriter(c.type, dir.file(c.name), &workspace), 0u) << orxhost::test::describe(log);
+        EXPECT_EQ(com::journal().count("IGeoProcessor::Execute"), 1u);
+        EXPECT_EQ(com::journal().count("IWorkspaceFactory::Create"), 1u) << "the tool's own";
+        const std::string path = GeodbWorkspaceFactory::fixDatasetExtension(
+            std::string(c.kind) == "Mobile" ? kWorkspaceMobile : kWorkspaceFile, dir.file(c.name));
+        EXPECT_TRUE(logged(log, kGeodatabaseCreated, kORXInform, {c.release, c.kind, path}));
+        EXPECT_EQ(writerSettings.releaseText, c.release);
+        EXPECT_NE(workspace->esriWorkspace(), nullptr);
+    }
+}
+
+TEST_F(WorkspaceFactoryTool, CurrentOrNoVersionUsesTheFactory)
+{
+    hostVersion("2023.1.0");
+    for (const char* version : {"", "CURRENT"}) {
+        mapping = orxhost::HostMappingFile(&log);
+        if (*version)
+            mapping.addDirective("GEODB_REQUESTED_GEODATABASE_VERSION", version);
+        com::journal().clear();
+        ASSERT_EQ(openWriter("GEODATABASE_FILE", dir.file(std::string("f") + version)), 0u);
+        EXPECT_EQ(com::journal().count("IGeoProcessor::Execute"), 0u);
+        EXPECT_EQ(com::journal().count("IWorkspaceFactory::Create"), 1u);
+    }
+}
+
+TEST_F(WorkspaceFactoryTool, TheHostMustBeRecentEnough)
+{
+    useMapping({"GEODB_REQUESTED_GEODATABASE_VERSION 10.0"});
+    for (const char* version : {"", "9.5", "abc", "12345678901234567890"}) {
+        log.clear();
+        hostVersion(version);
+        com::journal().clear();
+        EXPECT_EQ(openWriter("GEODATABASE_FILE", dir.file("never")), 1u) << version;
+        EXPECT_TRUE(logged(log, kOemVersionTooOld, kORXError, {"Esri Geodatabase", version})) << version;
+        EXPECT_EQ(com::journal().count("IGeoProcessor::Execute"), 0u);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("never.gdb")));
+}
+
+TEST_F(WorkspaceFactoryTool, AFailingToolLogsItsMessages)
+{
+    hostVersion("10.8");
+    useMapping({"GEODB_REQUESTED_GEODATABASE_VERSION 8.1"});
+    const std::string path = dir.file("bad.gdb");
+    EXPECT_EQ(openWriter("GEODATABASE_FILE", dir.file("bad")), 1u);
+    EXPECT_TRUE(loggedText(log, "ArcGIS Message: Executing: CreateFileGDB_management", kORXInform));
+    EXPECT_TRUE(loggedText(log, "ArcGIS Message: Failed to execute (CreateFileGDB_management).", kORXInform));
+    EXPECT_TRUE(logged(log, kToolFailed, kORXError,
+                       {"Esri Geodatabase", parentDirectoryPath(path, true), "bad.gdb", "8.1",
+                        std::to_string(E_FAIL)}));
+    // The messages come before the error.
+    const auto& records = log.records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().number, kToolFailed);
+    EXPECT_FALSE(fs::exists(path));
 }
 
 } // namespace
