@@ -11,6 +11,7 @@
 // Which family serves a pair is the routing table's decision.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -101,12 +102,12 @@ int32_t mean(uint64_t count, const void* source, void* destination, const void* 
   const uint32_t rule = options.roundingRule;
   switch (mode) {
     case kPlain:
-      for (uint64_t i = 0; i < count; ++i)
-        placeValue<D>(destination, i, plainConvert<REAL64, TV>(channelMean<S>(source, i), rule));
+      forEachChannelMean<S, D>(count, source, destination,
+                               [rule](double mean) { return plainConvert<REAL64, TV>(mean, rule); });
       break;
     case kClamp:
-      for (uint64_t i = 0; i < count; ++i)
-        placeValue<D>(destination, i, clampConvert<REAL64, TV>(channelMean<S>(source, i), rule));
+      forEachChannelMean<S, D>(count, source, destination,
+                               [rule](double mean) { return clampConvert<REAL64, TV>(mean, rule); });
       break;
     default:
       rescaleTileCells<S, D>(1, count, source, isRange(mode) ? minCell : nullptr, isRange(mode) ? maxCell : nullptr,
@@ -253,18 +254,20 @@ int32_t rgbaChannel(uint64_t count, const void* source, const void* sourceNodata
 
 // --- text cells -----------------------------------------------------------------
 
-// The decimal text of a pixel, channels joined by single commas.
+// Decimal digits of a channel value (five at most) into [at, end); the end of the digits.
+inline char* writeDecimal(char* at, char* end, uint32_t value) { return std::to_chars(at, end, value).ptr; }
+
+// The decimal text of a pixel, channels joined by single commas, into one
+// buffer that every pixel reuses (23 characters at most).
 template <ORX_Interpretation S>
-std::string pixelText(const unsigned char* pixel) {
+std::string_view pixelText(const unsigned char* pixel, char (&buffer)[32]) {
   using Channel = typename CellTraits<S>::Value;
-  std::string text;
+  char* at = buffer;
   for (uint32_t k = 0; k < CellTraits<S>::channels; ++k) {
-    if (k) text += ',';
-    const Channel c = loadCell<Channel>(pixel, k);
-    if constexpr (sizeof(Channel) == 1) text += formatUInt8(c);
-    else text += formatUInt16(c);
+    if (k) *at++ = ',';
+    at = writeDecimal(at, buffer + sizeof buffer, loadCell<Channel>(pixel, k));
   }
-  return text;
+  return {buffer, static_cast<size_t>(at - buffer)};
 }
 
 // Single channels into text: a nodata cell becomes the whole destination
@@ -283,8 +286,8 @@ int32_t channelText(uint64_t count, const void* source, const void* sourceNodata
       std::memcpy(cell, destinationNodata, width);
       continue;
     }
-    if constexpr (sizeof(Channel) == 1) writeTextCell(cell, width, formatUInt8(v));
-    else writeTextCell(cell, width, formatUInt16(v));
+    char digits[8];
+    writeTextCell(cell, width, std::string_view(digits, writeDecimal(digits, digits + sizeof digits, v) - digits));
   }
   return 0;
 }
@@ -447,11 +450,13 @@ template <ORX_Interpretation S, ORX_Interpretation D>
 void convertTileCells(uint64_t rows, uint64_t columns, const void* sourcePixels, void* destinationCells,
                       uint64_t width) {
   if (width == 0) return;  // no cell has room for its closing NUL
+  char buffer[32];
   uint64_t i = 0;
   for (uint64_t row = 0; row < rows; ++row) {
     for (uint64_t column = 0; column < columns; ++column, ++i) {
       const unsigned char* pixel = static_cast<const unsigned char*>(sourcePixels) + i * CellTraits<S>::size;
-      writeTextCell(static_cast<unsigned char*>(destinationCells) + i * width, width, kernel::pixelText<S>(pixel));
+      writeTextCell(static_cast<unsigned char*>(destinationCells) + i * width, width,
+                    kernel::pixelText<S>(pixel, buffer));
     }
   }
 }

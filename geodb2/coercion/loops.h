@@ -29,13 +29,31 @@ constexpr bool isOneValue(ORX_Interpretation i) { return isNumericInterpretation
 constexpr bool takesOneValue(ORX_Interpretation i) { return isOneValue(i) || isMultiChannel(i); }
 
 // Runs `convert` over every cell of a one-value source, substituting nodata
-// first when both nodata cells are given.
+// first when both nodata cells are given.  A conversion is a function of the
+// value alone, so an 8-bit source converts its 256 values once, into a table
+// on the stack, and looks every cell up.
 template <ORX_Interpretation S, ORX_Interpretation D, class Convert>
 inline void forEachOneValueCell(uint64_t count, const void* source, void* destination, const void* sourceNodata,
                                 const void* destinationNodata, Convert convert) {
   using Source = typename CellTraits<S>::Value;
+  using Converted = typename CellTraits<D>::Value;
   const bool nodata = sourceNodata != nullptr && destinationNodata != nullptr;
   const Source nodataValue = nodata ? loadCell<Source>(sourceNodata) : Source{};
+  if constexpr (sizeof(Source) == 1) {
+    if (count > 256) {
+      Converted table[256];
+      for (unsigned v = 0; v < 256; ++v) table[v] = convert(static_cast<Source>(v));
+      const unsigned char* in = static_cast<const unsigned char*>(source);
+      for (uint64_t i = 0; i < count; ++i) {
+        if (nodata && sameCellValue(static_cast<Source>(in[i]), nodataValue)) {
+          placeNodata(destination, i, destinationNodata, CellTraits<D>::size);
+          continue;
+        }
+        placeValue<D>(destination, i, table[in[i]]);
+      }
+      return;
+    }
+  }
   for (uint64_t i = 0; i < count; ++i) {
     const Source v = loadCell<Source>(source, i);
     if (nodata && sameCellValue(v, nodataValue)) {
@@ -92,6 +110,23 @@ inline double channelMean(const void* pixels, uint64_t index) {
   return static_cast<double>(channelSum<S>(pixels, index)) / 3.0;
 }
 
+// Runs `convert` over the channel mean of every RGB pixel.  The mean is a
+// function of the channel sum, so 8-bit pixels convert their 766 possible
+// sums once and look every pixel up.
+template <ORX_Interpretation S, ORX_Interpretation D, class Convert>
+inline void forEachChannelMean(uint64_t count, const void* sourcePixels, void* destinationCells, Convert convert) {
+  using Converted = typename CellTraits<D>::Value;
+  if constexpr (sizeof(typename CellTraits<S>::Value) == 1) {
+    if (count > 766) {
+      Converted table[766];
+      for (uint32_t sum = 0; sum < 766; ++sum) table[sum] = convert(static_cast<double>(sum) / 3.0);
+      for (uint64_t i = 0; i < count; ++i) placeValue<D>(destinationCells, i, table[channelSum<S>(sourcePixels, i)]);
+      return;
+    }
+  }
+  for (uint64_t i = 0; i < count; ++i) placeValue<D>(destinationCells, i, convert(channelMean<S>(sourcePixels, i)));
+}
+
 // Colour to numeric: the channel mean rescaled as a REAL64 value, from the
 // range of the means of the min and max pixels or from the channel limits.
 template <ORX_Interpretation S, ORX_Interpretation D>
@@ -103,8 +138,8 @@ void rescaleTileCells(uint64_t rows, uint64_t columns, const void* sourcePixels,
       (minPixel && maxPixel)
           ? Rescaler<REAL64, TV>(channelMean<S>(minPixel, 0), channelMean<S>(maxPixel, 0), rule)
           : Rescaler<REAL64, TV>(0.0, static_cast<double>(CellTraits<S>::channelMaximum), rule);
-  const uint64_t count = runLength(rows, columns);
-  for (uint64_t i = 0; i < count; ++i) placeValue<D>(destinationCells, i, rescaler(channelMean<S>(sourcePixels, i)));
+  forEachChannelMean<S, D>(runLength(rows, columns), sourcePixels, destinationCells,
+                           [&rescaler](double mean) { return rescaler.rescaleDouble(mean); });
 }
 
 // The RGB form of a pixel interpretation of the same channel width.
@@ -148,6 +183,23 @@ void rescaleTileCells(uint64_t pixelCount, const void* sourcePixels, const void*
                           {premultipliedFor(0), premultipliedFor(1), premultipliedFor(2)}};
 
   const double sourceMaximum = static_cast<double>(CellTraits<S>::channelMaximum);
+  // 8-bit channels rescale their 256 values once per channel.
+  if constexpr (sizeof(SourceChannel) == 1) {
+    if (!premultiply && pixelCount > 256) {
+      DestinationChannel table[4][256];
+      for (uint32_t k = 0; k < rescaled; ++k)
+        for (unsigned v = 0; v < 256; ++v) table[k][v] = channels.plain[k](static_cast<SourceChannel>(v));
+      for (uint64_t i = 0; i < pixelCount; ++i) {
+        const unsigned char* in = static_cast<const unsigned char*>(sourcePixels) + i * CellTraits<S>::size;
+        DestinationChannel out[4];
+        for (uint32_t k = 0; k < rescaled; ++k) out[k] = table[k][in[k]];
+        if constexpr (CellTraits<D>::alpha && !CellTraits<S>::alpha) out[3] = CellTraits<D>::channelMaximum;
+        std::memcpy(static_cast<unsigned char*>(destinationPixels) + i * CellTraits<D>::size, out,
+                    CellTraits<D>::size);
+      }
+      return;
+    }
+  }
   for (uint64_t i = 0; i < pixelCount; ++i) {
     const unsigned char* in = static_cast<const unsigned char*>(sourcePixels) + i * CellTraits<S>::size;
     DestinationChannel out[4];

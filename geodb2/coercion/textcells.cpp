@@ -239,7 +239,11 @@ std::string_view textCell(const void* cells, uint64_t index, uint64_t width) {
   return {cell, nul ? static_cast<size_t>(static_cast<const char*>(nul) - cell) : static_cast<size_t>(width)};
 }
 
-bool readRealText(std::string_view text, double& value) { return textToDouble(std::string(text), value); }
+// textToDouble over the text's own bytes, without a copy.
+bool readRealText(std::string_view text, double& value) {
+  if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX)) return false;
+  return parseDouble(text.data(), static_cast<int32_t>(text.size()), value, true);
+}
 
 uint32_t classifyTextCell(const void* text, uint64_t width, TextCellKind& kind) {
   kind = TextCellKind::None;

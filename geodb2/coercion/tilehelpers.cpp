@@ -41,6 +41,15 @@ uint32_t fillWithLimit(IORXTile& tile) {
 uint32_t fillTileWithTypeMaximum(IORXTile& tile) { return fillWithLimit<true>(tile); }
 uint32_t fillTileWithTypeMinimum(IORXTile& tile) { return fillWithLimit<false>(tile); }
 
+void rasterCellToWorld(const IORXRaster& raster, uint32_t row, uint32_t column, double& x, double& y,
+                       double fractionAcross, double fractionUp) {
+  const IORXRasterProperties& properties = raster.getProperties();
+  const double spacingX = properties.getCellSpacingX();
+  const double spacingY = properties.getCellSpacingY();
+  x = properties.getOriginX() + (column * spacingX + spacingX * fractionAcross);
+  y = properties.getOriginY() - (row * spacingY + (1.0 - fractionUp) * spacingY);
+}
+
 uint32_t readUnsignedTileCell(const IORXTile& tile, uint32_t index, uint32_t& value) {
   if (index >= cellCount(tile)) return 1;
   const void* cells = tile.getCellData();

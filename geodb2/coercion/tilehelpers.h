@@ -8,6 +8,7 @@
 #include <string>
 
 #include "coercion/cellmodel.h"
+#include "orx/iorxraster.h"
 #include "orx/iorxtile.h"
 
 namespace coercion {
@@ -22,6 +23,13 @@ uint32_t fillTileWithTypeMinimum(IORXTile& tile);
 // zero-extended: 0, or 1 with value unchanged for an index at or beyond the
 // tile's cell count or another interpretation.
 uint32_t readUnsignedTileCell(const IORXTile& tile, uint32_t index, uint32_t& value);
+
+// The world position of a point inside a raster cell.  The origin is the
+// raster's upper-left corner and rows count downwards; the fractions are
+// measured from the cell's lower-left corner, so (0.5, 0.5) is its centre
+// and (0, 1) its upper-left corner.
+void rasterCellToWorld(const IORXRaster& raster, uint32_t row, uint32_t column, double& x, double& y,
+                       double fractionAcross, double fractionUp);
 
 // The names of the interpretations that a dictionary from interpretation to
 // interpretation maps onto themselves, in slot order, joined by ", ".

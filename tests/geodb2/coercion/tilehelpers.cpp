@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/orxtvalhashdictionary.h"
+#include "orx/host/raster.h"
 #include "orx/host/rastertile.h"
+#include "orx/host/rastertools.h"
 
 namespace {
 
@@ -109,6 +112,37 @@ TEST(TileHelpers, ListTextNamesTheInterpretationsMappedOntoThemselves) {
   EXPECT_EQ(coercion::interpretationListText(SlotList{{{I::UINT16, I::UINT16}, {I::UINT8, I::UINT8}}}),
             "UINT16, UINT8");
   EXPECT_EQ(coercion::interpretationListText(SlotList{{{I::GRAY8, I::RGB24}, {I::RGB24, I::RGB24}}}), "RGB24");
+}
+
+TEST(TileHelpers, ListTextWalksTheHashDictionarysSlots) {
+  // Keyed by the interpretation's value, in the 17 slots of a dictionary of
+  // requested size 16: UINT16 and UINT8 map onto themselves, GRAY8 onto RGB24.
+  using Dictionary = ORXTValHashDictionary<I, I>;
+  const auto hash = [](const I& key) { return static_cast<uint64_t>(static_cast<uint32_t>(key)); };
+  const auto equal = [](const I& a, const I& b) { return a == b; };
+  Dictionary keys(hash, 16, equal);
+  keys.set(I::UINT8, I::UINT8);
+  keys.set(I::UINT16, I::UINT16);
+  // Slot order, not insertion order.
+  EXPECT_EQ(coercion::interpretationListText(keys), "UINT16, UINT8");
+  Dictionary colours(hash, 16, equal);
+  colours.set(I::GRAY8, I::RGB24);
+  colours.set(I::RGB24, I::RGB24);
+  EXPECT_EQ(coercion::interpretationListText(colours), "RGB24");
+}
+
+TEST(TileHelpers, CellToWorldMeasuresFractionsFromTheLowerLeftCorner) {
+  orxhost::MemoryRasterTools tools;
+  std::unique_ptr<IORXRaster, void (*)(IORXRaster*)> raster(
+      tools.createRaster(tools.createRasterProperties(10, 10, 2.0, 3.0, 0.5, 0.5, 100.0, 200.0, 0, 0)),
+      [](IORXRaster* r) { r->destroy(); });
+  double x = 0, y = 0;
+  coercion::rasterCellToWorld(*raster, 1, 4, x, y, 0.0, 1.0);
+  EXPECT_EQ(x, 108.0);
+  EXPECT_EQ(y, 197.0);
+  coercion::rasterCellToWorld(*raster, 0, 0, x, y, 0.5, 0.5);
+  EXPECT_EQ(x, 101.0);
+  EXPECT_EQ(y, 198.5);
 }
 
 }  // namespace
