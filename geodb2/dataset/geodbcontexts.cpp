@@ -1,0 +1,204 @@
+#include "dataset/geodbcontexts.h"
+
+#include "core/numberedmessages.h"
+#include "orx/iorxlogfile.h"
+
+namespace {
+
+std::string number(uint32_t value) { return std::to_string(value); }
+
+} // namespace
+
+// GeodbNullContext
+
+uint32_t GeodbNullContext::beforeFeature(uint32_t& writeIt)
+{
+    writeIt = 1;
+    return 0;
+}
+
+uint32_t GeodbNullContext::finish(uint32_t)
+{
+    return workspace_->flushWritingCursors();
+}
+
+uint32_t GeodbNullContext::startTransaction()
+{
+    if (startWarningGiven_ == 0) {
+        logNumberedMessage(log_, kORXWarning, 901825);
+        startWarningGiven_ = 1;
+    }
+    return 0;
+}
+
+// GeodbEditSessionContext
+
+uint32_t GeodbEditSessionContext::begin()
+{
+    if (workspace_->startEditing() != 0)
+        return 1;
+    return workspace_->startEditOperation() != 0 ? 1 : 0;
+}
+
+uint32_t GeodbEditSessionContext::beforeFeature(uint32_t& writeIt)
+{
+    if (!workspace_->isBeingEdited() && begin() != 0)
+        return 1;
+    if (featureCount_ != 0) {
+        // The remainder of the signed 32-bit values, worked out without the
+        // overflow of INT32_MIN % -1.
+        int64_t count = static_cast<int32_t>(featureCount_), interval = static_cast<int32_t>(interval_);
+        if (interval_ != 0 && count % interval == 0) {
+            if (workspace_->stopEditOperation() != 0 || workspace_->startEditOperation() != 0)
+                return 1;
+        }
+    } else {
+        logNumberedMessage(log_, kORXInform, 901975);
+    }
+    ++featureCount_;
+    writeIt = 1;
+    return 0;
+}
+
+uint32_t GeodbEditSessionContext::finish(uint32_t commit)
+{
+    if (!workspace_->isBeingEdited())
+        return 0;
+    uint32_t status = commit ? workspace_->stopEditOperation() : workspace_->abortEditOperation();
+    if (status != 0)
+        return 1;
+    return workspace_->stopEditing(commit ? 1 : 0) != 0 ? 1 : 0;
+}
+
+uint32_t GeodbEditSessionContext::startTransaction()
+{
+    if (startWarningGiven_ == 0) {
+        logNumberedMessage(log_, kORXWarning, 901818);
+        startWarningGiven_ = 1;
+    }
+    return 0;
+}
+
+// GeodbTransactionContext
+
+GeodbTransactionContext::GeodbTransactionContext(IORXLogFile* log, GeodbContextWorkspace* workspace,
+                                                 uint32_t startTransactionNumber, uint32_t interval)
+    : log_(log), workspace_(workspace), startTransactionNumber_(startTransactionNumber), interval_(interval)
+{
+    std::string formatTypeName = workspace_ ? workspace_->contextFormatTypeName() : std::string();
+    if (formatTypeName == "ESRI_KNOWLEDGE_GRAPH")
+        productWord_ = wyn::ex::UString(u"Esri Knowledge");
+    else if (formatTypeName == "ESRI_MOBILE_GEODATABASE")
+        productWord_ = wyn::ex::UString(u"Esri Mobile Geodatabase");
+    else
+        productWord_ = wyn::ex::UString(u"Esri Geodatabase");
+}
+
+uint32_t GeodbTransactionContext::announce()
+{
+    logNumberedMessageU(log_, kORXInform, 901892, productWord_);
+    return 0;
+}
+
+uint32_t GeodbTransactionContext::beforeFeature(uint32_t& writeIt)
+{
+    writeIt = 0;
+    if (atBoundary_ != 1)
+        ++featuresInTransaction_;
+    if (skipping()) {
+        if (atBoundary_ != 0) {
+            atBoundary_ = 0;
+            return 0;
+        }
+        if (featuresInTransaction_ != interval_)
+            return 0;
+        featuresInTransaction_ = 0;
+        ++transactionNumber_;
+        if (skipping())
+            return 0;
+        // The feature that completes the last skipped transaction is the
+        // first one written.  The transaction counts as this context's own,
+        // so that an explicit start while it is open is refused.
+        if (workspace_->startTransaction(transactionNumber_) != 0)
+            return 1;
+        transactionOpen_ = 1;
+        writeIt = 1;
+        return 0;
+    }
+    writeIt = 1;
+    if (atBoundary_ == 1) {
+        if (startTransaction() != 0)
+            return 1;
+        atBoundary_ = 0;
+        return 0;
+    }
+    if (featuresInTransaction_ == interval_) {
+        if (workspace_->flushPendingUpdates() != 0 || commitTransaction() != 0 || startTransaction() != 0)
+            return 1;
+    }
+    return 0;
+}
+
+uint32_t GeodbTransactionContext::endTransactionAtBoundary()
+{
+    if (atBoundary_ != 1) {
+        if (!skipping()) {
+            if (commitTransaction() != 0)
+                return 1;
+        } else {
+            // A partly filled skipped transaction counts as complete.
+            featuresInTransaction_ = 0;
+            ++transactionNumber_;
+        }
+    }
+    atBoundary_ = 1;
+    return 0;
+}
+
+uint32_t GeodbTransactionContext::startTransaction()
+{
+    if (transactionOpen_ == 0) {
+        if (workspace_->startTransaction(transactionNumber_) != 0)
+            return 1;
+        transactionOpen_ = 1;
+        return 0;
+    }
+    return logNumberedMessage(log_, kORXError, 901819, number(transactionNumber_ - 1));
+}
+
+uint32_t GeodbTransactionContext::commitTransaction()
+{
+    if (workspace_->commitTransaction(transactionNumber_) != 0)
+        return 1;
+    logNumberedMessage(log_, kORXInform, 901873, number(transactionNumber_));
+    ++transactionNumber_;
+    featuresInTransaction_ = 0;
+    transactionOpen_ = 0;
+    return 0;
+}
+
+uint32_t GeodbTransactionContext::rollbackTransaction()
+{
+    if (workspace_->rollbackTransaction(transactionNumber_) != 0)
+        return 1;
+    featuresInTransaction_ = 0;
+    transactionOpen_ = 0;
+    return 0;
+}
+
+uint32_t GeodbTransactionContext::finish(uint32_t commit)
+{
+    if (skipping())
+        return 0;
+    if (commit) {
+        if (workspace_->commitTransaction(transactionNumber_) != 0)
+            return 1;
+        logNumberedMessage(log_, kORXInform, 901874, number(transactionNumber_));
+    } else {
+        if (workspace_->rollbackTransaction(transactionNumber_) != 0)
+            return 1;
+        logNumberedMessage(log_, kORXInform, 901965, number(transactionNumber_), number(transactionNumber_ - 1),
+                           "TRANSACTION");
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+// The three write contexts: no transactions at all, one edit session whose
+// edit operation is saved every N features, and numbered database
+// transactions of N features each, of which those up to a start number are
+// skipped (to resume a write that failed part way).
+#pragma once
+
+#include "dataset/geodbcontextworkspace.h"
+#include "dataset/igeodbcontext.h"
+
+#include "wyn/ustring.h"
+
+class IORXLogFile;
+
+class GeodbNullContext : public IGeodbContext {
+public:
+    GeodbNullContext(IORXLogFile* log, GeodbContextWorkspace* workspace) : log_(log), workspace_(workspace) {}
+
+    uint32_t announce() override { return 0; }
+    uint32_t beforeFeature(uint32_t& writeIt) override;
+    uint32_t endTransactionAtBoundary() override { return 0; }
+    uint32_t finish(uint32_t commit) override;
+    uint32_t startTransaction() override;
+    uint32_t commitTransaction() override { return 0; }
+    uint32_t rollbackTransaction() override { return 0; }
+    uint32_t isEditSession() override { return 0; }
+
+private:
+    IORXLogFile* log_;
+    GeodbContextWorkspace* workspace_;
+    uint32_t startWarningGiven_ = 0;
+};
+
+class GeodbEditSessionContext : public IGeodbContext {
+public:
+    GeodbEditSessionContext(IORXLogFile* log, GeodbContextWorkspace* workspace, uint32_t interval)
+        : log_(log), workspace_(workspace), interval_(interval)
+    {
+    }
+
+    uint32_t announce() override { return begin(); }
+    uint32_t beforeFeature(uint32_t& writeIt) override;
+    uint32_t endTransactionAtBoundary() override { return 0; }
+    uint32_t finish(uint32_t commit) override;
+    uint32_t startTransaction() override;
+    uint32_t commitTransaction() override { return 0; }
+    uint32_t rollbackTransaction() override { return 0; }
+    uint32_t isEditSession() override { return 1; }
+
+    // Starts editing and an edit operation (also used when a child version
+    // is posted).
+    uint32_t begin();
+
+    uint32_t featureCount() const noexcept { return featureCount_; }
+
+private:
+    IORXLogFile* log_;
+    GeodbContextWorkspace* workspace_;
+    uint32_t startWarningGiven_ = 0;
+    uint32_t interval_;
+    uint32_t featureCount_ = 0;
+};
+
+class GeodbTransactionContext : public IGeodbContext {
+public:
+    GeodbTransactionContext(IORXLogFile* log, GeodbContextWorkspace* workspace, uint32_t startTransactionNumber,
+                            uint32_t interval);
+
+    uint32_t announce() override;
+    uint32_t beforeFeature(uint32_t& writeIt) override;
+    uint32_t endTransactionAtBoundary() override;
+    uint32_t finish(uint32_t commit) override;
+    uint32_t startTransaction() override;
+    uint32_t commitTransaction() override;
+    uint32_t rollbackTransaction() override;
+    uint32_t isEditSession() override { return 0; }
+
+    uint32_t transactionNumber() const noexcept { return transactionNumber_; }
+    uint32_t featuresInTransaction() const noexcept { return featuresInTransaction_; }
+    uint32_t transactionOpen() const noexcept { return transactionOpen_; }
+    const wyn::ex::UString& productWord() const noexcept { return productWord_; }
+
+private:
+    bool skipping() const noexcept { return transactionNumber_ <= startTransactionNumber_; }
+
+    IORXLogFile* log_;
+    GeodbContextWorkspace* workspace_;
+    uint32_t featuresInTransaction_ = 0;
+    uint32_t startTransactionNumber_;
+    uint32_t transactionNumber_ = 1;
+    uint32_t interval_;
+    uint32_t atBoundary_ = 1;
+    uint32_t transactionOpen_ = 0;
+    wyn::ex::UString productWord_;
+};

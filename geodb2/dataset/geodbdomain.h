@@ -1,0 +1,96 @@
+// What coded-value and range domains share: the definition text with its
+// items, the attached Esri domain, comparison of definitions and adding a
+// new domain to a workspace.
+//
+// Definition text: the kind word, "(", the items separated by ":", ")".
+// Item 0 is the name, item 1 the field type as a host type text, then the
+// kind's values.  Items holding a double quote, a blank or ":" are written
+// between double quotes with inner double quotes doubled.
+#pragma once
+
+#include "dataset/igeodbdomain.h"
+
+#include "arcobjects/domain.h"
+#include "arcobjects/workspace.h"
+#include "com/apartment.h"
+#include "com/bstr.h"
+#include "com/ptr.h"
+#include "wyn/ustringarray.h"
+
+#include <string>
+#include <vector>
+
+class IORXLogFile;
+
+class GeodbDomain : public IGeodbDomain {
+public:
+    // A domain read from a geodatabase; attach follows.
+    explicit GeodbDomain(IORXLogFile* log);
+    // A domain named by a definition text (the whole host type text);
+    // parseDefinition follows.
+    GeodbDomain(IORXLogFile* log, wyn::ex::UString definitionText);
+    ~GeodbDomain() override;
+
+    uint32_t getDefinitionText(wyn::ex::UString& text) override;
+    const wyn::ex::UString& getName() override { return name_; }
+    uint32_t getFieldType(wyn::ex::UString& text) override;
+    uint32_t matchesDefinition(const wyn::ex::UString& otherDefinition, bool& same) override;
+    uint32_t addToWorkspace() override;
+
+    virtual uint32_t attach(com::Ptr<IDomain> domain);
+    virtual uint32_t parseDefinition(com::Ptr<IWorkspaceDomains> target);
+    virtual uint32_t buildDefinition(wyn::ex::UString& scratch) = 0;
+    virtual uint32_t reportInvalidDefinition() = 0;
+    virtual uint32_t createEsriDomain() = 0;
+    virtual void logDescription() = 0;
+
+    void setDefinitionText(const wyn::ex::UString& kindWord, const wyn::ex::UString& arguments);
+
+    const wyn::ex::UStringArray& items() const noexcept { return items_; }
+    const com::Ptr<IDomain>& esriDomain() const noexcept { return esriDomain_; }
+
+    // The comparison form of a definition text (kind word left out).
+    static wyn::ex::UString normalizedDefinition(const wyn::ex::UString& definition);
+    // An item as a definition text writes it.
+    static std::string quoteItem(const std::string& item);
+
+protected:
+    // Shared first steps of creation: the Esri class made and queried for the
+    // kind's interface (null on any failure), its IDomain held, the name set.
+    template <class Kind>
+    void createAndName(REFCLSID clsid, com::Ptr<Kind>& kind);
+    // Shared last step: the field type from item 1; 901941 when it is no
+    // host attribute type.
+    uint32_t putFieldType(int32_t& fieldType);
+    // Joins narrow items with the quoting rule into the definition text.
+    void setDefinitionFromItems(const wyn::ex::UString& kindWord, const std::vector<std::string>& narrowItems);
+
+    IORXLogFile* log_;
+    com::Ptr<IDomain> esriDomain_;
+    wyn::ex::UString definitionText_;
+    wyn::ex::UString name_;
+    com::Ptr<IWorkspaceDomains> targetDomains_;
+    wyn::ex::UStringArray items_;
+    wyn::ex::UString fieldTypeText_;
+};
+
+template <class Kind>
+void GeodbDomain::createAndName(REFCLSID clsid, com::Ptr<Kind>& kind)
+{
+    kind = nullptr;
+    IUnknown* unknown = nullptr;
+    if (SUCCEEDED(CoCreateInstance(clsid, nullptr, 0x17, IID_IUnknown, reinterpret_cast<void**>(&unknown))) &&
+        unknown) {
+        if (SUCCEEDED(OleRun(unknown))) {
+            Kind* queried = nullptr;
+            if (SUCCEEDED(unknown->QueryInterface(Kind::iid, reinterpret_cast<void**>(&queried))))
+                kind.Attach(queried);
+        }
+        unknown->Release();
+    }
+    esriDomain_ = kind ? com::Ptr<IDomain>(kind) : com::Ptr<IDomain>();
+    name_ = items_.count() ? items_[0] : wyn::ex::UString();
+    com::Bstr name(name_.utf16());
+    esriDomain_->put_Name(name.get()); // a null domain raises E_POINTER here
+
+}

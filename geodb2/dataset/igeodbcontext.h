@@ -1,0 +1,21 @@
+// A write context: the policy that decides when a writer's work becomes
+// permanent.  The workspace creates one when writing begins, consults it
+// before every feature and on every explicit transaction request, and
+// finishes it when it closes.  Statuses: 0 success, otherwise non-zero.
+#pragma once
+
+#include <cstdint>
+
+class IGeodbContext {
+public:
+    virtual ~IGeodbContext() = default;
+    virtual uint32_t announce() = 0;
+    // writeIt: 1 when the feature is to be stored, 0 when it is skipped.
+    virtual uint32_t beforeFeature(uint32_t& writeIt) = 0;
+    virtual uint32_t endTransactionAtBoundary() = 0;
+    virtual uint32_t finish(uint32_t commit) = 0;
+    virtual uint32_t startTransaction() = 0;
+    virtual uint32_t commitTransaction() = 0;
+    virtual uint32_t rollbackTransaction() = 0;
+    virtual uint32_t isEditSession() = 0;
+};
