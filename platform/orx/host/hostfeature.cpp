@@ -1,6 +1,7 @@
 #include "orx/host/hostfeature.h"
 
 #include "orx/host/featurejson.h"
+#include "orx/host/geometrycore.h"
 #include "orx/host/hostcoordinatelist.h"
 #include "orx/host/hostexpression.h"
 #include "orx/host/hoststring.h"
@@ -29,7 +30,6 @@ const bool gRegistered = [] {
     return true;
 }();
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string_view trimmed(std::string_view s)
 {
@@ -325,7 +325,7 @@ HostFeature::HostFeature() { ++gLiveFeatures; }
 HostFeature::~HostFeature()
 {
     if (geometry_)
-        geometry_->destroy();
+        destroyOwnedGeometry(geometry_);
     --gLiveFeatures;
 }
 
@@ -976,19 +976,25 @@ int32_t HostFeature::buildDonutsFromFeatures(IORXFeatureVector& parts, int32_t)
     return 0;
 }
 
+// The feature owns its geometry: getGeometry lends it, and a borrower that
+// ends it by mistake cannot pull it from under the feature.
 void HostFeature::setGeometry(IORXGeometry* geometry)
 {
     if (geometry == geometry_)
         return;
     if (geometry_)
-        geometry_->destroy();
+        destroyOwnedGeometry(geometry_);
     geometry_ = geometry;
+    if (geometry_)
+        adoptGeometry(geometry_);
 }
 
 IORXGeometry* HostFeature::detachGeometry()
 {
     IORXGeometry* g = geometry_;
     geometry_ = nullptr;
+    if (g)
+        disownGeometry(g);
     return g;
 }
 

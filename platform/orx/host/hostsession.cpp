@@ -1,5 +1,6 @@
 #include "orx/host/hostsession.h"
 
+#include "orx/host/geometrytools.h"
 #include "orx/host/hostfeature.h"
 #include "orx/host/hostfeaturevector.h"
 #include "orx/host/hostlogfile.h"
@@ -47,7 +48,7 @@ int32_t HostPropertyStore::getProperty(const char* name, IORXString& value) cons
 
 void HostPropertyStore::setProperty(const char* name, const char* value) { values_[str(name)] = str(value); }
 
-HostSession::HostSession(IORXLogFile* log) : log_(log) {}
+HostSession::HostSession(IORXLogFile* log) : log_(log), geometryTools_(&geometryTools()) {}
 
 HostSession::~HostSession() = default;
 

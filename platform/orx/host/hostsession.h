@@ -8,6 +8,7 @@
 #pragma once
 
 #include "orx/iorxsession.h"
+#include "orx/host/geometryappearance.h"
 
 #include <functional>
 #include <map>
@@ -97,9 +98,12 @@ private:
     HostSwitch switch_;
     HostPropertyStore properties_;
     std::map<std::string, HostFormat> formats_;
-    ORXGeometryTools* geometryTools_ = nullptr;
+    // A host session comes with the host's geometry tools and a resource
+    // store of its own; tests may put others in their place.
+    Resources ownResources_;
+    ORXGeometryTools* geometryTools_;
     IORXRasterTools* rasterTools_ = nullptr;
-    IORXResources* resources_ = nullptr;
+    IORXResources* resources_ = &ownResources_;
 };
 
 // Service 5: hands out the host's session and takes it back.
