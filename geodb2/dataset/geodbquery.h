@@ -69,8 +69,10 @@ public:
 
 private:
     uint32_t applySearchSettings(uint32_t searchOrder, uint32_t relation, const IORXString& relationText);
+    uint32_t buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometry>& geometry);
     uint32_t buildFilter(IGeodbCursor*& cursor, bool& searchable);
     uint32_t search(IGeodbCursor*& cursor);
+    uint32_t wrapCursor(com::Ptr<IUnknown> esriCursor, IGeodbCursor*& cursor, uint32_t failure);
 
     IORXLogFile* log_;
     GeodbReaderSettings* settings_;

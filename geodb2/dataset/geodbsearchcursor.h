@@ -25,6 +25,8 @@ class IORXSession;
 inline constexpr uint32_t kCursorExhausted = 402399;
 inline constexpr uint32_t kRowFetchFailed = 901774;
 inline constexpr uint32_t kUnknownDatasetKind = 901966;
+// Fetch failures in a row after which a cursor counts as exhausted.
+inline constexpr uint32_t kMaxConsecutiveFailures = 100;
 
 // The reading feature object of the dataset kind; with the fallback flag an
 // unknown kind gets a row feature, without it 901966 and status 1.
@@ -65,4 +67,5 @@ private:
     com::Ptr<IRow> currentRow_;
     IORXSession* session_ = nullptr;
     IORXFeatureVector* pending_ = nullptr;
+    uint32_t consecutiveFailures_ = 0;
 };

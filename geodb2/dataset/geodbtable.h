@@ -121,8 +121,9 @@ public:
     com::Ptr<ITable> table() const;
 
 protected:
-    // The writing side is not built yet: logs why and answers 1.
-    uint32_t writingNotAvailable(const char* operation);
+    // Operations not built yet (the writing side, version differences):
+    // logs which one and answers 1.
+    uint32_t notAvailable(const char* operation);
 
     IORXLogFile* log_;
     wyn::ex::UString formatDisplayName_;

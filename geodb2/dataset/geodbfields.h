@@ -1,0 +1,94 @@
+// GeodbFields: one field list and the row attached to it, in the host's
+// attribute terms.  Short-lived: made for one schema request, one list of
+// names, one row read or one feature written.
+#pragma once
+
+#include "dataset/igeodbfields.h"
+#include "dataset/tabledescription.h"
+
+#include "core/orxtvalhashdictionary.h"
+
+#include "com/ptr.h"
+#include "com/variant.h"
+#include "wyn/ustring.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct IDomain;
+struct IFeatureClass;
+struct IField;
+struct IFields;
+struct IRow;
+struct IRowBuffer;
+struct ISubtypes;
+struct IUnknown;
+class GeodbReaderSettings;
+class GeodbWriterSettings;
+class IORXLogFile;
+
+inline constexpr uint32_t kDomainQueryFailed = 901703;
+inline constexpr uint32_t kStringDomainNotRead = 901704;
+inline constexpr uint32_t kUnknownDomainType = 901706;
+inline constexpr uint32_t kDomainNameUnread = 901732;
+
+// Host attribute type codes given with a null value.
+inline constexpr int32_t kHostNullSmallInt = 6;
+inline constexpr int32_t kHostNullInteger = 13;
+inline constexpr int32_t kHostNullFloat = 8;
+inline constexpr int32_t kHostNullDouble = 9;
+inline constexpr int32_t kHostNullText = 12;
+inline constexpr int32_t kHostNullDateOrBlob = 11;
+
+class GeodbFields final : public IGeodbFields {
+public:
+    // Reading.
+    GeodbFields(IORXLogFile* log, GeodbReaderSettings* settings);
+    // Writing: the description of the table written and its class object.
+    GeodbFields(IORXLogFile* log, TableDescription description, GeodbWriterSettings* settings,
+                com::Ptr<IUnknown> classObject);
+    ~GeodbFields() override;
+
+    uint32_t declareSchemaAttributes(IORXFeature& schema) override;
+    uint32_t readRowValues(IORXFeature& feature) override;
+    uint32_t writeRowValues(IORXFeature& feature) override;
+
+    uint32_t setFields(com::Ptr<IFields> fields, com::Ptr<ISubtypes> subtypes);
+    uint32_t attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes);
+    uint32_t attachRowBuffer(com::Ptr<IFields> fields, com::Ptr<IRowBuffer> buffer);
+    void listFieldNames(std::vector<wyn::ex::UString>& names);
+    // 1 with the field's domain (its own, else its subtype's), else 0.
+    uint32_t findFieldDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
+                             IORXFeature& feature, com::Ptr<IDomain>& domain);
+    uint32_t findCodedValueDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
+                                  IORXFeature& feature, com::Ptr<IDomain>& domain);
+    uint32_t declareDomainAttribute(IORXFeature& schema, const std::string& name, com::Ptr<IDomain> domain);
+    uint32_t resolveCodedValue(IORXFeature& feature, const std::string& name, com::Ptr<IDomain> domain);
+
+    int32_t currentSubtypeCode() const { return currentSubtypeCode_; }
+    const ORXTValHashDictionary<std::string, std::string>& annotationColumns() const { return annotationColumns_; }
+
+private:
+    bool hasSubtypes() const;
+    void readValue(IORXFeature& feature, const std::string& name, int32_t fieldType, const VARIANT& value);
+    void readText(IORXFeature& feature, const std::string& name, int32_t fieldType, BSTR text);
+    void readBlob(IORXFeature& feature, const std::string& name, const VARIANT& value);
+    void buildAnnotationColumns();
+
+    IORXLogFile* log_;
+    com::Ptr<IFields> fields_;
+    com::Ptr<IRowBuffer> row_;
+    GeodbReaderSettings* readerSettings_ = nullptr;
+    GeodbWriterSettings* writerSettings_ = nullptr;
+    std::string tableName_;
+    GeodbSubtypeCodeNames* subtypeCodes_ = nullptr;
+    GeodbSubtypeNameCodes* subtypeNames_ = nullptr;
+    std::string subtypeFieldName_;
+    int32_t defaultSubtypeCode_ = 0;
+    ORXTValHashDictionary<std::string, std::string> annotationColumns_;
+    com::Ptr<IFeatureClass> featureClass_;
+    com::Ptr<ISubtypes> subtypes_;
+    int32_t currentSubtypeCode_ = 0;
+};

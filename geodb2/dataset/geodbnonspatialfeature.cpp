@@ -1,0 +1,315 @@
+#include "dataset/geodbnonspatialfeature.h"
+
+#include "dataset/geodbfields.h"
+
+#include "workspace/geodbutilities.h"
+
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/readersettings.h"
+
+#include "arcobjects/geodatabase.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxlogfile.h"
+#include "orx/orxpluginutil.h"
+
+namespace {
+
+bool isSubtypeCode(const VARIANT& value, int32_t& code)
+{
+    if (value.vt == VT_I2) {
+        code = value.iVal;
+        return true;
+    }
+    if (value.vt == VT_I4) {
+        code = value.lVal;
+        return true;
+    }
+    return false;
+}
+
+bool hasSubtypes(com::Ptr<ISubtypes> subtypes)
+{
+    VARIANT_BOOL has = VARIANT_FALSE;
+    if (subtypes)
+        subtypes->get_HasSubtype(&has);
+    return has != VARIANT_FALSE;
+}
+
+}  // namespace
+
+GeodbNonSpatialFeature::GeodbNonSpatialFeature(IORXLogFile* log, GeodbReaderSettings* settings)
+    : log_(log), readerSettings_(settings)
+{
+    if (settings)
+        tableName_ = settings->currentTableName.str();
+}
+
+GeodbNonSpatialFeature::GeodbNonSpatialFeature(IORXLogFile* log, const TableDescription& description,
+                                               GeodbWriterSettings* settings)
+    : log_(log), tableName_(description.name.str()), description_(description), writerSettings_(settings)
+{
+}
+
+GeodbNonSpatialFeature::~GeodbNonSpatialFeature() = default;
+
+uint32_t GeodbNonSpatialFeature::fetchFeature(IORXFeature& feature)
+{
+    if (readFeature(feature))
+        return 1;
+    if (fetchMode_ == 0) {
+        if (finishRead())
+            return 1;
+    } else if (fetchMode_ != 1) {
+        done_ = 1;
+    }
+    return 0;
+}
+
+uint32_t GeodbNonSpatialFeature::finishRead()
+{
+    if (fetchMode_ != 1)
+        done_ = 1;
+    return 0;
+}
+
+uint32_t GeodbNonSpatialFeature::getOID(int32_t& oid)
+{
+    if (row_) {
+        LONG value = 0;
+        if (FAILED(row_->get_OID(&value)))
+            return 0;
+        oid = value;
+        return 1;
+    }
+    if (cachedOid_ == kNoObjectId)
+        return 0;
+    oid = cachedOid_;
+    return 1;
+}
+
+uint32_t GeodbNonSpatialFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
+{
+    row_ = row;
+    table_ = table;
+    return 0;
+}
+
+uint32_t GeodbNonSpatialFeature::setRow(com::Ptr<IRow> row)
+{
+    row_ = row;
+    com::Ptr<ITable> table;
+    row_->get_Table(&table);
+    table_ = table;
+    return 0;
+}
+
+uint32_t GeodbNonSpatialFeature::setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor,
+                                              com::Ptr<ITable> table)
+{
+    rowBuffer_ = buffer;
+    cursor_ = cursor;
+    table_ = table;
+    return 0;
+}
+
+uint32_t GeodbNonSpatialFeature::setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor,
+                                                  com::Ptr<ITable> table)
+{
+    row_ = row;
+    cursor_ = cursor;
+    table_ = table;
+    return 0;
+}
+
+uint32_t GeodbNonSpatialFeature::readFeature(IORXFeature& feature)
+{
+    if (readerSettings_ && readerSettings_->useRichGeometry) {
+        if (ORXGeometryTools* tools = ORXPluginStatics::geometryTools())
+            feature.setGeometry(tools->createNullGeometry());
+    } else {
+        feature.setGeometryType(0);
+    }
+    const uint32_t status = fetchMode_ == 0 ? readRow(feature) : readRelatedRow(feature);
+    return status ? 1 : 0;
+}
+
+uint32_t GeodbNonSpatialFeature::readRow(IORXFeature& feature)
+{
+    feature.setFeatureType(tableName_.c_str());
+    if (readerSettings_->aliasMode != kAliasNone) {
+        com::Ptr<IObjectClass> objectClass(table_);
+        com::Bstr alias;
+        objectClass->get_AliasName(alias.out());
+        feature.setAttribute("geodb_feature_class_alias", SuperString(alias.get()).stdString().c_str());
+    }
+    feature.setAttribute("geodb_type", "geodb_table");
+    readOID(feature);
+    if (readRowValues(feature))
+        return 1;
+    if (readerSettings_->resolveSubtypeNames)
+        readSubtypeName(feature);
+    if (readerSettings_->relationshipMap.size() != 0)
+        fetchMode_ = beginRelationships(feature);
+    if (fetchMode_ != 0 && (readerSettings_->splitAtArcs || readerSettings_->splitComplexEdges))
+        return logNumberedMessage(log_, kORXError, kRelationshipsWhileSplitting);
+    return 0;
+}
+
+void GeodbNonSpatialFeature::readOID(IORXFeature& feature)
+{
+    VARIANT_BOOL hasOid = VARIANT_FALSE;
+    row_->get_HasOID(&hasOid);
+    if (!hasOid)
+        return;
+    LONG oid = 0;
+    row_->get_OID(&oid);
+    feature.setAttributeInt("geodb_oid", oid);
+    if (readerSettings_->logOid)
+        logNumberedMessage(log_, kORXInform, kObjectIdRead, int64ToString(oid));
+}
+
+uint32_t GeodbNonSpatialFeature::readValuesOf(com::Ptr<IRow> row, IORXFeature& feature)
+{
+    GeodbFields fields(log_, readerSettings_);
+    fields.attachRow(row, com::Ptr<ISubtypes>(table_));
+    return fields.readRowValues(feature) ? 1 : 0;
+}
+
+uint32_t GeodbNonSpatialFeature::readRowValues(IORXFeature& feature)
+{
+    return readValuesOf(row_, feature);
+}
+
+void GeodbNonSpatialFeature::readSubtypeName(IORXFeature& feature)
+{
+    com::Ptr<ISubtypes> subtypes(table_);
+    if (!hasSubtypes(subtypes))
+        return;
+    com::Bstr fieldName;
+    subtypes->get_SubtypeFieldName(fieldName.out());
+    com::Ptr<IFields> fields;
+    row_->get_Fields(&fields);
+    LONG index = -1;
+    fields->FindField(fieldName.get(), &index);
+    com::Variant value;
+    row_->get_Value(index, value.out());
+    int32_t code = 0;
+    if (!isSubtypeCode(value, code))
+        code = 0;
+    com::Bstr name;
+    subtypes->get_SubtypeName(code, name.out());
+    if (!name.empty())
+        feature.setAttributeFromString("geodb_subtype_name", ORXObsoleteStringImp(SuperString(name.get()).stdString()));
+}
+
+uint32_t GeodbNonSpatialFeature::beginRelationships(IORXFeature& feature)
+{
+    featureWorkspace_ = readerSettings_->featureWorkspace;
+    relationshipPosition_ = 0;
+    relationshipClass_ = nullptr;
+    currentRelationship_ = nullptr;
+    relatedSet_ = nullptr;
+    relationshipClassName_ = std::string();
+    relationshipClassNames_ = nullptr;
+    tableBrowseName_ = gdbGetBrowseName(table_);
+    const auto* names = readerSettings_->relationshipMap.lookup(tableBrowseName_);
+    if (!names || !*names)
+        return 0;
+    relationshipClassNames_ = names->get();
+    if (relationshipClassNames_->count() == 0)
+        return 0;
+    feature.setAttribute("geodb_feature_has_relationships", "yes");
+    return nextRelationship();
+}
+
+uint32_t GeodbNonSpatialFeature::nextRelationship()
+{
+    for (;;) {
+        if (relationshipClass_ && relatedSet_) {
+            com::Ptr<IUnknown> next;
+            if (relatedSet_->Next(&next) != S_FALSE && next) {
+                currentRelationship_ = next;
+                return 1;
+            }
+        }
+        relationshipClass_ = nullptr;
+        relatedSet_ = nullptr;
+        if (!relationshipClassNames_ || !featureWorkspace_)
+            return 0;
+        bool opened = false;
+        while (relationshipPosition_ < relationshipClassNames_->count()) {
+            const ORXObsoleteStringImp& name = (*relationshipClassNames_)[relationshipPosition_++];
+            relationshipClassName_ = name.str();
+            com::Ptr<IRelationshipClass> relationshipClass;
+            if (FAILED(featureWorkspace_->OpenRelationshipClass(relationshipClassName_.bstr(), &relationshipClass)) ||
+                !relationshipClass)
+                return 0;
+            com::Ptr<IObjectClass> origin;
+            relationshipClass->get_OriginClass(&origin);
+            com::Ptr<IDataset> originDataset(origin);
+            com::Bstr browseName;
+            if (originDataset)
+                originDataset->get_BrowseName(browseName.out());
+            if (SuperString(browseName.get()).stdString() != tableBrowseName_)
+                continue;
+            com::Ptr<ISet> related;
+            relationshipClass->GetRelationshipsForObject(com::Ptr<IObject>(row_), &related);
+            if (related)
+                related->Reset();
+            relationshipClass_ = relationshipClass;
+            relatedSet_ = related;
+            opened = true;
+            break;
+        }
+        if (!opened)
+            return 0;
+    }
+}
+
+uint32_t GeodbNonSpatialFeature::readRelatedRow(IORXFeature& feature)
+{
+    if (!relationshipClass_ || !currentRelationship_)
+        return logNumberedMessage(log_, kORXError, kNoRelationshipToRead);
+    LONG originOid = 0;
+    row_->get_OID(&originOid);
+    cachedOid_ = originOid;
+    com::Ptr<IObject> destination;
+    currentRelationship_->get_DestinationObject(&destination);
+    LONG destinationOid = 0;
+    destination->get_OID(&destinationOid);
+    feature.setFeatureType(relationshipClassName_.stdString().c_str());
+    feature.setAttributeInt("geodb_rel_origin_oid", originOid);
+    feature.setAttributeInt("geodb_rel_destination_oid", destinationOid);
+    VARIANT_BOOL attributed = VARIANT_FALSE;
+    relationshipClass_->get_IsAttributed(&attributed);
+    if (!attributed) {
+        feature.setAttribute("geodb_type", "geodb_relationship");
+    } else {
+        feature.setAttribute("geodb_type", "geodb_attributed_relationship");
+        if (readValuesOf(com::Ptr<IRow>(currentRelationship_), feature))
+            return 1;
+    }
+    fetchMode_ = nextRelationship();
+    return 0;
+}
+
+uint32_t GeodbNonSpatialFeature::notAvailable(const char* operation)
+{
+    logErrorWithLocation(log_, std::string(operation) + "() is not available yet (" + tableName_ + ").", __FILE__,
+                         __LINE__);
+    return 1;
+}
+
+// Storing rows comes with the writer's writing cursors.
+uint32_t GeodbNonSpatialFeature::writeFeature(IORXFeature&)
+{
+    return notAvailable("writeFeature");
+}
+
+uint32_t GeodbNonSpatialFeature::storeRow()
+{
+    return notAvailable("storeRow");
+}

@@ -1,0 +1,86 @@
+// GeodbNonSpatialFeature: the feature object of a table row, and the base
+// of every other feature class.  Reads a row's attributes, object ID,
+// subtype name, class alias and, when asked, the relationships the row
+// originates (one more host feature per relationship).
+#pragma once
+
+#include "dataset/igeodbfeature.h"
+#include "dataset/tabledescription.h"
+
+#include "core/superstring.h"
+
+#include "com/ptr.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+struct IFeatureWorkspace;
+struct IRelationship;
+struct IRelationshipClass;
+struct ISet;
+class GeodbReaderSettings;
+class GeodbWriterSettings;
+class IORXLogFile;
+class ORXObsoleteStringArrayImp;
+
+inline constexpr uint32_t kRelationshipsWhileSplitting = 402413;
+inline constexpr uint32_t kNoRelationshipToRead = 901966;
+inline constexpr uint32_t kObjectIdRead = 402390;
+inline constexpr int32_t kNoObjectId = std::numeric_limits<int32_t>::min();
+
+class GeodbNonSpatialFeature : public IGeodbFeature {
+public:
+    // Reading: the table name comes from the settings' current table.
+    GeodbNonSpatialFeature(IORXLogFile* log, GeodbReaderSettings* settings);
+    // Writing: the description of the table written.
+    GeodbNonSpatialFeature(IORXLogFile* log, const TableDescription& description, GeodbWriterSettings* settings);
+    ~GeodbNonSpatialFeature() override;
+
+    uint32_t fetchFeature(IORXFeature& feature) override;
+    uint32_t isDone() override { return done_; }
+    uint32_t writeFeature(IORXFeature& feature) override;
+    uint32_t getOID(int32_t& oid) override;
+    uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    bool isRasterFlag() override { return false; }
+    uint32_t setRow(com::Ptr<IRow> row) override;
+    uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    uint32_t readFeature(IORXFeature& feature) override;
+    uint32_t finishRead() override;
+    uint32_t storeRow() override;
+
+    uint32_t readRow(IORXFeature& feature);
+    void readOID(IORXFeature& feature);
+    uint32_t readRowValues(IORXFeature& feature);
+    void readSubtypeName(IORXFeature& feature);
+    uint32_t beginRelationships(IORXFeature& feature);
+    uint32_t nextRelationship();
+    uint32_t readRelatedRow(IORXFeature& feature);
+
+protected:
+    // Reads the values of any row of the table into the feature.
+    uint32_t readValuesOf(com::Ptr<IRow> row, IORXFeature& feature);
+    uint32_t notAvailable(const char* operation);
+
+    IORXLogFile* log_;
+    std::string tableName_;
+    com::Ptr<ITable> table_;
+    uint32_t done_ = 0;
+    GeodbReaderSettings* readerSettings_ = nullptr;
+    TableDescription description_;
+    GeodbWriterSettings* writerSettings_ = nullptr;
+    int32_t cachedOid_ = kNoObjectId;
+    com::Ptr<IRow> row_;
+    com::Ptr<IRowBuffer> rowBuffer_;
+    com::Ptr<ICursor> cursor_;
+    com::Ptr<ISet> relatedSet_;
+    com::Ptr<IRelationshipClass> relationshipClass_;
+    com::Ptr<IRelationship> currentRelationship_;
+    uint32_t fetchMode_ = 0;
+    SuperString relationshipClassName_;
+    std::string tableBrowseName_;
+    const ORXObsoleteStringArrayImp* relationshipClassNames_ = nullptr;
+    uint32_t relationshipPosition_ = 0;
+    com::Ptr<IFeatureWorkspace> featureWorkspace_;
+};

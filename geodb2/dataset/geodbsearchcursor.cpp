@@ -1,0 +1,204 @@
+#include "dataset/geodbsearchcursor.h"
+
+#include "dataset/geodbnonspatialfeature.h"
+#include "dataset/geodbspatialfeature.h"
+#include "dataset/igeodbfeature.h"
+
+#include "core/geodbutilitycenter.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/readersettings.h"
+
+#include "arcobjects/row.h"
+#include "arcobjects/table.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxfeaturevector.h"
+#include "orx/iorxlogfile.h"
+#include "orx/iorxsession.h"
+
+namespace {
+
+// Fetch failures that mean the cursor has nothing more to give.
+constexpr HRESULT kTableCursorExhausted[] = {static_cast<HRESULT>(0x80041538), static_cast<HRESULT>(0x80041351)};
+constexpr HRESULT kFeatureCursorExhausted[] = {static_cast<HRESULT>(0x80041538), static_cast<HRESULT>(0x8004151C),
+                                               static_cast<HRESULT>(0x80050199), static_cast<HRESULT>(0x80041576)};
+
+template <std::size_t N>
+bool isOneOf(HRESULT hr, const HRESULT (&codes)[N])
+{
+    for (HRESULT code : codes)
+        if (hr == code)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t datasetKind,
+                            GeodbReaderSettings* settings, uint32_t fallback)
+{
+    delete feature;
+    feature = nullptr;
+    switch (datasetKind) {
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 15:
+        feature = new GeodbSpatialFeature(log, settings);
+        return 0;
+    case 10:
+        feature = new GeodbNonSpatialFeature(log, settings);
+        return 0;
+    default:
+        // Annotation, dimension, network, raster and knowledge-graph rows
+        // are read by their own feature classes, which come later.
+        if (fallback) {
+            feature = new GeodbNonSpatialFeature(log, settings);
+            return 0;
+        }
+        if (log)
+            log->logMessageNum(kUnknownDatasetKind, kORXError);
+        return 1;
+    }
+}
+
+GeodbSearchCursor::GeodbSearchCursor(IORXLogFile* log, int32_t datasetKind, const IORXString& coordSysName,
+                                     GeodbReaderSettings* settings)
+    : settings_(settings), log_(log), coordSysName_(coordSysName), datasetKind_(datasetKind)
+{
+    if (settings)
+        tableName_ = settings->currentTableName;
+}
+
+GeodbSearchCursor::~GeodbSearchCursor()
+{
+    if (pending_) {
+        pending_->clearAndDestroy();
+        session_->destroyFeatureVector(pending_);
+    }
+}
+
+uint32_t GeodbSearchCursor::setTableAndCursor(com::Ptr<IUnknown> cursor)
+{
+    cursor_ = cursor;
+    featureCursor_ = cursor;
+    if (getUtilityService(log_, session_))
+        return 1;
+    pending_ = session_->createFeatureVector();
+    return pending_ ? 0 : 1;
+}
+
+uint32_t GeodbSearchCursor::readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
+{
+    gotFeature = 0;
+    endOfData = 0;
+    if (pending_ && pending_->count()) {
+        IORXFeature* earlier = pending_->removeLast();
+        earlier->swapContents(feature);
+        session_->destroyFeature(earlier);
+        gotFeature = 1;
+        return 0;
+    }
+    return readRow(feature, gotFeature, endOfData);
+}
+
+uint32_t GeodbSearchCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, int32_t& gotFeature,
+                                                  int32_t& endOfData)
+{
+    const uint32_t status = readNextFeature(feature, gotFeature, endOfData);
+    if (!status)
+        row = currentRow_;
+    return status;
+}
+
+void GeodbSearchCursor::warnOnce(uint32_t number, HRESULT hr)
+{
+    if (!settings_) {
+        logNumberedMessage(log_, kORXWarning, number, tableName_.str(), int64ToString(hr));
+        return;
+    }
+    logNumberedMessageOnce(settings_->reportedWarnings, onceKey(tableName_.str(), number), log_, kORXWarning, number,
+                           tableName_.str(), int64ToString(hr));
+}
+
+// The next row, or none: at the end (endOfData set) and after a failure,
+// which is warned once per table.
+uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
+{
+    HRESULT hr = S_OK;
+    if (featureCursor_) {
+        currentRow_ = nullptr;
+        com::Ptr<IFeature> next;
+        hr = featureCursor_->NextFeature(&next);
+        if (hr == S_OK) {
+            currentRow_ = next;
+            row = currentRow_;
+        }
+    } else {
+        com::Ptr<ICursor> cursor(cursor_);
+        hr = cursor->NextRow(&row);
+    }
+    if (hr == S_FALSE) {
+        row = nullptr;
+        endOfData = 1;
+        return 0;
+    }
+    if (FAILED(hr)) {
+        row = nullptr;
+        const bool exhausted = featureCursor_ ? isOneOf(hr, kFeatureCursorExhausted) : isOneOf(hr, kTableCursorExhausted);
+        warnOnce(exhausted ? kCursorExhausted : kRowFetchFailed, hr);
+        // The row is skipped and the caller asks again; a cursor that keeps
+        // failing without moving on ends the table instead of being asked
+        // for ever.
+        if (exhausted || ++consecutiveFailures_ >= kMaxConsecutiveFailures)
+            endOfData = 1;
+        return 0;
+    }
+    consecutiveFailures_ = 0;
+    return 0;
+}
+
+void GeodbSearchCursor::applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature)
+{
+    if (featureCursor_ && !rowFeature.isRasterFlag())
+        feature.setCoordSys(coordSysName_.data());
+}
+
+uint32_t GeodbSearchCursor::readParts(IGeodbFeature& rowFeature, IORXFeature& feature)
+{
+    applyCoordSys(rowFeature, feature);
+    while (rowFeature.isDone() != 1) {
+        IORXFeature* earlier = session_->createFeature();
+        if (!earlier)
+            return 1;
+        earlier->swapContents(feature);
+        pending_->append(earlier);
+        if (rowFeature.fetchFeature(feature))
+            return 1;
+        applyCoordSys(rowFeature, feature);
+    }
+    return 0;
+}
+
+uint32_t GeodbSearchCursor::readRow(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
+{
+    com::Ptr<IRow> row;
+    fetchRow(row, endOfData);
+    if (!row)
+        return 0;
+    IGeodbFeature* rowFeature = nullptr;
+    if (createGeodbFeature(rowFeature, log_, datasetKind_, settings_, 0))
+        return 1;
+    if (!table_)
+        row->get_Table(&table_);
+    if (!rowFeature)
+        return 0;
+    gotFeature = 1;
+    uint32_t status = 0;
+    if (rowFeature->setRowAndTable(row, table_) || rowFeature->fetchFeature(feature) ||
+        readParts(*rowFeature, feature))
+        status = 1;
+    delete rowFeature;
+    return status;
+}

@@ -1,0 +1,68 @@
+// GeodbSpatialFeature: the feature object of a feature-class row.  The
+// shape's geometry type chooses a converter; the row becomes one host
+// feature, or several when the converter hands the shape out in pieces,
+// each piece carrying the row's attributes.  Geometry goes straight onto
+// the feature (classic) or as a host geometry object (rich), as the reader
+// asks.
+#pragma once
+
+#include "dataset/geodbnonspatialfeature.h"
+
+#include "geometry/igeodbgeometry.h"
+
+#include <memory>
+
+struct IFeatureBuffer;
+struct IGeometry;
+
+inline constexpr uint32_t kGeometryTypeUnread = 901697;
+inline constexpr uint32_t kObjectIdOfPiece = 402391;
+
+class GeodbSpatialFeature : public GeodbNonSpatialFeature {
+public:
+    GeodbSpatialFeature(IORXLogFile* log, GeodbReaderSettings* settings);
+    GeodbSpatialFeature(IORXLogFile* log, const TableDescription& description, int32_t datasetKind,
+                        GeodbWriterSettings* settings);
+    ~GeodbSpatialFeature() override;
+
+    uint32_t writeFeature(IORXFeature& feature) override;
+    uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    uint32_t setRow(com::Ptr<IRow> row) override;
+    uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    uint32_t readFeature(IORXFeature& feature) override;
+    uint32_t finishRead() override;
+
+    virtual uint32_t determineGeometryType();
+    virtual uint32_t createGeometryReader(com::Ptr<IGeometry> shape);
+    virtual uint32_t createCurveGeometryReader(com::Ptr<IGeometry> shape);
+    virtual uint32_t readAttributes(IORXFeature& feature);
+    virtual uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs);
+    virtual uint32_t readGeometryIntoFeature(IORXFeature& feature);
+    virtual uint32_t writeGeometry(IORXGeometry& geometry, const std::string& name);
+    virtual uint32_t writeCurveGeometry(IORXFeature& feature);
+    virtual uint32_t readLinkedAnnotation(IORXFeature& feature);
+
+    // Whether the compound converter reads the shape.
+    bool isMultiPart(com::Ptr<IGeometry> shape);
+
+    int32_t geometryType() const { return geometryType_; }
+    IGeodbGeometry* geometryConverter() const { return converter_.get(); }
+
+protected:
+    // The rich form: a host geometry typed by its class, with its
+    // parameters and the converter's pairs.
+    uint32_t readRichGeometry(IORXFeature& feature);
+    // Classic arcs and ellipses become host arcs and ellipses again.
+    void rebuildClassicCurve(IORXFeature& feature);
+    void rebuildArc(IORXFeature& feature);
+    void rebuildEllipse(IORXFeature& feature);
+    void logPieceOid(IORXFeature& feature);
+    bool isAnnotationFeature() const { return false; }
+
+    int32_t geometryType_ = 0;
+    com::Ptr<IUnknown> derivedInterface_;
+    com::Ptr<IFeatureBuffer> featureBuffer_;
+    std::unique_ptr<IGeodbGeometry> converter_;
+    IORXFeature* attributeCache_ = nullptr;
+};

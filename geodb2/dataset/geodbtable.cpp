@@ -1,0 +1,451 @@
+#include "dataset/geodbtable.h"
+
+#include "dataset/geodbfields.h"
+#include "dataset/geodbquery.h"
+#include "dataset/geodbsearchcursor.h"
+
+#include "core/geodbformattypes.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/readersettings.h"
+#include "core/smallstrings.h"
+#include "core/superstring.h"
+#include "core/writersettings.h"
+
+#include "arcobjects/geodatabase.h"
+#include "com/apartment.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxlogfile.h"
+#include "orx/orxpluginutil.h"
+
+#include <limits>
+
+namespace {
+
+// Interfaces the table is asked for by identifier only.
+constexpr IID kVersionedTableIid = com::makeGuid("AA983A4D-8488-11D2-AAE2-00C04FA37585");
+
+wyn::ex::UString displayNameFor(GeodbFormatType formatType)
+{
+    if (formatType == kFormatKnowledgeGraph)
+        return wyn::ex::UString("Esri Knowledge");
+    if (formatType == kFormatMobileGeodatabase)
+        return wyn::ex::UString("Esri Mobile Geodatabase");
+    return wyn::ex::UString("Esri Geodatabase");
+}
+
+std::string datasetName(com::Ptr<IDataset> dataset)
+{
+    com::Bstr name;
+    dataset->get_Name(name.out());
+    return SuperString(name.get()).stdString();
+}
+
+// Whether the object answers an interface the engine may not have; the
+// answer is released at once.
+bool offers(IUnknown* object, REFIID iid)
+{
+    void* answer = nullptr;
+    const HRESULT hr = object ? object->QueryInterface(iid, &answer) : E_NOINTERFACE;
+    if (SUCCEEDED(hr) && answer) {
+        static_cast<IUnknown*>(answer)->Release();
+        return true;
+    }
+    if (FAILED(hr) && hr != E_NOINTERFACE)
+        throw com::ComError(hr, nullptr);
+    return false;
+}
+
+}  // namespace
+
+GeodbTable::GeodbTable(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
+                       GeodbReaderSettings* settings)
+    : log_(log),
+      formatDisplayName_("Esri Geodatabase"),
+      tableName_(tableName),
+      whereClause_(whereClause),
+      readerSettings_(settings),
+      fieldAliases_(orxHashString, 16, orxEqualString)
+{
+    if (settings)
+        formatDisplayName_ = displayNameFor(settings->formatType);
+}
+
+GeodbTable::GeodbTable(IORXLogFile* log, const IORXString& featureTypeName, ParameterDictionary* settingsDictionary,
+                       std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings)
+    : log_(log),
+      formatDisplayName_("Esri Geodatabase"),
+      subtypeCodes_(std::make_unique<GeodbSubtypeCodeNames>(orxHashUInt32, 16, orxEqualUInt32)),
+      subtypeNames_(std::make_unique<GeodbSubtypeNameCodes>(orxHashString, 16, orxEqualString)),
+      definition_(std::move(definition)),
+      settingsDictionary_(settingsDictionary),
+      tableName_(featureTypeName),
+      writerSettings_(settings),
+      fieldAliases_(orxHashString, 16, orxEqualString)
+{
+    description_.name = ORXObsoleteStringImp(featureTypeName);
+    description_.subtypeCodes = subtypeCodes_.get();
+    description_.subtypeNames = subtypeNames_.get();
+    if (settings)
+        formatDisplayName_ = displayNameFor(settings->formatType);
+}
+
+GeodbTable::~GeodbTable() = default;
+
+com::Ptr<ITable> GeodbTable::table() const
+{
+    return table_;
+}
+
+bool GeodbTable::isOpen()
+{
+    return dataset_ != nullptr;
+}
+
+uint32_t GeodbTable::open(com::Ptr<IDataset> dataset)
+{
+    dataset_ = dataset;
+    table_ = dataset;
+    class_ = dataset;
+    if (!table_ && !class_) {
+        if (dataset)
+            return logNumberedMessage(log_, kORXError, kDatasetNotATable, datasetName(dataset));
+        return logNumberedMessage(log_, kORXError, kNoDatasetGiven);
+    }
+    if (!table_)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<IFields> fields;
+    table_->get_Fields(&fields);
+    fieldsEdit_ = fields;
+    // The engine keeps no versions of its local geodatabases: no table is
+    // registered as versioned, and versioned_ stays 0.
+    return 0;
+}
+
+uint32_t GeodbTable::initializeForReading(com::Ptr<IDataset> dataset)
+{
+    if (open(dataset))
+        return 1;
+    readFeatureDatasetName();
+    // An archive table would replace the table when archiving is on and an
+    // archive where clause was given; the engine keeps no archives, so the
+    // table itself is read.
+    if (checkHasSubtypes())
+        return 1;
+    subtypeFieldName_.clear();
+    if (hasSubtypes_) {
+        com::Ptr<ISubtypes> subtypes(table_);
+        if (subtypes) {
+            com::Bstr name;
+            subtypes->get_SubtypeFieldName(name.out());
+            subtypeFieldName_ = SuperString(name.get()).stdString();
+        }
+        if (subtypeFieldName_.empty())
+            hasSubtypes_ = 0;
+    }
+    return 0;
+}
+
+void GeodbTable::readFeatureDatasetName()
+{
+    com::Ptr<IFeatureClass> featureClass(table_);
+    if (!featureClass)
+        return;
+    com::Ptr<IFeatureDataset> featureDataset;
+    if (SUCCEEDED(featureClass->get_FeatureDataset(&featureDataset)) && featureDataset)
+        featureDatasetName_ = ORXObsoleteStringImp(datasetName(com::Ptr<IDataset>(featureDataset)));
+}
+
+void GeodbTable::setTableObject(com::Ptr<IUnknown> classObject)
+{
+    class_ = classObject;
+    table_ = classObject;
+}
+
+uint32_t GeodbTable::checkHasSubtypes()
+{
+    hasSubtypes_ = 0;
+    if (!class_)
+        return 0;
+    com::Ptr<ISubtypes> subtypes(class_);
+    if (!subtypes)
+        return 0;
+    VARIANT_BOOL has = VARIANT_FALSE;
+    subtypes->get_HasSubtype(&has);
+    if (has)
+        hasSubtypes_ = 1;
+    return 0;
+}
+
+uint32_t GeodbTable::getSchema(IORXFeature& feature, uint32_t& ready)
+{
+    ready = 1;
+    feature.setFeatureType(tableName_.data());
+    feature.setAttribute("orx_geometry{0}", "geodb_table");
+    com::Ptr<IFields> fields;
+    table_->get_Fields(&fields);
+    GeodbFields fieldList(log_, readerSettings_);
+    if (fieldList.setFields(fields, com::Ptr<ISubtypes>(table_)))
+        return 1;
+    return fieldList.declareSchemaAttributes(feature) ? 1 : 0;
+}
+
+uint32_t GeodbTable::getMetadataSchema(IORXFeature& feature, uint32_t& ready)
+{
+    ready = 1;
+    feature.setFeatureType(tableName_.data());
+    feature.setAttribute("orx_geometry{0}", "geodb_metadata");
+    feature.setSchemaAttribute("orx_feature_identifier", "char(254)");
+    feature.setSchemaAttribute("orx_num_entries", "integer");
+    feature.setSchemaAttribute("geodb_metadata_string", "char(254)");
+    feature.setSchemaAttribute("orx_contains_spatial_column", "char(3)");
+    return 0;
+}
+
+uint32_t GeodbTable::getMetadata(IORXFeature& feature, uint32_t& ready)
+{
+    if (addMetadataValues(feature))
+        return 1;
+    return addGeometryMetadata(feature, ready) ? 1 : 0;
+}
+
+uint32_t GeodbTable::addMetadataValues(IORXFeature& feature)
+{
+    feature.setFeatureType(tableName_.data());
+    feature.setAttribute("geodb_type", "geodb_metadata");
+    if (!featureDatasetName_.empty())
+        feature.setAttribute("geodb_feature_dataset", featureDatasetName_.data());
+    VARIANT_BOOL hasOid = VARIANT_FALSE;
+    table_->get_HasOID(&hasOid);
+    if (hasOid)
+        feature.setAttribute("orx_feature_identifier", getOIDFieldName().data());
+    const GeodbFormatType formatType = readerSettings_ ? readerSettings_->formatType : kFormatNone;
+    const WorkspaceCategory category = workspaceCategory(formatType);
+    if (category == kWorkspacePersonal || category == kWorkspaceFile) {
+        uint32_t count = 0;
+        if (countRows(count))
+            return 1;
+        feature.setAttributeInt("orx_num_entries", static_cast<int32_t>(count));
+    }
+    com::Ptr<IMetadata> metadata(table_);
+    if (metadata) {
+        com::Ptr<IPropertySet> properties;
+        metadata->get_Metadata(&properties);
+        com::Ptr<IXmlPropertySet> xml(properties);
+        if (xml) {
+            com::Bstr document;
+            xml->GetXml(com::Bstr(u"").get(), document.out());
+            feature.setAttribute("geodb_metadata_string", SuperString(document.get()).stdString().c_str());
+        }
+    }
+    return 0;
+}
+
+uint32_t GeodbTable::addGeometryMetadata(IORXFeature& feature, uint32_t& ready)
+{
+    ready = 1;
+    feature.setAttribute("orx_contains_spatial_column", "no");
+    ORXObsoleteStringArrayImp noGeometry;
+    noGeometry.append("orx_no_geom");
+    feature.setListAttribute("orx_geometry", noGeometry);
+    // A table has no extent: its metadata carries an area whose five
+    // vertices are all NaN.
+    if (ORXGeometryTools* tools = ORXPluginStatics::geometryTools()) {
+        const double nan[5] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::quiet_NaN()};
+        IORXLine* line = tools->createLineXY(5, nan, nan);
+        feature.setGeometry(tools->createAreaFromLine(line));
+    }
+    return 0;
+}
+
+uint32_t GeodbTable::countRows(uint32_t& count)
+{
+    count = 0;
+    com::Ptr<IQueryFilter> filter;
+    {
+        com::Ptr<IUnknown> made;
+        if (SUCCEEDED(CoCreateInstance(CLSID_QueryFilter, nullptr, CLSCTX_ALL, IUnknown::iid,
+                                       reinterpret_cast<void**>(&made))) &&
+            made && SUCCEEDED(OleRun(made)))
+            filter = made;
+    }
+    LONG rows = 0;
+    const HRESULT hr = table_->RowCount(filter, &rows);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kRowCountFailed, tableName_.str(), int64ToString(hr),
+                                  getComErrorText(table_, ITable::iid));
+    count = static_cast<uint32_t>(rows < 0 ? 0 : rows);
+    return 0;
+}
+
+ORXObsoleteStringImp GeodbTable::getOIDFieldName()
+{
+    com::Bstr name;
+    table_->get_OIDFieldName(name.out());
+    return ORXObsoleteStringImp(SuperString(name.get()).stdString());
+}
+
+uint32_t GeodbTable::getPrivileges()
+{
+    com::Ptr<IName> fullName;
+    dataset_->get_FullName(&fullName);
+    com::Ptr<ISQLPrivilege> privilege(fullName);
+    if (!privilege)
+        return 0;
+    LONG mask = 0;
+    privilege->get_SQLPrivileges(&mask);
+    return static_cast<uint32_t>(mask);
+}
+
+ORXObsoleteStringImp GeodbTable::getConfigurationKeyword()
+{
+    std::string keyword = "DEFAULTS";
+    if (settingsDictionary_ && !lookupParameter(*settingsDictionary_, "GEODB_CONFIG_KEYWORD", keyword))
+        logNumberedMessage(log_, kORXWarning, kNoConfigurationKeyword, tableName_.str(), "DEFAULTS");
+    return ORXObsoleteStringImp(keyword);
+}
+
+bool GeodbTable::getFields(com::Ptr<IFields>& fields)
+{
+    fields = nullptr;
+    if (!table_)
+        return true;
+    return table_->get_Fields(&fields) != S_OK;
+}
+
+bool GeodbTable::listFieldNames(std::vector<wyn::ex::UString>& names)
+{
+    GeodbFields fieldList(log_, readerSettings_);
+    com::Ptr<IFields> fields;
+    table_->get_Fields(&fields);
+    if (fieldList.setFields(fields, com::Ptr<ISubtypes>(table_)))
+        return true;
+    fieldList.listFieldNames(names);
+    return false;
+}
+
+uint32_t GeodbTable::resolveFieldNames(std::vector<std::string>& names)
+{
+    com::Ptr<IFields> fields;
+    HRESULT hr = table_->get_Fields(&fields);
+    if (FAILED(hr)) {
+        GEODB_LOG_COM_ERROR(log_, "ITablePtr::get_Fields", hr);
+        return 1;
+    }
+    const bool byAlias = readerSettings_ && readerSettings_->aliasMode == kAliasSchema;
+    std::vector<std::string> resolved;
+    for (const std::string& requested : names) {
+        const SuperString name(requested);
+        LONG index = -1;
+        if (byAlias) {
+            hr = fields->FindFieldByAliasName(name.bstr(), &index);
+            if (FAILED(hr)) {
+                GEODB_LOG_COM_ERROR(log_, "IFieldsPtr::FindFieldByAliasName", hr);
+                return 1;
+            }
+            if (index < 0)
+                continue;
+            com::Ptr<IField> field;
+            hr = fields->get_Field(index, &field);
+            if (FAILED(hr)) {
+                GEODB_LOG_COM_ERROR(log_, "IFieldsPtr::get_Field", hr);
+                return 1;
+            }
+            com::Bstr fieldName;
+            hr = field->get_Name(fieldName.out());
+            if (FAILED(hr)) {
+                GEODB_LOG_COM_ERROR(log_, "IFieldPtr::get_Name", hr);
+                return 1;
+            }
+            resolved.push_back(SuperString(fieldName.get()).stdString());
+        } else {
+            hr = fields->FindField(name.bstr(), &index);
+            if (FAILED(hr)) {
+                GEODB_LOG_COM_ERROR(log_, "IFieldsPtr::FindField", hr);
+                return 1;
+            }
+            if (index >= 0)
+                resolved.push_back(requested);
+        }
+    }
+    names = std::move(resolved);
+    return 0;
+}
+
+uint32_t GeodbTable::createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor)
+{
+    cursor = nullptr;
+    if (!table_)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<IQueryFilter> filter = query.filter();
+    com::Ptr<ICursor> esriCursor;
+    const HRESULT hr = table_->Search(filter, recycling, &esriCursor);
+    if (FAILED(hr)) {
+        logNumberedMessage(log_, kORXWarning, kSearchFailed, tableName_.str(), int64ToString(hr),
+                           getComErrorText(table_, ITable::iid));
+        return 0;
+    }
+    auto* search = new GeodbSearchCursor(log_, getDatasetKind(), getCoordSysName(), readerSettings_);
+    if (search->setTableAndCursor(com::Ptr<IUnknown>(esriCursor))) {
+        delete search;
+        return 1;
+    }
+    cursor = search;
+    return 0;
+}
+
+uint32_t GeodbTable::createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable>)
+{
+    cursor = nullptr;
+    if (readerSettings_)
+        readerSettings_->currentTableName = tableName_;
+    // The engine keeps no versions of local geodatabases: a table without
+    // the version-difference interface has no differences to read.
+    if (!offers(table_, kVersionedTableIid)) {
+        logNumberedMessage(log_, kORXError, kNotVersioned, tableName_.str());
+        return 1;
+    }
+    return notAvailable("createDifferenceCursor");
+}
+
+uint32_t GeodbTable::prepareForWriting()
+{
+    description_.name = tableName_;
+    description_.subtypeCodes = subtypeCodes_.get();
+    description_.subtypeNames = subtypeNames_.get();
+    description_.subtypeFieldName = subtypeFieldName_;
+    description_.defaultSubtypeCode = defaultSubtypeCode_;
+    return 0;
+}
+
+uint32_t GeodbTable::notAvailable(const char* operation)
+{
+    logErrorWithLocation(log_, std::string(operation) + "() is not available yet (" + tableName_.str() + ").",
+                         __FILE__, __LINE__);
+    return 1;
+}
+
+// The writing side of the table comes with the writer's table creation
+// and writing cursors.
+uint32_t GeodbTable::create() { return notAvailable("create"); }
+uint32_t GeodbTable::initializeForWriting(com::Ptr<IDataset>) { return notAvailable("initializeForWriting"); }
+uint32_t GeodbTable::defineForWriting(IORXFeature&, com::Ptr<IUnknown>) { return notAvailable("defineForWriting"); }
+uint32_t GeodbTable::createInsertCursor(IGeodbCursor*& cursor)
+{
+    cursor = nullptr;
+    return notAvailable("createInsertCursor");
+}
+uint32_t GeodbTable::createUpdateCursor(IGeodbCursor*& cursor)
+{
+    cursor = nullptr;
+    return notAvailable("createUpdateCursor");
+}
+uint32_t GeodbTable::createFieldList() { return notAvailable("createFieldList"); }
+uint32_t GeodbTable::addSystemFields() { return notAvailable("addSystemFields"); }
+uint32_t GeodbTable::addAttributeFields() { return notAvailable("addAttributeFields"); }
+uint32_t GeodbTable::addField(com::Ptr<IField>) { return notAvailable("addField"); }
+uint32_t GeodbTable::addFields(com::Ptr<IFields>) { return notAvailable("addFields"); }
+uint32_t GeodbTable::afterCreate() { return notAvailable("afterCreate"); }

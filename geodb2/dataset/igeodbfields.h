@@ -1,0 +1,20 @@
+// The bridge between a geodatabase field list and host attributes: the
+// schema of a table, the values of a row read, the values of a row written.
+#pragma once
+
+#include <cstdint>
+
+class IORXFeature;
+
+class IGeodbFields {
+public:
+    IGeodbFields() = default;
+    IGeodbFields(const IGeodbFields&) = delete;
+    IGeodbFields& operator=(const IGeodbFields&) = delete;
+
+    virtual ~IGeodbFields() = default;                           // 0
+    // One schema attribute per field that has a host type.
+    virtual uint32_t declareSchemaAttributes(IORXFeature& schema) = 0;  // 1
+    virtual uint32_t readRowValues(IORXFeature& feature) = 0;    // 2
+    virtual uint32_t writeRowValues(IORXFeature& feature) = 0;   // 3
+};

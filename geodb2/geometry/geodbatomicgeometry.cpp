@@ -1,0 +1,164 @@
+#include "geometry/geodbatomicgeometry.h"
+
+#include "dataset/tabledescription.h"
+
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometrycollections.h"
+#include "arcobjects/row.h"
+#include "arcobjects/spatialreference.h"
+#include "com/apartment.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxlogfile.h"
+
+namespace {
+
+// Shape refusals of a feature buffer.
+constexpr HRESULT kShapeOutsideXYDomain = static_cast<HRESULT>(0x80040904);
+constexpr HRESULT kShapeOutsideZDomain = static_cast<HRESULT>(0x80040905);
+constexpr HRESULT kShapeNotSimpleEnough = static_cast<HRESULT>(0x80040907);
+
+}  // namespace
+
+template <class I>
+com::Ptr<I> createEsriObject(REFCLSID clsid)
+{
+    com::Ptr<IUnknown> object;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid, reinterpret_cast<void**>(&object))) ||
+        !object)
+        return nullptr;
+    if (FAILED(OleRun(object)))
+        return nullptr;
+    com::Ptr<I> wanted;
+    if (FAILED(object->QueryInterface(I::iid, reinterpret_cast<void**>(&wanted))))
+        return nullptr;
+    return wanted;
+}
+
+template com::Ptr<IGeometry> createEsriObject<IGeometry>(REFCLSID);
+template com::Ptr<IPoint> createEsriObject<IPoint>(REFCLSID);
+
+GeodbAtomicGeometry::GeodbAtomicGeometry(IORXLogFile* log, GeodbReaderSettings* settings)
+    : log_(log), readerSettings_(settings)
+{
+}
+
+GeodbAtomicGeometry::GeodbAtomicGeometry(IORXLogFile* log, const TableDescription* description)
+    : log_(log), description_(description)
+{
+}
+
+GeodbAtomicGeometry::~GeodbAtomicGeometry() = default;
+
+uint32_t GeodbAtomicGeometry::setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType)
+{
+    shape_ = shape;
+    geometryType_ = geometryType;
+    return checkSourceType() ? 1 : 0;
+}
+
+uint32_t GeodbAtomicGeometry::setTargetFeatureBuffer(com::Ptr<IFeatureBuffer> buffer, int32_t geometryType)
+{
+    targetFeatureBuffer_ = buffer;
+    geometryType_ = geometryType;
+    return 0;
+}
+
+uint32_t GeodbAtomicGeometry::setTargetElement(com::Ptr<IUnknown> element, int32_t geometryType)
+{
+    targetElement_ = element;
+    geometryType_ = geometryType;
+    return 0;
+}
+
+uint32_t GeodbAtomicGeometry::setTargetObject(com::Ptr<IUnknown> object, int32_t geometryType)
+{
+    targetObject_ = object;
+    geometryType_ = geometryType;
+    return 0;
+}
+
+uint32_t GeodbAtomicGeometry::setTargetCollection(com::Ptr<IGeometryCollection> collection, int32_t geometryType)
+{
+    targetCollection_ = collection;
+    geometryType_ = geometryType;
+    return 0;
+}
+
+uint32_t GeodbAtomicGeometry::storePart(const std::string& name)
+{
+    if (targetFeatureBuffer_)
+        return storeInFeatureBuffer(name);
+    if (targetElement_)
+        return storeInElement();
+    if (targetObject_)
+        return storeInObject();
+    if (log_)
+        log_->logMessageNum(kUnexpectedGeometryKind, kORXError);
+    return 1;
+}
+
+uint32_t GeodbAtomicGeometry::storeInFeatureBuffer(const std::string& name)
+{
+    const HRESULT hr = targetFeatureBuffer_->putref_Shape(shape_);
+    if (SUCCEEDED(hr))
+        return 0;
+    if (hr == kShapeOutsideXYDomain || hr == kShapeOutsideZDomain)
+        logNumberedMessage(log_, kORXError, kShapeOutsideDomain, name);
+    else if (hr == kShapeNotSimpleEnough)
+        logNumberedMessage(log_, kORXError, kShapeNotSimple, name);
+    else
+        logNumberedMessage(log_, kORXError, kShapeNotStored, int64ToString(hr), getComErrorText(shape_, IGeometry::iid));
+    return 1;
+}
+
+// Elements (annotation graphics) and plain objects are targets of the
+// annotation conversions, which bring the interfaces they store through;
+// until then such a target stores nothing.
+uint32_t GeodbAtomicGeometry::storeInElement()
+{
+    logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+    return 1;
+}
+
+uint32_t GeodbAtomicGeometry::storeInObject()
+{
+    logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+    return 1;
+}
+
+uint32_t GeodbAtomicGeometry::hasZ() const
+{
+    return description_ ? description_->hasZ : 0;
+}
+
+uint32_t GeodbAtomicGeometry::hasM() const
+{
+    return description_ ? description_->hasM : 0;
+}
+
+uint32_t GeodbAtomicGeometry::shapeFlag3() const
+{
+    return description_ ? description_->reservedFlag : 0;
+}
+
+void GeodbAtomicGeometry::applyZDimension(IORXFeature& feature)
+{
+    if (feature.numCoords() != 0)
+        return;
+    com::Ptr<IZAware> zAware(shape_);
+    VARIANT_BOOL aware = VARIANT_FALSE;
+    zAware->get_ZAware(&aware);
+    if (aware)
+        feature.setDimension(3);
+}
+
+void GeodbAtomicGeometry::attachNewGeometry(com::Ptr<IGeometry> geometry)
+{
+    shape_ = geometry;
+    com::Ptr<ISpatialReference> reference = description_ ? description_->spatialReference : nullptr;
+    if (shape_)
+        shape_->putref_SpatialReference(reference);
+}

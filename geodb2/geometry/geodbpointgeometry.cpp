@@ -1,0 +1,301 @@
+#include "geometry/geodbpointgeometry.h"
+
+#include "geometry/orxendpointvisitor.h"
+
+#include "core/geodbtypevisitor.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometrycollections.h"
+#include "arcobjects/geometryfactory.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometryall.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxlogfile.h"
+#include "orx/orxpluginutil.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isNullGeometry(const IORXGeometry* geometry)
+{
+    return geometry && geometry->isKind(kORXNull);
+}
+
+// Shapes tagged as these are not points, whatever their coordinates.
+bool isNonPointKeyword(const std::string& keyword)
+{
+    return keyword == "geodb_arc" || keyword == "geodb_ellipse" || keyword == "geodb_dimension";
+}
+
+bool isAware(com::Ptr<IZAware> aware)
+{
+    VARIANT_BOOL value = VARIANT_FALSE;
+    aware->get_ZAware(&value);
+    return value != VARIANT_FALSE;
+}
+
+bool isAware(com::Ptr<IMAware> aware)
+{
+    VARIANT_BOOL value = VARIANT_FALSE;
+    aware->get_MAware(&value);
+    return value != VARIANT_FALSE;
+}
+
+}  // namespace
+
+GeodbPointGeometry::~GeodbPointGeometry() = default;
+
+uint32_t GeodbPointGeometry::checkSourceType()
+{
+    if (geometryType_ == esriGeometryPoint || geometryType_ == esriGeometryMultipoint)
+        return 0;
+    return logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+}
+
+// The point itself, or the first point of a multipoint.
+com::Ptr<IPoint> GeodbPointGeometry::sourcePoint() const
+{
+    com::Ptr<IPoint> point(shape_);
+    if (point)
+        return point;
+    com::Ptr<IPointCollection> points(shape_);
+    points->get_Point(0, &point);
+    if (!point)
+        throw com::ComError(E_POINTER, nullptr);
+    return point;
+}
+
+uint32_t GeodbPointGeometry::readPoint(IORXGeometry*& geometry)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools)
+        return 1;
+    com::Ptr<IPoint> point = sourcePoint();
+    double x = 0.0;
+    double y = 0.0;
+    point->QueryCoords(&x, &y);
+    IORXPoint* hostPoint = nullptr;
+    if (isAware(com::Ptr<IZAware>(point))) {
+        double z = 0.0;
+        point->get_Z(&z);
+        hostPoint = tools->createPoint3D(x, y, z);
+    } else {
+        hostPoint = tools->createPoint2D(x, y);
+    }
+    if (!hostPoint)
+        return 1;
+    if (isAware(com::Ptr<IMAware>(point))) {
+        double m = kNaN;
+        point->get_M(&m);
+        hostPoint->setMeasure(m);
+    }
+    if (geometry)
+        tools->releaseGeometry(geometry);
+    geometry = hostPoint;
+    return 0;
+}
+
+uint32_t GeodbPointGeometry::readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs)
+{
+    if (readPoint(geometry))
+        return 1;
+    exhausted_ = 1;
+    pairs.emplace_back("geodb_feature_is_simple");
+    pairs.emplace_back("yes");
+    return 0;
+}
+
+uint32_t GeodbPointGeometry::readGeometryIntoFeature(IORXFeature& feature)
+{
+    applyZDimension(feature);
+    feature.setGeometryType(kORXTypePoint);
+    com::Ptr<IPoint> point = sourcePoint();
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    point->QueryCoords(&x, &y);
+    if (isAware(com::Ptr<IZAware>(point)))
+        point->get_Z(&z);
+    feature.addCoordinate(x, y, z);
+    feature.setAttribute("geodb_type", "geodb_point");
+    if (isAware(com::Ptr<IMAware>(point))) {
+        double m = kNaN;
+        point->get_M(&m);
+        feature.setAttribute("geodb_measures", doubleToString(m).c_str());
+    }
+    exhausted_ = 1;
+    feature.setAttribute("geodb_feature_is_simple", "yes");
+    return 0;
+}
+
+uint32_t GeodbPointGeometry::rejectGeometry(const IORXString& name)
+{
+    return logNumberedMessage(log_, kORXError, kNotAPointGeometry, std::string(name.data(), name.length()));
+}
+
+uint32_t GeodbPointGeometry::checkGeometry(IORXGeometry& geometry, const IORXString& name)
+{
+    if (isNullGeometry(&geometry))
+        return 0;
+    GeodbTypeVisitor visitor(GeodbTypeVisitor::kUndefined);
+    if (const int status = geometry.acceptGeometryVisitorConst(visitor))
+        return static_cast<uint32_t>(status);
+    if (geometry.getTypeCode() == kORXTypePoint && !isNonPointKeyword(visitor.getKeyword()))
+        return 0;
+    return rejectGeometry(name);
+}
+
+uint32_t GeodbPointGeometry::checkFeatureGeometry(IORXFeature& feature, const IORXString& name)
+{
+    if (isNullGeometry(feature.getGeometry()))
+        return 0;
+    ORXObsoleteStringImp type;
+    feature.getAttribute("geodb_type", type);
+    if (feature.getGeometryType() == kORXTypePoint && !isNonPointKeyword(type.str()))
+        return 0;
+    return rejectGeometry(name);
+}
+
+com::Ptr<IPoint> GeodbPointGeometry::newPoint()
+{
+    attachNewGeometry(createEsriObject<IGeometry>(CLSID_Point));
+    return com::Ptr<IPoint>(shape_);
+}
+
+uint32_t GeodbPointGeometry::setCoordinates(double x, double y, double z)
+{
+    com::Ptr<IPoint> point(shape_);
+    HRESULT hr = point->put_X(x);
+    if (SUCCEEDED(hr))
+        hr = point->put_Y(y);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(hr),
+                                  getComErrorText(point, IPoint::iid));
+    if (!hasZ())
+        return 0;
+    if (std::isnan(z))
+        z = 0.0;
+    com::Ptr<IZAware> zAware(point);
+    hr = zAware->put_ZAware(VARIANT_TRUE);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kZAwarenessNotSet, int64ToString(hr),
+                                  getComErrorText(point, IPoint::iid));
+    hr = point->put_Z(z);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(hr),
+                                  getComErrorText(point, IPoint::iid));
+    return 0;
+}
+
+uint32_t GeodbPointGeometry::setMeasure(bool hasValue, double measure, const std::string& name)
+{
+    if (!hasM())
+        return 0;
+    com::Ptr<IMAware> mAware(shape_);
+    HRESULT hr = mAware->put_MAware(VARIANT_TRUE);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kMAwarenessNotSet, int64ToString(hr),
+                                  getComErrorText(shape_, IGeometry::iid));
+    if (!hasValue)
+        return 0;
+    com::Ptr<IPoint> point(shape_);
+    hr = point->put_M(measure);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kMeasureNotSet, name, int64ToString(hr),
+                                  getComErrorText(shape_, IGeometry::iid));
+    return 0;
+}
+
+uint32_t GeodbPointGeometry::buildFromGeometry(IORXGeometry& geometry, const std::string& name)
+{
+    const auto* point = static_cast<const IORXPoint*>(geometry.castTo(kORXPoint));
+    if (!point)
+        return 1;
+    const double z = hasZ() ? point->getZ() : kNaN;
+    if (setCoordinates(point->getX(), point->getY(), z))
+        return 1;
+    double measure = kNaN;
+    const bool hasMeasure = point->getMeasure(measure) == 0;
+    return setMeasure(hasMeasure, measure, name) ? 1 : 0;
+}
+
+uint32_t GeodbPointGeometry::buildFromFeature(IORXFeature& feature, IORXCoordinateList& list)
+{
+    const double z = hasZ() ? list.getZ(0) : kNaN;
+    if (setCoordinates(list.getX(0), list.getY(0), z))
+        return 1;
+    double measure = kNaN;
+    const bool hasMeasure = hasM() && feature.getAttributeReal("geodb_measures", measure) != 0;
+    return setMeasure(hasMeasure, measure, feature.getFeatureType()) ? 1 : 0;
+}
+
+uint32_t GeodbPointGeometry::writeGeometryParts(IORXGeometry& geometry, const std::string& name)
+{
+    if (!isNullGeometry(&geometry)) {
+        ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+        if (!tools)
+            return 1;
+        newPoint();
+        ORXEndPointVisitor visitor(ORXEndPointVisitor::kStart, *tools);
+        if (geometry.acceptGeometryVisitorConst(visitor))
+            return 1;
+        if (const IORXPoint* found = visitor.getFoundPoint()) {
+            if (buildFromGeometry(const_cast<IORXPoint&>(*found), name))
+                return 1;
+        }
+    }
+    return storePart(name) ? 1 : 0;
+}
+
+uint32_t GeodbPointGeometry::writeFeatureGeometryParts(IORXFeature& feature)
+{
+    if (!isNullGeometry(feature.getGeometry())) {
+        newPoint();
+        IORXCoordinateList* list = feature.getCoordinateList(1, 0);
+        uint32_t status = 0;
+        if (list && list->hasCoordinates())
+            status = buildFromFeature(feature, *list);
+        if (list)
+            feature.releaseCoordinateList(list);
+        if (status)
+            return 1;
+    }
+    return storePart(feature.getFeatureType()) ? 1 : 0;
+}
+
+uint32_t GeodbPointGeometry::appendToCollection()
+{
+    com::Ptr<IPointCollection> points(targetCollection_);
+    if (!points)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<IPoint> point(shape_);
+    const HRESULT hr = points->AddPoint(point, nullptr, nullptr);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kPointNotAdded, int64ToString(hr),
+                                  getComErrorText(shape_, IGeometry::iid));
+    return 0;
+}
+
+uint32_t GeodbPointGeometry::addPartFromGeometry(IORXGeometry& geometry, const std::string& name)
+{
+    newPoint();
+    if (buildFromGeometry(geometry, name))
+        return 1;
+    return appendToCollection();
+}
+
+uint32_t GeodbPointGeometry::addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list)
+{
+    newPoint();
+    if (buildFromFeature(feature, list))
+        return 1;
+    return appendToCollection();
+}

@@ -1,0 +1,48 @@
+// GeodbPointGeometry: one geodatabase point to one host point and back,
+// with its Z when the shape or table is Z-aware and its measure when it is
+// M-aware.  Also reads the first point of a multipoint, and appends points
+// to a multipoint being written.
+#pragma once
+
+#include "geometry/geodbatomicgeometry.h"
+
+struct IPoint;
+
+inline constexpr uint32_t kCoordinateNotSet = 901832;
+inline constexpr uint32_t kZAwarenessNotSet = 901864;
+inline constexpr uint32_t kMAwarenessNotSet = 901970;
+inline constexpr uint32_t kMeasureNotSet = 901947;
+inline constexpr uint32_t kPointNotAdded = 901861;
+inline constexpr uint32_t kNotAPointGeometry = 901883;
+
+class GeodbPointGeometry final : public GeodbAtomicGeometry {
+public:
+    using GeodbAtomicGeometry::GeodbAtomicGeometry;
+    ~GeodbPointGeometry() override;
+
+    bool isEmpty() override { return false; }
+    uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
+    uint32_t readGeometryIntoFeature(IORXFeature& feature) override;
+    int32_t hasNonLinearSegments() override { return 0; }
+    uint32_t checkGeometry(IORXGeometry& geometry, const IORXString& name) override;
+    uint32_t checkFeatureGeometry(IORXFeature& feature, const IORXString& name) override;
+    uint32_t writeGeometryParts(IORXGeometry& geometry, const std::string& name) override;
+    uint32_t writeFeatureGeometryParts(IORXFeature& feature) override;
+
+    uint32_t addPartFromGeometry(IORXGeometry& geometry, const std::string& name) override;
+    uint32_t addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
+    uint32_t checkSourceType() override;
+    uint32_t buildFromGeometry(IORXGeometry& geometry, const std::string& name) override;
+    uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
+
+    // The point alone as a host point: no pair, the exhausted flag kept.
+    uint32_t readPoint(IORXGeometry*& geometry);
+
+private:
+    com::Ptr<IPoint> sourcePoint() const;
+    com::Ptr<IPoint> newPoint();
+    uint32_t setCoordinates(double x, double y, double z);
+    uint32_t setMeasure(bool hasValue, double measure, const std::string& name);
+    uint32_t rejectGeometry(const IORXString& name);
+    uint32_t appendToCollection();
+};

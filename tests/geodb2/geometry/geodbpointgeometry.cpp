@@ -1,0 +1,304 @@
+// The point converter: geodatabase points (and the first point of a
+// multipoint) to host points and feature coordinates, and host points and
+// feature coordinates to geodatabase points with the table's Z and M.
+#include "geometry/geodbpointgeometry.h"
+
+#include "dataset/tabledescription.h"
+
+#include "../dataset/datasettesting.h"
+
+#include <cmath>
+
+using namespace dstest;
+
+namespace {
+
+class PointGeometry : public HostTest {
+protected:
+    orxhost::GeometryTools& tools = orxhost::geometryTools();
+};
+
+com::Ptr<IGeometry> multipoint(std::initializer_list<std::pair<double, double>> xy)
+{
+    com::Ptr<IPointCollection> points = create<IPointCollection>(CLSID_Multipoint);
+    for (auto [x, y] : xy)
+        points->AddPoint(point(x, y), nullptr, nullptr);
+    return com::Ptr<IGeometry>(points);
+}
+
+TEST_F(PointGeometry, ReadsPointsIntoFeatures)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> z, m;
+        int32_t dimension;
+        double expectedZ;
+        const char* measures;
+    } cases[] = {
+        {"2D", {}, {}, 2, 0.0, "<absent>"},
+        {"Z", 7.5, {}, 3, 7.5, "<absent>"},
+        {"M", {}, 12.25, 2, 0.0, "12.25"},
+        {"ZM", -3.0, 4.0, 3, -3.0, "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeodbPointGeometry converter(&log, &settings);
+        ASSERT_EQ(converter.setSourceGeometry(com::Ptr<IGeometry>(point(1.5, -2.5, c.z, c.m)), esriGeometryPoint), 0u);
+        EXPECT_FALSE(converter.isEmpty());
+        EXPECT_EQ(converter.isExhausted(), 0u);
+        orxhost::HostFeature feature;
+        feature.setDimension(2);
+        ASSERT_EQ(converter.readGeometryIntoFeature(feature), 0u);
+        EXPECT_EQ(converter.isExhausted(), 1u);
+        EXPECT_EQ(feature.getGeometryType(), 1u);
+        EXPECT_EQ(feature.getDimension(), c.dimension);
+        double x = 0, y = 0, z = 99;
+        ASSERT_EQ(feature.getCoordinate3D(0, x, y, z), 0);
+        EXPECT_EQ(x, 1.5);
+        EXPECT_EQ(y, -2.5);
+        if (c.dimension == 3)
+            EXPECT_EQ(z, c.expectedZ);
+        EXPECT_EQ(attribute(feature, "geodb_type"), "geodb_point");
+        EXPECT_EQ(attribute(feature, "geodb_feature_is_simple"), "yes");
+        EXPECT_EQ(attribute(feature, "geodb_measures"), c.measures);
+    }
+}
+
+TEST_F(PointGeometry, FeatureWithCoordinatesKeepsItsDimension)
+{
+    GeodbPointGeometry converter(&log, &settings);
+    converter.setSourceGeometry(com::Ptr<IGeometry>(point(1, 2, 3.0)), esriGeometryPoint);
+    orxhost::HostFeature feature;
+    feature.setDimension(2);
+    feature.addCoordinate(9, 9, 0);
+    converter.readGeometryIntoFeature(feature);
+    EXPECT_EQ(feature.getDimension(), 2);
+    EXPECT_EQ(feature.numCoords(), 2u);
+}
+
+TEST_F(PointGeometry, ReadsHostPointsWithZAndMeasure)
+{
+    GeodbPointGeometry converter(&log, &settings);
+    converter.setSourceGeometry(com::Ptr<IGeometry>(point(10, 20, 30.0, 40.0)), esriGeometryPoint);
+    IORXGeometry* geometry = tools.createPoint2D(0, 0);  // replaced by the read
+    GeodbNameValueList pairs;
+    ASSERT_EQ(converter.readGeometry(geometry, pairs), 0u);
+    const auto* hostPoint = static_cast<const IORXPoint*>(geometry->castTo(kORXPoint));
+    ASSERT_NE(hostPoint, nullptr);
+    EXPECT_EQ(hostPoint->getX(), 10);
+    EXPECT_EQ(hostPoint->getY(), 20);
+    EXPECT_EQ(hostPoint->getZ(), 30);
+    double m = 0;
+    EXPECT_EQ(hostPoint->getMeasure(m), 0);
+    EXPECT_EQ(m, 40);
+    EXPECT_EQ(pairs, (GeodbNameValueList{"geodb_feature_is_simple", "yes"}));
+    EXPECT_EQ(converter.isExhausted(), 1u);
+    tools.releaseGeometry(geometry);
+
+    GeodbPointGeometry flat(&log, &settings);
+    flat.setSourceGeometry(com::Ptr<IGeometry>(point(1, 2)), esriGeometryPoint);
+    IORXGeometry* plain = nullptr;
+    ASSERT_EQ(flat.readPoint(plain), 0u);
+    EXPECT_TRUE(std::isnan(static_cast<const IORXPoint*>(plain->castTo(kORXPoint))->getZ()));
+    EXPECT_EQ(flat.isExhausted(), 0u);
+    tools.releaseGeometry(plain);
+}
+
+TEST_F(PointGeometry, MultipointGivesItsFirstPoint)
+{
+    GeodbPointGeometry converter(&log, &settings);
+    ASSERT_EQ(converter.setSourceGeometry(multipoint({{5, 6}, {7, 8}}), esriGeometryMultipoint), 0u);
+    orxhost::HostFeature feature;
+    converter.readGeometryIntoFeature(feature);
+    double x = 0, y = 0;
+    feature.getCoordinate(0, x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
+}
+
+TEST_F(PointGeometry, OtherShapesAreRefused)
+{
+    GeodbPointGeometry converter(&log, &settings);
+    com::Ptr<IGeometry> line = create<IGeometry>(CLSID_Polyline);
+    EXPECT_EQ(converter.setSourceGeometry(line, esriGeometryPolyline), 1u);
+    EXPECT_TRUE(orxhost::test::logged(log, 901966, kORXError));
+}
+
+class PointWriting : public PointGeometry {
+protected:
+    void SetUp() override
+    {
+        PointGeometry::SetUp();
+        workspace = makeGeodatabase(dir.path());
+        description.spatialReference = wgs84();
+        useClass(false, false);
+    }
+
+    // The target: a buffer of a class with the description's Z and M.
+    void useClass(bool hasZ, bool hasM)
+    {
+        description.hasZ = hasZ;
+        description.hasM = hasM;
+        const std::u16string name = std::u16string(u"Points") + (hasZ ? u"Z" : u"") + (hasM ? u"M" : u"");
+        com::Ptr<IFeatureClass> featureClass =
+            makeFeatureClass(workspace, name, {esriGeometryPoint, hasZ, hasM, wgs84()});
+        buffer = nullptr;
+        ASSERT_EQ(featureClass->CreateFeatureBuffer(&buffer), S_OK);
+    }
+
+    com::Ptr<IPoint> stored()
+    {
+        com::Ptr<IGeometry> shape;
+        buffer->get_Shape(&shape);
+        return com::Ptr<IPoint>(shape);
+    }
+
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace;
+    com::Ptr<IFeatureBuffer> buffer;
+    TableDescription description;
+    orxhost::HostString name{"Points"};
+};
+
+TEST_F(PointWriting, ZAwareTableGetsZeroForAMissingZ)
+{
+    useClass(true, true);
+    GeodbPointGeometry converter(&log, &description);
+    converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+    IORXPoint* hostPoint = tools.createPoint2D(3, 4);
+    ASSERT_EQ(converter.checkGeometry(*hostPoint, name), 0u);
+    ASSERT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), 0u);
+    tools.releaseGeometry(hostPoint);
+    com::Ptr<IPoint> point = stored();
+    ASSERT_TRUE(point);
+    double z = 1, m = 0;
+    VARIANT_BOOL zAware = VARIANT_FALSE, mAware = VARIANT_FALSE;
+    com::Ptr<IZAware>(point)->get_ZAware(&zAware);
+    com::Ptr<IMAware>(point)->get_MAware(&mAware);
+    point->get_Z(&z);
+    point->get_M(&m);
+    EXPECT_TRUE(zAware);
+    EXPECT_EQ(z, 0.0);
+    EXPECT_TRUE(mAware);
+    EXPECT_TRUE(std::isnan(m));  // made M-aware, no measure given
+}
+
+TEST_F(PointWriting, FlatTableDropsTheZ)
+{
+    GeodbPointGeometry converter(&log, &description);
+    converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+    orxhost::HostFeature feature;
+    feature.setFeatureType("Points");
+    feature.setGeometryType(1);
+    feature.setDimension(3);
+    feature.addCoordinate(1, 2, 3);
+    ASSERT_EQ(converter.checkFeatureGeometry(feature, name), 0u);
+    ASSERT_EQ(converter.writeFeatureGeometryParts(feature), 0u);
+    com::Ptr<IPoint> point = stored();
+    VARIANT_BOOL zAware = VARIANT_TRUE;
+    com::Ptr<IZAware>(point)->get_ZAware(&zAware);
+    EXPECT_FALSE(zAware);
+    double x = 0, y = 0;
+    point->QueryCoords(&x, &y);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 2);
+}
+
+TEST_F(PointWriting, MeasureComesFromTheFeature)
+{
+    useClass(false, true);
+    GeodbPointGeometry converter(&log, &description);
+    converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+    orxhost::HostFeature feature;
+    feature.setGeometryType(1);
+    feature.addCoordinate(1, 2, 0);
+    feature.setAttributeReal("geodb_measures", 6.5);
+    ASSERT_EQ(converter.writeFeatureGeometryParts(feature), 0u);
+    double m = 0;
+    stored()->get_M(&m);
+    EXPECT_EQ(m, 6.5);
+}
+
+TEST_F(PointWriting, ChecksRefuseWhatIsNoPoint)
+{
+    GeodbPointGeometry converter(&log, &description);
+    IORXGeometry* null = tools.createNullGeometry();
+    EXPECT_EQ(converter.checkGeometry(*null, name), 0u);
+    tools.releaseGeometry(null);
+
+    const double xs[2] = {0, 1}, ys[2] = {0, 1};
+    IORXLine* line = tools.createLineXY(2, xs, ys);
+    EXPECT_EQ(converter.checkGeometry(*line, name), 901883u);
+    tools.releaseGeometry(line);
+
+    orxhost::HostFeature arc;
+    arc.setGeometryType(1);
+    arc.addCoordinate(0, 0, 0);
+    arc.setAttribute("geodb_type", "geodb_arc");
+    EXPECT_EQ(converter.checkFeatureGeometry(arc, name), 901883u);
+    EXPECT_TRUE(orxhost::test::logged(log, 901883, kORXError, {"Points"}));
+}
+
+TEST_F(PointWriting, RefusedShapesGiveTheirMessages)
+{
+    struct Case {
+        HRESULT hr;
+        uint32_t message;
+    } cases[] = {
+        {static_cast<HRESULT>(0x80040904), 901812},
+        {static_cast<HRESULT>(0x80040905), 901812},
+        {static_cast<HRESULT>(0x80040907), 901813},
+        {E_FAIL, 901833},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        GeodbPointGeometry converter(&log, &description);
+        converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+        com::faults().arm("IFeature::putref_Shape", c.hr, u"refused");
+        IORXPoint* hostPoint = tools.createPoint2D(3, 4);
+        EXPECT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), 1u);
+        tools.releaseGeometry(hostPoint);
+        EXPECT_TRUE(orxhost::test::loggedNumber(log, c.message, kORXError));
+    }
+    EXPECT_TRUE(orxhost::test::logged(log, 901812, kORXError, {"Points"}));
+    // Geometry objects keep no error information of their own.
+    EXPECT_TRUE(orxhost::test::logged(log, 901833, kORXError, {"-2147467259"}));
+}
+
+TEST_F(PointWriting, CoordinateRefusalIsReported)
+{
+    GeodbPointGeometry converter(&log, &description);
+    converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+    com::faults().arm("IPoint::put_Y", E_FAIL, u"no y");
+    IORXPoint* hostPoint = tools.createPoint2D(3, 4);
+    EXPECT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), 1u);
+    tools.releaseGeometry(hostPoint);
+    EXPECT_TRUE(orxhost::test::logged(log, 901832, kORXError, {"-2147467259"}));
+}
+
+TEST_F(PointWriting, WithoutATargetNothingIsStored)
+{
+    GeodbPointGeometry converter(&log, &description);
+    IORXPoint* hostPoint = tools.createPoint2D(3, 4);
+    EXPECT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), 1u);
+    tools.releaseGeometry(hostPoint);
+    EXPECT_EQ(log.messages(901966).size(), 1u);
+}
+
+TEST_F(PointWriting, PointsAreAppendedToAMultipoint)
+{
+    com::Ptr<IGeometryCollection> target = create<IGeometryCollection>(CLSID_Multipoint);
+    GeodbPointGeometry converter(&log, &description);
+    converter.setTargetCollection(target, esriGeometryMultipoint);
+    IORXPoint* first = tools.createPoint2D(1, 1);
+    IORXPoint* second = tools.createPoint2D(2, 2);
+    EXPECT_EQ(converter.addPartFromGeometry(*first, "Points"), 0u);
+    EXPECT_EQ(converter.addPartFromGeometry(*second, "Points"), 0u);
+    tools.releaseGeometry(first);
+    tools.releaseGeometry(second);
+    LONG count = 0;
+    com::Ptr<IPointCollection>(target)->get_PointCount(&count);
+    EXPECT_EQ(count, 2);
+}
+
+}  // namespace
