@@ -170,7 +170,7 @@ uint32_t GeodbFeatureClass::readFeatureDatasetSpatialReference()
 {
     com::Ptr<IGeoDataset> geoDataset(featureDataset_);
     if (!geoDataset) {
-        logNumberedMessage(log_, kORXWarning, kNoSpatialReference, tableName_.str());
+        logNumberedMessage(log_, kORXWarning, kFeatureDatasetWithoutSpatialReference, tableName_.str());
         return 0;
     }
     spatialReference_ = nullptr;

@@ -19,7 +19,7 @@ class GeodbSpatialReference;
 inline constexpr uint32_t kDatasetNotAFeatureClass = 901701;
 inline constexpr uint32_t kShapeFieldNameUnread = 901728;
 inline constexpr uint32_t kGeometryDefUnread = 901748;
-inline constexpr uint32_t kNoSpatialReference = 901740;
+inline constexpr uint32_t kFeatureDatasetWithoutSpatialReference = 901740;
 inline constexpr uint32_t kNullShapeType = 901695;
 inline constexpr uint32_t kUnsupportedGeometryKind = 901696;
 

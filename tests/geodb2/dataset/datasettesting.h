@@ -17,6 +17,7 @@
 #include "com/bstr.h"
 #include "com/fault.h"
 #include "com/variant.h"
+#include "orx/host/coordsys.h"
 #include "orx/host/geometrytools.h"
 #include "orx/host/hostfeature.h"
 #include "orx/host/hostlogfile.h"
@@ -234,7 +235,7 @@ class HostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        createUtilityCenter(&log, &services, nullptr);
+        createUtilityCenter(&log, &services, &coordSys);
         utilityCenterInstance()->addRef();
         ORXPluginStatics::setGeometryTools(&orxhost::geometryTools());
         ORXPluginStatics::setLogFile(&log);
@@ -249,6 +250,7 @@ protected:
     orxhost::HostLogFile log;
     orxhost::HostSession session{&log};
     orxhost::HostPluginServices services{session};
+    orxhost::HostCoordSysManager coordSys;
     GeodbReaderSettings settings{&log};
 };
 
