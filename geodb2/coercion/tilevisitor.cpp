@@ -100,18 +100,19 @@ uint32_t ORXTTileVisitor<D>::visit(const IORXTile& tile) {
   if constexpr (conversion == Conversion::Refused) {
     return 1;
   } else {
-    const void* maxCell = nullptr;
-    const void* minCell = nullptr;
-    if (!rangeCell(maxTile_, S, maxCell) || !rangeCell(minTile_, S, minCell)) return 1;
     const uint64_t count = tileCellCount(tile);
     if (count > destinationCellCount_) return 1;
     const void* sourceCells = tile.getCellData();
     if (count > 0 && (sourceCells == nullptr || destinationCells_ == nullptr)) return 1;
-    const void* sourceNodata = sourceNodataValue_ != nullptr ? sourceNodataCell.data() : nullptr;
     if constexpr (conversion == Conversion::ColourText) {
+      // Text of pixels reads neither the nodata cell nor the range.
       colourTextKernel(S)(1, count, sourceCells, destinationCells_, destinationCellSize_);
       return 0;
     } else {
+      const void* maxCell = nullptr;
+      const void* minCell = nullptr;
+      if (!rangeCell(maxTile_, S, maxCell) || !rangeCell(minTile_, S, minCell)) return 1;
+      const void* sourceNodata = sourceNodataValue_ != nullptr ? sourceNodataCell.data() : nullptr;
       return static_cast<uint32_t>(cellKernel(S, D)(count, sourceCells, sourceNodata, sourceCellSize,
                                                     destinationCells_, destinationNodataCell(), destinationCellSize_,
                                                     minCell, maxCell, options_));

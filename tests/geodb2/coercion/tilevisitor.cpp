@@ -271,6 +271,10 @@ TEST(TileVisitor, TextDestinationsAndTheOwnNodataCopy) {
   EXPECT_EQ(pixels->accept(tileForm), 0u);
   EXPECT_EQ(std::string(static_cast<const char*>(destination->getCellData()), 16),
             std::string("1,2,3\0\0\0" "40,50,6\0", 16));
+  // Text of pixels reads no range: range tiles of another kind do not matter.
+  const TilePtr wideRange = tileOf<uint16_t>(I::UINT16, {0});
+  ORXTTileVisitor<I::STRING> withRange(*destination, nullptr, nullptr, wideRange.get(), wideRange.get(), {});
+  EXPECT_EQ(pixels->accept(withRange), 0u);
   // A channel nodata cell becomes the whole 8-byte destination nodata cell.
   const TilePtr channels = tileOf<uint8_t>(I::RED8, {7, 8});
   const TilePtr channelNodata = tileOf<uint8_t>(I::RED8, {8});
