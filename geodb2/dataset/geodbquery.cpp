@@ -2,6 +2,7 @@
 
 #include "dataset/geodbsearchcursor.h"
 #include "dataset/geodbsearchsources.h"
+#include "dataset/geodbtable.h"
 #include "dataset/igeodbtable.h"
 #include "geometry/geodbpointgeometry.h"
 
@@ -81,6 +82,10 @@ uint32_t GeodbQuery::setTable(IGeodbTable& table)
     if (settings_) {
         settings_->currentTableName = ORXObsoleteStringImp(table.getName());
         settings_->auxiliaryText = text(table.getAuxiliaryText());
+        // The features of a table read name the feature dataset holding
+        // it; a descriptor's auxiliary text is something else.
+        const auto* rows = dynamic_cast<const GeodbTable*>(&table);
+        settings_->featureDatasetName = rows ? text(rows->featureDatasetName()) : std::string();
     }
     return 0;
 }

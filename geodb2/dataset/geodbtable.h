@@ -117,6 +117,7 @@ public:
     const wyn::ex::UString& formatDisplayName() const { return formatDisplayName_; }
     uint32_t hasSubtypes() const { return hasSubtypes_; }
     const std::string& subtypeFieldName() const { return subtypeFieldName_; }
+    const IORXString& featureDatasetName() const { return featureDatasetName_; }
     const TableDescription& tableDescription() const { return description_; }
     com::Ptr<ITable> table() const;
 

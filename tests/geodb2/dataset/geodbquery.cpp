@@ -1,0 +1,186 @@
+// The query object: where clauses, envelopes and constraint features select
+// rows of the engine; a spatial constraint on a table reads nothing; the
+// relation codes of the caller.
+#include "dataset/geodbquery.h"
+
+#include "dataset/geodbfeatureclass.h"
+#include "dataset/igeodbcursor.h"
+
+#include "datasettesting.h"
+
+#include "orx/host/hostfeaturevector.h"
+
+#include <set>
+
+using namespace dstest;
+
+namespace {
+
+class Query : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        settings.formatType = kFormatFile;
+        workspace = makeGeodatabase(dir.path());
+        esriClass = makeFeatureClass(workspace, u"Wells", {esriGeometryPoint, false, false, wgs84()},
+                                     {{u"Code", esriFieldTypeInteger}});
+        for (int i = 0; i < 5; ++i)
+            insertRow(esriClass, {{u"Code", com::Variant(int32_t{i})}},
+                      com::Ptr<IGeometry>(point(i * 10.0, i * 10.0, {}, {}, wgs84())));
+        wells = std::make_unique<GeodbFeatureClass>(orxhost::HostString("Wells"), &log, 1, orxhost::HostString(""),
+                                                    &settings);
+        ASSERT_EQ(wells->initializeForReading(datasetOf(esriClass)), 0u);
+    }
+
+    // The codes of every feature the query's cursor delivers; -1 for no cursor.
+    std::set<int32_t> codes(GeodbQuery& query)
+    {
+        IGeodbCursor* cursor = nullptr;
+        EXPECT_EQ(query.runSearch(nullptr, cursor), 0u) << orxhost::test::describe(log);
+        if (!cursor)
+            return {-1};
+        std::set<int32_t> found;
+        for (int guard = 0; guard < 100; ++guard) {
+            orxhost::HostFeature feature;
+            int32_t got = 0, end = 0;
+            EXPECT_EQ(cursor->readNextFeature(feature, got, end), 0u);
+            if (end)
+                break;
+            int32_t code = -2;
+            if (got && feature.getAttributeInt("Code", code))
+                found.insert(code);
+        }
+        delete cursor;
+        return found;
+    }
+
+    std::set<int32_t> envelope(double minX, double minY, double maxX, double maxY, const char* where = "")
+    {
+        GeodbQuery query(&log, &settings);
+        query.setTable(*wells);
+        query.setWhereClause(SuperString(where));
+        query.setEnvelopeSearch(minX, minY, maxX, maxY, kSearchSpatialFirst, 1, orxhost::HostString(""));
+        return codes(query);
+    }
+
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace;
+    com::Ptr<IFeatureClass> esriClass;
+    std::unique_ptr<GeodbFeatureClass> wells;
+};
+
+TEST_F(Query, WithoutConditionsEveryRowIsRead)
+{
+    GeodbQuery query(&log, &settings);
+    query.setTable(*wells);
+    EXPECT_EQ(codes(query), (std::set<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(query.filter());
+    EXPECT_EQ(settings.currentTableName.str(), "Wells");
+}
+
+TEST_F(Query, WhereClausesSelectRows)
+{
+    struct Case {
+        const char* where;
+        std::set<int32_t> codes;
+    } cases[] = {
+        {"Code >= 3", {3, 4}},
+        {"Code = 1 OR Code = 4", {1, 4}},
+        {"Code < 0", {}},
+    };
+    for (const Case& c : cases) {
+        GeodbQuery query(&log, &settings);
+        query.setTable(*wells);
+        query.setWhereClause(SuperString(c.where));
+        EXPECT_EQ(codes(query), c.codes) << c.where;
+    }
+}
+
+TEST_F(Query, EnvelopesSelectRows)
+{
+    EXPECT_EQ(envelope(5, 5, 25, 25), (std::set<int32_t>{1, 2}));
+    EXPECT_EQ(envelope(-1, -1, 100, 100, "Code <> 2"), (std::set<int32_t>{0, 1, 3, 4}));
+    EXPECT_EQ(envelope(41, 41, 50, 50), (std::set<int32_t>{}));
+}
+
+TEST_F(Query, ConstraintPointSelectsTheRowAtIt)
+{
+    orxhost::HostFeature constraint;
+    constraint.setGeometryType(1);
+    constraint.addCoordinate(30, 30, 0);
+    GeodbQuery query(&log, &settings);
+    query.setTable(*wells);
+    ASSERT_EQ(query.setFeatureSearch(constraint, kSearchSpatialFirst, 1, orxhost::HostString("")), 0u);
+    EXPECT_EQ(codes(query), (std::set<int32_t>{3}));
+}
+
+TEST_F(Query, ConstraintsThatCannotBecomeSearchShapes)
+{
+    GeodbQuery query(&log, &settings);
+    orxhost::HostFeature none;
+    EXPECT_EQ(query.setFeatureSearch(none, kSearchSpatialFirst, 1, orxhost::HostString("")), 901699u);
+
+    orxhost::HostFeature mixed;
+    orxhost::HostFeature pointPart, linePart;
+    pointPart.setGeometryType(1);
+    pointPart.addCoordinate(0, 0, 0);
+    linePart.setGeometryType(2);
+    linePart.addCoordinate(0, 0, 0);
+    linePart.addCoordinate(1, 1, 0);
+    orxhost::HostFeatureVector parts;
+    parts.append(&pointPart);
+    parts.append(&linePart);
+    ASSERT_EQ(mixed.buildAggregateFromFeatures(parts), 0);
+    parts.clear();
+    EXPECT_EQ(query.setFeatureSearch(mixed, kSearchSpatialFirst, 1, orxhost::HostString("")), 1u);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 901756, kORXError));
+}
+
+TEST_F(Query, SpatialConstraintOnATableReadsNothing)
+{
+    com::Ptr<ITable> esriTable = makeTable(workspace, u"Plain", {});
+    insertRow(esriTable, {});
+    GeodbTable table(orxhost::HostString("Plain"), &log, orxhost::HostString(""), &settings);
+    ASSERT_EQ(table.initializeForReading(datasetOf(esriTable)), 0u);
+    GeodbQuery query(&log, &settings);
+    query.setTable(table);
+    query.setEnvelopeSearch(0, 0, 1, 1, kSearchSpatialFirst, 1, orxhost::HostString(""));
+    EXPECT_EQ(codes(query), (std::set<int32_t>{-1}));
+    EXPECT_TRUE(orxhost::test::logged(log, 901759, kORXWarning, {"Plain"}));
+}
+
+TEST_F(Query, RelationCodesOfTheCaller)
+{
+    struct Case {
+        uint32_t code;
+        int32_t relation;
+        const char* description;
+    } cases[] = {
+        {0, 0, ""},  {1, 1, ""},  {2, 2, ""},  {3, 4, ""},           {4, 5, ""},
+        {5, 6, ""},  {6, 7, ""},  {7, 8, ""},  {10, 9, "TFFFTFFFT"}, {11, 9, "T*F**F***"},
+        {8, 1, ""},  {42, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        GeodbQuery query(&log, &settings);
+        query.setEnvelopeSearch(0, 0, 1, 1, kSearchAttributeFirst, c.code, orxhost::HostString("T*F**F***"));
+        EXPECT_EQ(query.spatialRelation(), c.relation);
+        EXPECT_EQ(query.relationDescription(), c.description);
+    }
+    EXPECT_EQ(log.messages(901719).size(), 2u);
+}
+
+// The relation is that of the search shape to the rows: an envelope
+// contains the points inside it and lies within none of them.
+TEST_F(Query, ContainsAndWithinRelateTheSearchShapeToTheRows)
+{
+    for (auto [code, expected] : {std::pair<uint32_t, std::set<int32_t>>{7, {0, 1}}, {6, {}}}) {
+        GeodbQuery query(&log, &settings);
+        query.setTable(*wells);
+        query.setEnvelopeSearch(-5, -5, 15, 15, kSearchAttributeFirst, code, orxhost::HostString(""));
+        EXPECT_EQ(codes(query), expected) << code;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The search cursor and the row features: every row of a table or feature
+// class becomes a host feature with its format attributes and point
+// geometry; fetch failures; rows that yield several features come out last
+// collected first.
+#include "dataset/geodbsearchcursor.h"
+
+#include "dataset/geodbfeatureclass.h"
+#include "dataset/geodbquery.h"
+#include "dataset/igeodbfeature.h"
+
+#include "datasettesting.h"
+
+#include "orx/iorxgeometryall.h"
+
+#include <set>
+
+using namespace dstest;
+
+namespace {
+
+class SearchCursor : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        settings.formatType = kFormatFile;
+        workspace = makeGeodatabase(dir.path());
+    }
+
+    // Every feature of the dataset, in delivery order.
+    std::vector<std::unique_ptr<orxhost::HostFeature>> readAll(IGeodbTable& table)
+    {
+        GeodbQuery query(&log, &settings);
+        query.setTable(table);
+        IGeodbCursor* cursor = nullptr;
+        EXPECT_EQ(query.runSearch(nullptr, cursor), 0u);
+        std::vector<std::unique_ptr<orxhost::HostFeature>> features;
+        if (!cursor)
+            return features;
+        for (int guard = 0; guard < 200; ++guard) {
+            auto feature = std::make_unique<orxhost::HostFeature>();
+            int32_t got = 0, end = 0;
+            EXPECT_EQ(cursor->readNextFeature(*feature, got, end), 0u) << orxhost::test::describe(log);
+            if (end)
+                break;
+            if (got)
+                features.push_back(std::move(feature));
+        }
+        delete cursor;
+        return features;
+    }
+
+    std::unique_ptr<GeodbFeatureClass> openClass(IUnknown* esriClass, const char* name, int32_t kind)
+    {
+        auto featureClass = std::make_unique<GeodbFeatureClass>(orxhost::HostString(name), &log, kind,
+                                                                orxhost::HostString(""), &settings);
+        EXPECT_EQ(featureClass->initializeForReading(datasetOf(esriClass)), 0u);
+        return featureClass;
+    }
+
+    std::unique_ptr<GeodbTable> openTable(IUnknown* esriTable, const char* name)
+    {
+        auto table = std::make_unique<GeodbTable>(orxhost::HostString(name), &log, orxhost::HostString(""), &settings);
+        EXPECT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
+        return table;
+    }
+
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace;
+};
+
+TEST_F(SearchCursor, PointRowsWithZAndM)
+{
+    com::Ptr<IFeatureDataset> dataset;
+    com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureDataset(bstr(u"Survey").get(), wgs84(), &dataset);
+    com::Ptr<IFeatureClass> esriClass = makeFeatureClass(
+        workspace, u"Wells", {esriGeometryPoint, true, true, wgs84()}, {{u"Code", esriFieldTypeInteger}}, dataset);
+    insertRow(esriClass, {{u"Code", com::Variant(int32_t{7})}},
+              com::Ptr<IGeometry>(point(10.5, 50.25, 120.0, 3.5, wgs84())));
+    auto wells = openClass(esriClass, "Wells", 1);
+    auto features = readAll(*wells);
+    ASSERT_EQ(features.size(), 1u);
+    const orxhost::HostFeature& feature = *features[0];
+    EXPECT_STREQ(feature.getFeatureType(), "Wells");
+    EXPECT_STREQ(feature.getCoordSys(), "EPSG:4326");
+    EXPECT_EQ(attribute(feature, "geodb_oid"), "1");
+    EXPECT_EQ(attribute(feature, "geodb_type"), "geodb_point");
+    EXPECT_EQ(attribute(feature, "geodb_feature_dataset"), "Survey");
+    EXPECT_EQ(attribute(feature, "geodb_measures"), "3.5");
+    EXPECT_EQ(attribute(feature, "Code"), "7");
+    EXPECT_EQ(feature.getGeometryType(), 1u);
+    EXPECT_EQ(feature.getDimension(), 3);
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(feature.getCoordinate3D(0, x, y, z), 0);
+    EXPECT_EQ(x, 10.5);
+    EXPECT_EQ(y, 50.25);
+    EXPECT_EQ(z, 120.0);
+}
+
+TEST_F(SearchCursor, RichGeometryGivesAHostPoint)
+{
+    settings.useRichGeometry = 1;
+    com::Ptr<IFeatureClass> esriClass = makeFeatureClass(workspace, u"Wells", {esriGeometryPoint, true});
+    insertRow(esriClass, {}, com::Ptr<IGeometry>(point(1, 2, 3.0)));
+    auto wells = openClass(esriClass, "Wells", 1);
+    auto features = readAll(*wells);
+    ASSERT_EQ(features.size(), 1u);
+    const IORXGeometry* geometry = features[0]->getGeometryConst();
+    ASSERT_NE(geometry, nullptr);
+    const auto* hostPoint = static_cast<const IORXPoint*>(geometry->castTo(kORXPoint));
+    ASSERT_NE(hostPoint, nullptr);
+    EXPECT_EQ(hostPoint->getZ(), 3.0);
+    EXPECT_EQ(attribute(*features[0], "geodb_type"), "geodb_point");
+    EXPECT_EQ(attribute(*features[0], "geodb_feature_is_simple"), "yes");
+}
+
+TEST_F(SearchCursor, ShapesWithoutAConverterAreReadWithoutGeometry)
+{
+    com::Ptr<IFeatureClass> multipoints = makeFeatureClass(workspace, u"Clusters", {esriGeometryMultipoint});
+    com::Ptr<IPointCollection> one = create<IPointCollection>(CLSID_Multipoint);
+    one->AddPoint(point(1, 1), nullptr, nullptr);
+    com::Ptr<IPointCollection> two = create<IPointCollection>(CLSID_Multipoint);
+    two->AddPoint(point(1, 1), nullptr, nullptr);
+    two->AddPoint(point(2, 2), nullptr, nullptr);
+    insertRow(multipoints, {}, com::Ptr<IGeometry>(one));
+    insertRow(multipoints, {}, com::Ptr<IGeometry>(two));
+    insertRow(multipoints, {});
+    auto clusters = openClass(multipoints, "Clusters", 2);
+    auto features = readAll(*clusters);
+    ASSERT_EQ(features.size(), 3u);
+    EXPECT_EQ(attribute(*features[0], "geodb_type"), "geodb_point");  // a single point
+    EXPECT_EQ(attribute(*features[1], "geodb_type"), "geodb_undefined");
+    EXPECT_EQ(features[1]->getGeometryType(), 0u);
+    EXPECT_EQ(attribute(*features[2], "geodb_type"), "geodb_undefined");  // no shape
+}
+
+TEST_F(SearchCursor, TableRowsWithSubtypeNamesAndAliases)
+{
+    com::Ptr<ITable> esriTable = makeTable(workspace, u"Owners", {{u"Kind", esriFieldTypeSmallInteger}});
+    com::Ptr<ISubtypes> subtypes(esriTable);
+    subtypes->put_SubtypeFieldName(bstr(u"Kind").get());
+    subtypes->AddSubtype(1, bstr(u"Private").get());
+    subtypes->AddSubtype(2, bstr(u"Public").get());
+    insertRow(esriTable, {{u"Kind", com::Variant(int16_t{2})}});
+    insertRow(esriTable, {{u"Kind", com::Variant(int16_t{9})}});
+    settings.aliasMode = kAliasOnDataFeatures;
+    settings.logOid = 1;
+    auto owners = openTable(esriTable, "Owners");
+    auto features = readAll(*owners);
+    ASSERT_EQ(features.size(), 2u);
+    EXPECT_EQ(attribute(*features[0], "geodb_type"), "geodb_table");
+    EXPECT_EQ(attribute(*features[0], "geodb_subtype_name"), "Public");
+    EXPECT_EQ(attribute(*features[1], "geodb_subtype_name"), "<absent>");  // no subtype of that code
+    EXPECT_EQ(attribute(*features[0], "geodb_feature_class_alias"), "Owners");
+    EXPECT_STREQ(features[0]->getCoordSys(), "");
+    EXPECT_TRUE(orxhost::test::logged(log, 402390, kORXInform, {"2"}));
+
+    settings.resolveSubtypeNames = 0;
+    features = readAll(*owners);
+    EXPECT_EQ(attribute(*features[0], "geodb_subtype_name"), "<absent>");
+}
+
+TEST_F(SearchCursor, TheRowJustReadIsHandedOutForFeatureClassesOnly)
+{
+    com::Ptr<ITable> esriTable = makeTable(workspace, u"Owners", {});
+    insertRow(esriTable, {});
+    com::Ptr<IFeatureClass> esriClass = makeFeatureClass(workspace, u"Wells", {});
+    insertRow(esriClass, {}, com::Ptr<IGeometry>(point(1, 1)));
+    for (bool isClass : {false, true}) {
+        std::unique_ptr<GeodbTable> table =
+            isClass ? std::unique_ptr<GeodbTable>(openClass(esriClass, "Wells", 1)) : openTable(esriTable, "Owners");
+        GeodbQuery query(&log, &settings);
+        query.setTable(*table);
+        IGeodbCursor* cursor = nullptr;
+        ASSERT_EQ(query.runSearch(nullptr, cursor), 0u);
+        orxhost::HostFeature feature;
+        com::Ptr<IRow> row;
+        int32_t got = 0, end = 0;
+        ASSERT_EQ(cursor->readNextFeatureAndRow(row, feature, got, end), 0u);
+        EXPECT_EQ(got, 1);
+        EXPECT_EQ(row != nullptr, isClass);
+        delete cursor;
+    }
+}
+
+TEST_F(SearchCursor, FetchFailures)
+{
+    com::Ptr<IFeatureClass> esriClass = makeFeatureClass(workspace, u"Wells", {});
+    insertRow(esriClass, {}, com::Ptr<IGeometry>(point(1, 1)));
+    insertRow(esriClass, {}, com::Ptr<IGeometry>(point(2, 2)));
+    auto wells = openClass(esriClass, "Wells", 1);
+
+    // A failure that is not the end skips one fetch; reading goes on.
+    com::faults().arm("IFeatureCursor::NextFeature", E_FAIL, {}, 1);
+    EXPECT_EQ(readAll(*wells).size(), 2u);
+    EXPECT_TRUE(orxhost::test::logged(log, 901774, kORXWarning, {"Wells", "-2147467259"}));
+
+    // The codes of an exhausted cursor end the table, warned once per table.
+    com::faults().arm("IFeatureCursor::NextFeature", static_cast<HRESULT>(0x8004151C), {}, com::kAlways);
+    EXPECT_EQ(readAll(*wells).size(), 0u);
+    EXPECT_EQ(readAll(*wells).size(), 0u);
+    com::faults().disarm("IFeatureCursor::NextFeature");
+    EXPECT_EQ(log.messages(402399).size(), 1u);
+
+    // A cursor that fails for ever ends the table too.
+    com::faults().arm("IFeatureCursor::NextFeature", E_FAIL, {}, com::kAlways);
+    EXPECT_EQ(readAll(*wells).size(), 0u);
+    com::faults().disarm("IFeatureCursor::NextFeature");
+}
+
+TEST_F(SearchCursor, KindsWithoutAReadingClassFail)
+{
+    IGeodbFeature* feature = nullptr;
+    EXPECT_EQ(createGeodbFeature(feature, &log, 7, &settings, 0), 1u);
+    EXPECT_EQ(feature, nullptr);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 901966, kORXError));
+    EXPECT_EQ(createGeodbFeature(feature, &log, 7, &settings, 1), 0u);
+    ASSERT_NE(feature, nullptr);
+    delete feature;
+    feature = nullptr;
+    EXPECT_EQ(createGeodbFeature(feature, &log, 0, &settings, 0), 1u);
+    EXPECT_EQ(createGeodbFeature(feature, &log, 24, &settings, 0), 1u);
+}
+
+TEST_F(SearchCursor, RelationshipFeaturesComeOutLastCollectedFirst)
+{
+    com::Ptr<ITable> origins = makeTable(workspace, u"Parcels", {{u"CODE", esriFieldTypeInteger}});
+    com::Ptr<ITable> destinations = makeTable(workspace, u"Owners", {{u"CODE", esriFieldTypeInteger}});
+    com::Ptr<IRelationshipClass> relationship;
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateRelationshipClass(
+                  bstr(u"ParcelOwners").get(), com::Ptr<IObjectClass>(origins),
+                  com::Ptr<IObjectClass>(destinations), bstr(u"to").get(), bstr(u"from").get(),
+                  esriRelCardinalityOneToMany, esriRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+                  bstr(u"CODE").get(), nullptr, bstr(u"CODE").get(), nullptr, &relationship),
+              S_OK);
+    insertRow(origins, {{u"CODE", com::Variant(int32_t{7})}});
+    const LONG first = insertRow(destinations, {{u"CODE", com::Variant(int32_t{7})}});
+    const LONG second = insertRow(destinations, {{u"CODE", com::Variant(int32_t{7})}});
+
+    auto names = std::make_shared<ORXObsoleteStringArrayImp>();
+    names->append("ParcelOwners");
+    com::Bstr browseName;
+    com::Ptr<IDataset>(origins)->get_BrowseName(browseName.out());
+    settings.relationshipMap.insert(SuperString(browseName.get()).stdString(), names);
+    settings.featureWorkspace = com::Ptr<IUnknown>(workspace);
+
+    auto parcels = openTable(origins, "Parcels");
+    auto features = readAll(*parcels);
+    ASSERT_EQ(features.size(), 3u) << orxhost::test::describe(log);
+    // Collected: the row, then one feature per relationship; handed out
+    // from the last one back.
+    EXPECT_EQ(attribute(*features[2], "geodb_type"), "geodb_table");
+    EXPECT_EQ(attribute(*features[2], "geodb_feature_has_relationships"), "yes");
+    EXPECT_EQ(attribute(*features[1], "geodb_type"), "geodb_relationship");
+    EXPECT_EQ(attribute(*features[0], "geodb_type"), "geodb_relationship");
+    EXPECT_STREQ(features[0]->getFeatureType(), "ParcelOwners");
+    std::set<std::string> destinationOids{attribute(*features[0], "geodb_rel_destination_oid"),
+                                          attribute(*features[1], "geodb_rel_destination_oid")};
+    EXPECT_EQ(destinationOids, (std::set<std::string>{std::to_string(first), std::to_string(second)}));
+    EXPECT_EQ(attribute(*features[0], "geodb_rel_origin_oid"), "1");
+
+    settings.splitAtArcs = 1;
+    GeodbQuery query(&log, &settings);
+    query.setTable(*parcels);
+    IGeodbCursor* cursor = nullptr;
+    ASSERT_EQ(query.runSearch(nullptr, cursor), 0u);
+    orxhost::HostFeature feature;
+    int32_t got = 0, end = 0;
+    EXPECT_EQ(cursor->readNextFeature(feature, got, end), 1u);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 402413, kORXError));
+    delete cursor;
+}
+
+}  // namespace
