@@ -7,6 +7,7 @@
 #include "orx/host/hostmessages.h"
 #include "orx/host/hostpipeline.h"
 #include "orx/host/hoststring.h"
+#include "orx/host/rastertools.h"
 #include "orx/iorxformat.h"
 
 #include "com/fault.h"
@@ -48,7 +49,10 @@ int32_t HostPropertyStore::getProperty(const char* name, IORXString& value) cons
 
 void HostPropertyStore::setProperty(const char* name, const char* value) { values_[str(name)] = str(value); }
 
-HostSession::HostSession(IORXLogFile* log) : log_(log), geometryTools_(&geometryTools()) {}
+HostSession::HostSession(IORXLogFile* log)
+    : log_(log), geometryTools_(&geometryTools()), rasterTools_(&hostRasterTools())
+{
+}
 
 HostSession::~HostSession() = default;
 

@@ -98,11 +98,11 @@ private:
     HostSwitch switch_;
     HostPropertyStore properties_;
     std::map<std::string, HostFormat> formats_;
-    // A host session comes with the host's geometry tools and a resource
-    // store of its own; tests may put others in their place.
+    // A host session comes with the host's geometry and raster tools and a
+    // resource store of its own; tests may put others in their place.
     Resources ownResources_;
     ORXGeometryTools* geometryTools_;
-    IORXRasterTools* rasterTools_ = nullptr;
+    IORXRasterTools* rasterTools_;
     IORXResources* resources_ = &ownResources_;
 };
 

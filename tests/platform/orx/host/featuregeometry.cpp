@@ -2,6 +2,7 @@
 #include "orx/host/hostfeature.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostsession.h"
+#include "orx/host/rastertools.h"
 #include "orx/iorxgeometrycurves.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ TEST(FeatureGeometry, ASessionComesWithTheHostsToolsAndResources)
     HostLogFile log;
     HostSession session(&log);
     EXPECT_EQ(session.getGeometryTools(), &geometryTools());
+    EXPECT_EQ(session.getRasterTools(), &hostRasterTools());
     EXPECT_NE(session.getResources(), nullptr);
 }
 
