@@ -58,9 +58,10 @@ public:
     uint32_t indexOfStringIgnoreCase(const IORXString& text) const override;
     uint32_t indexOfIgnoreCase(const std::string& text) const override { return indexOfBytes(text, true); }
 
+protected:
+    std::vector<ORXSimpleString> items_;
+
 private:
     uint32_t indexOfBytes(std::string_view text, bool ignoreCase) const;
     uint32_t removeBytes(std::string_view text);
-
-    std::vector<ORXSimpleString> items_;
 };
