@@ -148,6 +148,17 @@ bool inRange(int64_t v)
     return v >= int64_t(std::numeric_limits<T>::min()) && v <= int64_t(std::numeric_limits<T>::max());
 }
 
+// A whole number that T holds; the out-value stays as it was otherwise.
+template <class T>
+int32_t integerAs(const AttributeValue* v, T& value)
+{
+    int64_t i;
+    if (!v || !integerOf(*v, i) || !inRange<T>(i))
+        return 0;
+    value = static_cast<T>(i);
+    return 1;
+}
+
 AttributeValue textValue(std::u16string text, std::string encoding = {})
 {
     AttributeValue v;
@@ -398,22 +409,12 @@ int32_t HostFeature::getAttributeEncoded(const char* name, const char* encoding,
 
 int32_t HostFeature::getAttributeInt16(const char* name, int16_t& value) const
 {
-    int64_t i;
-    const AttributeValue* v = find(name ? name : "");
-    if (!v || !integerOf(*v, i) || !inRange<int16_t>(i))
-        return 0;
-    value = static_cast<int16_t>(i);
-    return 1;
+    return integerAs(find(name ? name : ""), value);
 }
 
 int32_t HostFeature::getAttributeInt(const char* name, int32_t& value) const
 {
-    int64_t i;
-    const AttributeValue* v = find(name ? name : "");
-    if (!v || !integerOf(*v, i) || !inRange<int32_t>(i))
-        return 0;
-    value = static_cast<int32_t>(i);
-    return 1;
+    return integerAs(find(name ? name : ""), value);
 }
 
 int32_t HostFeature::getAttributeUInt32(const char* name, uint32_t& value) const
@@ -441,12 +442,7 @@ int32_t HostFeature::getAttributeUInt32(const char* name, uint32_t& value) const
 
 int32_t HostFeature::getAttributeInt64(const char* name, int64_t& value) const
 {
-    int64_t i;
-    const AttributeValue* v = find(name ? name : "");
-    if (!v || !integerOf(*v, i))
-        return 0;
-    value = i;
-    return 1;
+    return integerAs(find(name ? name : ""), value);
 }
 
 int32_t HostFeature::getAttributeFloat(const char* name, float& value) const
