@@ -169,19 +169,10 @@ int Translation::read(std::ostream& features)
         status = fail("could not open " + options_.source.dataset + " for reading");
     } else {
         Progress progress(messages_, "features read");
-        for (;;) {
-            (*feature).reset();
-            uint32_t end = 0;
-            if (reader->read(*feature, end) != 0) {
-                status = fail("reading " + options_.source.dataset + " failed after " +
-                              std::to_string(progress.count()) + " features");
-                break;
-            }
-            if (end)
-                break;
+        status = readEach(*reader, *feature, progress, [&] {
             features << orxhost::featureToJsonLine(*feature) << '\n';
-            progress.tick();
-        }
+            return 0;
+        });
         progress.finish();
     }
     if (status != 0)
@@ -190,6 +181,23 @@ int Translation::read(std::ostream& features)
         reader->close();
     entry.destroyReader(reader);
     return status;
+}
+
+int Translation::readEach(IORXReader& reader, IORXFeature& feature, Progress& progress,
+                          const std::function<int()>& use)
+{
+    for (;;) {
+        feature.reset();
+        uint32_t end = 0;
+        if (reader.read(feature, end) != 0)
+            return fail("reading " + options_.source.dataset + " failed after " + std::to_string(progress.count()) +
+                        " features");
+        if (end)
+            return 0;
+        if (const int status = use(); status != 0)
+            return status;
+        progress.tick();
+    }
 }
 
 int Translation::write(std::istream& features)
@@ -249,22 +257,11 @@ int Translation::copy()
         status = fail("could not open " + options_.target.dataset + " for writing");
     else {
         Progress progress(messages_, "features copied");
-        for (;;) {
-            (*feature).reset();
-            uint32_t end = 0;
-            if (reader->read(*feature, end) != 0) {
-                status = fail("reading " + options_.source.dataset + " failed after " +
-                              std::to_string(progress.count()) + " features");
-                break;
-            }
-            if (end)
-                break;
-            if (writer->write(*feature) != 0) {
-                status = fail("writing feature " + std::to_string(progress.count() + 1) + " failed");
-                break;
-            }
-            progress.tick();
-        }
+        status = readEach(*reader, *feature, progress, [&] {
+            if (writer->write(*feature) != 0)
+                return fail("writing feature " + std::to_string(progress.count() + 1) + " failed");
+            return 0;
+        });
         progress.finish();
         if (status == 0 && writer->close() != 0)
             status = fail("could not close " + options_.target.dataset);

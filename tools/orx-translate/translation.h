@@ -6,6 +6,7 @@
 #include "commandline.h"
 #include "pluginlibrary.h"
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -18,7 +19,11 @@ class HostPluginServices;
 class HostSession;
 } // namespace orxhost
 
+class IORXFeature;
+
 namespace orxtranslate {
+
+class Progress;
 
 class Translation {
 public:
@@ -34,6 +39,9 @@ private:
     int read(std::ostream& features);
     int write(std::istream& features);
     int copy();
+    // Reads the source's features one by one into `feature`, handing each to
+    // `use` (0 to go on): 0 at the end, otherwise the failing status.
+    int readEach(IORXReader& reader, IORXFeature& feature, Progress& progress, const std::function<int()>& use);
     int fail(const std::string& message);
 
     IORXReader* createReader(const Endpoint& source);
