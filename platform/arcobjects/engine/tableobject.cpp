@@ -318,12 +318,15 @@ HRESULT Table::insertPrepared(RowValues& row)
     bool hasShape = false;
     if (HRESULT hr = writeShape(row, blob, hasShape); FAILED(hr))
         return hr;
-    std::string sql = "INSERT INTO " + quoteIdentifier(record_->sqlTable()) + "(" + columnList(*record_) + ") VALUES(";
-    for (size_t i = 0; i < record_->fields.size(); ++i)
-        sql += i ? ",?" : "?";
-    sql += ")";
+    if (insertSqlGeneration_ != record_->generation) {
+        insertSql_ = "INSERT INTO " + quoteIdentifier(record_->sqlTable()) + "(" + columnList(*record_) + ") VALUES(";
+        for (size_t i = 0; i < record_->fields.size(); ++i)
+            insertSql_ += i ? ",?" : "?";
+        insertSql_ += ")";
+        insertSqlGeneration_ = record_->generation;
+    }
     sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr = store().cached(sql, raw); FAILED(hr))
+    if (HRESULT hr = store().cached(insertSql_, raw); FAILED(hr))
         return hr;
     Statement statement = Statement::borrowed(raw);
     int shapeIndex = record_->shapeIndex();

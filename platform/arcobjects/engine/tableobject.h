@@ -208,6 +208,9 @@ private:
     std::shared_ptr<DatasetRecord> record_;
     com::Ptr<IFields> fields_;
     uint64_t fieldsGeneration_ = ~uint64_t(0);
+    // The insert statement's text, made once per schema.
+    std::string insertSql_;
+    uint64_t insertSqlGeneration_ = ~uint64_t(0);
     com::Ptr<IUnknown> extension_;
 };
 
