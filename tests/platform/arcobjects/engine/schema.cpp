@@ -4,6 +4,7 @@
 #include "enginetesting.h"
 
 #include "com/fault.h"
+#include "com/object.h"
 
 using namespace enginetest;
 
@@ -400,6 +401,59 @@ TEST(Schema, AliasesMetadataAndClassExtensionIdentifiers)
     com::Bstr document;
     storedXml->GetXml(nullptr, document.out());
     EXPECT_EQ(document.view(), u"<metadata><title>Meta</title></metadata>");
+}
+
+// A class extension of the test program: it keeps what the class gives it.
+struct IRecordedExtension : IUnknown {
+    static constexpr IID iid = com::makeGuid("7E0F6A51-1C1B-4B7A-9F55-0C4E1D2B3A11");
+    virtual std::u16string ownerName() = 0;
+    virtual std::u16string property() = 0;
+};
+
+class RecordedExtension : public com::Object<RecordedExtension, IClassExtension, IRecordedExtension> {
+public:
+    HRESULT Init(IClass* ownerClass, IPropertySet* properties) override
+    {
+        com::Bstr name;
+        com::Ptr<IDataset>(ownerClass)->get_Name(name.out());
+        owner_ = name.str();
+        com::Variant value;
+        properties->GetProperty(com::Bstr(u"Setting").get(), &value);
+        property_ = value.vt == VT_BSTR ? std::u16string(com::bstrView(value.bstrVal)) : u"";
+        return S_OK;
+    }
+    HRESULT Shutdown() override { return S_OK; }
+    std::u16string ownerName() override { return owner_; }
+    std::u16string property() override { return property_; }
+
+private:
+    std::u16string owner_, property_;
+};
+
+TEST(Schema, ClassExtensionsAreMadeWithTheirClassAndProperties)
+{
+    const CLSID extensionClass = com::makeGuid("5C2A1B0D-7E36-4F0B-9A4E-2D6B8C1F0E21");
+    com::registerClassOf<RecordedExtension>(extensionClass);
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "extension.gdb");
+    com::Ptr<ITable> table = createTable(workspace, u"Extended", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    com::Ptr<IUnknown> extension;
+    ASSERT_EQ(table->get_Extension(&extension), S_OK);
+    EXPECT_FALSE(extension);
+    com::Ptr<IUID> uid = create<IUID>(CLSID_UID);
+    uid->put_Value(text(u16(com::formatGuid(extensionClass))));
+    com::Ptr<IPropertySet> properties = create<IPropertySet>(CLSID_PropertySet);
+    properties->SetProperty(com::Bstr(u"Setting").get(), text(u"kept"));
+    ASSERT_EQ(com::Ptr<IClassSchemaEdit>(table)->AlterClassExtensionCLSID(uid, properties), S_OK);
+    ASSERT_EQ(table->get_Extension(&extension), S_OK);
+    com::Ptr<IRecordedExtension> recorded(extension);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->ownerName(), u"Extended");
+    EXPECT_EQ(recorded->property(), u"kept");
+    com::Ptr<IUnknown> again;
+    table->get_Extension(&again);
+    EXPECT_EQ(again, extension) << "one extension object per class";
+    com::unregisterClass(extensionClass);
 }
 
 TEST(Schema, CreationFailuresInjectedAtTheFieldListReachTheCaller)

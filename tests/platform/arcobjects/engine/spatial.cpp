@@ -251,3 +251,75 @@ TEST(Spatial, GridCellsChooseTheFinestFittingLevel)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Spatial, SpatialReferencesAreKeptWithTheirPrecisionBetweenProcesses)
+{
+    const std::u16string wkt =
+        u"PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+        u"6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+        u"PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],"
+        u"PARAMETER[\"Central_Meridian\",15.0],PARAMETER[\"Scale_Factor\",0.9996],"
+        u"PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
+    TempDir dir;
+    {
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "sr.gdb");
+        com::Ptr<ISpatialReference> reference = create<ISpatialReference>(CLSID_ProjectedCoordinateSystem);
+        LONG read = 0;
+        ASSERT_EQ(com::Ptr<IESRISpatialReferenceGEN>(reference)->ImportFromESRISpatialReference(com::Bstr(wkt).get(),
+                                                                                                 &read),
+                  S_OK);
+        ASSERT_EQ(reference->SetFalseOriginAndUnits(-5120900, -9998100, 10000), S_OK);
+        com::Ptr<ISpatialReferenceTolerance>(reference)->put_XYTolerance(0.001);
+        com::Ptr<IFeatureDataset> dataset;
+        ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureDataset(com::Bstr(u"Survey").get(), reference,
+                                                                               &dataset),
+                  S_OK);
+        com::Ptr<IFeatureClass> inside;
+        ASSERT_EQ(dataset->CreateFeatureClass(com::Bstr(u"Marks").get(),
+                                              fields({field(u"OBJECTID", esriFieldTypeOID),
+                                                      geometryField(u"Shape", esriGeometryPoint)}),
+                                              nullptr, nullptr, esriFTSimple, com::Bstr(u"Shape").get(), nullptr,
+                                              &inside),
+                  S_OK)
+            << narrow(errorText());
+        com::Ptr<IFeature> feature;
+        inside->CreateFeature(&feature);
+        EXPECT_EQ(feature->putref_Shape(com::Ptr<IGeometry>(point(-6e6, 0))), fdo::E_SHAPE_OUT_OF_DOMAIN)
+            << "outside the XY domain";
+        ASSERT_EQ(feature->putref_Shape(com::Ptr<IGeometry>(point(500000, 4649776))), S_OK);
+        ASSERT_EQ(feature->Store(), S_OK);
+    }
+    std::string path = dir.file("sr.gdb");
+    int code = inChildProcess([&] {
+        com::Ptr<IWorkspace> workspace;
+        com::Ptr<IFeatureClass> marks;
+        if (openWorkspace(path, workspace) != S_OK ||
+            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"Marks").get(), &marks) != S_OK)
+            return 1;
+        com::Ptr<ISpatialReference> reference;
+        if (com::Ptr<IGeoDataset>(marks)->get_SpatialReference(&reference) != S_OK || !reference)
+            return 2;
+        if (!com::Ptr<IProjectedCoordinateSystem>(reference))
+            return 3;
+        double x = 0, y = 0, units = 0, tolerance = 0;
+        reference->GetFalseOriginAndUnits(&x, &y, &units);
+        com::Ptr<ISpatialReferenceTolerance>(reference)->get_XYTolerance(&tolerance);
+        if (x != -5120900 || y != -9998100 || units != 10000 || tolerance != 0.001)
+            return 4;
+        com::Ptr<IFeature> feature;
+        com::Ptr<IGeometry> shape;
+        if (marks->GetFeature(1, &feature) != S_OK || feature->get_Shape(&shape) != S_OK || !shape)
+            return 5;
+        com::Ptr<ISpatialReference> ofShape;
+        shape->get_SpatialReference(&ofShape);
+        com::Bstr name;
+        if (!ofShape || ofShape->get_Name(name.out()) != S_OK || name.view() != u"WGS_1984_UTM_Zone_33N")
+            return 6;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace

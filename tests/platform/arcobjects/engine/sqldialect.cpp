@@ -152,3 +152,45 @@ TEST_F(SqlDialect, ExecuteSqlRefusesWhatWouldBreakTheGeodatabase)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SqlDialect, QueryDefinitionsSelectFieldsOfTheNamedTables)
+{
+    com::Ptr<IQueryDef> query;
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateQueryDef(&query), S_OK);
+    query->put_Tables(com::Bstr(u"Places").get());
+    query->put_SubFields(com::Bstr(u"Name, Size").get());
+    query->put_WhereClause(com::Bstr(u"Size > 2 AND Opened >= date '2020-01-01'").get());
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(query->Evaluate(&cursor), S_OK) << narrow(errorText());
+    com::Ptr<IFields> fields;
+    cursor->get_Fields(&fields);
+    LONG count = 0;
+    fields->get_FieldCount(&count);
+    ASSERT_EQ(count, 2);
+    com::Ptr<IField> size;
+    fields->get_Field(1, &size);
+    esriFieldType type;
+    size->get_Type(&type);
+    EXPECT_EQ(type, esriFieldTypeDouble) << "a column keeps its field's type";
+    std::vector<std::u16string> names;
+    com::Ptr<IRow> row;
+    while (cursor->NextRow(&row) == S_OK) {
+        com::Variant name;
+        row->get_Value(0, &name);
+        names.push_back(std::u16string(com::bstrView(name.bstrVal)));
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Bakery", u"Smithy"}));
+    EXPECT_EQ(cursor->DeleteRow(), fdo::E_CURSOR_WRONG_TYPE);
+
+    query->put_Tables(com::Bstr(u"Places; DROP TABLE Places").get());
+    EXPECT_EQ(query->Evaluate(&cursor), fdo::E_TABLE_NOT_FOUND);
+    query->put_Tables(com::Bstr(u"gdb_datasets").get());
+    EXPECT_EQ(query->Evaluate(&cursor), fdo::E_TABLE_NOT_FOUND) << "the catalog is no table of the geodatabase";
+    query->put_Tables(com::Bstr(u"Places").get());
+    query->put_WhereClause(com::Bstr(u"Size >").get());
+    EXPECT_EQ(query->Evaluate(&cursor), fdo::E_SQL_SYNTAX);
+}
+
+} // namespace

@@ -120,6 +120,31 @@ TEST(WorkspaceFactory, ConnectionPropertiesNameTheDatabase)
     EXPECT_EQ(factory()->Open(none, 0, &notOpened), E_INVALIDARG);
 }
 
+TEST(PropertySets, AllPropertiesCopyIntoAnotherSet)
+{
+    com::Ptr<IPropertySet> source = create<IPropertySet>(CLSID_PropertySet);
+    source->SetProperty(com::Bstr(u"SERVER").get(), text(u"gis"));
+    source->SetProperty(com::Bstr(u"Port").get(), com::Variant(static_cast<int32_t>(5151)));
+    source->SetProperty(com::Bstr(u"server").get(), text(u"replaced"));
+    LONG count = 0;
+    source->get_Count(&count);
+    EXPECT_EQ(count, 2) << "names compare without regard to case";
+    com::Variant names, values;
+    ASSERT_EQ(source->GetAllProperties(&names, &values), S_OK);
+    com::Ptr<IPropertySet> copy = create<IPropertySet>(CLSID_PropertySet);
+    ASSERT_EQ(copy->SetProperties(names, values), S_OK);
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    copy->IsEqual(source, &equal);
+    EXPECT_EQ(equal, VARIANT_TRUE);
+    com::Variant server, absent;
+    copy->GetProperty(com::Bstr(u"Server").get(), &server);
+    EXPECT_EQ(com::bstrView(server.bstrVal), u"replaced");
+    EXPECT_EQ(copy->GetProperty(com::Bstr(u"VERSION").get(), &absent), S_OK);
+    EXPECT_EQ(absent.vt, VT_EMPTY) << "an absent property reads as empty";
+    EXPECT_EQ(copy->RemoveProperty(com::Bstr(u"VERSION").get()), E_INVALIDARG);
+    EXPECT_EQ(copy->SetProperties(names, com::Variant()), E_INVALIDARG);
+}
+
 TEST(WorkspaceFactory, AnInjectedOpenFailureReachesTheCaller)
 {
     TempDir dir;
