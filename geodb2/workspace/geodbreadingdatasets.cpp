@@ -3,8 +3,14 @@
 #include "workspace/geodbtableinfo.h"
 
 #include "core/geodbformattypes.h"
+#include "core/orxobsoletestringimp.h"
 
 #include "arcobjects/dataset.h"
+#include "dataset/geodbfeatureclass.h"
+#include "dataset/geodbtable.h"
+#include "dataset/igeodbcontext.h"
+#include "dataset/igeodbcursor.h"
+#include "dataset/igeodbdataset.h"
 
 uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings,
                        com::Ptr<IDataset> dataset)
@@ -14,24 +20,30 @@ uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSett
     return static_cast<uint32_t>(info.getDatasetKind());
 }
 
-// The classes that read tables and feature classes are not part of the
-// plug-in yet: no kind is read and the workspace owns no cursors or write
-// contexts.
-
-IGeodbDataset* makeReadingDataset(uint32_t, const IORXString&, IORXLogFile*, const std::string&,
-                                  GeodbReaderSettings*)
+IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLogFile* log,
+                                  const std::string& whereClause, GeodbReaderSettings* settings)
 {
+    const ORXObsoleteStringImp where(whereClause);
+    if (kind == kKindTable)
+        return new GeodbTable(name, log, where, settings);
+    if (isSpatialGeodbType(kind) || kind == kKindRasterCatalog)
+        return new GeodbFeatureClass(name, log, static_cast<int32_t>(kind), where, settings);
+    // Annotation, dimension, relationship and raster classes do not read
+    // yet: their datasets are passed over with a warning.
     return nullptr;
 }
 
-uint32_t initializeDatasetForReading(IGeodbDataset*, com::Ptr<IDataset>) { return 1; }
+uint32_t initializeDatasetForReading(IGeodbDataset* dataset, com::Ptr<IDataset> esriDataset)
+{
+    return dataset->initializeForReading(esriDataset);
+}
 
-void deleteDataset(IGeodbDataset*) {}
+void deleteDataset(IGeodbDataset* dataset) { delete dataset; }
 
-uint32_t finishCursor(IGeodbCursor*) { return 0; }
+uint32_t finishCursor(IGeodbCursor* cursor) { return cursor->finish(); }
 
-void deleteCursor(IGeodbCursor*) {}
+void deleteCursor(IGeodbCursor* cursor) { delete cursor; }
 
-uint32_t finishContext(IGeodbContext*, uint32_t) { return 0; }
+uint32_t finishContext(IGeodbContext* context, uint32_t commit) { return context->finish(commit); }
 
-void deleteContext(IGeodbContext*) {}
+void deleteContext(IGeodbContext* context) { delete context; }

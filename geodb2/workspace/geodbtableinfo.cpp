@@ -10,10 +10,14 @@
 #include "arcobjects/dataset.h"
 #include "arcobjects/esrienums.h"
 #include "arcobjects/geometryenums.h"
+#include "arcobjects/queryfilter.h"
 #include "arcobjects/relationship.h"
+#include "arcobjects/row.h"
 #include "arcobjects/spatialreference.h"
 #include "arcobjects/table.h"
 #include "com/comerror.h"
+#include "dataset/geodbquery.h"
+#include "dataset/geodbsearchcursor.h"
 #include "orx/iorxlogfile.h"
 
 namespace {
@@ -106,16 +110,27 @@ const IORXString& GeodbTableInfo::getCoordSysName()
     return coordinateSystemName_;
 }
 
-uint32_t GeodbTableInfo::createSearchCursor(GeodbQuery&, VARIANT_BOOL, IGeodbCursor*& cursor)
+uint32_t GeodbTableInfo::createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor)
 {
     cursor = nullptr;
     if (!settings_)
         return logNumberedMessage(log_, kORXError, kDescriptorCannotSearch);
-    // The search cursor class reads rows for the table classes; a
-    // descriptor is only asked by the proxy manager, which is not built.
-    if (log_)
-        log_->logMessageString("A dataset descriptor cannot search yet.", kORXError);
-    return 1;
+    com::Ptr<IQueryFilter> filter = query.filter();
+    com::Ptr<ICursor> esriCursor;
+    const HRESULT hr = table_->Search(filter, recycling, &esriCursor);
+    if (FAILED(hr)) {
+        // A failed search reads as an empty dataset, with a warning.
+        logNumberedMessage(log_, kORXWarning, kDescriptorSearchFailed, text(getName()),
+                           std::to_string(static_cast<int32_t>(hr)), getComErrorText(table_, ITable::iid));
+        return 0;
+    }
+    auto* search = new GeodbSearchCursor(log_, getDatasetKind(), getCoordSysName(), settings_);
+    if (search->setTableAndCursor(com::Ptr<IUnknown>(esriCursor))) {
+        delete search;
+        return 1;
+    }
+    cursor = search;
+    return 0;
 }
 
 uint32_t GeodbTableInfo::createInsertCursor(IGeodbCursor*& cursor)

@@ -27,6 +27,7 @@ inline constexpr uint32_t kFeatureTypeNotRead = 901655;
 inline constexpr uint32_t kShapeTypeNotRead = 901696;
 inline constexpr uint32_t kNoSpatialReference = 901740;
 inline constexpr uint32_t kDescriptorCannotSearch = 901966;
+inline constexpr uint32_t kDescriptorSearchFailed = 901722;
 
 class GeodbTableInfo final : public IGeodbTable {
 public:

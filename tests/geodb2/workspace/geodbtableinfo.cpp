@@ -9,6 +9,7 @@
 
 #include "core/geodbformattypes.h"
 #include "dataset/geodbquery.h"
+#include "dataset/igeodbcursor.h"
 #include "core/geodbutilitycenter.h"
 #include "orx/host/coordsys.h"
 #include "orx/host/hostfeature.h"
@@ -155,6 +156,26 @@ TEST_F(TableInfo, WithoutReaderSettingsThereIsNoSearch)
               kDescriptorCannotSearch);
     EXPECT_EQ(cursor, nullptr);
     EXPECT_TRUE(logged(log, kDescriptorCannotSearch, kORXError));
+}
+
+TEST_F(TableInfo, SearchesItsTable)
+{
+    makeTable(esri, u"plain");
+    GeodbTableInfo info(HostString("plain"), &log, &settings);
+    info.setDataset(open(u"plain"));
+    GeodbQuery query(&log, &settings);
+    IGeodbCursor* cursor = nullptr;
+    ASSERT_EQ(info.createSearchCursor(query, VARIANT_FALSE, cursor), 0u) << orxhost::test::describe(log);
+    EXPECT_NE(cursor, nullptr);
+    delete cursor;
+
+    // A failed search reads as no rows, with a warning.
+    com::faults().arm("ITable::Search", E_FAIL, u"locked");
+    cursor = reinterpret_cast<IGeodbCursor*>(1);
+    EXPECT_EQ(info.createSearchCursor(query, VARIANT_FALSE, cursor), 0u);
+    EXPECT_EQ(cursor, nullptr);
+    EXPECT_TRUE(logged(log, kDescriptorSearchFailed, kORXWarning, {"plain", std::to_string(E_FAIL)}, false));
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, kDescriptorSearchFailed, kORXWarning));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include "core/orxobsoletestringimp.h"
 #include "dataset/igeodbdataset.h"
+#include "dataset/igeodbtable.h"
+#include "core/geodbformattypes.h"
 #include "orx/host/hostfeature.h"
 
 #include <gtest/gtest.h>
@@ -196,14 +198,18 @@ TEST_F(ReadingWorkspace, NamedFeatureTypesAreReadAsNamed)
     EXPECT_EQ(entries(workspace->readList()), (std::vector<std::string>{"P1", "nosuch", "T2"}));
 
     // A name that is not there is reported once, and reading goes on.
-    IGeodbDataset* dataset = reinterpret_cast<IGeodbDataset*>(1);
     HostString name;
     EXPECT_EQ(workspace->nextSchemaDefinition(name), 1u);
     EXPECT_EQ(name.str(), "P1");
+    IGeodbDataset* dataset = nullptr;
     EXPECT_EQ(workspace->nextReadDataset(dataset), 0u);
-    EXPECT_EQ(dataset, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_EQ(std::string(dataset->getName().data()), "T2");
+    delete dataset;
     EXPECT_TRUE(logged(log, kMissingDataset, kORXWarning, {"nosuch"}));
     EXPECT_EQ(log.count(kMissingDataset), 1u);
+    EXPECT_EQ(workspace->nextReadDataset(dataset), 0u);
+    EXPECT_EQ(dataset, nullptr);
     EXPECT_EQ(workspace->metadataState(), 2u);
     EXPECT_EQ(workspace->nextSchemaDefinition(name), 0u);
     EXPECT_EQ(workspace->nextReadDataset(dataset), 0u);
@@ -485,19 +491,50 @@ TEST_F(ReadingWorkspace, ListingFailuresAreReported)
     EXPECT_TRUE(logged(log, kFeatureDatasetNotOpened, kORXError, {"FD", std::to_string(E_FAIL), "gone"}));
 }
 
-TEST_F(ReadingWorkspace, FoundDatasetsWithoutAReadingClassArePassedOver)
+TEST_F(ReadingWorkspace, FoundDatasetsBecomeObjectsOfTheirKind)
 {
     makeSampleDatasets();
-    useMapping({"GEODB_IDS P1 T1"});
+    readerSettings.ignoreRelationshipInfo = 0;
+    useMapping({"GEODB_IDS P1 T1 AB A B", "GEODB_DEF T1 WHERE \"CODE > 2\""});
+    GeodbWorkspace* workspace = openData();
+    ASSERT_EQ(begin(*workspace), 0u);
+    IGeodbDataset* point = nullptr;
+    IGeodbDataset* table = nullptr;
+    IGeodbDataset* none = nullptr;
+    ASSERT_EQ(workspace->nextReadDataset(point), 0u);
+    ASSERT_EQ(workspace->nextReadDataset(table), 0u);
+    ASSERT_NE(point, nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(point->getDatasetKind(), static_cast<int32_t>(kKindPoint));
+    EXPECT_EQ(table->getDatasetKind(), static_cast<int32_t>(kKindTable));
+    // The where clause of the definition line goes with its table.
+    auto* rows = dynamic_cast<IGeodbTable*>(table);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->getTableFlag());
+    EXPECT_EQ(std::string(rows->getWhereClause().data()), "CODE > 2");
+    delete point;
+    delete table;
+    // Relationship classes are found as such when relationships are read,
+    // but no class of their own reads them yet.
+    EXPECT_EQ(workspace->nextReadDataset(none), 0u);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(std::string(none->getName().data()), "A");
+    delete none;
+    EXPECT_TRUE(logged(log, kDatasetKindNotRead, kORXWarning, {"Esri Geodatabase", "AB"}));
+}
+
+TEST_F(ReadingWorkspace, SpatialDataOnlyPassesTablesOver)
+{
+    makeSampleDatasets();
+    readerSettings.translateSpatialDataOnly = 1;
+    useMapping({"GEODB_IDS T1 P1"});
     GeodbWorkspace* workspace = openData();
     ASSERT_EQ(begin(*workspace), 0u);
     IGeodbDataset* dataset = nullptr;
-    EXPECT_EQ(workspace->nextReadDataset(dataset), 0u);
-    if (dataset) {
-        delete dataset;
-        GTEST_SKIP() << "the table classes read these kinds now";
-    }
-    EXPECT_TRUE(logged(log, kDatasetKindNotRead, kORXWarning, {"Esri Geodatabase", "P1"}));
+    ASSERT_EQ(workspace->nextReadDataset(dataset), 0u);
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_EQ(std::string(dataset->getName().data()), "P1");
+    delete dataset;
     EXPECT_TRUE(logged(log, kDatasetKindNotRead, kORXWarning, {"Esri Geodatabase", "T1"}));
 }
 
