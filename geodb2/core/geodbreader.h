@@ -1,26 +1,61 @@
-// The reader the host drives.  Its read paths need the workspace factory;
-// until that is there, open gets as far as the host services and the
-// release check and then reports 901656, and every read answers 1.
+// The reader the host drives: one object per ORX_createReader.  It connects
+// to the geodatabase through the workspace factory, reads its directives
+// (from the mapping file or from the open parameters, never both), walks
+// the datasets the workspace offers with one query and cursor per table,
+// and answers the host's constraints, properties and list queries.
 #pragma once
 
+#include "core/orxobsoletestringimp.h"
+#include "core/orxtvalhashdictionary.h"
+#include "core/readerdirectives.h"
+#include "core/readersettings.h"
+
 #include "orx/iorxreader.h"
+
+#include "com/guid.h"
+#include "com/ptr.h"
+#include "com/types.h"
+#include "com/unknown.h"
 #include "wyn/ustring.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+class GeodbWorkspace;
+class IGeodbCursor;
+class IGeodbDataset;
+class IGeodbTable;
 class IGeodbUtilityCenter;
+class IORXFeature;
+class IORXLogFile;
+class IORXMappingFile;
 class IORXSession;
 
 inline constexpr uint32_t kNoWorkspaceFactory = 901656;
+inline constexpr uint32_t kNoDatasetName = 901661;
 inline constexpr uint32_t kReaderOpening = 901690;
 inline constexpr uint32_t kReaderClosing = 901691;
 inline constexpr uint32_t kReaderAborting = 901692;
+inline constexpr uint32_t kUnknownSearchType = 901693;
+inline constexpr uint32_t kEnvelopeConstraint = 901736;
+inline constexpr uint32_t kTableSearchOpened = 901793;
+inline constexpr uint32_t kDifferencesOfNonTable = 402439;
+inline constexpr uint32_t kRasterTypeListFailed = 402164;
+inline constexpr uint32_t kRasterTypeNameMissing = 402183;
+inline constexpr uint32_t kRasterTypeWithoutTemplates = 402184;
+inline constexpr uint32_t kRasterTypeNotOffered = 402185;
+
+// The text a raster type without templates lists in their place.
+inline constexpr const char* kNoTemplatesText = "No templates available for this raster type";
 
 class GeodbReader final : public IORXReader {
 public:
     GeodbReader(std::string formatTypeName, std::string keyword);
     ~GeodbReader() override;
+    GeodbReader(const GeodbReader&) = delete;
+    GeodbReader& operator=(const GeodbReader&) = delete;
 
     uint32_t open(const char* datasetName, IORXStringArray& params) override;
     uint32_t abort() override;
@@ -28,21 +63,136 @@ public:
     uint32_t getVersion() override { return 21; }
     uint32_t read(IORXFeature& feature, uint32_t& endOfData) override;
     uint32_t readSchema(IORXFeature& feature, uint32_t& endOfData) override;
+    bool isWorkspaceKindSupported() override;
+    // Non-zero on failure.
+    uint32_t setConstraints(IORXFeature& constraint) override;
+    bool getProperties(const char* category, IORXStringArray& properties) override;
+    int32_t queryOption(int32_t option) override;
 
-    const wyn::ex::UString& displayName() const { return displayName_; }
+    // Directive readers of the open (also called by the lazy open of
+    // setConstraints).
+    uint32_t fetchReaderDirectives();
+    uint32_t parseReaderParameters(const IORXStringArray& params);
+    uint32_t fetchDefinitionLines();
+
+    const wyn::ex::UString& displayName() const noexcept { return displayName_; }
+    const GeodbReaderSettings& settings() const noexcept { return *settings_; }
+    const ReaderOptions& options() const noexcept { return options_; }
+    bool isOpened() const noexcept { return opened_; }
+    GeodbWorkspace* workspace() const noexcept { return workspace_; }
+    const ORXTValHashDictionary<std::string, std::string>& typeWhereClauses() const noexcept
+    {
+        return typeWhereClauses_;
+    }
 
 private:
-    uint32_t connectToDataset();
-    uint32_t reportNoWorkspace();
+    IORXLogFile* log() const;
+    IORXMappingFile* mapping() const;
+    ReaderDirectiveSource directiveSource() const;
     // "Esri Knowledge" for knowledge graphs, otherwise "Esri Geodatabase".
-    wyn::ex::UString closingName() const;
+    wyn::ex::UString closingWord() const;
+
+    // Open and connect.
+    uint32_t openReading(const char* datasetName, const IORXStringArray& params);
+    uint32_t connectToDataset(const char* datasetName, const IORXStringArray& params);
+    uint32_t ensureHostServices();
+    uint32_t fetchDatasetName(ORXObsoleteStringImp& name);
+    uint32_t processDefinitionLine(const IORXStringArray& line);
+    uint32_t reportNoWorkspace();
+
+    // Read paths.
+    uint32_t readFeatures(IORXFeature& feature, uint32_t& endOfData);
+    uint32_t readMetadata(IORXFeature& feature, uint32_t& endOfData);
+    uint32_t readNextTableFeature(uint32_t& endOfData);
+    uint32_t readNextDifferenceTable(uint32_t& endOfData);
+    uint32_t nextDatasetForReading();
+    uint32_t openTableCursor(IGeodbTable& table);
+    uint32_t subFieldText(IGeodbTable& table, SuperString& subFields);
+    uint32_t readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, uint32_t kind);
+    uint32_t readListedName(IORXFeature& feature, uint32_t& endOfData);
+    void deleteCurrentCursor();
+    void deleteCurrentDataset();
+
+    // Constraints.
+    uint32_t parseConstraintFeature(IORXFeature& constraint);
+
+    // Raster type lists of the host's user interface.
+    uint32_t listRasterTypes();
+    uint32_t listRasterTemplates(const IORXStringArray& params);
+    uint32_t fetchRasterTypeNames();
+    uint32_t checkRasterTypeName(const wyn::ex::UString& name);
 
     std::string formatTypeName_;
     std::string keyword_;
     wyn::ex::UString displayName_;
     IORXSession* session_ = nullptr;
+    GeodbWorkspace* workspace_ = nullptr;
+    IGeodbDataset* currentDataset_ = nullptr;
+    IGeodbCursor* currentCursor_ = nullptr;
     IGeodbUtilityCenter* utilityCenter_ = nullptr;
+    // Where clause, archive clause, spatial search, read mode, retrieve
+    // flags and the core attribute count.
+    ReaderOptions options_;
+    // Where clauses of the definition lines, in the escaped form.
+    ORXTValHashDictionary<std::string, std::string> typeWhereClauses_;
+    std::unique_ptr<GeodbReaderSettings> settings_;
     bool opened_ = false;
     bool aborted_ = false;
     bool uninitializeCom_ = false;
+    int32_t firstFeatureAttributeCount_ = -1;
+    std::vector<wyn::ex::UString> rasterTypeNames_;
+    std::vector<wyn::ex::UString> rasterTemplateMessages_;
+    com::Ptr<IUnknown> rasterTypeList_;
+    bool listingMode_ = false;
+};
+
+// The raster type catalogue's COM classes and interfaces (methods in the
+// order of their tables).
+namespace rastertypes {
+inline constexpr CLSID kNameSourceClass = com::makeGuid("D7083778-3135-4BF9-A727-B37E5DDC3FE7");
+inline constexpr CLSID kRasterTypeClass = com::makeGuid("C7EE2957-E230-4BE0-AE55-A459B9647E21");
+inline constexpr CLSID kRasterTypeNameClass = com::makeGuid("507E980B-D338-4636-A729-A939BFCAA124");
+inline constexpr CLSID kTemplateListClass = com::makeGuid("1C88B823-C61B-4D18-B860-AD464DE7E77A");
+inline constexpr CLSID kTemplateClass = com::makeGuid("C61177D5-3626-44AD-B443-6A8308307CC3");
+} // namespace rastertypes
+
+// A list of texts (the raster type names).
+struct IRasterTypeNameList : IUnknown {
+    static constexpr IID iid = com::makeGuid("6C3C4B5E-8E1F-4E0B-9D3A-2A7C1E5B9F01");
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT get_Element(LONG index, BSTR* text) = 0;
+};
+
+struct IRasterTypeNameSource : IUnknown {
+    static constexpr IID iid = com::makeGuid("3ECA95BB-3DD3-4F8B-8BB0-CB47071C456B");
+    virtual HRESULT get_RasterTypeNames(IRasterTypeNameList** names) = 0;
+};
+
+struct IRasterTypeTemplate : IUnknown {
+    static constexpr IID iid = com::makeGuid("205B20A1-3BC1-4270-ACC9-6F73C1840007");
+    virtual HRESULT get_Description(BSTR* text) = 0;
+    virtual HRESULT get_Name(BSTR* name) = 0;
+};
+
+struct IRasterTypeTemplateList : IUnknown {
+    static constexpr IID iid = com::makeGuid("261BE5CB-6940-4064-A07A-E3B826EB72F5");
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT get_Element(LONG index, IRasterTypeTemplate** element) = 0;
+};
+
+struct IRasterTypeObject : IUnknown {
+    static constexpr IID iid = com::makeGuid("E5EEA64C-91C9-4DCA-B16A-516AF8A0CA0B");
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT put_Name(BSTR name) = 0;
+    virtual HRESULT get_Description(BSTR* text) = 0;
+    virtual HRESULT put_Description(BSTR text) = 0;
+    virtual HRESULT get_DataSourceFilter(BSTR* filter) = 0;
+    virtual HRESULT put_DataSourceFilter(BSTR filter) = 0;
+    virtual HRESULT get_Flags(LONG* flags) = 0;
+    virtual HRESULT get_Templates(IRasterTypeTemplateList** templates) = 0;
+};
+
+struct IRasterTypeNameObject : IUnknown {
+    static constexpr IID iid = com::makeGuid("3DE899F9-7C59-4D03-9AFA-5F526398A6B5");
+    virtual HRESULT put_TypeName(BSTR name) = 0;
 };

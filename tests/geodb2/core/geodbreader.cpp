@@ -1,5 +1,6 @@
-// The reader and writer as far as they go without the workspace factory:
-// COM initialisation, the opening steps and the messages of each call.
+// The reader and writer as far as they go without a usable Esri runtime or
+// workspace factory: COM initialisation, the opening steps and the messages
+// of each call.
 #include "core/geodbreader.h"
 #include "core/geodbwriter.h"
 
@@ -36,7 +37,7 @@ protected:
     orxhost::HostPluginServices services{session};
 };
 
-TEST_F(ReaderAndWriter, ReaderOpenStopsWhereTheFactoryIsMissing)
+TEST_F(ReaderAndWriter, ReaderOpenStopsWhereTheRuntimeIsMissing)
 {
     IORXReader* reader = nullptr;
     ASSERT_EQ(ORX_createReader(&log, nullptr, nullptr, &reader, "ESRI_MOBILE_GEODATABASE", "KW"), 0u);
@@ -44,19 +45,22 @@ TEST_F(ReaderAndWriter, ReaderOpenStopsWhereTheFactoryIsMissing)
     EXPECT_EQ(reader->open("x.geodatabase", params), 1u);
     EXPECT_TRUE(logged(log, 901690, kORXInform, {"Esri Mobile Geodatabase"}));
     EXPECT_TRUE(orxhost::test::loggedNumber(log, 901672, kORXInform));
-    EXPECT_TRUE(logged(log, 901656, kORXError, {"Esri Mobile Geodatabase"}));
+    // Without an enterprise workspace factory the runtime is unusable.
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 402356, kORXError));
     EXPECT_EQ(services.sessionService().outstanding(), 1);
 
     // A second open after the failure tries again with what it has.
     EXPECT_EQ(reader->open("x.geodatabase", params), 1u);
-    EXPECT_EQ(log.count(901656), 2u);
+    EXPECT_EQ(log.count(402356), 2u);
     EXPECT_EQ(utilityCenterReferenceCount(), 1);
 
+    // Reading without a workspace fails.
     orxhost::HostFeature feature;
     uint32_t end = 7;
     EXPECT_EQ(reader->read(feature, end), 1u);
     EXPECT_EQ(end, 0u);
     EXPECT_EQ(reader->readSchema(feature, end), 1u);
+    EXPECT_TRUE(logged(log, 901656, kORXError, {"Esri Mobile Geodatabase"}));
 
     log.clear();
     EXPECT_EQ(reader->abort(), 0u);

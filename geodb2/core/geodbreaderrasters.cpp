@@ -1,0 +1,131 @@
+// GeodbReader's list queries for the host's user interface: the raster
+// types the installed ArcGIS offers for mosaic datasets and the templates
+// of one of them.  They are asked through open with a special parameter
+// list and answered name by name through readSchema; no geodatabase is
+// opened for them.
+#include "core/geodbreader.h"
+
+#include "core/numberedmessages.h"
+#include "core/superstring.h"
+
+#include "arcobjects/esrisystem.h"
+#include "com/apartment.h"
+#include "com/comerror.h"
+
+using wyn::ex::UString;
+
+namespace {
+
+constexpr DWORD kAllContexts = 23;
+
+// An object of the class, run and asked for the interface; a class that
+// cannot be made raises the COM error of a null pointer.
+template <class I>
+com::Ptr<I> createRunning(REFCLSID clsid)
+{
+    com::Ptr<IUnknown> object;
+    const HRESULT hr = CoCreateInstance(clsid, nullptr, kAllContexts, IUnknown::iid,
+                                        reinterpret_cast<void**>(&object));
+    if (FAILED(hr) || !object)
+        throw com::ComError(E_POINTER);
+    OleRun(object);
+    com::Ptr<I> typed(object);
+    if (!typed)
+        throw com::ComError(E_POINTER);
+    return typed;
+}
+
+UString textOf(BSTR text)
+{
+    return UString(text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view());
+}
+
+} // namespace
+
+uint32_t GeodbReader::fetchRasterTypeNames()
+{
+    com::Ptr<IRasterTypeNameSource> source = createRunning<IRasterTypeNameSource>(rastertypes::kNameSourceClass);
+    rasterTypeList_.Release();
+    com::Ptr<IRasterTypeNameList> list;
+    const HRESULT hr = source->get_RasterTypeNames(&list);
+    rasterTypeList_ = list;
+    if (FAILED(hr))
+        return logNumberedMessage(log(), kORXError, kRasterTypeListFailed, std::to_string(hr));
+    return 0;
+}
+
+uint32_t GeodbReader::listRasterTypes()
+{
+    if (ensureHostServices())
+        return 1;
+    if (const uint32_t status = fetchRasterTypeNames())
+        return status;
+    const com::Ptr<IRasterTypeNameList> list(rasterTypeList_);
+    LONG count = 0;
+    com::check(list->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        SuperString name;
+        com::check(list->get_Element(i, name.bstrOut()));
+        rasterTypeNames_.push_back(textOf(name.bstr()));
+    }
+    listingMode_ = true;
+    return 0;
+}
+
+uint32_t GeodbReader::checkRasterTypeName(const UString& name)
+{
+    const com::Ptr<IRasterTypeNameList> list(rasterTypeList_);
+    LONG count = 0;
+    com::check(list->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        SuperString offered;
+        com::check(list->get_Element(i, offered.bstrOut()));
+        if (textOf(offered.bstr()) == name)
+            return 0;
+    }
+    return logNumberedMessageU(log(), kORXError, kRasterTypeNotOffered, name);
+}
+
+uint32_t GeodbReader::listRasterTemplates(const IORXStringArray& params)
+{
+    const char* entry = params.getElementText(0);
+    if (!entry || !*entry)
+        return logNumberedMessage(log(), kORXError, kRasterTypeNameMissing);
+    const UString name = UString::lossyFrom(entry, wyn::ex::Encoding::System);
+    if (name.empty())
+        return logNumberedMessageU(log(), kORXError, kRasterTypeNameMissing);
+
+    if (ensureHostServices())
+        return 1;
+    if (!rasterTypeList_ && fetchRasterTypeNames())
+        return 1;
+    if (checkRasterTypeName(name))
+        return 1;
+
+    com::Ptr<IRasterTypeNameObject> typeName = createRunning<IRasterTypeNameObject>(rastertypes::kRasterTypeNameClass);
+    SuperString nameText(name);
+    com::check(typeName->put_TypeName(nameText.bstr()));
+    const com::Ptr<IName> opener(typeName);
+    com::Ptr<IUnknown> opened;
+    com::check(opener->Open(&opened));
+    const com::Ptr<IRasterTypeObject> rasterType(opened);
+
+    com::Ptr<IRasterTypeTemplateList> templates;
+    com::check(rasterType->get_Templates(&templates));
+    if (!templates) {
+        rasterTemplateMessages_.push_back(UString(kNoTemplatesText));
+        logNumberedMessageU(log(), kORXWarning, kRasterTypeWithoutTemplates, name);
+    } else {
+        LONG count = 0;
+        com::check(templates->get_Count(&count));
+        for (LONG i = 0; i < count; ++i) {
+            com::Ptr<IRasterTypeTemplate> item;
+            com::check(templates->get_Element(i, &item));
+            SuperString templateName;
+            com::check(item->get_Name(templateName.bstrOut()));
+            rasterTypeNames_.push_back(textOf(templateName.bstr()));
+        }
+    }
+    listingMode_ = true;
+    return 0;
+}

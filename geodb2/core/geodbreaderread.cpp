@@ -1,0 +1,314 @@
+// GeodbReader's read paths: features table by table through one query and
+// cursor each, metadata and schema features dataset by dataset, the version
+// lists, and the names gathered by the list queries.
+#include "core/geodbreader.h"
+
+#include "core/numberedmessages.h"
+#include "core/archivewhere.h"
+#include "core/smallstrings.h"
+#include "core/stringutilities.h"
+#include "dataset/geodbquery.h"
+#include "dataset/geodbtable.h"
+#include "dataset/igeodbcursor.h"
+#include "dataset/igeodbtable.h"
+#include "workspace/geodbworkspace.h"
+
+#include "arcobjects/table.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxlogfile.h"
+
+#include <algorithm>
+
+using wyn::ex::UString;
+
+namespace {
+
+// A schema request that keeps failing would otherwise be asked again
+// forever; no geodatabase holds this many datasets that cannot be opened.
+constexpr uint32_t kMaxFailedSchemaRequests = 100000;
+
+// Room for the attributes the feature factory adds to every feature.
+constexpr uint32_t kExtraAttributes = 7;
+
+bool containsString(const std::vector<std::string>& list, const std::string& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+} // namespace
+
+void GeodbReader::deleteCurrentCursor()
+{
+    delete currentCursor_;
+    currentCursor_ = nullptr;
+}
+
+void GeodbReader::deleteCurrentDataset()
+{
+    delete currentDataset_;
+    currentDataset_ = nullptr;
+}
+
+uint32_t GeodbReader::read(IORXFeature& feature, uint32_t& endOfData)
+{
+    endOfData = 0;
+    if (!workspace_) {
+        reportNoWorkspace();
+        return 1;
+    }
+    switch (options_.readMode) {
+    case kReadMetadata:
+        return readMetadata(feature, endOfData);
+    case kReadVersionList:
+        return workspace_->readVersionList(feature, endOfData) ? 1 : 0;
+    case kReadHistoricalVersionList:
+        return workspace_->readHistoricalVersionList(feature, endOfData) ? 1 : 0;
+    default:
+        return readFeatures(feature, endOfData);
+    }
+}
+
+uint32_t GeodbReader::readMetadata(IORXFeature& feature, uint32_t& endOfData)
+{
+    for (;;) {
+        deleteCurrentDataset();
+        if (workspace_->nextReadDataset(currentDataset_))
+            return 1;
+        if (!currentDataset_) {
+            endOfData = 1;
+            return 0;
+        }
+        uint32_t filled = 0;
+        if (currentDataset_->getMetadata(feature, filled))
+            return 1;
+        if (filled)
+            return 0;
+        feature.reset();
+    }
+}
+
+uint32_t GeodbReader::readFeatures(IORXFeature& feature, uint32_t& endOfData)
+{
+    int32_t gotFeature = 0;
+    int32_t exhausted = 1;
+    if (firstFeatureAttributeCount_ >= 0)
+        feature.reserveAttributes(static_cast<uint32_t>(firstFeatureAttributeCount_ + options_.coreAttributeCount) +
+                                  kExtraAttributes);
+    while (endOfData != 1) {
+        if (currentCursor_) {
+            exhausted = 0;
+            do {
+                if (currentCursor_->readNextFeature(feature, gotFeature, exhausted))
+                    return 1;
+            } while (gotFeature != 1 && exhausted != 1);
+            if (firstFeatureAttributeCount_ == -1)
+                firstFeatureAttributeCount_ = static_cast<int32_t>(feature.getAttributeCount());
+        }
+        if (exhausted) {
+            deleteCurrentCursor();
+            if (readNextTableFeature(endOfData))
+                return 1;
+            firstFeatureAttributeCount_ = -1;
+        }
+        if (gotFeature == 1)
+            return 0;
+    }
+    return 0;
+}
+
+uint32_t GeodbReader::readNextTableFeature(uint32_t& endOfData)
+{
+    if (settings_->readVersionDifferences)
+        return readNextDifferenceTable(endOfData);
+
+    const uint32_t status = nextDatasetForReading();
+    if (!currentDataset_) {
+        // A request that failed has been reported by the workspace; reading
+        // must not end as if every dataset had been read.
+        if (status)
+            return 1;
+        endOfData = 1;
+        return 0;
+    }
+    if (status)
+        return 1;
+    IGeodbTable* table = dynamic_cast<IGeodbTable*>(currentDataset_);
+    if (!table)
+        return 0;
+    return openTableCursor(*table);
+}
+
+uint32_t GeodbReader::readNextDifferenceTable(uint32_t& endOfData)
+{
+    // The workspace keeps the datasets of this path.
+    IGeodbDataset* dataset = nullptr;
+    com::Ptr<IUnknown> companion;
+    if (workspace_->nextDataset(dataset, companion))
+        return 1;
+    if (!dataset) {
+        endOfData = 1;
+        return 0;
+    }
+    if (IGeodbTable* table = dynamic_cast<IGeodbTable*>(dataset)) {
+        const com::Ptr<ITable> otherVersion(companion);
+        return table->createDifferenceCursor(currentCursor_, otherVersion) ? 1 : 0;
+    }
+    if (IORXLogFile* file = log()) {
+        ORXObsoleteStringArrayImp params;
+        params.append(settings_->currentTableName.view());
+        file->logMessageNumWithParams(kDifferencesOfNonTable, params, kORXWarning);
+    }
+    return 0;
+}
+
+uint32_t GeodbReader::nextDatasetForReading()
+{
+    deleteCurrentDataset();
+    return workspace_->nextReadDataset(currentDataset_) ? 1 : 0;
+}
+
+uint32_t GeodbReader::openTableCursor(IGeodbTable& table)
+{
+    GeodbQuery query(log(), settings_.get());
+    if (query.setTable(table))
+        return 1;
+    if (!table.getTableFlag()) {
+        const std::string name = table.getName().data();
+        SuperString where;
+        if (const std::string* stored = typeWhereClauses_.lookup(name)) {
+            where = UString::lossyFrom(*stored, wyn::ex::Encoding::Escaped);
+            joinWhereClauses(where, options_.archiveWhereClause);
+        } else {
+            where = options_.whereClause;
+        }
+        if (query.setWhereClause(where))
+            return 1;
+    } else if (query.setWhereClause(SuperString(table.getWhereClause()))) {
+        return 1;
+    }
+
+    if (containsString(settings_->definedAttributeTypes, table.getName().data())) {
+        SuperString subFields;
+        if (subFieldText(table, subFields) || query.setSubFieldText(subFields))
+            return 1;
+    }
+
+    const ReaderSearchSettings& search = options_.search;
+    if (search.envelopeGiven) {
+        if (query.setEnvelopeSearch(search.envelope[0], search.envelope[1], search.envelope[2], search.envelope[3],
+                                    search.searchOrder, search.searchMethod, search.searchRelationship))
+            return 1;
+    } else if (search.searchFeatureGiven && search.searchFeature) {
+        if (query.setFeatureSearch(*search.searchFeature, search.searchOrder, search.searchMethod,
+                                   search.searchRelationship))
+            return 1;
+    }
+
+    if (query.runSearch(workspace_, currentCursor_))
+        return 1;
+    logNumberedMessage(log(), kORXInform, kTableSearchOpened, settings_->currentTableName.str());
+    return 0;
+}
+
+uint32_t GeodbReader::subFieldText(IGeodbTable& table, SuperString& subFields)
+{
+    std::vector<std::string> names;
+    settings_->definedAttributes(table.getName().data(), names);
+    if (settings_->resolveDomains)
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [](const std::string& n) {
+                                       return n.size() >= 9 && n.find("_resolved") != std::string::npos;
+                                   }),
+                    names.end());
+    GeodbTable* rows = dynamic_cast<GeodbTable*>(&table);
+    if (!rows || rows->resolveFieldNames(names))
+        return 1;
+
+    std::string text;
+    joinStrings(names, text, ",", false);
+    const std::string oidField = table.getOIDFieldName().str();
+    if (!oidField.empty() && !containsString(names, oidField))
+        text += "," + oidField;
+    const std::string shapeField = table.getShapeFieldName().data();
+    if (!shapeField.empty())
+        text += "," + shapeField;
+
+    const int32_t kind = table.getDatasetKind();
+    if (kind == kKindAnnotation || kind == kKindProAnnotation) {
+        std::vector<UString> fields;
+        if (rows->listFieldNames(fields))
+            return 1;
+        for (const UString& field : fields) {
+            const std::string spelled = field.getLossyConversion(wyn::ex::Encoding::System);
+            if (equalsIgnoreCaseKey(spelled, "Element") && !containsString(names, spelled))
+                text += "," + spelled;
+        }
+    }
+    subFields = text;
+    return 0;
+}
+
+uint32_t GeodbReader::readSchema(IORXFeature& feature, uint32_t& endOfData)
+{
+    endOfData = 0;
+    if (listingMode_)
+        return readListedName(feature, endOfData);
+    if (!workspace_) {
+        reportNoWorkspace();
+        return 1;
+    }
+    if (options_.retrieveAllTableNames) {
+        ORXObsoleteStringImp name;
+        if (workspace_->nextSchemaDefinition(name)) {
+            feature.setFeatureType(name.data());
+            endOfData = 0;
+        } else {
+            endOfData = 1;
+        }
+        return 0;
+    }
+    return readDatasetSchemas(feature, endOfData, options_.readMode == kReadMetadata ? 2 : 0) ? 1 : 0;
+}
+
+uint32_t GeodbReader::readListedName(IORXFeature& feature, uint32_t& endOfData)
+{
+    for (std::vector<UString>* list : {&rasterTypeNames_, &rasterTemplateMessages_}) {
+        if (list->empty())
+            continue;
+        feature.setFeatureType(list->back().getLossyConversion(wyn::ex::Encoding::System).c_str());
+        list->pop_back();
+        endOfData = 0;
+        return 0;
+    }
+    endOfData = 1;
+    listingMode_ = false;
+    return 0;
+}
+
+uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, uint32_t kind)
+{
+    uint32_t failures = 0;
+    for (;;) {
+        deleteCurrentDataset();
+        if (workspace_->nextReadDataset(currentDataset_)) {
+            // Schemas pass over a dataset that cannot be opened; metadata
+            // fails on it.
+            if (kind == 1 || ++failures >= kMaxFailedSchemaRequests)
+                return 1;
+            continue;
+        }
+        if (!currentDataset_) {
+            endOfData = 1;
+            return 0;
+        }
+        uint32_t filled = 0;
+        const uint32_t status = kind == 0   ? currentDataset_->getSchema(feature, filled)
+                                : kind == 1 ? currentDataset_->getMetadata(feature, filled)
+                                            : currentDataset_->getMetadataSchema(feature, filled);
+        if (status)
+            return 1;
+        if (filled)
+            return 0;
+        feature.reset();
+    }
+}
