@@ -278,40 +278,6 @@ HRESULT Catalog::load()
     return loadDomains();
 }
 
-HRESULT Catalog::loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
-{
-    Statement statement;
-    if (HRESULT hr = store_.prepare("SELECT id, name, type, parent, alias, config_keyword, clsid, ext_clsid,"
-                                    " feature_type, shape_field, subtype_field, default_subtype, spatial_index,"
-                                    " spatial_reference FROM gdb_datasets ORDER BY id",
-                                    statement);
-        FAILED(hr))
-        return hr;
-    while (statement.step() == SQLITE_ROW) {
-        auto record = std::make_shared<DatasetRecord>();
-        record->id = statement.columnInt(0);
-        record->name = statement.columnText16(1);
-        record->type = static_cast<esriDatasetType>(statement.columnInt(2));
-        record->parent = statement.columnInt(3);
-        record->alias = statement.columnText16(4);
-        record->configKeyword = statement.columnText16(5);
-        record->clsid = statement.columnText16(6);
-        record->extClsid = statement.columnText16(7);
-        record->featureType = static_cast<esriFeatureType>(statement.columnInt(8));
-        record->shapeField = statement.columnText16(9);
-        record->subtypeField = statement.columnText16(10);
-        record->defaultSubtype = static_cast<LONG>(statement.columnInt(11));
-        record->gridState = static_cast<DatasetRecord::GridState>(statement.columnInt(12));
-        if (!statement.isNull(13)) {
-            auto it = spatialReferences_.find(statement.columnInt(13));
-            if (it != spatialReferences_.end())
-                record->spatialReference = it->second;
-        }
-        loaded[record->id] = record;
-    }
-    return S_OK;
-}
-
 namespace {
 
 // The spatial reference stored under id, made from its text once per
@@ -336,6 +302,37 @@ com::Ptr<IUnknown> spatialReferenceFor(Store& store, std::map<int64_t, com::Ptr<
 }
 
 } // namespace
+
+HRESULT Catalog::loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
+{
+    Statement statement;
+    if (HRESULT hr = store_.prepare("SELECT id, name, type, parent, alias, config_keyword, clsid, ext_clsid,"
+                                    " feature_type, shape_field, subtype_field, default_subtype, spatial_index,"
+                                    " spatial_reference FROM gdb_datasets ORDER BY id",
+                                    statement);
+        FAILED(hr))
+        return hr;
+    while (statement.step() == SQLITE_ROW) {
+        auto record = std::make_shared<DatasetRecord>();
+        record->id = statement.columnInt(0);
+        record->name = statement.columnText16(1);
+        record->type = static_cast<esriDatasetType>(statement.columnInt(2));
+        record->parent = statement.columnInt(3);
+        record->alias = statement.columnText16(4);
+        record->configKeyword = statement.columnText16(5);
+        record->clsid = statement.columnText16(6);
+        record->extClsid = statement.columnText16(7);
+        record->featureType = static_cast<esriFeatureType>(statement.columnInt(8));
+        record->shapeField = statement.columnText16(9);
+        record->subtypeField = statement.columnText16(10);
+        record->defaultSubtype = static_cast<LONG>(statement.columnInt(11));
+        record->gridState = static_cast<DatasetRecord::GridState>(statement.columnInt(12));
+        if (!statement.isNull(13))
+            record->spatialReference = spatialReferenceFor(store_, spatialReferences_, statement.columnInt(13));
+        loaded[record->id] = record;
+    }
+    return S_OK;
+}
 
 HRESULT Catalog::loadFields(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
 {
@@ -483,17 +480,6 @@ HRESULT Catalog::loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& 
         auto it = loaded.find(statement.columnInt(0));
         if (it != loaded.end())
             it->second->metadata = statement.columnText16(1);
-    }
-
-    for (auto& [id, record] : loaded) {
-        if (record->spatialReference)
-            continue;
-        Statement srStatement;
-        if (SUCCEEDED(store_.prepare("SELECT spatial_reference FROM gdb_datasets WHERE id = ?", srStatement))) {
-            srStatement.bindInt(1, id);
-            if (srStatement.step() == SQLITE_ROW && !srStatement.isNull(0))
-                record->spatialReference = spatialReferenceFor(store_, spatialReferences_, srStatement.columnInt(0));
-        }
     }
     return S_OK;
 }
