@@ -1,5 +1,9 @@
 #include "dataset/geodbfields.h"
 
+#include "dataset/geodbcodedvaluedomain.h"
+#include "dataset/geodbrangedomain.h"
+#include "dataset/igeodbdomain.h"
+
 #include "core/dateconversion.h"
 #include "core/geodbfieldtypes.h"
 #include "core/geodbreleasechecks.h"
@@ -20,12 +24,6 @@
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
 
-#if __has_include("dataset/igeodbdomain.h")
-#include "dataset/geodbcodedvaluedomain.h"
-#include "dataset/geodbrangedomain.h"
-#include "dataset/igeodbdomain.h"
-#define GEODB_HAS_DOMAINS 1
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -338,8 +336,6 @@ uint32_t GeodbFields::declareSchemaAttributes(IORXFeature& schema)
     return 0;
 }
 
-#ifdef GEODB_HAS_DOMAINS
-
 namespace {
 
 // The reader's domain object for an Esri domain, made and cached the first
@@ -437,20 +433,6 @@ uint32_t GeodbFields::resolveCodedValue(IORXFeature& feature, const std::string&
     return 0;
 }
 
-#else
-
-// Domains are read once the domain classes are part of the build.
-uint32_t GeodbFields::declareDomainAttribute(IORXFeature&, const std::string&, com::Ptr<IDomain>)
-{
-    return 0;
-}
-
-uint32_t GeodbFields::resolveCodedValue(IORXFeature&, const std::string&, com::Ptr<IDomain>)
-{
-    return 0;
-}
-
-#endif
 
 void GeodbFields::readText(IORXFeature& feature, const std::string& name, int32_t esriType, BSTR text)
 {

@@ -262,3 +262,98 @@ TEST_F(Fields, FailedDomainQueryIsWarnedOncePerFeatureType)
 }
 
 }  // namespace
+
+namespace {
+
+class DomainFields : public Fields {
+protected:
+    void SetUp() override
+    {
+        Fields::SetUp();
+        com::Ptr<IWorkspaceDomains> domains(workspace);
+        surface = create<IDomain>(CLSID_CodedValueDomain);
+        surface->put_Name(bstr(u"SurfaceType").get());
+        surface->put_FieldType(esriFieldTypeSmallInteger);
+        com::Ptr<ICodedValueDomain> codes(surface);
+        codes->AddCode(com::Variant(int16_t{1}), bstr(u"Paved").get());
+        codes->AddCode(com::Variant(int16_t{2}), bstr(u"Gravel road").get());
+        LONG id = 0;
+        ASSERT_EQ(domains->AddDomain(surface, &id), S_OK);
+        depth = create<IDomain>(CLSID_RangeDomain);
+        depth->put_Name(bstr(u"DepthRange").get());
+        depth->put_FieldType(esriFieldTypeDouble);
+        com::Ptr<IRangeDomain>(depth)->put_MinValue(com::Variant(0.0));
+        com::Ptr<IRangeDomain>(depth)->put_MaxValue(com::Variant(250.5));
+        ASSERT_EQ(domains->AddDomain(depth, &id), S_OK);
+        table = makeTable(workspace, u"Roads",
+                          {{u"Surface", esriFieldTypeSmallInteger, 0, {}, surface},
+                           {u"Depth", esriFieldTypeDouble, 0, {}, depth}});
+    }
+
+    com::Ptr<IDomain> surface;
+    com::Ptr<IDomain> depth;
+};
+
+TEST_F(DomainFields, SchemaCarriesTheDomainDefinitions)
+{
+    orxhost::HostFeature plain;
+    schema(plain);
+    EXPECT_EQ(attribute(plain, "Surface"), "smallint");  // coded values are resolved only when asked
+    EXPECT_EQ(attribute(plain, "Surface_resolved"), "<absent>");
+    EXPECT_EQ(attribute(plain, "Depth").rfind("range_domain(DepthRange", 0), 0u) << attribute(plain, "Depth");
+
+    settings.resolveDomains = 1;
+    orxhost::HostFeature resolved;
+    schema(resolved);
+    EXPECT_EQ(attribute(resolved, "Surface").rfind("coded_domain(SurfaceType", 0), 0u) << attribute(resolved, "Surface");
+    EXPECT_EQ(attribute(resolved, "Surface_resolved"), "char(254)");
+    EXPECT_EQ(attribute(resolved, "Depth_resolved"), "<absent>");
+    EXPECT_EQ(attribute(resolved, "Surface"), "coded_domain(SurfaceType:smallint:1:Paved:2:\"Gravel%20road\")");
+    EXPECT_EQ(settings.domainCache.size(), 2u);
+}
+
+TEST_F(DomainFields, CodedValuesAreResolved)
+{
+    insertRow(table, {{u"Surface", com::Variant(int16_t{2})}, {u"Depth", com::Variant(3.5)}});
+    insertRow(table, {{u"Surface", com::Variant(int16_t{9})}});
+    insertRow(table, {});
+    settings.resolveDomains = 1;
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    std::vector<std::unique_ptr<orxhost::HostFeature>> features;
+    for (com::Ptr<IRow> row; cursor->NextRow(&row) == S_OK;) {
+        auto feature = std::make_unique<orxhost::HostFeature>();
+        feature->setFeatureType("Roads");
+        GeodbFields fields(&log, &settings);
+        fields.attachRow(row, com::Ptr<ISubtypes>(table));
+        ASSERT_EQ(fields.readRowValues(*feature), 0u);
+        features.push_back(std::move(feature));
+    }
+    ASSERT_EQ(features.size(), 3u);
+    EXPECT_EQ(encoded(*features[0], "Surface_resolved", "utf-8"), "Gravel road");
+    EXPECT_EQ(attribute(*features[0], "Depth_resolved"), "<absent>");  // ranges resolve nothing
+    EXPECT_EQ(encoded(*features[1], "Surface_resolved", "utf-8"), "");  // not a code of the domain
+    const orxhost::AttributeValue* null = features[2]->find("Surface_resolved");
+    ASSERT_NE(null, nullptr);
+    EXPECT_TRUE(null->isNull);
+    EXPECT_EQ(null->type, 11);
+}
+
+TEST_F(DomainFields, DomainWithoutANameFailsTheRow)
+{
+    insertRow(table, {{u"Surface", com::Variant(int16_t{1})}});
+    settings.resolveDomains = 1;
+    com::faults().arm("IDomain::get_Name", E_FAIL);
+    orxhost::HostFeature feature;
+    feature.setFeatureType("Roads");
+    com::Ptr<ICursor> cursor;
+    table->Search(nullptr, VARIANT_FALSE, &cursor);
+    com::Ptr<IRow> row;
+    cursor->NextRow(&row);
+    GeodbFields fields(&log, &settings);
+    fields.attachRow(row, nullptr);
+    EXPECT_EQ(fields.readRowValues(feature), 1u);
+    EXPECT_TRUE(orxhost::test::logged(log, 901732, kORXError, {"Roads"}));
+}
+
+}  // namespace
