@@ -13,6 +13,7 @@
 #include "orx/iorxsession.h"
 #include "orx/iorxstring.h"
 #include "orx/iorxwriter.h"
+#include "orx/orxpluginutil.h"
 
 #include <fstream>
 #include <iostream>
@@ -55,6 +56,7 @@ Translation::~Translation()
     // The plug-in must not keep the log file past its life.
     if (plugin_ && plugin_->loaded())
         plugin_->entry().setMemoryErrorHandler(nullptr, "geodb2");
+    ORXPluginStatics::reset();
 }
 
 int Translation::fail(const std::string& message)
@@ -78,6 +80,11 @@ bool Translation::prepare()
     coordinateSystems_ = std::make_unique<orxhost::HostCoordSysManager>();
     session_ = std::make_unique<orxhost::HostSession>(log_.get());
     services_ = std::make_unique<orxhost::HostPluginServices>(*session_);
+    // The host fills the plug-in utility library's statics before it loads
+    // a plug-in: the plug-in-wide log, mapping file and geometry tools.
+    ORXPluginStatics::setLogFile(log_.get());
+    ORXPluginStatics::setMappingFile(mapping_.get());
+    ORXPluginStatics::setGeometryTools(session_->getGeometryTools());
 
     const std::string path = options_.plugin.empty() ? PluginLibrary::defaultPath() : options_.plugin;
     plugin_ = std::make_unique<PluginLibrary>(path);
