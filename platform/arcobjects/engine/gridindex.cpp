@@ -107,30 +107,22 @@ HRESULT GridIndex::createTable()
 
 HRESULT GridIndex::add(int64_t oid, const Envelope& envelope)
 {
-    std::vector<int64_t> keys;
-    cellsFor(levels(record_), envelope, keys);
-    sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr = store_.cached("INSERT OR IGNORE INTO " + record_.indexTable() + "(cell, oid) VALUES(?, ?)", raw);
-        FAILED(hr))
-        return hr;
-    for (int64_t key : keys) {
-        sqlite3_bind_int64(raw, 1, key);
-        sqlite3_bind_int64(raw, 2, oid);
-        int rc = sqlite3_step(raw);
-        sqlite3_reset(raw);
-        if (rc != SQLITE_DONE)
-            return store_.sqliteFailure(rc, "The spatial index cannot be written");
-    }
-    return S_OK;
+    return writeCells("INSERT OR IGNORE INTO " + record_.indexTable() + "(cell, oid) VALUES(?, ?)", oid, envelope);
 }
 
 HRESULT GridIndex::remove(int64_t oid, const Envelope& envelope)
 {
+    return writeCells("DELETE FROM " + record_.indexTable() + " WHERE cell = ? AND oid = ?", oid, envelope);
+}
+
+// Runs sql, which binds a cell key and an object ID, once for each cell the
+// envelope is entered under.
+HRESULT GridIndex::writeCells(const std::string& sql, int64_t oid, const Envelope& envelope)
+{
     std::vector<int64_t> keys;
     cellsFor(levels(record_), envelope, keys);
     sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr = store_.cached("DELETE FROM " + record_.indexTable() + " WHERE cell = ? AND oid = ?", raw);
-        FAILED(hr))
+    if (HRESULT hr = store_.cached(sql, raw); FAILED(hr))
         return hr;
     for (int64_t key : keys) {
         sqlite3_bind_int64(raw, 1, key);

@@ -10,6 +10,7 @@
 #include "arcobjects/engine/sqlitestore.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace aoengine {
@@ -58,6 +59,7 @@ public:
 
 private:
     HRESULT createTable();
+    HRESULT writeCells(const std::string& sql, int64_t oid, const Envelope& envelope);
 
     Store& store_;
     DatasetRecord& record_;
