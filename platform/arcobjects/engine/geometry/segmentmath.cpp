@@ -537,6 +537,24 @@ void setSegmentEnd(Segment& s, bool toEnd, const Vertex& v)
     end = v;
 }
 
+namespace {
+
+// Gives s the arc c, its end points where c's angles put them (keeping their
+// z, m and ID); a full turn ends where it starts.
+void placeArcByAngle(Segment& s, const Curve& c, void (*pointAt)(const Curve&, double, double&, double&))
+{
+    pointAt(c, c.fromAngle, s.from.x, s.from.y);
+    if (std::fabs(c.centralAngle) == kTwoPi) {
+        s.to.x = s.from.x;
+        s.to.y = s.from.y;
+    } else {
+        pointAt(c, c.fromAngle + c.centralAngle, s.to.x, s.to.y);
+    }
+    s.curve = c;
+}
+
+} // namespace
+
 bool makeCircularArcFromCentre(Segment& s, double cx, double cy, const Vertex& from, const Vertex& to,
                                esriArcOrientation orientation)
 {
@@ -592,17 +610,7 @@ bool makeCircularArcByAngle(Segment& s, double cx, double cy, double fromAngle, 
     c.semiMajor = radius;
     c.fromAngle = fromAngle;
     c.centralAngle = clampSweep(centralAngle);
-    Vertex from = s.from, to = s.to;
-    circlePoint(c, c.fromAngle, from.x, from.y);
-    if (std::fabs(c.centralAngle) == kTwoPi) {
-        to.x = from.x;
-        to.y = from.y;
-    } else {
-        circlePoint(c, c.fromAngle + c.centralAngle, to.x, to.y);
-    }
-    s.from = from;
-    s.to = to;
-    s.curve = c;
+    placeArcByAngle(s, c, circlePoint);
     return true;
 }
 
@@ -749,17 +757,7 @@ bool makeEllipticArcByAngle(Segment& s, double cx, double cy, double fromAngle, 
     c.rotation = rotation;
     c.fromAngle = fromAngle;
     c.centralAngle = clampSweep(centralAngle);
-    Vertex from = s.from, to = s.to;
-    ellipsePointAtPolar(c, c.fromAngle, from.x, from.y);
-    if (std::fabs(c.centralAngle) == kTwoPi) {
-        to.x = from.x;
-        to.y = from.y;
-    } else {
-        ellipsePointAtPolar(c, c.fromAngle + c.centralAngle, to.x, to.y);
-    }
-    s.from = from;
-    s.to = to;
-    s.curve = c;
+    placeArcByAngle(s, c, ellipsePointAtPolar);
     return true;
 }
 
