@@ -45,10 +45,11 @@ int ORXEndPointVisitor::visitTemporary(IORXGeometry* temporary) {
   return status;
 }
 
-int ORXEndPointVisitor::startCurve(const IORXCurve& curve) {
+template <class WithEnds>
+int ORXEndPointVisitor::takeEndPoint(const WithEnds& g) {
   dropPoint();
   IORXPoint* point = tools_.createPoint();
-  const int status = end_ == kStart ? curve.getStartPoint(*point) : curve.getEndPoint(*point);
+  const int status = end_ == kStart ? g.getStartPoint(*point) : g.getEndPoint(*point);
   if (status != 0) {
     tools_.releaseGeometry(point);
     return 0;
@@ -57,13 +58,20 @@ int ORXEndPointVisitor::startCurve(const IORXCurve& curve) {
   return 0;
 }
 
-int ORXEndPointVisitor::startTriangles(const IORXTriangleSurface& surface) {
+template <class WithVertices>
+int ORXEndPointVisitor::takeEndVertex(const WithVertices& g) {
   dropPoint();
-  const unsigned n = surface.vertexCount();
+  const unsigned n = g.vertexCount();
   double x = 0.0, y = 0.0, z = 0.0;
-  if (n == 0 || surface.getVertex(end_ == kStart ? 0 : n - 1, x, y, z) != 0) return 0;
+  if (n == 0 || g.getVertex(end_ == kStart ? 0 : n - 1, x, y, z) != 0) return 0;
   own(tools_.createPoint3D(x, y, z));
   return 0;
+}
+
+int ORXEndPointVisitor::startCurve(const IORXCurve& curve) { return takeEndPoint(curve); }
+
+int ORXEndPointVisitor::startTriangles(const IORXTriangleSurface& surface) {
+  return takeEndVertex(surface);
 }
 
 int ORXEndPointVisitor::startCoordinates(const IORXGeometryKindE& geometry) {
@@ -193,27 +201,9 @@ int ORXEndPointVisitor::visitFace(const IORXFace& g) {
   return visitOne(area);
 }
 
-int ORXEndPointVisitor::visitSolidKindA(const IORXSolidKindA& g) {
-  dropPoint();
-  IORXPoint* point = tools_.createPoint();
-  if ((end_ == kStart ? g.getStartPoint(*point) : g.getEndPoint(*point)) != 0) {
-    tools_.releaseGeometry(point);
-    return 0;
-  }
-  own(point);
-  return 0;
-}
+int ORXEndPointVisitor::visitSolidKindA(const IORXSolidKindA& g) { return takeEndPoint(g); }
 
-int ORXEndPointVisitor::visitSurfaceKindA(const IORXSurfaceKindA& g) {
-  dropPoint();
-  IORXPoint* point = tools_.createPoint();
-  if ((end_ == kStart ? g.getStartPoint(*point) : g.getEndPoint(*point)) != 0) {
-    tools_.releaseGeometry(point);
-    return 0;
-  }
-  own(point);
-  return 0;
-}
+int ORXEndPointVisitor::visitSurfaceKindA(const IORXSurfaceKindA& g) { return takeEndPoint(g); }
 
 int ORXEndPointVisitor::visitSolidKindB(const IORXSolidKindB& g) {
   dropPoint();
@@ -243,14 +233,7 @@ int ORXEndPointVisitor::visit3DKindA(const IORX3DKindA& g) {
   return visitTemporary(temporary);
 }
 
-int ORXEndPointVisitor::visitMesh(const IORXMesh& g) {
-  dropPoint();
-  const unsigned n = g.vertexCount();
-  double x = 0.0, y = 0.0, z = 0.0;
-  if (n == 0 || g.getVertex(end_ == kStart ? 0 : n - 1, x, y, z) != 0) return 0;
-  own(tools_.createPoint3D(x, y, z));
-  return 0;
-}
+int ORXEndPointVisitor::visitMesh(const IORXMesh& g) { return takeEndVertex(g); }
 
 int ORXEndPointVisitor::visitGeometryKindF(const IORXGeometryKindF&) {
   dropPoint();

@@ -71,6 +71,12 @@ class ORXEndPointVisitor : public IORXGeometryVisitorConst {
   // Visits a geometry the visitor made and releases it, keeping what was
   // found in it.
   int visitTemporary(IORXGeometry* temporary);
+  // The first or last point of a geometry that gives its end points, or of
+  // one that gives its vertices.
+  template <class WithEnds>
+  int takeEndPoint(const WithEnds& g);
+  template <class WithVertices>
+  int takeEndVertex(const WithVertices& g);
   int startCurve(const IORXCurve& curve);
   int startTriangles(const IORXTriangleSurface& surface);
   int startCoordinates(const IORXGeometryKindE& geometry);
