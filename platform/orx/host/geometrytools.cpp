@@ -533,39 +533,28 @@ int GeometryTools::prepareForWriting(IORXGeometry& g, bool closeRings, bool orie
     if (triangulateMeshes) mesh->prepareTriangles();
     return mesh->finishMesh();
   }
+  // Prepares every member; the statuses of the members are or-ed together.
+  auto members = [&](unsigned count, auto member) {
+    int status = 0;
+    for (unsigned i = 0; i < count; ++i) status |= again(*member(i));
+    return status;
+  };
   if (auto* ms = dynamic_cast<MultiSurface*>(&g)) {
     if (dropEmpty) ms->members().removeIf([](const IORXSurface& s) { return isEmptyGeometry(s); });
-    int status = 0;
-    for (unsigned i = 0; i < ms->partCount(); ++i) status |= again(*ms->getPart(i));
-    return status;
+    return members(ms->partCount(), [&](unsigned i) { return ms->getPart(i); });
   }
-  if (auto* cs = static_cast<IORXCompositeSurface*>(g.castTo(kORXCompositeSurface))) {
-    int status = 0;
-    for (unsigned i = 0; i < cs->surfaceCount(); ++i) status |= again(*cs->getSurface(i));
-    return status;
-  }
+  if (auto* cs = static_cast<IORXCompositeSurface*>(g.castTo(kORXCompositeSurface)))
+    return members(cs->surfaceCount(), [&](unsigned i) { return cs->getSurface(i); });
   if (auto* solid = static_cast<IORXBoundarySolid*>(g.castTo(kORXBoundarySolid))) {
-    int status = 0;
-    for (unsigned i = 0; i < solid->outerSurfaceCount(); ++i) status |= again(*solid->getOuterSurface(i));
-    for (unsigned i = 0; i < solid->innerSurfaceCount(); ++i) status |= again(*solid->getInnerSurface(i));
-    return status;
+    const int outer = members(solid->outerSurfaceCount(), [&](unsigned i) { return solid->getOuterSurface(i); });
+    return outer | members(solid->innerSurfaceCount(), [&](unsigned i) { return solid->getInnerSurface(i); });
   }
-  if (auto* multi = static_cast<IORXMultiSolid*>(g.castTo(kORXMultiSolid))) {
-    int status = 0;
-    for (unsigned i = 0; i < multi->solidCount(); ++i) status |= again(*multi->getSolid(i));
-    return status;
-  }
-  if (auto* composite = static_cast<IORXCompositeSolid*>(g.castTo(kORXCompositeSolid))) {
-    int status = 0;
-    for (unsigned i = 0; i < composite->simpleSolidCount(); ++i)
-      status |= again(*composite->getSimpleSolid(i));
-    return status;
-  }
-  if (auto* aggregate = static_cast<IORXAggregate*>(g.castTo(kORXAggregate))) {
-    int status = 0;
-    for (unsigned i = 0; i < aggregate->partCount(); ++i) status |= again(*aggregate->getPart(i));
-    return status;
-  }
+  if (auto* multi = static_cast<IORXMultiSolid*>(g.castTo(kORXMultiSolid)))
+    return members(multi->solidCount(), [&](unsigned i) { return multi->getSolid(i); });
+  if (auto* composite = static_cast<IORXCompositeSolid*>(g.castTo(kORXCompositeSolid)))
+    return members(composite->simpleSolidCount(), [&](unsigned i) { return composite->getSimpleSolid(i); });
+  if (auto* aggregate = static_cast<IORXAggregate*>(g.castTo(kORXAggregate)))
+    return members(aggregate->partCount(), [&](unsigned i) { return aggregate->getPart(i); });
   return 0;
 }
 
