@@ -2,21 +2,13 @@
 
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/fdoerrors.h"
 #include "com/fault.h"
 
 namespace aoengine {
 
 namespace {
-
-HRESULT copyText(std::u16string_view text, BSTR* out)
-{
-    AOE_CHECK_OUT(out);
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!*out && !text.empty())
-        return fail(E_OUTOFMEMORY, "out of memory");
-    return S_OK;
-}
 
 bool rangeType(esriFieldType type)
 {
@@ -368,13 +360,7 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
 HRESULT EnumDomain::Next(IDomain** domain)
 {
     COM_FAULT_POINT("IEnumDomain::Next");
-    AOE_CHECK_OUT(domain);
-    *domain = nullptr;
-    if (position_ >= domains_.size())
-        return S_FALSE;
-    *domain = domains_[position_++].GetInterfacePtr();
-    (*domain)->AddRef();
-    return S_OK;
+    return nextItem(domains_, position_, domain);
 }
 
 HRESULT EnumDomain::Reset()

@@ -2,23 +2,13 @@
 
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/nameobjects.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/fdoerrors.h"
 #include "com/fault.h"
 
 namespace aoengine {
-
-namespace {
-HRESULT copyText(std::u16string_view text, BSTR* out)
-{
-    AOE_CHECK_OUT(out);
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!*out && !text.empty())
-        return fail(E_OUTOFMEMORY, "out of memory");
-    return S_OK;
-}
-} // namespace
 
 HRESULT metadataOf(const DatasetRecord& record, IPropertySet** properties)
 {

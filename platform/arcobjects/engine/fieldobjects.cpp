@@ -3,6 +3,7 @@
 #include "arcobjects/domain.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/fdoerrors.h"
 #include "com/fault.h"
@@ -12,15 +13,6 @@
 namespace aoengine {
 
 namespace {
-
-HRESULT copyText(std::u16string_view text, BSTR* out)
-{
-    AOE_CHECK_OUT(out);
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!*out && !text.empty())
-        return fail(E_OUTOFMEMORY, "out of memory");
-    return S_OK;
-}
 
 VARIANT_BOOL boolOf(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 

@@ -1,6 +1,7 @@
 #include "arcobjects/engine/filterobjects.h"
 
 #include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/querycursor.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/workspace.h"
@@ -9,15 +10,6 @@
 namespace aoengine {
 
 namespace {
-
-HRESULT copyText(std::u16string_view text, BSTR* out)
-{
-    AOE_CHECK_OUT(out);
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!*out && !text.empty())
-        return fail(E_OUTOFMEMORY, "out of memory");
-    return S_OK;
-}
 
 void addField(FilterText& text, std::u16string_view field)
 {

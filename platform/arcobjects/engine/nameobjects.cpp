@@ -2,6 +2,7 @@
 
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/engine/workspacefactory.h"
@@ -13,15 +14,6 @@
 namespace aoengine {
 
 namespace {
-
-HRESULT copyText(std::u16string_view text, BSTR* out)
-{
-    AOE_CHECK_OUT(out);
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!*out && !text.empty())
-        return fail(E_OUTOFMEMORY, "out of memory");
-    return S_OK;
-}
 
 const char16_t* categoryOf(esriDatasetType type)
 {
@@ -248,13 +240,7 @@ HRESULT DatasetName::get_SQLPrivileges(LONG* privileges)
 HRESULT EnumDatasetName::Next(IDatasetName** name)
 {
     COM_FAULT_POINT("IEnumDatasetName::Next");
-    AOE_CHECK_OUT(name);
-    *name = nullptr;
-    if (position_ >= names_.size())
-        return S_FALSE;
-    *name = names_[position_++].GetInterfacePtr();
-    (*name)->AddRef();
-    return S_OK;
+    return nextItem(names_, position_, name);
 }
 
 HRESULT EnumDatasetName::Reset()
@@ -267,13 +253,7 @@ HRESULT EnumDatasetName::Reset()
 HRESULT EnumDataset::Next(IDataset** dataset)
 {
     COM_FAULT_POINT("IEnumDataset::Next");
-    AOE_CHECK_OUT(dataset);
-    *dataset = nullptr;
-    if (position_ >= datasets_.size())
-        return S_FALSE;
-    *dataset = datasets_[position_++].GetInterfacePtr();
-    (*dataset)->AddRef();
-    return S_OK;
+    return nextItem(datasets_, position_, dataset);
 }
 
 HRESULT EnumDataset::Reset()

@@ -3,6 +3,7 @@
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/outparams.h"
 #include "com/fault.h"
 #include "com/safearray.h"
 
@@ -379,13 +380,7 @@ HRESULT Set::Reset()
 HRESULT Set::Next(IUnknown** object)
 {
     COM_FAULT_POINT("ISet::Next");
-    AOE_CHECK_OUT(object);
-    *object = nullptr;
-    if (position_ >= items_.size())
-        return S_FALSE;
-    *object = items_[position_++].GetInterfacePtr();
-    (*object)->AddRef();
-    return S_OK;
+    return nextItem(items_, position_, object);
 }
 
 // XmlPropertySet

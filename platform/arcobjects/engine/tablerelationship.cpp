@@ -6,6 +6,7 @@
 #include "arcobjects/engine/domainobject.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/rowobject.h"
 #include "arcobjects/engine/sqldialect.h"
 #include "arcobjects/engine/systemobjects.h"
@@ -16,15 +17,6 @@
 namespace aoengine {
 
 namespace {
-
-HRESULT copyText(std::u16string_view text, BSTR* out)
-{
-    AOE_CHECK_OUT(out);
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!*out && !text.empty())
-        return fail(E_OUTOFMEMORY, "out of memory");
-    return S_OK;
-}
 
 bool compareVariants(const VARIANT& a, const VARIANT& b)
 {

@@ -10,6 +10,7 @@
 #include "arcobjects/engine/filterobjects.h"
 #include "arcobjects/engine/gridindex.h"
 #include "arcobjects/engine/nameobjects.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/sqldialect.h"
 #include "arcobjects/engine/systemobjects.h"
@@ -50,15 +51,6 @@ void watchForks()
 {
     static const bool watching = pthread_atfork(nullptr, nullptr, forgetParentWorkspaces) == 0;
     (void)watching;
-}
-
-HRESULT copyText(std::u16string_view text, BSTR* out)
-{
-    AOE_CHECK_OUT(out);
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!*out && !text.empty())
-        return fail(E_OUTOFMEMORY, "out of memory");
-    return S_OK;
 }
 
 const char* const kReservedWords[] = {

@@ -2,6 +2,7 @@
 
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/nameobjects.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/fdoerrors.h"
@@ -163,12 +164,10 @@ HRESULT WorkspaceFactory::get_WorkspaceType(esriWorkspaceType* type)
 HRESULT WorkspaceFactory::get_WorkspaceDescription(VARIANT_BOOL plural, BSTR* description)
 {
     COM_FAULT_POINT("IWorkspaceFactory::get_WorkspaceDescription");
-    AOE_CHECK_OUT(description);
     std::u16string text = kind_ == StoreKind::File ? u"File Geodatabase" : u"Mobile Geodatabase";
     if (plural != VARIANT_FALSE)
         text += u"s";
-    *description = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    return *description ? S_OK : fail(E_OUTOFMEMORY, "out of memory");
+    return copyText(text, description);
 }
 
 } // namespace aoengine
