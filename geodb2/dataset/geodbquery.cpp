@@ -175,6 +175,7 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
     case 2:
         // Lines and areas become search shapes once the path converter is
         // part of the build.
+        logErrorWithLocation(log_, "Search shapes from lines and areas are not available yet.", __FILE__, __LINE__);
         return 1;
     case 8:
     case 512: {
@@ -188,6 +189,7 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
         }
         // Aggregates become search shapes once the compound converter is
         // part of the build.
+        logErrorWithLocation(log_, "Search shapes from aggregates are not available yet.", __FILE__, __LINE__);
         return 1;
     }
     default:
