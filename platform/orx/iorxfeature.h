@@ -33,22 +33,25 @@ enum ORXFeatureGeometryType : uint32_t {
     kORXFeatureAggregate = 512,
 };
 
-// Host attribute type codes of typed nulls and schema attributes.
+// Host attribute type codes of typed nulls and schema attributes.  The
+// codes the readers pass with a null value are fixed: 6 a 16-bit integer,
+// 13 a 32-bit integer, 8 and 9 reals, 12 a text, 11 raw bytes (dates and
+// blobs); the other kinds take the codes left over.
 enum ORXAttributeType : int32_t {
-    kORXAttrString = 0,
     kORXAttrEncodedString = 1,
     kORXAttrInt8 = 2,
     kORXAttrUInt8 = 3,
-    kORXAttrInt16 = 4,
-    kORXAttrUInt16 = 5,
-    kORXAttrInt32 = 6,
-    kORXAttrUInt32 = 7,
+    kORXAttrUInt16 = 4,
+    kORXAttrUInt32 = 5,
+    kORXAttrInt16 = 6,
+    kORXAttrInt64 = 7,
     kORXAttrReal32 = 8,
     kORXAttrReal64 = 9,
-    kORXAttrInt64 = 10,
-    kORXAttrUInt64 = 11,
-    kORXAttrBoolean = 12,
-    kORXAttrBinary = 13,
+    kORXAttrUInt64 = 10,
+    kORXAttrBinary = 11,
+    kORXAttrString = 12,
+    kORXAttrInt32 = 13,
+    kORXAttrBoolean = 14,
 };
 
 class ORX_API IORXFeature {

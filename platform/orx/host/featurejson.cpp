@@ -239,7 +239,7 @@ bool valueFromJson(const Json& j, AttributeValue& v, std::string& error)
         error = "`" + key + "' value is not a number";
         return false;
     }
-    if (t >= kORXAttrInt8 && t <= kORXAttrUInt64 && t != kORXAttrReal32 && t != kORXAttrReal64) {
+    if (isIntegerAttributeType(t)) {
         if (integerFits(static_cast<ORXAttributeType>(t), x, v))
             return true;
         error = "`" + key + "' value is not an integer of that range";

@@ -295,23 +295,46 @@ std::string listEntryName(const std::string& listName, uint32_t index)
 }
 
 namespace {
-constexpr const char* kTypeNames[] = {"string", "encoded_string", "int8", "uint8", "int16", "uint16",
-                                      "int32", "uint32", "real32", "real64", "int64", "uint64",
-                                      "boolean", "binary"};
+struct TypeName {
+    ORXAttributeType type;
+    const char* name;
+};
+constexpr TypeName kTypeNames[] = {
+    {kORXAttrString, "string"}, {kORXAttrEncodedString, "encoded_string"},
+    {kORXAttrInt8, "int8"},     {kORXAttrUInt8, "uint8"},
+    {kORXAttrInt16, "int16"},   {kORXAttrUInt16, "uint16"},
+    {kORXAttrInt32, "int32"},   {kORXAttrUInt32, "uint32"},
+    {kORXAttrReal32, "real32"}, {kORXAttrReal64, "real64"},
+    {kORXAttrInt64, "int64"},   {kORXAttrUInt64, "uint64"},
+    {kORXAttrBoolean, "boolean"}, {kORXAttrBinary, "binary"},
+};
 }
 
 const char* attributeTypeName(ORXAttributeType type)
 {
-    const auto i = static_cast<std::size_t>(type);
-    return i < std::size(kTypeNames) ? kTypeNames[i] : "unknown";
+    for (const TypeName& t : kTypeNames)
+        if (t.type == type)
+            return t.name;
+    return "unknown";
 }
 
 int32_t attributeTypeFromName(const std::string& name)
 {
-    for (std::size_t i = 0; i < std::size(kTypeNames); ++i)
-        if (name == kTypeNames[i])
-            return static_cast<int32_t>(i);
+    for (const TypeName& t : kTypeNames)
+        if (name == t.name)
+            return t.type;
     return -1;
+}
+
+bool isIntegerAttributeType(int32_t type)
+{
+    switch (type) {
+    case kORXAttrInt8: case kORXAttrUInt8: case kORXAttrInt16: case kORXAttrUInt16:
+    case kORXAttrInt32: case kORXAttrUInt32: case kORXAttrInt64: case kORXAttrUInt64:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string valueAsUtf8(const AttributeValue& v)
@@ -549,9 +572,8 @@ void HostFeature::setAttributeBool(const char* name, bool value) { setValue(name
 void HostFeature::setAttributeNull(const char* name, int32_t attributeType)
 {
     AttributeValue v;
-    v.type = (attributeType >= kORXAttrString && attributeType <= kORXAttrBinary)
-                 ? static_cast<ORXAttributeType>(attributeType)
-                 : kORXAttrString;
+    const auto type = static_cast<ORXAttributeType>(attributeType);
+    v.type = std::string_view(attributeTypeName(type)) != "unknown" ? type : kORXAttrString;
     v.isNull = true;
     setValue(name ? name : "", std::move(v));
 }

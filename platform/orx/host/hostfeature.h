@@ -40,6 +40,7 @@ std::string listEntryName(const std::string& listName, uint32_t index);
 // (-1 for an unknown name).
 const char* attributeTypeName(ORXAttributeType type);
 int32_t attributeTypeFromName(const std::string& name);
+bool isIntegerAttributeType(int32_t type);
 
 // A value's text as the narrow getters give it (UTF-8 here).
 std::string valueAsUtf8(const AttributeValue& value);

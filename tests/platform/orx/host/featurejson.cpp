@@ -55,6 +55,24 @@ TEST(FeatureJson, TypedAttributesAndShapeRoundTrip)
     EXPECT_STREQ(g.getCoordSys(), "LL84");
 }
 
+// Readers give typed nulls by the host's fixed codes.
+TEST(FeatureJson, NullsOfTheReadersCodesKeepTheirTypes)
+{
+    const struct {
+        int32_t code;
+        const char* json;
+    } cases[] = {
+        {6, R"({"null":"int16"})"},  {13, R"({"null":"int32"})"}, {8, R"({"null":"real32"})"},
+        {9, R"({"null":"real64"})"}, {12, R"({"null":"string"})"}, {11, R"({"null":"binary"})"},
+    };
+    for (const auto& c : cases) {
+        HostFeature f;
+        f.setFeatureType("t");
+        f.setAttributeNull("v", c.code);
+        EXPECT_NE(featureToJsonLine(f).find(c.json), std::string::npos) << c.code << ": " << featureToJsonLine(f);
+    }
+}
+
 TEST(FeatureJson, BareValuesTakeTheirNaturalTypes)
 {
     HostFeature f;
