@@ -50,8 +50,10 @@ FaultTable& faultTable()
     return *table;
 }
 
+// The journal records only when asked (tests turn it on): a whole
+// translation would otherwise keep every call it made.
 struct JournalData {
-    std::atomic<bool> enabled{true};
+    std::atomic<bool> enabled{false};
     mutable std::mutex mutex;
     std::vector<std::string> calls;
 };

@@ -40,8 +40,8 @@ public:
 
 class COM_API Journal {
 public:
-    // Recording is on by default; a long production run may turn it off
-    // (fault points then only consult the armed faults).
+    // Recording is off until turned on (the common test main turns it on
+    // before each test); fault points always consult the armed faults.
     void enable(bool on);
     bool enabled() const;
     void record(std::string_view name);
