@@ -55,6 +55,9 @@ inline constexpr HRESULT E_DOMAIN_IN_USE = code(0x80040208u);
 inline constexpr HRESULT E_SUBTYPE_INVALID = code(0x80040209u);
 inline constexpr HRESULT E_FEATURE_DATASET_NOT_FOUND = code(0x80042601u);
 inline constexpr HRESULT E_RELATIONSHIP_INVALID = code(0x8004020Au);
+// The connection names an enterprise geodatabase, which this engine does
+// not keep.
+inline constexpr HRESULT E_ENTERPRISE_UNAVAILABLE = code(0x8004020Cu);
 // Disk or store failure underneath.
 inline constexpr HRESULT E_STORE_IO = code(0x8004020Bu);
 

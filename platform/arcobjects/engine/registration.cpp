@@ -2,6 +2,7 @@
 // library is loaded.
 #include "arcobjects/domain.h"
 #include "arcobjects/engine/domainobject.h"
+#include "arcobjects/engine/enterprisefactory.h"
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/filterobjects.h"
 #include "arcobjects/engine/memoryblobstream.h"
@@ -30,6 +31,7 @@ struct Registration {
     {
         com::registerClass(CLSID_FileGDBWorkspaceFactory, factoryOf<WorkspaceFactory>(StoreKind::File));
         com::registerClass(CLSID_SqliteWorkspaceFactory, factoryOf<WorkspaceFactory>(StoreKind::Mobile));
+        registerEnterpriseWorkspaceFactory();
         com::registerClass(CLSID_PropertySet, factoryOf<PropertySet>());
         com::registerClass(CLSID_UID, factoryOf<UID>());
         com::registerClass(CLSID_Set, factoryOf<Set>());

@@ -4,7 +4,9 @@
 #include "core/geodbreader.h"
 #include "core/geodbwriter.h"
 
+#include "arcobjects/engine/enterprisefactory.h"
 #include "arcobjects/esriutils/esriutils.h"
+#include "arcobjects/workspace.h"
 #include "com/apartment.h"
 #include "core/geodbentrypoints.h"
 #include "core/geodbutilitycenter.h"
@@ -25,11 +27,18 @@ using orxhost::test::logged;
 
 class ReaderAndWriter : public ::testing::Test {
 protected:
-    void SetUp() override { ORX_initialize(&services); }
+    // Without the engine's enterprise workspace factory the runtime counts
+    // as unusable.
+    void SetUp() override
+    {
+        com::unregisterClass(CLSID_SdeWorkspaceFactory);
+        ORX_initialize(&services);
+    }
     void TearDown() override
     {
         ORX_initialize(nullptr);
         EXPECT_EQ(utilityCenterInstance(), nullptr);
+        aoengine::registerEnterpriseWorkspaceFactory();
     }
 
     HostLogFile log;

@@ -61,8 +61,6 @@ protected:
     void SetUp() override
     {
         ORX_initialize(&services);
-        // Its presence tells the workspace factory the Esri runtime is usable.
-        wstest::registerEnterpriseFactory();
         enginetest::createWorkspace(dir, "sample.gdb");
         gdb = dir.file("sample.gdb");
     }
@@ -72,7 +70,6 @@ protected:
             ORX_destroyReader(reader);
         ORX_initialize(nullptr);
         GeodbWorkspaceFactory::destroyForTesting();
-        wstest::unregisterEnterpriseFactory();
     }
 
     // The mapping file's directive lines, each without the keyword.

@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         ORX_initialize(&services);
-        wstest::registerEnterpriseFactory();
         com::Ptr<IWorkspace> workspace = enginetest::createWorkspace(dir, "sample.gdb");
         gdb = dir.file("sample.gdb");
 
@@ -82,7 +81,6 @@ protected:
             ORX_destroyReader(reader);
         ORX_initialize(nullptr);
         GeodbWorkspaceFactory::destroyForTesting();
-        wstest::unregisterEnterpriseFactory();
     }
 
     void directives(const std::vector<std::string>& lines)

@@ -9,6 +9,7 @@
 #include "core/readersettings.h"
 #include "core/writersettings.h"
 
+#include "arcobjects/engine/enterprisefactory.h"
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/geometryenums.h"
 #include "arcobjects/spatialreference.h"
@@ -179,35 +180,23 @@ inline com::Ptr<IRelationshipClass> makeRelationship(IWorkspace* workspace, cons
     return relationship;
 }
 
-// An enterprise workspace factory that can open nothing: its presence is
-// what tells the factory that the Esri runtime is usable.
-class RefusingEnterpriseFactory : public com::Object<RefusingEnterpriseFactory, IWorkspaceFactory> {
-public:
-    HRESULT Create(BSTR, BSTR, IPropertySet*, OLE_HANDLE, IWorkspaceName**) override { return E_NOTIMPL; }
-    HRESULT Open(IPropertySet*, OLE_HANDLE, IWorkspace**) override { return E_NOTIMPL; }
-    HRESULT OpenFromFile(BSTR, OLE_HANDLE, IWorkspace**) override { return E_NOTIMPL; }
-    HRESULT IsWorkspace(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT ReadConnectionPropertiesFromFile(BSTR, IPropertySet**) override { return E_NOTIMPL; }
-    HRESULT GetClassID(IUID**) override { return E_NOTIMPL; }
-    HRESULT get_WorkspaceType(esriWorkspaceType*) override { return E_NOTIMPL; }
-    HRESULT get_WorkspaceDescription(VARIANT_BOOL, BSTR*) override { return E_NOTIMPL; }
-};
-
-inline void registerEnterpriseFactory() { com::registerClassOf<RefusingEnterpriseFactory>(CLSID_SdeWorkspaceFactory); }
+// The engine's enterprise workspace factory, whose presence tells the
+// factory that the Esri runtime is usable: taken away for a test that needs
+// the runtime missing, and put back (also after every FactoryTest).
+inline void registerEnterpriseFactory() { aoengine::registerEnterpriseWorkspaceFactory(); }
 inline void unregisterEnterpriseFactory() { com::unregisterClass(CLSID_SdeWorkspaceFactory); }
 
 // Opens workspaces through the factory; everything opened is given back
 // and the factory torn down after each test.
 class FactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { registerEnterpriseFactory(); }
     void TearDown() override
     {
         for (GeodbWorkspace*& workspace : opened)
             GeodbWorkspaceFactory::release(GeodbWorkspaceFactory::instance(nullptr), workspace);
         GeodbWorkspaceFactory::destroyForTesting();
         GeodbWorkspace::resetGeoprocessorRetryForTesting();
-        unregisterEnterpriseFactory();
+        registerEnterpriseFactory();
     }
 
     void useMapping(std::initializer_list<std::string_view> lines)
