@@ -7,6 +7,7 @@
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/fieldvalue.h"
 #include "arcobjects/engine/nameobjects.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/rowobject.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/sqldialect.h"
@@ -28,15 +29,6 @@ namespace {
 
 using Base = com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes,
                          IClassSchemaEdit, IFeatureClassLoad, IMetadata, IRelationshipClass, ISupportErrorInfo>;
-
-HRESULT copyText(std::u16string_view text, BSTR* out)
-{
-    AOE_CHECK_OUT(out);
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!*out && !text.empty())
-        return fail(E_OUTOFMEMORY, "out of memory");
-    return S_OK;
-}
 
 class EnumSubtype : public com::Object<EnumSubtype, IEnumSubtype, ISupportErrorInfo> {
 public:
@@ -71,13 +63,7 @@ public:
     HRESULT Next(IRelationshipClass** item) override
     {
         COM_FAULT_POINT("IEnumRelationshipClass::Next");
-        AOE_CHECK_OUT(item);
-        *item = nullptr;
-        if (position_ >= items_.size())
-            return S_FALSE;
-        *item = items_[position_++].GetInterfacePtr();
-        (*item)->AddRef();
-        return S_OK;
+        return nextItem(items_, position_, item);
     }
     HRESULT Reset() override
     {
@@ -90,6 +76,26 @@ private:
     std::vector<com::Ptr<IRelationshipClass>> items_;
     size_t position_ = 0;
 };
+
+// The stored name of a domain given to a field: it must be a domain of the
+// geodatabase and be for the field's type.  No domain gives an empty name.
+HRESULT storedDomainName(const Catalog& catalog, IDomain* domain, esriFieldType type, REFIID iid,
+                         std::u16string& name)
+{
+    name.clear();
+    if (!domain)
+        return S_OK;
+    com::Bstr text;
+    if (HRESULT hr = domain->get_Name(text.out()); FAILED(hr))
+        return hr;
+    auto stored = catalog.findDomain(text.view());
+    if (!stored)
+        return fail(fdo::E_DOMAIN_NOT_FOUND, u"The domain " + text.str() + u" is not in the geodatabase.", iid);
+    if (stored->fieldType != type)
+        return fail(fdo::E_DOMAIN_INVALID, u"The domain " + text.str() + u" is for another field type.", iid);
+    name = stored->name;
+    return S_OK;
+}
 
 std::string columnList(const DatasetRecord& record)
 {
@@ -1729,19 +1735,8 @@ HRESULT Table::putref_Domain(LONG subtypeCode, BSTR fieldName, IDomain* domain)
                     IID_ISubtypes);
     const FieldDef& field = record_->fields[static_cast<size_t>(index)];
     std::u16string name;
-    if (domain) {
-        com::Bstr text;
-        if (HRESULT hr = domain->get_Name(text.out()); FAILED(hr))
-            return hr;
-        auto stored = store().catalog().findDomain(text.view());
-        if (!stored)
-            return fail(fdo::E_DOMAIN_NOT_FOUND, u"The domain " + text.str() + u" is not in the geodatabase.",
-                        IID_ISubtypes);
-        if (stored->fieldType != field.type)
-            return fail(fdo::E_DOMAIN_INVALID, u"The domain " + text.str() + u" is for another field type.",
-                        IID_ISubtypes);
-        name = stored->name;
-    }
+    if (HRESULT hr = storedDomainName(store().catalog(), domain, field.type, IID_ISubtypes, name); FAILED(hr))
+        return hr;
     SubtypeDef* subtype = nullptr;
     for (auto& candidate : record_->subtypes)
         if (candidate.code == subtypeCode)
@@ -1909,19 +1904,8 @@ HRESULT Table::AlterDomain(BSTR fieldName, IDomain* domain)
                     IID_IClassSchemaEdit);
     FieldDef& field = record_->fields[static_cast<size_t>(index)];
     std::u16string name;
-    if (domain) {
-        com::Bstr text;
-        if (HRESULT hr = domain->get_Name(text.out()); FAILED(hr))
-            return hr;
-        auto stored = store().catalog().findDomain(text.view());
-        if (!stored)
-            return fail(fdo::E_DOMAIN_NOT_FOUND, u"The domain " + text.str() + u" is not in the geodatabase.",
-                        IID_IClassSchemaEdit);
-        if (stored->fieldType != field.type)
-            return fail(fdo::E_DOMAIN_INVALID, u"The domain " + text.str() + u" is for another field type.",
-                        IID_IClassSchemaEdit);
-        name = stored->name;
-    }
+    if (HRESULT hr = storedDomainName(store().catalog(), domain, field.type, IID_IClassSchemaEdit, name); FAILED(hr))
+        return hr;
     std::u16string before = field.domain;
     field.domain = name;
     HRESULT hr = saveSchema();
