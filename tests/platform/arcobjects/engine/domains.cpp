@@ -227,4 +227,57 @@ TEST(Domains, FieldsAndSubtypesReferToDomainsThatStayWhileUsed)
     EXPECT_EQ(searchOids(roads, whereFilter(u"Kind = 10 AND MaxSpeed = 100")), (std::vector<LONG>{1}));
 }
 
+
+// A domain given to a field later, through a subtype or a schema change, must
+// be one of the geodatabase and be for the field's type; a refused one leaves
+// the field as it was.
+TEST(Domains, DomainsGivenLaterMustBeStoredAndOfTheFieldsType)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "later.gdb");
+    com::Ptr<IWorkspaceDomains> domains(workspace);
+    ASSERT_EQ(domains->AddDomain(codedDomain(u"Names", esriFieldTypeString, {{com::Variant(u"a"), u"A"}}), nullptr),
+              S_OK);
+    com::Ptr<IDomain> names;
+    ASSERT_EQ(domains->get_DomainByName(com::Bstr(u"Names").get(), &names), S_OK);
+    com::Ptr<IDomain> unstored = rangeDomain(u"Unstored", esriFieldTypeInteger, com::Variant(static_cast<int32_t>(0)),
+                                             com::Variant(static_cast<int32_t>(9)));
+    ASSERT_EQ(domains->AddDomain(rangeDomain(u"Digits", esriFieldTypeInteger, com::Variant(static_cast<int32_t>(0)),
+                                             com::Variant(static_cast<int32_t>(9))),
+                                 nullptr),
+              S_OK);
+    com::Ptr<IDomain> digits;
+    ASSERT_EQ(domains->get_DomainByName(com::Bstr(u"Digits").get(), &digits), S_OK);
+    com::Ptr<ITable> table = createTable(
+        workspace, u"Counts",
+        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
+                field(u"Count", esriFieldTypeInteger)}));
+    ASSERT_TRUE(table);
+    com::Ptr<ISubtypes> subtypes(table);
+    ASSERT_EQ(subtypes->put_SubtypeFieldName(com::Bstr(u"Kind").get()), S_OK);
+    ASSERT_EQ(subtypes->AddSubtype(1, com::Bstr(u"One").get()), S_OK);
+    com::Ptr<IClassSchemaEdit> schemaEdit(table);
+    const com::Bstr count(u"Count");
+
+    EXPECT_EQ(subtypes->putref_Domain(1, count.get(), unstored), fdo::E_DOMAIN_NOT_FOUND);
+    EXPECT_EQ(subtypes->putref_Domain(1, count.get(), names), fdo::E_DOMAIN_INVALID);
+    EXPECT_EQ(schemaEdit->AlterDomain(count.get(), unstored), fdo::E_DOMAIN_NOT_FOUND);
+    EXPECT_EQ(schemaEdit->AlterDomain(count.get(), names), fdo::E_DOMAIN_INVALID);
+    EXPECT_NE(errorText().find(u"Names"), std::u16string::npos) << narrow(errorText());
+    com::Ptr<IDomain> domain;
+    EXPECT_EQ(subtypes->get_Domain(1, count.get(), &domain), S_FALSE) << "the refusals changed nothing";
+
+    ASSERT_EQ(schemaEdit->AlterDomain(count.get(), digits), S_OK);
+    ASSERT_EQ(subtypes->get_Domain(1, count.get(), &domain), S_OK);
+    com::Bstr name;
+    domain->get_Name(name.out());
+    EXPECT_EQ(name.view(), u"Digits");
+    EXPECT_EQ(schemaEdit->AlterDomain(count.get(), names), fdo::E_DOMAIN_INVALID);
+    domain = nullptr;
+    ASSERT_EQ(subtypes->get_Domain(1, count.get(), &domain), S_OK) << "the field keeps the domain it had";
+    ASSERT_EQ(schemaEdit->AlterDomain(count.get(), nullptr), S_OK);
+    domain = nullptr;
+    EXPECT_EQ(subtypes->get_Domain(1, count.get(), &domain), S_FALSE) << "no domain takes the field's away";
+}
+
 } // namespace
