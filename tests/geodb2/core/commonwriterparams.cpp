@@ -178,8 +178,9 @@ TEST(FeatureWriteMode, OperationAndWhereClauseOfEachFeature)
                   c.status);
         if (c.status == 0) {
             EXPECT_EQ(skip, c.skip);
-            if (!c.skip)
+            if (!c.skip) {
                 EXPECT_EQ(result.featureOperation, c.operation);
+            }
         } else {
             EXPECT_TRUE(loggedNumber(log, 929508, kORXError));
         }

@@ -79,8 +79,9 @@ TEST(FieldTypes, SizesAreReadAndLimited)
         EXPECT_EQ(parseAttributeType(nullptr, c.text, width, decimals, parsed, fieldType, "t", "a", false), 0u);
         EXPECT_EQ(fieldType, c.parsedType) << c.text;
         EXPECT_EQ(width, c.width) << c.text;
-        if (c.parsed)
+        if (c.parsed) {
             EXPECT_EQ(decimals, c.decimals) << c.text;
+        }
         EXPECT_EQ(parsed, c.parsed) << c.text;
     }
 }

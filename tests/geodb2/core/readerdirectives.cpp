@@ -158,8 +158,9 @@ TEST(ReaderDirectives, EveryFlagWithItsDefaultAndYesNoRule)
         DirectiveRun run(*c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
         EXPECT_EQ(run.status, 0u);
         EXPECT_EQ(c.field(run), c.expected);
-        if (c.note)
+        if (c.note) {
             EXPECT_TRUE(loggedNumber(run.log, c.note, kORXInform));
+        }
         EXPECT_EQ(run.log.worstSeverity(), kORXInform) << orxhost::test::describe(run.log);
     }
 }

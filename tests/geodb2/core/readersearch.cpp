@@ -130,8 +130,9 @@ TEST(SearchOrder, NamesUpperCasedEmptyIsSpatialFirst)
         search.searchOrder = 99;
         EXPECT_EQ(parseSearchOrder(&log, c.value, search), c.status);
         EXPECT_EQ(search.searchOrder, c.code);
-        if (c.status)
+        if (c.status) {
             EXPECT_TRUE(logged(log, 901717, kORXError, {"ATTRIBUTE"}));
+        }
     }
 }
 

@@ -201,8 +201,9 @@ inline LONG insertRow(IUnknown* tableObject, std::initializer_list<std::pair<std
     EXPECT_EQ(table->CreateRow(&row), S_OK);
     for (const auto& [name, value] : values)
         EXPECT_EQ(row->put_Value(fieldIndex(table, name), value), S_OK) << std::string(name.begin(), name.end());
-    if (shape)
+    if (shape) {
         EXPECT_EQ(com::Ptr<IFeature>(row)->putref_Shape(shape), S_OK);
+    }
     EXPECT_EQ(row->Store(), S_OK);
     LONG oid = 0;
     row->get_OID(&oid);

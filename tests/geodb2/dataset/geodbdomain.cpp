@@ -227,8 +227,9 @@ TEST_F(DomainTest, RangeDomainsCheckTheirBoundsByFieldType)
         } else {
             EXPECT_EQ(status, 1u) << narrow(c.definition);
             ASSERT_EQ(log.count(c.message), 1u) << narrow(c.definition);
-            if (!c.offending.empty())
+            if (!c.offending.empty()) {
                 EXPECT_EQ(log.lastMessage(c.message)->params[1], c.offending) << narrow(c.definition);
+            }
         }
         std::vector<std::string> stored = storedValues(target, domain.getName());
         if (c.stored.size() == 2 && c.stored[0].rfind("7:", 0) == 0) {
@@ -278,8 +279,9 @@ TEST_F(DomainTest, DefinitionTextsRoundTripThroughTheGeodatabase)
         else
             read = std::make_unique<GeodbCodedValueDomain>(&log);
         ASSERT_EQ(read->attach(stored), 0u);
-        if (!created->isRangeDomain())
+        if (!created->isRangeDomain()) {
             EXPECT_TRUE(read->isReferenceOnly()) << "an attached domain holds no items";
+        }
         UString declared, text;
         if (std::u16string_view(definition).find(u"char(20)") != std::u16string_view::npos)
             declared = u(u"char(20)");
@@ -288,8 +290,9 @@ TEST_F(DomainTest, DefinitionTextsRoundTripThroughTheGeodatabase)
         bool same = false;
         created->matchesDefinition(text, same);
         EXPECT_TRUE(same) << narrow(definition) << " read back as " << text.toUtf8();
-        if (!created->isRangeDomain() && std::u16string_view(definition).find(u"date") == std::u16string_view::npos)
+        if (!created->isRangeDomain() && std::u16string_view(definition).find(u"date") == std::u16string_view::npos) {
             EXPECT_EQ(text.toUtf8(), narrow(definition)) << "the text is the same, quoting included";
+        }
     }
 }
 

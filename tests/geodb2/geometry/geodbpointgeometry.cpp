@@ -56,8 +56,9 @@ TEST_F(PointGeometry, ReadsPointsIntoFeatures)
         ASSERT_EQ(feature.getCoordinate3D(0, x, y, z), 0);
         EXPECT_EQ(x, 1.5);
         EXPECT_EQ(y, -2.5);
-        if (c.dimension == 3)
+        if (c.dimension == 3) {
             EXPECT_EQ(z, c.expectedZ);
+        }
         EXPECT_EQ(attribute(feature, "geodb_type"), "geodb_point");
         EXPECT_EQ(attribute(feature, "geodb_feature_is_simple"), "yes");
         EXPECT_EQ(attribute(feature, "geodb_measures"), c.measures);

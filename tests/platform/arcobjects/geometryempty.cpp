@@ -41,7 +41,9 @@ TEST(EmptyAndNaN, EmptyShapesOfEveryKindAnswerTheCommonCalls)
             EXPECT_EQ(relation->Disjoint(point(0, 0), &result), S_OK);
             EXPECT_EQ(result, VARIANT_TRUE);
         }
-        if (com::Ptr<ITransform2D> turn{g}) EXPECT_EQ(turn->Rotate(point(0, 0), 1.0), S_OK);
+        if (com::Ptr<ITransform2D> turn{g}) {
+            EXPECT_EQ(turn->Rotate(point(0, 0), 1.0), S_OK);
+        }
     }
 }
 

@@ -60,8 +60,9 @@ void expectEveryTypeSchema(ITable* table)
         EXPECT_EQ(name.view(), spec.name);
         EXPECT_EQ(type, spec.type) << narrow(spec.name);
         EXPECT_EQ(varType, spec.varType) << narrow(spec.name);
-        if (spec.length)
+        if (spec.length) {
             EXPECT_EQ(length, spec.length) << narrow(spec.name);
+        }
     }
     com::Ptr<IField> note;
     fields->get_Field(count - 1, &note);
