@@ -77,6 +77,7 @@ std::u16string Statement::columnText16(int column) const
 namespace {
 constexpr const char* kFileDatabaseName = "geodatabase.sqlite";
 constexpr const char* kWriterLockName = "writer.lock";
+constexpr const char* kFormat = "aoengine-1";
 } // namespace
 
 std::string Store::databaseFile(const std::string& location, StoreKind kind)
@@ -84,6 +85,29 @@ std::string Store::databaseFile(const std::string& location, StoreKind kind)
     if (kind == StoreKind::Mobile)
         return location;
     return (std::filesystem::path(location) / kFileDatabaseName).string();
+}
+
+bool Store::holdsGeodatabase(const std::string& location, StoreKind kind)
+{
+    // Through SQLite, never a plain open and close of the file: closing
+    // another descriptor of a database would drop the locks this process's
+    // connections hold on it.
+    sqlite3* db = nullptr;
+    const std::string file = databaseFile(location, kind);
+    bool holds = false;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM gdb_info WHERE key = 'format'", -1, &stmt, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            holds = text && std::strcmp(reinterpret_cast<const char*>(text), kFormat) == 0;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return holds;
 }
 
 Store::Store(std::string location, StoreKind kind) : location_(std::move(location)), kind_(kind)
@@ -137,7 +161,14 @@ HRESULT Store::openDatabase(bool create)
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
-    // A damaged or foreign file fails here, at its first read.
+    // A damaged or foreign file fails here, at its first read, and a SQLite
+    // database that is not one of the engine's is refused before the
+    // journal mode below would change the file.
+    if (HRESULT hr = exec("SELECT count(*) FROM sqlite_master"); FAILED(hr))
+        return fail(fdo::E_BAD_STORE, "The geodatabase " + location_ + " cannot be read: " + sqlite3_errmsg(db_));
+    if (!create)
+        if (HRESULT hr = checkFormat(file); FAILED(hr))
+            return hr;
     if (HRESULT hr = exec("PRAGMA journal_mode=WAL"); FAILED(hr))
         return fail(fdo::E_BAD_STORE, "The geodatabase " + location_ + " cannot be read: " + sqlite3_errmsg(db_));
     exec("PRAGMA synchronous=NORMAL");
@@ -153,10 +184,17 @@ HRESULT Store::openDatabase(bool create)
         if (HRESULT hr = scope.commit(); FAILED(hr))
             return hr;
     }
-    std::string format;
-    if (FAILED(catalog_->getInfo("format", format)) || format != "aoengine-1")
-        return fail(fdo::E_NOT_A_GEODATABASE, "The file " + file + " is not a geodatabase of this engine.");
+    if (HRESULT hr = checkFormat(file); FAILED(hr))
+        return hr;
     return catalog_->load();
+}
+
+HRESULT Store::checkFormat(const std::string& file)
+{
+    std::string format;
+    if (FAILED(catalog_->getInfo("format", format)) || format != kFormat)
+        return fail(fdo::E_NOT_A_GEODATABASE, "The file " + file + " is not a geodatabase of this engine.");
+    return S_OK;
 }
 
 HRESULT Store::sqliteFailure(int rc, std::string_view what)

@@ -79,6 +79,10 @@ public:
     static HRESULT open(const std::string& location, StoreKind kind, bool create, std::shared_ptr<Store>& out);
     // The file that holds the database of a geodatabase at location.
     static std::string databaseFile(const std::string& location, StoreKind kind);
+    // Whether the database at location is one of this engine's (a SQLite
+    // file holding the engine's catalog); looked at read-only, changing
+    // nothing.
+    static bool holdsGeodatabase(const std::string& location, StoreKind kind);
 
     ~Store();
     Store(const Store&) = delete;
@@ -145,6 +149,7 @@ public:
 private:
     Store(std::string location, StoreKind kind);
     HRESULT openDatabase(bool create);
+    HRESULT checkFormat(const std::string& file);
     HRESULT rollbackTo(const char* sql);
     void discardBufferedWork();
     void releaseWriteLock() noexcept;

@@ -133,7 +133,8 @@ HRESULT WorkspaceFactory::IsWorkspace(BSTR fileName, VARIANT_BOOL* isWorkspace)
     std::string location = localPath(view(fileName));
     std::error_code ec;
     bool shaped = kind_ == StoreKind::File ? fs::is_directory(location, ec) : fs::is_regular_file(location, ec);
-    bool stored = shaped && fs::is_regular_file(Store::databaseFile(location, kind_), ec);
+    bool stored = shaped && fs::is_regular_file(Store::databaseFile(location, kind_), ec) &&
+                  Store::holdsGeodatabase(location, kind_);
     *isWorkspace = stored ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }

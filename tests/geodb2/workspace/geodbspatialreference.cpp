@@ -7,6 +7,7 @@
 #include "workspacetesting.h"
 
 #include "core/geodbutilitycenter.h"
+#include "core/numberedmessages.h"
 #include "core/writersettings.h"
 #include "orx/host/coordsys.h"
 #include "orx/host/hostsession.h"
@@ -224,11 +225,12 @@ TEST_F(SpatialReferenceTest, FailuresOfTheSpatialReferenceAreReported)
         com::faults().arm("IESRISpatialReferenceGEN::ImportFromESRISpatialReference", E_INVALIDARG,
                           u"bad datum");
         EXPECT_EQ(fromName(reference, "EPSG:4326"), kCoordSysNotImported);
-        // The text is the spatial reference's own, empty when it keeps none.
-        EXPECT_TRUE(logged(log, kCoordSysNotImported, kORXError, {"class", "roads", std::to_string(E_INVALIDARG)},
-                           false));
+        // The text is the spatial reference's own error text.
+        EXPECT_TRUE(logged(log, kCoordSysNotImported, kORXError,
+                           {"class", "roads", std::to_string(E_INVALIDARG), "bad datum"}, false));
         ASSERT_EQ(log.count(kCoordSysNotImported), 1u);
         EXPECT_EQ(log.messages(kCoordSysNotImported).front()->params[2], std::to_string(E_INVALIDARG));
+        EXPECT_EQ(log.messages(kCoordSysNotImported).front()->params[3], "bad datum");
     }
     {
         GeodbSpatialReference reference;
@@ -241,6 +243,7 @@ TEST_F(SpatialReferenceTest, FailuresOfTheSpatialReferenceAreReported)
         const auto& params = log.messages(kCoordSysNotExported).front()->params;
         EXPECT_EQ(params[0], "roads");
         EXPECT_EQ(params[1], std::to_string(E_FAIL));
+        EXPECT_EQ(params[2], "no text");
     }
     {
         // Nothing held: a warning, and no name.
@@ -431,10 +434,48 @@ TEST_F(NewDatasetDomain, RefusedDomainsAreReportedByTheirStep)
         const std::string hr = std::to_string(E_INVALIDARG);
         ASSERT_EQ(log.count(c.message), 1u) << c.point;
         const auto& params = log.messages(c.message).front()->params;
-        const std::vector<std::string> expected =
-            c.withKind ? std::vector<std::string>{"class", "roads", hr} : std::vector<std::string>{"roads", hr};
+        const std::vector<std::string> expected = c.withKind
+                                                      ? std::vector<std::string>{"class", "roads", hr, "out of range"}
+                                                      : std::vector<std::string>{"roads", hr, "out of range"};
         EXPECT_EQ(std::vector<std::string>(params.begin(), params.begin() + expected.size()), expected) << c.point;
     }
+}
+
+TEST_F(NewDatasetDomain, TheEnginesOwnRefusalTextReachesTheMessage)
+{
+    // An extent with its maximum below its minimum: refused by the
+    // spatial reference itself, no fault armed.
+    domain = SpatialDomainSettings{};
+    domain.xOrigin = domain.yOrigin = 500.0;
+    domain.xMax = domain.yMax = 100.0;
+    domain.xyScale = 1000.0;
+    GeodbSpatialReference reference;
+    EXPECT_EQ(forNewDataset(reference, domain, "class", 1), 1u);
+    ASSERT_EQ(log.count(kXYExtentNotSet), 1u);
+    const auto& params = log.messages(kXYExtentNotSet).front()->params;
+    EXPECT_EQ(params[2], std::to_string(E_INVALIDARG));
+    EXPECT_EQ(params[3], "The XY domain must be finite with its maximum above its minimum.");
+}
+
+TEST(SpatialReferenceErrorTexts, EveryKindNamesWhyACallFailed)
+{
+    for (REFCLSID clsid :
+         {CLSID_UnknownCoordinateSystem, CLSID_ProjectedCoordinateSystem, CLSID_GeographicCoordinateSystem}) {
+        com::Ptr<ISpatialReference> reference = create<ISpatialReference>(clsid);
+        ASSERT_TRUE(reference);
+        EXPECT_EQ(reference->SetFalseOriginAndUnits(0.0, 0.0, -1.0), E_INVALIDARG);
+        EXPECT_EQ(getComErrorText(reference, ISpatialReference::iid),
+                  "The XY false origin must be finite and the units positive.");
+        com::Ptr<ISpatialReferenceResolution> resolution(reference);
+        EXPECT_EQ(resolution->put_XYResolution(VARIANT_TRUE, 0.0), E_INVALIDARG);
+        EXPECT_EQ(getComErrorText(resolution, ISpatialReferenceResolution::iid),
+                  "The XY resolution must be positive.");
+    }
+    com::Ptr<IESRISpatialReferenceGEN> projected =
+        create<IESRISpatialReferenceGEN>(CLSID_ProjectedCoordinateSystem);
+    LONG read = 0;
+    EXPECT_EQ(projected->ImportFromESRISpatialReference(com::Bstr(u"PROJCS[").get(), &read), E_INVALIDARG);
+    EXPECT_NE(getComErrorText(projected, IESRISpatialReferenceGEN::iid).find("malformed"), std::string::npos);
 }
 
 TEST_F(NewDatasetDomain, AFailedConversionStopsBeforeTheDomain)

@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using namespace wstest;
@@ -380,6 +385,33 @@ TEST_F(WorkspaceFactoryOverwrite, OnlyAGeodatabaseIsEverDeleted)
     EXPECT_TRUE(logged(log, kGeodatabaseNotDeleted, kORXError, {"Mobile", dir.file("notes.geodatabase")}));
     EXPECT_TRUE(fs::exists(dir.file("notes.geodatabase")));
     EXPECT_EQ(log.count(kGeodatabaseDeleted), 0u);
+}
+
+TEST_F(WorkspaceFactoryOverwrite, AFileThatIsNoEngineGeodatabaseIsRefusedAtTheFirstLook)
+{
+    useMapping({"GEODB_OVERWRITE_GEODB yes"});
+    writeFile(dir.file("x.geodatabase"), "plain text");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("other.geodatabase").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me')", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    auto contents = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const char* name : {"x.geodatabase", "other.geodatabase"}) {
+        const std::string path = dir.file(name);
+        const std::string before = contents(path);
+        log.clear();
+        com::journal().clear();
+        EXPECT_EQ(openWriter("ESRI_MOBILE_GEODATABASE", path), 1u) << name;
+        EXPECT_TRUE(logged(log, kGeodatabaseNotDeleted, kORXError, {"Mobile", path})) << name;
+        EXPECT_EQ(log.count(kGeodatabaseDeleted), 0u) << name;
+        // The factory's answer is enough: the file is never opened as one.
+        EXPECT_TRUE(com::journal().contains("IWorkspaceFactory::IsWorkspace")) << name;
+        EXPECT_FALSE(com::journal().contains("IWorkspaceFactory::OpenFromFile")) << name;
+        EXPECT_EQ(contents(path), before) << name;
+    }
 }
 
 TEST_F(WorkspaceFactoryOverwrite, ALinkInsideIsRemovedNotFollowed)

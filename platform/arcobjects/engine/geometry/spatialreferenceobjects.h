@@ -1,11 +1,14 @@
 // The spatial reference classes: unknown, projected and geographic
 // coordinate systems with Esri WKT, precision (false origins and units),
 // resolution and tolerance, and the linear unit of a projected system.
+// Failing calls leave an error text that callers may read through
+// ISupportErrorInfo.
 #pragma once
 
 #include "arcobjects/engine/geometry/esriwkt.h"
 #include "arcobjects/engine/geometry/geometrybase.h"
 #include "arcobjects/spatialreference.h"
+#include "com/errorinfo.h"
 
 namespace aoengine {
 
@@ -47,7 +50,7 @@ template <class KindInterface>
 class SpatialReferenceObject
     : public com::Object<SpatialReferenceObject<KindInterface>, KindInterface, IESRISpatialReferenceGEN,
                          IControlPrecision2, ISpatialReferenceResolution, ISpatialReferenceTolerance, IClone,
-                         IEngineSpatialGrid, IEngineSpatialReference> {
+                         IEngineSpatialGrid, IEngineSpatialReference, ISupportErrorInfo> {
 public:
     SpatialReferenceObject();
 

@@ -3,7 +3,10 @@
 
 #include "com/fault.h"
 
+#include <sqlite3.h>
+
 #include <fstream>
+#include <iterator>
 
 using namespace enginetest;
 
@@ -91,6 +94,84 @@ TEST(WorkspaceFactory, OpenFailuresGiveTheCodesCallersTellApart)
         EXPECT_FALSE(workspace);
         EXPECT_FALSE(errorText().empty()) << c.path;
     }
+}
+
+// A SQLite database of someone else's, with one table of rows.
+void makeForeignDatabase(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(WorkspaceFactory, IsWorkspaceAnswersOnlyForTheEnginesGeodatabases)
+{
+    TempDir dir;
+    createWorkspace(dir, "closed.geodatabase", true); // closed again: nothing holds it
+    {
+        com::Ptr<IWorkspace> held = createWorkspace(dir, "held.geodatabase", true);
+        createWorkspace(dir, "real.gdb");
+        std::ofstream(dir.file("text.geodatabase")) << "only some text";
+        std::ofstream(dir.file("empty.geodatabase"));
+        makeForeignDatabase(dir.file("foreign.geodatabase"));
+        std::filesystem::create_directory(dir.file("folder.geodatabase"));
+        std::filesystem::create_directory(dir.file("foreign.gdb"));
+        makeForeignDatabase(dir.file("foreign.gdb/geodatabase.sqlite"));
+        std::filesystem::create_directory(dir.file("empty.gdb"));
+        const std::string foreignBefore = contentsOf(dir.file("foreign.geodatabase"));
+
+        struct Case {
+            const char* name;
+            bool mobile;
+            bool expected;
+        } cases[] = {
+            {"closed.geodatabase", true, true},       {"held.geodatabase", true, true},
+            {"real.gdb", false, true},              {"text.geodatabase", true, false},
+            {"empty.geodatabase", true, false},     {"foreign.geodatabase", true, false},
+            {"folder.geodatabase", true, false},    {"missing.geodatabase", true, false},
+            {"foreign.gdb", false, false},          {"empty.gdb", false, false},
+            {"closed.geodatabase", false, false},     {"real.gdb", true, false},
+        };
+        for (const Case& c : cases) {
+            VARIANT_BOOL is = c.expected ? VARIANT_FALSE : VARIANT_TRUE;
+            EXPECT_EQ(factory(c.mobile)->IsWorkspace(com::Bstr(u16(dir.file(c.name))).get(), &is), S_OK) << c.name;
+            EXPECT_EQ(is, c.expected ? VARIANT_TRUE : VARIANT_FALSE) << c.name << (c.mobile ? " (mobile)" : " (file)");
+        }
+        EXPECT_EQ(contentsOf(dir.file("foreign.geodatabase")), foreignBefore) << "looking changes nothing";
+        EXPECT_EQ(contentsOf(dir.file("empty.geodatabase")), "");
+        // The held workspace still works after the looks at its file.
+        com::Ptr<ITable> table = createTable(held, u"after", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->CreateRow(&row), S_OK);
+        EXPECT_EQ(row->Store(), S_OK) << narrow(errorText());
+    }
+}
+
+TEST(WorkspaceFactory, AForeignDatabaseIsRefusedAndLeftAsItWas)
+{
+    TempDir dir;
+    std::ofstream(dir.file("empty.geodatabase"));
+    makeForeignDatabase(dir.file("foreign.geodatabase"));
+    const std::string before = contentsOf(dir.file("foreign.geodatabase"));
+    for (const char* name : {"foreign.geodatabase", "empty.geodatabase"}) {
+        com::Ptr<IWorkspace> workspace;
+        EXPECT_EQ(openWorkspace(dir.file(name), workspace, true), fdo::E_NOT_A_GEODATABASE) << name;
+        EXPECT_FALSE(workspace);
+        EXPECT_NE(errorText().find(u"not a geodatabase of this engine"), std::u16string::npos) << name;
+    }
+    // Neither its journal mode nor its rows were touched.
+    EXPECT_EQ(contentsOf(dir.file("foreign.geodatabase")), before);
+    EXPECT_EQ(contentsOf(dir.file("empty.geodatabase")), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("foreign.geodatabase-wal")));
 }
 
 TEST(WorkspaceFactory, BackslashesInPathsAreFolderSeparators)
