@@ -26,6 +26,8 @@
 #include "orx/host/hosttest.h"
 #include "orx/orxpluginutil.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,30 +41,10 @@ namespace dstest {
 
 namespace fs = std::filesystem;
 
-class ComApartment : public ::testing::Environment {
+// A folder of its own for each test.
+class TempDir : public testsupport::TempDir {
 public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override { CoUninitialize(); }
-};
-inline ::testing::Environment* const kComApartment = ::testing::AddGlobalTestEnvironment(new ComApartment);
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "geodbds-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        path_ = made ? made : pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    TempDir() : testsupport::TempDir("geodbds") {}
 };
 
 inline std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }

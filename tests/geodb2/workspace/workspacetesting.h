@@ -24,6 +24,8 @@
 #include "orx/host/hoststring.h"
 #include "orx/host/hosttest.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,31 +39,10 @@ namespace wstest {
 
 namespace fs = std::filesystem;
 
-class ComApartment : public ::testing::Environment {
+// A folder of its own for each test.
+class TempDir : public testsupport::TempDir {
 public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override { CoUninitialize(); }
-};
-inline ::testing::Environment* const kComApartment = ::testing::AddGlobalTestEnvironment(new ComApartment);
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "geodbws-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        path_ = made ? made : pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
-private:
-    std::string path_;
+    TempDir() : testsupport::TempDir("geodbws") {}
 };
 
 inline void writeFile(const std::string& path, const std::string& text)

@@ -10,6 +10,8 @@
 #include "com/bstr.h"
 #include "com/variant.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,13 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class ComApartment : public ::testing::Environment {
-public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const kComApartment = ::testing::AddGlobalTestEnvironment(new ComApartment);
 
 std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 

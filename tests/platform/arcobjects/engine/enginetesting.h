@@ -13,6 +13,8 @@
 #include "com/ptr.h"
 #include "com/variant.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -26,32 +28,10 @@
 
 namespace enginetest {
 
-class ComApartment : public ::testing::Environment {
+// A folder of its own for each test.
+class TempDir : public testsupport::TempDir {
 public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override { CoUninitialize(); }
-};
-inline ::testing::Environment* const kComApartment = ::testing::AddGlobalTestEnvironment(new ComApartment);
-
-// A folder of its own for each test, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "aoengine-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        path_ = made ? made : pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-
-private:
-    std::string path_;
+    TempDir() : testsupport::TempDir("aoengine") {}
 };
 
 inline std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }

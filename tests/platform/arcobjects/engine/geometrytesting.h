@@ -13,6 +13,8 @@
 #include "com/ptr.h"
 #include "com/variant.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,13 +23,6 @@
 namespace geomtest {
 
 // COM is initialised on the test thread for the whole program.
-class ComApartment : public ::testing::Environment {
-public:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override { CoUninitialize(); }
-};
-inline ::testing::Environment* const kComApartment = ::testing::AddGlobalTestEnvironment(new ComApartment);
-
 inline const double kNaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double kPi = 3.141592653589793;
 
