@@ -334,20 +334,35 @@ HRESULT Catalog::loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>&
     return S_OK;
 }
 
-HRESULT Catalog::loadFields(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
+namespace {
+
+// Runs a catalog query whose first column is a dataset id and hands each row
+// to take with the record of its dataset; rows of datasets not loaded are skipped.
+template <class Take>
+HRESULT eachDatasetRow(Store& store, std::string_view sql,
+                       std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded, Take take)
 {
     Statement statement;
-    if (HRESULT hr = store_.prepare("SELECT dataset, name, alias, type, length, precision, scale, nullable,"
-                                    " editable, required, domain_fixed, default_type, default_value, domain,"
-                                    " geometry_type, avg_points, has_z, has_m, grid_sizes, spatial_reference"
-                                    " FROM gdb_fields ORDER BY dataset, position",
-                                    statement);
-        FAILED(hr))
+    if (HRESULT hr = store.prepare(sql, statement); FAILED(hr))
         return hr;
     while (statement.step() == SQLITE_ROW) {
         auto it = loaded.find(statement.columnInt(0));
-        if (it == loaded.end())
-            continue;
+        if (it != loaded.end())
+            take(statement, *it->second);
+    }
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT Catalog::loadFields(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
+{
+    HRESULT hr = eachDatasetRow(store_,
+                                "SELECT dataset, name, alias, type, length, precision, scale, nullable,"
+                                " editable, required, domain_fixed, default_type, default_value, domain,"
+                                " geometry_type, avg_points, has_z, has_m, grid_sizes, spatial_reference"
+                                " FROM gdb_fields ORDER BY dataset, position",
+                                loaded, [&](Statement& statement, DatasetRecord& record) {
         FieldDef field;
         field.name = statement.columnText16(1);
         field.alias = statement.columnText16(2);
@@ -372,55 +387,43 @@ HRESULT Catalog::loadFields(std::map<int64_t, std::shared_ptr<DatasetRecord>>& l
                 geometry->spatialReference = spatialReferenceFor(store_, spatialReferences_, statement.columnInt(19));
             field.geometry = geometry;
         }
-        it->second->fields.push_back(std::move(field));
-    }
-    return S_OK;
+        record.fields.push_back(std::move(field));
+    });
+    return hr;
 }
 
 HRESULT Catalog::loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
 {
-    Statement statement;
-    if (HRESULT hr = store_.prepare("SELECT dataset, name, fields, is_unique, is_ascending FROM gdb_indexes"
-                                    " ORDER BY dataset, position",
-                                    statement);
-        FAILED(hr))
-        return hr;
-    while (statement.step() == SQLITE_ROW) {
-        auto it = loaded.find(statement.columnInt(0));
-        if (it == loaded.end())
-            continue;
+    HRESULT hr = eachDatasetRow(store_,
+                                "SELECT dataset, name, fields, is_unique, is_ascending FROM gdb_indexes"
+                                " ORDER BY dataset, position",
+                                loaded, [&](Statement& statement, DatasetRecord& record) {
         IndexDef index;
         index.name = statement.columnText16(1);
         index.fields = splitNames(statement.columnText16(2));
         index.unique = statement.columnInt(3) != 0;
         index.ascending = statement.columnInt(4) != 0;
-        it->second->indexes.push_back(std::move(index));
-    }
-
-    if (HRESULT hr = store_.prepare("SELECT dataset, code, name FROM gdb_subtypes ORDER BY dataset, position",
-                                    statement);
-        FAILED(hr))
+        record.indexes.push_back(std::move(index));
+    });
+    if (FAILED(hr))
         return hr;
-    while (statement.step() == SQLITE_ROW) {
-        auto it = loaded.find(statement.columnInt(0));
-        if (it == loaded.end())
-            continue;
+
+    hr = eachDatasetRow(store_,
+                        "SELECT dataset, code, name FROM gdb_subtypes ORDER BY dataset, position",
+                        loaded, [&](Statement& statement, DatasetRecord& record) {
         SubtypeDef subtype;
         subtype.code = static_cast<LONG>(statement.columnInt(1));
         subtype.name = statement.columnText16(2);
-        it->second->subtypes.push_back(std::move(subtype));
-    }
-
-    if (HRESULT hr = store_.prepare("SELECT dataset, code, field, default_type, default_value, domain"
-                                    " FROM gdb_subtype_fields",
-                                    statement);
-        FAILED(hr))
+        record.subtypes.push_back(std::move(subtype));
+    });
+    if (FAILED(hr))
         return hr;
-    while (statement.step() == SQLITE_ROW) {
-        auto it = loaded.find(statement.columnInt(0));
-        if (it == loaded.end())
-            continue;
-        for (auto& subtype : it->second->subtypes) {
+
+    hr = eachDatasetRow(store_,
+                        "SELECT dataset, code, field, default_type, default_value, domain"
+                        " FROM gdb_subtype_fields",
+                        loaded, [&](Statement& statement, DatasetRecord& record) {
+        for (auto& subtype : record.subtypes) {
             if (subtype.code != statement.columnInt(1))
                 continue;
             std::u16string field = statement.columnText16(2);
@@ -431,19 +434,16 @@ HRESULT Catalog::loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& 
             if (!statement.isNull(5))
                 subtype.domains[field] = statement.columnText16(5);
         }
-    }
-
-    if (HRESULT hr = store_.prepare("SELECT dataset, origin, destination, forward_label, backward_label,"
-                                    " cardinality, notification, composite, attributed, origin_primary_key,"
-                                    " destination_primary_key, origin_foreign_key, destination_foreign_key"
-                                    " FROM gdb_relationships",
-                                    statement);
-        FAILED(hr))
+    });
+    if (FAILED(hr))
         return hr;
-    while (statement.step() == SQLITE_ROW) {
-        auto it = loaded.find(statement.columnInt(0));
-        if (it == loaded.end())
-            continue;
+
+    hr = eachDatasetRow(store_,
+                        "SELECT dataset, origin, destination, forward_label, backward_label,"
+                        " cardinality, notification, composite, attributed, origin_primary_key,"
+                        " destination_primary_key, origin_foreign_key, destination_foreign_key"
+                        " FROM gdb_relationships",
+                        loaded, [&](Statement& statement, DatasetRecord& record) {
         RelationshipDef rel;
         rel.originId = statement.columnInt(1);
         rel.destinationId = statement.columnInt(2);
@@ -457,31 +457,28 @@ HRESULT Catalog::loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& 
         rel.destinationPrimaryKey = statement.columnText16(10);
         rel.originForeignKey = statement.columnText16(11);
         rel.destinationForeignKey = statement.columnText16(12);
-        it->second->relationship = rel;
-    }
-
-    if (HRESULT hr = store_.prepare("SELECT dataset, name, value_type, value FROM gdb_extensions"
-                                    " ORDER BY dataset, position",
-                                    statement);
-        FAILED(hr))
+        record.relationship = rel;
+    });
+    if (FAILED(hr))
         return hr;
-    while (statement.step() == SQLITE_ROW) {
-        auto it = loaded.find(statement.columnInt(0));
-        if (it == loaded.end())
-            continue;
+
+    hr = eachDatasetRow(store_,
+                        "SELECT dataset, name, value_type, value FROM gdb_extensions"
+                        " ORDER BY dataset, position",
+                        loaded, [&](Statement& statement, DatasetRecord& record) {
         com::Variant value;
         readStoredVariant(statement, 2, 3, value);
-        it->second->extProperties.emplace_back(statement.columnText16(1), std::move(value));
-    }
-
-    if (HRESULT hr = store_.prepare("SELECT dataset, xml FROM gdb_metadata", statement); FAILED(hr))
+        record.extProperties.emplace_back(statement.columnText16(1), std::move(value));
+    });
+    if (FAILED(hr))
         return hr;
-    while (statement.step() == SQLITE_ROW) {
-        auto it = loaded.find(statement.columnInt(0));
-        if (it != loaded.end())
-            it->second->metadata = statement.columnText16(1);
-    }
-    return S_OK;
+
+    hr = eachDatasetRow(store_,
+                        "SELECT dataset, xml FROM gdb_metadata",
+                        loaded, [&](Statement& statement, DatasetRecord& record) {
+        record.metadata = statement.columnText16(1);
+    });
+    return hr;
 }
 
 HRESULT Catalog::loadDomains()
