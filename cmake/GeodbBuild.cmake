@@ -1,6 +1,14 @@
 # Shared build rules: warnings, floating-point discipline, sanitizers and the
 # helpers every folder's CMakeLists.txt uses.
 
+# A compiler cache, when the machine has one, makes rebuilds of unchanged
+# sources cheap; the build never needs it.
+find_program(GEODB_CCACHE ccache)
+if(GEODB_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${GEODB_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${GEODB_CCACHE})
+endif()
+
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
 if(GEODB_SANITIZE)

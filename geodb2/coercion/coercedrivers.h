@@ -29,8 +29,9 @@
 namespace coercion {
 
 uint32_t coerceTileInterpretationWithRange(IORXTile& destinationTile, const IORXTile& sourceTile,
-                                           const IORXTile* destinationNodataValue, const IORXTile* sourceNodataValue,
-                                           const IORXTile* minTile, const IORXTile* maxTile,
+                                           const IORXTile* destinationNodataValue,
+                                           const IORXTile* sourceNodataValue, const IORXTile* minTile,
+                                           const IORXTile* maxTile,
                                            const InterpretationCoercionOptions& options);
 
 uint32_t coerceTileInterpretation(IORXTile& destinationTile, const IORXTile& sourceTile,
@@ -44,13 +45,15 @@ uint32_t coerceTileInterpretationWithDefaults(IORXTile& destinationTile, const I
                                               IORXRasterTools& tileFactory);
 
 uint32_t coerceColormapTileInterpretation(IORXTile& destinationTile, const IORXTile& sourceTile,
-                                          const IORXTile* destinationNodataValue, const IORXTile* sourceNodataValue,
-                                          const IORXPalette& colormap, IORXRasterTools& tileFactory,
+                                          const IORXTile* destinationNodataValue,
+                                          const IORXTile* sourceNodataValue, const IORXPalette& colormap,
+                                          IORXRasterTools& tileFactory,
                                           const InterpretationCoercionOptions& options);
 
 uint32_t coerceColormapTileInterpretationWithDefaults(IORXTile& destinationTile, const IORXTile& sourceTile,
                                                       const IORXTile* destinationNodataValue,
                                                       const IORXRasterBand& nodataSource,
-                                                      const IORXPalette& colormap, IORXRasterTools& tileFactory);
+                                                      const IORXPalette& colormap,
+                                                      IORXRasterTools& tileFactory);
 
 }  // namespace coercion

@@ -17,30 +17,31 @@ namespace coercion {
 
 class ORXInterpretationCoercionTileVisitor final : public IORXTileVisitor {
 public:
-  ORXInterpretationCoercionTileVisitor(const IORXTile* sourceTile, const IORXTile* sourceNodataValue,
-                                       const IORXTile* destinationNodataValue, const IORXTile* minTile,
-                                       const IORXTile* maxTile, const InterpretationCoercionOptions& options);
-  ~ORXInterpretationCoercionTileVisitor() override;
+    ORXInterpretationCoercionTileVisitor(const IORXTile* sourceTile, const IORXTile* sourceNodataValue,
+                                         const IORXTile* destinationNodataValue, const IORXTile* minTile,
+                                         const IORXTile* maxTile,
+                                         const InterpretationCoercionOptions& options);
+    ~ORXInterpretationCoercionTileVisitor() override;
 
-  ORXInterpretationCoercionTileVisitor(const ORXInterpretationCoercionTileVisitor&) = delete;
-  ORXInterpretationCoercionTileVisitor& operator=(const ORXInterpretationCoercionTileVisitor&) = delete;
+    ORXInterpretationCoercionTileVisitor(const ORXInterpretationCoercionTileVisitor&) = delete;
+    ORXInterpretationCoercionTileVisitor& operator=(const ORXInterpretationCoercionTileVisitor&) = delete;
 
-  uint32_t visitOtherTile(IORXTile& tile) override;
-#define COERCION_DECLARE_VISIT(name) \
-  uint32_t visitTile(IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
-  ORX_TILE_VISIT_ORDER(COERCION_DECLARE_VISIT)
+    uint32_t visitOtherTile(IORXTile& tile) override;
+#define COERCION_DECLARE_VISIT(name)                                                                         \
+    uint32_t visitTile(IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
+    ORX_TILE_VISIT_ORDER(COERCION_DECLARE_VISIT)
 #undef COERCION_DECLARE_VISIT
 
 private:
-  template <ORX_Interpretation D>
-  uint32_t visit(IORXTile& destinationTile);
+    template <ORX_Interpretation D>
+    uint32_t visit(IORXTile& destinationTile);
 
-  const IORXTile* sourceTile_;
-  const IORXTile* sourceNodataValue_;
-  const IORXTile* destinationNodataValue_;
-  const IORXTile* minTile_;
-  const IORXTile* maxTile_;
-  InterpretationCoercionOptions options_;
+    const IORXTile* sourceTile_;
+    const IORXTile* sourceNodataValue_;
+    const IORXTile* destinationNodataValue_;
+    const IORXTile* minTile_;
+    const IORXTile* maxTile_;
+    InterpretationCoercionOptions options_;
 };
 
 }  // namespace coercion

@@ -22,23 +22,24 @@ namespace coercion {
 
 class ORXMinMaxTileVisitor final : public IORXTileVisitorConst {
 public:
-  ORXMinMaxTileVisitor(IORXTile& minTile, IORXTile& maxTile, const IORXTile* nodataValue, uint8_t perChannel = 0);
-  ~ORXMinMaxTileVisitor() override = default;
+    ORXMinMaxTileVisitor(IORXTile& minTile, IORXTile& maxTile, const IORXTile* nodataValue,
+                         uint8_t perChannel = 0);
+    ~ORXMinMaxTileVisitor() override = default;
 
-  uint32_t visitOtherTile(const IORXTile& tile) override;
-#define COERCION_DECLARE_VISIT(name) \
-  uint32_t visitTile(const IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
-  ORX_TILE_VISIT_ORDER(COERCION_DECLARE_VISIT)
+    uint32_t visitOtherTile(const IORXTile& tile) override;
+#define COERCION_DECLARE_VISIT(name)                                                                         \
+    uint32_t visitTile(const IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
+    ORX_TILE_VISIT_ORDER(COERCION_DECLARE_VISIT)
 #undef COERCION_DECLARE_VISIT
 
 private:
-  template <ORX_Interpretation S>
-  uint32_t search(const IORXTile& tile);
+    template <ORX_Interpretation S>
+    uint32_t search(const IORXTile& tile);
 
-  IORXTile& minTile_;
-  IORXTile& maxTile_;
-  const IORXTile* nodataValue_;
-  uint8_t perChannel_;
+    IORXTile& minTile_;
+    IORXTile& maxTile_;
+    const IORXTile* nodataValue_;
+    uint8_t perChannel_;
 };
 
 }  // namespace coercion

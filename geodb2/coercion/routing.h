@@ -16,21 +16,21 @@ namespace coercion {
 // distinction only records whether the conversion is an operation of its
 // own or the body of the visit.
 enum class Conversion : uint8_t {
-  Refused,          // the visit refuses the pair with 1
-  ScalarKernel,     // one-value source into a one-value or pixel cell
-  ScalarBody,
-  MeanKernel,       // RGB24 or RGB48 pixels into numeric cells through the channel mean
-  ChannelKernel,    // RGB24 or RGB48 pixels into a single channel: copied, or the mean
-  PixelKernel,      // pixels into pixels
-  PixelBody,
-  RgbStepKernel,    // RGBA32 or RGBA64 into numeric cells, alpha dropped into RGB first
-  RgbStepBody,
-  RgbaChannelBody,  // RGBA32 or RGBA64 into a single channel: copied, or through RGB
-  ColourText,       // pixels written as decimal tuples into text cells
-  ChannelTextBody,  // single channels written as decimals into text cells
-  TextKernel,       // text cells parsed by the kind of the first cell
-  TextBody,
-  TextCopyBody,     // text into text
+    Refused,       // the visit refuses the pair with 1
+    ScalarKernel,  // one-value source into a one-value or pixel cell
+    ScalarBody,
+    MeanKernel,     // RGB24 or RGB48 pixels into numeric cells through the channel mean
+    ChannelKernel,  // RGB24 or RGB48 pixels into a single channel: copied, or the mean
+    PixelKernel,    // pixels into pixels
+    PixelBody,
+    RgbStepKernel,  // RGBA32 or RGBA64 into numeric cells, alpha dropped into RGB first
+    RgbStepBody,
+    RgbaChannelBody,  // RGBA32 or RGBA64 into a single channel: copied, or through RGB
+    ColourText,       // pixels written as decimal tuples into text cells
+    ChannelTextBody,  // single channels written as decimals into text cells
+    TextKernel,       // text cells parsed by the kind of the first cell
+    TextBody,
+    TextCopyBody,  // text into text
 };
 
 // The 25 interpretations in visit order; the table is indexed in this order.
@@ -41,10 +41,12 @@ inline constexpr std::array<ORX_Interpretation, 25> kVisitOrder = {
 };
 
 // Position of an interpretation in visit order, -1 for values outside it.
-constexpr int visitIndex(ORX_Interpretation interpretation) {
-  for (int i = 0; i < 25; ++i)
-    if (kVisitOrder[i] == interpretation) return i;
-  return -1;
+constexpr int visitIndex(ORX_Interpretation interpretation)
+{
+    for (int i = 0; i < 25; ++i)
+        if (kVisitOrder[i] == interpretation)
+            return i;
+    return -1;
 }
 
 namespace route {
@@ -97,11 +99,13 @@ inline constexpr Conversion kTable[25][25] = {
 }  // namespace route
 
 // The conversion of a pair; Refused for interpretations outside the 25.
-constexpr Conversion conversionOf(ORX_Interpretation source, ORX_Interpretation destination) {
-  const int s = visitIndex(source);
-  const int d = visitIndex(destination);
-  if (s < 0 || d < 0) return Conversion::Refused;
-  return route::kTable[s][d];
+constexpr Conversion conversionOf(ORX_Interpretation source, ORX_Interpretation destination)
+{
+    const int s = visitIndex(source);
+    const int d = visitIndex(destination);
+    if (s < 0 || d < 0)
+        return Conversion::Refused;
+    return route::kTable[s][d];
 }
 
 // --- what a route implies ---------------------------------------------------
@@ -109,84 +113,99 @@ constexpr Conversion conversionOf(ORX_Interpretation source, ORX_Interpretation 
 enum class VisitKind : uint8_t { Kernel, Body, Refusing, ColourToText };
 
 enum class ConversionFamily : uint8_t {
-  Refused, Scalar, Mean, Channel, Pixel, RgbStep, RgbaChannel, ColourText, ChannelText, Text, TextCopy,
+    Refused,
+    Scalar,
+    Mean,
+    Channel,
+    Pixel,
+    RgbStep,
+    RgbaChannel,
+    ColourText,
+    ChannelText,
+    Text,
+    TextCopy,
 };
 
 // Which cells are compared with the source nodata value.
 enum class NodataUse : uint8_t {
-  Ignored,       // no cell is ever nodata
-  Honoured,      // every cell, when both nodata cells are given
-  CopyPathOnly,  // only when copyChannel selects the channel copy
+    Ignored,       // no cell is ever nodata
+    Honoured,      // every cell, when both nodata cells are given
+    CopyPathOnly,  // only when copyChannel selects the channel copy
 };
 
-constexpr VisitKind visitKindOf(Conversion c) {
-  switch (c) {
+constexpr VisitKind visitKindOf(Conversion c)
+{
+    switch (c) {
     case Conversion::Refused: return VisitKind::Refusing;
     case Conversion::ColourText: return VisitKind::ColourToText;
-    case Conversion::ScalarKernel: case Conversion::MeanKernel: case Conversion::ChannelKernel:
-    case Conversion::PixelKernel: case Conversion::RgbStepKernel: case Conversion::TextKernel:
-      return VisitKind::Kernel;
+    case Conversion::ScalarKernel:
+    case Conversion::MeanKernel:
+    case Conversion::ChannelKernel:
+    case Conversion::PixelKernel:
+    case Conversion::RgbStepKernel:
+    case Conversion::TextKernel: return VisitKind::Kernel;
     default: return VisitKind::Body;
-  }
+    }
 }
 
-constexpr ConversionFamily familyOf(Conversion c) {
-  switch (c) {
+constexpr ConversionFamily familyOf(Conversion c)
+{
+    switch (c) {
     case Conversion::Refused: return ConversionFamily::Refused;
-    case Conversion::ScalarKernel: case Conversion::ScalarBody: return ConversionFamily::Scalar;
+    case Conversion::ScalarKernel:
+    case Conversion::ScalarBody: return ConversionFamily::Scalar;
     case Conversion::MeanKernel: return ConversionFamily::Mean;
     case Conversion::ChannelKernel: return ConversionFamily::Channel;
-    case Conversion::PixelKernel: case Conversion::PixelBody: return ConversionFamily::Pixel;
-    case Conversion::RgbStepKernel: case Conversion::RgbStepBody: return ConversionFamily::RgbStep;
+    case Conversion::PixelKernel:
+    case Conversion::PixelBody: return ConversionFamily::Pixel;
+    case Conversion::RgbStepKernel:
+    case Conversion::RgbStepBody: return ConversionFamily::RgbStep;
     case Conversion::RgbaChannelBody: return ConversionFamily::RgbaChannel;
     case Conversion::ColourText: return ConversionFamily::ColourText;
     case Conversion::ChannelTextBody: return ConversionFamily::ChannelText;
-    case Conversion::TextKernel: case Conversion::TextBody: return ConversionFamily::Text;
+    case Conversion::TextKernel:
+    case Conversion::TextBody: return ConversionFamily::Text;
     case Conversion::TextCopyBody: return ConversionFamily::TextCopy;
-  }
-  return ConversionFamily::Refused;
+    }
+    return ConversionFamily::Refused;
 }
 
 // Everything a route implies for a pair, for the visitors and for readers.
 struct ConversionRoute {
-  Conversion conversion;
-  VisitKind visit;
-  ConversionFamily family;
-  ModeField modeField;     // the field the conversion reads (the second step's for an RGB step)
-  bool readsCopyChannel;   // copyChannel is consulted before any mode field
-  NodataUse nodata;
+    Conversion conversion;
+    VisitKind visit;
+    ConversionFamily family;
+    ModeField modeField;    // the field the conversion reads (the second step's for an RGB step)
+    bool readsCopyChannel;  // copyChannel is consulted before any mode field
+    NodataUse nodata;
 };
 
-constexpr ConversionRoute routeOf(ORX_Interpretation source, ORX_Interpretation destination) {
-  const Conversion c = conversionOf(source, destination);
-  const ConversionFamily family = familyOf(c);
-  ConversionRoute r{c, visitKindOf(c), family, ModeField::None, false, NodataUse::Ignored};
-  switch (family) {
+constexpr ConversionRoute routeOf(ORX_Interpretation source, ORX_Interpretation destination)
+{
+    const Conversion c = conversionOf(source, destination);
+    const ConversionFamily family = familyOf(c);
+    ConversionRoute r{c, visitKindOf(c), family, ModeField::None, false, NodataUse::Ignored};
+    switch (family) {
     case ConversionFamily::Scalar:
-      r.modeField = governingModeField(source, destination);
-      r.nodata = NodataUse::Honoured;
-      break;
+        r.modeField = governingModeField(source, destination);
+        r.nodata = NodataUse::Honoured;
+        break;
     case ConversionFamily::Mean:
-    case ConversionFamily::Pixel:
-      r.modeField = governingModeField(source, destination);
-      break;
+    case ConversionFamily::Pixel: r.modeField = governingModeField(source, destination); break;
     case ConversionFamily::RgbStep:
-      // The alpha-dropping step runs plain; the second step reads its own field.
-      r.modeField = governingModeField(RGB24, destination);
-      break;
+        // The alpha-dropping step runs plain; the second step reads its own field.
+        r.modeField = governingModeField(RGB24, destination);
+        break;
     case ConversionFamily::Channel:
     case ConversionFamily::RgbaChannel:
-      r.modeField = ModeField::ColorToColor;
-      r.readsCopyChannel = true;
-      r.nodata = NodataUse::CopyPathOnly;
-      break;
-    case ConversionFamily::ChannelText:
-      r.nodata = NodataUse::Honoured;
-      break;
-    default:
-      break;
-  }
-  return r;
+        r.modeField = ModeField::ColorToColor;
+        r.readsCopyChannel = true;
+        r.nodata = NodataUse::CopyPathOnly;
+        break;
+    case ConversionFamily::ChannelText: r.nodata = NodataUse::Honoured; break;
+    default: break;
+    }
+    return r;
 }
 
 }  // namespace coercion

@@ -34,16 +34,19 @@ void rasterCellToWorld(const IORXRaster& raster, uint32_t row, uint32_t column, 
 // The names of the interpretations that a dictionary from interpretation to
 // interpretation maps onto themselves, in slot order, joined by ", ".
 template <class Dictionary>
-std::string interpretationListText(const Dictionary& dictionary) {
-  std::string text;
-  bool first = true;
-  dictionary.forEach([&](const ORX_Interpretation& key, const ORX_Interpretation& value) {
-    if (key != value) return;
-    if (!first) text += ", ";
-    text += interpretationName(key);
-    first = false;
-  });
-  return text;
+std::string interpretationListText(const Dictionary& dictionary)
+{
+    std::string text;
+    bool first = true;
+    dictionary.forEach([&](const ORX_Interpretation& key, const ORX_Interpretation& value) {
+        if (key != value)
+            return;
+        if (!first)
+            text += ", ";
+        text += interpretationName(key);
+        first = false;
+    });
+    return text;
 }
 
 }  // namespace coercion

@@ -10,84 +10,106 @@ namespace orxhost {
 
 template <class Interface>
 AggregateBase<Interface>::AggregateBase(const AggregateBase& other)
-    : GeometryBase<Interface>(other), parts_(cloneMembers(other.parts_)) {}
-
-template <class Interface>
-int AggregateBase<Interface>::getDimension() const {
-  for (const auto& p : parts_)
-    if (p->getDimension() == 3) return 3;
-  return 2;
+    : GeometryBase<Interface>(other), parts_(cloneMembers(other.parts_))
+{
 }
 
 template <class Interface>
-bool AggregateBase<Interface>::hasMeasures() const {
-  return std::any_of(parts_.begin(), parts_.end(), [](const auto& p) { return p->hasMeasures(); });
+int AggregateBase<Interface>::getDimension() const
+{
+    for (const auto& p : parts_)
+        if (p->getDimension() == 3)
+            return 3;
+    return 2;
 }
 
 template <class Interface>
-bool AggregateBase<Interface>::hasVertexValues(const char* name) const {
-  return std::any_of(parts_.begin(), parts_.end(),
-                     [name](const auto& p) { return p->hasVertexValues(name); });
+bool AggregateBase<Interface>::hasMeasures() const
+{
+    return std::any_of(parts_.begin(), parts_.end(), [](const auto& p) { return p->hasMeasures(); });
 }
 
 template <class Interface>
-void AggregateBase<Interface>::reverse() {
-  std::reverse(parts_.begin(), parts_.end());
-  for (auto& p : parts_) p->reverse();
+bool AggregateBase<Interface>::hasVertexValues(const char* name) const
+{
+    return std::any_of(parts_.begin(), parts_.end(),
+                       [name](const auto& p) { return p->hasVertexValues(name); });
 }
 
 template <class Interface>
-Box AggregateBase<Interface>::box() const {
-  Box b;
-  for (const auto& p : parts_) b.add(boxOf(*p));
-  return b;
+void AggregateBase<Interface>::reverse()
+{
+    std::reverse(parts_.begin(), parts_.end());
+    for (auto& p : parts_)
+        p->reverse();
 }
 
 template <class Interface>
-IORXGeometry* AggregateBase<Interface>::getPart(unsigned index) {
-  return index < parts_.size() ? parts_[index].get() : nullptr;
+Box AggregateBase<Interface>::box() const
+{
+    Box b;
+    for (const auto& p : parts_)
+        b.add(boxOf(*p));
+    return b;
 }
 
 template <class Interface>
-const IORXGeometry* AggregateBase<Interface>::getPart(unsigned index) const {
-  return index < parts_.size() ? parts_[index].get() : nullptr;
+IORXGeometry* AggregateBase<Interface>::getPart(unsigned index)
+{
+    return index < parts_.size() ? parts_[index].get() : nullptr;
 }
 
 template <class Interface>
-int AggregateBase<Interface>::appendPart(IORXGeometry* part) {
-  if (!part || part == static_cast<IORXGeometry*>(this) || !accepts(*part)) return 1;
-  const GeometryObject* object = hostObject(part);
-  if (object && object->owned()) return 1;
-  parts_.emplace_back(part);
-  return 0;
+const IORXGeometry* AggregateBase<Interface>::getPart(unsigned index) const
+{
+    return index < parts_.size() ? parts_[index].get() : nullptr;
 }
 
 template <class Interface>
-IORXGeometry* AggregateBase<Interface>::removeLastPart() {
-  if (parts_.empty()) return nullptr;
-  IORXGeometry* part = parts_.back().release();
-  parts_.pop_back();
-  return part;
+int AggregateBase<Interface>::appendPart(IORXGeometry* part)
+{
+    if (!part || part == static_cast<IORXGeometry*>(this) || !accepts(*part))
+        return 1;
+    const GeometryObject* object = hostObject(part);
+    if (object && object->owned())
+        return 1;
+    parts_.emplace_back(part);
+    return 0;
 }
 
 template <class Interface>
-IORXPartIterator* AggregateBase<Interface>::createPartIterator() {
-  iterators_.push_back(std::make_unique<Iterator>(*this));
-  return iterators_.back().get();
+IORXGeometry* AggregateBase<Interface>::removeLastPart()
+{
+    if (parts_.empty())
+        return nullptr;
+    IORXGeometry* part = parts_.back().release();
+    parts_.pop_back();
+    return part;
 }
 
 template <class Interface>
-void AggregateBase<Interface>::destroyPartIterator(IORXPartIterator* iterator) {
-  auto found = std::find_if(iterators_.begin(), iterators_.end(),
-                            [iterator](const auto& p) { return p.get() == iterator; });
-  if (found != iterators_.end()) iterators_.erase(found);
+IORXPartIterator* AggregateBase<Interface>::createPartIterator()
+{
+    iterators_.push_back(std::make_unique<Iterator>(*this));
+    return iterators_.back().get();
 }
 
 template <class Interface>
-bool AggregateBase<Interface>::forEachPart(IORXAction<IORXGeometry>& action) {
-  for (auto& p : parts_)
-    if (action.apply(*p)) return true;
-  return false;
+void AggregateBase<Interface>::destroyPartIterator(IORXPartIterator* iterator)
+{
+    auto found = std::find_if(iterators_.begin(), iterators_.end(),
+                              [iterator](const auto& p) { return p.get() == iterator; });
+    if (found != iterators_.end())
+        iterators_.erase(found);
+}
+
+template <class Interface>
+bool AggregateBase<Interface>::forEachPart(IORXAction<IORXGeometry>& action)
+{
+    for (auto& p : parts_)
+        if (action.apply(*p))
+            return true;
+    return false;
 }
 
 template class AggregateBase<IORXAggregate>;
@@ -95,223 +117,255 @@ template class AggregateBase<IORXMultiPoint>;
 template class AggregateBase<IORXMultiCurve>;
 template class AggregateBase<IORXMultiArea>;
 
-void* Aggregate::castTo(int kind) {
-  switch (kind) {
+void* Aggregate::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXAggregate: return static_cast<IORXAggregate*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-void* MultiPoint::castTo(int kind) {
-  switch (kind) {
+void* MultiPoint::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXAggregate: return static_cast<IORXAggregate*>(this);
     case kORXMultiPoint: return static_cast<IORXMultiPoint*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-void* MultiCurve::castTo(int kind) {
-  switch (kind) {
+void* MultiCurve::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXAggregate: return static_cast<IORXAggregate*>(this);
     case kORXMultiCurve: return static_cast<IORXMultiCurve*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-bool MultiCurve::forEachCurve(IORXAction<IORXCurve>& action) {
-  for (auto& p : parts_)
-    if (action.apply(*static_cast<IORXCurve*>(p->castTo(kORXCurve)))) return true;
-  return false;
+bool MultiCurve::forEachCurve(IORXAction<IORXCurve>& action)
+{
+    for (auto& p : parts_)
+        if (action.apply(*static_cast<IORXCurve*>(p->castTo(kORXCurve))))
+            return true;
+    return false;
 }
 
-void* MultiArea::castTo(int kind) {
-  switch (kind) {
+void* MultiArea::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXAggregate: return static_cast<IORXAggregate*>(this);
     case kORXMultiArea: return static_cast<IORXMultiArea*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-bool MultiArea::forEachArea(IORXAction<IORXArea>& action) {
-  for (auto& p : parts_)
-    if (action.apply(*static_cast<IORXArea*>(p->castTo(kORXArea)))) return true;
-  return false;
+bool MultiArea::forEachArea(IORXAction<IORXArea>& action)
+{
+    for (auto& p : parts_)
+        if (action.apply(*static_cast<IORXArea*>(p->castTo(kORXArea))))
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- text
 
-bool utf8ToUtf16(const std::string& utf8, std::u16string& out) {
-  std::u16string result;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t n = utf8.size();
-  for (std::size_t i = 0; i < n;) {
-    uint32_t c = s[i];
-    std::size_t extra = 0;
-    uint32_t min = 0;
-    if (c < 0x80) {
-      extra = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, c &= 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, c &= 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, c &= 0x07, min = 0x10000;
-    } else {
-      return false;
+bool utf8ToUtf16(const std::string& utf8, std::u16string& out)
+{
+    std::u16string result;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    for (std::size_t i = 0; i < n;) {
+        uint32_t c = s[i];
+        std::size_t extra = 0;
+        uint32_t min = 0;
+        if (c < 0x80) {
+            extra = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1, c &= 0x1F, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, c &= 0x0F, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, c &= 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + extra >= n && extra > 0)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (s[i + k] & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            result.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            result.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            result.push_back(static_cast<char16_t>(c));
+        }
+        i += extra + 1;
     }
-    if (i + extra >= n && extra > 0) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      result.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      result.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      result.push_back(static_cast<char16_t>(c));
-    }
-    i += extra + 1;
-  }
-  out = std::move(result);
-  return true;
+    out = std::move(result);
+    return true;
 }
 
-std::string utf16ToUtf8(const std::u16string& utf16) {
-  std::string out;
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    uint32_t c = utf16[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-        utf16[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // a lone surrogate cannot be written in UTF-8
+std::string utf16ToUtf8(const std::u16string& utf16)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        uint32_t c = utf16[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;  // a lone surrogate cannot be written in UTF-8
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
+    return out;
 }
 
 namespace {
 
 enum class Encoding { kUnknown, kUtf8, kUtf16 };
 
-Encoding encodingNamed(const char* name) {
-  if (!name) return Encoding::kUnknown;
-  if (strcasecmp(name, "utf-8") == 0 || strcasecmp(name, "utf8") == 0) return Encoding::kUtf8;
-  if (strcasecmp(name, "utf-16le") == 0 || strcasecmp(name, "utf-16") == 0) return Encoding::kUtf16;
-  return Encoding::kUnknown;
+Encoding encodingNamed(const char* name)
+{
+    if (!name)
+        return Encoding::kUnknown;
+    if (strcasecmp(name, "utf-8") == 0 || strcasecmp(name, "utf8") == 0)
+        return Encoding::kUtf8;
+    if (strcasecmp(name, "utf-16le") == 0 || strcasecmp(name, "utf-16") == 0)
+        return Encoding::kUtf16;
+    return Encoding::kUnknown;
 }
 
 }  // namespace
 
 Text::Text(IORXGeometry* location, std::u16string text, double size, double rotation)
-    : location_(location), text_(std::move(text)), size_(size), rotation_(rotation) {}
+    : location_(location), text_(std::move(text)), size_(size), rotation_(rotation)
+{
+}
 
 Text::Text(const Text& other)
-    : GeometryBase<IORXText>(other),
-      location_(cloneAs<IORXGeometry>(*other.location_)),
-      text_(other.text_),
-      size_(other.size_),
-      rotation_(other.rotation_),
-      fontName_(other.fontName_),
-      bold_(other.bold_),
-      italic_(other.italic_),
-      underlined_(other.underlined_) {}
+    : GeometryBase<IORXText>(other), location_(cloneAs<IORXGeometry>(*other.location_)), text_(other.text_),
+      size_(other.size_), rotation_(other.rotation_), fontName_(other.fontName_), bold_(other.bold_),
+      italic_(other.italic_), underlined_(other.underlined_)
+{
+}
 
-void* Text::castTo(int kind) {
-  switch (kind) {
+void* Text::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXText: return static_cast<IORXText*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-std::string Text::getText() const { return utf16ToUtf8(text_); }
+std::string Text::getText() const
+{
+    return utf16ToUtf8(text_);
+}
 
-int Text::getTextEncoded(const char* encoding, std::string& bytes) const {
-  switch (encodingNamed(encoding)) {
+int Text::getTextEncoded(const char* encoding, std::string& bytes) const
+{
+    switch (encodingNamed(encoding)) {
     case Encoding::kUtf8: bytes = getText(); return 1;
     case Encoding::kUtf16:
-      bytes.clear();
-      for (char16_t c : text_) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-      }
-      return 1;
+        bytes.clear();
+        for (char16_t c : text_) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+        return 1;
     default: return 0;
-  }
+    }
 }
 
-int Text::setTextString(const char* bytes, std::size_t length, const char* encoding) {
-  if (!bytes && length > 0) return 1;
-  switch (encodingNamed(encoding)) {
+int Text::setTextString(const char* bytes, std::size_t length, const char* encoding)
+{
+    if (!bytes && length > 0)
+        return 1;
+    switch (encodingNamed(encoding)) {
     case Encoding::kUtf8: {
-      std::u16string converted;
-      if (!utf8ToUtf16(std::string(bytes ? bytes : "", length), converted)) return 1;
-      text_ = std::move(converted);
-      return 0;
+        std::u16string converted;
+        if (!utf8ToUtf16(std::string(bytes ? bytes : "", length), converted))
+            return 1;
+        text_ = std::move(converted);
+        return 0;
     }
     case Encoding::kUtf16: {
-      if (length % 2 != 0) return 1;
-      std::u16string converted;
-      for (std::size_t i = 0; i < length; i += 2)
-        converted.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                  (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-      text_ = std::move(converted);
-      return 0;
+        if (length % 2 != 0)
+            return 1;
+        std::u16string converted;
+        for (std::size_t i = 0; i < length; i += 2)
+            converted.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                      (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        text_ = std::move(converted);
+        return 0;
     }
     default: return 1;
-  }
+    }
 }
 
-int Text::setSize(double size) {
-  if (!std::isfinite(size) || size < 0.0) return 1;
-  size_ = size;
-  return 0;
+int Text::setSize(double size)
+{
+    if (!std::isfinite(size) || size < 0.0)
+        return 1;
+    size_ = size;
+    return 0;
 }
 
-int Text::setRotation(double degrees) {
-  if (!std::isfinite(degrees)) return 1;
-  rotation_ = degrees;
-  return 0;
+int Text::setRotation(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return 1;
+    rotation_ = degrees;
+    return 0;
 }
 
-int Text::setLocation(IORXGeometry* location) {
-  if (!location || location == static_cast<IORXGeometry*>(this)) return 1;
-  const GeometryObject* object = hostObject(location);
-  if (object && object->owned()) return 1;
-  location_.reset(location);
-  return 0;
+int Text::setLocation(IORXGeometry* location)
+{
+    if (!location || location == static_cast<IORXGeometry*>(this))
+        return 1;
+    const GeometryObject* object = hostObject(location);
+    if (object && object->owned())
+        return 1;
+    location_.reset(location);
+    return 0;
 }
 
 // ---------------------------------------------------------------- null
 
-void* NullGeometry::castTo(int kind) {
-  switch (kind) {
+void* NullGeometry::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXNull: return static_cast<IORXGeometryKindD*>(this);
     default: return nullptr;
-  }
+    }
 }
 
 }  // namespace orxhost

@@ -12,170 +12,178 @@ namespace orxhost {
 // Members in order, with iterators that belong to the aggregate.
 template <class Interface>
 class AggregateBase : public GeometryBase<Interface> {
- public:
-  unsigned getTypeCode() const override { return kORXTypeAggregate; }
-  int isCollectionCandidate() const override { return 1; }
-  int getDimension() const override;
-  bool hasMeasures() const override;
-  bool hasVertexValues(const char* name) const override;
-  void reverse() override;
-  Box box() const override;
+public:
+    unsigned getTypeCode() const override { return kORXTypeAggregate; }
+    int isCollectionCandidate() const override { return 1; }
+    int getDimension() const override;
+    bool hasMeasures() const override;
+    bool hasVertexValues(const char* name) const override;
+    void reverse() override;
+    Box box() const override;
 
-  unsigned partCount() const override { return static_cast<unsigned>(parts_.size()); }
-  IORXGeometry* getPart(unsigned index) override;
-  const IORXGeometry* getPart(unsigned index) const override;
-  int appendPart(IORXGeometry* part) override;
-  IORXGeometry* removeLastPart() override;
-  IORXPartIterator* createPartIterator() override;
-  void destroyPartIterator(IORXPartIterator* iterator) override;
-  bool forEachPart(IORXAction<IORXGeometry>& action) override;
+    unsigned partCount() const override { return static_cast<unsigned>(parts_.size()); }
+    IORXGeometry* getPart(unsigned index) override;
+    const IORXGeometry* getPart(unsigned index) const override;
+    int appendPart(IORXGeometry* part) override;
+    IORXGeometry* removeLastPart() override;
+    IORXPartIterator* createPartIterator() override;
+    void destroyPartIterator(IORXPartIterator* iterator) override;
+    bool forEachPart(IORXAction<IORXGeometry>& action) override;
 
-  // Whether this aggregate takes such a member.
-  virtual bool accepts(const IORXGeometry& part) const = 0;
-  // Puts a new member in place and gives the old one to the caller.
-  IORXGeometry* replacePart(unsigned index, IORXGeometry* part) {
-    if (index >= parts_.size()) return nullptr;
-    IORXGeometry* old = parts_[index].release();
-    parts_[index].reset(part);
-    return old;
-  }
-  // Gives every member to the caller, in order.
-  std::vector<IORXGeometry*> releaseParts() {
-    std::vector<IORXGeometry*> all;
-    for (auto& p : parts_) all.push_back(p.release());
-    parts_.clear();
-    return all;
-  }
-
- protected:
-  AggregateBase() = default;
-  AggregateBase(const AggregateBase& other);
-
-  class Iterator final : public IORXPartIterator {
-   public:
-    explicit Iterator(AggregateBase& owner) : owner_(owner) {}
-    ~Iterator() override = default;
-    IORXGeometry* next() override {
-      return position_ < owner_.parts_.size() ? owner_.parts_[position_++].get() : nullptr;
+    // Whether this aggregate takes such a member.
+    virtual bool accepts(const IORXGeometry& part) const = 0;
+    // Puts a new member in place and gives the old one to the caller.
+    IORXGeometry* replacePart(unsigned index, IORXGeometry* part)
+    {
+        if (index >= parts_.size())
+            return nullptr;
+        IORXGeometry* old = parts_[index].release();
+        parts_[index].reset(part);
+        return old;
     }
-    void reset() override { position_ = 0; }
+    // Gives every member to the caller, in order.
+    std::vector<IORXGeometry*> releaseParts()
+    {
+        std::vector<IORXGeometry*> all;
+        for (auto& p : parts_)
+            all.push_back(p.release());
+        parts_.clear();
+        return all;
+    }
 
-   private:
-    AggregateBase& owner_;
-    std::size_t position_ = 0;
-  };
+protected:
+    AggregateBase() = default;
+    AggregateBase(const AggregateBase& other);
 
-  std::vector<Member<IORXGeometry>> parts_;
-  std::vector<std::unique_ptr<Iterator>> iterators_;
+    class Iterator final : public IORXPartIterator {
+    public:
+        explicit Iterator(AggregateBase& owner) : owner_(owner) {}
+        ~Iterator() override = default;
+        IORXGeometry* next() override
+        {
+            return position_ < owner_.parts_.size() ? owner_.parts_[position_++].get() : nullptr;
+        }
+        void reset() override { position_ = 0; }
+
+    private:
+        AggregateBase& owner_;
+        std::size_t position_ = 0;
+    };
+
+    std::vector<Member<IORXGeometry>> parts_;
+    std::vector<std::unique_ptr<Iterator>> iterators_;
 };
 
 class Aggregate final : public AggregateBase<IORXAggregate> {
- public:
-  void* castTo(int kind) override;
-  int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitAggregate(*this); }
-  int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override {
-    return v.visitAggregate(*this);
-  }
-  IORXGeometry* clone() const override { return new Aggregate(*this); }
-  bool accepts(const IORXGeometry& part) const override { return !part.castTo(kORXNull); }
+public:
+    void* castTo(int kind) override;
+    int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitAggregate(*this); }
+    int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
+    {
+        return v.visitAggregate(*this);
+    }
+    IORXGeometry* clone() const override { return new Aggregate(*this); }
+    bool accepts(const IORXGeometry& part) const override { return !part.castTo(kORXNull); }
 };
 
 class MultiPoint final : public AggregateBase<IORXMultiPoint> {
- public:
-  void* castTo(int kind) override;
-  int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMultiPoint(*this); }
-  int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override {
-    return v.visitMultiPoint(*this);
-  }
-  IORXGeometry* clone() const override { return new MultiPoint(*this); }
-  bool accepts(const IORXGeometry& part) const override { return part.castTo(kORXPoint); }
+public:
+    void* castTo(int kind) override;
+    int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMultiPoint(*this); }
+    int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
+    {
+        return v.visitMultiPoint(*this);
+    }
+    IORXGeometry* clone() const override { return new MultiPoint(*this); }
+    bool accepts(const IORXGeometry& part) const override { return part.castTo(kORXPoint); }
 };
 
 class MultiCurve final : public AggregateBase<IORXMultiCurve> {
- public:
-  void* castTo(int kind) override;
-  int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMultiCurve(*this); }
-  int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override {
-    return v.visitMultiCurve(*this);
-  }
-  IORXGeometry* clone() const override { return new MultiCurve(*this); }
-  bool accepts(const IORXGeometry& part) const override { return part.castTo(kORXCurve); }
-  bool forEachCurve(IORXAction<IORXCurve>& action) override;
+public:
+    void* castTo(int kind) override;
+    int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMultiCurve(*this); }
+    int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
+    {
+        return v.visitMultiCurve(*this);
+    }
+    IORXGeometry* clone() const override { return new MultiCurve(*this); }
+    bool accepts(const IORXGeometry& part) const override { return part.castTo(kORXCurve); }
+    bool forEachCurve(IORXAction<IORXCurve>& action) override;
 };
 
 class MultiArea final : public AggregateBase<IORXMultiArea> {
- public:
-  void* castTo(int kind) override;
-  int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMultiArea(*this); }
-  int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override {
-    return v.visitMultiArea(*this);
-  }
-  IORXGeometry* clone() const override { return new MultiArea(*this); }
-  bool accepts(const IORXGeometry& part) const override { return part.castTo(kORXArea); }
-  bool forEachArea(IORXAction<IORXArea>& action) override;
+public:
+    void* castTo(int kind) override;
+    int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMultiArea(*this); }
+    int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
+    {
+        return v.visitMultiArea(*this);
+    }
+    IORXGeometry* clone() const override { return new MultiArea(*this); }
+    bool accepts(const IORXGeometry& part) const override { return part.castTo(kORXArea); }
+    bool forEachArea(IORXAction<IORXArea>& action) override;
 };
 
 class Text final : public GeometryBase<IORXText> {
- public:
-  // Takes the location.
-  Text(IORXGeometry* location, std::u16string text, double size, double rotation);
-  Text(const Text& other);
+public:
+    // Takes the location.
+    Text(IORXGeometry* location, std::u16string text, double size, double rotation);
+    Text(const Text& other);
 
-  void* castTo(int kind) override;
-  unsigned getTypeCode() const override { return kORXTypeNone; }
-  int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitText(*this); }
-  int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override {
-    return v.visitText(*this);
-  }
-  int getDimension() const override { return location_->getDimension(); }
-  bool hasMeasures() const override { return false; }
-  void reverse() override {}
-  IORXGeometry* clone() const override { return new Text(*this); }
-  Box box() const override { return boxOf(*location_); }
+    void* castTo(int kind) override;
+    unsigned getTypeCode() const override { return kORXTypeNone; }
+    int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitText(*this); }
+    int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override { return v.visitText(*this); }
+    int getDimension() const override { return location_->getDimension(); }
+    bool hasMeasures() const override { return false; }
+    void reverse() override {}
+    IORXGeometry* clone() const override { return new Text(*this); }
+    Box box() const override { return boxOf(*location_); }
 
-  std::string getText() const override;
-  int getTextEncoded(const char* encoding, std::string& bytes) const override;
-  int setTextString(const char* bytes, std::size_t length, const char* encoding) override;
-  double getSize() const override { return size_; }
-  int setSize(double size) override;
-  double getRotation() const override { return rotation_; }
-  int setRotation(double degrees) override;
-  IORXGeometry* getLocation() override { return location_.get(); }
-  const IORXGeometry* getLocation() const override { return location_.get(); }
-  int setLocation(IORXGeometry* location) override;
-  std::string getFontName() const override { return fontName_; }
-  void setFontName(const std::string& name) override { fontName_ = name; }
-  bool isBold() const override { return bold_; }
-  void setBold(bool bold) override { bold_ = bold; }
-  bool isItalic() const override { return italic_; }
-  void setItalic(bool italic) override { italic_ = italic; }
-  bool isUnderlined() const override { return underlined_; }
-  void setUnderlined(bool underlined) override { underlined_ = underlined; }
+    std::string getText() const override;
+    int getTextEncoded(const char* encoding, std::string& bytes) const override;
+    int setTextString(const char* bytes, std::size_t length, const char* encoding) override;
+    double getSize() const override { return size_; }
+    int setSize(double size) override;
+    double getRotation() const override { return rotation_; }
+    int setRotation(double degrees) override;
+    IORXGeometry* getLocation() override { return location_.get(); }
+    const IORXGeometry* getLocation() const override { return location_.get(); }
+    int setLocation(IORXGeometry* location) override;
+    std::string getFontName() const override { return fontName_; }
+    void setFontName(const std::string& name) override { fontName_ = name; }
+    bool isBold() const override { return bold_; }
+    void setBold(bool bold) override { bold_ = bold; }
+    bool isItalic() const override { return italic_; }
+    void setItalic(bool italic) override { italic_ = italic; }
+    bool isUnderlined() const override { return underlined_; }
+    void setUnderlined(bool underlined) override { underlined_ = underlined; }
 
- private:
-  Member<IORXGeometry> location_;
-  std::u16string text_;
-  double size_ = 1.0;
-  double rotation_ = 0.0;
-  std::string fontName_;
-  bool bold_ = false;
-  bool italic_ = false;
-  bool underlined_ = false;
+private:
+    Member<IORXGeometry> location_;
+    std::u16string text_;
+    double size_ = 1.0;
+    double rotation_ = 0.0;
+    std::string fontName_;
+    bool bold_ = false;
+    bool italic_ = false;
+    bool underlined_ = false;
 };
 
 class NullGeometry final : public GeometryBase<IORXGeometryKindD> {
- public:
-  void* castTo(int kind) override;
-  unsigned getTypeCode() const override { return kORXTypeNone; }
-  int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitGeometryKindD(*this); }
-  int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override {
-    return v.visitGeometryKindD(*this);
-  }
-  int getDimension() const override { return 2; }
-  bool hasMeasures() const override { return false; }
-  void reverse() override {}
-  IORXGeometry* clone() const override { return new NullGeometry(*this); }
-  Box box() const override { return Box{}; }
+public:
+    void* castTo(int kind) override;
+    unsigned getTypeCode() const override { return kORXTypeNone; }
+    int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitGeometryKindD(*this); }
+    int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
+    {
+        return v.visitGeometryKindD(*this);
+    }
+    int getDimension() const override { return 2; }
+    bool hasMeasures() const override { return false; }
+    void reverse() override {}
+    IORXGeometry* clone() const override { return new NullGeometry(*this); }
+    Box box() const override { return Box{}; }
 };
 
 // Text conversions of the host: UTF-8 and UTF-16 (little-endian bytes).

@@ -23,19 +23,19 @@ inline constexpr int kHostGeometryObject = -0x484f5354;
 
 // Counted, and marked while another geometry (or a feature) owns it.
 class GeometryObject {
- public:
-  static long liveCount();
-  bool owned() const { return owned_; }
-  void setOwned(bool owned) { owned_ = owned; }
+public:
+    static long liveCount();
+    bool owned() const { return owned_; }
+    void setOwned(bool owned) { owned_ = owned; }
 
- protected:
-  GeometryObject();
-  GeometryObject(const GeometryObject&);
-  GeometryObject& operator=(const GeometryObject&) { return *this; }
-  ~GeometryObject();
+protected:
+    GeometryObject();
+    GeometryObject(const GeometryObject&);
+    GeometryObject& operator=(const GeometryObject&) { return *this; }
+    ~GeometryObject();
 
- private:
-  bool owned_ = false;
+private:
+    bool owned_ = false;
 };
 
 // The host's own part of any geometry; null for geometries of other makers.
@@ -53,88 +53,108 @@ void destroyOwnedGeometry(IORXGeometry* geometry);
 // Holds one owned member geometry.
 template <class T>
 class Member {
- public:
-  Member() = default;
-  explicit Member(T* geometry) { reset(geometry); }
-  Member(Member&& other) noexcept : geometry_(std::exchange(other.geometry_, nullptr)) {}
-  Member& operator=(Member&& other) noexcept {
-    if (this != &other) {
-      reset(nullptr);
-      geometry_ = std::exchange(other.geometry_, nullptr);
+public:
+    Member() = default;
+    explicit Member(T* geometry) { reset(geometry); }
+    Member(Member&& other) noexcept : geometry_(std::exchange(other.geometry_, nullptr)) {}
+    Member& operator=(Member&& other) noexcept
+    {
+        if (this != &other) {
+            reset(nullptr);
+            geometry_ = std::exchange(other.geometry_, nullptr);
+        }
+        return *this;
     }
-    return *this;
-  }
-  Member(const Member&) = delete;
-  Member& operator=(const Member&) = delete;
-  ~Member() { reset(nullptr); }
+    Member(const Member&) = delete;
+    Member& operator=(const Member&) = delete;
+    ~Member() { reset(nullptr); }
 
-  void reset(T* geometry) {
-    if (geometry_) destroyOwnedGeometry(geometry_);
-    geometry_ = geometry;
-    if (geometry_) adoptGeometry(geometry_);
-  }
-  // Gives the member away.
-  T* release() {
-    if (geometry_) disownGeometry(geometry_);
-    return std::exchange(geometry_, nullptr);
-  }
-  T* get() const { return geometry_; }
-  T* operator->() const { return geometry_; }
-  T& operator*() const { return *geometry_; }
-  explicit operator bool() const { return geometry_ != nullptr; }
+    void reset(T* geometry)
+    {
+        if (geometry_)
+            destroyOwnedGeometry(geometry_);
+        geometry_ = geometry;
+        if (geometry_)
+            adoptGeometry(geometry_);
+    }
+    // Gives the member away.
+    T* release()
+    {
+        if (geometry_)
+            disownGeometry(geometry_);
+        return std::exchange(geometry_, nullptr);
+    }
+    T* get() const { return geometry_; }
+    T* operator->() const { return geometry_; }
+    T& operator*() const { return *geometry_; }
+    explicit operator bool() const { return geometry_ != nullptr; }
 
- private:
-  T* geometry_ = nullptr;
+private:
+    T* geometry_ = nullptr;
 };
 
 // A deep copy of a member, seen through the same interface.
 template <class T>
-T* cloneAs(const T& geometry) {
-  IORXGeometry* copy = geometry.clone();
-  if (!copy) return nullptr;
-  T* typed = dynamic_cast<T*>(copy);
-  if (!typed) copy->destroy();
-  return typed;
+T* cloneAs(const T& geometry)
+{
+    IORXGeometry* copy = geometry.clone();
+    if (!copy)
+        return nullptr;
+    T* typed = dynamic_cast<T*>(copy);
+    if (!typed)
+        copy->destroy();
+    return typed;
 }
 
 template <class T>
-std::vector<Member<T>> cloneMembers(const std::vector<Member<T>>& members) {
-  std::vector<Member<T>> copies;
-  copies.reserve(members.size());
-  for (const Member<T>& m : members) copies.emplace_back(cloneAs<T>(*m));
-  return copies;
+std::vector<Member<T>> cloneMembers(const std::vector<Member<T>>& members)
+{
+    std::vector<Member<T>> copies;
+    copies.reserve(members.size());
+    for (const Member<T>& m : members)
+        copies.emplace_back(cloneAs<T>(*m));
+    return copies;
 }
 
 struct Vertex {
-  double x = 0.0;
-  double y = 0.0;
-  double z = kNaN;
-  double m = kNaN;
+    double x = 0.0;
+    double y = 0.0;
+    double z = kNaN;
+    double m = kNaN;
 
-  bool hasZ() const { return !std::isnan(z); }
-  bool hasM() const { return !std::isnan(m); }
+    bool hasZ() const { return !std::isnan(z); }
+    bool hasM() const { return !std::isnan(m); }
 };
 
 // The same place: x and y equal, or both NaN.
 bool sameXY(double ax, double ay, double bx, double by);
-inline bool sameXY(const Vertex& a, const Vertex& b) { return sameXY(a.x, a.y, b.x, b.y); }
+inline bool sameXY(const Vertex& a, const Vertex& b)
+{
+    return sameXY(a.x, a.y, b.x, b.y);
+}
 
 Vertex vertexOf(const IORXPoint& point);
 void copyVertexInto(const Vertex& vertex, IORXPoint& point);
 
 // A bounding box built from finite coordinates only.
 struct Box {
-  double minX = kNaN, maxX = kNaN, minY = kNaN, maxY = kNaN, minZ = kNaN, maxZ = kNaN;
+    double minX = kNaN, maxX = kNaN, minY = kNaN, maxY = kNaN, minZ = kNaN, maxZ = kNaN;
 
-  bool empty() const { return std::isnan(minX); }
-  void add(double x, double y, double z);
-  void add(const Vertex& v) { add(v.x, v.y, v.z); }
-  void add(const Box& other);
+    bool empty() const { return std::isnan(minX); }
+    void add(double x, double y, double z);
+    void add(const Vertex& v) { add(v.x, v.y, v.z); }
+    void add(const Box& other);
 };
 
 // Degrees to radians and back with the literal pi.
-inline double toRadians(double degrees) { return degrees * kPi / 180.0; }
-inline double toDegrees(double radians) { return radians * 180.0 / kPi; }
+inline double toRadians(double degrees)
+{
+    return degrees * kPi / 180.0;
+}
+inline double toDegrees(double radians)
+{
+    return radians * 180.0 / kPi;
+}
 
 // The answer of IORXGeometry::isOfKind from the geometry's castTo answers.
 int typeClassAnswer(const IORXGeometry& geometry, int code);
@@ -144,24 +164,24 @@ Box boxOf(const IORXGeometry& geometry);
 
 // Fills the out-parameters of getBoundingBox / getBoundingBox3D from a box.
 int reportBox(const Box& box, double& minX, double& maxX, double& minY, double& maxY);
-int reportBox3D(const Box& box, double& minX, double& maxX, double& minY, double& maxY,
-                double& minZ, double& maxZ);
+int reportBox3D(const Box& box, double& minX, double& maxX, double& minY, double& maxY, double& minZ,
+                double& maxZ);
 
 // Per-vertex values under names, kept in step with a vertex list.
 class NamedValues {
- public:
-  int set(const char* name, const double* values, unsigned count, unsigned vertexCount);
-  int get(const char* name, std::vector<double>& values) const;
-  bool has(const char* name) const;
-  std::vector<std::string> names() const;
-  void insertAt(unsigned index);  // a NaN value for a new vertex
-  void removeAt(unsigned index);
-  void reverse();
-  void clear() { entries_.clear(); }
-  bool empty() const { return entries_.empty(); }
+public:
+    int set(const char* name, const double* values, unsigned count, unsigned vertexCount);
+    int get(const char* name, std::vector<double>& values) const;
+    bool has(const char* name) const;
+    std::vector<std::string> names() const;
+    void insertAt(unsigned index);  // a NaN value for a new vertex
+    void removeAt(unsigned index);
+    void reverse();
+    void clear() { entries_.clear(); }
+    bool empty() const { return entries_.empty(); }
 
- private:
-  std::vector<std::pair<std::string, std::vector<double>>> entries_;
+private:
+    std::vector<std::pair<std::string, std::vector<double>>> entries_;
 };
 
 }  // namespace orxhost

@@ -9,532 +9,632 @@
 namespace orxhost {
 namespace {
 
-bool acceptable(const IORXGeometry* geometry) {
-  const GeometryObject* object = hostObject(geometry);
-  return geometry && !(object && object->owned());
+bool acceptable(const IORXGeometry* geometry)
+{
+    const GeometryObject* object = hostObject(geometry);
+    return geometry && !(object && object->owned());
 }
 
-void prepareAny(IORXGeometry& geometry) {
-  if (auto* surface = static_cast<IORXSurface*>(geometry.castTo(kORXSurface))) {
-    surface->prepare();
-  } else if (auto* solid = static_cast<IORXBoundarySolid*>(geometry.castTo(kORXBoundarySolid))) {
-    solid->prepareMembers();
-  } else if (auto* composite =
-                 static_cast<IORXCompositeSolid*>(geometry.castTo(kORXCompositeSolid))) {
-    composite->prepareMembers();
-  }
+void prepareAny(IORXGeometry& geometry)
+{
+    if (auto* surface = static_cast<IORXSurface*>(geometry.castTo(kORXSurface))) {
+        surface->prepare();
+    } else if (auto* solid = static_cast<IORXBoundarySolid*>(geometry.castTo(kORXBoundarySolid))) {
+        solid->prepareMembers();
+    } else if (auto* composite = static_cast<IORXCompositeSolid*>(geometry.castTo(kORXCompositeSolid))) {
+        composite->prepareMembers();
+    }
 }
 
 }  // namespace
 
-bool closeCurve(IORXCurve& curve) {
-  if (curve.isClosed()) return true;
-  Point start;
-  if (curve.getStartPoint(start) != 0) return false;
-  if (auto* line = static_cast<IORXLine*>(curve.castTo(kORXLine)))
-    return line->appendPoint(new Point(start.vertex())) == 0;
-  if (auto* path = static_cast<IORXPath*>(curve.castTo(kORXPath)))
-    return path->extendToPoint(new Point(start.vertex())) == 0;
-  return false;
+bool closeCurve(IORXCurve& curve)
+{
+    if (curve.isClosed())
+        return true;
+    Point start;
+    if (curve.getStartPoint(start) != 0)
+        return false;
+    if (auto* line = static_cast<IORXLine*>(curve.castTo(kORXLine)))
+        return line->appendPoint(new Point(start.vertex())) == 0;
+    if (auto* path = static_cast<IORXPath*>(curve.castTo(kORXPath)))
+        return path->extendToPoint(new Point(start.vertex())) == 0;
+    return false;
 }
 
-void closeArea(IORXArea& area) {
-  auto closeSimple = [](IORXSimpleArea* simple) {
-    if (simple && simple->getBoundary()) closeCurve(*simple->getBoundary());
-  };
-  if (auto* donut = static_cast<IORXDonut*>(area.castTo(kORXDonut))) {
-    closeSimple(donut->getOuterBoundary());
-    for (unsigned i = 0; i < donut->numInnerBoundaries(); ++i) closeSimple(donut->getInnerBoundary(i));
-  } else {
-    closeSimple(static_cast<IORXSimpleArea*>(area.castTo(kORXSimpleArea)));
-  }
+void closeArea(IORXArea& area)
+{
+    auto closeSimple = [](IORXSimpleArea* simple) {
+        if (simple && simple->getBoundary())
+            closeCurve(*simple->getBoundary());
+    };
+    if (auto* donut = static_cast<IORXDonut*>(area.castTo(kORXDonut))) {
+        closeSimple(donut->getOuterBoundary());
+        for (unsigned i = 0; i < donut->numInnerBoundaries(); ++i)
+            closeSimple(donut->getInnerBoundary(i));
+    } else {
+        closeSimple(static_cast<IORXSimpleArea*>(area.castTo(kORXSimpleArea)));
+    }
 }
 
 // ---------------------------------------------------------------- Face
 
 Face::Face(const Face& other)
-    : SurfaceBase<IORXFace>(other),
-      area_(other.area_ ? cloneAs<IORXArea>(*other.area_) : nullptr) {}
+    : SurfaceBase<IORXFace>(other), area_(other.area_ ? cloneAs<IORXArea>(*other.area_) : nullptr)
+{
+}
 
-void* Face::castTo(int kind) {
-  switch (kind) {
+void* Face::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXFace: return static_cast<IORXFace*>(this);
     case kORXSurface:
     case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-int Face::prepare() {
-  if (area_) closeArea(*area_);
-  return 0;
+int Face::prepare()
+{
+    if (area_)
+        closeArea(*area_);
+    return 0;
 }
 
-int Face::setArea(IORXArea* area, int) {
-  if (!acceptable(area) || !area->castTo(kORXArea)) return 1;
-  area_.reset(static_cast<IORXArea*>(area->castTo(kORXArea)));
-  return 0;
+int Face::setArea(IORXArea* area, int)
+{
+    if (!acceptable(area) || !area->castTo(kORXArea))
+        return 1;
+    area_.reset(static_cast<IORXArea*>(area->castTo(kORXArea)));
+    return 0;
 }
 
-int Face::addInnerBoundary(IORXArea* area, int) {
-  if (!area_ || !acceptable(area) || !area->castTo(kORXSimpleArea)) return 1;
-  if (auto* donut = static_cast<IORXDonut*>(area_->castTo(kORXDonut)))
-    return donut->addInnerBoundary(area);
-  auto* outer = static_cast<IORXSimpleArea*>(area_->castTo(kORXSimpleArea));
-  if (!outer) return 1;
-  area_.release();
-  auto* donut = new Donut(outer);
-  donut->addInnerBoundary(area);
-  area_.reset(donut);
-  return 0;
+int Face::addInnerBoundary(IORXArea* area, int)
+{
+    if (!area_ || !acceptable(area) || !area->castTo(kORXSimpleArea))
+        return 1;
+    if (auto* donut = static_cast<IORXDonut*>(area_->castTo(kORXDonut)))
+        return donut->addInnerBoundary(area);
+    auto* outer = static_cast<IORXSimpleArea*>(area_->castTo(kORXSimpleArea));
+    if (!outer)
+        return 1;
+    area_.release();
+    auto* donut = new Donut(outer);
+    donut->addInnerBoundary(area);
+    area_.reset(donut);
+    return 0;
 }
-
 
 // ---------------------------------------------------------------- strips and fans
 
 template <class Interface>
-int TriangleSurfaceBase<Interface>::getDimension() const {
-  for (const Vertex& v : vertices_)
-    if (v.hasZ()) return 3;
-  return 2;
+int TriangleSurfaceBase<Interface>::getDimension() const
+{
+    for (const Vertex& v : vertices_)
+        if (v.hasZ())
+            return 3;
+    return 2;
 }
 
 template <class Interface>
-void TriangleSurfaceBase<Interface>::reverse() {
-  std::reverse(vertices_.begin(), vertices_.end());
-  named_.reverse();
+void TriangleSurfaceBase<Interface>::reverse()
+{
+    std::reverse(vertices_.begin(), vertices_.end());
+    named_.reverse();
 }
 
 template <class Interface>
-Box TriangleSurfaceBase<Interface>::box() const {
-  Box b;
-  for (const Vertex& v : vertices_) b.add(v);
-  return b;
+Box TriangleSurfaceBase<Interface>::box() const
+{
+    Box b;
+    for (const Vertex& v : vertices_)
+        b.add(v);
+    return b;
 }
 
 template <class Interface>
-int TriangleSurfaceBase<Interface>::getVertex(unsigned index, double& x, double& y,
-                                              double& z) const {
-  if (index >= vertices_.size()) return 1;
-  x = vertices_[index].x;
-  y = vertices_[index].y;
-  z = vertices_[index].z;
-  return 0;
+int TriangleSurfaceBase<Interface>::getVertex(unsigned index, double& x, double& y, double& z) const
+{
+    if (index >= vertices_.size())
+        return 1;
+    x = vertices_[index].x;
+    y = vertices_[index].y;
+    z = vertices_[index].z;
+    return 0;
 }
 
 template <class Interface>
-IORXLine* TriangleSurfaceBase<Interface>::getPointsAsLine() const {
-  auto* line = new Line(vertices_);
-  for (const std::string& name : named_.names()) {
-    std::vector<double> values;
-    named_.get(name.c_str(), values);
-    line->setNamedVertexValues(name.c_str(), values.data(), static_cast<unsigned>(values.size()));
-  }
-  return line;
+IORXLine* TriangleSurfaceBase<Interface>::getPointsAsLine() const
+{
+    auto* line = new Line(vertices_);
+    for (const std::string& name : named_.names()) {
+        std::vector<double> values;
+        named_.get(name.c_str(), values);
+        line->setNamedVertexValues(name.c_str(), values.data(), static_cast<unsigned>(values.size()));
+    }
+    return line;
 }
 
 template class TriangleSurfaceBase<IORXTriangleStrip>;
 template class TriangleSurfaceBase<IORXTriangleFan>;
 
-void* TriangleStrip::castTo(int kind) {
-  switch (kind) {
+void* TriangleStrip::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXTriangleStrip: return static_cast<IORXTriangleStrip*>(this);
     case kORXSurface:
     case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-void* TriangleFan::castTo(int kind) {
-  switch (kind) {
+void* TriangleFan::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXTriangleFan: return static_cast<IORXTriangleFan*>(this);
     case kORXSurface:
     case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
     default: return nullptr;
-  }
+    }
 }
 
 // ---------------------------------------------------------------- Mesh
 
 class Mesh::FaceAccessor final : public IORXMeshFace {
- public:
-  explicit FaceAccessor(const Mesh& mesh) : mesh_(mesh) {}
-  ~FaceAccessor() override = default;
+public:
+    explicit FaceAccessor(const Mesh& mesh) : mesh_(mesh) {}
+    ~FaceAccessor() override = default;
 
-  bool next() override {
-    if (position_ + 1 >= static_cast<long>(mesh_.faces_.size())) {
-      position_ = static_cast<long>(mesh_.faces_.size());
-      return false;
+    bool next() override
+    {
+        if (position_ + 1 >= static_cast<long>(mesh_.faces_.size())) {
+            position_ = static_cast<long>(mesh_.faces_.size());
+            return false;
+        }
+        ++position_;
+        return true;
     }
-    ++position_;
-    return true;
-  }
-  bool select(unsigned position) override {
-    if (position >= mesh_.faces_.size()) return false;
-    position_ = position;
-    return true;
-  }
-  bool getAppearanceReference(int32_t& reference) const override {
-    const FaceRecord* f = current();
-    if (!f || f->appearance == 0) return false;
-    reference = f->appearance;
-    return true;
-  }
-  bool hasNormalIndices() const override { return current() && !current()->normals.empty(); }
-  bool hasTextureIndices() const override { return current() && !current()->textures.empty(); }
-  unsigned vertexIndexCount() const override {
-    return current() ? static_cast<unsigned>(current()->vertices.size()) : 0;
-  }
-  int getVertexIndices(std::vector<uint32_t>& indices) const override {
-    return give(current() ? &current()->vertices : nullptr, indices);
-  }
-  int getNormalIndices(std::vector<uint32_t>& indices) const override {
-    return give(current() ? &current()->normals : nullptr, indices);
-  }
-  int getTextureIndices(std::vector<uint32_t>& indices) const override {
-    return give(current() ? &current()->textures : nullptr, indices);
-  }
+    bool select(unsigned position) override
+    {
+        if (position >= mesh_.faces_.size())
+            return false;
+        position_ = position;
+        return true;
+    }
+    bool getAppearanceReference(int32_t& reference) const override
+    {
+        const FaceRecord* f = current();
+        if (!f || f->appearance == 0)
+            return false;
+        reference = f->appearance;
+        return true;
+    }
+    bool hasNormalIndices() const override { return current() && !current()->normals.empty(); }
+    bool hasTextureIndices() const override { return current() && !current()->textures.empty(); }
+    unsigned vertexIndexCount() const override
+    {
+        return current() ? static_cast<unsigned>(current()->vertices.size()) : 0;
+    }
+    int getVertexIndices(std::vector<uint32_t>& indices) const override
+    {
+        return give(current() ? &current()->vertices : nullptr, indices);
+    }
+    int getNormalIndices(std::vector<uint32_t>& indices) const override
+    {
+        return give(current() ? &current()->normals : nullptr, indices);
+    }
+    int getTextureIndices(std::vector<uint32_t>& indices) const override
+    {
+        return give(current() ? &current()->textures : nullptr, indices);
+    }
 
- private:
-  const FaceRecord* current() const {
-    return position_ >= 0 && position_ < static_cast<long>(mesh_.faces_.size())
-               ? &mesh_.faces_[position_]
-               : nullptr;
-  }
-  static int give(const std::vector<uint32_t>* from, std::vector<uint32_t>& to) {
-    if (!from || from->empty()) return 0;
-    to = *from;
-    return 1;
-  }
+private:
+    const FaceRecord* current() const
+    {
+        return position_ >= 0 && position_ < static_cast<long>(mesh_.faces_.size()) ? &mesh_.faces_[position_]
+                                                                                    : nullptr;
+    }
+    static int give(const std::vector<uint32_t>* from, std::vector<uint32_t>& to)
+    {
+        if (!from || from->empty())
+            return 0;
+        to = *from;
+        return 1;
+    }
 
-  const Mesh& mesh_;
-  long position_ = -1;
+    const Mesh& mesh_;
+    long position_ = -1;
 };
 
 class Mesh::PartIterator final : public IORXPartIterator {
- public:
-  explicit PartIterator(Mesh& mesh) : mesh_(mesh) {}
-  ~PartIterator() override = default;
-  IORXGeometry* next() override {
-    return position_ < mesh_.parts_.size() ? mesh_.parts_[position_++].get() : nullptr;
-  }
-  void reset() override { position_ = 0; }
+public:
+    explicit PartIterator(Mesh& mesh) : mesh_(mesh) {}
+    ~PartIterator() override = default;
+    IORXGeometry* next() override
+    {
+        return position_ < mesh_.parts_.size() ? mesh_.parts_[position_++].get() : nullptr;
+    }
+    void reset() override { position_ = 0; }
 
- private:
-  Mesh& mesh_;
-  std::size_t position_ = 0;
+private:
+    Mesh& mesh_;
+    std::size_t position_ = 0;
 };
 
 Mesh::Mesh() = default;
 Mesh::~Mesh() = default;
 
 Mesh::Mesh(const Mesh& other)
-    : SurfaceBase<IORXMesh>(other),
-      vertices_(other.vertices_),
-      normals_(other.normals_),
-      textures_(other.textures_),
-      faces_(other.faces_) {}
+    : SurfaceBase<IORXMesh>(other), vertices_(other.vertices_), normals_(other.normals_),
+      textures_(other.textures_), faces_(other.faces_)
+{
+}
 
-void* Mesh::castTo(int kind) {
-  switch (kind) {
+void* Mesh::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXMesh: return static_cast<IORXMesh*>(this);
     case kORXSurface:
     case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-int Mesh::getDimension() const {
-  for (const Vertex& v : vertices_)
-    if (v.hasZ()) return 3;
-  return 2;
+int Mesh::getDimension() const
+{
+    for (const Vertex& v : vertices_)
+        if (v.hasZ())
+            return 3;
+    return 2;
 }
 
-bool Mesh::hasVertexValues(const char* name) const {
-  if (!name) return false;
-  const std::string n = name;
-  if (n == "orx_vertex_normal_x" || n == "orx_vertex_normal_y" || n == "orx_vertex_normal_z")
-    return !normals_.empty();
-  if (n == "orx_texture_coordinate_u" || n == "orx_texture_coordinate_v")
-    return !textures_.empty();
-  if (n == "orx_texture_coordinate_q")
-    return std::any_of(textures_.begin(), textures_.end(),
-                       [](const TextureCoordinate& t) { return !std::isnan(t.q); });
-  return false;
+bool Mesh::hasVertexValues(const char* name) const
+{
+    if (!name)
+        return false;
+    const std::string n = name;
+    if (n == "orx_vertex_normal_x" || n == "orx_vertex_normal_y" || n == "orx_vertex_normal_z")
+        return !normals_.empty();
+    if (n == "orx_texture_coordinate_u" || n == "orx_texture_coordinate_v")
+        return !textures_.empty();
+    if (n == "orx_texture_coordinate_q")
+        return std::any_of(textures_.begin(), textures_.end(),
+                           [](const TextureCoordinate& t) { return !std::isnan(t.q); });
+    return false;
 }
 
-void Mesh::reverse() {
-  // Each face runs the other way round; the lists stay.
-  for (FaceRecord& f : faces_) {
-    std::reverse(f.vertices.begin(), f.vertices.end());
-    std::reverse(f.normals.begin(), f.normals.end());
-    std::reverse(f.textures.begin(), f.textures.end());
-  }
-  parts_.clear();
+void Mesh::reverse()
+{
+    // Each face runs the other way round; the lists stay.
+    for (FaceRecord& f : faces_) {
+        std::reverse(f.vertices.begin(), f.vertices.end());
+        std::reverse(f.normals.begin(), f.normals.end());
+        std::reverse(f.textures.begin(), f.textures.end());
+    }
+    parts_.clear();
 }
 
-Box Mesh::box() const {
-  Box b;
-  for (const Vertex& v : vertices_) b.add(v);
-  return b;
+Box Mesh::box() const
+{
+    Box b;
+    for (const Vertex& v : vertices_)
+        b.add(v);
+    return b;
 }
 
-int Mesh::addVertices(unsigned count, const double* x, const double* y, const double* z) {
-  if (count > 0 && (!x || !y)) return 1;
-  for (unsigned i = 0; i < count; ++i) vertices_.push_back(Vertex{x[i], y[i], z ? z[i] : kNaN, kNaN});
-  return 0;
+int Mesh::addVertices(unsigned count, const double* x, const double* y, const double* z)
+{
+    if (count > 0 && (!x || !y))
+        return 1;
+    for (unsigned i = 0; i < count; ++i)
+        vertices_.push_back(Vertex{x[i], y[i], z ? z[i] : kNaN, kNaN});
+    return 0;
 }
 
-int Mesh::addVertexNormals(unsigned count, const double* x, const double* y, const double* z) {
-  if (count > 0 && (!x || !y || !z)) return 1;
-  for (unsigned i = 0; i < count; ++i) normals_.push_back(Vertex{x[i], y[i], z[i], kNaN});
-  return 0;
+int Mesh::addVertexNormals(unsigned count, const double* x, const double* y, const double* z)
+{
+    if (count > 0 && (!x || !y || !z))
+        return 1;
+    for (unsigned i = 0; i < count; ++i)
+        normals_.push_back(Vertex{x[i], y[i], z[i], kNaN});
+    return 0;
 }
 
 int Mesh::addTextureCoordinates(unsigned count, const double* u, const double* v, const double* w,
-                                const double* q) {
-  if (count > 0 && (!u || !v)) return 1;
-  for (unsigned i = 0; i < count; ++i)
-    textures_.push_back(TextureCoordinate{u[i], v[i], w ? w[i] : kNaN, q ? q[i] : kNaN});
-  return 0;
+                                const double* q)
+{
+    if (count > 0 && (!u || !v))
+        return 1;
+    for (unsigned i = 0; i < count; ++i)
+        textures_.push_back(TextureCoordinate{u[i], v[i], w ? w[i] : kNaN, q ? q[i] : kNaN});
+    return 0;
 }
 
-bool Mesh::validFace(const FaceRecord& f) const {
-  auto inside = [](const std::vector<uint32_t>& indices, std::size_t size) {
-    return std::all_of(indices.begin(), indices.end(), [size](uint32_t i) { return i < size; });
-  };
-  return f.vertices.size() == 4 && (f.normals.empty() || f.normals.size() == 4) &&
-         (f.textures.empty() || f.textures.size() == 4) && f.appearance >= 0 &&
-         inside(f.vertices, vertices_.size()) && inside(f.normals, normals_.size()) &&
-         inside(f.textures, textures_.size());
+bool Mesh::validFace(const FaceRecord& f) const
+{
+    auto inside = [](const std::vector<uint32_t>& indices, std::size_t size) {
+        return std::all_of(indices.begin(), indices.end(), [size](uint32_t i) { return i < size; });
+    };
+    return f.vertices.size() == 4 && (f.normals.empty() || f.normals.size() == 4) &&
+           (f.textures.empty() || f.textures.size() == 4) && f.appearance >= 0 &&
+           inside(f.vertices, vertices_.size()) && inside(f.normals, normals_.size()) &&
+           inside(f.textures, textures_.size());
 }
 
 int Mesh::addFace(const uint32_t* vertexIndices, unsigned count, const uint32_t* normalIndices,
-                  const uint32_t* textureIndices, int32_t appearanceReference) {
-  if (!vertexIndices || (count != 3 && count != 4)) return 1;
-  // A triangle is kept closed on its first corner, as four indices.
-  auto four = [count](const uint32_t* from) {
-    std::vector<uint32_t> indices(from, from + count);
-    if (count == 3) indices.push_back(from[0]);
-    return indices;
-  };
-  FaceRecord f;
-  f.vertices = four(vertexIndices);
-  if (normalIndices) f.normals = four(normalIndices);
-  if (textureIndices) f.textures = four(textureIndices);
-  f.appearance = appearanceReference;
-  if (!validFace(f)) return 1;
-  faces_.push_back(std::move(f));
-  parts_.clear();
-  return 0;
-}
-
-int Mesh::finishMesh() {
-  return std::all_of(faces_.begin(), faces_.end(), [this](const FaceRecord& f) { return validFace(f); })
-             ? 0
-             : 1;
-}
-
-unsigned Mesh::verticesPerFace() const {
-  if (faces_.empty()) return 0;
-  auto corners = [](const FaceRecord& f) { return f.vertices[3] == f.vertices[0] ? 3u : 4u; };
-  const unsigned first = corners(faces_.front());
-  for (const FaceRecord& f : faces_)
-    if (corners(f) != first) return 0;
-  return first;
-}
-
-int Mesh::prepareTriangles() {
-  std::vector<FaceRecord> triangles;
-  for (const FaceRecord& f : faces_) {
-    if (f.vertices[3] == f.vertices[0]) {
-      triangles.push_back(f);
-      continue;
-    }
-    // a b c d becomes a b c a and a c d a.
-    auto split = [](const std::vector<uint32_t>& i, bool second) {
-      if (i.empty()) return i;
-      return second ? std::vector<uint32_t>{i[0], i[2], i[3], i[0]}
-                    : std::vector<uint32_t>{i[0], i[1], i[2], i[0]};
+                  const uint32_t* textureIndices, int32_t appearanceReference)
+{
+    if (!vertexIndices || (count != 3 && count != 4))
+        return 1;
+    // A triangle is kept closed on its first corner, as four indices.
+    auto four = [count](const uint32_t* from) {
+        std::vector<uint32_t> indices(from, from + count);
+        if (count == 3)
+            indices.push_back(from[0]);
+        return indices;
     };
-    for (bool second : {false, true})
-      triangles.push_back(FaceRecord{split(f.vertices, second), split(f.normals, second),
-                                     split(f.textures, second), f.appearance});
-  }
-  faces_ = std::move(triangles);
-  parts_.clear();
-  return 0;
+    FaceRecord f;
+    f.vertices = four(vertexIndices);
+    if (normalIndices)
+        f.normals = four(normalIndices);
+    if (textureIndices)
+        f.textures = four(textureIndices);
+    f.appearance = appearanceReference;
+    if (!validFace(f))
+        return 1;
+    faces_.push_back(std::move(f));
+    parts_.clear();
+    return 0;
 }
 
-int Mesh::prepareParts() {
-  parts_.clear();
-  for (const FaceRecord& f : faces_) {
-    const unsigned corners = f.vertices[3] == f.vertices[0] ? 3 : 4;
-    std::vector<Vertex> ring;
-    for (unsigned k = 0; k < corners; ++k) ring.push_back(vertices_[f.vertices[k]]);
-    ring.push_back(ring.front());
-    auto* face = new Face(new Polygon(new Line(ring)));
-    if (f.appearance > 0) face->setAppearanceReference(f.appearance, kORXFrontSide);
-    parts_.emplace_back(face);
-  }
-  return 0;
+int Mesh::finishMesh()
+{
+    return std::all_of(faces_.begin(), faces_.end(), [this](const FaceRecord& f) { return validFace(f); })
+               ? 0
+               : 1;
 }
 
-IORXPartIterator* Mesh::createPartIterator() {
-  partIterators_.push_back(std::make_unique<PartIterator>(*this));
-  return partIterators_.back().get();
+unsigned Mesh::verticesPerFace() const
+{
+    if (faces_.empty())
+        return 0;
+    auto corners = [](const FaceRecord& f) { return f.vertices[3] == f.vertices[0] ? 3u : 4u; };
+    const unsigned first = corners(faces_.front());
+    for (const FaceRecord& f : faces_)
+        if (corners(f) != first)
+            return 0;
+    return first;
 }
 
-void Mesh::destroyPartIterator(IORXPartIterator* iterator) {
-  auto found = std::find_if(partIterators_.begin(), partIterators_.end(),
-                            [iterator](const auto& p) { return p.get() == iterator; });
-  if (found != partIterators_.end()) partIterators_.erase(found);
+int Mesh::prepareTriangles()
+{
+    std::vector<FaceRecord> triangles;
+    for (const FaceRecord& f : faces_) {
+        if (f.vertices[3] == f.vertices[0]) {
+            triangles.push_back(f);
+            continue;
+        }
+        // a b c d becomes a b c a and a c d a.
+        auto split = [](const std::vector<uint32_t>& i, bool second) {
+            if (i.empty())
+                return i;
+            return second ? std::vector<uint32_t>{i[0], i[2], i[3], i[0]}
+                          : std::vector<uint32_t>{i[0], i[1], i[2], i[0]};
+        };
+        for (bool second : {false, true})
+            triangles.push_back(FaceRecord{split(f.vertices, second), split(f.normals, second),
+                                           split(f.textures, second), f.appearance});
+    }
+    faces_ = std::move(triangles);
+    parts_.clear();
+    return 0;
 }
 
-IORXMeshFace* Mesh::createFaceIterator() {
-  accessors_.push_back(std::make_unique<FaceAccessor>(*this));
-  return accessors_.back().get();
+int Mesh::prepareParts()
+{
+    parts_.clear();
+    for (const FaceRecord& f : faces_) {
+        const unsigned corners = f.vertices[3] == f.vertices[0] ? 3 : 4;
+        std::vector<Vertex> ring;
+        for (unsigned k = 0; k < corners; ++k)
+            ring.push_back(vertices_[f.vertices[k]]);
+        ring.push_back(ring.front());
+        auto* face = new Face(new Polygon(new Line(ring)));
+        if (f.appearance > 0)
+            face->setAppearanceReference(f.appearance, kORXFrontSide);
+        parts_.emplace_back(face);
+    }
+    return 0;
 }
 
-void Mesh::destroyFaceIterator(IORXMeshFace* face) {
-  auto found = std::find_if(accessors_.begin(), accessors_.end(),
-                            [face](const auto& p) { return p.get() == face; });
-  if (found != accessors_.end()) accessors_.erase(found);
+IORXPartIterator* Mesh::createPartIterator()
+{
+    partIterators_.push_back(std::make_unique<PartIterator>(*this));
+    return partIterators_.back().get();
 }
 
-int Mesh::getVertex(unsigned index, double& x, double& y, double& z) const {
-  if (index >= vertices_.size()) return 1;
-  x = vertices_[index].x;
-  y = vertices_[index].y;
-  z = vertices_[index].z;
-  return 0;
+void Mesh::destroyPartIterator(IORXPartIterator* iterator)
+{
+    auto found = std::find_if(partIterators_.begin(), partIterators_.end(),
+                              [iterator](const auto& p) { return p.get() == iterator; });
+    if (found != partIterators_.end())
+        partIterators_.erase(found);
 }
 
-int Mesh::getNormal(unsigned index, double& x, double& y, double& z) const {
-  if (index >= normals_.size()) return 1;
-  x = normals_[index].x;
-  y = normals_[index].y;
-  z = normals_[index].z;
-  return 0;
+IORXMeshFace* Mesh::createFaceIterator()
+{
+    accessors_.push_back(std::make_unique<FaceAccessor>(*this));
+    return accessors_.back().get();
 }
 
-int Mesh::getTextureCoordinate(unsigned index, double& u, double& v, double& w, double& q) const {
-  if (index >= textures_.size()) return 1;
-  u = textures_[index].u;
-  v = textures_[index].v;
-  w = textures_[index].w;
-  q = textures_[index].q;
-  return 0;
+void Mesh::destroyFaceIterator(IORXMeshFace* face)
+{
+    auto found =
+        std::find_if(accessors_.begin(), accessors_.end(), [face](const auto& p) { return p.get() == face; });
+    if (found != accessors_.end())
+        accessors_.erase(found);
+}
+
+int Mesh::getVertex(unsigned index, double& x, double& y, double& z) const
+{
+    if (index >= vertices_.size())
+        return 1;
+    x = vertices_[index].x;
+    y = vertices_[index].y;
+    z = vertices_[index].z;
+    return 0;
+}
+
+int Mesh::getNormal(unsigned index, double& x, double& y, double& z) const
+{
+    if (index >= normals_.size())
+        return 1;
+    x = normals_[index].x;
+    y = normals_[index].y;
+    z = normals_[index].z;
+    return 0;
+}
+
+int Mesh::getTextureCoordinate(unsigned index, double& u, double& v, double& w, double& q) const
+{
+    if (index >= textures_.size())
+        return 1;
+    u = textures_[index].u;
+    v = textures_[index].v;
+    w = textures_[index].w;
+    q = textures_[index].q;
+    return 0;
 }
 
 // ---------------------------------------------------------------- member lists
 
 template <class T>
-int MemberList<T>::append(IORXGeometry* geometry, int kind) {
-  if (!acceptable(geometry) || !geometry->castTo(kind)) return 1;
-  T* member = dynamic_cast<T*>(geometry);
-  if (!member) return 1;
-  members_.emplace_back(member);
-  return 0;
+int MemberList<T>::append(IORXGeometry* geometry, int kind)
+{
+    if (!acceptable(geometry) || !geometry->castTo(kind))
+        return 1;
+    T* member = dynamic_cast<T*>(geometry);
+    if (!member)
+        return 1;
+    members_.emplace_back(member);
+    return 0;
 }
 
 template <class T>
-T* MemberList<T>::removeLast() {
-  if (members_.empty()) return nullptr;
-  T* member = members_.back().release();
-  members_.pop_back();
-  return member;
+T* MemberList<T>::removeLast()
+{
+    if (members_.empty())
+        return nullptr;
+    T* member = members_.back().release();
+    members_.pop_back();
+    return member;
 }
 
 template <class T>
-bool MemberList<T>::forEach(IORXAction<T>& action) const {
-  for (const auto& m : members_)
-    if (action.apply(*m)) return true;
-  return false;
+bool MemberList<T>::forEach(IORXAction<T>& action) const
+{
+    for (const auto& m : members_)
+        if (action.apply(*m))
+            return true;
+    return false;
 }
 
 template <class T>
-int MemberList<T>::dimension() const {
-  for (const auto& m : members_)
-    if (m->getDimension() == 3) return 3;
-  return 2;
+int MemberList<T>::dimension() const
+{
+    for (const auto& m : members_)
+        if (m->getDimension() == 3)
+            return 3;
+    return 2;
 }
 
 template <class T>
-bool MemberList<T>::hasVertexValues(const char* name) const {
-  return std::any_of(members_.begin(), members_.end(),
-                     [name](const auto& m) { return m->hasVertexValues(name); });
+bool MemberList<T>::hasVertexValues(const char* name) const
+{
+    return std::any_of(members_.begin(), members_.end(),
+                       [name](const auto& m) { return m->hasVertexValues(name); });
 }
 
 template <class T>
-void MemberList<T>::reverse() {
-  std::reverse(members_.begin(), members_.end());
-  for (auto& m : members_) m->reverse();
+void MemberList<T>::reverse()
+{
+    std::reverse(members_.begin(), members_.end());
+    for (auto& m : members_)
+        m->reverse();
 }
 
 template <class T>
-Box MemberList<T>::box() const {
-  Box b;
-  for (const auto& m : members_) b.add(boxOf(*m));
-  return b;
+Box MemberList<T>::box() const
+{
+    Box b;
+    for (const auto& m : members_)
+        b.add(boxOf(*m));
+    return b;
 }
 
 template <class T>
-int MemberList<T>::prepare() {
-  for (auto& m : members_) prepareAny(*m);
-  return 0;
+int MemberList<T>::prepare()
+{
+    for (auto& m : members_)
+        prepareAny(*m);
+    return 0;
 }
 
 template class MemberList<IORXSurface>;
 template class MemberList<IORXSolid>;
 template class MemberList<IORXSimpleSolid>;
 
-void* MultiSurface::castTo(int kind) {
-  switch (kind) {
+void* MultiSurface::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXMultiSurface: return static_cast<IORXMultiSurface*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-void* CompositeSurface::castTo(int kind) {
-  switch (kind) {
+void* CompositeSurface::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXCompositeSurface: return static_cast<IORXCompositeSurface*>(this);
     case kORXSurface:
     case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-void* BoundarySolid::castTo(int kind) {
-  switch (kind) {
+void* BoundarySolid::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXBoundarySolid: return static_cast<IORXBoundarySolid*>(this);
     case kORXSolid: return static_cast<IORXSolid*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-void* MultiSolid::castTo(int kind) {
-  switch (kind) {
+void* MultiSolid::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXMultiSolid: return static_cast<IORXMultiSolid*>(this);
     default: return nullptr;
-  }
+    }
 }
 
-void* CompositeSolid::castTo(int kind) {
-  switch (kind) {
+void* CompositeSolid::castTo(int kind)
+{
+    switch (kind) {
     case kHostGeometryObject: return hostSelf();
     case kORXCompositeSolid: return static_cast<IORXCompositeSolid*>(this);
     case kORXSolid: return static_cast<IORXSolid*>(this);
     default: return nullptr;
-  }
+    }
 }
 
 }  // namespace orxhost
