@@ -1,7 +1,11 @@
 #include "win/gdi.h"
 
+#include "win/fontface.h"
+
 #include "com/fault.h"
 #include "com/live.h"
+
+#include <algorithm>
 
 #include <map>
 #include <memory>
@@ -9,16 +13,29 @@
 
 namespace {
 
-enum class Kind { ScreenContext, MemoryContext, Bitmap };
+enum class Kind { ScreenContext, MemoryContext, Bitmap, Font };
+
+constexpr LONG kStockFontEm = 16;
+constexpr LONG kBoldFromWeight = 600;
 
 struct GdiObject {
-    Kind kind;
+    Kind kind = Kind::ScreenContext;
     HWND window = nullptr;          // screen contexts: the window they belong to
     HGDIOBJ selected = nullptr;     // memory contexts: the bitmap selected into them
+    HGDIOBJ selectedFont = nullptr; // memory contexts: the font selected into them
     HDC selectedInto = nullptr;     // bitmaps: the context holding them
+    int selections = 0;             // fonts: the contexts holding them
     int width = 0;
     int height = 0;
+    LOGFONTW font;                  // fonts: their description
 };
+
+GdiObject makeObject(Kind kind)
+{
+    GdiObject object;
+    object.kind = kind;
+    return object;
+}
 
 struct Registry {
     std::mutex mutex;
@@ -34,10 +51,16 @@ Registry& registry()
 // Fixed addresses stand for the objects Windows keeps for the whole session.
 char desktopWindow;
 char stockBitmap;
+char stockFont;
 
 HGDIOBJ stock()
 {
     return reinterpret_cast<HGDIOBJ>(&stockBitmap);
+}
+
+HGDIOBJ stockFontObject()
+{
+    return reinterpret_cast<HGDIOBJ>(&stockFont);
 }
 
 GdiObject* find(void* handle, Kind kind)
@@ -80,7 +103,7 @@ HDC GetDC(HWND window)
     if (com::faultPointHit("GetDC") != S_OK)
         return nullptr;
     std::lock_guard lock(registry().mutex);
-    auto object = std::make_unique<GdiObject>(GdiObject{Kind::ScreenContext});
+    auto object = std::make_unique<GdiObject>(makeObject(Kind::ScreenContext));
     object->window = window;
     return static_cast<HDC>(add(std::move(object)));
 }
@@ -102,8 +125,9 @@ HDC CreateCompatibleDC(HDC context)
     std::lock_guard lock(registry().mutex);
     if (context && !find(context, Kind::ScreenContext) && !find(context, Kind::MemoryContext))
         return nullptr;
-    auto object = std::make_unique<GdiObject>(GdiObject{Kind::MemoryContext});
+    auto object = std::make_unique<GdiObject>(makeObject(Kind::MemoryContext));
     object->selected = stock();
+    object->selectedFont = stockFontObject();
     return static_cast<HDC>(add(std::move(object)));
 }
 
@@ -116,7 +140,7 @@ HBITMAP CreateCompatibleBitmap(HDC context, int width, int height)
         return nullptr;
     if (width < 0 || height < 0)
         return nullptr;
-    auto object = std::make_unique<GdiObject>(GdiObject{Kind::Bitmap});
+    auto object = std::make_unique<GdiObject>(makeObject(Kind::Bitmap));
     object->width = width == 0 || height == 0 ? 1 : width;
     object->height = width == 0 || height == 0 ? 1 : height;
     return static_cast<HBITMAP>(add(std::move(object)));
@@ -130,6 +154,16 @@ HGDIOBJ SelectObject(HDC context, HGDIOBJ object)
     GdiObject* dc = find(context, Kind::MemoryContext);
     if (!dc)
         return nullptr;
+    if (GdiObject* font = object == stockFontObject() ? nullptr : find(object, Kind::Font);
+        font || object == stockFontObject()) {
+        HGDIOBJ previous = dc->selectedFont;
+        if (GdiObject* old = find(previous, Kind::Font))
+            --old->selections;
+        dc->selectedFont = object;
+        if (font)
+            ++font->selections;
+        return previous;
+    }
     GdiObject* bitmap = object == stock() ? nullptr : find(object, Kind::Bitmap);
     if (object != stock() && !bitmap)
         return nullptr;
@@ -147,8 +181,14 @@ HGDIOBJ SelectObject(HDC context, HGDIOBJ object)
 BOOL DeleteObject(HGDIOBJ object)
 {
     std::lock_guard lock(registry().mutex);
-    if (object == stock())
+    if (object == stock() || object == stockFontObject())
         return TRUE;  // stock objects are never freed
+    if (GdiObject* font = find(object, Kind::Font)) {
+        if (font->selections > 0)
+            return FALSE;
+        registry().objects.erase(object);
+        return TRUE;
+    }
     GdiObject* bitmap = find(object, Kind::Bitmap);
     if (!bitmap || bitmap->selectedInto)
         return FALSE;
@@ -164,6 +204,102 @@ BOOL DeleteDC(HDC context)
         return FALSE;
     if (GdiObject* bitmap = dc->selected == stock() ? nullptr : find(dc->selected, Kind::Bitmap))
         bitmap->selectedInto = nullptr;
+    if (GdiObject* font = find(dc->selectedFont, Kind::Font))
+        --font->selections;
     registry().objects.erase(context);
     return TRUE;
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* description)
+{
+    if (com::faultPointHit("CreateFontIndirectW") != S_OK || !description)
+        return nullptr;
+    std::lock_guard lock(registry().mutex);
+    auto object = std::make_unique<GdiObject>(makeObject(Kind::Font));
+    object->font = *description;
+    return static_cast<HFONT>(add(std::move(object)));
+}
+
+namespace {
+
+// The face and em height a context measures with; false for a bad context
+// or a font file that cannot be read.
+bool selectedFace(HDC context, std::shared_ptr<const win::FontFace>& face, LONG& em, LOGFONTW& font)
+{
+    {
+        std::lock_guard lock(registry().mutex);
+        GdiObject* dc = find(context, Kind::MemoryContext);
+        if (!dc)
+            dc = find(context, Kind::ScreenContext);
+        if (!dc)
+            return false;
+        GdiObject* selected = find(dc->selectedFont, Kind::Font);
+        font = selected ? selected->font : LOGFONTW{};
+    }
+    face = win::FontFace::of(font.lfWeight >= kBoldFromWeight, font.lfItalic != 0);
+    if (!face)
+        return false;
+    if (font.lfHeight < 0)
+        em = -font.lfHeight;
+    else if (font.lfHeight > 0)
+        em = face->emForCellHeight(font.lfHeight);
+    else
+        em = kStockFontEm;
+    return true;
+}
+
+} // namespace
+
+BOOL GetTextMetricsW(HDC context, TEXTMETRICW* metrics)
+{
+    if (com::faultPointHit("GetTextMetricsW") != S_OK || !metrics)
+        return FALSE;
+    std::shared_ptr<const win::FontFace> face;
+    LONG em = 0;
+    LOGFONTW font;
+    if (!selectedFace(context, face, em, font))
+        return FALSE;
+    const win::FaceMetrics m = face->metrics(em);
+    *metrics = TEXTMETRICW{};
+    metrics->tmHeight = m.height;
+    metrics->tmAscent = m.ascent;
+    metrics->tmDescent = m.descent;
+    metrics->tmInternalLeading = m.internalLeading;
+    metrics->tmExternalLeading = m.externalLeading;
+    metrics->tmAveCharWidth = m.averageCharWidth;
+    metrics->tmMaxCharWidth = m.maxCharWidth;
+    metrics->tmWeight = font.lfWeight;
+    metrics->tmDigitizedAspectX = kScreenPixelsPerInch;
+    metrics->tmDigitizedAspectY = kScreenPixelsPerInch;
+    metrics->tmFirstChar = 0x20;
+    metrics->tmLastChar = 0xFFFC;
+    metrics->tmDefaultChar = 0x1F;
+    metrics->tmBreakChar = 0x20;
+    metrics->tmItalic = font.lfItalic;
+    metrics->tmUnderlined = font.lfUnderline;
+    metrics->tmStruckOut = font.lfStrikeOut;
+    metrics->tmCharSet = font.lfCharSet;
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC context, const char16_t* text, int count, SIZE* size)
+{
+    if (com::faultPointHit("GetTextExtentPoint32W") != S_OK || !size || count < 0 || (count > 0 && !text))
+        return FALSE;
+    std::shared_ptr<const win::FontFace> face;
+    LONG em = 0;
+    LOGFONTW font;
+    if (!selectedFace(context, face, em, font))
+        return FALSE;
+    size->cx = face->textWidth(std::u16string_view(text ? text : u"", static_cast<size_t>(count)), em);
+    size->cy = face->metrics(em).height;
+    return TRUE;
+}
+
+int GetDeviceCaps(HDC context, int index)
+{
+    std::lock_guard lock(registry().mutex);
+    if (!find(context, Kind::MemoryContext) && !find(context, Kind::ScreenContext))
+        return 0;
+    return index == LOGPIXELSX || index == LOGPIXELSY ? kScreenPixelsPerInch : 0;
 }
