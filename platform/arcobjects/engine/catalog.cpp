@@ -7,6 +7,7 @@
 #include "arcobjects/engine/sqlitestore.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace aoengine {
@@ -252,6 +253,7 @@ HRESULT Catalog::load()
         return hr;
     if (HRESULT hr = loadDetails(loaded); FAILED(hr))
         return hr;
+    skipDamaged(loaded);
     // Keep the identity of records already shown; copy in what was read.
     std::vector<std::shared_ptr<DatasetRecord>> merged;
     for (auto& [id, fresh] : loaded) {
@@ -276,6 +278,72 @@ HRESULT Catalog::load()
             record->dropped = true;
     datasets_ = std::move(merged);
     return loadDomains();
+}
+
+namespace {
+
+bool storedDatasetType(esriDatasetType type)
+{
+    return type >= esriDTContainer && type <= esriDTLasDataset;
+}
+
+bool storedFeatureType(esriFeatureType type)
+{
+    return type == esriFTSimple || (type >= esriFTSimpleJunction && type <= esriFTRasterCatalogItem);
+}
+
+bool storedFieldType(esriFieldType type)
+{
+    return type >= esriFieldTypeSmallInteger && type <= esriFieldTypeBigInteger;
+}
+
+// What is wrong with a record on its own, or nothing.
+std::string recordDamage(const DatasetRecord& record)
+{
+    if (!storedDatasetType(record.type))
+        return "its dataset type " + std::to_string(record.type) + " is unknown";
+    if (record.type == esriDTFeatureClass && !storedFeatureType(record.featureType))
+        return "its feature type " + std::to_string(record.featureType) + " is unknown";
+    for (const FieldDef& field : record.fields)
+        if (!storedFieldType(field.type))
+            return "a field has the unknown type " + std::to_string(field.type);
+    if (record.hasRows() && record.oidIndex() < 0)
+        return "it has no object ID field";
+    return {};
+}
+
+}  // namespace
+
+// A damaged catalog row must not take the engine down: a record of unknown
+// types, without an object ID field or outside the tree of feature datasets
+// is left out, and said so once.
+void Catalog::skipDamaged(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
+{
+    std::map<int64_t, std::string> damaged;
+    for (const auto& [id, record] : loaded)
+        if (std::string why = recordDamage(*record); !why.empty())
+            damaged[id] = why;
+    for (const auto& [id, record] : loaded) {
+        if (damaged.count(id) || record->parent == 0)
+            continue;
+        // A parent is a feature dataset at the top level.
+        auto parent = loaded.find(record->parent);
+        if (record->parent == id)
+            damaged[id] = "it is its own feature dataset";
+        else if (parent == loaded.end() || damaged.count(record->parent))
+            damaged[id] = "its feature dataset " + std::to_string(record->parent) + " does not exist";
+        else if (parent->second->type != esriDTFeatureDataset || parent->second->parent != 0)
+            damaged[id] = "its parent " + std::to_string(record->parent) + " is no top-level feature dataset";
+    }
+    skipped_.clear();
+    for (const auto& [id, why] : damaged) {
+        std::string text = "The dataset " + std::to_string(id) + " of the geodatabase " + store_.location() +
+                           " is left out: " + why + ".";
+        if (reported_.insert(text).second)
+            std::fprintf(stderr, "%s\n", text.c_str());
+        skipped_.push_back(std::move(text));
+        loaded.erase(id);
+    }
 }
 
 namespace {
@@ -312,7 +380,8 @@ HRESULT Catalog::loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>&
                                     statement);
         FAILED(hr))
         return hr;
-    while (statement.step() == SQLITE_ROW) {
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
         auto record = std::make_shared<DatasetRecord>();
         record->id = statement.columnInt(0);
         record->name = statement.columnText16(1);
@@ -331,6 +400,8 @@ HRESULT Catalog::loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>&
             record->spatialReference = spatialReferenceFor(store_, spatialReferences_, statement.columnInt(13));
         loaded[record->id] = record;
     }
+    if (rc != SQLITE_DONE)
+        return store_.sqliteFailure(rc, "The catalog cannot be read");
     return S_OK;
 }
 
@@ -345,11 +416,14 @@ HRESULT eachDatasetRow(Store& store, std::string_view sql,
     Statement statement;
     if (HRESULT hr = store.prepare(sql, statement); FAILED(hr))
         return hr;
-    while (statement.step() == SQLITE_ROW) {
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
         auto it = loaded.find(statement.columnInt(0));
         if (it != loaded.end())
             take(statement, *it->second);
     }
+    if (rc != SQLITE_DONE)
+        return store.sqliteFailure(rc, "The catalog cannot be read");
     return S_OK;
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,11 @@ public:
     HRESULT getInfo(const std::string& key, std::string& value);
     HRESULT setInfo(const std::string& key, const std::string& value);
 
+    // Why datasets of the stored catalog were left out at the last load.
+    const std::vector<std::string>& skipped() const noexcept { return skipped_; }
+
 private:
+    void skipDamaged(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
     HRESULT loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
     HRESULT loadFields(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
     HRESULT loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
@@ -180,6 +185,8 @@ private:
     Store& store_;
     std::vector<std::shared_ptr<DatasetRecord>> datasets_;
     std::vector<std::shared_ptr<DomainRecord>> domains_;
+    std::vector<std::string> skipped_;
+    std::set<std::string> reported_;
     // Spatial reference objects by their catalog id, so that loading keeps
     // the identity of the objects shown to callers.
     std::map<int64_t, com::Ptr<IUnknown>> spatialReferences_;

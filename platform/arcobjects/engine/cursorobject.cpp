@@ -331,6 +331,8 @@ HRESULT Cursor::matchesSpatially(const RowValues& values, bool& matches)
 HRESULT Cursor::fetch(bool& got)
 {
     got = false;
+    if (FAILED(failure_))
+        return fail(failure_, failureText_, IID_ICursor);
     while (!done_) {
         int rc;
         if (byList_) {
@@ -350,8 +352,13 @@ HRESULT Cursor::fetch(bool& got)
                 break;
             }
         }
-        if (rc != SQLITE_ROW)
-            return table_.store().sqliteFailure(rc, "The next row cannot be read");
+        if (rc != SQLITE_ROW) {
+            done_ = true;
+            current_ = nullptr;
+            failureText_ = std::string("The next row cannot be read: ") + sqlite3_errmsg(table_.store().db());
+            failure_ = table_.store().sqliteFailure(rc, "The next row cannot be read");
+            return failure_;
+        }
         RowValues values;
         if (HRESULT hr = readCurrent(values); FAILED(hr))
             return hr;

@@ -81,6 +81,9 @@ private:
     size_t listPosition_ = 0;
     bool done_ = false;
     bool started_ = false;
+    // A failed step is final: stepping again would start the statement over.
+    HRESULT failure_ = S_OK;
+    std::string failureText_;
     com::Ptr<Row> current_;
     std::vector<RowValues> pending_;
 };

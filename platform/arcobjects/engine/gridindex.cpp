@@ -127,7 +127,7 @@ HRESULT GridIndex::writeCells(const std::string& sql, int64_t oid, const Envelop
     for (int64_t key : keys) {
         sqlite3_bind_int64(raw, 1, key);
         sqlite3_bind_int64(raw, 2, oid);
-        int rc = sqlite3_step(raw);
+        int rc = (noteStepStart(), sqlite3_step(raw));
         sqlite3_reset(raw);
         if (rc != SQLITE_DONE)
             return store_.sqliteFailure(rc, "The spatial index cannot be written");
@@ -231,7 +231,7 @@ HRESULT GridIndex::candidates(const Envelope& query, std::vector<int64_t>& oids)
         sqlite3_bind_int64(range, 1, low);
         sqlite3_bind_int64(range, 2, high);
         int rc;
-        while ((rc = sqlite3_step(range)) == SQLITE_ROW) {
+        while ((rc = (noteStepStart(), sqlite3_step(range))) == SQLITE_ROW) {
             int64_t key = sqlite3_column_int64(range, 0);
             int64_t iy = (key & (kRange - 1)) - kOffset;
             if (key < 0 || (iy >= yLow && iy <= yHigh))

@@ -161,6 +161,8 @@ HRESULT QueryCursor::NextRow(IRow** row)
     COM_FAULT_POINT("ICursor::NextRow");
     AOE_CHECK_OUT(row);
     *row = nullptr;
+    if (FAILED(failure_))
+        return fail(failure_, failureText_, IID_ICursor);
     if (done_)
         return S_FALSE;
     int rc = statement_.step();
@@ -168,10 +170,12 @@ HRESULT QueryCursor::NextRow(IRow** row)
         done_ = true;
         return S_FALSE;
     }
-    if (rc != SQLITE_ROW)
-        return fail(fdo::E_SQL_SYNTAX, std::string("The query failed: ") +
-                                           sqlite3_errmsg(sqlite3_db_handle(statement_.get())),
-                    IID_ICursor);
+    if (rc != SQLITE_ROW) {
+        done_ = true;
+        failureText_ = std::string("The query failed: ") + sqlite3_errmsg(sqlite3_db_handle(statement_.get()));
+        failure_ = (rc & 0xFF) == SQLITE_INTERRUPT ? fdo::E_SQL_TIME_LIMIT : fdo::E_SQL_SYNTAX;
+        return fail(failure_, failureText_, IID_ICursor);
+    }
     RowValues values;
     size_t count = schema_->fields.size();
     values.values.assign(count, com::Variant());

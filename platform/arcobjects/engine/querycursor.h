@@ -33,6 +33,9 @@ private:
     com::Ptr<IFields> fields_;
     int oidColumn_ = -1;
     bool done_ = false;
+    // A failed step is final: stepping again would start the query over.
+    HRESULT failure_ = S_OK;
+    std::string failureText_;
 };
 
 } // namespace aoengine

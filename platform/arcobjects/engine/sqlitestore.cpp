@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -78,7 +79,90 @@ namespace {
 constexpr const char* kFileDatabaseName = "geodatabase.sqlite";
 constexpr const char* kWriterLockName = "writer.lock";
 constexpr const char* kFormat = "aoengine-1";
+// Virtual machine instructions between two looks at the clock.
+constexpr int kProgressInterval = 10000;
+constexpr int kBusyTimeoutMs = 5000;
+// Files SQLite keeps beside a database.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+std::atomic<int64_t> stepTimeLimitMs{Store::kDefaultStepTimeLimit.count()};
+
+// The step being timed on this thread: a new serial starts the clock.
+struct StepClock {
+    uint64_t serial = 0;
+    uint64_t timed = ~uint64_t{0};
+    std::chrono::steady_clock::time_point start;
+};
+thread_local StepClock stepClock;
+
+bool isLink(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Whether this process may change the database file and create the files
+// SQLite keeps beside it.
+bool writable(const std::string& file)
+{
+    std::string folder = std::filesystem::path(file).parent_path().string();
+    auto mayWrite = [](const std::string& path) {
+        return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    };
+    return mayWrite(file) && mayWrite(folder.empty() ? "." : folder);
+}
+
+// A URI that opens the file without locking and without any file beside
+// it: for a database this process cannot write and no one has pending
+// changes of (no write-ahead log).
+std::string immutableUri(const std::string& file)
+{
+    std::string uri = "file:";
+    for (unsigned char c : std::filesystem::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 0xF];
+        }
+    }
+    return uri + "?immutable=1";
+}
 } // namespace
+
+void noteStepStart() noexcept { ++stepClock.serial; }
+
+namespace {
+int runNoted(sqlite3* db, const char* sql)
+{
+    noteStepStart();
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+} // namespace
+
+void Store::setStepTimeLimit(std::chrono::milliseconds limit) noexcept
+{
+    stepTimeLimitMs = std::clamp(limit, std::chrono::milliseconds(1), kMaxStepTimeLimit).count();
+}
+
+int Store::progress(void*) noexcept
+{
+    auto now = std::chrono::steady_clock::now();
+    if (stepClock.timed != stepClock.serial) {
+        stepClock.timed = stepClock.serial;
+        stepClock.start = now;
+        return 0;
+    }
+    return now - stepClock.start > std::chrono::milliseconds(stepTimeLimitMs.load()) ? 1 : 0;
+}
 
 std::string Store::databaseFile(const std::string& location, StoreKind kind)
 {
@@ -95,7 +179,15 @@ bool Store::holdsGeodatabase(const std::string& location, StoreKind kind)
     sqlite3* db = nullptr;
     const std::string file = databaseFile(location, kind);
     bool holds = false;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    if (isLink(file))
+        return false;
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    std::string name = file;
+    if (!writable(file) && !exists(file + "-wal")) {
+        flags |= SQLITE_OPEN_URI;
+        name = immutableUri(file);
+    }
+    if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 1000);
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT value FROM gdb_info WHERE key = 'format'", -1, &stmt, nullptr) ==
@@ -122,7 +214,7 @@ Store::Store(std::string location, StoreKind kind) : location_(std::move(locatio
 Store::~Store()
 {
     if (db_ && (explicitTransaction_ || editing_))
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        runNoted(db_, "ROLLBACK");
     for (auto& [sql, stmt] : cache_)
         sqlite3_finalize(stmt);
     cache_.clear();
@@ -150,29 +242,23 @@ HRESULT Store::openDatabase(bool create)
             return fail(fdo::E_NOT_A_GEODATABASE, "The folder " + location_ + " is not a file geodatabase.");
         return fail(HRESULT_FROM_WIN32(2), "The geodatabase " + location_ + " does not exist.");
     }
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string text = db_ ? sqlite3_errmsg(db_) : "cannot open";
-        if (db_)
-            sqlite3_close_v2(db_);
-        db_ = nullptr;
-        return fail(fdo::E_BAD_STORE, "The geodatabase " + location_ + " cannot be opened: " + text);
-    }
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 5000);
-    // A damaged or foreign file fails here, at its first read, and a SQLite
-    // database that is not one of the engine's is refused before the
-    // journal mode below would change the file.
-    if (HRESULT hr = exec("SELECT count(*) FROM sqlite_master"); FAILED(hr))
-        return fail(fdo::E_BAD_STORE, "The geodatabase " + location_ + " cannot be read: " + sqlite3_errmsg(db_));
+    if (HRESULT hr = refuseLinks(file); FAILED(hr))
+        return hr;
+    if (HRESULT hr = openConnection(file, create); FAILED(hr))
+        return hr;
+    if (HRESULT hr = firstRead(create); FAILED(hr))
+        return hr;
     if (!create)
         if (HRESULT hr = checkFormat(file); FAILED(hr))
             return hr;
-    if (HRESULT hr = exec("PRAGMA journal_mode=WAL"); FAILED(hr))
-        return fail(fdo::E_BAD_STORE, "The geodatabase " + location_ + " cannot be read: " + sqlite3_errmsg(db_));
-    exec("PRAGMA synchronous=NORMAL");
-    exec("PRAGMA cache_size=-32768");
+    // Only a new database is put in write-ahead mode: opening one never
+    // changes its header, whatever journal mode it was left in.
+    if (create)
+        if (HRESULT hr = exec("PRAGMA journal_mode=WAL"); FAILED(hr))
+            return fail(fdo::E_BAD_STORE,
+                        "The geodatabase " + location_ + " cannot be created: " + sqlite3_errmsg(db_));
+    (void)exec("PRAGMA synchronous=NORMAL");  // a tuning only
+    (void)exec("PRAGMA cache_size=-32768");   // a tuning only
     if (create) {
         if (HRESULT hr = acquireWriteLock(); FAILED(hr))
             return hr;
@@ -187,6 +273,66 @@ HRESULT Store::openDatabase(bool create)
     if (HRESULT hr = checkFormat(file); FAILED(hr))
         return hr;
     return catalog_->load();
+}
+
+// The database and the files SQLite keeps beside it are never reached
+// through a link, so that no file outside the geodatabase is written.
+HRESULT Store::refuseLinks(const std::string& file) const
+{
+    if (isLink(file))
+        return fail(E_ACCESSDENIED, "The geodatabase file " + file + " is a link, which is not followed.");
+    for (const char* suffix : kCompanionSuffixes)
+        if (isLink(file + suffix))
+            return fail(E_ACCESSDENIED, "The file " + file + suffix + " is a link, which is not followed.");
+    return S_OK;
+}
+
+HRESULT Store::openConnection(const std::string& file, bool create)
+{
+    readOnly_ = !create && !writable(file);
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    std::string name = file;
+    if (!readOnly_) {
+        flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    } else {
+        flags |= SQLITE_OPEN_READONLY;
+        // Without pending changes, read the file as it stands and create
+        // nothing beside it that its owner could not remove or write.
+        if (!exists(file + "-wal")) {
+            flags |= SQLITE_OPEN_URI;
+            name = immutableUri(file);
+        }
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string text = db_ ? sqlite3_errmsg(db_) : "cannot open";
+        if (db_)
+            sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return fail(fdo::E_BAD_STORE, "The geodatabase " + location_ + " cannot be opened: " + text);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // A double-quoted name that is no column is an error, never a text.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_progress_handler(db_, kProgressInterval, &Store::progress, this);
+    return S_OK;
+}
+
+// A damaged or foreign file fails here, at its first read, before anything
+// could change it; a database another process keeps locked is busy, which
+// says nothing about what it holds.
+HRESULT Store::firstRead(bool create)
+{
+    int rc = runNoted(db_, "SELECT count(*) FROM sqlite_master");
+    if (rc == SQLITE_OK)
+        return S_OK;
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        return fail(fdo::E_LOCK_CONFLICT, "The geodatabase " + location_ + " is locked by another process.");
+    return fail(fdo::E_BAD_STORE, "The geodatabase " + location_ +
+                                      (create ? " cannot be created: " : " cannot be read: ") +
+                                      sqlite3_errmsg(db_));
 }
 
 HRESULT Store::checkFormat(const std::string& file)
@@ -210,6 +356,11 @@ HRESULT Store::sqliteFailure(int rc, std::string_view what)
     case SQLITE_NOMEM: hr = E_OUTOFMEMORY; break;
     case SQLITE_AUTH: hr = fdo::E_SQL_REFUSED; break;
     case SQLITE_ERROR: hr = fdo::E_SQL_SYNTAX; break;
+    case SQLITE_INTERRUPT:
+        hr = fdo::E_SQL_TIME_LIMIT;
+        text = std::string(what) + ": the statement worked longer than " +
+               std::to_string(stepTimeLimitMs.load() / 1000.0) + " seconds for one row and was stopped";
+        break;
     default: break;
     }
     return fail(hr, text);
@@ -233,8 +384,8 @@ HRESULT Store::cached(const std::string& sql, sqlite3_stmt*& out)
         return S_OK;
     }
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                nullptr);
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, nullptr);
     if (rc != SQLITE_OK)
         return sqliteFailure(rc, "The statement cannot be prepared");
     cache_.emplace(sql, stmt);
@@ -244,7 +395,7 @@ HRESULT Store::cached(const std::string& sql, sqlite3_stmt*& out)
 
 HRESULT Store::exec(const std::string& sql)
 {
-    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    int rc = runNoted(db_, sql.c_str());
     if (rc != SQLITE_OK)
         return sqliteFailure(rc, "The statement failed");
     return S_OK;
@@ -257,18 +408,23 @@ HRESULT Store::acquireWriteLock()
 {
     if (lockFd_ >= 0)
         return S_OK;
+    if (readOnly_)
+        return fail(E_ACCESSDENIED,
+                    "The geodatabase " + location_ + " is read-only here and cannot be written.");
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0)
-            return fail(E_ACCESSDENIED, "The write lock " + lockPath_ + " cannot be created: " + std::strerror(errno));
+            return fail(E_ACCESSDENIED,
+                        "The write lock " + lockPath_ + " cannot be created: " + std::strerror(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return fail(fdo::E_LOCK_CONFLICT,
                         "The geodatabase " + location_ + " is being written by another process.");
         }
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::stat(lockPath_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev) {
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) == 0 && ::stat(lockPath_.c_str(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
             std::string pid = std::to_string(::getpid()) + "\n";
             if (::ftruncate(fd, 0) == 0 && ::write(fd, pid.data(), pid.size()) < 0) {
                 // The pid is only informative.
@@ -295,7 +451,8 @@ void Store::releaseWriteLock() noexcept
 HRESULT Store::startTransaction()
 {
     if (editing_)
-        return fail(fdo::E_ALREADY_EDITING, "A transaction cannot start while the geodatabase is being edited.");
+        return fail(fdo::E_ALREADY_EDITING,
+                    "A transaction cannot start while the geodatabase is being edited.");
     if (explicitTransaction_)
         return fail(fdo::E_TRANSACTION_OPEN, "A transaction is already open.");
     if (HRESULT hr = acquireWriteLock(); FAILED(hr))
@@ -309,8 +466,8 @@ HRESULT Store::startTransaction()
 HRESULT Store::commitTransaction()
 {
     if (!explicitTransaction_)
-        return S_OK; // nothing to commit
-    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        return S_OK;  // nothing to commit
+    int rc = runNoted(db_, "COMMIT");
     if (rc != SQLITE_OK)
         return sqliteFailure(rc, "The transaction cannot be committed");
     explicitTransaction_ = false;
@@ -350,7 +507,7 @@ HRESULT Store::stopEditing(bool save)
         return fail(fdo::E_EDIT_OPERATION_OPEN, "An edit operation is still open.");
     HRESULT hr = S_OK;
     if (save) {
-        int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        int rc = runNoted(db_, "COMMIT");
         if (rc != SQLITE_OK)
             return sqliteFailure(rc, "The edits cannot be saved");
     } else {
@@ -396,7 +553,7 @@ HRESULT Store::abortEditOperation()
 
 HRESULT Store::rollbackTo(const char* sql)
 {
-    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    int rc = runNoted(db_, sql);
     // The schema in memory may hold what was just undone.
     HRESULT loaded = catalog_->load();
     if (rc != SQLITE_OK)
@@ -411,7 +568,10 @@ void Store::discardBufferedWork()
         listener->workDiscarded();
 }
 
-void Store::addRollbackListener(RollbackListener* listener) { listeners_.push_back(listener); }
+void Store::addRollbackListener(RollbackListener* listener)
+{
+    listeners_.push_back(listener);
+}
 
 void Store::removeRollbackListener(RollbackListener* listener)
 {
@@ -425,8 +585,7 @@ HRESULT Store::WriteScope::begin()
     if (HRESULT hr = store_.acquireWriteLock(); FAILED(hr))
         return hr;
     outermost_ = sqlite3_get_autocommit(store_.db_) != 0;
-    int rc = sqlite3_exec(store_.db_, outermost_ ? "BEGIN IMMEDIATE" : "SAVEPOINT engine_write", nullptr, nullptr,
-                          nullptr);
+    int rc = runNoted(store_.db_, outermost_ ? "BEGIN IMMEDIATE" : "SAVEPOINT engine_write");
     if (rc != SQLITE_OK)
         return store_.sqliteFailure(rc, "The geodatabase cannot be written");
     open_ = true;
@@ -438,10 +597,10 @@ HRESULT Store::WriteScope::commit()
 {
     if (!open_)
         return S_OK;
-    int rc = sqlite3_exec(store_.db_, outermost_ ? "COMMIT" : "RELEASE engine_write", nullptr, nullptr, nullptr);
+    int rc = runNoted(store_.db_, outermost_ ? "COMMIT" : "RELEASE engine_write");
     if (rc != SQLITE_OK) {
         HRESULT hr = store_.sqliteFailure(rc, "The changes cannot be written");
-        return hr; // the destructor rolls back
+        return hr;  // the destructor rolls back
     }
     open_ = false;
     --store_.scopeDepth_;
@@ -458,7 +617,7 @@ Store::WriteScope::~WriteScope()
     // Keep the failing call's error text: the rollback's own is of no use.
     com::Ptr<IErrorInfo> pending;
     GetErrorInfo(0, &pending);
-    sqlite3_exec(store_.db_, sql, nullptr, nullptr, nullptr);
+    runNoted(store_.db_, sql);
     store_.catalog_->load();
     SetErrorInfo(0, pending);
 }

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,10 @@
 namespace aoengine {
 
 class Catalog;
+
+// Marks the start of one step of a statement on this thread, from which the
+// store's progress handler measures how long the step has worked.
+void noteStepStart() noexcept;
 
 // A prepared statement; finalized with the object unless it is one of the
 // store's cached statements, which the statement only uses.
@@ -48,7 +53,11 @@ public:
     void bindText(int index, std::u16string_view text);
     void bindBlob(int index, const void* data, size_t size);
 
-    int step() noexcept { return sqlite3_step(stmt_); }
+    int step() noexcept
+    {
+        noteStepStart();
+        return sqlite3_step(stmt_);
+    }
     bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
     int64_t columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
     double columnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
@@ -83,6 +92,11 @@ public:
     // file holding the engine's catalog); looked at read-only, changing
     // nothing.
     static bool holdsGeodatabase(const std::string& location, StoreKind kind);
+    // How long one step of a statement may work before it is stopped; for
+    // tests, which set it short, and capped at kMaxStepTimeLimit.
+    static void setStepTimeLimit(std::chrono::milliseconds limit) noexcept;
+    static constexpr std::chrono::milliseconds kDefaultStepTimeLimit{std::chrono::minutes(5)};
+    static constexpr std::chrono::milliseconds kMaxStepTimeLimit{std::chrono::hours(1)};
 
     ~Store();
     Store(const Store&) = delete;
@@ -105,6 +119,8 @@ public:
     // the first write until the store closes.
     HRESULT acquireWriteLock();
     bool holdsWriteLock() const noexcept { return lockFd_ >= 0; }
+    // Opened without the right to write: a read-only file or folder.
+    bool readOnly() const noexcept { return readOnly_; }
 
     bool inExplicitTransaction() const noexcept { return explicitTransaction_; }
     bool isEditing() const noexcept { return editing_; }
@@ -149,6 +165,10 @@ public:
 private:
     Store(std::string location, StoreKind kind);
     HRESULT openDatabase(bool create);
+    HRESULT openConnection(const std::string& file, bool create);
+    HRESULT firstRead(bool create);
+    HRESULT refuseLinks(const std::string& file) const;
+    static int progress(void* store) noexcept;
     HRESULT checkFormat(const std::string& file);
     HRESULT rollbackTo(const char* sql);
     void discardBufferedWork();
@@ -161,6 +181,7 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
     std::vector<RollbackListener*> listeners_;
     int lockFd_ = -1;
+    bool readOnly_ = false;
     std::string lockPath_;
     bool explicitTransaction_ = false;
     bool editing_ = false;
