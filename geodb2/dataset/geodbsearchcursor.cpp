@@ -1,5 +1,7 @@
 #include "dataset/geodbsearchcursor.h"
 
+#include "annotation/geodbdimensionfeature.h"
+
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/geodbspatialfeature.h"
 #include "dataset/igeodbfeature.h"
@@ -46,6 +48,9 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
     case 5:
     case 15:
         feature = new GeodbSpatialFeature(log, settings);
+        return 0;
+    case 9:
+        feature = new GeodbDimensionFeature(log, settings);
         return 0;
     case 10:
         feature = new GeodbNonSpatialFeature(log, settings);

@@ -5,6 +5,7 @@
 #include "core/geodbformattypes.h"
 #include "core/orxobsoletestringimp.h"
 
+#include "annotation/geodbdimensionfeatureclass.h"
 #include "arcobjects/dataset.h"
 #include "dataset/geodbfeatureclass.h"
 #include "dataset/geodbtable.h"
@@ -28,8 +29,10 @@ IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbTable(name, log, where, settings);
     if (isSpatialGeodbType(kind) || kind == kKindRasterCatalog)
         return new GeodbFeatureClass(name, log, static_cast<int32_t>(kind), where, settings);
-    // Annotation, dimension, relationship and raster classes do not read
-    // yet: their datasets are passed over with a warning.
+    if (kind == kKindDimension)
+        return new GeodbDimensionFeatureClass(name, log, where, settings);
+    // Relationship and raster classes do not read yet: their datasets are
+    // passed over with a warning.
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "arcobjects/engine/rowobject.h"
 
+#include "arcobjects/engine/dimensionobjects.h"
+
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/fieldvalue.h"
@@ -35,6 +37,16 @@ HRESULT Row::QueryInterface(REFIID riid, void** out)
         if (out)
             *out = nullptr;
         return E_NOINTERFACE;
+    }
+    if (feature && riid == IID_IDimensionFeature) {
+        if (schema_->featureType != esriFTDimension) {
+            if (out)
+                *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AOE_CHECK_OUT(out);
+        return com::make<DimensionFeature>(com::Ptr<IRowBuffer>(static_cast<IFeature*>(this)))
+            ->QueryInterface(riid, out);
     }
     return Base::QueryInterface(riid, out);
 }
