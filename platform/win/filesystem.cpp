@@ -282,6 +282,62 @@ bool copyContents(const std::string& from, const std::string& to, mode_t mode)
     return ok;
 }
 
+bool entryExists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The pieces of one '/'-separated part of a path that '\\' separates, joined
+// to out: the longest run of pieces that names an existing entry with its
+// '\\' is that entry (a POSIX name may hold a '\\'), else one piece is a
+// folder level.  So a name read from a listing is never split again.
+void appendPart(std::string& out, std::string_view part)
+{
+    std::vector<std::string_view> pieces;
+    for (size_t start = 0;;) {
+        size_t end = part.find('\\', start);
+        pieces.push_back(part.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    for (size_t first = 0; first < pieces.size();) {
+        if (first > 0)
+            out += '/';
+        size_t last = first;
+        for (size_t candidate = pieces.size() - 1; candidate > first; --candidate) {
+            std::string name(pieces[first].data(), pieces[candidate].data() + pieces[candidate].size());
+            if (entryExists(out + name)) {
+                last = candidate;
+                break;
+            }
+        }
+        out.append(pieces[first].data(), pieces[last].data() + pieces[last].size());
+        first = last + 1;
+    }
+}
+
+// '\\' is a separator of the Windows form of a path; a name that holds one
+// and exists as it is stays one name.
+std::string mapSeparators(const std::string& path)
+{
+    if (path.find('\\') == std::string::npos)
+        return path;
+    std::string out;
+    for (size_t start = 0;;) {
+        size_t slash = path.find('/', start);
+        std::string_view part = std::string_view(path).substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start);
+        appendPart(out, part);
+        if (slash == std::string::npos)
+            break;
+        out += '/';
+        start = slash + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 namespace win {
@@ -289,15 +345,14 @@ namespace win {
 std::string posixPath(std::u16string_view windowsPath)
 {
     std::string path = toUtf8(windowsPath);
-    std::replace(path.begin(), path.end(), '\\', '/');
     const bool drive = path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    if (drive && (path.size() == 2 || path[2] == '/')) {
+    if (drive && (path.size() == 2 || path[2] == '/' || path[2] == '\\')) {
         path.erase(0, 2);
         if (path.empty())
             path = "/";
     }
-    return path;
+    return mapSeparators(path);
 }
 
 long openFindHandles()

@@ -168,6 +168,22 @@ TEST_F(PathTree, DeleteTreeKeepsTheOutsideFolderOfALink)
     EXPECT_TRUE(fs::is_empty(at("t")));
 }
 
+TEST_F(PathTree, DeleteTreeTakesNamesWithBackslashesAsNames)
+{
+    // Entries whose names would climb out if their '\\' were separators.
+    for (const char* outside : {"keep.txt", "sub/keep.txt", "my.gdb.txt"})
+        write(at(outside), "keep");
+    write(at("my.gdb/..\\keep.txt"), "x");
+    write(at("my.gdb/..\\sub\\keep.txt"), "x");
+    write(at("my.gdb/in\\..\\..\\keep.txt/inner.txt"), "x");
+    write(at("my.gdb/..\\my.gdb.txt"), "x");
+
+    deleteDirectoryTree(windows("my.gdb"));
+    EXPECT_TRUE(fs::is_empty(at("my.gdb")));
+    for (const char* outside : {"keep.txt", "sub/keep.txt", "my.gdb.txt"})
+        EXPECT_EQ(read(at(outside)), "keep") << outside;
+}
+
 TEST_F(PathTree, DeleteTreeLeavesAFolderThatIsALink)
 {
     write(at("outside/keep.txt"), "keep");

@@ -107,6 +107,27 @@ TEST(PosixPath, MapsWindowsPaths)
         EXPECT_EQ(win::posixPath(c.windows), c.posix);
 }
 
+TEST_F(FileSystemTest, ABackslashInAnExistingNameIsACharacter)
+{
+    writeFile(root / "a\\b.txt", "one name");
+    fs::create_directory(root / "dir\\x");
+    writeFile(root / "dir\\x" / "in.txt", "in");
+    fs::create_directory(root / "a");
+    writeFile(root / "a" / "c.txt", "two levels");
+    struct Case {
+        std::string windows;
+        std::string posix;
+    } cases[] = {
+        {"\\a\\b.txt", "/a\\b.txt"},   // the existing name
+        {"\\a\\c.txt", "/a/c.txt"},      // a folder level
+        {"\\dir\\x\\in.txt", "/dir\\x/in.txt"},
+        {"\\a\\new.txt", "/a/new.txt"},  // not there yet: the Windows form
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(win::posixPath(wide(root.string()) + wide(c.windows)), root.string() + c.posix) << c.windows;
+    EXPECT_EQ(readFile(win::posixPath(path("a\\b.txt"))), "one name");
+}
+
 TEST_F(FileSystemTest, ListingGivesAttributesAndMatchesWithoutCase)
 {
     writeFile(root / "a.TXT", "1");
