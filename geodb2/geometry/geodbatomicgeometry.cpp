@@ -7,6 +7,7 @@
 
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrycollections.h"
+#include "arcobjects/geometrysegments.h"
 #include "arcobjects/row.h"
 #include "arcobjects/spatialreference.h"
 #include "com/apartment.h"
@@ -39,6 +40,8 @@ com::Ptr<I> createEsriObject(REFCLSID clsid)
 
 template com::Ptr<IGeometry> createEsriObject<IGeometry>(REFCLSID);
 template com::Ptr<IPoint> createEsriObject<IPoint>(REFCLSID);
+template com::Ptr<ISegment> createEsriObject<ISegment>(REFCLSID);
+template com::Ptr<ILine> createEsriObject<ILine>(REFCLSID);
 
 GeodbAtomicGeometry::GeodbAtomicGeometry(IORXLogFile* log, GeodbReaderSettings* settings)
     : log_(log), readerSettings_(settings)

@@ -29,6 +29,20 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {901747, "The field type has no host attribute type"},
     {901856, "Unknown attribute type `%0'"},
     {901906, "Unknown unit `%0'"},
+    {901700, "A segment point or arc centre is missing; the segment is not read"},
+    {901751, "The segment has no measures although its shape is M-aware"},
+    {901835, "Vertex %0 was asked for, but the feature has only %1 vertices"},
+    {901836, "The end points of a line could not be set (HRESULT %0): %1"},
+    {901839, "A segment could not be added to the path (HRESULT %0): %1"},
+    {901831, "The end points of an arc could not be set (HRESULT %0): %1"},
+    {901837, "The %0 arc could not be built (HRESULT %1): %2"},
+    {901838, "%0: an arc has no usable radius or primary axis"},
+    {901840, "%0: an arc axis is 0 or negative"},
+    {901849, "%0: an arc has no usable sweep, start or rotation angle"},
+    {901773, "%0: the arc could not be stroked into vertices"},
+    {402017, "%0: an arc has a Z value at one end only"},
+    {402461, "A three-point arc is written through its centre and end points: the arc keeps no interior point"},
+    {402462, "The arc holds no interior point; it is read through its centre"},
 };
 
 } // namespace

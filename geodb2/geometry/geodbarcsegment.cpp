@@ -1,0 +1,552 @@
+#include "geometry/geodbarcsegment.h"
+
+#include "core/geodbutilitycenter.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometrysegments.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometrycurves.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxlogfile.h"
+#include "orx/iorxsession.h"
+#include "orx/orxpluginutil.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kFullTurnDegrees = 360.0;
+
+// Sweeps within this many turns are reduced one turn at a time, as the
+// stored arcs were written; beyond it (and for infinities) the remainder is
+// taken first, so that every reduction ends.
+constexpr double kTurnByTurnLimit = 64.0;
+
+// Reduces a sweep beyond one turn into [-turn, turn], keeping a whole turn
+// a whole turn.
+double reduceSweep(double sweep, double turn)
+{
+    if (std::fabs(sweep) > kTurnByTurnLimit * turn) {
+        const double rest = std::fmod(sweep, turn);
+        sweep = rest != 0.0 ? rest : std::copysign(turn, sweep);
+    }
+    while (sweep > turn)
+        sweep -= turn;
+    while (sweep < -turn)
+        sweep += turn;
+    return sweep;
+}
+
+double readReal(const IORXFeature& feature, const char* name, double value)
+{
+    feature.getAttributeReal(name, value);
+    return value;
+}
+
+void copyCoordinates(const IORXPoint& point, double& x, double& y, double& z)
+{
+    x = point.getX();
+    y = point.getY();
+    z = point.getZ();
+}
+
+double pointZ(const com::Ptr<IPoint>& point)
+{
+    double z = kNaN;
+    if (point)
+        point->get_Z(&z);
+    return z;
+}
+
+}  // namespace
+
+GeodbArcSegment::GeodbArcSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
+                                 uint32_t shapeFlag3, const IORXArc& arc)
+    : GeodbSegment(log, featureType, hasZ, hasM, shapeFlag3), primaryAxis_(kNaN), startAngle_(kNaN),
+      sweepAngle_(kNaN), startX_(kNaN), startY_(kNaN), startZ_(kNaN), endX_(kNaN), endY_(kNaN), endZ_(kNaN),
+      interiorX_(kNaN), interiorY_(kNaN), interiorZ_(kNaN)
+{
+    arcKind_ = arc.getArcKind();
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools)
+        return;
+    double secondary = kNaN;
+    IORXPoint* centre = tools->createPoint();
+    if (centre && arc.hasEndPoints()) {
+        IORXPoint* start = tools->createPoint();
+        IORXPoint* end = tools->createPoint();
+        if (start && end &&
+            arc.getArcParameters(*centre, rotation_, primaryAxis_, secondary, startAngle_, sweepAngle_,
+                                 *start, *end) == 0) {
+            copyCoordinates(*start, startX_, startY_, startZ_);
+            copyCoordinates(*end, endX_, endY_, endZ_);
+        }
+        tools->releaseGeometry(start);
+        tools->releaseGeometry(end);
+    } else if (centre) {
+        arc.getCentreParameters(*centre, rotation_, primaryAxis_, secondary, startAngle_, sweepAngle_);
+    }
+    tools->releaseGeometry(centre);
+    if (arcKind_ == kORXArcByThreePoints) {
+        if (IORXPoint* interior = tools->createPoint()) {
+            if (arc.getInteriorPoint(*interior) == 0)
+                copyCoordinates(*interior, interiorX_, interiorY_, interiorZ_);
+            tools->releaseGeometry(interior);
+        }
+    }
+    if (!std::isnan(primaryAxis_))
+        primaryAxis_ = std::fabs(primaryAxis_);
+    if (isClosed() && sweepAngle_ == 0.0)
+        orientation_ = ArcOrientation::Minor;
+    else
+        orientation_ = arc.isClockwise() ? ArcOrientation::Clockwise : ArcOrientation::CounterClockwise;
+    rotation_ = degreesToRadians(rotation_);
+    startAngle_ = degreesToRadians(startAngle_);
+    sweepAngle_ = degreesToRadians(sweepAngle_);
+}
+
+GeodbArcSegment::GeodbArcSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
+                                 uint32_t shapeFlag3, const IORXFeature& feature)
+    : GeodbSegment(log, featureType, hasZ, hasM, shapeFlag3), primaryAxis_(kNaN), startAngle_(kNaN),
+      sweepAngle_(kNaN), startX_(kNaN), startY_(kNaN), startZ_(kNaN), endX_(kNaN), endY_(kNaN), endZ_(kNaN),
+      interiorX_(kNaN), interiorY_(kNaN), interiorZ_(kNaN)
+{
+    primaryAxis_ = readReal(feature, "geodb_primary_axis", primaryAxis_);
+    if (!std::isnan(primaryAxis_))
+        primaryAxis_ = std::fabs(primaryAxis_);
+    rotation_ = readReal(feature, "geodb_rotation", rotation_);
+    startAngle_ = readReal(feature, "geodb_start_angle", startAngle_);
+    sweepAngle_ = readReal(feature, "geodb_sweep_angle", sweepAngle_);
+    startX_ = readReal(feature, "geodb_arc_start_x", startX_);
+    startY_ = readReal(feature, "geodb_arc_start_y", startY_);
+    startZ_ = readReal(feature, "geodb_arc_start_z", startZ_);
+    endX_ = readReal(feature, "geodb_arc_end_x", endX_);
+    endY_ = readReal(feature, "geodb_arc_end_y", endY_);
+    endZ_ = readReal(feature, "geodb_arc_end_z", endZ_);
+    ORXObsoleteStringImp direction("counterclockwise");
+    feature.getAttribute("geodb_original_arc_direction", direction);
+    if (isClosed() && sweepAngle_ == 0.0)
+        orientation_ = ArcOrientation::Minor;
+    else
+        orientation_ = direction.str() == "counterclockwise" ? ArcOrientation::CounterClockwise
+                                                             : ArcOrientation::Clockwise;
+    rotation_ = degreesToRadians(rotation_);
+    ORXObsoleteStringImp type;
+    if (!feature.getAttribute("geodb_type", type))
+        type = ORXObsoleteStringImp(std::isnan(sweepAngle_) ? "geodb_ellipse" : "geodb_arc");
+    if (type.str() == "geodb_ellipse") {
+        startAngle_ = 0.0;
+        sweepAngle_ = kSegmentTwoPi;
+    } else {
+        startAngle_ = degreesToRadians(startAngle_);
+        sweepAngle_ = degreesToRadians(sweepAngle_);
+    }
+}
+
+GeodbArcSegment::GeodbArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment,
+                                 GeodbReaderSettings* settings)
+    : GeodbSegment(log, hasZ, hasM, firstSegment), readerSettings_(settings), primaryAxis_(kNaN),
+      startAngle_(kNaN), sweepAngle_(kNaN), startX_(kNaN), startY_(kNaN), startZ_(kNaN), endX_(kNaN),
+      endY_(kNaN), endZ_(kNaN), interiorX_(kNaN), interiorY_(kNaN), interiorZ_(kNaN)
+{
+}
+
+uint32_t GeodbArcSegment::validateParameters()
+{
+    // An infinite axis or angle would put infinities and NaNs into the
+    // built arc: such arcs are refused like arcs without the value.
+    if (!std::isfinite(primaryAxis_))
+        return logNumberedMessage(log_, kORXError, kArcWithoutAxis, featureType_);
+    if (primaryAxis_ <= 0.0)
+        return logNumberedMessage(log_, kORXError, kArcAxisNotPositive, featureType_);
+    if (std::isnan(startAngle_))
+        startAngle_ = 0.0;
+    if (!std::isfinite(sweepAngle_) || !std::isfinite(startAngle_) || !std::isfinite(rotation_))
+        return logNumberedMessage(log_, kORXError, kArcWithoutSweep, featureType_);
+    sweepAngle_ = reduceSweep(sweepAngle_, kSegmentTwoPi);
+    return 0;
+}
+
+bool GeodbArcSegment::isClosed() const
+{
+    if (startX_ != endX_ || startY_ != endY_)
+        return false;
+    return (std::isnan(startZ_) && std::isnan(endZ_)) || startZ_ == endZ_;
+}
+
+bool GeodbArcSegment::isWholeTurn() const
+{
+    return std::fmod(sweepAngle_, kSegmentTwoPi) == 0.0;
+}
+
+void GeodbArcSegment::reverseSweepDegrees(double& angle)
+{
+    if (angle < 0.0) {
+        if (angle < -kTurnByTurnLimit * kFullTurnDegrees)
+            angle = std::fmod(angle, kFullTurnDegrees);
+        while (angle < 0.0)
+            angle += kFullTurnDegrees;
+        return;
+    }
+    angle = reduceSweep(angle, kFullTurnDegrees) - kFullTurnDegrees;
+}
+
+uint32_t GeodbArcSegment::buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
+                                       const double*)
+{
+    if (validateParameters())
+        return 1;
+    com::Ptr<IPoint> centre;
+    if (pointFromVertex(list, centre, index))
+        return 1;
+    return buildAroundCentre(centre, nullptr, out);
+}
+
+uint32_t GeodbArcSegment::buildSegmentFromHostArc(const IORXArc& arc, com::Ptr<ISegment>& out)
+{
+    if (validateParameters())
+        return 1;
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    IORXPoint* hostCentre = tools ? tools->createPoint() : nullptr;
+    if (!hostCentre)
+        return 1;
+    com::Ptr<IPoint> centre;
+    const bool made = arc.getCentrePoint(*hostCentre) == 0 && pointFromHostPoint(*hostCentre, centre) == 0;
+    tools->releaseGeometry(hostCentre);
+    if (!made)
+        return 1;
+    return buildAroundCentre(centre, &arc, out);
+}
+
+uint32_t GeodbArcSegment::writeHostArc(const IORXArc& arc)
+{
+    com::Ptr<ISegment> segment;
+    if (buildSegmentFromHostArc(arc, segment))
+        return 1;
+    return addSegmentToTarget(segment) ? 1 : 0;
+}
+
+uint32_t GeodbArcSegment::buildAroundCentre(com::Ptr<IPoint> centre, const IORXArc* hostArc,
+                                            com::Ptr<ISegment>& out)
+{
+    const bool endsKnown =
+        !std::isnan(startX_) && !std::isnan(startY_) && !std::isnan(endX_) && !std::isnan(endY_);
+    if (!endsKnown) {
+        if (buildArcFromAngles(out, centre))
+            return 1;
+    } else if (!isWholeTurn()) {
+        com::Ptr<IPoint> from;
+        com::Ptr<IPoint> to;
+        if (makePoint(startX_, startY_, startZ_, from) || makePoint(endX_, endY_, endZ_, to))
+            return 1;
+        double startM = kNaN;
+        double endM = kNaN;
+        if (hostArc && hasM_ && hostArc->getMeasures(startM, endM) == 0) {
+            from->put_M(startM);
+            to->put_M(endM);
+        }
+        if (buildArcFromPoints(out, centre, from, to))
+            return 1;
+    } else {
+        if (buildArcFromAngles(out, centre))
+            return 1;
+        if (hostArc && !hasM_ && !hasZ_)
+            return 0;
+        if (fixWholeTurnEnds(hostArc, out))
+            return 1;
+    }
+    const uint32_t status = applyEndZs(centre, out);
+    return status == kArcWithOneEndZ ? status : (status ? 1 : 0);
+}
+
+// A whole turn built by angles has end points the angles gave; they take
+// the held Z values and, from a host arc, its measures.
+uint32_t GeodbArcSegment::fixWholeTurnEnds(const IORXArc* hostArc, com::Ptr<ISegment> arc)
+{
+    if (!hasZ_ && !(hostArc && hasM_))
+        return 0;
+    com::Ptr<IPoint> from;
+    com::Ptr<IPoint> to;
+    arc->get_FromPoint(&from);
+    arc->get_ToPoint(&to);
+    if (!from || !to)
+        throw com::ComError(E_POINTER, nullptr);
+    if (hostArc && hasM_) {
+        double startM = kNaN;
+        double endM = kNaN;
+        if (hostArc->hasMeasures() && hostArc->getMeasures(startM, endM) != 0)
+            return 1;
+        com::Ptr<IMAware>(from)->put_MAware(VARIANT_TRUE);
+        com::Ptr<IMAware>(to)->put_MAware(VARIANT_TRUE);
+        from->put_M(startM);
+        to->put_M(endM);
+    }
+    if (hasZ_) {
+        com::Ptr<IZAware>(from)->put_ZAware(VARIANT_TRUE);
+        com::Ptr<IZAware>(to)->put_ZAware(VARIANT_TRUE);
+        from->put_Z(startZ_);
+        to->put_Z(endZ_);
+    }
+    arc->put_FromPoint(from);
+    arc->put_ToPoint(to);
+    return 0;
+}
+
+uint32_t GeodbArcSegment::applyEndZs(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc)
+{
+    if (!hasZ_)
+        return 0;
+    const bool startMissing = std::isnan(startZ_);
+    const bool endMissing = std::isnan(endZ_);
+    if (startMissing && endMissing)
+        return applyCentreZ(centre, arc);
+    if (startMissing != endMissing)
+        return logNumberedMessage(log_, kORXError, kArcWithOneEndZ, featureType_);
+    return 0;
+}
+
+uint32_t GeodbArcSegment::applyCentreZ(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc)
+{
+    if (!centre || !arc)
+        return 0;
+    com::Ptr<IPoint> from;
+    com::Ptr<IPoint> to;
+    arc->get_FromPoint(&from);
+    arc->get_ToPoint(&to);
+    if (!from || !to)
+        return 0;
+    const double z = pointZ(centre);
+    from->put_Z(z);
+    to->put_Z(z);
+    HRESULT hr = arc->put_FromPoint(from);
+    if (SUCCEEDED(hr))
+        hr = arc->put_ToPoint(to);
+    if (SUCCEEDED(hr))
+        return 0;
+    return logNumberedMessage(log_, kORXError, kArcEndsNotSet, int64ToString(hr),
+                              getComErrorText(arc, ISegment::iid));
+}
+
+uint32_t GeodbArcSegment::makeHostArc(double cx, double cy, double cz, double primary, double secondary,
+                                      double start, double sweep, double rotation, com::Ptr<ICurve> arc,
+                                      IORXArc*& out, VARIANT_BOOL closed, VARIANT_BOOL counterClockwise)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools)
+        return 1;
+    tools->releaseGeometry(out);
+    out = nullptr;
+    if (closed == VARIANT_TRUE)
+        sweep = counterClockwise == VARIANT_TRUE ? kFullTurnDegrees : -kFullTurnDegrees;
+    IORXPoint* centre = hasZ_ ? tools->createPoint3D(cx, cy, cz) : tools->createPoint2D(cx, cy);
+    if (!centre)
+        return 1;
+    IORXPoint* ends[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        com::Ptr<IPoint> end;
+        if (i == 0)
+            arc->get_FromPoint(&end);
+        else
+            arc->get_ToPoint(&end);
+        double x = kNaN, y = kNaN, z = kNaN;
+        if (end) {
+            end->get_X(&x);
+            end->get_Y(&y);
+            end->get_Z(&z);
+        }
+        ends[i] = hasZ_ ? tools->createPoint3D(x, y, z) : tools->createPoint2D(x, y);
+    }
+    auto releaseAll = [&] {
+        tools->releaseGeometry(centre);
+        tools->releaseGeometry(ends[0]);
+        tools->releaseGeometry(ends[1]);
+    };
+    if (!ends[0] || !ends[1]) {
+        releaseAll();
+        return 1;
+    }
+    if (hasM_) {
+        double fromM = kNaN;
+        double toM = kNaN;
+        if (readMeasures(fromM, toM)) {
+            releaseAll();
+            return 1;
+        }
+        ends[0]->setMeasure(fromM);
+        ends[1]->setMeasure(toM);
+    }
+    out = tools->createArc(centre, rotation, primary, secondary, start, sweep, ends[0], ends[1]);
+    if (!out) {
+        releaseAll();
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t GeodbArcSegment::joinCurves(IORXCurve*& part, IORXCurve*& curve)
+{
+    if (!curve) {
+        curve = part;
+        part = nullptr;
+        return 0;
+    }
+    if (auto* path = static_cast<IORXPath*>(curve->castTo(kORXPath))) {
+        if (path->appendPart(part) != 0)
+            return 1;
+        part = nullptr;
+        return 0;
+    }
+    if (!curve->isKind(kORXSegment))
+        return 1;
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    IORXPath* path = tools ? tools->createPath() : nullptr;
+    if (!path)
+        return 1;
+    if (path->appendPart(curve) != 0) {
+        tools->releaseGeometry(path);
+        return 1;
+    }
+    curve = path;
+    if (path->appendPart(part) != 0)
+        return 1;
+    part = nullptr;
+    return 0;
+}
+
+uint32_t GeodbArcSegment::strokeArcIntoFeature(double cx, double cy, double, double primary, double secondary,
+                                               double start, double sweep, double rotation,
+                                               com::Ptr<ICurve> arc, IORXFeature& feature,
+                                               std::string& measures)
+{
+    IORXSession* session = nullptr;
+    if (getUtilityService(log_, session) || !session)
+        return 1;
+    IORXFeature* scratch = session->createFeature();
+    if (!scratch)
+        return 1;
+    const bool forward = sweep >= 0.0;
+    if (!forward) {
+        start = start + sweep;
+        sweep = -sweep;
+    }
+    scratch->generateArc(cx, cy, primary, secondary, 0, start, start + sweep, rotation);
+    const uint32_t count = scratch->numCoords();
+    if (count == 0) {
+        session->destroyFeature(scratch);
+        return logNumberedMessage(log_, kORXError, kArcNotStroked, featureType_);
+    }
+    std::vector<double> xs(count);
+    std::vector<double> ys(count);
+    scratch->getAllCoordinates(xs.data(), ys.data(), nullptr);
+    session->destroyFeature(scratch);
+    addStrokedArcToFeature(xs, ys, forward, arc, feature, measures);
+    return 0;
+}
+
+void GeodbArcSegment::addStrokedArcToFeature(std::vector<double>& xs, std::vector<double>& ys, bool forward,
+                                             com::Ptr<ICurve> arc, IORXFeature& feature,
+                                             std::string& measures)
+{
+    const std::size_t count = xs.size();
+    com::Ptr<IPoint> from;
+    com::Ptr<IPoint> to;
+    arc->get_FromPoint(&from);
+    arc->get_ToPoint(&to);
+    // The stroke's exact ends are the arc's.
+    if (firstSegment_ && from) {
+        from->get_X(&xs[0]);
+        from->get_Y(&ys[0]);
+    }
+    if (to) {
+        to->get_X(&xs[count - 1]);
+        to->get_Y(&ys[count - 1]);
+    }
+    std::vector<double> zs;
+    if (hasZ_) {
+        zs.resize(count);
+        interpolate(pointZ(from), pointZ(to), forward, zs);
+    }
+    // Stroked vertices carry measures too, interpolated between the arc's
+    // end measures, so that the measure list keeps one value per vertex.
+    std::vector<double> ms;
+    if (hasM_) {
+        if (com::Ptr<ISegmentM> segmentM = com::Ptr<ISegmentM>(source_)) {
+            double fromM = kNaN;
+            double toM = kNaN;
+            segmentM->QueryMs(&fromM, &toM);
+            ms.resize(count);
+            interpolate(fromM, toM, forward, ms);
+        }
+    }
+    // The stroke runs counter-clockwise: a clockwise arc's interior vertices
+    // are taken from its end backwards.
+    std::vector<std::size_t> order;
+    if (firstSegment_)
+        order.push_back(0);
+    if (count > 1) {
+        if (forward) {
+            for (std::size_t i = 1; i < count; ++i)
+                order.push_back(i);
+        } else {
+            for (std::size_t i = count - 2; i >= 1; --i)
+                order.push_back(i);
+            order.push_back(count - 1);
+        }
+    }
+    std::vector<double> outX, outY, outZ;
+    for (const std::size_t i : order) {
+        outX.push_back(xs[i]);
+        outY.push_back(ys[i]);
+        if (hasZ_)
+            outZ.push_back(zs[i]);
+        if (!ms.empty())
+            measures += doubleToString(ms[i]) + ",";
+    }
+    if (!order.empty())
+        feature.addCoordinates(static_cast<uint32_t>(order.size()), outX.data(), outY.data(),
+                               hasZ_ ? outZ.data() : nullptr);
+}
+
+void GeodbArcSegment::interpolate(double from, double to, bool forward, std::vector<double>& values)
+{
+    const std::size_t count = values.size();
+    if (count == 0)
+        return;
+    if (count > 1) {
+        const double n = static_cast<double>(count - 1);
+        const double step = forward ? (to - from) / n : (from - to) / n;
+        double value = forward ? from : to;
+        for (std::size_t i = 1; i + 1 < count; ++i) {
+            value += step;
+            values[i] = value;
+        }
+    }
+    values[0] = from;
+    values[count - 1] = to;
+}
+
+void GeodbArcSegment::setArcEndAttributes(IORXFeature& feature)
+{
+    static const char* const kNames[2][3] = {{"geodb_arc_start_x", "geodb_arc_start_y", "geodb_arc_start_z"},
+                                             {"geodb_arc_end_x", "geodb_arc_end_y", "geodb_arc_end_z"}};
+    for (int i = 0; i < 2; ++i) {
+        com::Ptr<IPoint> end;
+        if (i == 0)
+            source_->get_FromPoint(&end);
+        else
+            source_->get_ToPoint(&end);
+        double x = kNaN, y = kNaN, z = kNaN;
+        if (end) {
+            end->QueryCoords(&x, &y);
+            end->get_Z(&z);
+        }
+        feature.setAttributeReal(kNames[i][0], x);
+        feature.setAttributeReal(kNames[i][1], y);
+        feature.setAttributeReal(kNames[i][2], z);
+    }
+}

@@ -1,0 +1,100 @@
+// GeodbArcSegment: the base of the circular and elliptic arc converters.
+// Writing, it holds one arc's parameters (from a host arc, or from the arc
+// attributes of a feature whose geometry is the arc's centre), checks them,
+// chooses between building by angles and building by centre and end points
+// (the subclass builds), and fixes the Z values and measures of the built
+// arc.  Reading, it builds host arcs from engine arcs, joins them to the
+// curve being read and strokes arcs into feature coordinates.
+//
+// Angles are held in radians; host arcs and arc attributes give degrees.
+#pragma once
+
+#include "geometry/geodbsegment.h"
+
+struct ICurve;
+class GeodbReaderSettings;
+class IORXArc;
+
+inline constexpr uint32_t kArcEndsNotSet = 901831;
+inline constexpr uint32_t kArcNotBuilt = 901837;
+inline constexpr uint32_t kArcWithoutAxis = 901838;
+inline constexpr uint32_t kArcAxisNotPositive = 901840;
+inline constexpr uint32_t kArcWithoutSweep = 901849;
+inline constexpr uint32_t kArcNotStroked = 901773;
+inline constexpr uint32_t kArcWithOneEndZ = 402017;
+
+// Codes of the engine's arc orientation.
+enum class ArcOrientation : int32_t { Clockwise = 0, CounterClockwise = 1, Minor = 2 };
+
+class GeodbArcSegment : public GeodbSegment {
+public:
+    // Writing, from a host arc.
+    GeodbArcSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
+                    uint32_t shapeFlag3, const IORXArc& arc);
+    // Writing, from the arc attributes of a feature.
+    GeodbArcSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
+                    uint32_t shapeFlag3, const IORXFeature& feature);
+    // Reading.
+    GeodbArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment,
+                    GeodbReaderSettings* settings);
+
+    // The arc of a feature whose coordinate list holds its centre at
+    // `index`; the measures are not used.
+    uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
+                          const double* measures) override;
+    virtual uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
+                                        com::Ptr<IPoint> from, com::Ptr<IPoint> to) = 0;
+    virtual uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) = 0;
+    virtual uint32_t validateParameters();
+
+    uint32_t writeHostArc(const IORXArc& arc);
+    uint32_t buildSegmentFromHostArc(const IORXArc& arc, com::Ptr<ISegment>& out);
+
+    // Degrees from here on.  The flags are the engine's VARIANT_BOOLs.
+    uint32_t makeHostArc(double cx, double cy, double cz, double primary, double secondary, double start,
+                         double sweep, double rotation, com::Ptr<ICurve> arc, IORXArc*& out,
+                         VARIANT_BOOL closed, VARIANT_BOOL counterClockwise);
+    // Hands a new host arc (or other part) to the caller's curve.
+    uint32_t joinCurves(IORXCurve*& part, IORXCurve*& curve);
+    uint32_t strokeArcIntoFeature(double cx, double cy, double cz, double primary, double secondary,
+                                  double start, double sweep, double rotation, com::Ptr<ICurve> arc,
+                                  IORXFeature& feature, std::string& measures);
+
+    bool isClosed() const;
+    bool isWholeTurn() const;
+    // The angle (degrees) that reaches the same end direction the other way
+    // round: 90 gives -270, -90 gives 270, 0 gives -360, 360 gives 0.
+    static void reverseSweepDegrees(double& angle);
+
+    double primaryAxis() const { return primaryAxis_; }
+    double rotation() const { return rotation_; }
+    double startAngle() const { return startAngle_; }
+    double sweepAngle() const { return sweepAngle_; }
+    ArcOrientation orientation() const { return orientation_; }
+
+protected:
+    void addStrokedArcToFeature(std::vector<double>& xs, std::vector<double>& ys, bool forward,
+                                com::Ptr<ICurve> arc, IORXFeature& feature, std::string& measures);
+    // One value per stroked vertex, linear between the arc's end values.
+    static void interpolate(double from, double to, bool forward, std::vector<double>& values);
+    uint32_t applyCentreZ(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc);
+    // The shared writing steps once the centre is known; hostArc is null in
+    // the attributes form.
+    uint32_t buildAroundCentre(com::Ptr<IPoint> centre, const IORXArc* hostArc, com::Ptr<ISegment>& out);
+    uint32_t fixWholeTurnEnds(const IORXArc* hostArc, com::Ptr<ISegment> arc);
+    uint32_t applyEndZs(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc);
+    // geodb_arc_start_x ... geodb_arc_end_z from the source's end points, Z
+    // as the points report it.
+    void setArcEndAttributes(IORXFeature& feature);
+
+    GeodbReaderSettings* readerSettings_ = nullptr;
+    double primaryAxis_;
+    double rotation_ = 0.0;
+    double startAngle_;
+    double sweepAngle_;
+    double startX_, startY_, startZ_;
+    double endX_, endY_, endZ_;
+    ArcOrientation orientation_ = ArcOrientation::CounterClockwise;
+    int32_t arcKind_ = 1;
+    double interiorX_, interiorY_, interiorZ_;
+};

@@ -1,0 +1,319 @@
+#include "geometry/geodbcirculararcsegment.h"
+
+#include "geometry/geodbatomicgeometry.h"
+#include "geometry/geodblinesegment.h"
+
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/readersettings.h"
+
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometryfactory.h"
+#include "arcobjects/geometrysegments.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometrycurves.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxlogfile.h"
+#include "orx/orxpluginutil.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void logWarning(IORXLogFile* log, uint32_t number)
+{
+    if (!log)
+        return;
+    ORXObsoleteStringArrayImp none;
+    log->logMessageNumWithUStrings(number, none, kORXWarning);
+}
+
+}  // namespace
+
+GeodbCircularArcSegment::GeodbCircularArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM,
+                                                 uint32_t firstSegment, ArcRepresentation representation,
+                                                 GeodbReaderSettings* settings)
+    : GeodbArcSegment(log, hasZ, hasM, firstSegment, settings), representation_(representation)
+{
+}
+
+uint32_t GeodbCircularArcSegment::logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid)
+{
+    return logNumberedMessage(log_, kORXError, kArcNotBuilt, "circular", int64ToString(hr),
+                              getComErrorTextOf(object, iid));
+}
+
+com::Ptr<ICircularArc> GeodbCircularArcSegment::newArc(com::Ptr<ISegment>& out)
+{
+    out = createEsriObject<ISegment>(CLSID_CircularArc);
+    com::Ptr<ICircularArc> arc(out);
+    if (!arc)
+        throw com::ComError(E_POINTER, nullptr);
+    arc->putref_SpatialReference(spatialReference_);
+    return arc;
+}
+
+uint32_t GeodbCircularArcSegment::buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
+                                                     com::Ptr<IPoint> from, com::Ptr<IPoint> to)
+{
+    com::Ptr<ICircularArc> arc = newArc(out);
+    HRESULT hr = S_OK;
+    if (arcKind_ != kORXArcByThreePoints) {
+        hr = arc->PutCoords(centre, from, to, static_cast<esriArcOrientation>(orientation_));
+    } else if (const uint32_t status = buildThreePointArc(arc, centre, from, to, hr)) {
+        return status;
+    }
+    if (FAILED(hr))
+        return logBuildFailure(hr, arc.GetInterfacePtr(), ICircularArc::iid);
+    return 0;
+}
+
+// The arc through its interior point, which the curve description keeps so
+// that the arc reads back through the same three points.
+uint32_t GeodbCircularArcSegment::buildThreePointArc(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre,
+                                                     com::Ptr<IPoint> from, com::Ptr<IPoint> to, HRESULT& hr)
+{
+    constexpr uint32_t kDescriptionFailed = 2;
+    com::Ptr<IPoint> interior;
+    (void)makePoint(interiorX_, interiorY_, interiorZ_, interior);  // a failed point fails the construction
+    com::Ptr<IConstructCircularArc> construct(arc);
+    hr = construct->ConstructThreePoints(from, interior, to, VARIANT_FALSE);
+    if (!interior)
+        throw com::ComError(E_POINTER, nullptr);
+    double ix = kNaN;
+    double iy = kNaN;
+    interior->QueryCoords(&ix, &iy);
+    com::Ptr<ISegmentCurveDescription> description(arc);
+    if (!description)
+        return kDescriptionFailed;
+    CurveDescriptionRecord record{};
+    LONG size = 0;
+    HRESULT described = description->ReadCurveDescription(-1, &record, &size);
+    if (FAILED(described)) {
+        logBuildFailure(described, description.GetInterfacePtr(), ISegmentCurveDescription::iid);
+        return kDescriptionFailed;
+    }
+    if (!(record.flags & kCurveDescriptionInteriorPoint)) {
+        logWarning(log_, kThreePointArcByCentre);
+        hr = arc->PutCoords(centre, from, to, static_cast<esriArcOrientation>(orientation_));
+        return 0;
+    }
+    record.interiorX = ix;
+    record.interiorY = iy;
+    WKSPoint fromXY{};
+    WKSPoint toXY{};
+    arc->QueryWKSFromPoint(&fromXY);
+    arc->QueryWKSToPoint(&toXY);
+    described = description->WriteCurveDescription(&fromXY, &toXY, 0, 0, 0, 0, &record, &size);
+    if (FAILED(described)) {
+        logBuildFailure(described, description.GetInterfacePtr(), ISegmentCurveDescription::iid);
+        return kDescriptionFailed;
+    }
+    arc->put_FromPoint(from);
+    arc->put_ToPoint(to);
+    return 0;
+}
+
+uint32_t GeodbCircularArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre)
+{
+    com::Ptr<ICircularArc> arc = newArc(out);
+    const HRESULT hr = arc->PutCoordsByAngle(centre, startAngle_ + rotation_, sweepAngle_, primaryAxis_);
+    if (FAILED(hr))
+        return logBuildFailure(hr, arc.GetInterfacePtr(), ICircularArc::iid);
+    return 0;
+}
+
+bool GeodbCircularArcSegment::isLineArc(com::Ptr<ICircularArc> arc)
+{
+    VARIANT_BOOL line = VARIANT_FALSE;
+    arc->get_IsLine(&line);
+    return line != VARIANT_FALSE;
+}
+
+uint32_t GeodbCircularArcSegment::readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre,
+                                               Reading& r)
+{
+    if (readPointCoordinates(centre, r.cx, r.cy, r.cz))
+        return 1;
+    double fromAngle = kNaN;
+    double centralAngle = kNaN;
+    r.radius = kNaN;
+    r.counterClockwise = VARIANT_FALSE;
+    r.closed = VARIANT_FALSE;
+    arc->get_Radius(&r.radius);
+    arc->get_FromAngle(&fromAngle);
+    arc->get_CentralAngle(&centralAngle);
+    arc->get_IsCounterClockwise(&r.counterClockwise);
+    arc->get_IsClosed(&r.closed);
+    r.start = radiansToDegrees(fromAngle);
+    const bool ccw = r.counterClockwise != VARIANT_FALSE;
+    if (r.closed == VARIANT_TRUE)
+        centralAngle = ccw ? kSegmentTwoPi : -kSegmentTwoPi;
+    r.sweep = radiansToDegrees(centralAngle);
+    if ((r.sweep < 0.0 && ccw) || (r.sweep > 0.0 && !ccw))
+        reverseSweepDegrees(r.sweep);
+    return 0;
+}
+
+uint32_t GeodbCircularArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueList& pairs)
+{
+    com::Ptr<ICircularArc> arc(source_);
+    if (!arc)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<IPoint> centre;
+    arc->get_CenterPoint(&centre);
+    if (!centre) {
+        if (isLineArc(arc)) {
+            GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
+            (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
+            return line.readSegment(curve, pairs);
+        }
+        return logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
+    }
+    IORXArc* hostArc = nullptr;
+    bool byCentre = true;
+    if (readerSettings_ && readerSettings_->readThreePointArcs) {
+        com::Ptr<ISegmentCurveDescription> description(source_);
+        CurveDescriptionRecord record{};
+        LONG size = 0;
+        if (!description || FAILED(description->ReadCurveDescription(-1, &record, &size)))
+            return logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
+        if (record.flags & kCurveDescriptionInteriorPoint) {
+            byCentre = false;
+            if (readThreePointArc(record.interiorX, record.interiorY, hostArc))
+                return 1;
+        } else {
+            logWarning(log_, kThreePointArcReadByCentre);
+        }
+    }
+    if (byCentre) {
+        Reading r;
+        if (readByCentre(arc, centre, r))
+            return 1;
+        if (makeHostArc(r.cx, r.cy, r.cz, r.radius, r.radius, r.start, r.sweep, 0.0, com::Ptr<ICurve>(arc),
+                        hostArc, r.closed, r.counterClockwise))
+            return 1;
+    }
+    IORXCurve* part = hostArc;
+    const uint32_t status = joinCurves(part, curve);
+    if (part)
+        ORXPluginStatics::geometryTools()->releaseGeometry(part);
+    return status;
+}
+
+uint32_t GeodbCircularArcSegment::readThreePointArc(double interiorX, double interiorY, IORXArc*& out)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools)
+        return 1;
+    tools->releaseGeometry(out);
+    out = nullptr;
+    IORXPoint* interior = tools->createPoint2D(interiorX, interiorY);
+    if (!interior)
+        return 1;
+    IORXPoint* ends[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        com::Ptr<IPoint> end;
+        if (i == 0)
+            source_->get_FromPoint(&end);
+        else
+            source_->get_ToPoint(&end);
+        double x = kNaN, y = kNaN, z = kNaN;
+        if (readPointCoordinates(end, x, y, z) == 0)
+            ends[i] = hasZ_ ? tools->createPoint3D(x, y, z) : tools->createPoint2D(x, y);
+    }
+    auto releaseAll = [&] {
+        tools->releaseGeometry(interior);
+        tools->releaseGeometry(ends[0]);
+        tools->releaseGeometry(ends[1]);
+    };
+    if (!ends[0] || !ends[1]) {
+        releaseAll();
+        return 1;
+    }
+    if (hasM_) {
+        double fromM = kNaN;
+        double toM = kNaN;
+        if (readMeasures(fromM, toM)) {
+            releaseAll();
+            return 1;
+        }
+        ends[0]->setMeasure(fromM);
+        ends[1]->setMeasure(toM);
+    }
+    const double fromZ = ends[0]->getZ();
+    const double toZ = ends[1]->getZ();
+    out = tools->createArcByThreePoints(ends[0], interior, ends[1]);
+    if (!out) {
+        releaseAll();
+        return 1;
+    }
+    if (hasZ_ || hasM_) {
+        const double t = tools->getArcMidPointFraction(*out);
+        IORXPoint* mid = tools->createPoint2D(interiorX, interiorY);
+        if (mid) {
+            if (hasZ_)
+                mid->setZ((1.0 - t) * fromZ + t * toZ);
+            double startM = kNaN;
+            double endM = kNaN;
+            if (hasM_ && out->getMeasures(startM, endM) == 0)
+                mid->setMeasure((1.0 - t) * startM + t * endM);
+            if (out->setMidPoint(mid) != 0)
+                tools->releaseGeometry(mid);
+        }
+    }
+    return 0;
+}
+
+uint32_t GeodbCircularArcSegment::readIntoFeature(IORXFeature& feature, std::string& measures,
+                                                  std::string& extra)
+{
+    com::Ptr<ICircularArc> arc(source_);
+    if (!arc)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<IPoint> centre;
+    arc->get_CenterPoint(&centre);
+    if (!centre) {
+        if (isLineArc(arc)) {
+            GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
+            (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
+            return line.readIntoFeature(feature, measures, extra);
+        }
+        return logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
+    }
+    Reading r;
+    if (readByCentre(arc, centre, r))
+        return 1;
+    if (representation_ == ArcRepresentation::PointFeature)
+        return readArcAsPointFeature(r, feature, measures);
+    return strokeArcIntoFeature(r.cx, r.cy, r.cz, r.radius, r.radius, r.start, r.sweep, 0.0,
+                                com::Ptr<ICurve>(arc), feature, measures);
+}
+
+uint32_t GeodbCircularArcSegment::readArcAsPointFeature(const Reading& r, IORXFeature& feature,
+                                                        std::string& measures)
+{
+    feature.setGeometryType(kORXFeaturePoint);
+    feature.addCoordinate(r.cx, r.cy, hasZ_ ? r.cz : 0.0);
+    feature.setAttribute("geodb_type", "geodb_arc");
+    feature.setAttributeReal("geodb_primary_axis", r.radius);
+    feature.setAttributeReal("geodb_secondary_axis", r.radius);
+    feature.setAttributeReal("geodb_rotation", 0.0);
+    feature.setAttributeReal("geodb_start_angle", r.start);
+    feature.setAttributeReal("geodb_sweep_angle", r.sweep);
+    setArcEndAttributes(feature);
+    feature.setAttribute("geodb_original_arc_direction",
+                         r.counterClockwise != VARIANT_FALSE ? "counterclockwise" : "clockwise");
+    if (!hasM_)
+        return 0;
+    double fromM = kNaN;
+    double toM = kNaN;
+    if (readMeasures(fromM, toM))
+        return 1;
+    measures += doubleToString(toM) + ",";
+    return 0;
+}

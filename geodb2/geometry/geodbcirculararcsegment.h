@@ -1,0 +1,52 @@
+// GeodbCircularArcSegment: the segment converter of one circular arc.
+// Writing, it builds the engine arc by angles or by centre and end points
+// (three-point host arcs through their three points, the interior point
+// kept in the arc's curve description).  Reading, it makes a host arc of
+// the engine arc, or puts it onto a feature as a point feature with the arc
+// attributes or as stroked coordinates.
+#pragma once
+
+#include "geometry/geodbarcsegment.h"
+
+struct ICircularArc;
+
+inline constexpr uint32_t kThreePointArcByCentre = 402461;
+inline constexpr uint32_t kThreePointArcReadByCentre = 402462;
+
+// How an arc read onto a feature is represented.
+enum class ArcRepresentation : uint32_t { PointFeature = 0, Stroked = 1 };
+
+class GeodbCircularArcSegment final : public GeodbArcSegment {
+public:
+    using GeodbArcSegment::GeodbArcSegment;
+    GeodbCircularArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment,
+                            ArcRepresentation representation, GeodbReaderSettings* settings);
+
+    uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
+    uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) override;
+    uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
+                                com::Ptr<IPoint> to) override;
+    uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) override;
+
+private:
+    // The parameters of the source arc, angles in degrees.
+    struct Reading {
+        double cx, cy, cz;
+        double radius;
+        double start;
+        double sweep;
+        VARIANT_BOOL counterClockwise;
+        VARIANT_BOOL closed;
+    };
+    com::Ptr<ICircularArc> newArc(com::Ptr<ISegment>& out);
+    uint32_t buildThreePointArc(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
+                                com::Ptr<IPoint> to, HRESULT& hr);
+    // Reads the straight arc (no centre) as a line; false when it is no line.
+    bool isLineArc(com::Ptr<ICircularArc> arc);
+    uint32_t readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, Reading& r);
+    uint32_t readThreePointArc(double interiorX, double interiorY, IORXArc*& out);
+    uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature, std::string& measures);
+    uint32_t logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid);
+
+    ArcRepresentation representation_ = ArcRepresentation::PointFeature;
+};

@@ -1,0 +1,340 @@
+#include "geometry/geodbellipticarcsegment.h"
+
+#include "geometry/geodbangles.h"
+#include "geometry/geodbatomicgeometry.h"
+#include "geometry/geodblinesegment.h"
+
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometryfactory.h"
+#include "arcobjects/geometrysegments.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometrycurves.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxlogfile.h"
+#include "orx/orxpluginutil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kHalfPi = 1.5707963267948966;
+// An arc built through its end points keeps the requested secondary axis
+// when the built one is within this ratio of it.
+constexpr double kAxisTolerance = 1.05;
+
+double absUnlessNaN(double value)
+{
+    return std::isnan(value) ? value : std::fabs(value);
+}
+
+double featureSecondaryAxis(const IORXFeature& feature)
+{
+    double value = kNaN;
+    feature.getAttributeReal("geodb_secondary_axis", value);
+    return absUnlessNaN(value);
+}
+
+}  // namespace
+
+GeodbEllipticArcSegment::GeodbEllipticArcSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ,
+                                                 uint32_t hasM, uint32_t shapeFlag3, const IORXArc& arc)
+    : GeodbArcSegment(log, featureType, hasZ, hasM, shapeFlag3, arc),
+      secondaryAxis_(absUnlessNaN(arc.getSecondaryAxis()))
+{
+}
+
+GeodbEllipticArcSegment::GeodbEllipticArcSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ,
+                                                 uint32_t hasM, uint32_t shapeFlag3,
+                                                 const IORXFeature& feature)
+    : GeodbArcSegment(log, featureType, hasZ, hasM, shapeFlag3, feature),
+      secondaryAxis_(featureSecondaryAxis(feature))
+{
+}
+
+GeodbEllipticArcSegment::GeodbEllipticArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM,
+                                                 uint32_t firstSegment, ArcRepresentation representation,
+                                                 GeodbReaderSettings* settings)
+    : GeodbArcSegment(log, hasZ, hasM, firstSegment, settings), representation_(representation),
+      secondaryAxis_(kNaN)
+{
+}
+
+uint32_t GeodbEllipticArcSegment::validateParameters()
+{
+    if (GeodbArcSegment::validateParameters())
+        return 1;
+    if (std::isnan(secondaryAxis_))
+        secondaryAxis_ = primaryAxis_;
+    // An infinite or zero secondary axis (axis ratio infinite or 0) has no
+    // ellipse to build.
+    if (!std::isfinite(secondaryAxis_))
+        return logNumberedMessage(log_, kORXError, kArcWithoutAxis, featureType_);
+    if (secondaryAxis_ <= 0.0)
+        return logNumberedMessage(log_, kORXError, kArcAxisNotPositive, featureType_);
+    if (secondaryAxis_ > primaryAxis_) {
+        std::swap(secondaryAxis_, primaryAxis_);
+        rotation_ += kHalfPi;
+        startAngle_ -= kHalfPi;
+    }
+    return 0;
+}
+
+uint32_t GeodbEllipticArcSegment::logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid)
+{
+    return logNumberedMessage(log_, kORXError, kArcNotBuilt, "elliptic", int64ToString(hr),
+                              getComErrorTextOf(object, iid));
+}
+
+com::Ptr<IEllipticArc> GeodbEllipticArcSegment::newArc(com::Ptr<ISegment>& out)
+{
+    out = createEsriObject<ISegment>(CLSID_EllipticArc);
+    com::Ptr<IEllipticArc> arc(out);
+    if (!arc)
+        throw com::ComError(E_POINTER, nullptr);
+    arc->putref_SpatialReference(spatialReference_);
+    return arc;
+}
+
+uint32_t GeodbEllipticArcSegment::buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
+                                                     com::Ptr<IPoint> from, com::Ptr<IPoint> to)
+{
+    com::Ptr<IEllipticArc> arc = newArc(out);
+    const double ratio = secondaryAxis_ / primaryAxis_;
+    const HRESULT hr = arc->PutCoords(VARIANT_FALSE, centre, from, to, rotation_, ratio,
+                                      static_cast<esriArcOrientation>(orientation_));
+    if (FAILED(hr))
+        return logBuildFailure(hr, arc.GetInterfacePtr(), IEllipticArc::iid);
+    double semiMajor = kNaN;
+    double semiMinor = kNaN;
+    double builtRatio = kNaN;
+    arc->GetAxes(&semiMajor, &semiMinor, &builtRatio);
+    const double larger = std::max(secondaryAxis_, semiMinor);
+    const double smaller = std::min(secondaryAxis_, semiMinor);
+    if (semiMinor != 0.0 && !(larger / smaller > kAxisTolerance))
+        return 0;
+    return rebuildByAngles(out, centre, from, to);
+}
+
+// The end points lie on no ellipse of the wanted axes: the arc is built by
+// its angles and joined to the given end points by connector lines.
+uint32_t GeodbEllipticArcSegment::rebuildByAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
+                                                  com::Ptr<IPoint> from, com::Ptr<IPoint> to)
+{
+    out = nullptr;
+    if (const uint32_t status = buildArcFromAngles(out, centre))
+        return status;
+    if (hasZ_) {
+        com::Ptr<ISegmentZ> segmentZ(out);
+        if (!segmentZ)
+            throw com::ComError(E_POINTER, nullptr);
+        const HRESULT hr = segmentZ->SetZs(startZ_, endZ_);
+        if (FAILED(hr))
+            return logBuildFailure(hr, segmentZ.GetInterfacePtr(), ISegmentZ::iid);
+    }
+    if (hasM_) {
+        double fromM = kNaN;
+        double toM = kNaN;
+        from->get_M(&fromM);
+        to->get_M(&toM);
+        com::Ptr<ISegmentM> segmentM(out);
+        if (!segmentM)
+            throw com::ComError(E_POINTER, nullptr);
+        const HRESULT hr = segmentM->SetMs(fromM, toM);
+        if (FAILED(hr))
+            return logBuildFailure(hr, segmentM.GetInterfacePtr(), ISegmentM::iid);
+    }
+    com::Ptr<IPoint> arcFrom;
+    out->get_FromPoint(&arcFrom);
+    if (!pointsEqual(arcFrom, from)) {
+        com::Ptr<ISegment> connector;
+        if (const uint32_t status = makeConnectorLine(from, arcFrom, connector))
+            return status;
+        if (const uint32_t status = addSegmentToTarget(connector))
+            return status;
+    }
+    com::Ptr<IPoint> arcTo;
+    out->get_ToPoint(&arcTo);
+    if (!pointsEqual(arcTo, to)) {
+        if (const uint32_t status = addSegmentToTarget(out))
+            return status;
+        if (const uint32_t status = makeConnectorLine(arcTo, to, out))
+            return status;
+    }
+    return 0;
+}
+
+uint32_t GeodbEllipticArcSegment::makeConnectorLine(com::Ptr<IPoint> a, com::Ptr<IPoint> b,
+                                                    com::Ptr<ISegment>& out)
+{
+    out = nullptr;
+    com::Ptr<ILine> line = createEsriObject<ILine>(CLSID_Line);
+    if (!line)
+        throw com::ComError(E_POINTER, nullptr);
+    line->putref_SpatialReference(spatialReference_);
+    const HRESULT hr = line->PutCoords(a, b);
+    if (FAILED(hr)) {
+        ORXObsoleteStringArrayImp params;
+        params.append(int64ToString(hr).c_str());
+        params.append(getComErrorText(line, ILine::iid).c_str());
+        if (log_)
+            log_->logMessageNumWithParams(kLineEndsNotSet, params, kORXError);
+        return 1;
+    }
+    out = com::Ptr<ISegment>(line);
+    return 0;
+}
+
+bool GeodbEllipticArcSegment::pointsEqual(com::Ptr<IPoint> a, com::Ptr<IPoint> b)
+{
+    com::Ptr<IClone> first(a);
+    if (!first)
+        throw com::ComError(E_POINTER, nullptr);
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    first->IsEqual(com::Ptr<IClone>(b), &equal);
+    return equal == VARIANT_TRUE;
+}
+
+uint32_t GeodbEllipticArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre)
+{
+    com::Ptr<IEllipticArc> arc = newArc(out);
+    const double ratio = secondaryAxis_ / primaryAxis_;
+    double start = startAngle_;
+    double sweep = sweepAngle_;
+    if (std::fmod(sweep, kSegmentTwoPi) != 0.0) {
+        double end = convertEllipseAngle(start + sweep, 2.0 * secondaryAxis_, 2.0 * primaryAxis_);
+        const double polarStart = convertEllipseAngle(start, 2.0 * secondaryAxis_, 2.0 * primaryAxis_);
+        if (polarStart > end)
+            end += kSegmentTwoPi;
+        double polarSweep = end - polarStart;
+        if (sweep < 0.0)
+            polarSweep = (kSegmentTwoPi - polarSweep) * -1.0;
+        start = polarStart;
+        sweep = polarSweep;
+    }
+    const HRESULT hr =
+        arc->PutCoordsByAngle(VARIANT_TRUE, centre, start, sweep, rotation_, primaryAxis_, ratio);
+    if (FAILED(hr))
+        return logBuildFailure(hr, arc.GetInterfacePtr(), IEllipticArc::iid);
+    return 0;
+}
+
+uint32_t GeodbEllipticArcSegment::readSource(Reading& r)
+{
+    com::Ptr<IEllipticArc> arc(source_);
+    if (!arc)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<IPoint> centre = createEsriObject<IPoint>(CLSID_Point);
+    double from = kNaN;
+    double central = kNaN;
+    double rotation = kNaN;
+    r.semiMajor = kNaN;
+    r.ratio = kNaN;
+    arc->QueryCoordsByAngle(VARIANT_TRUE, centre, &from, &central, &rotation, &r.semiMajor, &r.ratio);
+    r.counterClockwise = VARIANT_FALSE;
+    r.closed = VARIANT_FALSE;
+    arc->get_IsCounterClockwise(&r.counterClockwise);
+    arc->get_IsClosed(&r.closed);
+    const bool ccw = r.counterClockwise != VARIANT_FALSE;
+    if (r.closed == VARIANT_TRUE)
+        central = ccw ? kSegmentTwoPi : -kSegmentTwoPi;
+    const double a = 2.0 * r.semiMajor;
+    const double b = 2.0 * r.ratio * r.semiMajor;
+    double end = central + from;
+    if (end != kSegmentTwoPi)
+        end = convertEllipseAngle(end, a, b);
+    from = convertEllipseAngle(from, a, b);
+    // A closed arc keeps its whole turn: its converted end angle would
+    // otherwise fall back onto its start, and the arc would read as empty.
+    const double sweep = r.closed == VARIANT_TRUE ? central : end - from;
+    if (!centre) {
+        VARIANT_BOOL line = VARIANT_FALSE;
+        arc->get_IsLine(&line);
+        if (line != VARIANT_FALSE)
+            return 2;
+        logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
+        return 1;
+    }
+    if (readPointCoordinates(centre, r.cx, r.cy, r.cz))
+        return 3;
+    r.sweep = radiansToDegrees(sweep);
+    r.start = radiansToDegrees(from);
+    r.rotation = radiansToDegrees(rotation);
+    if ((r.sweep < 0.0 && ccw) || (r.sweep > 0.0 && !ccw))
+        reverseSweepDegrees(r.sweep);
+    return 0;
+}
+
+uint32_t GeodbEllipticArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueList& pairs)
+{
+    Reading r;
+    switch (readSource(r)) {
+    case 0: break;
+    case 1: return 0;
+    case 2: {
+        GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
+        (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
+        return line.readSegment(curve, pairs);
+    }
+    default: return 1;
+    }
+    IORXArc* hostArc = nullptr;
+    if (makeHostArc(r.cx, r.cy, r.cz, r.semiMajor, r.semiMajor * r.ratio, r.start, r.sweep, r.rotation,
+                    com::Ptr<ICurve>(source_), hostArc, r.closed, r.counterClockwise))
+        return 1;
+    IORXCurve* part = hostArc;
+    const uint32_t status = joinCurves(part, curve);
+    if (part)
+        ORXPluginStatics::geometryTools()->releaseGeometry(part);
+    return status;
+}
+
+uint32_t GeodbEllipticArcSegment::readIntoFeature(IORXFeature& feature, std::string& measures,
+                                                  std::string& extra)
+{
+    Reading r;
+    switch (readSource(r)) {
+    case 0: break;
+    case 1: return 0;
+    case 2: {
+        GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
+        (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
+        return line.readIntoFeature(feature, measures, extra);
+    }
+    default: return 1;
+    }
+    if (representation_ == ArcRepresentation::PointFeature)
+        return readArcAsPointFeature(r, feature, measures);
+    return strokeArcIntoFeature(r.cx, r.cy, r.cz, r.semiMajor, r.semiMajor * r.ratio, r.start, r.sweep,
+                                r.rotation, com::Ptr<ICurve>(source_), feature, measures);
+}
+
+uint32_t GeodbEllipticArcSegment::readArcAsPointFeature(const Reading& r, IORXFeature& feature,
+                                                        std::string& measures)
+{
+    feature.setGeometryType(kORXFeaturePoint);
+    feature.addCoordinate(r.cx, r.cy, hasZ_ ? r.cz : 0.0);
+    feature.setAttribute("geodb_type", "geodb_arc");
+    feature.setAttributeReal("geodb_rotation", r.rotation);
+    feature.setAttributeReal("geodb_primary_axis", r.semiMajor);
+    feature.setAttributeReal("geodb_secondary_axis", r.semiMajor * r.ratio);
+    feature.setAttributeReal("geodb_start_angle", r.start);
+    feature.setAttributeReal("geodb_sweep_angle", r.sweep);
+    setArcEndAttributes(feature);
+    feature.setAttribute("geodb_original_arc_direction",
+                         r.counterClockwise != VARIANT_FALSE ? "counterclockwise" : "clockwise");
+    if (!hasM_)
+        return 0;
+    double fromM = kNaN;
+    double toM = kNaN;
+    if (readMeasures(fromM, toM))
+        return 1;
+    measures += doubleToString(toM) + ",";
+    return 0;
+}

@@ -1,0 +1,164 @@
+#include "geometry/geodbsegment.h"
+
+#include "geometry/geodbatomicgeometry.h"
+#include "geometry/geodbpointgeometry.h"
+
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometrycollections.h"
+#include "arcobjects/geometryfactory.h"
+#include "arcobjects/geometrysegments.h"
+#include "arcobjects/spatialreference.h"
+#include "com/variant.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometrycurves.h"
+#include "orx/iorxlogfile.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+GeodbSegment::GeodbSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
+                           uint32_t shapeFlag3)
+    : log_(log), hasM_(hasM), hasZ_(hasZ), shapeFlag3_(shapeFlag3),
+      featureType_(featureType ? featureType : "")
+{
+}
+
+GeodbSegment::GeodbSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment)
+    : log_(log), hasM_(hasM), hasZ_(hasZ), firstSegment_(firstSegment)
+{
+}
+
+GeodbSegment::~GeodbSegment() = default;
+
+uint32_t GeodbSegment::setSourceSegment(com::Ptr<ISegment> segment)
+{
+    source_ = segment;
+    return 0;
+}
+
+uint32_t GeodbSegment::setTargetGeometry(com::Ptr<IGeometry> target)
+{
+    target_ = target;
+    if (!target_)
+        return 0;
+    com::Ptr<IGeometry> geometry(target_);
+    if (geometry) {
+        com::Ptr<ISpatialReference> reference;
+        geometry->get_SpatialReference(&reference);
+        spatialReference_ = reference;
+    }
+    return 0;
+}
+
+uint32_t GeodbSegment::writePart(IORXCoordinateList& list, uint32_t index, const double* measures)
+{
+    com::Ptr<ISegment> segment;
+    if (buildSegment(list, segment, index, measures))
+        return 1;
+    return addSegmentToTarget(segment) ? 1 : 0;
+}
+
+uint32_t GeodbSegment::addSegmentToTarget(com::Ptr<ISegment> segment)
+{
+    if (!target_)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<ISegmentCollection> segments(target_);
+    com::Variant before = com::Variant::missing();
+    com::Variant after = com::Variant::missing();
+    const HRESULT hr = segments->AddSegment(segment, &before, &after);
+    if (SUCCEEDED(hr))
+        return 0;
+    return logNumberedMessage(log_, kORXError, kSegmentNotAdded, int64ToString(hr),
+                              getComErrorText(segments, ISegmentCollection::iid));
+}
+
+uint32_t GeodbSegment::pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint>& out, uint32_t index)
+{
+    out = nullptr;
+    const uint32_t count = list.count();
+    if (static_cast<uint64_t>(index) + 1 > count) {
+        ORXObsoleteStringArrayImp params;
+        params.append(uint64ToString(static_cast<uint64_t>(index) + 1).c_str());
+        params.append(uint64ToString(count).c_str());
+        if (log_)
+            log_->logMessageNumWithParams(kVertexPastEnd, params, kORXError);
+        return 1;
+    }
+    const double z = hasZ_ ? list.getZ(index) : kNaN;
+    return makePoint(list.getX(index), list.getY(index), z, out) ? 1 : 0;
+}
+
+uint32_t GeodbSegment::pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out)
+{
+    const double z = hasZ_ ? point.getZ() : kNaN;
+    return makePoint(point.getX(), point.getY(), z, out) ? 1 : 0;
+}
+
+uint32_t GeodbSegment::makePoint(double x, double y, double z, com::Ptr<IPoint>& out)
+{
+    out = createEsriObject<IPoint>(CLSID_Point);
+    if (!out)
+        throw com::ComError(E_POINTER, nullptr);
+    out->putref_SpatialReference(spatialReference_);
+    HRESULT hr = out->put_X(x);
+    if (SUCCEEDED(hr))
+        hr = out->put_Y(y);
+    if (SUCCEEDED(hr) && hasZ_) {
+        com::Ptr<IZAware> aware(out);
+        hr = aware->put_ZAware(VARIANT_TRUE);
+        if (SUCCEEDED(hr))
+            hr = out->put_Z(std::isnan(z) ? 0.0 : z);
+    }
+    if (SUCCEEDED(hr))
+        return 0;
+    return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(hr),
+                              getComErrorText(out, IPoint::iid));
+}
+
+uint32_t GeodbSegment::readPointCoordinates(IPoint* point, double& x, double& y, double& z)
+{
+    if (!point)
+        return logNumberedMessage(log_, kORXError, kMissingSegmentPoint);
+    x = y = z = kNaN;
+    point->QueryCoords(&x, &y);
+    if (hasZ_)
+        point->get_Z(&z);
+    return 0;
+}
+
+uint32_t GeodbSegment::addPointToFeature(IORXFeature& feature, IPoint* point)
+{
+    if (!point)
+        return logNumberedMessage(log_, kORXError, kMissingSegmentPoint);
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    point->QueryCoords(&x, &y);
+    if (hasZ_)
+        point->get_Z(&z);
+    feature.addCoordinate(x, y, z);
+    return 0;
+}
+
+uint32_t GeodbSegment::readMeasures(double& fromM, double& toM)
+{
+    fromM = toM = kNaN;
+    com::Ptr<ISegmentM> measures(source_);
+    if (!measures) {
+        if (log_)
+            log_->logMessageNum(kNoSegmentMeasures, kORXError);
+        return 1;
+    }
+    measures->QueryMs(&fromM, &toM);
+    return 0;
+}

@@ -1,0 +1,95 @@
+// GeodbSegment: the base of the converters of one path segment (line,
+// circular arc, elliptic arc).  Reading, one engine segment of the path
+// being walked becomes host geometry (appended to the curve being built,
+// or written as coordinates onto a feature with its measures as text).
+// Writing, one piece of host geometry becomes an engine segment appended to
+// the target path.  The base holds the log file, the Z and M flags, the
+// first-segment flag, the source segment, the target and its spatial
+// reference, and the steps every converter shares.
+#pragma once
+
+#include "geometry/igeodbgeometry.h"
+
+#include "com/ptr.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct IGeometry;
+struct IPoint;
+struct ISegment;
+struct ISpatialReference;
+class IORXCoordinateList;
+class IORXCurve;
+class IORXFeature;
+class IORXLogFile;
+class IORXPoint;
+
+inline constexpr uint32_t kMissingSegmentPoint = 901700;
+inline constexpr uint32_t kNoSegmentMeasures = 901751;
+inline constexpr uint32_t kVertexPastEnd = 901835;
+inline constexpr uint32_t kLineEndsNotSet = 901836;
+inline constexpr uint32_t kSegmentNotAdded = 901839;
+
+class GeodbSegment {
+public:
+    // Writing: segments for the named feature type.
+    GeodbSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
+                 uint32_t shapeFlag3);
+    // Reading: one segment of a path whose Z and M awareness are given.
+    GeodbSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment);
+    GeodbSegment(const GeodbSegment&) = delete;
+    GeodbSegment& operator=(const GeodbSegment&) = delete;
+    virtual ~GeodbSegment();
+
+    virtual uint32_t setSourceSegment(com::Ptr<ISegment> segment);
+    // Appends the source segment to the curve (null: the segment begins a
+    // new one, which the converter makes).
+    virtual uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) = 0;
+    // Appends the source segment's vertices to the feature and, with the M
+    // flag, its measures (each followed by a comma) to the measures text.
+    // The extra text is handed on from converter to converter untouched.
+    virtual uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) = 0;
+    virtual uint32_t setTargetGeometry(com::Ptr<IGeometry> target);
+    // Builds the segment that begins at vertex `index` and appends it.
+    // `measures` holds one value per vertex of the list, or is null.
+    virtual uint32_t writePart(IORXCoordinateList& list, uint32_t index, const double* measures);
+    virtual uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
+                                  const double* measures) = 0;
+
+protected:
+    uint32_t addSegmentToTarget(com::Ptr<ISegment> segment);
+    uint32_t pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint>& out, uint32_t index);
+    uint32_t pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out);
+    // A new engine point with the target's spatial reference; Z only with
+    // the Z flag (a NaN Z stored as 0.0).
+    uint32_t makePoint(double x, double y, double z, com::Ptr<IPoint>& out);
+    // x and y, and z with the Z flag (NaN otherwise).
+    uint32_t readPointCoordinates(IPoint* point, double& x, double& y, double& z);
+    uint32_t addPointToFeature(IORXFeature& feature, IPoint* point);
+    // The source segment's from and to measures; logs when it has none.
+    uint32_t readMeasures(double& fromM, double& toM);
+
+    IORXLogFile* log_;
+    uint32_t hasM_;
+    uint32_t hasZ_;
+    com::Ptr<ISegment> source_;
+    uint32_t firstSegment_ = 0;
+    com::Ptr<IGeometry> target_;
+    uint32_t shapeFlag3_ = 0;
+    std::string featureType_;
+    com::Ptr<ISpatialReference> spatialReference_;
+};
+
+// Angles travel in degrees on the host side and in radians in the engine.
+inline constexpr double kSegmentPi = 3.141592653589793;
+inline constexpr double kSegmentTwoPi = 6.283185307179586;
+inline double degreesToRadians(double degrees)
+{
+    return degrees * kSegmentPi / 180.0;
+}
+inline double radiansToDegrees(double radians)
+{
+    return radians * 180.0 / kSegmentPi;
+}
