@@ -135,6 +135,9 @@ function(geodb_existing_libraries out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# The interface and utility libraries, the only ones the plug-in links.
+set(GEODB_INTERFACE_LIBRARIES
+    platform_com platform_wyn platform_win platform_orx platform_arcobjects esriutils)
 # Every library of the project, lowest first.
 set(GEODB_PLATFORM_LIBRARIES
     platform_com platform_wyn platform_win platform_orx orx_host

@@ -34,5 +34,12 @@ if(_geodb2_parts)
   list(JOIN _geodb2_parts "," _geodb2_joined)
   target_link_libraries(geodb2 PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_geodb2_joined}>")
 endif()
-geodb_link_if_present(geodb2 PRIVATE ${GEODB_PLATFORM_LIBRARIES})
+# Only the interface and utility libraries: the engine's classes are found
+# through the COM class registry, which loads the engine on first use, and
+# the host's services come through the interfaces it hands over, so a call
+# into either one's internals fails to link.
+geodb_link_if_present(geodb2 PRIVATE ${GEODB_INTERFACE_LIBRARIES})
+if(TARGET com_class_registry)
+  add_dependencies(geodb2 com_class_registry)
+endif()
 target_link_options(geodb2 PRIVATE "LINKER:--version-script=${_geodb2_map}" "LINKER:--no-undefined")

@@ -4,7 +4,10 @@
 
 #include "com/unknown.h"
 
+#include <filesystem>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 inline constexpr DWORD COINIT_MULTITHREADED = 0x0;
 inline constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
@@ -17,7 +20,7 @@ inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
 inline constexpr DWORD CLSCTX_REMOTE_SERVER = 0x10;
 inline constexpr DWORD CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
 inline constexpr DWORD CLSCTX_SERVER = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
-inline constexpr DWORD CLSCTX_ALL = CLSCTX_INPROC | CLSCTX_SERVER; // 0x17
+inline constexpr DWORD CLSCTX_ALL = CLSCTX_INPROC | CLSCTX_SERVER;  // 0x17
 
 // S_OK the first time on a thread, S_FALSE when the thread is already in
 // that model (each success needs its CoUninitialize), RPC_E_CHANGED_MODE
@@ -44,6 +47,17 @@ using ClassFactory = std::function<HRESULT(REFIID riid, void** object)>;
 void registerClass(REFCLSID clsid, ClassFactory factory);
 void unregisterClass(REFCLSID clsid);
 bool isClassRegistered(REFCLSID clsid);
+// The classes registered so far, in CLSID order.
+std::vector<CLSID> registeredClasses();
+
+// The class registry file lists the library of each class that a program
+// need not link ("{CLSID} library" a line, the library relative to the
+// file); CoCreateInstance loads it on the first creation of one of its
+// classes.  The file is classes.reg beside the COM library, unless the
+// environment variable COM_CLASS_REGISTRY names one.
+inline constexpr std::string_view kClassRegistryFileName = "classes.reg";
+// Reads the registry from file from the next lookup on (tests).
+void useClassRegistryFile(const std::filesystem::path& file);
 
 // The thread's apartment: 0 when not initialised, else the COINIT model
 // with its initialisation count.
@@ -67,4 +81,4 @@ void registerClassOf(REFCLSID clsid)
     });
 }
 
-} // namespace com
+}  // namespace com
