@@ -94,10 +94,98 @@ const std::string& replacementBytes(Encoding concrete)
     }
 }
 
+bool isSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+bool isAscii(std::string_view bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Conversions whose result needs no converter: 7-bit ASCII in the encodings
+// that share it, and UTF-16 without surrogates (byte-order marks are kept as
+// characters, as the converter keeps them).  False: the converter decides.
+bool bytesToUnicodeDirectly(std::string_view bytes, Encoding concrete, std::u16string& out)
+{
+    if (concrete.code() == Encoding::Default || concrete.code() == Encoding::Windows1252) {
+        if (!isAscii(bytes))
+            return false;
+        out.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    if (concrete.code() != Encoding::Utf16LE || bytes.size() % 2 != 0)
+        return false;
+    out.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto low = static_cast<unsigned char>(bytes[2 * i]);
+        const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+        const auto unit = static_cast<char16_t>(low | (high << 8));
+        if (isSurrogate(unit))
+            return false;
+        out[i] = unit;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, char16_t unit)
+{
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        out += static_cast<char>(0xC0 | (unit >> 6));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (unit >> 12));
+        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+}
+
+bool unicodeToBytesDirectly(std::u16string_view text, Encoding concrete, std::string& out)
+{
+    out.clear();
+    switch (concrete.code()) {
+    case Encoding::Default:
+        out.reserve(text.size());
+        for (const char16_t unit : text) {
+            if (isSurrogate(unit))
+                return false;
+            appendUtf8(out, unit);
+        }
+        return true;
+    case Encoding::Windows1252:
+        out.reserve(text.size());
+        for (const char16_t unit : text) {
+            if (unit >= 0x80)
+                return false;
+            out += static_cast<char>(unit);
+        }
+        return true;
+    case Encoding::Utf16LE:
+        out.reserve(text.size() * 2);
+        for (const char16_t unit : text) {
+            if (isSurrogate(unit))
+                return false;
+            out += static_cast<char>(unit & 0xFF);
+            out += static_cast<char>(unit >> 8);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::u16string bytesToUnicode(std::string_view bytes, Encoding concrete, bool lossy)
 {
     checkLength(bytes.size());
     UConverter* conv = converterFor(concrete);
+    if (std::u16string direct; bytesToUnicodeDirectly(bytes, concrete, direct))
+        return direct;
     UErrorCode status = U_ZERO_ERROR;
     if (lossy)
         ucnv_setToUCallBack(conv, toUReplace, nullptr, nullptr, nullptr, &status);
@@ -123,6 +211,8 @@ std::string unicodeToBytes(std::u16string_view text, Encoding concrete, bool los
 {
     checkLength(text.size());
     UConverter* conv = converterFor(concrete);
+    if (std::string direct; unicodeToBytesDirectly(text, concrete, direct))
+        return direct;
     UErrorCode status = U_ZERO_ERROR;
     if (lossy)
         ucnv_setFromUCallBack(conv, fromUReplace, &replacementBytes(concrete), nullptr, nullptr, &status);

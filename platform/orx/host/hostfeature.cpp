@@ -546,13 +546,14 @@ void HostFeature::setAttributeFromString(const char* name, const IORXString& val
 int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, uint32_t length, const char* encoding)
 {
     const std::string_view data(bytes ? bytes : "", bytes ? length : 0);
-    const std::string enc = encoding ? encoding : "";
+    const std::string_view enc = encoding ? encoding : "";
     AttributeValue v;
     if (enc == "orx-binary") {
         v.type = kORXAttrBinary;
         v.bytes.assign(data);
-    } else if (isKnownEncoding(enc)) {
-        v = textValue(decodeText(data, enc), enc);
+    } else if (decodeKnownText(data, enc, v.text)) {
+        v.type = enc.empty() ? kORXAttrString : kORXAttrEncodedString;
+        v.encoding = enc;
     } else {
         return 1;
     }

@@ -16,26 +16,62 @@ wyn::ex::Encoding encodingOf(std::string_view name)
     return wyn::ex::Encoding(-1);
 }
 
+std::u16string decodeIn(std::string_view bytes, wyn::ex::Encoding encoding)
+{
+    return std::u16string(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
+}
+
+std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
+{
+    return wyn::ex::UString(text).getLossyConversion(encoding);
+}
+
+bool isAscii(std::string_view bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::u16string decodeText(std::string_view bytes, std::string_view encoding)
 {
     const wyn::ex::Encoding e = encodingOf(encoding);
-    if (!e.isKnown())
-        return std::u16string(wyn::ex::UString::lossyFrom(bytes, wyn::ex::Encoding::Default).utf16());
-    return std::u16string(wyn::ex::UString::lossyFrom(bytes, e).utf16());
+    return decodeIn(bytes, e.isKnown() ? e : wyn::ex::Encoding::Default);
 }
 
 std::string encodeText(std::u16string_view text, std::string_view encoding)
 {
-    wyn::ex::Encoding e = encodingOf(encoding);
-    if (!e.isKnown())
-        e = wyn::ex::Encoding::Default;
-    return wyn::ex::UString(text).getLossyConversion(e);
+    const wyn::ex::Encoding e = encodingOf(encoding);
+    return encodeIn(text, e.isKnown() ? e : wyn::ex::Encoding::Default);
 }
 
-std::string systemToUtf8(std::string_view bytes) { return toUtf8(fromSystem(bytes)); }
-std::string utf8ToSystem(std::string_view bytes) { return toSystem(fromUtf8(bytes)); }
+bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16string& text)
+{
+    const auto e = wyn::ex::Encoding::byName(encoding);
+    if (!e)
+        return false;
+    text = decodeIn(bytes, *e);
+    return true;
+}
+
+std::u16string fromSystem(std::string_view bytes) { return decodeIn(bytes, wyn::ex::Encoding::System); }
+std::string toSystem(std::u16string_view text) { return encodeIn(text, wyn::ex::Encoding::System); }
+std::u16string fromUtf8(std::string_view bytes) { return decodeIn(bytes, wyn::ex::Encoding::Default); }
+std::string toUtf8(std::u16string_view text) { return encodeIn(text, wyn::ex::Encoding::Default); }
+
+// ASCII is the same in both.
+std::string systemToUtf8(std::string_view bytes)
+{
+    return isAscii(bytes) ? std::string(bytes) : toUtf8(fromSystem(bytes));
+}
+
+std::string utf8ToSystem(std::string_view bytes)
+{
+    return isAscii(bytes) ? std::string(bytes) : toSystem(fromUtf8(bytes));
+}
 
 bool isKnownEncoding(std::string_view encoding) { return wyn::ex::Encoding::byName(encoding).has_value(); }
 

@@ -14,10 +14,13 @@ namespace orxhost {
 std::u16string decodeText(std::string_view bytes, std::string_view encoding);
 std::string encodeText(std::u16string_view text, std::string_view encoding);
 
-inline std::u16string fromSystem(std::string_view bytes) { return decodeText(bytes, "system"); }
-inline std::string toSystem(std::u16string_view text) { return encodeText(text, "system"); }
-inline std::u16string fromUtf8(std::string_view bytes) { return decodeText(bytes, "utf-8"); }
-inline std::string toUtf8(std::u16string_view text) { return encodeText(text, "utf-8"); }
+// As decodeText, false (and `text` untouched) for an unknown encoding name.
+bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16string& text);
+
+std::u16string fromSystem(std::string_view bytes);
+std::string toSystem(std::u16string_view text);
+std::u16string fromUtf8(std::string_view bytes);
+std::string toUtf8(std::u16string_view text);
 std::string systemToUtf8(std::string_view bytes);
 std::string utf8ToSystem(std::string_view bytes);
 
