@@ -176,8 +176,9 @@ int Translation::read(std::ostream& features)
         status = fail("could not open " + options_.source.dataset + " for reading");
     } else {
         Progress progress(messages_, "features read");
+        orxhost::FeatureLineWriter lines;
         status = readEach(*reader, *feature, progress, [&] {
-            features << orxhost::featureToJsonLine(*feature) << '\n';
+            features << lines.line(*feature) << '\n';
             return 0;
         });
         progress.finish();

@@ -104,7 +104,7 @@ uint32_t FeatureFileWriter::write(IORXFeature& feature)
 {
     if (!out_.is_open())
         return fail("it is not open");
-    out_ << featureToJsonLine(feature) << '\n';
+    out_ << lines_.line(feature) << '\n';
     if (!out_)
         return fail("writing failed");
     ++written_;

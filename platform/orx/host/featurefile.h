@@ -3,6 +3,7 @@
 // format of that kind, so a session can open them by name.
 #pragma once
 
+#include "orx/host/featurejson.h"
 #include "orx/iorxformat.h"
 
 #include <cstdint>
@@ -59,6 +60,7 @@ private:
     IORXLogFile* log_;
     std::string path_;
     std::ofstream out_;
+    FeatureLineWriter lines_;
     uint64_t written_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #define ORXHOST_HAVE_GEOMETRY_JSON 1
 #endif
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -249,6 +250,18 @@ bool valueFromJson(const Json& j, AttributeValue& v, std::string& error)
     return false;
 }
 
+Json partsToJson(const std::vector<ShapePart>& shapeParts)
+{
+    Json parts = Json::array();
+    for (const ShapePart& p : shapeParts) {
+        Json rings = Json::array();
+        for (const auto& [first, count] : p.rings)
+            rings.push_back(Json::array({first, count}));
+        parts.push_back(Json{{"type", p.type}, {"rings", std::move(rings)}});
+    }
+    return parts;
+}
+
 Json shapeToJson(const ClassicShape& s)
 {
     Json vertices = Json::array();
@@ -259,16 +272,8 @@ Json shapeToJson(const ClassicShape& s)
         vertices.push_back(std::move(p));
     }
     Json out{{"type", s.type}, {"dimension", s.dimension}, {"vertices", std::move(vertices)}};
-    if (!s.parts.empty()) {
-        Json parts = Json::array();
-        for (const ShapePart& p : s.parts) {
-            Json rings = Json::array();
-            for (const auto& [first, count] : p.rings)
-                rings.push_back(Json::array({first, count}));
-            parts.push_back(Json{{"type", p.type}, {"rings", std::move(rings)}});
-        }
-        out["parts"] = std::move(parts);
-    }
+    if (!s.parts.empty())
+        out["parts"] = partsToJson(s.parts);
     return out;
 }
 
@@ -429,9 +434,260 @@ bool featureFromJson(const Json& json, IORXFeature& feature, std::string& error)
     return true;
 }
 
+namespace {
+
+std::string dumped(const Json& json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool isAscii(std::string_view bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(std::u16string_view text)
+{
+    for (const char16_t c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+// One ASCII character of a JSON string, escaped as the document's dump
+// escapes it.
+void appendEscaped(std::string& out, char c)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\t': out += "\\t"; return;
+    case '\n': out += "\\n"; return;
+    case '\f': out += "\\f"; return;
+    case '\r': out += "\\r"; return;
+    default:
+        break;
+    }
+    if (static_cast<unsigned char>(c) < 0x20) {
+        out += "\\u00";
+        out += kHex[(c >> 4) & 0xF];
+        out += kHex[c & 0xF];
+        return;
+    }
+    out += c;
+}
+
+// A UTF-8 text as a JSON string; text beyond ASCII (and any invalid byte
+// in it) is left to the document's own escaping.
+void appendString(std::string& out, std::string_view utf8)
+{
+    if (!isAscii(utf8)) {
+        out += dumped(Json(std::string(utf8)));
+        return;
+    }
+    out += '"';
+    for (const char c : utf8)
+        appendEscaped(out, c);
+    out += '"';
+}
+
+void appendString(std::string& out, std::u16string_view text)
+{
+    if (!isAscii(text)) {
+        appendString(out, std::string_view(toUtf8(text)));
+        return;
+    }
+    out += '"';
+    for (const char16_t c : text)
+        appendEscaped(out, static_cast<char>(c));
+    out += '"';
+}
+
+void appendSystemString(std::string& out, std::string_view text)
+{
+    if (isAscii(text))
+        appendString(out, text);
+    else
+        appendString(out, std::string_view(systemToUtf8(text)));
+}
+
+template <class Integer>
+void appendInteger(std::string& out, Integer value)
+{
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end);
+}
+
+void appendReal(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        out += "\"NaN\"";
+    } else if (std::isinf(value)) {
+        out += value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    } else {
+        char buffer[64];
+        out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value));
+    }
+}
+
+// {"<type name>": followed by the value and the closing brace.
+void appendTyped(std::string& out, ORXAttributeType type)
+{
+    out += "{\"";
+    out += attributeTypeName(type);
+    out += "\":";
+}
+
+void appendValue(std::string& out, const AttributeValue& v)
+{
+    if (v.isNull) {
+        out += "{\"null\":\"";
+        out += attributeTypeName(v.type);
+        out += "\"}";
+        return;
+    }
+    switch (v.type) {
+    case kORXAttrString:
+        appendString(out, std::u16string_view(v.text));
+        return;
+    case kORXAttrEncodedString:
+        out += "{\"text\":";
+        appendString(out, std::u16string_view(v.text));
+        out += ",\"encoding\":";
+        appendString(out, std::string_view(v.encoding));
+        out += '}';
+        return;
+    case kORXAttrBinary:
+        out += "{\"binary\":\"";
+        out += toBase64(v.bytes);
+        out += "\"}";
+        return;
+    case kORXAttrBoolean:
+        out += v.integer != 0 ? "{\"boolean\":true}" : "{\"boolean\":false}";
+        return;
+    case kORXAttrReal32:
+    case kORXAttrReal64:
+        appendTyped(out, v.type);
+        appendReal(out, v.real);
+        break;
+    default:
+        appendTyped(out, v.type);
+        if (v.isUnsigned())
+            appendInteger(out, v.unsignedInteger);
+        else
+            appendInteger(out, v.integer);
+        break;
+    }
+    out += '}';
+}
+
+void appendShape(std::string& out, const ClassicShape& s)
+{
+    out += "{\"type\":";
+    appendInteger(out, s.type);
+    out += ",\"dimension\":";
+    appendInteger(out, s.dimension);
+    out += ",\"vertices\":[";
+    for (std::size_t i = 0; i < s.vertices.size(); ++i) {
+        const ShapeVertex& v = s.vertices[i];
+        out += i ? ",[" : "[";
+        appendReal(out, v.x);
+        out += ',';
+        appendReal(out, v.y);
+        if (s.dimension == 3) {
+            out += ',';
+            if (std::isnan(v.z))
+                out += "null";
+            else
+                appendReal(out, v.z);
+        }
+        out += ']';
+    }
+    out += ']';
+    if (!s.parts.empty()) {
+        out += ",\"parts\":";
+        out += dumped(partsToJson(s.parts));
+    }
+    out += '}';
+}
+
+} // namespace
+
 std::string featureToJsonLine(const IORXFeature& feature)
 {
-    return featureToJson(feature).dump(-1, ' ', false, Json::error_handler_t::replace);
+    FeatureLineWriter writer;
+    return writer.line(feature);
+}
+
+std::vector<FeatureLineWriter::Key>& FeatureLineWriter::keysOf(const std::string& featureType)
+{
+    if (!lastKeys_ || featureType != lastType_) {
+        lastKeys_ = &types_[featureType];
+        lastType_ = featureType;
+    }
+    return *lastKeys_;
+}
+
+// System texts become UTF-8 without loss, so the feature's distinct names
+// stay distinct keys.
+void FeatureLineWriter::appendAttributes(const HostFeature& feature, std::vector<Key>& keys)
+{
+    const auto& attributes = feature.attributes();
+    if (keys.size() < attributes.size())
+        keys.resize(attributes.size());
+    line_ += '{';
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        Key& key = keys[i];
+        if (key.text.empty() || key.name != attributes[i].name) {
+            key.name = attributes[i].name;
+            key.text.clear();
+            appendSystemString(key.text, key.name);
+            key.text += ':';
+        }
+        if (i)
+            line_ += ',';
+        line_ += key.text;
+        appendValue(line_, attributes[i].value);
+    }
+    line_ += '}';
+}
+
+const std::string& FeatureLineWriter::line(const IORXFeature& feature)
+{
+    line_.clear();
+    const auto* host = dynamic_cast<const HostFeature*>(&feature);
+    if (!host) {
+        line_ = dumped(featureToJson(feature));
+        return line_;
+    }
+    line_ += "{\"feature_type\":";
+    appendSystemString(line_, feature.getFeatureType());
+    if (*feature.getCoordSys()) {
+        line_ += ",\"coordinate_system\":";
+        appendSystemString(line_, feature.getCoordSys());
+    }
+    if (!host->geometryTextAttributes().empty()) {
+        line_ += ",\"geometry_text_attributes\":";
+        line_ += dumped(Json(host->geometryTextAttributes()));
+    }
+    const ClassicShape& s = host->shape();
+    if (!s.vertices.empty() || s.type != kORXFeatureNone) {
+        line_ += ",\"shape\":";
+        appendShape(line_, s);
+    }
+    line_ += ",\"attributes\":";
+    appendAttributes(*host, keysOf(host->getFeatureType()));
+    line_ += ",\"geometry\":";
+    const IORXGeometry* g = feature.getGeometryConst();
+    line_ += g ? dumped(geometryJson(*g)) : "null";
+    line_ += '}';
+    return line_;
 }
 
 bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::string& error)

@@ -25,6 +25,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class IORXFeature;
 class IORXGeometry;
@@ -33,12 +35,38 @@ namespace orxhost {
 
 using Json = nlohmann::ordered_json;
 
+class HostFeature;
+
 Json featureToJson(const IORXFeature& feature);
 // Fills `feature` (after reset); false with a description in `error` when
 // the object is not a feature.
 bool featureFromJson(const Json& json, IORXFeature& feature, std::string& error);
 
 std::string featureToJsonLine(const IORXFeature& feature);
+
+// Writes features as lines of featureToJson's text without building the
+// document: each line is appended to one buffer that is reused, and the
+// attribute names of a feature type are converted once.
+class FeatureLineWriter {
+public:
+    // The feature's line, without the line end; valid until the next call.
+    const std::string& line(const IORXFeature& feature);
+
+private:
+    // One attribute name as the last feature of its type had it.
+    struct Key {
+        std::string name;  // as the feature holds it (system encoding)
+        std::string text;  // the quoted, escaped UTF-8 name and the colon
+    };
+
+    void appendAttributes(const HostFeature& feature, std::vector<Key>& keys);
+    std::vector<Key>& keysOf(const std::string& featureType);
+
+    std::string line_;
+    std::unordered_map<std::string, std::vector<Key>> types_;
+    std::string lastType_;
+    std::vector<Key>* lastKeys_ = nullptr;
+};
 bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::string& error);
 
 // The geometry text form of features: the geometry's JSON.  Null (and an

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace orxhost {
 namespace {
@@ -71,6 +73,77 @@ TEST(FeatureJson, NullsOfTheReadersCodesKeepTheirTypes)
         f.setAttributeNull("v", c.code);
         EXPECT_NE(featureToJsonLine(f).find(c.json), std::string::npos) << c.code << ": " << featureToJsonLine(f);
     }
+}
+
+std::string documentText(const IORXFeature& feature)
+{
+    return featureToJson(feature).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The line writer gives the document's text for every feature, the same
+// writer used again and again as a reader's features pass through it.
+TEST(FeatureJson, LinesAreTheDocumentsText)
+{
+    std::vector<std::unique_ptr<HostFeature>> features;
+    auto add = [&](const char* type) -> HostFeature& {
+        features.push_back(std::make_unique<HostFeature>());
+        features.back()->setFeatureType(type);
+        return *features.back();
+    };
+    {
+        HostFeature& f = add("wells");
+        f.setCoordSys("EPSG:4326");
+        f.setAttribute("quote", "say \"hi\" \\ back\tslash\n\r\b\f\x01\x1f\x7f");
+        f.setAttribute("accent", "Z\xF6e");  // system encoding
+        const std::string wide("Z\0\xEB\0\x3D\xD8\x00\xDE\x00\xD8", 10);  // with a pair and a lone surrogate
+        f.setAttributeEncoded("wide", wide.data(), static_cast<uint32_t>(wide.size()), "utf-16le");
+        const std::string badUtf8("a\xC3\x28b");
+        f.setAttributeEncoded("bad", badUtf8.data(), static_cast<uint32_t>(badUtf8.size()), "utf-8");
+        for (const double v : {0.0, -0.0, 1e21, 1e-7, 123456789012345678.0, 5e-324, 0.1 + 0.2, -2.5, std::nan(""),
+                               HUGE_VAL, -HUGE_VAL})
+            f.setAttributeReal(("r" + std::to_string(f.getAttributeCount())).c_str(), v);
+        f.setAttributeFloat("single", 0.1f);
+        f.setAttributeInt64("min", INT64_MIN);
+        f.setAttributeUInt8("u8", 255);
+        f.setAttributeBool("no", false);
+        f.setAttributeNull("gone", kORXAttrInt16);
+        f.setAttributeEncoded("empty", "", 0, "orx-binary");
+        f.setDimension(3);
+        f.setGeometryType(kORXFeaturePoint);
+        f.addCoordinate(8.5, -47.25, std::nan(""));
+    }
+    {
+        HostFeature& f = add("wells");  // the same names, other values
+        f.setAttribute("quote", "plain");
+        f.setAttribute("accent", "");
+    }
+    {
+        HostFeature& f = add("wells");  // fewer names, then more again
+        f.setAttribute("accent", "x");
+    }
+    {
+        HostFeature& f = add("wells");
+        f.setAttribute("accent", "x");
+        f.setAttribute("quote", "y");
+        f.setAttributeInt("count", 3);
+    }
+    {
+        HostFeature& f = add("Stra\xDFen");  // a type and names beyond ASCII
+        f.setCoordSys("\xC4quator");
+        f.setAttribute("L\xE4nge", "1");
+        f.declareGeometryTextAttribute("leader");
+        f.setGeometryType(kORXFeatureArea);
+        f.addCoordinate(0, 0, 0);
+        f.addCoordinate(1, 0, 0);
+        f.addCoordinate(1, 1, 0);
+    }
+    add("bare");
+
+    FeatureLineWriter writer;
+    for (const auto& f : features)
+        EXPECT_EQ(writer.line(*f), documentText(*f));
+    for (auto it = features.rbegin(); it != features.rend(); ++it)
+        EXPECT_EQ(writer.line(**it), documentText(**it));
 }
 
 TEST(FeatureJson, BareValuesTakeTheirNaturalTypes)
