@@ -235,10 +235,16 @@ bool valueFromJson(const Json& j, AttributeValue& v, std::string& error)
     const int32_t t = attributeTypeFromName(key);
     if (t == kORXAttrReal32 || t == kORXAttrReal64) {
         v.type = static_cast<ORXAttributeType>(t);
-        if (realFromJson(x, v.real))
-            return true;
-        error = "`" + key + "' value is not a number";
-        return false;
+        if (!realFromJson(x, v.real)) {
+            error = "`" + key + "' value is not a number";
+            return false;
+        }
+        // Infinity is written as such; a finite number must fit the type.
+        if (t == kORXAttrReal32 && std::isfinite(v.real) && std::fabs(v.real) > std::numeric_limits<float>::max()) {
+            error = "`" + key + "' value is out of the range of its type";
+            return false;
+        }
+        return true;
     }
     if (isIntegerAttributeType(t)) {
         if (integerFits(static_cast<ORXAttributeType>(t), x, v))
@@ -690,11 +696,61 @@ const std::string& FeatureLineWriter::line(const IORXFeature& feature)
     return line_;
 }
 
+namespace {
+
+// Deeper than any feature or geometry of the host's model nests.
+constexpr int kMaxNesting = 256;
+
+// Whether the text nests arrays and objects deeper than kMaxNesting: looked
+// at before parsing, so that no depth of input can exhaust the stack of the
+// parser or of the code walking its result.
+bool nestsTooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Parses one JSON text; on failure error holds the parser's own account.
+bool parseJson(std::string_view text, Json& out, std::string& error)
+{
+    if (nestsTooDeep(text)) {
+        error = "the JSON text nests deeper than " + std::to_string(kMaxNesting) + " levels";
+        return false;
+    }
+    try {
+        out = Json::parse(text.begin(), text.end());
+        return true;
+    } catch (const Json::parse_error& e) {
+        const std::string what = e.what();
+        const size_t at = what.find("parse error");
+        error = at == std::string::npos ? what : what.substr(at);
+        return false;
+    }
+}
+
+} // namespace
+
 bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::string& error)
 {
-    Json j = Json::parse(line.begin(), line.end(), nullptr, false);
-    if (j.is_discarded()) {
-        error = "not a JSON object";
+    Json j;
+    if (!parseJson(line, j, error)) {
         feature.reset();
         return false;
     }
@@ -705,8 +761,10 @@ std::string geometryText(const IORXGeometry& geometry) { return geometryJson(geo
 
 IORXGeometry* geometryFromText(const std::string& text, std::string& error)
 {
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || j.is_null()) {
+    Json j;
+    if (!parseJson(text, j, error))
+        return nullptr;
+    if (j.is_null()) {
         error = "not a geometry";
         return nullptr;
     }

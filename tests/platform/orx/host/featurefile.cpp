@@ -67,7 +67,9 @@ TEST_F(FeatureFileTest, MalformedLineNamesTheLineAndReadingGoesOn)
     uint32_t end = 0;
     EXPECT_EQ(reader.read(f, end), 0u);
     EXPECT_EQ(reader.read(f, end), uint32_t(kMsgFeatureFileBadLine));
-    EXPECT_TRUE(test::logged(log, kMsgFeatureFileBadLine, kORXError, {path, "3", "not a JSON object"}));
+    EXPECT_TRUE(test::logged(log, kMsgFeatureFileBadLine, kORXError, {path, "3",
+                              "parse error at line 1, column 17: syntax error while parsing value - unexpected end "
+                              "of input; expected '[', '{', or a literal"}));
     EXPECT_EQ(reader.read(f, end), uint32_t(kMsgFeatureFileBadLine));
     EXPECT_TRUE(test::logged(log, kMsgFeatureFileBadLine, kORXError,
                              {path, "4", "attribute `x': `int8' value is not an integer of that range"}));

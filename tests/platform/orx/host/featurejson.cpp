@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -166,7 +167,9 @@ TEST(FeatureJson, MalformedFeaturesAreRefusedWithAReason)
         const char* line;
         const char* reason;
     } cases[] = {
-        {"not json", "not a JSON object"},
+        {"not json", "parse error at line 1, column 2: syntax error while parsing value"},
+        {R"({"attributes":{"x":)", "parse error at line 1, column 20: syntax error while parsing value"},
+        {R"({"attributes":{"x":{"real32":1e300}}})", "attribute `x': `real32' value is out of the range of its type"},
         {"[1,2]", "a feature is a JSON object"},
         {R"({"feature_type":3})", "\"feature_type\" must be a string"},
         {R"({"attributes":{"x":{"int8":300}}})", "attribute `x': `int8' value is not an integer of that range"},
@@ -184,8 +187,23 @@ TEST(FeatureJson, MalformedFeaturesAreRefusedWithAReason)
         f.setAttribute("old", "1");
         std::string error;
         EXPECT_FALSE(featureFromJsonLine(c.line, f, error)) << c.line;
-        EXPECT_EQ(error, c.reason) << c.line;
+        EXPECT_EQ(error.substr(0, std::strlen(c.reason)), c.reason) << c.line;
     }
+}
+
+TEST(FeatureJson, NestingIsLimitedWhileParsing)
+{
+    for (size_t depth : {300u, 1000000u}) {
+        std::string line = R"({"geometry":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+        HostFeature f;
+        std::string error;
+        EXPECT_FALSE(featureFromJsonLine(line, f, error));
+        EXPECT_EQ(error, "the JSON text nests deeper than 256 levels");
+    }
+    // Brackets inside texts are no nesting.
+    HostFeature f;
+    std::string error;
+    EXPECT_TRUE(featureFromJsonLine(R"({"attributes":{"x":")" + std::string(1000, '[') + R"("}})", f, error)) << error;
 }
 
 } // namespace
