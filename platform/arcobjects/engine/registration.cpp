@@ -1,6 +1,7 @@
 // The engine's classes, known to CoCreateInstance from the moment the
 // library is loaded.
 #include "arcobjects/domain.h"
+#include "arcobjects/engine/annotationobjects.h"
 #include "arcobjects/engine/dimensionobjects.h"
 #include "arcobjects/engine/domainobject.h"
 #include "arcobjects/engine/enterprisefactory.h"
@@ -47,6 +48,7 @@ struct Registration {
         com::registerClass(CLSID_CodedValueDomain, factoryOf<DomainObject>(esriDTCodedValue));
         com::registerClass(CLSID_RangeDomain, factoryOf<DomainObject>(esriDTRange));
         com::registerClass(CLSID_DimensionShape, factoryOf<DimensionShape>());
+        registerAnnotationClasses();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "arcobjects/engine/rowobject.h"
 
+#include "arcobjects/engine/annotationobjects.h"
 #include "arcobjects/engine/dimensionobjects.h"
 
 #include "arcobjects/engine/engineerror.h"
@@ -46,6 +47,16 @@ HRESULT Row::QueryInterface(REFIID riid, void** out)
         }
         AOE_CHECK_OUT(out);
         return com::make<DimensionFeature>(com::Ptr<IRowBuffer>(static_cast<IFeature*>(this)))
+            ->QueryInterface(riid, out);
+    }
+    if (feature && (riid == IID_IAnnotationFeature || riid == IID_IAnnotationFeature2)) {
+        if (schema_->featureType != esriFTAnnotation) {
+            if (out)
+                *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AOE_CHECK_OUT(out);
+        return com::make<AnnotationFeature>(com::Ptr<IRowBuffer>(static_cast<IFeature*>(this)))
             ->QueryInterface(riid, out);
     }
     return Base::QueryInterface(riid, out);

@@ -85,3 +85,75 @@ inline double real(const IORXFeature& feature, const char* name)
 }
 
 }  // namespace annotest
+
+#include "arcobjects/annotation.h"
+
+namespace annotest {
+
+// A classic annotation class in no coordinate system, whose reference
+// scale is in the given units, holding the two text symbols given.
+inline com::Ptr<IFeatureClass> makeAnnotationClass(IWorkspace* workspace, const std::u16string& name,
+                                                   double referenceScale, LONG units,
+                                                   const std::string& symbols)
+{
+    std::vector<FieldSpec> specs{{kAnnoFeatureIdField, esriFieldTypeInteger},
+                                 {kAnnoClassIdField, esriFieldTypeInteger},
+                                 {kAnnoSymbolIdField, esriFieldTypeInteger},
+                                 {kAnnoStatusField, esriFieldTypeSmallInteger},
+                                 {kAnnoElementField, esriFieldTypeBlob}};
+    com::Ptr<IFeatureClass> annotation = makeClassOfType(workspace, name, esriFTAnnotation, specs, nullptr,
+                                                         kAnnotationFeatureClsid, kAnnotationExtensionClsid);
+    com::Ptr<IPropertySet> properties = create<IPropertySet>(CLSID_PropertySet);
+    properties->SetProperty(bstr(kAnnoReferenceScaleProperty).get(), com::Variant(referenceScale));
+    properties->SetProperty(bstr(kAnnoReferenceScaleUnitsProperty).get(),
+                            com::Variant(static_cast<int32_t>(units)));
+    properties->SetProperty(bstr(kAnnoSymbolsProperty).get(),
+                            com::Variant(std::u16string_view(u16(symbols))));
+    com::Ptr<IUID> extension = create<IUID>(CLSID_UID);
+    extension->put_Value(com::Variant(std::u16string_view(u16(kAnnotationExtensionClsid))));
+    EXPECT_EQ(com::Ptr<IClassSchemaEdit>(annotation)->AlterClassExtensionCLSID(extension, properties), S_OK);
+    return annotation;
+}
+
+inline com::Ptr<IColor> rgb(LONG red, LONG green, LONG blue)
+{
+    com::Ptr<IColor> color = create<IColor>(CLSID_RgbColor);
+    color->put_RGB(red | (green << 8) | (blue << 16));
+    return color;
+}
+
+inline com::Ptr<ITextSymbol> textSymbol(double size, bool bold, LONG horizontal, LONG vertical)
+{
+    com::Ptr<ITextSymbol> symbol = create<ITextSymbol>(CLSID_TextSymbol);
+    com::Ptr<IFont> font = create<IFont>(CLSID_StdFont);
+    font->put_Size(CY{static_cast<int64_t>(size * 10000)});
+    font->put_Bold(bold ? TRUE : FALSE);
+    symbol->put_Font(font);
+    symbol->put_Size(size);
+    symbol->put_HorizontalAlignment(horizontal);
+    symbol->put_VerticalAlignment(vertical);
+    return symbol;
+}
+
+// Stores an annotation row holding a text element.
+inline LONG storeText(IFeatureClass* annotation, const std::u16string& text, ITextSymbol* symbol,
+                      IGeometry* where, LONG symbolId, LONG linkedId = -1)
+{
+    com::Ptr<ITextElement> element = create<ITextElement>(CLSID_TextElement);
+    element->put_Text(bstr(text).get());
+    element->put_Symbol(symbol);
+    com::Ptr<IElement>(element)->put_Geometry(where);
+    com::Ptr<ISymbolCollectionElement>(element)->put_SymbolID(symbolId);
+    com::Ptr<IFeature> row;
+    EXPECT_EQ(annotation->CreateFeature(&row), S_OK);
+    com::Ptr<IAnnotationFeature> feature(row);
+    EXPECT_EQ(feature->put_Annotation(com::Ptr<IElement>(element)), S_OK);
+    EXPECT_EQ(feature->put_LinkedFeatureID(linkedId), S_OK);
+    EXPECT_EQ(com::Ptr<IAnnotationFeature2>(row)->put_AnnotationClassID(0), S_OK);
+    EXPECT_EQ(row->Store(), S_OK);
+    LONG oid = 0;
+    row->get_OID(&oid);
+    return oid;
+}
+
+}  // namespace annotest

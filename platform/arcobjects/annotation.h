@@ -1,0 +1,320 @@
+// Classic annotation: text elements with their text symbols, fonts,
+// colours and callouts, the text path that lays characters along a
+// baseline, and the annotation feature and class extension that hold them.
+// Lengths on the page are in points; the display transformation turns them
+// into map units at the class's reference scale.
+#pragma once
+
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometrycollections.h"
+#include "win/gdi.h"
+#include "win/olefont.h"
+
+struct IColor : IUnknown {
+    static constexpr IID iid = com::makeGuid("7EE9C496-D123-11D0-8383-080009B996CC");
+    // Red in the lowest byte, then green and blue.
+    virtual HRESULT get_RGB(LONG* rgb) = 0;
+    virtual HRESULT put_RGB(LONG rgb) = 0;
+};
+
+struct IDisplayTransformation : IUnknown {
+    static constexpr IID iid = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C01");
+    virtual HRESULT FromPoints(double points, double* mapUnits) = 0;
+    virtual HRESULT get_ReferenceScale(double* scale) = 0;
+    // Pixels per inch of the display.
+    virtual HRESULT get_Resolution(double* dpi) = 0;
+};
+
+struct IDisplay : IUnknown {
+    static constexpr IID iid = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C02");
+    virtual HRESULT get_DisplayTransformation(IDisplayTransformation** transformation) = 0;
+};
+
+// The display an annotation class draws on.
+struct IAnnoClassDisplay : IUnknown {
+    static constexpr IID iid = com::makeGuid("129B8BF2-5D9D-45AE-864C-876F930A8CFB");
+    virtual HRESULT get_Display(IDisplay** display) = 0;
+};
+
+struct ISymbol : IUnknown {
+    static constexpr IID iid = com::makeGuid("7914E5F9-C892-11D0-8BB6-080009EE4E41");
+    // The outline the symbol draws around a geometry, as a polygon.
+    virtual HRESULT QueryBoundary(HDC context, IDisplayTransformation* transformation, IGeometry* geometry,
+                                  IPolygon* boundary) = 0;
+};
+
+struct ILineSymbol : IUnknown {
+    static constexpr IID iid = com::makeGuid("7914E5FB-C892-11D0-8BB6-080009EE4E41");
+    virtual HRESULT get_Width(double* points) = 0;
+    virtual HRESULT put_Width(double points) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+    virtual HRESULT put_Color(IColor* color) = 0;
+};
+
+// What a formatted text symbol draws behind its text.
+struct ITextBackground : IUnknown {
+    static constexpr IID iid = com::makeGuid("B65A3E70-2993-11D1-9A43-0080C7EC5C96");
+};
+
+struct ICallout : IUnknown {
+    static constexpr IID iid = com::makeGuid("C8D09ED0-4FBB-11D1-9A72-0080C7EC5C96");
+    virtual HRESULT get_AnchorPoint(IPoint** anchor) = 0;
+    virtual HRESULT put_AnchorPoint(IPoint* anchor) = 0;
+    virtual HRESULT get_LeaderTolerance(double* points) = 0;
+    virtual HRESULT put_LeaderTolerance(double points) = 0;
+};
+
+struct ITextMargins : IUnknown {
+    static constexpr IID iid = com::makeGuid("C8D09ED4-4FBB-11D1-9A72-0080C7EC5C96");
+    virtual HRESULT get_LeftMargin(double* points) = 0;
+    virtual HRESULT get_RightMargin(double* points) = 0;
+    virtual HRESULT get_TopMargin(double* points) = 0;
+    virtual HRESULT get_BottomMargin(double* points) = 0;
+    virtual HRESULT PutMargins(double left, double top, double right, double bottom) = 0;
+};
+
+struct ILineCallout : IUnknown {
+    static constexpr IID iid = com::makeGuid("C8D09ED1-4FBB-11D1-9A72-0080C7EC5C96");
+    virtual HRESULT get_Gap(double* points) = 0;
+    virtual HRESULT put_Gap(double points) = 0;
+    virtual HRESULT get_Style(LONG* style) = 0;
+    virtual HRESULT put_Style(LONG style) = 0;
+    virtual HRESULT get_LeaderLine(ILineSymbol** symbol) = 0;
+    virtual HRESULT put_LeaderLine(ILineSymbol* symbol) = 0;
+    virtual HRESULT get_AccentBar(ILineSymbol** symbol) = 0;
+    virtual HRESULT put_AccentBar(ILineSymbol* symbol) = 0;
+};
+
+struct ISimpleLineCallout : IUnknown {
+    static constexpr IID iid = com::makeGuid("AD134202-770B-47AB-80BD-E3457C5E3168");
+    virtual HRESULT get_LineGeometry(IPolyline** line) = 0;
+    virtual HRESULT put_LineGeometry(IPolyline* line) = 0;
+    virtual HRESULT get_LineSymbol(ILineSymbol** symbol) = 0;
+    virtual HRESULT put_LineSymbol(ILineSymbol* symbol) = 0;
+};
+
+struct IBalloonCallout : IUnknown {
+    static constexpr IID iid = com::makeGuid("C8D09ED3-4FBB-11D1-9A72-0080C7EC5C96");
+    virtual HRESULT get_Style(LONG* style) = 0;
+    virtual HRESULT put_Style(LONG style) = 0;
+};
+
+struct ITextPath;
+
+struct ITextSymbol : IUnknown {
+    static constexpr IID iid = com::makeGuid("A80B5E91-7F9C-11D0-9410-080009EEBECB");
+    virtual HRESULT get_Color(IColor** color) = 0;
+    virtual HRESULT put_Color(IColor* color) = 0;
+    virtual HRESULT get_Font(IFont** font) = 0;
+    virtual HRESULT put_Font(IFont* font) = 0;
+    virtual HRESULT get_Size(double* points) = 0;
+    virtual HRESULT put_Size(double points) = 0;
+    virtual HRESULT get_Angle(double* degrees) = 0;
+    virtual HRESULT put_Angle(double degrees) = 0;
+    virtual HRESULT get_HorizontalAlignment(LONG* alignment) = 0;
+    virtual HRESULT put_HorizontalAlignment(LONG alignment) = 0;
+    virtual HRESULT get_VerticalAlignment(LONG* alignment) = 0;
+    virtual HRESULT put_VerticalAlignment(LONG alignment) = 0;
+    virtual HRESULT get_Text(BSTR* text) = 0;
+    virtual HRESULT put_Text(BSTR text) = 0;
+};
+
+struct ISimpleTextSymbol : IUnknown {
+    static constexpr IID iid = com::makeGuid("A80B5E8C-7F9C-11D0-9410-080009EEBECB");
+    virtual HRESULT get_BreakCharacter(LONG* character) = 0;
+    virtual HRESULT put_BreakCharacter(LONG character) = 0;
+    virtual HRESULT get_Clip(VARIANT_BOOL* clip) = 0;
+    virtual HRESULT put_Clip(VARIANT_BOOL clip) = 0;
+    virtual HRESULT get_XOffset(double* points) = 0;
+    virtual HRESULT put_XOffset(double points) = 0;
+    virtual HRESULT get_YOffset(double* points) = 0;
+    virtual HRESULT put_YOffset(double points) = 0;
+    virtual HRESULT get_RightToLeft(VARIANT_BOOL* rightToLeft) = 0;
+    virtual HRESULT put_RightToLeft(VARIANT_BOOL rightToLeft) = 0;
+    virtual HRESULT get_TextPath(ITextPath** path) = 0;
+    virtual HRESULT put_TextPath(ITextPath* path) = 0;
+};
+
+struct IFormattedTextSymbol : IUnknown {
+    static constexpr IID iid = com::makeGuid("B65A3E72-2993-11D1-9A43-0080C7EC5C96");
+    virtual HRESULT get_Leading(double* points) = 0;
+    virtual HRESULT put_Leading(double points) = 0;
+    virtual HRESULT get_CharacterSpacing(double* spacing) = 0;
+    virtual HRESULT put_CharacterSpacing(double spacing) = 0;
+    virtual HRESULT get_CharacterWidth(double* width) = 0;
+    virtual HRESULT put_CharacterWidth(double width) = 0;
+    virtual HRESULT get_WordSpacing(double* spacing) = 0;
+    virtual HRESULT put_WordSpacing(double spacing) = 0;
+    virtual HRESULT get_FlipAngle(double* degrees) = 0;
+    virtual HRESULT put_FlipAngle(double degrees) = 0;
+    virtual HRESULT get_Background(ITextBackground** background) = 0;
+    virtual HRESULT put_Background(ITextBackground* background) = 0;
+};
+
+// The text's formatting tags and line layout.
+struct ITextFormatting : IUnknown {
+    static constexpr IID iid = com::makeGuid("BF5BD367-5223-49C0-8DB0-FBC9D7CF36BB");
+    // The text with its formatting tags taken out and its entities decoded.
+    virtual HRESULT TextWithoutTags(BSTR text, BSTR* plain) = 0;
+    // One baseline per line of the symbol's text at an anchor point: an
+    // array of doubles, x1 y1 x2 y2 per line, in map units.
+    virtual HRESULT LineLayout(HDC context, IDisplayTransformation* transformation, IGeometry* anchor,
+                               VARIANT* lines) = 0;
+};
+
+struct ITextEnvelope : IUnknown {
+    static constexpr IID iid = com::makeGuid("8E1B88F1-0A46-11D4-8276-0080C79F0371");
+    // Width and height of a text in the symbol's font, in points.
+    virtual HRESULT GetTextSize(HDC context, IDisplayTransformation* transformation, BSTR text, double* width,
+                                double* height) = 0;
+    // The envelope of the symbol's text drawn at a geometry, in map units.
+    virtual HRESULT QueryTextEnvelope(HDC context, IDisplayTransformation* transformation,
+                                      IGeometry* geometry, IEnvelope* envelope) = 0;
+};
+
+// Lays a text's characters one after the other along a baseline: each
+// position is where a character's advance starts, each angle the
+// baseline's direction there.
+struct ITextPath : IUnknown {
+    static constexpr IID iid = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C03");
+    virtual HRESULT get_Geometry(IGeometry** geometry) = 0;
+    virtual HRESULT putref_Geometry(IGeometry* geometry) = 0;
+    // Measures the symbol's text; positions start again at the beginning.
+    virtual HRESULT Setup(HDC context, IDisplayTransformation* transformation, ITextSymbol* symbol) = 0;
+    // S_OK with the next character's position and angle (degrees); S_FALSE
+    // after the last character.
+    virtual HRESULT Next(double* x, double* y, double* degrees) = 0;
+};
+
+struct IElement : IUnknown {
+    static constexpr IID iid = com::makeGuid("C5D7B5A1-1E5B-11D1-A3B6-0000F8774F0F");
+    virtual HRESULT get_Geometry(IGeometry** geometry) = 0;
+    virtual HRESULT put_Geometry(IGeometry* geometry) = 0;
+};
+
+struct ITextElement : IUnknown {
+    static constexpr IID iid = com::makeGuid("204034D2-F6EA-11D0-83AD-080009B996CC");
+    virtual HRESULT get_Text(BSTR* text) = 0;
+    virtual HRESULT put_Text(BSTR text) = 0;
+    // A copy of the element's symbol; putting one copies it in.
+    virtual HRESULT get_Symbol(ITextSymbol** symbol) = 0;
+    virtual HRESULT put_Symbol(ITextSymbol* symbol) = 0;
+    virtual HRESULT get_ScaleText(VARIANT_BOOL* scale) = 0;
+    virtual HRESULT put_ScaleText(VARIANT_BOOL scale) = 0;
+};
+
+struct ISymbolCollectionElement : IUnknown {
+    static constexpr IID iid = com::makeGuid("9AEC8465-B8C8-4099-95A8-49815539A8A7");
+    virtual HRESULT get_SymbolID(LONG* id) = 0;
+    virtual HRESULT put_SymbolID(LONG id) = 0;
+    virtual HRESULT get_Size(double* points) = 0;
+    virtual HRESULT put_Size(double points) = 0;
+    virtual HRESULT get_TextPath(ITextPath** path) = 0;
+};
+
+// The text symbols of an annotation class, by id.
+struct ISymbolCollection : IUnknown {
+    static constexpr IID iid = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C04");
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT get_Symbol(LONG id, ITextSymbol** symbol) = 0;
+    virtual HRESULT Add(LONG id, ITextSymbol* symbol) = 0;
+};
+
+// The annotation class extension.
+struct IAnnoClass : IUnknown {
+    static constexpr IID iid = com::makeGuid("4D10C41B-D7E0-11D2-9F41-00C04F6BC6A5");
+    virtual HRESULT get_ReferenceScale(double* scale) = 0;
+    virtual HRESULT get_ReferenceScaleUnits(LONG* units) = 0;
+    virtual HRESULT get_SymbolCollection(ISymbolCollection** symbols) = 0;
+};
+
+struct IAnnotationFeature : IUnknown {
+    static constexpr IID iid = com::makeGuid("CE8F3970-E9BE-11D1-A232-080009B6F22B");
+    virtual HRESULT get_Annotation(IElement** element) = 0;
+    virtual HRESULT put_Annotation(IElement* element) = 0;
+    virtual HRESULT get_LinkedFeatureID(LONG* id) = 0;
+    virtual HRESULT put_LinkedFeatureID(LONG id) = 0;
+};
+
+struct IAnnotationFeature2 : IUnknown {
+    static constexpr IID iid = com::makeGuid("CE8F3974-E9BE-11D1-A232-080009B6F22B");
+    virtual HRESULT get_AnnotationClassID(LONG* id) = 0;
+    virtual HRESULT put_AnnotationClassID(LONG id) = 0;
+    virtual HRESULT get_Status(LONG* status) = 0;
+    virtual HRESULT put_Status(LONG status) = 0;
+};
+
+inline constexpr CLSID CLSID_RgbColor = com::makeGuid("7EE9C492-D123-11D0-8383-080009B996CC");
+inline constexpr CLSID CLSID_TextSymbol = com::makeGuid("A80B5E8D-7F9C-11D0-9410-080009EEBECB");
+inline constexpr CLSID CLSID_TextElement = com::makeGuid("204034D1-F6EA-11D0-83AD-080009B996CC");
+inline constexpr CLSID CLSID_SimpleLineSymbol = com::makeGuid("7914E603-C892-11D0-8BB6-080009EE4E41");
+inline constexpr CLSID CLSID_LineCallout = com::makeGuid("C8D09ED2-4FBB-11D1-9A72-0080C7EC5C96");
+inline constexpr CLSID CLSID_SimpleLineCallout = com::makeGuid("AD134203-770B-47AB-80BD-E3457C5E3168");
+inline constexpr CLSID CLSID_BalloonCallout = com::makeGuid("C8D09ED5-4FBB-11D1-9A72-0080C7EC5C96");
+inline constexpr CLSID CLSID_TextPath = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C05");
+inline constexpr CLSID CLSID_SymbolCollection = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C06");
+// The annotation class extension and the annotation feature class.
+inline constexpr const char* kAnnotationFeatureClsid = "{E3676993-C682-11D2-8A2A-006097AFF44E}";
+inline constexpr const char* kAnnotationExtensionClsid = "{24429589-D711-11D2-9F41-00C04F6BC6A5}";
+// Extension properties of an annotation class.
+inline constexpr const char16_t* kAnnoReferenceScaleProperty = u"ReferenceScale";
+inline constexpr const char16_t* kAnnoReferenceScaleUnitsProperty = u"ReferenceScaleUnits";
+inline constexpr const char16_t* kAnnoSymbolsProperty = u"Symbols";
+// The fields of an annotation class that hold the element and its ids.
+inline constexpr const char16_t* kAnnoElementField = u"ELEMENT";
+inline constexpr const char16_t* kAnnoFeatureIdField = u"FEATUREID";
+inline constexpr const char16_t* kAnnoClassIdField = u"ANNOTATIONCLASSID";
+inline constexpr const char16_t* kAnnoSymbolIdField = u"SYMBOLID";
+inline constexpr const char16_t* kAnnoStatusField = u"STATUS";
+
+inline constexpr IID IID_IColor = IColor::iid;
+inline constexpr IID IID_IDisplayTransformation = IDisplayTransformation::iid;
+inline constexpr IID IID_IDisplay = IDisplay::iid;
+inline constexpr IID IID_IAnnoClassDisplay = IAnnoClassDisplay::iid;
+inline constexpr IID IID_ISymbol = ISymbol::iid;
+inline constexpr IID IID_ILineSymbol = ILineSymbol::iid;
+inline constexpr IID IID_ITextBackground = ITextBackground::iid;
+inline constexpr IID IID_ICallout = ICallout::iid;
+inline constexpr IID IID_ITextMargins = ITextMargins::iid;
+inline constexpr IID IID_ILineCallout = ILineCallout::iid;
+inline constexpr IID IID_ISimpleLineCallout = ISimpleLineCallout::iid;
+inline constexpr IID IID_IBalloonCallout = IBalloonCallout::iid;
+inline constexpr IID IID_ITextSymbol = ITextSymbol::iid;
+inline constexpr IID IID_ISimpleTextSymbol = ISimpleTextSymbol::iid;
+inline constexpr IID IID_IFormattedTextSymbol = IFormattedTextSymbol::iid;
+inline constexpr IID IID_ITextFormatting = ITextFormatting::iid;
+inline constexpr IID IID_ITextEnvelope = ITextEnvelope::iid;
+inline constexpr IID IID_ITextPath = ITextPath::iid;
+inline constexpr IID IID_IElement = IElement::iid;
+inline constexpr IID IID_ITextElement = ITextElement::iid;
+inline constexpr IID IID_ISymbolCollectionElement = ISymbolCollectionElement::iid;
+inline constexpr IID IID_ISymbolCollection = ISymbolCollection::iid;
+inline constexpr IID IID_IAnnoClass = IAnnoClass::iid;
+inline constexpr IID IID_IAnnotationFeature = IAnnotationFeature::iid;
+inline constexpr IID IID_IAnnotationFeature2 = IAnnotationFeature2::iid;
+
+COM_SMARTPTR_TYPEDEF(IColor);
+COM_SMARTPTR_TYPEDEF(IDisplayTransformation);
+COM_SMARTPTR_TYPEDEF(IDisplay);
+COM_SMARTPTR_TYPEDEF(IAnnoClassDisplay);
+COM_SMARTPTR_TYPEDEF(ISymbol);
+COM_SMARTPTR_TYPEDEF(ILineSymbol);
+COM_SMARTPTR_TYPEDEF(ITextBackground);
+COM_SMARTPTR_TYPEDEF(ICallout);
+COM_SMARTPTR_TYPEDEF(ITextMargins);
+COM_SMARTPTR_TYPEDEF(ILineCallout);
+COM_SMARTPTR_TYPEDEF(ISimpleLineCallout);
+COM_SMARTPTR_TYPEDEF(IBalloonCallout);
+COM_SMARTPTR_TYPEDEF(ITextSymbol);
+COM_SMARTPTR_TYPEDEF(ISimpleTextSymbol);
+COM_SMARTPTR_TYPEDEF(IFormattedTextSymbol);
+COM_SMARTPTR_TYPEDEF(ITextFormatting);
+COM_SMARTPTR_TYPEDEF(ITextEnvelope);
+COM_SMARTPTR_TYPEDEF(ITextPath);
+COM_SMARTPTR_TYPEDEF(IElement);
+COM_SMARTPTR_TYPEDEF(ITextElement);
+COM_SMARTPTR_TYPEDEF(ISymbolCollectionElement);
+COM_SMARTPTR_TYPEDEF(ISymbolCollection);
+COM_SMARTPTR_TYPEDEF(IAnnoClass);
+COM_SMARTPTR_TYPEDEF(IAnnotationFeature);
+COM_SMARTPTR_TYPEDEF(IAnnotationFeature2);

@@ -1,0 +1,442 @@
+#include "arcobjects/engine/annotationobjects.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/geometry/shapecodec.h"
+#include "arcobjects/engine/outparams.h"
+#include "arcobjects/geometryfactory.h"
+#include "com/apartment.h"
+#include "com/bstr.h"
+
+#include <cmath>
+
+namespace aoengine {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kKind = "kind";
+
+// The element text is kept as UTF-16 code units so that every text comes
+// back exactly.
+json unitsOf(std::u16string_view text)
+{
+    json units = json::array();
+    for (char16_t c : text)
+        units.push_back(static_cast<int>(c));
+    return units;
+}
+
+std::u16string textOf(const json& units)
+{
+    std::u16string text;
+    for (const json& unit : units)
+        text += static_cast<char16_t>(unit.get<int>());
+    return text;
+}
+
+template <class I>
+HRESULT handOutObject(const json& record, REFIID iid, I** out)
+{
+    AOE_CHECK_OUT(out);
+    *out = nullptr;
+    if (record.is_null())
+        return S_OK;
+    com::Ptr<IUnknown> object = objectFromRecord(record);
+    return object ? object->QueryInterface(iid, reinterpret_cast<void**>(out)) : S_OK;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::vector<uint8_t> bytesOfHex(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+HRESULT encodeGeometry(IUnknown* geometry, std::string& text)
+{
+    text.clear();
+    if (!geometry)
+        return S_OK;
+    com::Ptr<IGeometry> shape;
+    if (FAILED(geometry->QueryInterface(IID_IGeometry, reinterpret_cast<void**>(&shape))) || !shape)
+        return E_INVALIDARG;
+    std::vector<uint8_t> bytes;
+    if (HRESULT hr = encodeShape(shape, bytes); FAILED(hr))
+        return hr;
+    text = hexOf(bytes);
+    return S_OK;
+}
+
+HRESULT decodeGeometry(const std::string& text, IGeometry** out)
+{
+    AOE_CHECK_OUT(out);
+    *out = nullptr;
+    if (text.empty())
+        return S_OK;
+    const std::vector<uint8_t> bytes = bytesOfHex(text);
+    return decodeShape(bytes.data(), bytes.size(), out);
+}
+
+HRESULT colorRecord(IColor* color, std::optional<LONG>& rgb)
+{
+    rgb.reset();
+    if (!color)
+        return S_OK;
+    LONG value = 0;
+    if (HRESULT hr = color->get_RGB(&value); FAILED(hr))
+        return hr;
+    rgb = value;
+    return S_OK;
+}
+
+HRESULT handOutColor(const std::optional<LONG>& rgb, IColor** out)
+{
+    AOE_CHECK_OUT(out);
+    *out = nullptr;
+    if (!rgb)
+        return S_OK;
+    return com::make<RgbColor>(*rgb)->QueryInterface(IID_IColor, reinterpret_cast<void**>(out));
+}
+
+json optionalRgb(const std::optional<LONG>& rgb)
+{
+    return rgb ? json(*rgb) : json(nullptr);
+}
+
+std::optional<LONG> rgbOfRecord(const json& value)
+{
+    return value.is_null() ? std::nullopt : std::optional<LONG>(value.get<LONG>());
+}
+
+}  // namespace
+
+json recordOf(IUnknown* object)
+{
+    if (!object)
+        return nullptr;
+    com::Ptr<IAnnotationRecord> record;
+    if (FAILED(object->QueryInterface(IAnnotationRecord::iid, reinterpret_cast<void**>(&record))) || !record)
+        return nullptr;
+    return record->record();
+}
+
+com::Ptr<IUnknown> objectFromRecord(const json& record)
+{
+    const std::string kind = record.value(kKind, "");
+    if (kind == "color")
+        return com::Ptr<IUnknown>(static_cast<IColor*>(com::make<RgbColor>(record.at("rgb").get<LONG>())));
+    if (kind == "line")
+        return com::Ptr<IUnknown>(SimpleLineSymbol::fromRecord(record));
+    if (kind == "callout")
+        return com::Ptr<IUnknown>(Callout::fromRecord(record));
+    if (kind == "textSymbol")
+        return com::Ptr<IUnknown>(TextSymbol::fromRecord(record));
+    if (kind == "textElement")
+        return com::Ptr<IUnknown>(TextElement::fromRecord(record));
+    return nullptr;
+}
+
+// RgbColor
+
+HRESULT RgbColor::get_RGB(LONG* rgb)
+{
+    COM_FAULT_POINT("IColor::get_RGB");
+    AOE_CHECK_OUT(rgb);
+    *rgb = rgb_;
+    return S_OK;
+}
+
+HRESULT RgbColor::put_RGB(LONG rgb)
+{
+    COM_FAULT_POINT("IColor::put_RGB");
+    rgb_ = rgb & 0xFFFFFF;
+    return S_OK;
+}
+
+json RgbColor::record()
+{
+    return json{{kKind, "color"}, {"rgb", rgb_}};
+}
+
+// SimpleLineSymbol
+
+HRESULT SimpleLineSymbol::get_Width(double* points)
+{
+    COM_FAULT_POINT("ILineSymbol::get_Width");
+    AOE_CHECK_OUT(points);
+    *points = width_;
+    return S_OK;
+}
+
+HRESULT SimpleLineSymbol::put_Width(double points)
+{
+    COM_FAULT_POINT("ILineSymbol::put_Width");
+    width_ = points;
+    return S_OK;
+}
+
+HRESULT SimpleLineSymbol::get_Color(IColor** color)
+{
+    COM_FAULT_POINT("ILineSymbol::get_Color");
+    return handOutColor(rgb_, color);
+}
+
+HRESULT SimpleLineSymbol::put_Color(IColor* color)
+{
+    COM_FAULT_POINT("ILineSymbol::put_Color");
+    return colorRecord(color, rgb_);
+}
+
+json SimpleLineSymbol::record()
+{
+    return json{{kKind, "line"}, {"width", width_}, {"rgb", optionalRgb(rgb_)}};
+}
+
+com::Ptr<ILineSymbol> SimpleLineSymbol::fromRecord(const json& record)
+{
+    auto symbol = com::make<SimpleLineSymbol>();
+    symbol->width_ = record.at("width").get<double>();
+    symbol->rgb_ = rgbOfRecord(record.at("rgb"));
+    return com::Ptr<ILineSymbol>(static_cast<ILineSymbol*>(symbol));
+}
+
+// Callout
+
+HRESULT Callout::QueryInterface(REFIID riid, void** out)
+{
+    const bool refused = ((riid == IID_ILineCallout || riid == IID_ITextMargins) && kind_ != Kind::Line) ||
+                         (riid == IID_ISimpleLineCallout && kind_ != Kind::SimpleLine) ||
+                         (riid == IID_IBalloonCallout && kind_ != Kind::Balloon);
+    if (refused) {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    using Base = com::Object<Callout, ICallout, ITextBackground, ILineCallout, ITextMargins,
+                             ISimpleLineCallout, IBalloonCallout, IAnnotationRecord, ISupportErrorInfo>;
+    return Base::QueryInterface(riid, out);
+}
+
+HRESULT Callout::get_AnchorPoint(IPoint** anchor)
+{
+    COM_FAULT_POINT("ICallout::get_AnchorPoint");
+    AOE_CHECK_OUT(anchor);
+    *anchor = nullptr;
+    if (!anchor_)
+        return S_OK;
+    if (HRESULT hr =
+            CoCreateInstance(CLSID_Point, nullptr, CLSCTX_ALL, IID_IPoint, reinterpret_cast<void**>(anchor));
+        FAILED(hr))
+        return hr;
+    return (*anchor)->PutCoords(anchor_->first, anchor_->second);
+}
+
+HRESULT Callout::put_AnchorPoint(IPoint* anchor)
+{
+    COM_FAULT_POINT("ICallout::put_AnchorPoint");
+    anchor_.reset();
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    if (!anchor || FAILED(anchor->get_IsEmpty(&empty)) || empty)
+        return S_OK;
+    double x = 0.0, y = 0.0;
+    if (HRESULT hr = anchor->QueryCoords(&x, &y); FAILED(hr))
+        return hr;
+    anchor_ = std::make_pair(x, y);
+    return S_OK;
+}
+
+#define CALLOUT_REAL(Interface, Name, member)                                                                \
+    HRESULT Callout::get_##Name(double* value)                                                               \
+    {                                                                                                        \
+        COM_FAULT_POINT(#Interface "::get_" #Name);                                                          \
+        AOE_CHECK_OUT(value);                                                                                \
+        *value = member;                                                                                     \
+        return S_OK;                                                                                         \
+    }
+
+CALLOUT_REAL(ICallout, LeaderTolerance, tolerance_)
+CALLOUT_REAL(ILineCallout, Gap, gap_)
+CALLOUT_REAL(ITextMargins, LeftMargin, margins_[0])
+CALLOUT_REAL(ITextMargins, TopMargin, margins_[1])
+CALLOUT_REAL(ITextMargins, RightMargin, margins_[2])
+CALLOUT_REAL(ITextMargins, BottomMargin, margins_[3])
+#undef CALLOUT_REAL
+
+HRESULT Callout::put_LeaderTolerance(double points)
+{
+    COM_FAULT_POINT("ICallout::put_LeaderTolerance");
+    tolerance_ = points;
+    return S_OK;
+}
+
+HRESULT Callout::put_Gap(double points)
+{
+    COM_FAULT_POINT("ILineCallout::put_Gap");
+    gap_ = points;
+    return S_OK;
+}
+
+HRESULT Callout::get_Style(LONG* style)
+{
+    COM_FAULT_POINT("ILineCallout::get_Style");
+    AOE_CHECK_OUT(style);
+    *style = style_;
+    return S_OK;
+}
+
+HRESULT Callout::put_Style(LONG style)
+{
+    COM_FAULT_POINT("ILineCallout::put_Style");
+    style_ = style;
+    return S_OK;
+}
+
+HRESULT Callout::PutMargins(double left, double top, double right, double bottom)
+{
+    COM_FAULT_POINT("ITextMargins::PutMargins");
+    margins_[0] = left;
+    margins_[1] = top;
+    margins_[2] = right;
+    margins_[3] = bottom;
+    return S_OK;
+}
+
+HRESULT Callout::get_LeaderLine(ILineSymbol** symbol)
+{
+    COM_FAULT_POINT("ILineCallout::get_LeaderLine");
+    return handOutObject(leader_, IID_ILineSymbol, symbol);
+}
+
+HRESULT Callout::put_LeaderLine(ILineSymbol* symbol)
+{
+    COM_FAULT_POINT("ILineCallout::put_LeaderLine");
+    leader_ = recordOf(symbol);
+    return S_OK;
+}
+
+HRESULT Callout::get_AccentBar(ILineSymbol** symbol)
+{
+    COM_FAULT_POINT("ILineCallout::get_AccentBar");
+    return handOutObject(accent_, IID_ILineSymbol, symbol);
+}
+
+HRESULT Callout::put_AccentBar(ILineSymbol* symbol)
+{
+    COM_FAULT_POINT("ILineCallout::put_AccentBar");
+    accent_ = recordOf(symbol);
+    return S_OK;
+}
+
+HRESULT Callout::get_LineSymbol(ILineSymbol** symbol)
+{
+    COM_FAULT_POINT("ISimpleLineCallout::get_LineSymbol");
+    return handOutObject(lineSymbol_, IID_ILineSymbol, symbol);
+}
+
+HRESULT Callout::put_LineSymbol(ILineSymbol* symbol)
+{
+    COM_FAULT_POINT("ISimpleLineCallout::put_LineSymbol");
+    lineSymbol_ = recordOf(symbol);
+    return S_OK;
+}
+
+HRESULT Callout::get_LineGeometry(IPolyline** line)
+{
+    COM_FAULT_POINT("ISimpleLineCallout::get_LineGeometry");
+    AOE_CHECK_OUT(line);
+    *line = nullptr;
+    com::Ptr<IGeometry> geometry;
+    if (HRESULT hr =
+            decodeGeometry(lineGeometry_.is_string() ? lineGeometry_.get<std::string>() : "", &geometry);
+        FAILED(hr))
+        return hr;
+    return geometry ? geometry->QueryInterface(IID_IPolyline, reinterpret_cast<void**>(line)) : S_OK;
+}
+
+HRESULT Callout::put_LineGeometry(IPolyline* line)
+{
+    COM_FAULT_POINT("ISimpleLineCallout::put_LineGeometry");
+    std::string text;
+    if (HRESULT hr = encodeGeometry(line, text); FAILED(hr))
+        return hr;
+    lineGeometry_ = text.empty() ? json(nullptr) : json(text);
+    return S_OK;
+}
+
+json Callout::record()
+{
+    json anchor = anchor_ ? json{anchor_->first, anchor_->second} : json(nullptr);
+    return json{{kKind, "callout"},
+                {"type", static_cast<int>(kind_)},
+                {"anchor", anchor},
+                {"tolerance", tolerance_},
+                {"gap", gap_},
+                {"style", style_},
+                {"margins", {margins_[0], margins_[1], margins_[2], margins_[3]}},
+                {"leader", leader_},
+                {"accent", accent_},
+                {"lineSymbol", lineSymbol_},
+                {"lineGeometry", lineGeometry_}};
+}
+
+com::Ptr<ITextBackground> Callout::fromRecord(const json& record)
+{
+    auto callout = com::make<Callout>(static_cast<Kind>(record.at("type").get<int>()));
+    const json& anchor = record.at("anchor");
+    if (!anchor.is_null())
+        callout->anchor_ = std::make_pair(anchor[0].get<double>(), anchor[1].get<double>());
+    callout->tolerance_ = record.at("tolerance").get<double>();
+    callout->gap_ = record.at("gap").get<double>();
+    callout->style_ = record.at("style").get<LONG>();
+    for (int i = 0; i < 4; ++i)
+        callout->margins_[i] = record.at("margins")[i].get<double>();
+    callout->leader_ = record.at("leader");
+    callout->accent_ = record.at("accent");
+    callout->lineSymbol_ = record.at("lineSymbol");
+    callout->lineGeometry_ = record.at("lineGeometry");
+    return com::Ptr<ITextBackground>(static_cast<ITextBackground*>(callout));
+}
+
+void registerAnnotationClasses()
+{
+    com::registerClass(CLSID_RgbColor, [](REFIID iid, void** out) -> HRESULT {
+        return com::make<RgbColor>()->QueryInterface(iid, out);
+    });
+    com::registerClass(CLSID_SimpleLineSymbol, [](REFIID iid, void** out) -> HRESULT {
+        return com::make<SimpleLineSymbol>()->QueryInterface(iid, out);
+    });
+    const std::pair<CLSID, Callout::Kind> callouts[] = {{CLSID_LineCallout, Callout::Kind::Line},
+                                                        {CLSID_SimpleLineCallout, Callout::Kind::SimpleLine},
+                                                        {CLSID_BalloonCallout, Callout::Kind::Balloon}};
+    for (const auto& [clsid, kind] : callouts)
+        com::registerClass(clsid, [kind](REFIID iid, void** out) -> HRESULT {
+            return com::make<Callout>(kind)->QueryInterface(iid, out);
+        });
+    com::registerClass(CLSID_TextSymbol, [](REFIID iid, void** out) -> HRESULT {
+        return com::make<TextSymbol>()->QueryInterface(iid, out);
+    });
+    com::registerClass(CLSID_TextElement, [](REFIID iid, void** out) -> HRESULT {
+        return com::make<TextElement>()->QueryInterface(iid, out);
+    });
+    CLSID extension;
+    if (com::parseGuid(kAnnotationExtensionClsid, extension))
+        com::registerClass(extension, [](REFIID iid, void** out) -> HRESULT {
+            return com::make<AnnoClassExtension>()->QueryInterface(iid, out);
+        });
+}
+
+}  // namespace aoengine

@@ -1,0 +1,807 @@
+// Text symbols, text elements, the annotation class extension and the
+// annotation feature.
+#include "arcobjects/engine/annotationobjects.h"
+
+#include "arcobjects/dataset.h"
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/geometry/shapecodec.h"
+#include "arcobjects/engine/outparams.h"
+#include "arcobjects/geometryfactory.h"
+#include "com/apartment.h"
+#include "com/bstr.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace aoengine {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr double kMetresPerPoint = 0.0254 / 72.0;
+constexpr double kMeasureScale = 100.0;  // fonts measured a hundred times larger, for sub-pixel widths
+constexpr double kGeographicMetresPerUnit = 111000.0;
+
+json unitsOf(std::u16string_view text)
+{
+    json units = json::array();
+    for (char16_t c : text)
+        units.push_back(static_cast<int>(c));
+    return units;
+}
+
+std::u16string textOf(const json& units)
+{
+    std::u16string text;
+    if (units.is_array())
+        for (const json& unit : units)
+            text += static_cast<char16_t>(unit.get<int>());
+    return text;
+}
+
+template <class T>
+HRESULT getValue(const T& member, T* out)
+{
+    AOE_CHECK_OUT(out);
+    *out = member;
+    return S_OK;
+}
+
+// Splits a text into its lines at line feeds.
+std::vector<std::u16string> linesOf(std::u16string_view text)
+{
+    std::vector<std::u16string> lines(1);
+    for (char16_t c : text) {
+        if (c == u'\n')
+            lines.emplace_back();
+        else if (c != u'\r')
+            lines.back() += c;
+    }
+    return lines;
+}
+
+// The text without its formatting tags, entities decoded.
+std::u16string withoutTags(std::u16string_view text)
+{
+    std::u16string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'<') {
+            const size_t close = text.find(u'>', i);
+            if (close != std::u16string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        if (text[i] == u'&') {
+            const std::pair<std::u16string_view, char16_t> entities[] = {
+                {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}};
+            bool decoded = false;
+            for (const auto& [entity, character] : entities)
+                if (text.substr(i, entity.size()) == entity) {
+                    plain += character;
+                    i += entity.size() - 1;
+                    decoded = true;
+                    break;
+                }
+            if (decoded)
+                continue;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
+}  // namespace
+
+// TextSymbol
+
+HRESULT TextSymbol::get_Color(IColor** color)
+{
+    COM_FAULT_POINT("ITextSymbol::get_Color");
+    AOE_CHECK_OUT(color);
+    *color = nullptr;
+    if (!rgb_)
+        return S_OK;
+    return com::make<RgbColor>(*rgb_)->QueryInterface(IID_IColor, reinterpret_cast<void**>(color));
+}
+
+HRESULT TextSymbol::put_Color(IColor* color)
+{
+    COM_FAULT_POINT("ITextSymbol::put_Color");
+    rgb_.reset();
+    if (!color)
+        return S_OK;
+    LONG value = 0;
+    if (HRESULT hr = color->get_RGB(&value); FAILED(hr))
+        return hr;
+    rgb_ = value;
+    return S_OK;
+}
+
+HRESULT TextSymbol::get_Font(IFont** font)
+{
+    COM_FAULT_POINT("ITextSymbol::get_Font");
+    AOE_CHECK_OUT(font);
+    *font = nullptr;
+    if (font_.is_null())
+        return S_OK;
+    com::Ptr<IFont> made;
+    if (HRESULT hr =
+            CoCreateInstance(CLSID_StdFont, nullptr, CLSCTX_ALL, IID_IFont, reinterpret_cast<void**>(&made));
+        FAILED(hr))
+        return hr;
+    com::Bstr name(textOf(font_.at("name")));
+    made->put_Name(name.get());
+    made->put_Size(CY{font_.at("size").get<int64_t>()});
+    made->put_Weight(font_.at("weight").get<SHORT>());
+    made->put_Italic(font_.at("italic").get<bool>());
+    made->put_Underline(font_.at("underline").get<bool>());
+    made->put_Strikethrough(font_.at("strikethrough").get<bool>());
+    made->put_Charset(font_.at("charset").get<SHORT>());
+    *font = made.Detach();
+    return S_OK;
+}
+
+HRESULT TextSymbol::put_Font(IFont* font)
+{
+    COM_FAULT_POINT("ITextSymbol::put_Font");
+    font_ = nullptr;
+    if (!font)
+        return S_OK;
+    com::Bstr name;
+    CY size{};
+    BOOL italic = FALSE, underline = FALSE, strikethrough = FALSE;
+    SHORT weight = 0, charset = 0;
+    font->get_Name(name.out());
+    font->get_Size(&size);
+    font->get_Italic(&italic);
+    font->get_Underline(&underline);
+    font->get_Strikethrough(&strikethrough);
+    font->get_Weight(&weight);
+    font->get_Charset(&charset);
+    font_ = json{{"name", unitsOf(name.view())},
+                 {"size", size.int64},
+                 {"italic", italic != FALSE},
+                 {"underline", underline != FALSE},
+                 {"strikethrough", strikethrough != FALSE},
+                 {"weight", weight},
+                 {"charset", charset}};
+    return S_OK;
+}
+
+#define SYMBOL_VALUE(Interface, Name, Type, member)                                                          \
+    HRESULT TextSymbol::get_##Name(Type* value)                                                              \
+    {                                                                                                        \
+        COM_FAULT_POINT(#Interface "::get_" #Name);                                                          \
+        return getValue<Type>(member, value);                                                                \
+    }                                                                                                        \
+    HRESULT TextSymbol::put_##Name(Type value)                                                               \
+    {                                                                                                        \
+        COM_FAULT_POINT(#Interface "::put_" #Name);                                                          \
+        member = value;                                                                                      \
+        return S_OK;                                                                                         \
+    }
+
+SYMBOL_VALUE(ITextSymbol, Size, double, size_)
+SYMBOL_VALUE(ITextSymbol, Angle, double, angle_)
+SYMBOL_VALUE(ITextSymbol, HorizontalAlignment, LONG, horizontal_)
+SYMBOL_VALUE(ITextSymbol, VerticalAlignment, LONG, vertical_)
+SYMBOL_VALUE(ISimpleTextSymbol, BreakCharacter, LONG, breakCharacter_)
+SYMBOL_VALUE(ISimpleTextSymbol, XOffset, double, xOffset_)
+SYMBOL_VALUE(ISimpleTextSymbol, YOffset, double, yOffset_)
+SYMBOL_VALUE(IFormattedTextSymbol, Leading, double, leading_)
+SYMBOL_VALUE(IFormattedTextSymbol, CharacterSpacing, double, characterSpacing_)
+SYMBOL_VALUE(IFormattedTextSymbol, CharacterWidth, double, characterWidth_)
+SYMBOL_VALUE(IFormattedTextSymbol, WordSpacing, double, wordSpacing_)
+SYMBOL_VALUE(IFormattedTextSymbol, FlipAngle, double, flipAngle_)
+#undef SYMBOL_VALUE
+
+HRESULT TextSymbol::get_Clip(VARIANT_BOOL* clip)
+{
+    COM_FAULT_POINT("ISimpleTextSymbol::get_Clip");
+    AOE_CHECK_OUT(clip);
+    *clip = clip_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT TextSymbol::put_Clip(VARIANT_BOOL clip)
+{
+    COM_FAULT_POINT("ISimpleTextSymbol::put_Clip");
+    clip_ = clip != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT TextSymbol::get_RightToLeft(VARIANT_BOOL* rightToLeft)
+{
+    COM_FAULT_POINT("ISimpleTextSymbol::get_RightToLeft");
+    AOE_CHECK_OUT(rightToLeft);
+    *rightToLeft = rightToLeft_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT TextSymbol::put_RightToLeft(VARIANT_BOOL rightToLeft)
+{
+    COM_FAULT_POINT("ISimpleTextSymbol::put_RightToLeft");
+    rightToLeft_ = rightToLeft != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT TextSymbol::get_Text(BSTR* text)
+{
+    COM_FAULT_POINT("ITextSymbol::get_Text");
+    return copyText(text_, text);
+}
+
+HRESULT TextSymbol::put_Text(BSTR text)
+{
+    COM_FAULT_POINT("ITextSymbol::put_Text");
+    text_ = std::u16string(com::bstrView(text));
+    return S_OK;
+}
+
+// The symbol draws along the element's geometry; it keeps no path of its own.
+HRESULT TextSymbol::get_TextPath(ITextPath** path)
+{
+    COM_FAULT_POINT("ISimpleTextSymbol::get_TextPath");
+    AOE_CHECK_OUT(path);
+    *path = nullptr;
+    return S_OK;
+}
+
+HRESULT TextSymbol::put_TextPath(ITextPath*)
+{
+    return fail(E_NOTIMPL, "Text symbols draw along their element's geometry.", IID_ISimpleTextSymbol);
+}
+
+HRESULT TextSymbol::get_Background(ITextBackground** background)
+{
+    COM_FAULT_POINT("IFormattedTextSymbol::get_Background");
+    AOE_CHECK_OUT(background);
+    *background = nullptr;
+    if (background_.is_null())
+        return S_OK;
+    com::Ptr<IUnknown> object = objectFromRecord(background_);
+    return object ? object->QueryInterface(IID_ITextBackground, reinterpret_cast<void**>(background)) : S_OK;
+}
+
+HRESULT TextSymbol::put_Background(ITextBackground* background)
+{
+    COM_FAULT_POINT("IFormattedTextSymbol::put_Background");
+    background_ = recordOf(background);
+    return S_OK;
+}
+
+HRESULT TextSymbol::TextWithoutTags(BSTR text, BSTR* plain)
+{
+    COM_FAULT_POINT("ITextFormatting::TextWithoutTags");
+    return copyText(withoutTags(com::bstrView(text)), plain);
+}
+
+HRESULT TextSymbol::LineLayout(HDC, IDisplayTransformation*, IGeometry*, VARIANT* lines)
+{
+    if (lines)
+        VariantInit(lines);
+    return fail(E_NOTIMPL, "Line layouts are not made.", IID_ITextFormatting);
+}
+
+HRESULT TextSymbol::GetTextSize(HDC context, IDisplayTransformation*, BSTR text, double* width,
+                                double* height)
+{
+    COM_FAULT_POINT("ITextEnvelope::GetTextSize");
+    AOE_CHECK_OUT(width);
+    AOE_CHECK_OUT(height);
+    *width = *height = 0.0;
+    const int dpi = GetDeviceCaps(context, LOGPIXELSY);
+    if (dpi == 0)
+        return fail(E_INVALIDARG, "Text is measured on a device context.", IID_ITextEnvelope);
+    const double points =
+        font_.is_null() ? size_ : static_cast<double>(font_.at("size").get<int64_t>()) / 10000.0;
+    LOGFONTW description;
+    description.lfHeight = -win::emPixelsOfPoints(points * kMeasureScale);
+    description.lfWeight = font_.is_null() ? FW_NORMAL : font_.at("weight").get<LONG>();
+    description.lfItalic = !font_.is_null() && font_.at("italic").get<bool>() ? 1 : 0;
+    HFONT font = CreateFontIndirectW(&description);
+    if (!font)
+        return fail(E_FAIL, "The font cannot be made.", IID_ITextEnvelope);
+    HGDIOBJ previous = SelectObject(context, font);
+    HRESULT hr =
+        previous ? S_OK : fail(E_INVALIDARG, "Text is measured on a memory context.", IID_ITextEnvelope);
+    TEXTMETRICW metrics;
+    if (SUCCEEDED(hr) && !GetTextMetricsW(context, &metrics))
+        hr = fail(E_FAIL, "The font cannot be measured.", IID_ITextEnvelope);
+    LONG widest = 0;
+    const std::vector<std::u16string> lines = linesOf(withoutTags(com::bstrView(text)));
+    for (const std::u16string& line : lines) {
+        SIZE size;
+        if (SUCCEEDED(hr) &&
+            !GetTextExtentPoint32W(context, line.data(), static_cast<int>(line.size()), &size))
+            hr = fail(E_FAIL, "The text cannot be measured.", IID_ITextEnvelope);
+        widest = std::max(widest, size.cx);
+    }
+    if (previous)
+        SelectObject(context, previous);
+    DeleteObject(font);
+    if (FAILED(hr))
+        return hr;
+    const double pointsPerPixel = 72.0 / dpi / kMeasureScale;
+    *width = widest * pointsPerPixel;
+    *height = (metrics.tmHeight * static_cast<double>(lines.size()) +
+               metrics.tmExternalLeading * static_cast<double>(lines.size() - 1)) *
+                  pointsPerPixel +
+              leading_ * static_cast<double>(lines.size() - 1);
+    return S_OK;
+}
+
+HRESULT TextSymbol::textBox(HDC context, IDisplayTransformation* transformation, IGeometry* geometry,
+                            double margins[4], double corners[8])
+{
+    if (!transformation || !geometry)
+        return fail(E_POINTER, "A text box needs a transformation and a geometry.", IID_ITextEnvelope);
+    com::Bstr text(text_);
+    double width = 0.0, height = 0.0;
+    if (HRESULT hr = GetTextSize(context, transformation, text.get(), &width, &height); FAILED(hr))
+        return hr;
+    com::Ptr<IEnvelope> envelope;
+    if (HRESULT hr = geometry->get_Envelope(&envelope); FAILED(hr))
+        return hr;
+    double x = 0.0, y = 0.0;
+    envelope->get_XMin(&x);
+    envelope->get_YMin(&y);
+    // Alignment places the box around the anchor; margins widen it.
+    const double across[] = {0.0, 0.5, 1.0, 0.0};
+    const double up[] = {1.0, 0.5, 0.2, 0.0};  // top, center, baseline (one fifth of the height), bottom
+    const double left = width * across[std::clamp<LONG>(horizontal_, 0, 3)] + margins[0];
+    const double right = width - width * across[std::clamp<LONG>(horizontal_, 0, 3)] + margins[2];
+    const double below = height * up[std::clamp<LONG>(vertical_, 0, 3)] + margins[3];
+    const double above = height - height * up[std::clamp<LONG>(vertical_, 0, 3)] + margins[1];
+    double offsets[8] = {-left, -below, right, -below, right, above, -left, above};
+    const double radians = angle_ * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    for (int i = 0; i < 4; ++i) {
+        double dx = 0.0, dy = 0.0;
+        transformation->FromPoints(offsets[2 * i] + xOffset_, &dx);
+        transformation->FromPoints(offsets[2 * i + 1] + yOffset_, &dy);
+        corners[2 * i] = x + dx * c - dy * s;
+        corners[2 * i + 1] = y + dx * s + dy * c;
+    }
+    return S_OK;
+}
+
+HRESULT TextSymbol::QueryTextEnvelope(HDC context, IDisplayTransformation* transformation,
+                                      IGeometry* geometry, IEnvelope* envelope)
+{
+    COM_FAULT_POINT("ITextEnvelope::QueryTextEnvelope");
+    if (!envelope)
+        return fail(E_POINTER, "An envelope to fill is needed.", IID_ITextEnvelope);
+    double margins[4] = {0.0, 0.0, 0.0, 0.0};
+    double corners[8];
+    if (HRESULT hr = textBox(context, transformation, geometry, margins, corners); FAILED(hr))
+        return hr;
+    double xmin = corners[0], xmax = corners[0], ymin = corners[1], ymax = corners[1];
+    for (int i = 1; i < 4; ++i) {
+        xmin = std::min(xmin, corners[2 * i]);
+        xmax = std::max(xmax, corners[2 * i]);
+        ymin = std::min(ymin, corners[2 * i + 1]);
+        ymax = std::max(ymax, corners[2 * i + 1]);
+    }
+    return envelope->PutCoords(xmin, ymin, xmax, ymax);
+}
+
+HRESULT TextSymbol::QueryBoundary(HDC context, IDisplayTransformation* transformation, IGeometry* geometry,
+                                  IPolygon* boundary)
+{
+    COM_FAULT_POINT("ISymbol::QueryBoundary");
+    if (!boundary)
+        return fail(E_POINTER, "A polygon to fill is needed.", IID_ISymbol);
+    double margins[4] = {0.0, 0.0, 0.0, 0.0};
+    if (!background_.is_null() && background_.value("type", -1) == 1)
+        for (int i = 0; i < 4; ++i)
+            margins[i] = background_.at("margins")[i].get<double>();
+    double corners[8];
+    if (HRESULT hr = textBox(context, transformation, geometry, margins, corners); FAILED(hr))
+        return hr;
+    com::Ptr<IPointCollection> points(boundary);
+    for (int i = 0; i <= 4; ++i) {
+        com::Ptr<IPoint> corner;
+        if (HRESULT hr = CoCreateInstance(CLSID_Point, nullptr, CLSCTX_ALL, IID_IPoint,
+                                          reinterpret_cast<void**>(&corner));
+            FAILED(hr))
+            return hr;
+        corner->PutCoords(corners[2 * (i % 4)], corners[2 * (i % 4) + 1]);
+        if (HRESULT hr = points->AddPoint(corner, nullptr, nullptr); FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+json TextSymbol::record()
+{
+    return json{{"kind", "textSymbol"},
+                {"font", font_},
+                {"rgb", rgb_ ? json(*rgb_) : json(nullptr)},
+                {"size", size_},
+                {"angle", angle_},
+                {"horizontal", horizontal_},
+                {"vertical", vertical_},
+                {"text", unitsOf(text_)},
+                {"breakCharacter", breakCharacter_},
+                {"clip", clip_},
+                {"xOffset", xOffset_},
+                {"yOffset", yOffset_},
+                {"rightToLeft", rightToLeft_},
+                {"leading", leading_},
+                {"characterSpacing", characterSpacing_},
+                {"characterWidth", characterWidth_},
+                {"wordSpacing", wordSpacing_},
+                {"flipAngle", flipAngle_},
+                {"background", background_}};
+}
+
+com::Ptr<ITextSymbol> TextSymbol::fromRecord(const json& record)
+{
+    auto symbol = com::make<TextSymbol>();
+    symbol->font_ = record.at("font");
+    symbol->rgb_ =
+        record.at("rgb").is_null() ? std::nullopt : std::optional<LONG>(record.at("rgb").get<LONG>());
+    symbol->size_ = record.at("size").get<double>();
+    symbol->angle_ = record.at("angle").get<double>();
+    symbol->horizontal_ = record.at("horizontal").get<LONG>();
+    symbol->vertical_ = record.at("vertical").get<LONG>();
+    symbol->text_ = textOf(record.at("text"));
+    symbol->breakCharacter_ = record.at("breakCharacter").get<LONG>();
+    symbol->clip_ = record.at("clip").get<bool>();
+    symbol->xOffset_ = record.at("xOffset").get<double>();
+    symbol->yOffset_ = record.at("yOffset").get<double>();
+    symbol->rightToLeft_ = record.at("rightToLeft").get<bool>();
+    symbol->leading_ = record.at("leading").get<double>();
+    symbol->characterSpacing_ = record.at("characterSpacing").get<double>();
+    symbol->characterWidth_ = record.at("characterWidth").get<double>();
+    symbol->wordSpacing_ = record.at("wordSpacing").get<double>();
+    symbol->flipAngle_ = record.at("flipAngle").get<double>();
+    symbol->background_ = record.at("background");
+    return com::Ptr<ITextSymbol>(static_cast<ITextSymbol*>(symbol));
+}
+
+// TextElement
+
+HRESULT TextElement::get_Geometry(IGeometry** geometry)
+{
+    COM_FAULT_POINT("IElement::get_Geometry");
+    AOE_CHECK_OUT(geometry);
+    *geometry = nullptr;
+    if (geometry_.empty())
+        return S_OK;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < geometry_.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(geometry_.substr(i, 2), nullptr, 16)));
+    return decodeShape(bytes.data(), bytes.size(), geometry);
+}
+
+HRESULT TextElement::put_Geometry(IGeometry* geometry)
+{
+    COM_FAULT_POINT("IElement::put_Geometry");
+    geometry_.clear();
+    if (!geometry)
+        return S_OK;
+    std::vector<uint8_t> bytes;
+    if (HRESULT hr = encodeShape(geometry, bytes); FAILED(hr))
+        return hr;
+    static const char* digits = "0123456789abcdef";
+    for (uint8_t b : bytes) {
+        geometry_ += digits[b >> 4];
+        geometry_ += digits[b & 15];
+    }
+    return S_OK;
+}
+
+HRESULT TextElement::get_Text(BSTR* text)
+{
+    COM_FAULT_POINT("ITextElement::get_Text");
+    return copyText(text_, text);
+}
+
+HRESULT TextElement::put_Text(BSTR text)
+{
+    COM_FAULT_POINT("ITextElement::put_Text");
+    text_ = std::u16string(com::bstrView(text));
+    return S_OK;
+}
+
+HRESULT TextElement::get_Symbol(ITextSymbol** symbol)
+{
+    COM_FAULT_POINT("ITextElement::get_Symbol");
+    AOE_CHECK_OUT(symbol);
+    *symbol = nullptr;
+    if (symbol_.is_null())
+        return S_OK;
+    com::Ptr<ITextSymbol> copy = TextSymbol::fromRecord(symbol_);
+    // The symbol draws the element's text.
+    com::Bstr text(text_);
+    copy->put_Text(text.get());
+    *symbol = copy.Detach();
+    return S_OK;
+}
+
+HRESULT TextElement::put_Symbol(ITextSymbol* symbol)
+{
+    COM_FAULT_POINT("ITextElement::put_Symbol");
+    symbol_ = recordOf(symbol);
+    if (symbol && symbol_.is_null())
+        return fail(E_INVALIDARG, "The symbol is not one of this engine's text symbols.", IID_ITextElement);
+    if (!symbol_.is_null() && !symbol_.at("font").is_null())
+        size_ = static_cast<double>(symbol_.at("font").at("size").get<int64_t>()) / 10000.0;
+    if (!symbol_.is_null())
+        size_ = symbol_.at("size").get<double>();
+    return S_OK;
+}
+
+HRESULT TextElement::get_ScaleText(VARIANT_BOOL* scale)
+{
+    COM_FAULT_POINT("ITextElement::get_ScaleText");
+    AOE_CHECK_OUT(scale);
+    *scale = scaleText_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT TextElement::put_ScaleText(VARIANT_BOOL scale)
+{
+    COM_FAULT_POINT("ITextElement::put_ScaleText");
+    scaleText_ = scale != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT TextElement::get_SymbolID(LONG* id)
+{
+    COM_FAULT_POINT("ISymbolCollectionElement::get_SymbolID");
+    return getValue<LONG>(symbolId_, id);
+}
+
+HRESULT TextElement::put_SymbolID(LONG id)
+{
+    COM_FAULT_POINT("ISymbolCollectionElement::put_SymbolID");
+    symbolId_ = id;
+    return S_OK;
+}
+
+HRESULT TextElement::get_Size(double* points)
+{
+    COM_FAULT_POINT("ISymbolCollectionElement::get_Size");
+    return getValue<double>(size_, points);
+}
+
+HRESULT TextElement::put_Size(double points)
+{
+    COM_FAULT_POINT("ISymbolCollectionElement::put_Size");
+    size_ = points;
+    return S_OK;
+}
+
+HRESULT TextElement::get_TextPath(ITextPath** path)
+{
+    COM_FAULT_POINT("ISymbolCollectionElement::get_TextPath");
+    AOE_CHECK_OUT(path);
+    *path = nullptr;
+    return S_OK;
+}
+
+json TextElement::record()
+{
+    return json{
+        {"kind", "textElement"}, {"text", unitsOf(text_)}, {"symbol", symbol_}, {"scaleText", scaleText_},
+        {"geometry", geometry_}, {"symbolId", symbolId_},  {"size", size_}};
+}
+
+com::Ptr<IElement> TextElement::fromRecord(const json& record)
+{
+    auto element = com::make<TextElement>();
+    element->text_ = textOf(record.at("text"));
+    element->symbol_ = record.at("symbol");
+    element->scaleText_ = record.at("scaleText").get<bool>();
+    element->geometry_ = record.at("geometry").get<std::string>();
+    element->symbolId_ = record.at("symbolId").get<LONG>();
+    element->size_ = record.at("size").get<double>();
+    return com::Ptr<IElement>(static_cast<IElement*>(element));
+}
+
+// DisplayTransformation
+
+HRESULT DisplayTransformation::FromPoints(double points, double* mapUnits)
+{
+    COM_FAULT_POINT("IDisplayTransformation::FromPoints");
+    AOE_CHECK_OUT(mapUnits);
+    *mapUnits = points * kMetresPerPoint / metresPerUnit_ * referenceScale_;
+    return S_OK;
+}
+
+HRESULT DisplayTransformation::get_ReferenceScale(double* scale)
+{
+    COM_FAULT_POINT("IDisplayTransformation::get_ReferenceScale");
+    return getValue<double>(referenceScale_, scale);
+}
+
+HRESULT DisplayTransformation::get_Resolution(double* dpi)
+{
+    COM_FAULT_POINT("IDisplayTransformation::get_Resolution");
+    AOE_CHECK_OUT(dpi);
+    *dpi = kScreenPixelsPerInch;
+    return S_OK;
+}
+
+// AnnoClassExtension
+
+HRESULT AnnoClassExtension::Init(IClass* ownerClass, IPropertySet* properties)
+{
+    COM_FAULT_POINT("IClassExtension::Init");
+    if (properties) {
+        com::Variant value;
+        com::Bstr scale(kAnnoReferenceScaleProperty), units(kAnnoReferenceScaleUnitsProperty),
+            symbols(kAnnoSymbolsProperty);
+        if (SUCCEEDED(properties->GetProperty(scale.get(), value.out())) &&
+            SUCCEEDED(value.changeType(VT_R8)))
+            referenceScale_ = value.dblVal;
+        if (SUCCEEDED(properties->GetProperty(units.get(), value.out())) &&
+            SUCCEEDED(value.changeType(VT_I4)))
+            units_ = value.lVal;
+        if (SUCCEEDED(properties->GetProperty(symbols.get(), value.out())) && value.vt == VT_BSTR) {
+            std::string text;
+            for (char16_t c : com::bstrView(value.bstrVal))
+                text += static_cast<char>(c);
+            symbols_ = json::parse(text, nullptr, false);
+        }
+    }
+    // The display measures in the class's map units.
+    const double unitMetres[] = {
+        1.0, 0.0254, 0.00035277777777777776, 0.3048, 0.9144, 1609.347, 1852.0, 0.001, 0.01, 1.0, 1000.0,
+        1.0, 0.1};
+    metresPerUnit_ = units_ >= 0 && units_ < 13 ? unitMetres[units_] : 1.0;
+    com::Ptr<IGeoDataset> geoDataset;
+    com::Ptr<ISpatialReference> reference;
+    if (ownerClass &&
+        SUCCEEDED(ownerClass->QueryInterface(IID_IGeoDataset, reinterpret_cast<void**>(&geoDataset))) &&
+        geoDataset && SUCCEEDED(geoDataset->get_SpatialReference(&reference)) && reference) {
+        com::Ptr<IProjectedCoordinateSystem> projected;
+        com::Ptr<IGeographicCoordinateSystem> geographic;
+        if (SUCCEEDED(reference->QueryInterface(IID_IGeographicCoordinateSystem,
+                                                reinterpret_cast<void**>(&geographic))) &&
+            geographic) {
+            metresPerUnit_ = kGeographicMetresPerUnit;
+        } else if (SUCCEEDED(reference->QueryInterface(IID_IProjectedCoordinateSystem,
+                                                       reinterpret_cast<void**>(&projected))) &&
+                   projected) {
+            com::Ptr<ILinearUnit> unit;
+            double metres = 1.0;
+            if (SUCCEEDED(projected->get_CoordinateUnit(&unit)) && unit &&
+                SUCCEEDED(unit->get_MetersPerUnit(&metres)))
+                metresPerUnit_ = metres;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT AnnoClassExtension::Shutdown()
+{
+    return S_OK;
+}
+
+HRESULT AnnoClassExtension::get_ReferenceScale(double* scale)
+{
+    COM_FAULT_POINT("IAnnoClass::get_ReferenceScale");
+    return getValue<double>(referenceScale_, scale);
+}
+
+HRESULT AnnoClassExtension::get_ReferenceScaleUnits(LONG* units)
+{
+    COM_FAULT_POINT("IAnnoClass::get_ReferenceScaleUnits");
+    return getValue<LONG>(units_, units);
+}
+
+HRESULT AnnoClassExtension::get_SymbolCollection(ISymbolCollection** symbols)
+{
+    if (symbols)
+        *symbols = nullptr;
+    return fail(E_NOTIMPL, "The class's symbols are kept in its extension properties.", IID_IAnnoClass);
+}
+
+HRESULT AnnoClassExtension::get_Display(IDisplay** display)
+{
+    COM_FAULT_POINT("IAnnoClassDisplay::get_Display");
+    AOE_CHECK_OUT(display);
+    return QueryInterface(IID_IDisplay, reinterpret_cast<void**>(display));
+}
+
+HRESULT AnnoClassExtension::get_DisplayTransformation(IDisplayTransformation** transformation)
+{
+    COM_FAULT_POINT("IDisplay::get_DisplayTransformation");
+    AOE_CHECK_OUT(transformation);
+    const double scale = referenceScale_ == 0.0 ? 1.0 : referenceScale_;
+    return com::make<DisplayTransformation>(scale, metresPerUnit_)
+        ->QueryInterface(IID_IDisplayTransformation, reinterpret_cast<void**>(transformation));
+}
+
+// AnnotationFeature
+
+HRESULT AnnotationFeature::get_Annotation(IElement** element)
+{
+    COM_FAULT_POINT("IAnnotationFeature::get_Annotation");
+    AOE_CHECK_OUT(element);
+    *element = nullptr;
+    com::Variant value;
+    if (HRESULT hr = fields_.get(kAnnoElementField, value); FAILED(hr))
+        return hr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    com::Variant holder;
+    if (value.vt == VT_NULL || value.vt == VT_EMPTY || !blobBytes(value, data, size, holder) || size == 0)
+        return S_OK;
+    const json record = json::parse(data, data + size, nullptr, false);
+    if (record.is_discarded())
+        return fail(E_FAIL, "The stored element is damaged.", IID_IAnnotationFeature);
+    com::Ptr<IUnknown> object = objectFromRecord(record);
+    return object ? object->QueryInterface(IID_IElement, reinterpret_cast<void**>(element)) : S_OK;
+}
+
+HRESULT AnnotationFeature::put_Annotation(IElement* element)
+{
+    COM_FAULT_POINT("IAnnotationFeature::put_Annotation");
+    const json record = recordOf(element);
+    if (element && record.is_null())
+        return fail(E_INVALIDARG, "The element is not one of this engine's elements.",
+                    IID_IAnnotationFeature);
+    if (record.is_null())
+        return fields_.put(kAnnoElementField, com::Variant::null());
+    const std::string text = record.dump();
+    com::Variant blob;
+    if (HRESULT hr = makeBlob(text.data(), text.size(), blob); FAILED(hr))
+        return hr;
+    if (HRESULT hr = fields_.put(kAnnoElementField, blob); FAILED(hr))
+        return hr;
+    return fields_.put(kAnnoSymbolIdField,
+                       com::Variant(static_cast<int32_t>(record.at("symbolId").get<LONG>())));
+}
+
+HRESULT AnnotationFeature::get_LinkedFeatureID(LONG* id)
+{
+    COM_FAULT_POINT("IAnnotationFeature::get_LinkedFeatureID");
+    AOE_CHECK_OUT(id);
+    *id = fields_.longOr(kAnnoFeatureIdField, -1);
+    return S_OK;
+}
+
+HRESULT AnnotationFeature::put_LinkedFeatureID(LONG id)
+{
+    COM_FAULT_POINT("IAnnotationFeature::put_LinkedFeatureID");
+    return fields_.put(kAnnoFeatureIdField,
+                       id < 0 ? com::Variant::null() : com::Variant(static_cast<int32_t>(id)));
+}
+
+HRESULT AnnotationFeature::get_AnnotationClassID(LONG* id)
+{
+    COM_FAULT_POINT("IAnnotationFeature2::get_AnnotationClassID");
+    AOE_CHECK_OUT(id);
+    *id = fields_.longOr(kAnnoClassIdField, -1);
+    return S_OK;
+}
+
+HRESULT AnnotationFeature::put_AnnotationClassID(LONG id)
+{
+    COM_FAULT_POINT("IAnnotationFeature2::put_AnnotationClassID");
+    return fields_.put(kAnnoClassIdField, com::Variant(static_cast<int32_t>(id)));
+}
+
+HRESULT AnnotationFeature::get_Status(LONG* status)
+{
+    COM_FAULT_POINT("IAnnotationFeature2::get_Status");
+    AOE_CHECK_OUT(status);
+    *status = fields_.longOr(kAnnoStatusField, 0);
+    return S_OK;
+}
+
+HRESULT AnnotationFeature::put_Status(LONG status)
+{
+    COM_FAULT_POINT("IAnnotationFeature2::put_Status");
+    return fields_.put(kAnnoStatusField, com::Variant(static_cast<int32_t>(status)));
+}
+
+}  // namespace aoengine
