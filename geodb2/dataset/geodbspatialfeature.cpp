@@ -1,5 +1,6 @@
 #include "dataset/geodbspatialfeature.h"
 
+#include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 
 #include "core/geodbfeaturepredicates.h"
@@ -150,12 +151,14 @@ uint32_t GeodbSpatialFeature::determineGeometryType()
 
 uint32_t GeodbSpatialFeature::createGeometryReader(com::Ptr<IGeometry> shape)
 {
-    if (geometryType_ != esriGeometryPoint && geometryType_ != esriGeometryMultipoint)
-        return 0;  // Paths are read once the path converter is part of the build.
-    auto point = std::make_unique<GeodbPointGeometry>(log_, readerSettings_);
-    GeodbPointGeometry& converter = *point;
-    converter_ = std::move(point);
-    return converter.setSourceGeometry(shape, geometryType_) ? 1 : 0;
+    std::unique_ptr<GeodbAtomicGeometry> converter;
+    if (geometryType_ == esriGeometryPoint || geometryType_ == esriGeometryMultipoint)
+        converter = std::make_unique<GeodbPointGeometry>(log_, readerSettings_);
+    else
+        converter = std::make_unique<GeodbPathGeometry>(log_, readerSettings_->splitAtArcs, 0, 0, readerSettings_);
+    GeodbAtomicGeometry& reader = *converter;
+    converter_ = std::move(converter);
+    return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
 }
 
 // Multi-part shapes and multipatches are read once the compound and

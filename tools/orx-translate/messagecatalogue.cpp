@@ -42,6 +42,15 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {901773, "%0: the arc could not be stroked into vertices"},
     {402017, "%0: an arc has a Z value at one end only"},
     {402461, "A three-point arc is written through its centre and end points: the arc keeps no interior point"},
+    {901698, "A segment of a kind that is not line, circular arc, elliptic arc or Bezier curve cannot be read"},
+    {901794, "%0: a shape without any segment of non-zero length is read without geometry"},
+    {901880, "%0: the geometry cannot be written to a polygon feature class"},
+    {901881, "%0: the geometry cannot be written to a polyline feature class"},
+    {901865, "An arc given by its centre needs the attribute geodb_primary_axis"},
+    {901948, "geodb_measures holds more values than the feature has vertices"},
+    {901949, "`%0' in %1 of %2 is not a number"},
+    {901893, "The shape could not be simplified"},
+    {402067, "The polyline could not be split into a network"},
     {402462, "The arc holds no interior point; it is read through its centre"},
 };
 

@@ -1,0 +1,98 @@
+// GeodbPathGeometry: one connected run of segments, a single-part polyline
+// or polygon, or one path or ring of a multipart shape.  Each segment goes
+// to a segment converter; this class joins their results, turns a polygon
+// ring into a host area, a lone arc into an arc feature, hands a path out
+// in pieces cut at its arcs when asked, carries measures and builds paths
+// and rings from host curves and feature coordinates.
+#pragma once
+
+#include "geometry/geodbatomicgeometry.h"
+
+struct IEnumSegment;
+class IORXArc;
+class IORXLine;
+struct ISegment;
+struct ISegmentCollection;
+class IORXCurve;
+
+inline constexpr uint32_t kUnknownSegmentType = 901698;
+inline constexpr uint32_t kPathWithoutSegments = 901794;
+inline constexpr uint32_t kNotAPolygonGeometry = 901880;
+inline constexpr uint32_t kNotALineGeometry = 901881;
+inline constexpr uint32_t kArcFeatureWithoutAxis = 901865;
+inline constexpr uint32_t kTooManyMeasures = 901948;
+inline constexpr uint32_t kMeasureNotANumber = 901949;
+inline constexpr uint32_t kShapeNotSimplified = 901893;
+inline constexpr uint32_t kNetworkNotSimplified = 402067;
+// Not logged: a host geometry kind that cannot become path segments.
+inline constexpr uint32_t kNotPathSegments = 901674;
+
+class GeodbPathGeometry final : public GeodbAtomicGeometry {
+public:
+    // Reading.
+    GeodbPathGeometry(IORXLogFile* log, uint32_t split, uint32_t compoundPart, uint32_t keepAsPath,
+                      GeodbReaderSettings* settings);
+    // Writing; the description may be null (a search shape).
+    GeodbPathGeometry(IORXLogFile* log, const TableDescription* description, uint32_t simplify,
+                      uint32_t networkSimplify);
+    ~GeodbPathGeometry() override;
+
+    bool isEmpty() override { return segmentCount_ < 1; }
+    uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
+    uint32_t readGeometryIntoFeature(IORXFeature& feature) override;
+    int32_t hasNonLinearSegments() override { return nonLinear_; }
+    uint32_t checkGeometry(IORXGeometry& geometry, const IORXString& name) override;
+    uint32_t checkFeatureGeometry(IORXFeature& feature, const IORXString& name) override;
+    uint32_t writeGeometryParts(IORXGeometry& geometry, const std::string& name) override;
+    uint32_t writeFeatureGeometryParts(IORXFeature& feature) override;
+
+    uint32_t setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType) override;
+    uint32_t addPartFromGeometry(IORXGeometry& geometry, const std::string& name) override;
+    uint32_t addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
+    uint32_t checkSourceType() override;
+    uint32_t buildFromGeometry(IORXGeometry& geometry, const std::string& name) override;
+    uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
+
+private:
+    struct ReadState;
+    void positionEnumerator();
+    // The next segment that is not of zero length; false at the end.
+    bool nextSegment(com::Ptr<ISegment>& segment, bool zAware);
+    uint32_t readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs, com::Ptr<ISegment> segment,
+                             bool zAware, bool mAware, bool first);
+    uint32_t readBezierInto(IORXCurve*& curve, GeodbNameValueList& pairs, com::Ptr<ISegment> segment,
+                            bool zAware, bool mAware, bool first);
+    uint32_t readBezierOnto(IORXFeature& feature, std::string& measures, std::string& extra,
+                            com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
+    uint32_t readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
+                             com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first, bool& stop);
+    void warnEmptyPath();
+    bool isWholeShape() const;
+    bool isSimple(bool ellipse) const;
+    uint32_t rejectGeometry(uint32_t type, uint32_t keywordOk, const std::string& keyword,
+                            const IORXString& name);
+    uint32_t checkTypeAndKeyword(uint32_t type, const std::string& keyword, const IORXString& name);
+    void newPart();
+    // A host geometry as the part: a polygon gives its boundary, an area
+    // form its boundary, an aggregate its only member.
+    uint32_t buildHostPart(IORXGeometry& geometry, const std::string& name);
+    // The built part's paths or rings into the target collection.
+    uint32_t addPartToTarget();
+    uint32_t buildArc(const IORXArc& arc, const std::string& name);
+    uint32_t buildLine(const IORXLine& line, const std::string& name);
+    uint32_t simplifyPart();
+    uint32_t finishPartZ();
+    uint32_t readMeasureList(IORXFeature& feature, std::vector<double>& measures);
+
+    uint32_t split_ = 0;
+    int32_t nonLinear_ = 0;
+    com::Ptr<IEnumSegment> segments_;
+    LONG currentIndex_ = 0;
+    LONG segmentCount_ = 0;
+    uint32_t pieceCounter_ = 0;
+    uint32_t compoundPart_ = 0;
+    uint32_t keepAsPath_ = 0;
+    uint32_t checkSimple_ = 0;
+    uint32_t simplify_ = 0;
+    uint32_t networkSimplify_ = 0;
+};
