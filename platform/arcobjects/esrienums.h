@@ -1,7 +1,9 @@
 // Enumerations of the geodatabase object model, with the platform's values.
+// Each is a 32-bit integer, as the object model exchanges them, so that any
+// stored value, even a damaged one, can be held and then refused.
 #pragma once
 
-enum esriFieldType {
+enum esriFieldType : int {
     esriFieldTypeSmallInteger = 0,
     esriFieldTypeInteger = 1,
     esriFieldTypeSingle = 2,
@@ -18,7 +20,7 @@ enum esriFieldType {
     esriFieldTypeBigInteger = 13
 };
 
-enum esriDatasetType {
+enum esriDatasetType : int {
     esriDTAny = 1,
     esriDTContainer = 2,
     esriDTGeo = 3,
@@ -50,7 +52,7 @@ enum esriDatasetType {
     esriDTLasDataset = 30
 };
 
-enum esriFeatureType {
+enum esriFeatureType : int {
     esriFTSimple = 1,
     esriFTSimpleJunction = 7,
     esriFTSimpleEdge = 8,
@@ -62,31 +64,31 @@ enum esriFeatureType {
     esriFTRasterCatalogItem = 14
 };
 
-enum esriWorkspaceType {
+enum esriWorkspaceType : int {
     esriFileSystemWorkspace = 0,
     esriLocalDatabaseWorkspace = 1,
     esriRemoteDatabaseWorkspace = 2
 };
 
-enum esriDomainType {
+enum esriDomainType : int {
     esriDTRange = 1,
     esriDTCodedValue = 2,
     esriDTString = 3
 };
 
-enum esriMergePolicyType {
+enum esriMergePolicyType : int {
     esriMPTSumValues = 1,
     esriMPTAreaWeighted = 2,
     esriMPTDefaultValue = 3
 };
 
-enum esriSplitPolicyType {
+enum esriSplitPolicyType : int {
     esriSPTGeometryRatio = 1,
     esriSPTDuplicate = 2,
     esriSPTDefaultValue = 3
 };
 
-enum esriSpatialRelEnum {
+enum esriSpatialRelEnum : int {
     esriSpatialRelUndefined = 0,
     esriSpatialRelIntersects = 1,
     esriSpatialRelEnvelopeIntersects = 2,
@@ -99,31 +101,31 @@ enum esriSpatialRelEnum {
     esriSpatialRelRelation = 9
 };
 
-enum esriSearchOrder {
+enum esriSearchOrder : int {
     esriSearchOrderSpatial = 0,
     esriSearchOrderAttribute = 1
 };
 
-enum esriRelCardinality {
+enum esriRelCardinality : int {
     esriRelCardinalityOneToOne = 1,
     esriRelCardinalityOneToMany = 2,
     esriRelCardinalityManyToMany = 3
 };
 
-enum esriRelNotification {
+enum esriRelNotification : int {
     esriRelNotificationNone = 1,
     esriRelNotificationForward = 2,
     esriRelNotificationBackward = 3,
     esriRelNotificationBoth = 4
 };
 
-enum esriRelRole {
+enum esriRelRole : int {
     esriRelRoleAny = 1,
     esriRelRoleOrigin = 2,
     esriRelRoleDestination = 3
 };
 
-enum esriSQLPrivilege {
+enum esriSQLPrivilege : int {
     esriSelectPrivilege = 1,
     esriUpdatePrivilege = 2,
     esriInsertPrivilege = 4,
