@@ -434,10 +434,10 @@ uint32_t GeodbFields::resolveCodedValue(IORXFeature& feature, const std::string&
 }
 
 
-void GeodbFields::readText(IORXFeature& feature, const std::string& name, int32_t esriType, BSTR text)
+void GeodbFields::readText(IORXFeature& feature, const std::string& name, bool stripBraces, BSTR text)
 {
     std::u16string_view value(text ? text : u"", text ? SysStringLen(text) : 0);
-    if (stripsBraces(readerSettings_->guidBraces, esriType))
+    if (stripBraces)
         value = withoutBraces(value);
     feature.setAttributeEncoded(name.c_str(), reinterpret_cast<const char*>(value.data()),
                                 static_cast<uint32_t>(value.size() * sizeof(char16_t)), "utf-16le");
@@ -460,15 +460,16 @@ void GeodbFields::readBlob(IORXFeature& feature, const std::string& name, const 
     feature.setAttributeEncoded(name.c_str(), reinterpret_cast<const char*>(bytes), size, "orx-binary");
 }
 
-void GeodbFields::readValue(IORXFeature& feature, const std::string& name, int32_t esriType, const VARIANT& value)
+void GeodbFields::readValue(IORXFeature& feature, const GeodbFieldPlan& field, const VARIANT& value)
 {
+    const std::string& name = field.attribute;
     switch (value.vt) {
     case VT_EMPTY:
         feature.removeAttribute(name.c_str());
         break;
     case VT_NULL:
-        if (const int32_t code = nullTypeCode(esriType))
-            feature.setAttributeNull(name.c_str(), code);
+        if (field.nullCode)
+            feature.setAttributeNull(name.c_str(), field.nullCode);
         break;
     case VT_I1:
         feature.setAttributeInt16(name.c_str(), static_cast<int16_t>(value.cVal));
@@ -498,10 +499,10 @@ void GeodbFields::readValue(IORXFeature& feature, const std::string& name, int32
         feature.setAttribute(name.c_str(), value.boolVal ? "true" : "false");
         break;
     case VT_BSTR:
-        readText(feature, name, esriType, value.bstrVal);
+        readText(feature, name, field.stripsBraces, value.bstrVal);
         break;
     case VT_UNKNOWN:
-        if (esriType == esriFieldTypeBlob)
+        if (field.esriType == esriFieldTypeBlob)
             readBlob(feature, name, value);
         break;
     default:
@@ -509,43 +510,68 @@ void GeodbFields::readValue(IORXFeature& feature, const std::string& name, int32
     }
 }
 
-uint32_t GeodbFields::readRowValues(IORXFeature& feature)
+void GeodbFields::planFields(const std::string& featureType, std::vector<GeodbFieldPlan>& plan)
 {
+    plan.clear();
     LONG count = 0;
     fields_->get_FieldCount(&count);
-    const std::string featureType = feature.getFeatureType();
     std::vector<std::string> defined;
     readerSettings_->definedAttributes(featureType, defined);
     const auto& definedTypes = readerSettings_->definedAttributeTypes;
     const bool onlyDefined = std::find(definedTypes.begin(), definedTypes.end(), featureType) != definedTypes.end();
-
     for (LONG i = 0; i < count; ++i) {
-        com::Ptr<IField> field;
-        fields_->get_Field(i, &field);
-        const std::string name = fieldName(field);
-        const std::string alias = fieldAlias(field);
-        com::Variant value;
-        row_->get_Value(i, value.out());
-        if (onlyDefined && std::find(defined.begin(), defined.end(), name) == defined.end() &&
-            std::find(defined.begin(), defined.end(), alias) == defined.end())
+        GeodbFieldPlan planned;
+        planned.index = i;
+        fields_->get_Field(i, &planned.field);
+        planned.name = fieldName(planned.field);
+        planned.alias = fieldAlias(planned.field);
+        if (onlyDefined && std::find(defined.begin(), defined.end(), planned.name) == defined.end() &&
+            std::find(defined.begin(), defined.end(), planned.alias) == defined.end())
             continue;
+        planned.attribute = readerSettings_->aliasMode == kAliasSchema ? planned.alias : planned.name;
+        if (readerSettings_->aliasMode == kAliasOnDataFeatures)
+            planned.aliasAttribute = planned.name + "_alias";
+        planned.esriType = fieldType(planned.field);
+        planned.nullCode = nullTypeCode(planned.esriType);
+        planned.stripsBraces = stripsBraces(readerSettings_->guidBraces, planned.esriType);
+        plan.push_back(std::move(planned));
+    }
+}
 
-        std::string attribute = name;
-        if (readerSettings_->aliasMode == kAliasSchema) {
-            attribute = alias;
-        } else if (readerSettings_->aliasMode == kAliasOnDataFeatures) {
-            feature.setAttribute((name + "_alias").c_str(), alias.c_str());
-        }
-        readValue(feature, attribute, fieldType(field), value);
+uint32_t GeodbFields::readRowValues(IORXFeature& feature)
+{
+    std::vector<GeodbFieldPlan> plan;
+    planFields(feature.getFeatureType(), plan);
+    return readPlannedValues(feature, plan);
+}
+
+uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, com::Ptr<IRowBuffer> row, int32_t subtypeCode,
+                                        const std::vector<GeodbFieldPlan>& plan)
+{
+    row_ = row;
+    currentSubtypeCode_ = subtypeCode;
+    const uint32_t status = readPlannedValues(feature, plan);
+    row_ = nullptr;
+    return status;
+}
+
+uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, const std::vector<GeodbFieldPlan>& plan)
+{
+    for (const GeodbFieldPlan& field : plan) {
+        com::Variant value;
+        row_->get_Value(field.index, value.out());
+        if (!field.aliasAttribute.empty())
+            feature.setAttribute(field.aliasAttribute.c_str(), field.alias.c_str());
+        readValue(feature, field, value);
 
         if (!readerSettings_->resolveDomains)
             continue;
         com::Ptr<IDomain> domain;
-        if (!findCodedValueDomain(field, readerSettings_->reportedWarnings, feature, domain))
+        if (!findCodedValueDomain(field.field, readerSettings_->reportedWarnings, feature, domain))
             continue;
         if (value.vt == VT_NULL)
-            feature.setAttributeNull((attribute + "_resolved").c_str(), kHostNullDateOrBlob);
-        else if (resolveCodedValue(feature, attribute, domain))
+            feature.setAttributeNull((field.attribute + "_resolved").c_str(), kHostNullDateOrBlob);
+        else if (resolveCodedValue(feature, field.attribute, domain))
             return 1;
     }
     return 0;

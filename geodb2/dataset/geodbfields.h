@@ -42,6 +42,20 @@ inline constexpr int32_t kHostNullDouble = 9;
 inline constexpr int32_t kHostNullText = 12;
 inline constexpr int32_t kHostNullDateOrBlob = 11;
 
+// What reading one field into host features needs; the same for every row
+// of a table, so it is found once.
+struct GeodbFieldPlan {
+    LONG index = 0;
+    com::Ptr<IField> field;
+    std::string name;
+    std::string alias;
+    std::string attribute;       // the attribute the value goes to
+    std::string aliasAttribute;  // "<name>_alias", when aliases go on data features
+    int32_t esriType = 0;
+    int32_t nullCode = 0;  // the host type of a null value; 0: none is set
+    bool stripsBraces = false;
+};
+
 class GeodbFields final : public IGeodbFields {
 public:
     // Reading.
@@ -59,6 +73,12 @@ public:
     uint32_t attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes);
     uint32_t attachRowBuffer(com::Ptr<IFields> fields, com::Ptr<IRowBuffer> buffer);
     void listFieldNames(std::vector<wyn::ex::UString>& names);
+    // The fields of the field list read into features of the type, in order.
+    void planFields(const std::string& featureType, std::vector<GeodbFieldPlan>& plan);
+    // Reads the planned fields of a row of the field list; its subtype code
+    // chooses the subtype domains.
+    uint32_t readPlannedValues(IORXFeature& feature, com::Ptr<IRowBuffer> row, int32_t subtypeCode,
+                               const std::vector<GeodbFieldPlan>& plan);
     // 1 with the field's domain (its own, else its subtype's), else 0.
     uint32_t findFieldDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
                              IORXFeature& feature, com::Ptr<IDomain>& domain);
@@ -72,8 +92,9 @@ public:
 
 private:
     bool hasSubtypes() const;
-    void readValue(IORXFeature& feature, const std::string& name, int32_t fieldType, const VARIANT& value);
-    void readText(IORXFeature& feature, const std::string& name, int32_t fieldType, BSTR text);
+    uint32_t readPlannedValues(IORXFeature& feature, const std::vector<GeodbFieldPlan>& plan);
+    void readValue(IORXFeature& feature, const GeodbFieldPlan& field, const VARIANT& value);
+    void readText(IORXFeature& feature, const std::string& name, bool withoutBraces, BSTR text);
     void readBlob(IORXFeature& feature, const std::string& name, const VARIANT& value);
     void buildAnnotationColumns();
 

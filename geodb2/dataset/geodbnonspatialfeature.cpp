@@ -1,6 +1,7 @@
 #include "dataset/geodbnonspatialfeature.h"
 
 #include "dataset/geodbfields.h"
+#include "dataset/geodbreadplan.h"
 
 #include "workspace/geodbutilities.h"
 
@@ -139,12 +140,8 @@ uint32_t GeodbNonSpatialFeature::readFeature(IORXFeature& feature)
 uint32_t GeodbNonSpatialFeature::readRow(IORXFeature& feature)
 {
     feature.setFeatureType(tableName_.c_str());
-    if (readerSettings_->aliasMode != kAliasNone) {
-        com::Ptr<IObjectClass> objectClass(table_);
-        com::Bstr alias;
-        objectClass->get_AliasName(alias.out());
-        feature.setAttribute("geodb_feature_class_alias", SuperString(alias.get()).stdString().c_str());
-    }
+    if (readerSettings_->aliasMode != kAliasNone)
+        feature.setAttribute("geodb_feature_class_alias", classAlias().c_str());
     feature.setAttribute("geodb_type", "geodb_table");
     readOID(feature);
     if (readRowValues(feature))
@@ -178,13 +175,34 @@ uint32_t GeodbNonSpatialFeature::readValuesOf(com::Ptr<IRow> row, IORXFeature& f
     return fields.readRowValues(feature) ? 1 : 0;
 }
 
+std::string GeodbNonSpatialFeature::classAlias()
+{
+    if (readPlan_)
+        return readPlan_->classAlias();
+    com::Ptr<IObjectClass> objectClass(table_);
+    com::Bstr alias;
+    objectClass->get_AliasName(alias.out());
+    return SuperString(alias.get()).stdString();
+}
+
 uint32_t GeodbNonSpatialFeature::readRowValues(IORXFeature& feature)
 {
+    planned_ = readPlan_ && readPlan_->fits(feature.getFeatureType());
+    if (planned_)
+        return readPlan_->readValues(row_, feature);
     return readValuesOf(row_, feature);
 }
 
 void GeodbNonSpatialFeature::readSubtypeName(IORXFeature& feature)
 {
+    if (planned_) {
+        if (!readPlan_->hasSubtypes())
+            return;
+        const ORXObsoleteStringImp& name = readPlan_->subtypeName(readPlan_->subtypeCode());
+        if (!name.empty())
+            feature.setAttributeFromString("geodb_subtype_name", name);
+        return;
+    }
     com::Ptr<ISubtypes> subtypes(table_);
     if (!hasSubtypes(subtypes))
         return;

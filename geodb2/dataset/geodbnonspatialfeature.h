@@ -19,6 +19,7 @@ struct IFeatureWorkspace;
 struct IRelationship;
 struct IRelationshipClass;
 struct ISet;
+class GeodbReadPlan;
 class GeodbReaderSettings;
 class GeodbWriterSettings;
 class IORXLogFile;
@@ -50,6 +51,9 @@ public:
     uint32_t finishRead() override;
     uint32_t storeRow() override;
 
+    // The table's read plan, when the cursor has one; not owned.
+    void setReadPlan(GeodbReadPlan* plan) { readPlan_ = plan; }
+
     uint32_t readRow(IORXFeature& feature);
     void readOID(IORXFeature& feature);
     uint32_t readRowValues(IORXFeature& feature);
@@ -62,6 +66,7 @@ protected:
     // Reads the values of any row of the table into the feature.
     uint32_t readValuesOf(com::Ptr<IRow> row, IORXFeature& feature);
     uint32_t notAvailable(const char* operation);
+    std::string classAlias();
 
     IORXLogFile* log_;
     std::string tableName_;
@@ -83,4 +88,6 @@ protected:
     const ORXObsoleteStringArrayImp* relationshipClassNames_ = nullptr;
     uint32_t relationshipPosition_ = 0;
     com::Ptr<IFeatureWorkspace> featureWorkspace_;
+    GeodbReadPlan* readPlan_ = nullptr;
+    bool planned_ = false;  // the row's values were read by the plan
 };

@@ -3,6 +3,7 @@
 #include "annotation/geodbdimensionfeature.h"
 
 #include "dataset/geodbnonspatialfeature.h"
+#include "dataset/geodbreadplan.h"
 #include "dataset/geodbspatialfeature.h"
 #include "dataset/igeodbfeature.h"
 
@@ -186,6 +187,17 @@ uint32_t GeodbSearchCursor::readParts(IGeodbFeature& rowFeature, IORXFeature& fe
     return 0;
 }
 
+// The plan is made at the first row and made again should a row come with
+// another field list.
+GeodbReadPlan* GeodbSearchCursor::readPlanFor(com::Ptr<IRow> row)
+{
+    if (!settings_ || !table_)
+        return nullptr;
+    if (!readPlan_ || !readPlan_->fits(*row))
+        readPlan_ = std::make_unique<GeodbReadPlan>(log_, settings_, row, table_, tableName_.str());
+    return readPlan_.get();
+}
+
 uint32_t GeodbSearchCursor::readRow(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
 {
     com::Ptr<IRow> row;
@@ -199,6 +211,8 @@ uint32_t GeodbSearchCursor::readRow(IORXFeature& feature, int32_t& gotFeature, i
         row->get_Table(&table_);
     if (!rowFeature)
         return 0;
+    if (auto* reader = dynamic_cast<GeodbNonSpatialFeature*>(rowFeature))
+        reader->setReadPlan(readPlanFor(row));
     gotFeature = 1;
     uint32_t status = 0;
     if (rowFeature->setRowAndTable(row, table_) || rowFeature->fetchFeature(feature) ||

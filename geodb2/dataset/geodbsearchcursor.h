@@ -11,11 +11,13 @@
 #include "com/ptr.h"
 
 #include <cstdint>
+#include <memory>
 
 struct ICursor;
 struct IFeatureCursor;
 struct ITable;
 struct IUnknown;
+class GeodbReadPlan;
 class GeodbReaderSettings;
 class IGeodbFeature;
 class IORXFeatureVector;
@@ -55,6 +57,7 @@ private:
     uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
     void warnOnce(uint32_t number, HRESULT hr);
+    GeodbReadPlan* readPlanFor(com::Ptr<IRow> row);
 
     GeodbReaderSettings* settings_;
     IORXLogFile* log_;
@@ -68,4 +71,5 @@ private:
     IORXSession* session_ = nullptr;
     IORXFeatureVector* pending_ = nullptr;
     uint32_t consecutiveFailures_ = 0;
+    std::unique_ptr<GeodbReadPlan> readPlan_;
 };

@@ -1,0 +1,92 @@
+#include "dataset/geodbreadplan.h"
+
+#include "core/superstring.h"
+
+#include "arcobjects/fields.h"
+#include "arcobjects/geodatabase.h"
+#include "arcobjects/row.h"
+#include "arcobjects/table.h"
+#include "com/variant.h"
+
+namespace {
+
+// A 16-bit or 32-bit integer is a subtype code; any other value counts as 0.
+int32_t subtypeCodeOf(const VARIANT& value)
+{
+    if (value.vt == VT_I2)
+        return value.iVal;
+    if (value.vt == VT_I4)
+        return value.lVal;
+    return 0;
+}
+
+}  // namespace
+
+GeodbReadPlan::GeodbReadPlan(IORXLogFile* log, GeodbReaderSettings* settings, com::Ptr<IRow> row,
+                             com::Ptr<ITable> table, std::string featureType)
+    : fields_(log, settings), featureType_(std::move(featureType)), subtypes_(table), objectClass_(table)
+{
+    row->get_Fields(&fieldList_);
+    fields_.setFields(fieldList_, subtypes_);
+    fields_.planFields(featureType_, plan_);
+    VARIANT_BOOL has = VARIANT_FALSE;
+    if (subtypes_)
+        subtypes_->get_HasSubtype(&has);
+    hasSubtypes_ = has != VARIANT_FALSE;
+    if (!hasSubtypes_)
+        return;
+    com::Bstr name;
+    subtypes_->get_SubtypeFieldName(name.out());
+    fieldList_->FindField(name.get(), &subtypeIndex_);
+}
+
+GeodbReadPlan::~GeodbReadPlan() = default;
+
+bool GeodbReadPlan::fits(IRow& row) const
+{
+    com::Ptr<IFields> fields;
+    row.get_Fields(&fields);
+    return fields && fields == fieldList_;
+}
+
+int32_t GeodbReadPlan::readSubtypeCode(IRow& row) const
+{
+    com::Variant value;
+    row.get_Value(subtypeIndex_, value.out());
+    return subtypeCodeOf(value);
+}
+
+uint32_t GeodbReadPlan::readValues(com::Ptr<IRow> row, IORXFeature& feature)
+{
+    subtypeCode_ = hasSubtypes_ ? readSubtypeCode(*row) : 0;
+    return fields_.readPlannedValues(feature, com::Ptr<IRowBuffer>(row), subtypeCode_, plan_) ? 1 : 0;
+}
+
+// Names are table facts: one had is kept, one that could not be had is
+// asked for again at the next row.
+const ORXObsoleteStringImp& GeodbReadPlan::subtypeName(int32_t code)
+{
+    for (const auto& [known, name] : subtypeNames_)
+        if (known == code)
+            return name;
+    com::Bstr name;
+    const HRESULT hr = subtypes_->get_SubtypeName(code, name.out());
+    ORXObsoleteStringImp text(name.empty() ? std::string() : SuperString(name.get()).stdString());
+    if (FAILED(hr)) {
+        unkept_ = std::move(text);
+        return unkept_;
+    }
+    return subtypeNames_.emplace_back(code, std::move(text)).second;
+}
+
+const std::string& GeodbReadPlan::classAlias()
+{
+    if (classAlias_)
+        return *classAlias_;
+    com::Bstr alias;
+    const HRESULT hr = objectClass_->get_AliasName(alias.out());
+    unkeptAlias_ = SuperString(alias.get()).stdString();
+    if (SUCCEEDED(hr))
+        classAlias_ = unkeptAlias_;
+    return unkeptAlias_;
+}
