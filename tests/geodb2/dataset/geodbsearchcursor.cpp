@@ -160,6 +160,44 @@ TEST_F(SearchCursor, TableRowsWithSubtypeNamesAndAliases)
     EXPECT_EQ(attribute(*features[0], "geodb_subtype_name"), "<absent>");
 }
 
+// What belongs to the table is asked for once per cursor, whatever the
+// number of rows; a subtype name that could not be had is asked for again.
+TEST_F(SearchCursor, TableFactsAreReadOncePerCursor)
+{
+    com::Ptr<ITable> esriTable =
+        makeTable(workspace, u"Owners", {{u"Kind", esriFieldTypeSmallInteger}, {u"Note", esriFieldTypeString}});
+    com::Ptr<ISubtypes> subtypes(esriTable);
+    subtypes->put_SubtypeFieldName(bstr(u"Kind").get());
+    subtypes->AddSubtype(1, bstr(u"Private").get());
+    subtypes->AddSubtype(2, bstr(u"Public").get());
+    auto insertRows = [&] {
+        for (const int16_t kind : {1, 2, 1, 2, 1})
+            insertRow(esriTable, {{u"Kind", com::Variant(kind)}});
+    };
+    settings.aliasMode = kAliasOnDataFeatures;
+    auto owners = openTable(esriTable, "Owners");
+    const char* perTable[] = {"IField::get_Name", "IField::get_AliasName", "IObjectClass::get_AliasName",
+                              "ISubtypes::get_SubtypeFieldName", "ISubtypes::get_SubtypeName"};
+    std::vector<std::size_t> counts[2];
+    for (auto& count : counts) {
+        insertRows();
+        com::journal().clear();
+        ASSERT_FALSE(readAll(*owners).empty());
+        for (const char* call : perTable)
+            count.push_back(com::journal().count(call));
+    }
+    EXPECT_EQ(counts[0], counts[1]);  // 5 rows and 10 rows
+    EXPECT_EQ(com::journal().count("ISubtypes::get_SubtypeName"), 2u);
+
+    com::faults().arm("ISubtypes::get_SubtypeName", E_FAIL);
+    auto features = readAll(*owners);
+    ASSERT_EQ(features.size(), 10u);
+    EXPECT_EQ(attribute(*features[0], "geodb_subtype_name"), "<absent>");
+    EXPECT_EQ(attribute(*features[2], "geodb_subtype_name"), "Private");
+    EXPECT_EQ(attribute(*features[3], "geodb_subtype_name"), "Public");
+    EXPECT_EQ(attribute(*features[4], "Note_alias"), "Note");
+}
+
 TEST_F(SearchCursor, TheRowJustReadIsHandedOutForFeatureClassesOnly)
 {
     com::Ptr<ITable> esriTable = makeTable(workspace, u"Owners", {});
