@@ -1,5 +1,6 @@
 #include "annotation/geodbdimensionfeature.h"
 
+#include "core/geodbmessages.h"
 #include "core/geodbfieldtypes.h"
 #include "core/numberedmessages.h"
 

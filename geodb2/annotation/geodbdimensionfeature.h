@@ -3,12 +3,11 @@
 // dimension's properties and shape become the geodb_dim_ attributes.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "dataset/geodbspatialfeature.h"
 
 struct IDimensionFeature;
 struct IPoint;
-
-inline constexpr uint32_t kRowIsNoAnnotationOrDimension = 901721;
 
 class GeodbDimensionFeature : public GeodbSpatialFeature {
 public:

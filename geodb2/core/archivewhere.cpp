@@ -1,5 +1,6 @@
 #include "core/archivewhere.h"
 
+#include "core/geodbmessages.h"
 #include "core/commonsettings.h"
 #include "core/dateconversion.h"
 #include "core/numberedmessages.h"

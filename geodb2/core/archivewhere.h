@@ -5,6 +5,8 @@
 // joined to the reader's where clause.
 #pragma once
 
+#include "core/geodbmessages.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,10 +14,6 @@ class GeodbCommonSettings;
 class IORXLogFile;
 class IORXStringArray;
 class SuperString;
-
-inline constexpr uint32_t kArchiveWordCount = 402397;
-inline constexpr uint32_t kArchiveFieldKeyword = 402396;
-inline constexpr uint32_t kArchiveDateTime = 402394;
 
 // The words must come in groups of field keyword, operator, date-time and
 // connector, the last group without its connector.  On success the clause

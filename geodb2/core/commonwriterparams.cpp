@@ -1,5 +1,6 @@
 #include "core/commonwriterparams.h"
 
+#include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
 #include "core/stringutilities.h"

@@ -7,6 +7,7 @@
 // against it.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "core/orxtvalhashdictionary.h"
 #include "core/writermoderecord.h"
 
@@ -19,17 +20,6 @@
 
 class IORXFeature;
 class IORXLogFile;
-
-inline constexpr uint32_t kWriterKeywordValue = 929500;
-inline constexpr uint32_t kBuilderClauseNotInEvaluated = 929501;
-inline constexpr uint32_t kSelectionRequirement = 929505;
-inline constexpr uint32_t kUnknownDbOperation = 929506;
-inline constexpr uint32_t kEvaluatedClause = 929507;
-inline constexpr uint32_t kWhereEvaluationFailed = 929508;
-inline constexpr uint32_t kOperationMismatch = 929509;
-inline constexpr uint32_t kEvaluatedClauseEmpty = 929510;
-inline constexpr uint32_t kFeatureWhereUnusable = 929511;
-inline constexpr uint32_t kFeatureWhereInsideEvaluated = 929512;
 
 // The context text of the per-feature messages.
 inline constexpr const char* kGeodatabaseWriterContext = "Geodatabase Writer";

@@ -1,5 +1,6 @@
 #include "core/dateconversion.h"
 
+#include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "com/oledate.h"
 #include "orx/iorxlogfile.h"
@@ -9,10 +10,6 @@
 using wyn::ex::datetime::DateTimeParts;
 
 namespace {
-
-constexpr uint32_t kUnreadableDateTime = 901885;
-constexpr uint32_t kUnconvertibleDateTime = 901884;
-constexpr uint32_t kNoDateDialect = 402350;
 
 enum class Dialect { None, Hash, DateKeyword, ToDate, Quoted, QuotedWithTime, WarnNone };
 

@@ -1,5 +1,6 @@
 #include "core/geodbentrypoints.h"
 
+#include "core/geodbmessages.h"
 #include "core/geodbreader.h"
 #include "core/geodbwriter.h"
 #include "core/orxobsoletestringimp.h"

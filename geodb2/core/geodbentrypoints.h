@@ -2,6 +2,8 @@
 // objects they keep for the rest of the plug-in.
 #pragma once
 
+#include "core/geodbmessages.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,9 +17,6 @@ class IORXWriter;
 class ORXPluginCapabilities;
 
 #define GEODB_EXPORT __attribute__((visibility("default")))
-
-inline constexpr uint32_t kFormatRefusedForReadingOrWriting = 901743;
-inline constexpr uint32_t kRasterCatalogNotWritable = 402135;
 
 extern "C" {
 

@@ -1,5 +1,6 @@
 #include "core/geodbfieldtypes.h"
 
+#include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "core/numberconversion.h"
 #include "orx/iorxstring.h"

@@ -4,6 +4,7 @@
 // domain types, settings that look like attributes, and truth values.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "com/variant.h"
 #include "wyn/ustring.h"
 
@@ -28,10 +29,6 @@ enum GeodbFieldType : int32_t {
     kFieldGuid = 10,
     kFieldGlobalId = 11,
 };
-
-inline constexpr uint32_t kUnknownAttributeType = 901856;
-inline constexpr uint32_t kNoHostTypeText = 901747;
-inline constexpr uint32_t kFieldSizeChanged = 402058;
 
 // 0 and the field type of a known type text; 901856 (logged) otherwise.
 uint32_t fieldTypeFromAttributeType(IORXLogFile* log, wyn::ex::UString attributeType, int32_t& fieldType);

@@ -1,5 +1,6 @@
 #include "core/geodbkeywordtables.h"
 
+#include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "core/orxtvalhashdictionary.h"
 #include "orx/iorxlogfile.h"

@@ -2,6 +2,7 @@
 // engine's enumeration codes against the keywords and texts the host sees.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "orx/orxcellinterpretation.h"
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 
 class IORXLogFile;
 class IORXString;
-
-inline constexpr uint32_t kUnknownUnitName = 901906;
 
 std::string rasterCompressionKeyword(int32_t code);
 // "NONE", "LZ77", "JPEG", "JPEG2000" (exactly); -1 for any other text.

@@ -1,5 +1,6 @@
 #include "core/geodbproxymanager.h"
 
+#include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"

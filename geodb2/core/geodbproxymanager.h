@@ -6,6 +6,7 @@
 // readers and writers.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "core/geodbentrypoints.h"
 
 #include "com/guid.h"
@@ -27,10 +28,6 @@ class IGeodbUtilityCenter;
 class IORXCoordSysManager;
 class IORXLogFile;
 class IORXPluginServices;
-
-inline constexpr uint32_t kSecondSourceWithoutTable = 402403;
-inline constexpr uint32_t kFeatureLayerWithoutClass = 402450;
-inline constexpr uint32_t kThirdSourceWithoutTable = 901730;
 
 // What a map-engine feature layer is drawn from.
 struct IFeatureLayerClassSource : IUnknown {

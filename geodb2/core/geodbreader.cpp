@@ -1,5 +1,6 @@
 #include "core/geodbreader.h"
 
+#include "core/geodbmessages.h"
 #include "core/archivewhere.h"
 #include "core/geodbentrypoints.h"
 #include "core/geodbformattypes.h"

@@ -5,6 +5,7 @@
 // and answers the host's constraints, properties and list queries.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
 #include "core/readerdirectives.h"
@@ -32,20 +33,6 @@ class IORXFeature;
 class IORXLogFile;
 class IORXMappingFile;
 class IORXSession;
-
-inline constexpr uint32_t kNoWorkspaceFactory = 901656;
-inline constexpr uint32_t kNoDatasetName = 901661;
-inline constexpr uint32_t kReaderOpening = 901690;
-inline constexpr uint32_t kReaderClosing = 901691;
-inline constexpr uint32_t kReaderAborting = 901692;
-inline constexpr uint32_t kUnknownSearchType = 901693;
-inline constexpr uint32_t kEnvelopeConstraint = 901736;
-inline constexpr uint32_t kTableSearchOpened = 901793;
-inline constexpr uint32_t kDifferencesOfNonTable = 402439;
-inline constexpr uint32_t kRasterTypeListFailed = 402164;
-inline constexpr uint32_t kRasterTypeNameMissing = 402183;
-inline constexpr uint32_t kRasterTypeWithoutTemplates = 402184;
-inline constexpr uint32_t kRasterTypeNotOffered = 402185;
 
 // The text a raster type without templates lists in their place.
 inline constexpr const char* kNoTemplatesText = "No templates available for this raster type";

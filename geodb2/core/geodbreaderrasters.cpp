@@ -5,6 +5,7 @@
 // opened for them.
 #include "core/geodbreader.h"
 
+#include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "core/superstring.h"
 

@@ -3,6 +3,7 @@
 // lists, and the names gathered by the list queries.
 #include "core/geodbreader.h"
 
+#include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "core/archivewhere.h"
 #include "core/smallstrings.h"

@@ -1,5 +1,6 @@
 #include "core/geodbreleasechecks.h"
 
+#include "core/geodbmessages.h"
 #include "arcobjects/esriutils/esriutils.h"
 #include "core/commonsettings.h"
 #include "core/numberedmessages.h"

@@ -3,6 +3,7 @@
 // test for a SQL Server geodatabase of release 9.2 or later.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "arcobjects/esriutils/arcgisversion.h"
 #include "wyn/ustring.h"
 
@@ -13,10 +14,6 @@ class GeodbCommonSettings;
 class IORXLogFile;
 class IORXMappingFile;
 class IORXSession;
-
-inline constexpr uint32_t kInstalledArcObjectsRelease = 901672;
-inline constexpr uint32_t kReleaseOutsideSupportedRange = 402458;
-inline constexpr uint32_t kProCompatibilityRequired = 402201;
 
 // Values of ARCGIS_COMPATIBILITY.
 enum ArcGISCompatibility : int32_t {

@@ -1,5 +1,7 @@
 #include "core/geodbsqlsplitter.h"
 
+#include "core/geodbmessages.h"
+
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/trim.hpp>
 

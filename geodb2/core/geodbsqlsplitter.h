@@ -3,15 +3,12 @@
 // character that separates its statements; any other value is one statement.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "wyn/ustring.h"
 #include "wyn/ustringarray.h"
 
 #include <cstdint>
 
-// Statuses: the caller decides what to log.
-inline constexpr uint32_t kSqlMaybeSeveralStatements = 218041;  // a ';' but no header
-inline constexpr uint32_t kSqlHeaderNotFirst = 218042;          // header word not first
-inline constexpr uint32_t kSqlSeparatorTooLong = 218043;        // separator of several characters
-
-// Appends the statements to the array; returns 0 or one of the statuses above.
+// Appends the statements to the array; returns 0, or kSqlMaybeSeveralStatements,
+// kSqlHeaderNotFirst or kSqlSeparatorTooLong, whose messages the caller logs.
 uint32_t splitSqlStatements(const wyn::ex::UString& sql, wyn::ex::UStringArray& statements);

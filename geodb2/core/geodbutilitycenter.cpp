@@ -1,5 +1,6 @@
 #include "core/geodbutilitycenter.h"
 
+#include "core/geodbmessages.h"
 #include "core/geodbformattypes.h"
 #include "core/numberedmessages.h"
 #include "core/geodbtypekeywords.h"

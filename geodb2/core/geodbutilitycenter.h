@@ -5,6 +5,7 @@
 // measuring text.  A plain reference count governs its life.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "com/ptr.h"
 #include "win/gdi.h"
 
@@ -16,10 +17,6 @@ class IORXPluginServices;
 class IORXSession;
 class IORXSessionService;
 class IORXString;
-
-inline constexpr uint32_t kNoSessionService = 901669;
-inline constexpr uint32_t kNoSessionObject = 901800;
-inline constexpr uint32_t kSessionNotTakenBack = 901801;
 
 class IGeodbUtilityCenter {
 public:

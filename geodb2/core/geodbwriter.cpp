@@ -1,5 +1,6 @@
 #include "core/geodbwriter.h"
 
+#include "core/geodbmessages.h"
 #include "com/apartment.h"
 #include "core/geodbentrypoints.h"
 #include "core/geodbformattypes.h"

@@ -3,6 +3,7 @@
 // release check and then reports 901656, and every write answers 1.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "orx/iorxwriter.h"
 #include "wyn/ustring.h"
 
@@ -11,8 +12,6 @@
 
 class IGeodbUtilityCenter;
 class IORXSession;
-
-inline constexpr uint32_t kWriterClosing = 901867;
 
 class GeodbWriter final : public IORXWriter {
 public:

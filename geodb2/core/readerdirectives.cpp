@@ -1,5 +1,6 @@
 #include "core/readerdirectives.h"
 
+#include "core/geodbmessages.h"
 #include "core/archivewhere.h"
 #include "core/geodbentrypoints.h"
 #include "core/geodbfieldtypes.h"
@@ -54,7 +55,7 @@ uint32_t readModeFromText(const ReaderDirectiveSource& source, const std::string
     if (upper == "METADATA") {
         mode = kReadMetadata;
         if (announce)
-            logNumberedMessage(source.log, kORXInform, 901795);
+            logNumberedMessage(source.log, kORXInform, kReadingMetadata);
         return 0;
     }
     return logNumberedMessage(source.log, kORXError, kUnknownReadMode, value);
@@ -90,16 +91,16 @@ struct DirectiveReader {
         }
         if (source.fetchYesNo("_USE_RICH_GEOMETRY")) {
             settings.useRichGeometry = 1;
-            logNumberedMessage(source.log, kORXInform, 901788, source.keyword);
+            logNumberedMessage(source.log, kORXInform, kRichGeometryUsed, source.keyword);
         } else {
-            logNumberedMessage(source.log, kORXInform, 901798, source.keyword);
+            logNumberedMessage(source.log, kORXInform, kRichGeometryNotUsed, source.keyword);
             ORXObsoleteStringImp split;
             source.fetch("_SPLIT_AT_ARCS", split);
             if (yes(split)) {
                 settings.splitAtArcs = 1;
-                logNumberedMessage(source.log, kORXInform, 901760);
+                logNumberedMessage(source.log, kORXInform, kSplittingAtArcs);
             } else {
-                logNumberedMessage(source.log, kORXInform, 901761);
+                logNumberedMessage(source.log, kORXInform, kNotSplittingAtArcs);
             }
         }
         ORXObsoleteStringImp value;
@@ -115,13 +116,13 @@ struct DirectiveReader {
             std::string utf8;
             wwjdDecode(utf8, encoded.str(), wyn::ex::Encoding::Default);
             options.whereClause = UString::lossyFrom(utf8, wyn::ex::Encoding::Default);
-            logNumberedMessage(source.log, kORXInform, 402424, encoded.str());
+            logNumberedMessage(source.log, kORXInform, kWhereClauseRead, encoded.str());
             return 0;
         }
         ORXObsoleteStringArrayImp words;
         if (source.fetchList("_WHERE", words)) {
             joinWhereWords(words, options.whereClause);
-            logNumberedMessage(source.log, kORXInform, 402424, options.whereClause.stdString());
+            logNumberedMessage(source.log, kORXInform, kWhereClauseRead, options.whereClause.stdString());
         }
         return 0;
     }
@@ -183,14 +184,14 @@ struct DirectiveReader {
         if (source.fetch("_IGNORE_NETWORK_INFO", value))
             settings.ignoreNetworkInfo = yes(value) ? 1 : 0;
         if (settings.ignoreNetworkInfo)
-            logBare(source.log, 901758, kORXInform);
+            logBare(source.log, kNetworkInfoIgnored, kORXInform);
         if (source.fetch("_IGNORE_RELATIONSHIP_INFO", value))
             settings.ignoreRelationshipInfo = yes(value) ? 1 : 0;
         if (settings.ignoreRelationshipInfo)
-            logBare(source.log, 402415, kORXInform);
+            logBare(source.log, kRelationshipInfoIgnored, kORXInform);
         settings.splitComplexEdges = source.fetchYesNo("_SPLIT_COMPLEX_EDGES") ? 1 : 0;
         if (settings.splitComplexEdges)
-            logBare(source.log, 901789, kORXInform);
+            logBare(source.log, kSplittingComplexEdges, kORXInform);
         return 0;
     }
 
@@ -234,11 +235,11 @@ struct DirectiveReader {
             settings.mergeFeatureLinkedAnnos = yes(value) ? 1 : 0;
         if (source.fetch("_SPLIT_MULTI_PART_ANNOS", value) && yes(value)) {
             settings.splitMultiPartAnnos = 1;
-            logNumberedMessage(source.log, kORXInform, 402405);
+            logNumberedMessage(source.log, kORXInform, kSplittingMultiPartAnnos);
         }
         if (source.fetch("_SPLIT_COMPLEX_ANNOS", value) && yes(value)) {
             settings.splitComplexAnnos = 1;
-            logNumberedMessage(source.log, kORXInform, 402428);
+            logNumberedMessage(source.log, kORXInform, kSplittingComplexAnnos);
         }
         if (source.fetch("_READ_THREE_POINT_ARCS", value))
             settings.readThreePointArcs = yes(value) ? 1 : 0;
@@ -264,7 +265,7 @@ struct DirectiveReader {
             settings.cacheMultipatchTextures = 1;
         } else {
             settings.cacheMultipatchTextures = 0;
-            logNumberedMessage(source.log, kORXInform, 402434);
+            logNumberedMessage(source.log, kORXInform, kTexturesNotCached);
         }
         return 0;
     }

@@ -3,6 +3,7 @@
 // fill the reader's own options and its settings record.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/readersearch.h"
 #include "core/superstring.h"
@@ -17,13 +18,6 @@ class IORXLogFile;
 class IORXMappingFile;
 class IORXSession;
 class IORXStringArray;
-
-inline constexpr uint32_t kUpperCaseNamesRefused = 402361;
-inline constexpr uint32_t kEnvelopeAndSearchFeature = 901708;
-inline constexpr uint32_t kUnknownReadMode = 901796;
-inline constexpr uint32_t kUnknownAliasMode = 901797;
-inline constexpr uint32_t kUnknownMosaicValue = 901782;
-inline constexpr uint32_t kBadLockRasterId = 901786;
 
 // Where a reader's directives come from, and where its messages go.
 struct ReaderDirectiveSource {

@@ -1,5 +1,6 @@
 #include "core/readersearch.h"
 
+#include "core/geodbmessages.h"
 #include "core/numberconversion.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxfeature.h"

@@ -5,6 +5,7 @@
 // them into the spatial filter of each query.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 
 #include <cstdint>
@@ -33,17 +34,6 @@ enum SearchOrder : uint32_t {
     kOrderSpatialFirst = 1,
     kOrderAttributeFirst = 2,
 };
-
-inline constexpr uint32_t kOddSearchCoordinates = 901710;
-inline constexpr uint32_t kBadSearchCoordinate = 901711;
-inline constexpr uint32_t kUnknownSearchMethod = 901712;
-inline constexpr uint32_t kRelationLength = 901714;
-inline constexpr uint32_t kRelationCharacter = 901715;
-inline constexpr uint32_t kRelationMissing = 901716;
-inline constexpr uint32_t kUnknownSearchOrder = 901717;
-inline constexpr uint32_t kSearchFeaturePoint = 901753;
-inline constexpr uint32_t kSearchFeatureLine = 901754;
-inline constexpr uint32_t kSearchFeaturePolygon = 901755;
 
 struct ReaderSearchSettings {
     uint32_t envelopeGiven = 0;

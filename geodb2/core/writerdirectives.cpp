@@ -1,5 +1,6 @@
 #include "core/writerdirectives.h"
 
+#include "core/geodbmessages.h"
 #include "core/geodbentrypoints.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
@@ -86,7 +87,7 @@ uint32_t fetchFailedFeatureDirectives(const WriterDirectiveSource& source, Write
     settings.ignoreFailedFeatures = values.ignoreFailedFeatures;
     if (!values.ignoreFailedFeatures)
         return 0;
-    logNumberedMessage(source.log, kORXInform, 901897, "_IGNORE_FAILED_FEATURE_ENTRY");
+    logNumberedMessage(source.log, kORXInform, kIgnoringFailedFeatures, "_IGNORE_FAILED_FEATURE_ENTRY");
 
     values.maxFailedFeatures = -1;
     const std::string maximum = source.fetchWriterDirective("_MAX_NUMBER_FAILED_FEATURES");
@@ -110,18 +111,18 @@ uint32_t fetchWriterDirectives(const WriterDirectiveSource& source, WriterDirect
                                GeodbWriterSettings& settings)
 {
     if (source.fetchYesNo("_USE_UPPER_CASE_NAMES")) {
-        logNumberedMessageU(source.log, kORXError, kWriterUpperCaseNamesRefused, source.displayName);
+        logNumberedMessageU(source.log, kORXError, kUpperCaseNamesRefused, source.displayName);
         return 1;
     }
     if (fetchFailedFeatureDirectives(source, values, settings) != 0)
         return 1;
-    announcedFlag(source, "_VALIDATE_FEATURES", settings.validateFeatures, 402071);
-    announcedFlag(source, "_SIMPLIFY_NETWORK_FEATURES", settings.simplifyNetworkFeatures, 402072);
-    announcedFlag(source, "_ENABLE_FAST_DELETES", settings.enableFastDeletes, 402453);
-    announcedFlag(source, "_PRESERVE_GLOBALID", settings.preserveGlobalId, 402454);
+    announcedFlag(source, "_VALIDATE_FEATURES", settings.validateFeatures, kValidatingFeatures);
+    announcedFlag(source, "_SIMPLIFY_NETWORK_FEATURES", settings.simplifyNetworkFeatures, kSimplifyingNetworkFeatures);
+    announcedFlag(source, "_ENABLE_FAST_DELETES", settings.enableFastDeletes, kFastDeletesEnabled);
+    announcedFlag(source, "_PRESERVE_GLOBALID", settings.preserveGlobalId, kPreservingGlobalIds);
     if (source.fetchYesNo("_COMMIT_TRANSACTIONS_AFTER_WRITE")) {
         values.commitTransactionsAfterWrite = 1;
-        logNumberedMessage(source.log, kORXInform, 402077);
+        logNumberedMessage(source.log, kORXInform, kCommittingAfterWrite);
     }
     sqlSeries(source, "_BEGIN_SQL{", settings.beginSqlStatements);
     sqlSeries(source, "_END_SQL{", settings.endSqlStatements);

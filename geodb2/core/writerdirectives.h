@@ -6,6 +6,7 @@
 // mapping file.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "wyn/ustring.h"
 
 #include <cstdint>
@@ -15,10 +16,6 @@ class GeodbWriterSettings;
 class IORXLogFile;
 class IORXMappingFile;
 class IORXString;
-
-inline constexpr uint32_t kWriterUpperCaseNamesRefused = 402361;
-inline constexpr uint32_t kBadMaxFailedFeatures = 901808;
-inline constexpr uint32_t kMissingFailedFeatureFile = 901921;
 
 struct WriterDirectiveSource {
     IORXLogFile* log = nullptr;

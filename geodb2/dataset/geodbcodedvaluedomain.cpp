@@ -1,5 +1,6 @@
 #include "dataset/geodbcodedvaluedomain.h"
 
+#include "core/geodbmessages.h"
 #include "core/dateconversion.h"
 #include "core/geodbfieldtypes.h"
 #include "core/numberconversion.h"
@@ -88,7 +89,7 @@ uint32_t GeodbCodedValueDomain::parseDefinition(com::Ptr<IWorkspaceDomains> targ
     if (count == 2) {
         if (hasCharWidth())
             return 0;
-        return logNumberedMessageU(log_, kORXError, 901857, name_, definitionText_);
+        return logNumberedMessageU(log_, kORXError, kTwoItemDefinitionNotText, name_, definitionText_);
     }
     if (count % 2 == 1 && count != 1)
         return reportInvalidDefinition();
@@ -97,7 +98,7 @@ uint32_t GeodbCodedValueDomain::parseDefinition(com::Ptr<IWorkspaceDomains> targ
 
 uint32_t GeodbCodedValueDomain::reportInvalidDefinition()
 {
-    return logNumberedMessageU(log_, kORXError, 901940, definitionText_);
+    return logNumberedMessageU(log_, kORXError, kCodedDefinitionItemCount, definitionText_);
 }
 
 void GeodbCodedValueDomain::getHostTypeText(wyn::ex::UString& text)
@@ -167,11 +168,11 @@ void GeodbCodedValueDomain::codeForDescription(const wyn::ex::UString& descripti
 uint32_t GeodbCodedValueDomain::buildDefinition(wyn::ex::UString& scratch)
 {
     if (name_.empty())
-        return logNumberedMessage(log_, kORXError, 901705);
+        return logNumberedMessage(log_, kORXError, kDomainWithoutName);
     if (getFieldType(scratch) != 0)
         return 1;
     if (scratch.empty())
-        return logNumberedMessageU(log_, kORXError, 901733, name_);
+        return logNumberedMessageU(log_, kORXError, kDomainWithoutFieldType, name_);
     fillCodeMaps();
     std::vector<std::string> narrowItems{narrow(name_), narrow(scratch)};
     for (const wyn::ex::UString& item : codeList_)
@@ -196,13 +197,13 @@ uint32_t GeodbCodedValueDomain::codeVariant(const wyn::ex::UString& code, int32_
     }
     if (type == wyn::ex::UString(u"boolean")) {
         if (!textToVariantBool(code, converted))
-            return logNumberedMessageU(log_, kORXError, 901943, code, definitionText_);
+            return logNumberedMessageU(log_, kORXError, kBooleanCodeNotYesNo, code, definitionText_);
         value = std::move(converted);
         return 0;
     }
     std::string text = narrow(code);
     int64_t whole = 0;
-    auto badNumber = [&] { return logNumberedMessageU(log_, kORXError, 901944, code, definitionText_, type); };
+    auto badNumber = [&] { return logNumberedMessageU(log_, kORXError, kCodeNotANumber, code, definitionText_, type); };
     if (type.contains(wyn::ex::UString(u"smallint"))) {
         if (!textToInt64(text, whole) || whole < -32768 || whole > 32767)
             return badNumber();
@@ -240,7 +241,7 @@ uint32_t GeodbCodedValueDomain::createEsriDomain()
         com::Bstr text(description.utf16());
         HRESULT hr = codedDomain_->AddCode(value, text.get());
         if (FAILED(hr))
-            return logNumberedMessageU(log_, kORXError, 901918, code, description, name_, items_[1], hresultText(hr),
+            return logNumberedMessageU(log_, kORXError, kDomainCodeRefused, code, description, name_, items_[1], hresultText(hr),
                                        getComErrorTextU(codedDomain_, IID_ICodedValueDomain));
     }
     return 0;
@@ -256,5 +257,5 @@ void GeodbCodedValueDomain::logDescription()
     }
     wyn::ex::UString fieldType;
     getFieldType(fieldType);
-    logNumberedMessageU(log_, kORXInform, 402018, name_, fieldType, list);
+    logNumberedMessageU(log_, kORXInform, kCodedDomainAdded, name_, fieldType, list);
 }

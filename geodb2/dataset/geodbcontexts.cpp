@@ -1,5 +1,6 @@
 #include "dataset/geodbcontexts.h"
 
+#include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "orx/iorxlogfile.h"
 
@@ -25,7 +26,7 @@ uint32_t GeodbNullContext::finish(uint32_t)
 uint32_t GeodbNullContext::startTransaction()
 {
     if (startWarningGiven_ == 0) {
-        logNumberedMessage(log_, kORXWarning, 901825);
+        logNumberedMessage(log_, kORXWarning, kNullContextWithoutTransactions);
         startWarningGiven_ = 1;
     }
     return 0;
@@ -53,7 +54,7 @@ uint32_t GeodbEditSessionContext::beforeFeature(uint32_t& writeIt)
                 return 1;
         }
     } else {
-        logNumberedMessage(log_, kORXInform, 901975);
+        logNumberedMessage(log_, kORXInform, kEditSessionStarted);
     }
     ++featureCount_;
     writeIt = 1;
@@ -73,7 +74,7 @@ uint32_t GeodbEditSessionContext::finish(uint32_t commit)
 uint32_t GeodbEditSessionContext::startTransaction()
 {
     if (startWarningGiven_ == 0) {
-        logNumberedMessage(log_, kORXWarning, 901818);
+        logNumberedMessage(log_, kORXWarning, kEditSessionWithoutTransactions);
         startWarningGiven_ = 1;
     }
     return 0;
@@ -96,7 +97,7 @@ GeodbTransactionContext::GeodbTransactionContext(IORXLogFile* log, GeodbContextW
 
 uint32_t GeodbTransactionContext::announce()
 {
-    logNumberedMessageU(log_, kORXInform, 901892, productWord_);
+    logNumberedMessageU(log_, kORXInform, kWritingInTransactions, productWord_);
     return 0;
 }
 
@@ -163,14 +164,14 @@ uint32_t GeodbTransactionContext::startTransaction()
         transactionOpen_ = 1;
         return 0;
     }
-    return logNumberedMessage(log_, kORXError, 901819, number(transactionNumber_ - 1));
+    return logNumberedMessage(log_, kORXError, kTransactionAlreadyOpen, number(transactionNumber_ - 1));
 }
 
 uint32_t GeodbTransactionContext::commitTransaction()
 {
     if (workspace_->commitTransaction(transactionNumber_) != 0)
         return 1;
-    logNumberedMessage(log_, kORXInform, 901873, number(transactionNumber_));
+    logNumberedMessage(log_, kORXInform, kTransactionCommitted, number(transactionNumber_));
     ++transactionNumber_;
     featuresInTransaction_ = 0;
     transactionOpen_ = 0;
@@ -193,11 +194,11 @@ uint32_t GeodbTransactionContext::finish(uint32_t commit)
     if (commit) {
         if (workspace_->commitTransaction(transactionNumber_) != 0)
             return 1;
-        logNumberedMessage(log_, kORXInform, 901874, number(transactionNumber_));
+        logNumberedMessage(log_, kORXInform, kLastTransactionCommitted, number(transactionNumber_));
     } else {
         if (workspace_->rollbackTransaction(transactionNumber_) != 0)
             return 1;
-        logNumberedMessage(log_, kORXInform, 901965, number(transactionNumber_), number(transactionNumber_ - 1),
+        logNumberedMessage(log_, kORXInform, kTransactionRolledBack, number(transactionNumber_), number(transactionNumber_ - 1),
                            "TRANSACTION");
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "dataset/geodbdomain.h"
 
+#include "core/geodbmessages.h"
 #include "core/geodbfieldtypes.h"
 #include "core/numberedmessages.h"
 #include "core/stringutilities.h"
@@ -47,7 +48,7 @@ uint32_t GeodbDomain::parseDefinition(com::Ptr<IWorkspaceDomains> target)
 {
     targetDomains_ = target;
     if (!targetDomains_)
-        return logNumberedMessage(log_, kORXError, 901927);
+        return logNumberedMessage(log_, kORXError, kDomainWithoutWorkspace);
     wyn::ex::UString kindWord = textBefore(definitionText_, wyn::ex::UString(u"("));
     wyn::ex::UString arguments = definitionText_;
     wyn::ex::RegexMatch match;
@@ -158,7 +159,7 @@ uint32_t GeodbDomain::addToWorkspace()
         logDescription();
         return 0;
     }
-    return logNumberedMessageU(log_, kORXError, 901877, name_,
+    return logNumberedMessageU(log_, kORXError, kDomainRefused, name_,
                                wyn::ex::UString(std::to_string(static_cast<int32_t>(hr)).c_str()),
                                getComErrorTextU(esriDomain_, IID_IDomain));
 }
@@ -172,7 +173,7 @@ uint32_t GeodbDomain::putFieldType(int32_t& fieldType)
     if (log_)
         log_->setSilent(false);
     if (status != 0)
-        return logNumberedMessageU(log_, kORXError, 901941, type, definitionText_);
+        return logNumberedMessageU(log_, kORXError, kDomainFieldTypeUnknown, type, definitionText_);
     esriDomain_->put_FieldType(static_cast<esriFieldType>(fieldType));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "dataset/geodbfeatureclass.h"
 
+#include "core/geodbmessages.h"
 #include "workspace/geodbspatialreference.h"
 
 #include "core/geodbformattypes.h"
@@ -170,7 +171,7 @@ uint32_t GeodbFeatureClass::readFeatureDatasetSpatialReference()
 {
     com::Ptr<IGeoDataset> geoDataset(featureDataset_);
     if (!geoDataset) {
-        logNumberedMessage(log_, kORXWarning, kFeatureDatasetWithoutSpatialReference, tableName_.str());
+        logNumberedMessage(log_, kORXWarning, kNoSpatialReference, tableName_.str());
         return 0;
     }
     spatialReference_ = nullptr;
@@ -202,7 +203,7 @@ uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& s
         break;
     case esriFTComplexJunction:
         if (!readerSettings_) {
-            logNumberedMessage(log_, kORXWarning, kUnsupportedGeometryKind, display, tableName_.str());
+            logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled, display, tableName_.str());
             return 0;
         }
         keyword = "geodb_point";
@@ -238,7 +239,7 @@ uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& s
             keyword = "geodb_multipatch";
             break;
         default:
-            logNumberedMessage(log_, kORXWarning, kUnsupportedGeometryKind, display, tableName_.str());
+            logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled, display, tableName_.str());
             return 0;
         }
     }
@@ -265,7 +266,7 @@ uint32_t GeodbFeatureClass::setGeometryListAttribute(IORXFeature& feature, uint3
         } else if (keyword == "geodb_raster") {
             value = "orx_raster";
         } else {
-            logNumberedMessage(log_, kORXWarning, kUnsupportedGeometryKind,
+            logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled,
                                formatDisplayName_.getLossyConversion(wyn::ex::Encoding::System), tableName_.str());
         }
     }
@@ -369,7 +370,7 @@ uint32_t GeodbFeatureClass::afterCreate() { return notAvailable("afterCreate"); 
 uint32_t GeodbFeatureClass::prepareForWriting()
 {
     if (!writerSettings_)
-        return logNumberedMessage(log_, kORXError, kNoDatasetGiven);
+        return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     VARIANT_BOOL flag = VARIANT_FALSE;
     geometryDef_->get_HasZ(&flag);
     description_.hasZ = flag ? 1 : 0;

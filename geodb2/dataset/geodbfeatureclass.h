@@ -5,6 +5,7 @@
 // dimension and Pro annotation classes are built on it.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "dataset/geodbtable.h"
 
 #include <memory>
@@ -15,13 +16,6 @@ struct IFeatureDataset;
 struct IGeometryDef;
 struct ISpatialReference;
 class GeodbSpatialReference;
-
-inline constexpr uint32_t kDatasetNotAFeatureClass = 901701;
-inline constexpr uint32_t kShapeFieldNameUnread = 901728;
-inline constexpr uint32_t kGeometryDefUnread = 901748;
-inline constexpr uint32_t kFeatureDatasetWithoutSpatialReference = 901740;
-inline constexpr uint32_t kNullShapeType = 901695;
-inline constexpr uint32_t kUnsupportedGeometryKind = 901696;
 
 class GeodbFeatureClass : public GeodbTable {
 public:

@@ -1,5 +1,6 @@
 #include "dataset/geodbfields.h"
 
+#include "core/geodbmessages.h"
 #include "dataset/geodbcodedvaluedomain.h"
 #include "dataset/geodbrangedomain.h"
 #include "dataset/igeodbdomain.h"
@@ -581,5 +582,5 @@ uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, const std::vector<
 // conversions.
 uint32_t GeodbFields::writeRowValues(IORXFeature&)
 {
-    return logNumberedMessage(log_, kORXError, 901966);
+    return logNumberedMessage(log_, kORXError, kUnexpectedObject);
 }

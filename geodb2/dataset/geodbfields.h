@@ -3,6 +3,7 @@
 // names, one row read or one feature written.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "dataset/igeodbfields.h"
 #include "dataset/tabledescription.h"
 
@@ -28,11 +29,6 @@ struct IUnknown;
 class GeodbReaderSettings;
 class GeodbWriterSettings;
 class IORXLogFile;
-
-inline constexpr uint32_t kDomainQueryFailed = 901703;
-inline constexpr uint32_t kStringDomainNotRead = 901704;
-inline constexpr uint32_t kUnknownDomainType = 901706;
-inline constexpr uint32_t kDomainNameUnread = 901732;
 
 // Host attribute type codes given with a null value.
 inline constexpr int32_t kHostNullSmallInt = 6;

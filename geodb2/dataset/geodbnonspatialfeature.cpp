@@ -1,5 +1,6 @@
 #include "dataset/geodbnonspatialfeature.h"
 
+#include "core/geodbmessages.h"
 #include "dataset/geodbfields.h"
 #include "dataset/geodbreadplan.h"
 
@@ -290,7 +291,7 @@ uint32_t GeodbNonSpatialFeature::nextRelationship()
 uint32_t GeodbNonSpatialFeature::readRelatedRow(IORXFeature& feature)
 {
     if (!relationshipClass_ || !currentRelationship_)
-        return logNumberedMessage(log_, kORXError, kNoRelationshipToRead);
+        return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     LONG originOid = 0;
     row_->get_OID(&originOid);
     cachedOid_ = originOid;

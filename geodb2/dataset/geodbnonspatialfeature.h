@@ -4,6 +4,7 @@
 // originates (one more host feature per relationship).
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "dataset/igeodbfeature.h"
 #include "dataset/tabledescription.h"
 
@@ -25,9 +26,6 @@ class GeodbWriterSettings;
 class IORXLogFile;
 class ORXObsoleteStringArrayImp;
 
-inline constexpr uint32_t kRelationshipsWhileSplitting = 402413;
-inline constexpr uint32_t kNoRelationshipToRead = 901966;
-inline constexpr uint32_t kObjectIdRead = 402390;
 inline constexpr int32_t kNoObjectId = std::numeric_limits<int32_t>::min();
 
 class GeodbNonSpatialFeature : public IGeodbFeature {

@@ -1,5 +1,6 @@
 #include "dataset/geodbquery.h"
 
+#include "core/geodbmessages.h"
 #include "dataset/geodbsearchcursor.h"
 #include "dataset/geodbsearchsources.h"
 #include "dataset/geodbtable.h"

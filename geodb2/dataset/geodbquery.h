@@ -4,6 +4,7 @@
 // proxy interface hands over).  Built on the stack for one dataset.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "core/superstring.h"
 
 #include "com/ptr.h"
@@ -25,14 +26,6 @@ class IORXString;
 // Search order codes of the caller.
 inline constexpr uint32_t kSearchSpatialFirst = 1;
 inline constexpr uint32_t kSearchAttributeFirst = 2;
-
-inline constexpr uint32_t kUnknownSpatialRelation = 901719;
-inline constexpr uint32_t kSpatialSearchOnTable = 901759;
-inline constexpr uint32_t kMixedConstraintParts = 901756;
-inline constexpr uint32_t kConstraintGeometryType = 901699;
-inline constexpr uint32_t kThirdSourceSearchFailed = 901718;
-inline constexpr uint32_t kSecondSourceSearchFailed = 402404;
-inline constexpr uint32_t kFeatureLayerSearchFailed = 402451;
 
 class GeodbQuery {
 public:

@@ -1,5 +1,6 @@
 #include "dataset/geodbrangedomain.h"
 
+#include "core/geodbmessages.h"
 #include "core/dateconversion.h"
 #include "core/geodbfieldtypes.h"
 #include "core/numberconversion.h"
@@ -69,20 +70,20 @@ uint32_t GeodbRangeDomain::parseDefinition(com::Ptr<IWorkspaceDomains> target)
 
 uint32_t GeodbRangeDomain::reportInvalidDefinition()
 {
-    return logNumberedMessageU(log_, kORXError, 901852, definitionText_);
+    return logNumberedMessageU(log_, kORXError, kRangeDefinitionItemCount, definitionText_);
 }
 
 uint32_t GeodbRangeDomain::buildDefinition(wyn::ex::UString& scratch)
 {
     if (name_.empty())
-        return logNumberedMessage(log_, kORXError, 901705);
+        return logNumberedMessage(log_, kORXError, kDomainWithoutName);
     if (getFieldType(scratch) != 0)
         return 1;
     if (scratch.empty())
-        return logNumberedMessageU(log_, kORXError, 901733, name_);
+        return logNumberedMessageU(log_, kORXError, kDomainWithoutFieldType, name_);
     com::Variant maximum, minimum;
     if (rangeDomain_->get_MaxValue(&maximum) != S_OK || rangeDomain_->get_MinValue(&minimum) != S_OK)
-        return logNumberedMessage(log_, kORXError, 901720);
+        return logNumberedMessage(log_, kORXError, kRangeBoundsUnread);
     wyn::ex::UString low, high;
     if (scratch == wyn::ex::UString(u"date")) {
         low = variantDateToUString(minimum);
@@ -99,7 +100,7 @@ uint32_t GeodbRangeDomain::createEsriDomain()
 {
     createAndName(CLSID_RangeDomain, rangeDomain_);
     if (items_.count() >= 2 && items_[1] == wyn::ex::UString(u"boolean"))
-        return logNumberedMessageU(log_, kORXError, 901942, definitionText_);
+        return logNumberedMessageU(log_, kORXError, kRangeOfBooleanType, definitionText_);
     int32_t fieldType = 0;
     if (uint32_t status = putFieldType(fieldType); status != 0)
         return status;
@@ -109,8 +110,8 @@ uint32_t GeodbRangeDomain::createEsriDomain()
     case esriFieldTypeSingle:
     case esriFieldTypeDouble: return setFloatRange();
     case esriFieldTypeDate: return setDateRange();
-    case esriFieldTypeString: return logNumberedMessageU(log_, kORXError, 901878, items_[1], name_);
-    default: return logNumberedMessageU(log_, kORXError, 901727, items_[1]);
+    case esriFieldTypeString: return logNumberedMessageU(log_, kORXError, kRangeOfCharacterType, items_[1], name_);
+    default: return logNumberedMessageU(log_, kORXError, kRangeTypeWithoutOrder, items_[1]);
     }
 }
 
@@ -121,7 +122,7 @@ uint32_t GeodbRangeDomain::putBounds(const VARIANT& minimum, const VARIANT& maxi
     for (auto [value, isMinimum] : {std::pair{&minimum, true}, std::pair{&maximum, false}}) {
         HRESULT hr = isMinimum ? rangeDomain_->put_MinValue(*value) : rangeDomain_->put_MaxValue(*value);
         if (FAILED(hr))
-            return logNumberedMessageU(log_, kORXError, 901726, hresultText(hr),
+            return logNumberedMessageU(log_, kORXError, kRangeDateBoundRefused, hresultText(hr),
                                        getComErrorTextU(rangeDomain_, IID_IRangeDomain));
     }
     minimumText_ = textOf(minimum);
@@ -136,9 +137,9 @@ uint32_t GeodbRangeDomain::setIntegerRange()
     bool highValid =
         GeodbCodedValueDomain::textToInt64(narrow(items_[3]), high) && high >= INT32_MIN && high <= INT32_MAX;
     if (!lowValid || !highValid)
-        return logNumberedMessageU(log_, kORXError, 901946, items_[1], lowValid ? items_[3] : items_[2], name_);
+        return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1], lowValid ? items_[3] : items_[2], name_);
     if (low > high)
-        return logNumberedMessageU(log_, kORXError, 901945, name_);
+        return logNumberedMessageU(log_, kORXError, kMinimumAboveMaximum, name_);
     return putBounds(com::Variant(static_cast<int32_t>(low)), com::Variant(static_cast<int32_t>(high)));
 }
 
@@ -148,9 +149,9 @@ uint32_t GeodbRangeDomain::setFloatRange()
     bool lowValid = textToDouble(narrow(items_[2]), low);
     bool highValid = textToDouble(narrow(items_[3]), high);
     if (!lowValid || !highValid)
-        return logNumberedMessageU(log_, kORXError, 901946, items_[1], lowValid ? items_[3] : items_[2], name_);
+        return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1], lowValid ? items_[3] : items_[2], name_);
     if (low > high)
-        return logNumberedMessageU(log_, kORXError, 901945, name_);
+        return logNumberedMessageU(log_, kORXError, kMinimumAboveMaximum, name_);
     return putBounds(com::Variant(low), com::Variant(high));
 }
 
@@ -165,18 +166,18 @@ uint32_t GeodbRangeDomain::setDateRange()
         return status == 0;
     };
     auto refused = [&](HRESULT hr) {
-        return logNumberedMessageU(log_, kORXError, 901726, hresultText(hr),
+        return logNumberedMessageU(log_, kORXError, kRangeDateBoundRefused, hresultText(hr),
                                    getComErrorTextU(rangeDomain_, IID_IRangeDomain));
     };
     com::Variant minimum, maximum;
     if (!readDate(items_[2], minimum))
-        return logNumberedMessageU(log_, kORXError, 901946, items_[1], items_[2], name_);
+        return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1], items_[2], name_);
     if (HRESULT hr = rangeDomain_->put_MinValue(minimum); FAILED(hr))
         return refused(hr);
     if (!readDate(items_[3], maximum))
-        return logNumberedMessageU(log_, kORXError, 901946, items_[1], items_[3], name_);
+        return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1], items_[3], name_);
     if (linearDays(minimum.date) > linearDays(maximum.date))
-        return logNumberedMessageU(log_, kORXError, 901931, name_, variantDateToUString(maximum),
+        return logNumberedMessageU(log_, kORXError, kDateMinimumAfterMaximum, name_, variantDateToUString(maximum),
                                    variantDateToUString(minimum));
     if (HRESULT hr = rangeDomain_->put_MaxValue(maximum); FAILED(hr))
         return refused(hr);
@@ -189,5 +190,5 @@ void GeodbRangeDomain::logDescription()
 {
     wyn::ex::UString fieldType;
     getFieldType(fieldType);
-    logNumberedMessageU(log_, kORXInform, 402020, name_, fieldType, minimumText_, maximumText_);
+    logNumberedMessageU(log_, kORXInform, kRangeDomainAdded, name_, fieldType, minimumText_, maximumText_);
 }

@@ -1,5 +1,6 @@
 #include "dataset/geodbsearchcursor.h"
 
+#include "core/geodbmessages.h"
 #include "annotation/geodbdimensionfeature.h"
 
 #include "dataset/geodbnonspatialfeature.h"
@@ -64,7 +65,7 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
             return 0;
         }
         if (log)
-            log->logMessageNum(kUnknownDatasetKind, kORXError);
+            log->logMessageNum(kUnexpectedObject, kORXError);
         return 1;
     }
 }

@@ -4,6 +4,7 @@
 // earlier ones on the following calls, last collected first.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "dataset/igeodbcursor.h"
 
 #include "core/orxobsoletestringimp.h"
@@ -24,9 +25,6 @@ class IORXFeatureVector;
 class IORXLogFile;
 class IORXSession;
 
-inline constexpr uint32_t kCursorExhausted = 402399;
-inline constexpr uint32_t kRowFetchFailed = 901774;
-inline constexpr uint32_t kUnknownDatasetKind = 901966;
 // Fetch failures in a row after which a cursor counts as exhausted.
 inline constexpr uint32_t kMaxConsecutiveFailures = 100;
 

@@ -1,5 +1,6 @@
 #include "dataset/geodbspatialfeature.h"
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 

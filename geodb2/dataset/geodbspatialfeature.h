@@ -6,6 +6,7 @@
 // asks.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "dataset/geodbnonspatialfeature.h"
 
 #include "geometry/igeodbgeometry.h"
@@ -14,9 +15,6 @@
 
 struct IFeatureBuffer;
 struct IGeometry;
-
-inline constexpr uint32_t kGeometryTypeUnread = 901697;
-inline constexpr uint32_t kObjectIdOfPiece = 402391;
 
 class GeodbSpatialFeature : public GeodbNonSpatialFeature {
 public:

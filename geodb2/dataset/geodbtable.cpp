@@ -1,5 +1,6 @@
 #include "dataset/geodbtable.h"
 
+#include "core/geodbmessages.h"
 #include "dataset/geodbfields.h"
 #include "dataset/geodbquery.h"
 #include "dataset/geodbsearchcursor.h"
@@ -111,7 +112,7 @@ uint32_t GeodbTable::open(com::Ptr<IDataset> dataset)
     if (!table_ && !class_) {
         if (dataset)
             return logNumberedMessage(log_, kORXError, kDatasetNotATable, datasetName(dataset));
-        return logNumberedMessage(log_, kORXError, kNoDatasetGiven);
+        return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     }
     if (!table_)
         throw com::ComError(E_POINTER, nullptr);

@@ -5,6 +5,7 @@
 // deletes it through the virtual destructor.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "dataset/igeodbtable.h"
 #include "dataset/tabledescription.h"
 
@@ -35,18 +36,6 @@ class IORXLogFile;
 using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
 using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
 using GeodbFieldAliases = ORXTValHashDictionary<std::string, std::string>;
-
-// Message numbers of the table.
-inline constexpr uint32_t kDatasetNotATable = 901650;
-inline constexpr uint32_t kNoDatasetGiven = 901966;
-inline constexpr uint32_t kRowCountFailed = 901772;
-inline constexpr uint32_t kNoConfigurationKeyword = 901979;
-inline constexpr uint32_t kSearchFailed = 901722;
-inline constexpr uint32_t kNotVersioned = 402435;
-inline constexpr uint32_t kInsertDifferencesFailed = 402436;
-inline constexpr uint32_t kUpdateDifferencesFailed = 402437;
-inline constexpr uint32_t kDeleteDifferencesFailed = 402438;
-inline constexpr uint32_t kBufferedInsertFailed = 901860;
 
 class GeodbTable : public IGeodbTable {
 public:

@@ -1,5 +1,6 @@
 #include "geometry/geodbarcsegment.h"
 
+#include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"

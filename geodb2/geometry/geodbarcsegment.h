@@ -9,19 +9,12 @@
 // Angles are held in radians; host arcs and arc attributes give degrees.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbsegment.h"
 
 struct ICurve;
 class GeodbReaderSettings;
 class IORXArc;
-
-inline constexpr uint32_t kArcEndsNotSet = 901831;
-inline constexpr uint32_t kArcNotBuilt = 901837;
-inline constexpr uint32_t kArcWithoutAxis = 901838;
-inline constexpr uint32_t kArcAxisNotPositive = 901840;
-inline constexpr uint32_t kArcWithoutSweep = 901849;
-inline constexpr uint32_t kArcNotStroked = 901773;
-inline constexpr uint32_t kArcWithOneEndZ = 402017;
 
 // Codes of the engine's arc orientation.
 enum class ArcOrientation : int32_t { Clockwise = 0, CounterClockwise = 1, Minor = 2 };

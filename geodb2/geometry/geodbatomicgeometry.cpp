@@ -1,5 +1,6 @@
 #include "geometry/geodbatomicgeometry.h"
 
+#include "core/geodbmessages.h"
 #include "dataset/tabledescription.h"
 
 #include "core/numberconversion.h"
@@ -99,7 +100,7 @@ uint32_t GeodbAtomicGeometry::storePart(const std::string& name)
     if (targetObject_)
         return storeInObject();
     if (log_)
-        log_->logMessageNum(kUnexpectedGeometryKind, kORXError);
+        log_->logMessageNum(kUnexpectedObject, kORXError);
     return 1;
 }
 
@@ -122,13 +123,13 @@ uint32_t GeodbAtomicGeometry::storeInFeatureBuffer(const std::string& name)
 // until then such a target stores nothing.
 uint32_t GeodbAtomicGeometry::storeInElement()
 {
-    logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+    logNumberedMessage(log_, kORXError, kUnexpectedObject);
     return 1;
 }
 
 uint32_t GeodbAtomicGeometry::storeInObject()
 {
-    logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+    logNumberedMessage(log_, kORXError, kUnexpectedObject);
     return 1;
 }
 

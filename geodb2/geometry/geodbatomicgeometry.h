@@ -5,6 +5,7 @@
 // give a new shape the table's spatial reference and store a finished part.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "geometry/igeodbgeometry.h"
 
 #include "com/ptr.h"
@@ -20,12 +21,6 @@ struct TableDescription;
 class GeodbReaderSettings;
 class IORXCoordinateList;
 class IORXLogFile;
-
-inline constexpr uint32_t kUnexpectedGeometryKind = 901966;
-inline constexpr uint32_t kShapeOutsideDomain = 901812;
-inline constexpr uint32_t kShapeNotSimple = 901813;
-inline constexpr uint32_t kShapeNotStored = 901833;
-inline constexpr uint32_t kElementShapeNotStored = 402073;
 
 class GeodbAtomicGeometry : public IGeodbGeometry {
 public:

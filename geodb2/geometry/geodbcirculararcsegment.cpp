@@ -1,5 +1,6 @@
 #include "geometry/geodbcirculararcsegment.h"
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodblinesegment.h"
 

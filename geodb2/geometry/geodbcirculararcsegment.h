@@ -6,12 +6,10 @@
 // attributes or as stroked coordinates.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbarcsegment.h"
 
 struct ICircularArc;
-
-inline constexpr uint32_t kThreePointArcByCentre = 402461;
-inline constexpr uint32_t kThreePointArcReadByCentre = 402462;
 
 // How an arc read onto a feature is represented.
 enum class ArcRepresentation : uint32_t { PointFeature = 0, Stroked = 1 };

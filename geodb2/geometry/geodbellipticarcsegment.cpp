@@ -1,5 +1,6 @@
 #include "geometry/geodbellipticarcsegment.h"
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbangles.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodblinesegment.h"

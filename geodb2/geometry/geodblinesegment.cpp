@@ -1,5 +1,6 @@
 #include "geometry/geodblinesegment.h"
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 

@@ -1,5 +1,6 @@
 #include "geometry/geodbpathgeometry.h"
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbcirculararcsegment.h"
 #include "geometry/geodbellipticarcsegment.h"
 #include "geometry/geodblinesegment.h"
@@ -96,7 +97,7 @@ uint32_t GeodbPathGeometry::checkSourceType()
     case esriGeometryPolygon:
     case esriGeometryPath:
     case esriGeometryRing: return 0;
-    default: return logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+    default: return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     }
 }
 

@@ -6,6 +6,7 @@
 // and rings from host curves and feature coordinates.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 
 struct IEnumSegment;
@@ -15,17 +16,7 @@ struct ISegment;
 struct ISegmentCollection;
 class IORXCurve;
 
-inline constexpr uint32_t kUnknownSegmentType = 901698;
-inline constexpr uint32_t kPathWithoutSegments = 901794;
-inline constexpr uint32_t kNotAPolygonGeometry = 901880;
-inline constexpr uint32_t kNotALineGeometry = 901881;
-inline constexpr uint32_t kArcFeatureWithoutAxis = 901865;
-inline constexpr uint32_t kTooManyMeasures = 901948;
-inline constexpr uint32_t kMeasureNotANumber = 901949;
-inline constexpr uint32_t kShapeNotSimplified = 901893;
-inline constexpr uint32_t kNetworkNotSimplified = 402067;
 // Not logged: a host geometry kind that cannot become path segments.
-inline constexpr uint32_t kNotPathSegments = 901674;
 
 class GeodbPathGeometry final : public GeodbAtomicGeometry {
 public:

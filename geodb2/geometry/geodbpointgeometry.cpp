@@ -1,5 +1,6 @@
 #include "geometry/geodbpointgeometry.h"
 
+#include "core/geodbmessages.h"
 #include "geometry/orxendpointvisitor.h"
 
 #include "core/geodbtypevisitor.h"
@@ -57,7 +58,7 @@ uint32_t GeodbPointGeometry::checkSourceType()
 {
     if (geometryType_ == esriGeometryPoint || geometryType_ == esriGeometryMultipoint)
         return 0;
-    return logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+    return logNumberedMessage(log_, kORXError, kUnexpectedObject);
 }
 
 // The point itself, or the first point of a multipoint.

@@ -4,16 +4,10 @@
 // to a multipoint being written.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 
 struct IPoint;
-
-inline constexpr uint32_t kCoordinateNotSet = 901832;
-inline constexpr uint32_t kZAwarenessNotSet = 901864;
-inline constexpr uint32_t kMAwarenessNotSet = 901970;
-inline constexpr uint32_t kMeasureNotSet = 901947;
-inline constexpr uint32_t kPointNotAdded = 901861;
-inline constexpr uint32_t kNotAPointGeometry = 901883;
 
 class GeodbPointGeometry final : public GeodbAtomicGeometry {
 public:

@@ -1,5 +1,6 @@
 #include "geometry/geodbsegment.h"
 
+#include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 

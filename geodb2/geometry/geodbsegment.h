@@ -8,6 +8,7 @@
 // reference, and the steps every converter shares.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "geometry/igeodbgeometry.h"
 
 #include "com/ptr.h"
@@ -25,12 +26,6 @@ class IORXCurve;
 class IORXFeature;
 class IORXLogFile;
 class IORXPoint;
-
-inline constexpr uint32_t kMissingSegmentPoint = 901700;
-inline constexpr uint32_t kNoSegmentMeasures = 901751;
-inline constexpr uint32_t kVertexPastEnd = 901835;
-inline constexpr uint32_t kLineEndsNotSet = 901836;
-inline constexpr uint32_t kSegmentNotAdded = 901839;
 
 class GeodbSegment {
 public:

@@ -1,5 +1,6 @@
 #include "workspace/geodblocalworkspace.h"
 
+#include "core/geodbmessages.h"
 #include "core/geodbentrypoints.h"
 #include "core/numberedmessages.h"
 #include "core/superstring.h"

@@ -5,15 +5,8 @@
 // feature types are named.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "workspace/geodbworkspace.h"
-
-inline constexpr uint32_t kMissingDataset = 901742;
-inline constexpr uint32_t kVersionSearchRefused = 901749;
-inline constexpr uint32_t kNoVersionList = 901750;
-inline constexpr uint32_t kNoHistoricalVersionList = 402408;
-inline constexpr uint32_t kCompactFailed = 901972;
-inline constexpr uint32_t kCompacted = 901973;
-inline constexpr uint32_t kCompactError = 402202;
 
 class GeodbLocalWorkspace : public GeodbWorkspace {
 public:

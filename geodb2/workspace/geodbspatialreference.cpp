@@ -1,5 +1,6 @@
 #include "workspace/geodbspatialreference.h"
 
+#include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberedmessages.h"
 #include "core/superstring.h"

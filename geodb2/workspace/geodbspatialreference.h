@@ -6,6 +6,7 @@
 // to the plug-in-wide log file.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/spatialdomainsettings.h"
 
@@ -16,19 +17,6 @@
 struct ISpatialReference;
 class IORXString;
 class GeodbWriterSettings;
-
-inline constexpr uint32_t kUnknownCoordSysText = 901915;
-inline constexpr uint32_t kCoordSysNotImported = 901910;
-inline constexpr uint32_t kReleaseNeedsXYScale = 402057;
-inline constexpr uint32_t kEnvironmentSpatialReference = 402048;
-inline constexpr uint32_t kXYDomainNotSet = 901894;
-inline constexpr uint32_t kZDomainNotSet = 901811;
-inline constexpr uint32_t kXYExtentNotSet = 901976;
-inline constexpr uint32_t kZExtentNotSet = 901977;
-inline constexpr uint32_t kMDomainNotSet = 901859;
-inline constexpr uint32_t kCoordSysNotExported = 901734;
-inline constexpr uint32_t kNoCoordSys = 901735;
-inline constexpr uint32_t kNoUnitName = 901920;
 
 class GeodbSpatialReference {
 public:

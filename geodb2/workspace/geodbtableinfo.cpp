@@ -1,5 +1,6 @@
 #include "workspace/geodbtableinfo.h"
 
+#include "core/geodbmessages.h"
 #include "workspace/geodbspatialreference.h"
 
 #include "core/geodbformattypes.h"
@@ -114,13 +115,13 @@ uint32_t GeodbTableInfo::createSearchCursor(GeodbQuery& query, VARIANT_BOOL recy
 {
     cursor = nullptr;
     if (!settings_)
-        return logNumberedMessage(log_, kORXError, kDescriptorCannotSearch);
+        return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     com::Ptr<IQueryFilter> filter = query.filter();
     com::Ptr<ICursor> esriCursor;
     const HRESULT hr = table_->Search(filter, recycling, &esriCursor);
     if (FAILED(hr)) {
         // A failed search reads as an empty dataset, with a warning.
-        logNumberedMessage(log_, kORXWarning, kDescriptorSearchFailed, text(getName()),
+        logNumberedMessage(log_, kORXWarning, kSearchFailed, text(getName()),
                            std::to_string(static_cast<int32_t>(hr)), getComErrorText(table_, ITable::iid));
         return 0;
     }
@@ -264,7 +265,7 @@ void GeodbTableInfo::readGeometryKind()
         datasetKind_ = kKindMultipatch;
         break;
     default:
-        logNumberedMessage(log_, kORXWarning, kShapeTypeNotRead, text(getName()));
+        logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled, text(getName()));
         break;
     }
 }

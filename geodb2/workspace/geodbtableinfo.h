@@ -6,6 +6,7 @@
 // operations answer 1.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "dataset/igeodbtable.h"
 
 #include "core/orxobsoletestringimp.h"
@@ -21,13 +22,6 @@ struct ISpatialReference;
 struct ITable;
 class IORXLogFile;
 class GeodbReaderSettings;
-
-inline constexpr uint32_t kRasterCatalogItemClass = 901654;
-inline constexpr uint32_t kFeatureTypeNotRead = 901655;
-inline constexpr uint32_t kShapeTypeNotRead = 901696;
-inline constexpr uint32_t kNoSpatialReference = 901740;
-inline constexpr uint32_t kDescriptorCannotSearch = 901966;
-inline constexpr uint32_t kDescriptorSearchFailed = 901722;
 
 class GeodbTableInfo final : public IGeodbTable {
 public:

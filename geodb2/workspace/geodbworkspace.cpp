@@ -1,5 +1,6 @@
 #include "workspace/geodbworkspace.h"
 
+#include "core/geodbmessages.h"
 #include "workspace/geodbreadingdatasets.h"
 #include "workspace/geodbutilities.h"
 
@@ -465,7 +466,7 @@ uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDat
                kind == kKindMosaicDataset) {
         made = makeReadingDataset(kind, name, logFile_, whereClause, readerSettings_);
     } else {
-        return logNumberedMessage(logFile_, kORXError, kUnexpectedDatasetKind);
+        return logNumberedMessage(logFile_, kORXError, kUnexpectedObject);
     }
     if (!made) {
         // Always this word: the message names the reader's own product.

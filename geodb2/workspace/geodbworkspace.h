@@ -5,6 +5,7 @@
 // and caller relies on; do not reorder them.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
 
@@ -45,25 +46,6 @@ class GeodbWriterSettings;
 // The user attributes of one defined feature type: each array holds the
 // attribute name and its type text.
 using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
-
-// Message numbers of the workspace core.
-inline constexpr uint32_t kSqlStatementRun = 402354;
-inline constexpr uint32_t kSqlStatementFailed = 402355;
-inline constexpr uint32_t kDatasetNamesNotListed = 402423;
-inline constexpr uint32_t kFeatureDatasetNotOpened = 901863;
-inline constexpr uint32_t kNoFeatureDatasetExtension = 402455;
-inline constexpr uint32_t kReferencedMosaicDataset = 901787;
-inline constexpr uint32_t kIdentifierTooLong = 402052;
-inline constexpr uint32_t kDatasetNotOpened = 901845;
-inline constexpr uint32_t kPythonNeeded = 402449;
-inline constexpr uint32_t kDatasetUnopenableDesktop = 402447;
-inline constexpr uint32_t kDatasetUnopenablePro = 402448;
-inline constexpr uint32_t kDatasetKindNotRead = 901694;
-inline constexpr uint32_t kUnexpectedDatasetKind = 901966;
-inline constexpr uint32_t kSelectWithoutColumnsOrTables = 901723;
-inline constexpr uint32_t kSelectTypeAlsoSelected = 901724;
-inline constexpr uint32_t kRelationshipEndUnresolved = 402432;
-inline constexpr uint32_t kRelationshipEndNotRead = 402411;
 
 class GeodbWorkspace {
 public:

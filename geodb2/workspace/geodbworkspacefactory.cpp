@@ -1,5 +1,6 @@
 #include "workspace/geodbworkspacefactory.h"
 
+#include "core/geodbmessages.h"
 #include "workspace/geodblocalworkspace.h"
 
 #include "core/commonsettings.h"

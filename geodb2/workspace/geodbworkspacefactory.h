@@ -7,6 +7,7 @@
 // persistent connection pinned it.
 #pragma once
 
+#include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
 
@@ -29,27 +30,6 @@ class IORXStringArray;
 
 class GeodbWorkspace;
 class GeodbCommonSettings;
-
-inline constexpr uint32_t kNoEnterpriseFactory = 402356;
-inline constexpr uint32_t kNoPersonalFactory = 901682;
-inline constexpr uint32_t kNoFileFactory = 901676;
-inline constexpr uint32_t kNoKnowledgeGraphFactory = 402372;
-inline constexpr uint32_t kNoMobileFactory = 402376;
-inline constexpr uint32_t kUnknownWorkspaceCategory = 901681;
-inline constexpr uint32_t kGeodatabaseRefused = 901686;
-inline constexpr uint32_t kGeodatabaseNotOpened = 901662;
-inline constexpr uint32_t kGeodatabaseOpened = 901668;
-inline constexpr uint32_t kGeodatabaseRelease = 901666;
-inline constexpr uint32_t kGeodatabaseInUse = 402136;
-inline constexpr uint32_t kGeodatabaseNotDeleted = 901739;
-inline constexpr uint32_t kLockFileNotDeleted = 901738;
-inline constexpr uint32_t kGeodatabaseDeleted = 901746;
-inline constexpr uint32_t kOemVersionTooOld = 402140;
-inline constexpr uint32_t kToolFailed = 901802;
-inline constexpr uint32_t kMobileNotCreated = 402200;
-inline constexpr uint32_t kGeodatabaseNotCreated = 901652;
-inline constexpr uint32_t kCreatedNotOpened = 901658;
-inline constexpr uint32_t kGeodatabaseCreated = 901667;
 
 class GeodbWorkspaceFactory {
 public:

@@ -153,9 +153,9 @@ TEST_F(TableInfo, WithoutReaderSettingsThereIsNoSearch)
     // The query is not looked at: storage of its size stands for it.
     alignas(GeodbQuery) unsigned char query[sizeof(GeodbQuery)] = {};
     EXPECT_EQ(info.createSearchCursor(*reinterpret_cast<GeodbQuery*>(query), VARIANT_FALSE, cursor),
-              kDescriptorCannotSearch);
+              kUnexpectedObject);
     EXPECT_EQ(cursor, nullptr);
-    EXPECT_TRUE(logged(log, kDescriptorCannotSearch, kORXError));
+    EXPECT_TRUE(logged(log, kUnexpectedObject, kORXError));
 }
 
 TEST_F(TableInfo, SearchesItsTable)
@@ -174,8 +174,8 @@ TEST_F(TableInfo, SearchesItsTable)
     cursor = reinterpret_cast<IGeodbCursor*>(1);
     EXPECT_EQ(info.createSearchCursor(query, VARIANT_FALSE, cursor), 0u);
     EXPECT_EQ(cursor, nullptr);
-    EXPECT_TRUE(logged(log, kDescriptorSearchFailed, kORXWarning, {"plain", std::to_string(E_FAIL)}, false));
-    EXPECT_TRUE(orxhost::test::loggedNumber(log, kDescriptorSearchFailed, kORXWarning));
+    EXPECT_TRUE(logged(log, kSearchFailed, kORXWarning, {"plain", std::to_string(E_FAIL)}, false));
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, kSearchFailed, kORXWarning));
 }
 
 } // namespace
