@@ -490,6 +490,11 @@ void appendEscaped(std::string& out, char c)
 
 // A UTF-8 text as a JSON string; text beyond ASCII (and any invalid byte
 // in it) is left to the document's own escaping.
+bool needsEscape(char c)
+{
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
 void appendString(std::string& out, std::string_view utf8)
 {
     if (!isAscii(utf8)) {
@@ -497,8 +502,15 @@ void appendString(std::string& out, std::string_view utf8)
         return;
     }
     out += '"';
-    for (const char c : utf8)
-        appendEscaped(out, c);
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (!needsEscape(utf8[i]))
+            continue;
+        out.append(utf8, plain, i - plain);
+        appendEscaped(out, utf8[i]);
+        plain = i + 1;
+    }
+    out.append(utf8, plain);
     out += '"';
 }
 

@@ -368,35 +368,52 @@ long HostFeature::liveCount() { return gLiveFeatures.load(); }
 void HostFeature::setFeatureType(const char* type) { featureType_ = type ? type : ""; }
 void HostFeature::setCoordSys(const char* name) { coordSys_ = name ? name : ""; }
 
+std::size_t HostFeature::position(std::string_view name) const
+{
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < attributes_.size(); ++i)
+            if (attributes_[i].name == name)
+                return i;
+        return attributes_.size();
+    }
+    const auto it = index_.find(std::string(name));
+    return it == index_.end() ? attributes_.size() : it->second;
+}
+
 const AttributeValue* HostFeature::find(const std::string& name) const
 {
-    const auto it = index_.find(name);
-    return it == index_.end() ? nullptr : &attributes_[it->second].value;
+    const std::size_t at = position(name);
+    return at == attributes_.size() ? nullptr : &attributes_[at].value;
 }
 
 void HostFeature::setValue(const std::string& name, AttributeValue value)
 {
-    const auto it = index_.find(name);
-    if (it != index_.end()) {
-        attributes_[it->second].value = std::move(value);
+    const std::size_t at = position(name);
+    if (at != attributes_.size()) {
+        attributes_[at].value = std::move(value);
         return;
     }
-    index_.emplace(name, attributes_.size());
     attributes_.push_back({name, std::move(value)});
+    if (!index_.empty())
+        index_.emplace(name, at);
+    else if (attributes_.size() >= kIndexedFrom)
+        reindex();
 }
 
 void HostFeature::removeValue(const std::string& name)
 {
-    const auto it = index_.find(name);
-    if (it == index_.end())
+    const std::size_t at = position(name);
+    if (at == attributes_.size())
         return;
-    attributes_.erase(attributes_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    attributes_.erase(attributes_.begin() + static_cast<std::ptrdiff_t>(at));
     reindex();
 }
 
 void HostFeature::reindex()
 {
     index_.clear();
+    if (attributes_.size() < kIndexedFrom)
+        return;
     for (std::size_t i = 0; i < attributes_.size(); ++i)
         index_[attributes_[i].name] = i;
 }
@@ -620,9 +637,9 @@ void HostFeature::removeAttribute(const char* name) { removeValue(name ? name : 
 
 void HostFeature::clearAttribute(const char* name)
 {
-    const auto it = index_.find(name ? name : "");
-    if (it != index_.end())
-        attributes_[it->second].value = textValue(u"");
+    const std::size_t at = position(name ? name : "");
+    if (at != attributes_.size())
+        attributes_[at].value = textValue(u"");
 }
 
 void HostFeature::normalizeAttributeNameCase(int32_t caseMode, const char* pattern, int32_t scope)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -168,6 +169,11 @@ public:
     const std::set<std::string>& geometryTextAttributes() const noexcept { return geometryTextAttributes_; }
 
 private:
+    // A few attributes are found faster by looking at each than by hashing.
+    static constexpr std::size_t kIndexedFrom = 32;
+
+    // The attribute's place; the attribute count when it has none.
+    std::size_t position(std::string_view name) const;
     void removeValue(const std::string& name);
     void reindex();
     void appendPartsOf(const IORXFeature& feature);
@@ -175,7 +181,7 @@ private:
     std::string featureType_;
     std::string coordSys_;
     std::vector<Attribute> attributes_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t> index_;  // from kIndexedFrom attributes on
     ClassicShape shape_;
     IORXGeometry* geometry_ = nullptr;
     std::set<std::string> geometryTextAttributes_;

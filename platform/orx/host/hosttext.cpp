@@ -16,22 +16,40 @@ wyn::ex::Encoding encodingOf(std::string_view name)
     return wyn::ex::Encoding(-1);
 }
 
-std::u16string decodeIn(std::string_view bytes, wyn::ex::Encoding encoding)
-{
-    return std::u16string(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
-}
-
-std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
-{
-    return wyn::ex::UString(text).getLossyConversion(encoding);
-}
-
 bool isAscii(std::string_view bytes)
 {
     for (const char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
+}
+
+bool isAscii(std::u16string_view text)
+{
+    for (const char16_t c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+// ASCII is the same in the system encoding and UTF-8 (the names and most
+// values of features); other texts go through the toolkit.
+std::u16string decodeIn(std::string_view bytes, wyn::ex::Encoding encoding)
+{
+    if (encoding.supports7BitASCII() && isAscii(bytes))
+        return std::u16string(bytes.begin(), bytes.end());
+    return std::u16string(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
+}
+
+std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
+{
+    if (encoding.supports7BitASCII() && isAscii(text)) {
+        std::string bytes(text.size(), '\0');
+        for (std::size_t i = 0; i < text.size(); ++i)
+            bytes[i] = static_cast<char>(text[i]);
+        return bytes;
+    }
+    return wyn::ex::UString(text).getLossyConversion(encoding);
 }
 
 } // namespace

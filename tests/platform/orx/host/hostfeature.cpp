@@ -161,6 +161,31 @@ TEST(HostFeature, NamesKeepFirstSetOrderAndListsUseIndexedNames)
     EXPECT_EQ(f.getAttributeCount(), 5u);
 }
 
+// Features of many attributes find them by an index, features of few by
+// looking at each; either way a name keeps its place and its last value.
+TEST(HostFeature, ManyAttributesAreFoundAsFewAre)
+{
+    HostFeature f;
+    const auto name = [](int i) { return "a" + std::to_string(i); };
+    for (int i = 0; i < 40; ++i)
+        f.setAttributeInt(name(i).c_str(), i);
+    f.setAttributeInt(name(35).c_str(), -35);
+    for (int i = 0; i < 40; i += 2)
+        f.removeAttribute(name(i).c_str());
+    f.setAttributeInt(name(2).c_str(), 2);  // back, at the end
+    f.setAttributeInt(name(39).c_str(), -39);
+    ASSERT_EQ(f.getAttributeCount(), 21u);
+    for (int i = 0; i < 40; ++i) {
+        int32_t value = 0;
+        const bool kept = i % 2 == 1 || i == 2;
+        ASSERT_EQ(f.getAttributeInt(name(i).c_str(), value), kept ? 1 : 0) << i;
+        if (kept)
+            EXPECT_EQ(value, i == 35 || i == 39 ? -i : i) << i;
+    }
+    EXPECT_EQ(f.attributes().back().name, "a2");
+    EXPECT_EQ(f.attributes().front().name, "a1");
+}
+
 TEST(HostFeature, NormalizeNameCase)
 {
     HostFeature f;
