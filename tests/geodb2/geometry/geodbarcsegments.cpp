@@ -394,8 +394,11 @@ TEST_F(ArcSegment, ThreePointArcsKeepTheirInteriorPoint)
     LONG size = 0;
     com::Ptr<ISegmentCurveDescription>(segments[0])->ReadCurveDescription(-1, &record, &size);
     EXPECT_TRUE(record.flags & kCurveDescriptionInteriorPoint);
-    EXPECT_EQ(record.interiorX, 1.0);
-    EXPECT_EQ(record.interiorY, 1.0);
+    // The record is packed: its doubles are copied out before comparing.
+    const double interiorX = record.interiorX;
+    const double interiorY = record.interiorY;
+    EXPECT_EQ(interiorX, 1.0);
+    EXPECT_EQ(interiorY, 1.0);
 
     settings.readThreePointArcs = 1;
     IORXArc* read = readArc<GeodbCircularArcSegment>(segments[0], 1);
