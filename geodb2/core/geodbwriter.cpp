@@ -1,31 +1,67 @@
 #include "core/geodbwriter.h"
 
-#include "core/geodbmessages.h"
-#include "com/apartment.h"
 #include "core/geodbentrypoints.h"
 #include "core/geodbformattypes.h"
-#include "core/numberedmessages.h"
 #include "core/geodbreader.h"
 #include "core/geodbreleasechecks.h"
 #include "core/geodbutilitycenter.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/writersettings.h"
+#include "workspace/geodbworkspace.h"
+#include "workspace/geodbworkspacefactory.h"
+
+#include "com/apartment.h"
+#include "dataset/igeodbcontext.h"
 #include "orx/iorxlogfile.h"
+#include "orx/iorxpipeline.h"
+#include "orx/iorxsession.h"
+#include "orx/orxpluginutil.h"
+
+#include <cmath>
 
 namespace {
 
 using wyn::ex::UString;
+
+// The largest coordinate span a spatial domain holds in integer units.
+constexpr double kSpatialDomainUnits = 2147483645.0;
+constexpr double kDefaultZHalfRange = 20000.0;
+constexpr double kGridCells = 256.0;
+constexpr uint32_t kRejectedLineWidth = 78;
 
 IORXLogFile* writerLog()
 {
     return writerHostObjects().log;
 }
 
-} // namespace
+double margin(double v)
+{
+    return v == 0.0 ? 1.0 : 0.05 * std::fabs(v);
+}
+
+// The largest power of ten of at least 10 below units / span, else 1.
+double scaleFor(double span)
+{
+    const double ratio = kSpatialDomainUnits / span;
+    if (!(ratio > 10.0))
+        return 1.0;
+    double scale = 10.0;
+    while (scale * 10.0 < ratio)
+        scale *= 10.0;
+    return scale;
+}
+
+}  // namespace
 
 GeodbWriter::GeodbWriter(std::string formatTypeName, std::string keyword)
-    : formatTypeName_(std::move(formatTypeName)), keyword_(std::move(keyword)), displayName_("Esri Geodatabase")
+    : formatTypeName_(std::move(formatTypeName)), keyword_(std::move(keyword)),
+      displayName_("Esri Geodatabase"), settings_(std::make_unique<GeodbWriterSettings>(writerLog())),
+      rejectedFeatures_(orxHashString, 16, orxEqualString), oidMaps_(orxHashString, 16, orxEqualString)
 {
+    // Every successful initialisation (S_FALSE too) is balanced.
     const HRESULT hr = CoInitialize(nullptr);
-    uninitializeCom_ = SUCCEEDED(hr);
+    uninitializeCom_ = hr != RPC_E_CHANGED_MODE && SUCCEEDED(hr);
     if (formatTypeName_ == kw::ESRI_KNOWLEDGE_GRAPH)
         displayName_ = UString("Esri Knowledge");
     else if (formatTypeName_ == kw::ESRI_MOBILE_GEODATABASE)
@@ -34,75 +70,270 @@ GeodbWriter::GeodbWriter(std::string formatTypeName, std::string keyword)
 
 GeodbWriter::~GeodbWriter()
 {
-    session_ = nullptr;  // the utility centre owns it
-    if (utilityCenter_) {
+    (void)finishWriting();  // after a close this finds nothing left to end
+    settings_->esriWorkspace = nullptr;
+    settings_->secondGeodatabaseObject = nullptr;
+    if (utilityCenter_)
         utilityCenter_->releaseComObject();
+    if (workspace_)
+        GeodbWorkspaceFactory::release(GeodbWorkspaceFactory::instance(writerLog()), workspace_);
+    settings_.reset();
+    if (utilityCenter_) {
         utilityCenter_->release();
         utilityCenter_ = nullptr;
     }
+    session_ = nullptr;
+    oidMaps_.clear();
     if (uninitializeCom_)
         CoUninitialize();
 }
 
-uint32_t GeodbWriter::open(const char*)
+WriterDirectiveSource GeodbWriter::directiveSource() const
+{
+    WriterDirectiveSource source;
+    source.log = writerLog();
+    source.mapping = writerHostObjects().mapping;
+    source.keyword = keyword_;
+    source.formatTypeName = formatTypeName_;
+    source.displayName = displayName_;
+    return source;
+}
+
+uint32_t GeodbWriter::open(const char* datasetName)
+{
+    if (const uint32_t status = connect(datasetName))
+        return status == kNoWorkspaceFactory ? status : 1;
+    if (fetchWriterDirectives(directiveSource(), directives_, *settings_))
+        return 1;
+    if (workspace_->beginWriting(settings_.get())) {
+        rollBack_ = true;
+        return 1;
+    }
+    writeContext_ = workspace_->writeContext();
+    settings_->sortingNeeded = workspace_->needsFeatureTypeSorting() ? 1 : 0;
+    if (settings_->sortingNeeded) {
+        if (createSorterPipeline() || !sorterPipeline_) {
+            rollBack_ = true;
+            return 1;
+        }
+        logNumberedMessage(writerLog(), kORXInform, kSortingPipelineBuilt);
+    }
+    if (createRelationshipPipeline() || !relationshipPipeline_) {
+        rollBack_ = true;
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t GeodbWriter::connect(const char* datasetName)
 {
     if (!utilityCenter_) {
         const HostObjects& host = writerHostObjects();
         createUtilityCenter(host.log, pluginServices(), host.extra);
         utilityCenter_ = utilityCenterInstance();
-        utilityCenter_->addRef();
+        if (utilityCenter_)
+            utilityCenter_->addRef();
     }
     if (!session_ && getUtilityService(writerLog(), session_) != 0)
         return 1;
     checkArcGISPlatformVersion(writerLog());
-    return reportNoWorkspace();
+    // Every directive and definition comes from the mapping file.
+    if (!writerHostObjects().mapping) {
+        logNumberedMessageU(writerLog(), kORXError, kNoMappingFile, displayName_);
+        return 1;
+    }
+    recordInstalledProduct(*settings_);
+    fetchPersistentConnection(directiveSource(), *settings_);
+    GeodbWorkspaceFactory* factory = GeodbWorkspaceFactory::instance(writerLog());
+    // A workspace left by an open that failed later is given back first.
+    if (factory && workspace_) {
+        GeodbWorkspaceFactory::release(factory, workspace_);
+        factory = GeodbWorkspaceFactory::instance(writerLog());
+    }
+    if (!factory)
+        return reportNoWorkspace();
+    const ORXObsoleteStringImp typeName(formatTypeName_), keyword(keyword_),
+        dataset(datasetName ? datasetName : "");
+    return GeodbWorkspaceFactory::openWorkspace(factory, writerHostObjects().mapping,
+                                                writerHostObjects().extra, typeName, keyword, dataset,
+                                                nullptr, *settings_, workspace_)
+               ? 1
+               : 0;
 }
 
 uint32_t GeodbWriter::reportNoWorkspace()
 {
-    return logNumberedMessage(writerLog(), kORXError, kNoWorkspaceFactory,
-                              displayName_.getLossyConversion(wyn::ex::Encoding::System), "", "", "", "", "",
-                              "", "");
+    return logNumberedMessageU(writerLog(), kORXError, kNoWorkspaceFactory, displayName_);
+}
+
+uint32_t GeodbWriter::close()
+{
+    if (closed_)
+        return 0;
+    // Every failing step marks the work for rolling back: a later close or
+    // the destructor must never commit what this close refused.
+    if (!featureWriteFailed_ && workspace_ && workspace_->flushPendingUpdates()) {
+        rollBack_ = true;
+        return 1;
+    }
+    if (sorterPipeline_) {
+        computeSpatialDomain();
+        if (const uint32_t status = replayPipeline(sorterPipeline_, writeSortedFeature))
+            return status;
+    }
+    if (relationshipPipeline_)
+        if (const uint32_t status = replayPipeline(relationshipPipeline_, writeRelationshipPipelineFeature))
+            return status;
+    if (settings_->truncatedTextValues != 0)
+        logNumberedMessageU(writerLog(), kORXWarning, kTextValuesCut, displayName_,
+                            UString(std::to_string(settings_->truncatedTextValues).c_str()));
+    if (finishWriting() == 0) {
+        IORXLogFile* pluginLog = ORXPluginStatics::logFile();
+        LogFile::log(pluginLog ? pluginLog : writerLog(),
+                     MessagePack(kWriterClosing, kORXInform, {displayName_}));
+        closed_ = true;
+        return 0;
+    }
+    rollBack_ = true;
+    return logNumberedMessage(writerLog(), kORXError, kFinishingFailed);
+}
+
+uint32_t GeodbWriter::replayPipeline(IORXPipeline*& pipeline, uint32_t (*callback)(IORXFeature*, void*))
+{
+    if (pipeline->outputFeatures(callback, this)) {
+        rollBack_ = true;
+        return logNumberedMessage(writerLog(), kORXError, kPipelineDeliveryFailed);
+    }
+    if (pipeline->finish()) {
+        rollBack_ = true;
+        session_->destroyPipeline(pipeline);
+        return logNumberedMessage(writerLog(), kORXError, kPipelineFinishFailed);
+    }
+    return 0;
+}
+
+uint32_t GeodbWriter::finishWriting()
+{
+    (void)endPipeline(badFeaturesPipeline_);  // a failure there is only warned about
+    (void)endPipeline(sorterPipeline_);
+    (void)endPipeline(relationshipPipeline_);
+    if (workspace_ && workspace_->close(rollBack_ ? 1 : 0))
+        return 1;
+    writeContext_ = nullptr;
+    currentCursor_ = nullptr;
+    if (!rejectedFeatures_.empty())
+        logRejectedSummary();
+    rejectedFeatures_.clear();
+    return 0;
+}
+
+void GeodbWriter::logRejectedSummary()
+{
+    IORXLogFile* log = writerLog();
+    const std::string dashes(kRejectedLineWidth, '-');
+    log->logMessageString(dashes.c_str(), kORXWarning);
+    log->logMessageString("                          Rejected Features Summary", kORXWarning);
+    log->logMessageString(dashes.c_str(), kORXWarning);
+    rejectedFeatures_.forEach([&](const std::string& type, uint32_t& count) {
+        logNumberedMessage(log, kORXWarning, kRejectedFeatureCount, type, std::to_string(count));
+    });
+    log->logMessageString(dashes.c_str(), kORXWarning);
+}
+
+uint32_t GeodbWriter::endPipeline(IORXPipeline*& pipeline)
+{
+    if (!session_) {
+        if (pipeline)
+            logNumberedMessage(writerLog(), kORXError, kNoSessionForPipeline);
+        return 0;
+    }
+    IORXSwitch* onOff = session_->getSwitch();
+    if (onOff)
+        onOff->set(1);
+    if (pipeline) {
+        if (const uint32_t failure = pipeline->finish()) {
+            if (onOff)
+                onOff->set(0);
+            logNumberedMessage(writerLog(), kORXWarning, failure);
+            logNumberedMessage(writerLog(), kORXWarning, kPipelineFinishFailed);
+            if (onOff)
+                onOff->set(1);
+        }
+        session_->destroyPipeline(pipeline);
+        pipeline = nullptr;
+    }
+    if (onOff)
+        onOff->set(0);
+    return 0;
+}
+
+void GeodbWriter::computeSpatialDomain()
+{
+    Extent e = extent_;
+    if (e.minZ == std::numeric_limits<double>::infinity() &&
+        e.maxZ == -std::numeric_limits<double>::infinity()) {
+        e.minZ = settings_->defaultZValue - kDefaultZHalfRange;
+        e.maxZ = settings_->defaultZValue + kDefaultZHalfRange;
+    }
+    e.minX = std::floor(e.minX - margin(e.minX));
+    e.minY = std::floor(e.minY - margin(e.minY));
+    const double width = std::max((e.maxX + margin(e.maxX)) - e.minX, (e.maxY + margin(e.maxY)) - e.minY);
+    const double xyScale = scaleFor(width);
+    const double zScale = scaleFor(e.maxZ - e.minZ);
+    e.maxX = e.minX + kSpatialDomainUnits / xyScale;
+    e.maxY = e.minY + kSpatialDomainUnits / xyScale;
+    e.maxZ = e.minZ + kSpatialDomainUnits / zScale;
+    const double gridSize = std::max((e.maxX - e.minX) / kGridCells, (e.maxY - e.minY) / kGridCells);
+    if (workspace_)
+        (void)workspace_->setSpatialDomain(e.minX, e.minY, e.minZ, xyScale, zScale,
+                                           gridSize);  // kinds that keep none answer 1
+    logNumberedMessage(writerLog(), kORXInform, kSpatialDomainComputed, doubleToString(e.minX),
+                       doubleToString(e.minY), doubleToString(e.minZ), doubleToString(xyScale),
+                       doubleToString(zScale), doubleToString(gridSize));
 }
 
 uint32_t GeodbWriter::abort()
 {
     rollBack_ = true;
-    return close();
-}
-
-uint32_t GeodbWriter::close()
-{
-    // Nothing was opened, so nothing is committed or rolled back.
     return 0;
 }
 
-uint32_t GeodbWriter::write(IORXFeature&)
+uint32_t GeodbWriter::noWriteContext(const char* call)
 {
-    reportNoWorkspace();
-    return 1;
+    return logNumberedMessageU(writerLog(), kORXError, kNoWriteContext, displayName_, UString(call));
 }
 
 uint32_t GeodbWriter::startTransaction()
 {
-    reportNoWorkspace();
-    return 1;
+    if (!writeContext_) {
+        noWriteContext("startTransaction");
+        return 1;
+    }
+    return writeContext_->startTransaction() ? 1 : 0;
 }
 
 uint32_t GeodbWriter::commitTransaction()
 {
-    reportNoWorkspace();
-    return 1;
+    if (!writeContext_) {
+        noWriteContext("commitTransaction");
+        return 1;
+    }
+    return writeContext_->commitTransaction() ? 1 : 0;
 }
 
 uint32_t GeodbWriter::rollbackTransaction()
 {
-    reportNoWorkspace();
-    return 1;
+    if (!writeContext_) {
+        noWriteContext("rollbackTransaction");
+        return 1;
+    }
+    return writeContext_->rollbackTransaction() ? 1 : 0;
 }
 
-uint32_t GeodbWriter::addDefinitionLine(IORXStringArray&)
+uint32_t GeodbWriter::addDefinitionLine(IORXStringArray& line)
 {
-    reportNoWorkspace();
-    return 1;
+    if (line.count() < 2 || !workspace_)
+        return 0;
+    (void)workspace_->addFeatureTypeDefinition(line, 99999);  // it logs its own error
+    return 0;
 }

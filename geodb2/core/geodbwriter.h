@@ -1,16 +1,34 @@
-// The writer the host drives.  Its write paths need the workspace factory;
-// until that is there, open gets as far as the host services and the
-// release check and then reports 901656, and every write answers 1.
+// The writer the host drives.  It opens the geodatabase through the
+// workspace factory, reads its directives, lets the workspace begin
+// writing, sends every feature down one of its roads (held for sorting,
+// held as a relationship until the end, or written through the writing
+// cursor of its type), and at close replays what it held, lets the
+// workspace commit or roll back and reports the features it rejected.
 #pragma once
 
 #include "core/geodbmessages.h"
+#include "core/orxtvalhashdictionary.h"
+#include "core/writerdirectives.h"
+
+#include "com/ptr.h"
 #include "orx/iorxwriter.h"
 #include "wyn/ustring.h"
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
+#include <unordered_set>
 
+struct IUnknown;
+class GeodbWorkspace;
+class GeodbWriterSettings;
+class IGeodbContext;
+class IGeodbCursor;
 class IGeodbUtilityCenter;
+class IORXFeature;
+class IORXLogFile;
+class IORXPipeline;
 class IORXSession;
 
 class GeodbWriter final : public IORXWriter {
@@ -30,15 +48,84 @@ public:
     uint32_t addDefinitionLine(IORXStringArray& line) override;
 
     const wyn::ex::UString& displayName() const { return displayName_; }
+    GeodbWorkspace* workspace() const noexcept { return workspace_; }
+    GeodbWriterSettings* settings() const noexcept { return settings_.get(); }
+    bool rollsBack() const noexcept { return rollBack_; }
+    uint32_t failedFeatureCount() const noexcept { return static_cast<uint32_t>(failedFeatureCount_); }
+
+    uint32_t finishWriting();
+    uint32_t endPipeline(IORXPipeline*& pipeline);
+    void computeSpatialDomain();
+    // The running extent of the features held for sorting.
+    struct Extent {
+        double minX = std::numeric_limits<double>::infinity();
+        double minY = std::numeric_limits<double>::infinity();
+        double minZ = std::numeric_limits<double>::infinity();
+        double maxX = -std::numeric_limits<double>::infinity();
+        double maxY = -std::numeric_limits<double>::infinity();
+        double maxZ = -std::numeric_limits<double>::infinity();
+    };
+    const Extent& sortedExtent() const noexcept { return extent_; }
+
+    // The write roads.
+    uint32_t writeTableFeature(IORXFeature& feature);
+    uint32_t selectWritingCursor(IORXFeature& feature);
+    uint32_t insertFeature(IORXFeature& feature);
+    uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);
+    uint32_t handleFailedFeature(IORXFeature& feature);
+    uint32_t createSorterPipeline();
+    uint32_t createRelationshipPipeline();
+    uint32_t createBadFeaturesPipeline();
+    uint32_t queueForSorting(IORXFeature& feature);
+    static uint32_t writeSortedFeature(IORXFeature* feature, void* writer);
+    static uint32_t writeRelationshipPipelineFeature(IORXFeature* feature, void* writer);
+    double defaultAnnotationTextSize(IORXFeature& feature);
+
+    // Object IDs of rows written in this run that relationships point at:
+    // per table browse name, source ID to stored ID.
+    uint32_t mapOIDSForRelationships(IORXFeature& feature);
+    uint32_t prepareRelationshipClass(IORXFeature& feature);
+    using OidMap = ORXTValHashDictionary<int64_t, int64_t>;
+    const OidMap* oidMapOf(const std::string& table) const;
 
 private:
+    WriterDirectiveSource directiveSource() const;
+    uint32_t connect(const char* datasetName);
     uint32_t reportNoWorkspace();
+    uint32_t noWriteContext(const char* call);
+    uint32_t createSortPipeline(IORXPipeline*& pipeline, const char* name, const char* definition);
+    uint32_t replayPipeline(IORXPipeline*& pipeline, uint32_t (*callback)(IORXFeature*, void*));
+    void logRejectedSummary();
+    void logOnce(const std::string& key, uint32_t number, const std::string& p1, const std::string& p2 = {});
 
     std::string formatTypeName_;
     std::string keyword_;
     wyn::ex::UString displayName_;
-    IORXSession* session_ = nullptr;
+    GeodbWorkspace* workspace_ = nullptr;
+    IGeodbContext* writeContext_ = nullptr;
+    IGeodbCursor* currentCursor_ = nullptr;
     IGeodbUtilityCenter* utilityCenter_ = nullptr;
+    IORXSession* session_ = nullptr;
+    WriterDirectiveValues directives_;
+    int32_t failedFeatureCount_ = 0;
+    IORXPipeline* badFeaturesPipeline_ = nullptr;
     bool rollBack_ = false;
+    bool closed_ = false;
+    uint32_t targetReady_ = 0;
+    std::string currentFeatureType_;
+    std::string currentRelationshipFeatureType_;
+    Extent extent_;
+    std::unique_ptr<GeodbWriterSettings> settings_;
+    std::unordered_set<std::string> boundaryTypes_;
+    std::unordered_set<std::string> seenTypes_;
+    bool sortingAnnounced_ = false;
+    IORXPipeline* sorterPipeline_ = nullptr;
+    ORXTValHashDictionary<std::string, uint32_t> rejectedFeatures_;
     bool uninitializeCom_ = false;
+    ORXTValHashDictionary<std::string, std::shared_ptr<OidMap>> oidMaps_;
+    IORXPipeline* relationshipPipeline_ = nullptr;
+    bool mosaicWritingFailed_ = false;
+    bool featureWriteFailed_ = false;
+    // Warnings given once per feature type or class.
+    std::unordered_set<std::string> warned_;
 };

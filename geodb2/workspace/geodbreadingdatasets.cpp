@@ -36,6 +36,30 @@ IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLog
     return nullptr;
 }
 
+IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLogFile* log,
+                                  ORXTValHashDictionary<std::string, std::string>* parameters,
+                                  std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings)
+{
+    switch (kind) {
+    case kKindTable:
+        return new GeodbTable(log, name, parameters, std::move(definition), settings);
+    case kKindPoint:
+    case kKindMultipoint:
+    case kKindPolyline:
+    case kKindPolygon:
+    case kKindMultipatch:
+    case kKindSimpleJunction:
+    case kKindSimpleEdge:
+    case kKindComplexEdge:
+        return new GeodbFeatureClass(log, name, parameters, std::move(definition), settings);
+    default:
+        break;
+    }
+    // Annotation, dimension, relationship, raster and mosaic classes do not
+    // write yet.
+    return nullptr;
+}
+
 uint32_t initializeDatasetForReading(IGeodbDataset* dataset, com::Ptr<IDataset> esriDataset)
 {
     return dataset->initializeForReading(esriDataset);

@@ -6,7 +6,9 @@
 #include "com/ptr.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct IDataset;
 class IORXLogFile;
@@ -15,6 +17,10 @@ class IGeodbContext;
 class IGeodbCursor;
 class IGeodbDataset;
 class GeodbReaderSettings;
+class GeodbWriterSettings;
+class ORXObsoleteStringArrayImp;
+template <class Key, class Value>
+class ORXTValHashDictionary;
 
 // The dataset kind of an existing Esri dataset, as its descriptor reads it.
 uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings,
@@ -23,6 +29,12 @@ uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSett
 // class reads that kind.
 IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLogFile* log,
                                   const std::string& whereClause, GeodbReaderSettings* settings);
+// A new dataset object that writes a dataset of the kind, or null when no
+// class writes that kind.
+IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLogFile* log,
+                                  ORXTValHashDictionary<std::string, std::string>* parameters,
+                                  std::shared_ptr<std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>> definition,
+                                  GeodbWriterSettings* settings);
 uint32_t initializeDatasetForReading(IGeodbDataset* dataset, com::Ptr<IDataset> esriDataset);
 void deleteDataset(IGeodbDataset* dataset);
 

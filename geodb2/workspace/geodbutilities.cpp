@@ -7,6 +7,7 @@
 #include "arcobjects/dataset.h"
 #include "arcobjects/esrisystem.h"
 #include "arcobjects/fields.h"
+#include "arcobjects/gdbxmlimport.h"
 #include "arcobjects/table.h"
 #include "com/apartment.h"
 #include "com/bstr.h"
@@ -120,3 +121,26 @@ bool containsNormalizedName(const IORXStringArray& names, const IORXString& name
 
 std::string toLowerCase(const std::string& text) { return convertCase(text, true); }
 std::string toUpperCase(const std::string& text) { return convertCase(text, false); }
+
+void collectEnumeratedNames(com::Ptr<IEnumNameMapping> names, std::vector<std::string>& out)
+{
+    if (!names)
+        throw com::ComError(E_POINTER);
+    names->Reset();
+    for (;;) {
+        com::Ptr<INameMapping> element;
+        if (names->Next(&element) != S_OK || !element)
+            return;
+        VARIANT_BOOL conflicts = VARIANT_FALSE;
+        element->get_NameConflicts(&conflicts);
+        if (conflicts == VARIANT_TRUE) {
+            SuperString name;
+            element->get_Name(name.bstrOut());
+            out.push_back(name.stdString());
+        }
+        com::Ptr<IEnumNameMapping> children;
+        element->get_Children(&children);
+        if (children)
+            collectEnumeratedNames(children, out);
+    }
+}

@@ -7,7 +7,9 @@
 #include "com/ptr.h"
 
 #include <string>
+#include <vector>
 
+struct IEnumNameMapping;
 struct IFields;
 struct IMetadata;
 struct ITable;
@@ -27,6 +29,11 @@ std::string gdbGetBrowseName(com::Ptr<ITable> table);
 // The position of the first field of the field type, -1 when there is none.
 // A null field list or field throws com::ComError(E_POINTER).
 int32_t indexOfItemWithCode(com::Ptr<IFields> fields, int32_t fieldType);
+
+// Appends, depth first, the name of every element flagged as conflicting,
+// walking each element's children whether it is flagged or not.  A null
+// enumeration throws com::ComError(E_POINTER).
+void collectEnumeratedNames(com::Ptr<IEnumNameMapping> names, std::vector<std::string>& out);
 
 // "owner.name" for a name without '.' when the owner is not empty.
 void prefixOwnerName(std::string& name, const std::string& owner);

@@ -312,12 +312,6 @@ uint32_t GeodbWorkspace::setSearchConstraints(GeodbReaderSettings* settings, IOR
     return 0;
 }
 
-uint32_t GeodbWorkspace::beginWriting(GeodbWriterSettings* settings)
-{
-    writerSettings_ = settings;
-    return writingNotAvailable("beginWriting");
-}
-
 uint32_t GeodbWorkspace::findDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
 {
     dataset = nullptr;
@@ -425,8 +419,6 @@ double GeodbWorkspace::defaultXYScale() { return std::numeric_limits<double>::qu
 
 double GeodbWorkspace::defaultZScale() { return std::numeric_limits<double>::quiet_NaN(); }
 
-uint32_t GeodbWorkspace::startEditing() { return writingNotAvailable("startEditing"); }
-
 uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset)
 {
     dataset = nullptr;
@@ -479,21 +471,6 @@ uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDat
     }
     dataset = made;
     return 0;
-}
-
-uint32_t GeodbWorkspace::openDatasetForWriting(const IORXString&, IORXFeature&, IGeodbDataset*& dataset,
-                                               uint32_t& ready, uint32_t)
-{
-    dataset = nullptr;
-    ready = 0;
-    return writingNotAvailable("openDatasetForWriting");
-}
-
-bool GeodbWorkspace::isBeingEdited()
-{
-    VARIANT_BOOL editing = VARIANT_FALSE;
-    workspaceEdit_->IsBeingEdited(&editing);
-    return editing == VARIANT_TRUE;
 }
 
 uint32_t GeodbWorkspace::runSqlStatements(const wyn::ex::UString& phase, const IORXStringArray& scripts)
@@ -866,13 +843,6 @@ uint32_t GeodbWorkspace::formatTypeCode() const
 }
 
 void GeodbWorkspace::resetGeoprocessorRetryForTesting() { geoprocessorRetryDone = false; }
-
-uint32_t GeodbWorkspace::writingNotAvailable(const char* operation)
-{
-    const std::string line = std::string("Writing to a geodatabase is not available yet (") + operation + ").";
-    logFile_->logMessageString(line.c_str(), kORXError);
-    return 1;
-}
 
 void GeodbWorkspace::splitSelectStatement(const IORXStringArray& words, uint32_t selectIndex, IORXString& columns,
                                           IORXString& tables, IORXString& whereClause)

@@ -8,6 +8,8 @@
 #include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
+#include "core/spatialdomainsettings.h"
+#include "dataset/geodbcontextworkspace.h"
 
 #include "com/guid.h"
 #include "com/ptr.h"
@@ -40,14 +42,17 @@ class IORXStringArray;
 class IGeodbContext;
 class IGeodbCursor;
 class IGeodbDataset;
+class IGeodbTable;
 class GeodbReaderSettings;
 class GeodbWriterSettings;
+
+using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
 
 // The user attributes of one defined feature type: each array holds the
 // attribute name and its type text.
 using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
 
-class GeodbWorkspace {
+class GeodbWorkspace : public GeodbContextWorkspace {
 public:
     GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile, IORXCoordSysManager* coordinateSystemService,
                    const IORXString& formatTypeName, const IORXString& keyword);
@@ -55,7 +60,7 @@ public:
     GeodbWorkspace& operator=(const GeodbWorkspace&) = delete;
 
     // Deletes the writing cursors and the write context; commits nothing.
-    virtual ~GeodbWorkspace();
+    ~GeodbWorkspace() override;
     // Keeps the Esri workspace and takes its feature-workspace, edit and
     // transaction interfaces; turns automatic commits off.
     virtual uint32_t open(com::Ptr<IWorkspace> workspace);
@@ -93,13 +98,77 @@ public:
     virtual bool acceptsDatasetType(int32_t type, com::Ptr<IUnknown> dataset);
     virtual double defaultXYScale();
     virtual double defaultZScale();
-    virtual uint32_t startEditing();
+    uint32_t startEditing() override;
     virtual uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset);
     virtual uint32_t openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
                                            IGeodbDataset*& dataset, uint32_t& ready, uint32_t attributedAsTable);
 
     // Whether the workspace has an open edit session.
-    bool isBeingEdited();
+    bool isBeingEdited() override;
+
+    // Writing set-up, run by beginWriting in this order.
+    uint32_t importTemplateFile(const std::string& path);
+    uint32_t readDefinitionLines();
+    uint32_t readSpatialDomain();
+    uint32_t spatialDomainFromKeywords(SpatialDomainSettings& domain);
+    uint32_t readWriteOptions();
+    uint32_t loadEnvironmentManagerFile();
+    uint32_t chooseWriteContext();
+
+    // Feature type definitions and domains.
+    uint32_t addFeatureTypeDefinition(const IORXStringArray& line, uint32_t lineNumber);
+    uint32_t loadDomains();
+    uint32_t checkPendingDomains();
+    void noteDefinitionWithoutXYScale(std::shared_ptr<ParameterDictionary> parameters);
+    // 0 insert, 1 update, 2 delete; featureType empty for the directive.
+    uint32_t parseDbOperation(const std::string& word, const std::string& featureType, uint32_t& code);
+    // On return the text is the domain's host attribute type text.
+    uint32_t registerDefinitionDomain(wyn::ex::UString& typeText);
+    uint32_t definitionWithoutXYScale() const noexcept { return definitionWithoutXYScale_; }
+    std::shared_ptr<GeodbAttributeDefinitions> attributeDefinitionsOf(const std::string& featureType) const;
+
+    // Writing cursors: one per feature type and kind of cursor (insert or
+    // update), at most maxOpenCursors at a time.  The workspace owns them.
+    uint32_t findWritingCursor(IORXFeature& feature, IGeodbCursor*& cursor, uint32_t& ready, uint32_t mode,
+                               uint32_t& skip);
+    static std::string writingCursorKey(const std::string& featureType, uint32_t operation);
+    uint32_t determineFeatureOperation(IORXFeature& feature, uint32_t& operation, uint32_t mode, uint32_t& skip);
+    uint32_t prepareDatasetForWriting(const IORXString& name, IORXFeature& feature, IGeodbDataset*& dataset,
+                                      uint32_t& ready, uint32_t mode);
+    uint32_t limitOpenCursors();
+    uint32_t flushWritingCursors() override;
+    uint32_t flushPendingUpdates() override;
+    uint32_t writingCursorCount() const noexcept { return writingCursors_.size(); }
+
+    // Dataset preparation.
+    uint32_t applyTableHandling(const IORXString& name, IORXFeature& feature, ParameterDictionary* parameters,
+                                com::Ptr<IDataset>& existing);
+    bool hasWriterModeRecord(const std::string& featureType) const;
+    uint32_t datasetKindForWriting(const IORXString& name, IORXFeature& feature, ParameterDictionary* parameters,
+                                   uint32_t& kind);
+    uint32_t createFromTemplateFeature(IORXFeature& feature);
+    uint32_t lookupWriteDefinition(const std::string& name, IORXFeature& feature, ParameterDictionary*& parameters,
+                                   std::shared_ptr<GeodbAttributeDefinitions>& definition);
+    void removeSystemFieldAttributes(ParameterDictionary* parameters, GeodbAttributeDefinitions& definition,
+                                     const std::string& datasetName);
+    uint32_t removeAnnotationFieldAttributes(GeodbAttributeDefinitions& definition, const std::string& datasetName);
+    void fillUpperCaseNameSet();
+    void truncateDataset(const std::string& name, com::Ptr<IDataset> dataset);
+    uint32_t deleteExistingDataset(const IORXString& name, com::Ptr<IDataset>& dataset);
+
+    // Edit sessions, edit operations and transactions.
+    uint32_t startEditOperation() override;
+    uint32_t stopEditOperation() override;
+    uint32_t abortEditOperation() override;
+    uint32_t stopEditing(uint32_t save) override;
+    uint32_t startTransaction(uint32_t number) override;
+    uint32_t commitTransaction(uint32_t number) override;
+    uint32_t rollbackTransaction(uint32_t number) override;
+    std::string contextFormatTypeName() const override { return formatTypeName_.str(); }
+
+    // The wait between reconcile attempts; tests put in one that returns.
+    using Sleeper = void (*)(uint32_t milliseconds);
+    static void setSleeperForTesting(Sleeper sleeper);
     // Runs every statement of every script on the geodatabase, in order;
     // phase is "Begin" or "End".
     uint32_t runSqlStatements(const wyn::ex::UString& phase, const IORXStringArray& scripts);
@@ -172,9 +241,6 @@ public:
     static void resetGeoprocessorRetryForTesting();
 
 protected:
-    // Logs that writing is not available yet and answers 1.
-    uint32_t writingNotAvailable(const char* operation);
-
     // Feature types whose dataset exists but cannot be opened for writing,
     // or whose kind cannot be written (elsewhere: unusableFeatureTypes).
     ORXObsoleteStringArrayImp skippedFeatureTypes_;
@@ -203,8 +269,10 @@ protected:
     uint32_t metadataState_ = 0;
     GeodbWriterSettings* writerSettings_ = nullptr;
     GeodbReaderSettings* readerSettings_ = nullptr;
-    std::unordered_set<std::u16string> geodatabaseDomainNames_;
-    std::unordered_set<std::u16string> pendingDomainNames_;
+    std::vector<wyn::ex::UString> geodatabaseDomainNames_;
+    // Domains that definitions name and the geodatabase lacks; each must be
+    // defined by some definition.
+    std::vector<wyn::ex::UString> pendingDomainNames_;
     // Feature types whose table handling has been decided.
     ORXObsoleteStringArrayImp handledFeatureTypes_;
     ORXTValHashDictionary<std::string, IGeodbCursor*> writingCursors_;
@@ -220,8 +288,19 @@ protected:
 
 private:
     uint32_t closeOnce(uint32_t aborted);
+    uint32_t readDefinitionLinesOf(const std::string& key, bool& anyLine);
+    uint32_t readScale(const char* suffix, const char* label, const char* axes, double fallback, double& scale);
+    uint32_t readOrigin(const char* suffix, const char* label, double& origin);
+    uint32_t openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
+                               IGeodbCursor*& cursor, uint32_t& ready);
+    void reportUneditableFields(IORXFeature& feature, IGeodbTable* table);
+    uint32_t reconcileForSave(HRESULT& hr);
+    uint32_t transactionFailure(const char* action, uint32_t number, HRESULT hr);
     uint32_t findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists, int line);
 
     // The status of the first close, answered again by later calls.
     uint32_t closeStatus_ = 0;
+    // Feature types created by this writer (kept when dropped and made
+    // again); a truncation of any other table is refused.
+    std::unordered_set<std::string> createdFeatureTypes_;
 };

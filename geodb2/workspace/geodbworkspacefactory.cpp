@@ -469,7 +469,10 @@ uint32_t GeodbWorkspaceFactory::createGeodatabase(com::Ptr<IPropertySet> propert
 {
     created = nullptr;
     const std::string path = propertyText(properties, u"DATABASE");
-    const std::string folder = parentDirectoryPath(path, true);
+    // A name without a folder is made in the current folder.
+    std::string folder = parentDirectoryPath(path, true);
+    if (folder.empty())
+        folder = ".\\";
     const std::string kind = kindWord;
     // The factory adds the extension of its kind; a name whose extension is
     // written in other letters keeps it, so that the geodatabase is made

@@ -93,21 +93,24 @@ TEST_F(ReaderAndWriter, ReaderWithoutSessionFails)
     ORX_destroyReader(reader);
 }
 
-TEST_F(ReaderAndWriter, WriterOpenStopsWhereTheFactoryIsMissing)
+TEST_F(ReaderAndWriter, WriterOpenStopsWithoutAMappingFile)
 {
     esriSetInstalledProduct(wyn::ex::UString("ArcGIS Pro"), ArcGISVersion(3, 1, 0));
     IORXWriter* writer = nullptr;
     ASSERT_EQ(ORX_createWriter(&log, nullptr, nullptr, &writer, "ESRI_KNOWLEDGE_GRAPH", "KW"), 0u);
-    EXPECT_EQ(writer->open("kg"), 901656u);
-    EXPECT_TRUE(logged(log, 901656, kORXError, {"Esri Knowledge"}));
+    // A writer without a mapping file stops before it opens anything.
+    EXPECT_EQ(writer->open("kg"), 1u);
+    EXPECT_TRUE(logged(log, 402496, kORXError, {"Esri Knowledge"}));
     EXPECT_TRUE(logged(log, 402458, kORXWarning, {"ArcGIS Pro", "3.1.0", "2.3.0", "2.9.0"}));
+    // Nothing was opened: every call that needs the write context says so.
     orxhost::HostFeature feature;
     EXPECT_EQ(writer->write(feature), 1u);
     EXPECT_EQ(writer->startTransaction(), 1u);
     EXPECT_EQ(writer->commitTransaction(), 1u);
     EXPECT_EQ(writer->rollbackTransaction(), 1u);
+    EXPECT_EQ(log.count(402492), 4u);
     ORXObsoleteStringArrayImp line;
-    EXPECT_EQ(writer->addDefinitionLine(line), 1u);
+    EXPECT_EQ(writer->addDefinitionLine(line), 0u);
     EXPECT_EQ(writer->operation7(), 0u);
     EXPECT_EQ(writer->operation12(), 0u);
     EXPECT_EQ(writer->operation13(), 1u);

@@ -1,0 +1,325 @@
+// The roads a feature takes through the writer: held for sorting, held as a
+// relationship until every ordinary row exists, or written through the
+// writing cursor of its type under the write context; and the failed-feature
+// policy that counts or records the rows that could not be written.
+#include "core/geodbwriter.h"
+
+#include "core/geodbentrypoints.h"
+#include "core/geodbfeaturepredicates.h"
+#include "core/geodbformattypes.h"
+#include "core/numberedmessages.h"
+#include "core/writersettings.h"
+#include "workspace/geodbspatialreference.h"
+#include "workspace/geodbworkspace.h"
+
+#include "dataset/igeodbcontext.h"
+#include "arcobjects/spatialreference.h"
+#include "dataset/igeodbcursor.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometry.h"
+#include "orx/iorxgeometrytext.h"
+#include "orx/iorxlogfile.h"
+#include "orx/iorxpipeline.h"
+#include "orx/iorxsession.h"
+
+#include <cmath>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kSorterPipelineName = "GeodatabaseFeatureTypeSorterPipeline";
+constexpr const char* kSorterDefinition =
+    "FACTORY_DEF|*|SortFactory|FACTORY_NAME|GeodatabaseFeatureTypeSorter|INPUT|FEATURE_TYPE|*|@"
+    "SupplyAttributes("
+    "orx_feature_type,@FeatureType())|SORT_BY|orx_feature_type|ALPHA|OUTPUT|SORTED|FEATURE_TYPE|*";
+constexpr const char* kRelationshipPipelineName = "GeodatabaseRelationshipFeaturesPipeline";
+constexpr const char* kRelationshipDefinition =
+    "FACTORY_DEF|*|SortFactory|FACTORY_NAME|GeodatabaseRelationshipFeatures|INPUT|FEATURE_TYPE|*|@"
+    "SupplyAttributes("
+    "orx_feature_type,@FeatureType())|SORT_BY|orx_feature_type|ALPHA|OUTPUT|SORTED|FEATURE_TYPE|*";
+constexpr const char* kBadFeaturesPipelineName = "badFeaturesPipeline";
+constexpr const char* kBadFeaturesDefinition =
+    "FACTORY_DEF|*|RecorderFactory|INPUT|FEATURE_TYPE|*|MODE|RECORD|FEATURE_FILE|";
+constexpr const char* kUneditableFieldsAttribute = "geodb_private_uneditable_field_names";
+// The most list entries a feature dump shows.
+constexpr int32_t kDumpListEntries = 20;
+// 10 points in metres.
+constexpr double kTenPointsInMetres = 0.0035277777777777777;
+
+IORXLogFile* writerLog()
+{
+    return writerHostObjects().log;
+}
+
+std::string typeOf(const IORXFeature& feature)
+{
+    const char* type = feature.getFeatureType();
+    return type ? type : "";
+}
+
+void grow(double value, double& minimum, double& maximum)
+{
+    if (value < minimum)
+        minimum = value;
+    if (value > maximum)
+        maximum = value;
+}
+
+}  // namespace
+
+void GeodbWriter::logOnce(const std::string& key, uint32_t number, const std::string& p1,
+                          const std::string& p2)
+{
+    if (warned_.insert(std::to_string(number) + '\x1f' + key).second)
+        logNumberedMessageU(writerLog(), kORXWarning, number, displayName_, wyn::ex::UString(p1.c_str()),
+                            wyn::ex::UString(p2.c_str()));
+}
+
+uint32_t GeodbWriter::write(IORXFeature& feature)
+{
+    if (!workspace_ || !writeContext_) {
+        noWriteContext("write");
+        return 1;
+    }
+    const std::string type = typeOf(feature);
+    if (seenTypes_.insert(type).second && workspace_->createFromTemplateFeature(feature))
+        return 1;
+    if (settings_->sortingNeeded)
+        return queueForSorting(feature) ? 1 : 0;
+    if (isRelationshipFeature(feature)) {
+        if (!relationshipPipeline_) {
+            logNumberedMessage(writerLog(), kORXError, kNoRelationshipPipeline);
+            return 1;
+        }
+        return relationshipPipeline_->processFeature(&feature) ? 1 : 0;
+    }
+    // Raster and mosaic datasets take their own set-up, which this writer
+    // does not offer: their features go the table road and fail there.
+    return writeTableFeature(feature) ? 1 : 0;
+}
+
+uint32_t GeodbWriter::writeTableFeature(IORXFeature& feature)
+{
+    if (selectWritingCursor(feature))
+        return 1;
+    if (targetReady_ == 0) {
+        // Nothing to write into: the feature is dropped, said once per type.
+        logOnce(typeOf(feature), kFeaturesDropped, typeOf(feature));
+        return 0;
+    }
+    uint32_t writeIt = 0;
+    if (writeContext_->beforeFeature(writeIt))
+        return 1;
+    if (writeIt) {
+        if (insertFeature(feature))
+            return 1;
+        // The OID map is taken before the feature is turned into the rows
+        // of its annotation text parts: those change its type and IDs.
+        if (featureHasRelationships(feature) && mapOIDSForRelationships(feature))
+            return 1;
+    }
+    if (directives_.commitTransactionsAfterWrite && writeContext_->commitTransaction())
+        return 1;
+    return 0;
+}
+
+uint32_t GeodbWriter::selectWritingCursor(IORXFeature& feature)
+{
+    const std::string type = typeOf(feature);
+    if (type == currentFeatureType_ && !currentFeatureType_.empty())
+        return 0;
+    if (!boundaryTypes_.count(type)) {
+        if (writeContext_->endTransactionAtBoundary())
+            return 1;
+        boundaryTypes_.insert(type);
+        feature.clearAttribute(kUneditableFieldsAttribute);
+    }
+    uint32_t skip = 0;
+    if (workspace_->findWritingCursor(feature, currentCursor_, targetReady_, 1, skip))
+        return 1;
+    if (skip)
+        return 0;
+    ORXObsoleteStringImp names;
+    if (feature.getAttribute(kUneditableFieldsAttribute, names)) {
+        const std::string text = names.str();
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\t', start);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > start)
+                logNumberedMessageU(writerLog(), kORXInform, kFieldNotWritable, displayName_,
+                                    wyn::ex::UString(text.substr(start, end - start).c_str()),
+                                    wyn::ex::UString(type.c_str()));
+            start = end + 1;
+        }
+        feature.removeAttribute(kUneditableFieldsAttribute);
+    }
+    currentFeatureType_ = type;
+    return 0;
+}
+
+uint32_t GeodbWriter::insertFeature(IORXFeature& feature)
+{
+    uint32_t skip = 0;
+    if (workspace_->findWritingCursor(feature, currentCursor_, targetReady_, 1, skip))
+        return 1;
+    if (skip)
+        return 0;
+    bool unplaced = false;
+    if (skipUnplacedProAnnotation(feature, unplaced) || unplaced)
+        return 0;
+    if (currentCursor_ && currentCursor_->writeFeature(feature) == 0)
+        return 0;
+    if (directives_.ignoreFailedFeatures && handleFailedFeature(feature) == 0)
+        return 0;
+    featureWriteFailed_ = true;
+    writerLog()->logFeature(feature, kORXError, kDumpListEntries);
+    return 1;
+}
+
+uint32_t GeodbWriter::skipUnplacedProAnnotation(IORXFeature& feature, bool& skip)
+{
+    skip = false;
+    std::string type;
+    if (ParameterDictionary* parameters = settings_->featureTypeParameters(typeOf(feature))) {
+        if (const std::string* value = parameters->lookup("geodb_type"))
+            type = *value;
+    } else {
+        ORXObsoleteStringImp value;
+        feature.getAttribute("geodb_type", value);
+        type = value.str();
+    }
+    if (strcasecmp(type.c_str(), "geodb_pro_annotation") == 0 &&
+        (std::isnan(feature.getXCoordinate(0)) || std::isnan(feature.getYCoordinate(0))))
+        skip = true;
+    return 0;
+}
+
+uint32_t GeodbWriter::handleFailedFeature(IORXFeature& feature)
+{
+    ++failedFeatureCount_;
+    if (directives_.maxFailedFeatures != -1 && failedFeatureCount_ > directives_.maxFailedFeatures)
+        return logNumberedMessage(writerLog(), kORXError, kTooManyFailedFeatures);
+    if (directives_.dumpFailedFeatures) {
+        if (!badFeaturesPipeline_ && createBadFeaturesPipeline())
+            return 1;
+        IORXFeature* copy = session_->createFeature();
+        feature.cloneInto(*copy);
+        const uint32_t status = badFeaturesPipeline_->processFeature(copy);
+        session_->destroyFeature(copy);
+        return status ? 1 : 0;
+    }
+    const std::string type = typeOf(feature);
+    if (uint32_t* count = rejectedFeatures_.lookup(type)) {
+        ++*count;
+        return 0;
+    }
+    rejectedFeatures_.set(type, 1);
+    writerLog()->logFeature(feature, kORXWarning, kDumpListEntries);
+    return 0;
+}
+
+uint32_t GeodbWriter::createSortPipeline(IORXPipeline*& pipeline, const char* name, const char* definition)
+{
+    pipeline = session_ ? session_->createPipeline(name, 0) : nullptr;
+    if (!pipeline)
+        return logNumberedMessage(writerLog(), kORXError, kPipelineNotCreated);
+    if (pipeline->addFactoryDefinition(definition, "|"))
+        return logNumberedMessage(writerLog(), kORXError, kPipelineDefinitionRefused);
+    return 0;
+}
+
+uint32_t GeodbWriter::createSorterPipeline()
+{
+    return createSortPipeline(sorterPipeline_, kSorterPipelineName, kSorterDefinition);
+}
+
+uint32_t GeodbWriter::createRelationshipPipeline()
+{
+    return createSortPipeline(relationshipPipeline_, kRelationshipPipelineName, kRelationshipDefinition);
+}
+
+uint32_t GeodbWriter::createBadFeaturesPipeline()
+{
+    badFeaturesPipeline_ = session_ ? session_->createPipeline(kBadFeaturesPipelineName, 0) : nullptr;
+    if (!badFeaturesPipeline_)
+        return logNumberedMessage(writerLog(), kORXError, kBadFeaturesPipelineFailed);
+    const std::string definition = std::string(kBadFeaturesDefinition) + directives_.failedFeatureFile;
+    if (badFeaturesPipeline_->addFactoryDefinition(definition.c_str(), "|"))
+        return logNumberedMessage(writerLog(), kORXError, kBadFeaturesPipelineFailed);
+    return 0;
+}
+
+uint32_t GeodbWriter::writeSortedFeature(IORXFeature* feature, void* context)
+{
+    auto* writer = static_cast<GeodbWriter*>(context);
+    if (!feature || !writer)
+        return 0;
+    const uint32_t status = writer->writeTableFeature(*feature);
+    writer->session_->destroyFeature(feature);
+    return status;
+}
+
+uint32_t GeodbWriter::writeRelationshipPipelineFeature(IORXFeature* feature, void* context)
+{
+    auto* writer = static_cast<GeodbWriter*>(context);
+    if (!feature || !writer)
+        return 0;
+    // The callback owns the feature: it is given back on every path.
+    // Preparing fails while no relationship class can be opened for
+    // writing; the feature is then not written.
+    const uint32_t status = writer->prepareRelationshipClass(*feature) ? 1 : 0;
+    writer->session_->destroyFeature(feature);
+    return status;
+}
+
+uint32_t GeodbWriter::queueForSorting(IORXFeature& feature)
+{
+    if (!sortingAnnounced_) {
+        logNumberedMessage(writerLog(), kORXInform, kSortingFeatures);
+        sortingAnnounced_ = true;
+    }
+    ORXObsoleteStringImp geodbType;
+    if (!feature.getAttribute("geodb_type", geodbType))
+        geodbType = ORXObsoleteStringImp("geodb_table");
+    IORXGeometry* geometry = feature.getGeometry();
+    auto* text = geometry && geometry->isOfKind(kORXText) ? dynamic_cast<IORXText*>(geometry) : nullptr;
+    if (!text) {
+        if (geodbType.str() == "geodb_annotation" && !feature.attributeExists("geodb_text_size"))
+            feature.setAttributeReal("orx_text_size", defaultAnnotationTextSize(feature));
+    } else if (text->getSize() == 0.0 || std::isnan(text->getSize())) {
+        text->setSize(defaultAnnotationTextSize(feature));
+    }
+    double minX = NAN, maxX = NAN, minY = NAN, maxY = NAN, minZ = NAN, maxZ = NAN;
+    feature.getBoundingBox3D(minX, maxX, minY, maxY, minZ, maxZ);
+    grow(minX, extent_.minX, extent_.maxX);
+    grow(maxX, extent_.minX, extent_.maxX);
+    grow(minY, extent_.minY, extent_.maxY);
+    grow(maxY, extent_.minY, extent_.maxY);
+    grow(minZ, extent_.minZ, extent_.maxZ);
+    grow(maxZ, extent_.minZ, extent_.maxZ);
+    if (!sorterPipeline_)
+        return logNumberedMessage(writerLog(), kORXError, kNoRelationshipPipeline);
+    return sorterPipeline_->processFeature(&feature) ? 1 : 0;
+}
+
+double GeodbWriter::defaultAnnotationTextSize(IORXFeature& feature)
+{
+    GeodbSpatialReference reference;
+    com::Ptr<ISpatialReference> converted;
+    const char* coordSys = feature.getCoordSys();
+    (void)reference.spatialReferenceFromCoordSys(ORXObsoleteStringImp(coordSys ? coordSys : ""),
+                                                 ORXObsoleteStringImp(typeOf(feature)),
+                                                 ORXObsoleteStringImp("class"),
+                                                 converted);  // an unknown system measures in metres
+    if (converted)
+        reference.setSpatialReference(converted);
+    double metres = reference.metresPerUnit();
+    if (!(metres > 0.0))
+        metres = 1.0;
+    double referenceScale = 1.0;
+    if (!feature.getAttributeReal("geodb_text_ref_scale", referenceScale))
+        referenceScale = 1.0;
+    return (1.0 / metres) * kTenPointsInMetres * referenceScale;
+}
