@@ -127,7 +127,8 @@ HRESULT Row::get_Value(LONG index, VARIANT* value)
     VariantInit(value);
     if (HRESULT hr = checkIndex(index); FAILED(hr))
         return hr;
-    if (index == schema_->shapeIndex())
+    // Only a shape still encoded needs decoding (and finding the shape field).
+    if (values_.shapeEncoded && index == schema_->shapeIndex())
         if (HRESULT hr = decodeShapeValue(); FAILED(hr))
             return hr;
     return VariantCopy(value, &values_.values[static_cast<size_t>(index)]);
