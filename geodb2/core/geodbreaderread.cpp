@@ -12,6 +12,7 @@
 #include "dataset/geodbtable.h"
 #include "dataset/igeodbcursor.h"
 #include "dataset/igeodbtable.h"
+#include "raster/geodbrasterdataset.h"
 #include "workspace/geodbworkspace.h"
 
 #include "arcobjects/table.h"
@@ -104,6 +105,10 @@ uint32_t GeodbReader::readFeatures(IORXFeature& feature, uint32_t& endOfData)
             } while (gotFeature != 1 && exhausted != 1);
             if (firstFeatureAttributeCount_ == -1)
                 firstFeatureAttributeCount_ = static_cast<int32_t>(feature.getAttributeCount());
+        } else if (auto* raster = dynamic_cast<GeodbRasterDataset*>(currentDataset_)) {
+            exhausted = 0;
+            if (raster->readNextFeature(feature, gotFeature, exhausted))
+                return 1;
         }
         if (exhausted) {
             deleteCurrentCursor();

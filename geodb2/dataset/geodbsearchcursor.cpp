@@ -7,7 +7,9 @@
 #include "dataset/geodbreadplan.h"
 #include "dataset/geodbspatialfeature.h"
 #include "dataset/igeodbfeature.h"
+#include "raster/geodbrasterfeature.h"
 
+#include "core/geodbformattypes.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
@@ -57,8 +59,12 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
     case 10:
         feature = new GeodbNonSpatialFeature(log, settings);
         return 0;
+    case kKindRaster:
+    case kKindRasterCatalog:
+        feature = new GeodbRasterFeature(log, settings);
+        return 0;
     default:
-        // Annotation, dimension, network, raster and knowledge-graph rows
+        // Annotation, dimension, network and knowledge-graph rows
         // are read by their own feature classes, which come later.
         if (fallback) {
             feature = new GeodbNonSpatialFeature(log, settings);

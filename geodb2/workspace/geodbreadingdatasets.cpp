@@ -12,6 +12,7 @@
 #include "dataset/igeodbcontext.h"
 #include "dataset/igeodbcursor.h"
 #include "dataset/igeodbdataset.h"
+#include "raster/geodbrasterdataset.h"
 
 uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings,
                        com::Ptr<IDataset> dataset)
@@ -31,8 +32,10 @@ IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbFeatureClass(name, log, static_cast<int32_t>(kind), where, settings);
     if (kind == kKindDimension)
         return new GeodbDimensionFeatureClass(name, log, where, settings);
-    // Relationship and raster classes do not read yet: their datasets are
-    // passed over with a warning.
+    if (kind == kKindRaster || kind == kKindMosaicDataset)
+        return new GeodbRasterDataset(name, log, settings);
+    // Relationship classes do not read yet: their datasets are passed over
+    // with a warning.
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "core/writersettings.h"
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/raster.h"
 #include "arcobjects/queryfilter.h"
 #include "arcobjects/relationship.h"
 #include "arcobjects/table.h"
@@ -41,8 +42,9 @@ constexpr HRESULT kThereButNoObject = static_cast<HRESULT>(0x80041352u);
 
 // The geoprocessor class, made once before a failing table open is retried.
 constexpr CLSID kGeoprocessorClsid = com::makeGuid("5374EC4C-1AA2-4829-A811-DE624ECEC23F");
-// The raster workspace of a geodatabase, where it has one.
-constexpr IID kRasterWorkspaceExIid = com::makeGuid("C8778A65-0E27-4CB5-9A50-A7471B398EA7");
+// The lines the raster lookups report a missing raster workspace at.
+constexpr int kRasterDatasetLookupLine = 4144;
+constexpr int kRasterCatalogLookupLine = 4047;
 // The mosaic workspace-extension finder.
 constexpr CLSID kMosaicExtensionHelperClsid = com::makeGuid("3EF24768-21DF-4B44-8F25-B8A05EB867A5");
 // The name of a mosaic dataset; its first operation tells whether the
@@ -600,28 +602,40 @@ bool GeodbWorkspace::readsRelationships() const
 
 uint32_t GeodbWorkspace::findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
 {
-    return findInRasterWorkspace(name, dataset, exists, 4144);
+    return findInRasterWorkspace(name, dataset, exists, kRasterDatasetLookupLine);
 }
 
 uint32_t GeodbWorkspace::findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
 {
-    return findInRasterWorkspace(name, dataset, exists, 4047);
+    return findInRasterWorkspace(name, dataset, exists, kRasterCatalogLookupLine);
 }
 
-// Raster datasets and catalogs are kept by a raster workspace, which the
-// engine's geodatabases do not offer.
-uint32_t GeodbWorkspace::findInRasterWorkspace(const IORXString&, com::Ptr<IDataset>& dataset, uint32_t& exists,
+// Raster datasets and catalogs are kept by the geodatabase's raster
+// workspace.
+uint32_t GeodbWorkspace::findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists,
                                                int line)
 {
     dataset = nullptr;
     exists = 0;
-    if (!rasterWorkspace()) {
+    const com::Ptr<IRasterWorkspaceEx> raster(rasterWorkspace());
+    if (!raster) {
         logErrorWithLocation(logFile_, kNullPointerMessage, kSource, line);
         return 1;
     }
-    logErrorWithLocation(logFile_, comErrorMessage("IRasterWorkspaceEx::OpenRasterDataset", E_NOINTERFACE),
-                         kSource, line);
-    return 1;
+    SuperString bstr(name);
+    com::Ptr<IUnknown> found;
+    HRESULT hr = S_OK;
+    if (line == kRasterCatalogLookupLine) {
+        hr = raster->OpenRasterCatalog(bstr.bstr(), &found);
+    } else {
+        com::Ptr<IRasterDataset> opened;
+        hr = raster->OpenRasterDataset(bstr.bstr(), &opened);
+        found = opened;
+    }
+    const uint32_t status = reportOpenFailure(name, exists, hr, raster, IRasterWorkspaceEx::iid);
+    if (SUCCEEDED(hr) && found)
+        dataset = com::Ptr<IDataset>(found);
+    return status;
 }
 
 uint32_t GeodbWorkspace::findMosaicDataset(const IORXString&, com::Ptr<IUnknown>& mosaic, uint32_t& exists)
@@ -827,7 +841,7 @@ com::Ptr<IUnknown> GeodbWorkspace::rasterWorkspace()
 {
     com::Ptr<IUnknown> raster;
     if (workspace_)
-        workspace_.QueryInterface(kRasterWorkspaceExIid, &raster);
+        workspace_.QueryInterface(IRasterWorkspaceEx::iid, &raster);
     return raster;
 }
 

@@ -8,6 +8,7 @@
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/filterobjects.h"
 #include "arcobjects/engine/memoryblobstream.h"
+#include "arcobjects/engine/rasterobjects.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/workspacefactory.h"
 #include "arcobjects/fields.h"
@@ -49,6 +50,11 @@ struct Registration {
         com::registerClass(CLSID_RangeDomain, factoryOf<DomainObject>(esriDTRange));
         com::registerClass(CLSID_DimensionShape, factoryOf<DimensionShape>());
         registerAnnotationClasses();
+        com::registerClass(CLSID_Pnt, factoryOf<Pnt>());
+        com::registerClass(CLSID_RasterStorageDef, factoryOf<RasterStorageDef>());
+        com::registerClass(CLSID_RasterStorageDefReader, factoryOf<RasterStorageDefReader>());
+        com::registerClass(CLSID_RasterDef, factoryOf<RasterDef>());
+        com::registerClass(CLSID_RasterColormap, factoryOf<RasterColormap>());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "arcobjects/engine/gridindex.h"
 #include "arcobjects/engine/nameobjects.h"
 #include "arcobjects/engine/outparams.h"
+#include "arcobjects/engine/rasterdataset.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/sqldialect.h"
 #include "arcobjects/engine/systemobjects.h"
@@ -223,6 +224,14 @@ HRESULT Workspace::datasetObject(const std::shared_ptr<DatasetRecord>& record, R
     auto it = objects_.find(record->id);
     if (it != objects_.end())
         return it->second->QueryInterface(iid, out);
+    if (record->type == esriDTRasterDataset) {
+        RasterInfo info;
+        if (HRESULT hr = loadRasterInfo(*store_, record->id, info); FAILED(hr))
+            return hr;
+        auto dataset = com::make<RasterDataset>(*this, record, std::move(info));
+        objects_[record->id] = static_cast<IRasterDataset2*>(dataset.GetInterfacePtr());
+        return dataset->QueryInterface(iid, out);
+    }
     if (record->type == esriDTFeatureDataset) {
         auto dataset = com::make<FeatureDataset>(*this, record);
         objects_[record->id] = static_cast<IFeatureDataset*>(dataset.GetInterfacePtr());
@@ -407,6 +416,40 @@ HRESULT Workspace::OpenFeatureDataset(BSTR name, IFeatureDataset** dataset)
         return fail(fdo::E_FEATURE_DATASET_NOT_FOUND, u"There is no feature dataset " + std::u16string(view(name)) + u".",
                     IID_IFeatureWorkspace);
     return datasetObject(record, IID_IFeatureDataset, reinterpret_cast<void**>(dataset));
+}
+
+HRESULT Workspace::CreateRasterDataset(BSTR name, LONG bandCount, rstPixelType pixelType, IRasterStorageDef* storage,
+                                       BSTR configKeyword, IRasterDef* rasterDef, IGeometryDef*,
+                                       IRasterDataset** dataset)
+{
+    COM_FAULT_POINT("IRasterWorkspaceEx::CreateRasterDataset");
+    AOE_CHECK_OUT(dataset);
+    *dataset = nullptr;
+    if (HRESULT hr = checkNewName(view(name), IRasterWorkspaceEx::iid); FAILED(hr))
+        return hr;
+    return RasterDataset::create(*this, view(name), bandCount, pixelType, storage, rasterDef, configKeyword, dataset);
+}
+
+HRESULT Workspace::OpenRasterDataset(BSTR name, IRasterDataset** dataset)
+{
+    COM_FAULT_POINT("IRasterWorkspaceEx::OpenRasterDataset");
+    AOE_CHECK_OUT(dataset);
+    *dataset = nullptr;
+    auto record = store_->catalog().find(view(name));
+    if (!record || record->type != esriDTRasterDataset)
+        return fail(fdo::E_TABLE_NOT_FOUND, u"There is no raster dataset " + std::u16string(view(name)) + u".",
+                    IRasterWorkspaceEx::iid);
+    return datasetObject(record, IRasterDataset::iid, reinterpret_cast<void**>(dataset));
+}
+
+HRESULT Workspace::OpenRasterCatalog(BSTR name, IUnknown** catalog)
+{
+    COM_FAULT_POINT("IRasterWorkspaceEx::OpenRasterCatalog");
+    AOE_CHECK_OUT(catalog);
+    *catalog = nullptr;
+    // The engine keeps no raster catalogs.
+    return fail(fdo::E_TABLE_NOT_FOUND, u"There is no raster catalog " + std::u16string(view(name)) + u".",
+                IRasterWorkspaceEx::iid);
 }
 
 HRESULT Workspace::OpenRelationshipClass(BSTR name, IRelationshipClass** relationshipClass)

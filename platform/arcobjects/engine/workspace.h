@@ -4,6 +4,7 @@
 
 #include "arcobjects/domain.h"
 #include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/raster.h"
 #include "arcobjects/workspace.h"
 #include "com/errorinfo.h"
 #include "com/object.h"
@@ -18,7 +19,8 @@ struct DatasetRecord;
 struct FieldDef;
 
 class Workspace : public com::Object<Workspace, IWorkspace, IFeatureWorkspace, IWorkspaceEdit, ITransactions,
-                                     IWorkspaceDomains, IDatabaseCompact, IGeodatabaseRelease, ISupportErrorInfo> {
+                                     IWorkspaceDomains, IDatabaseCompact, IGeodatabaseRelease, IRasterWorkspaceEx,
+                                     ISupportErrorInfo> {
 public:
     // The workspace of the geodatabase at location (the same object while
     // one is alive); create makes the geodatabase first.
@@ -103,6 +105,13 @@ public:
     HRESULT get_MinorVersion(LONG* minor) override;
     HRESULT get_BugfixVersion(LONG* bugfix) override;
     HRESULT get_CurrentRelease(VARIANT_BOOL* current) override;
+
+    // IRasterWorkspaceEx
+    HRESULT CreateRasterDataset(BSTR name, LONG bandCount, rstPixelType pixelType, IRasterStorageDef* storage,
+                                BSTR configKeyword, IRasterDef* rasterDef, IGeometryDef* geometryDef,
+                                IRasterDataset** dataset) override;
+    HRESULT OpenRasterDataset(BSTR name, IRasterDataset** dataset) override;
+    HRESULT OpenRasterCatalog(BSTR name, IUnknown** catalog) override;
 
     // Creates a feature class in the workspace or in a feature dataset.
     HRESULT createFeatureClass(int64_t parent, BSTR name, IFields* fields, IUID* clsid, IUID* extClsid,

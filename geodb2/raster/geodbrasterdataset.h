@@ -1,0 +1,112 @@
+// GeodbRasterDataset: one raster dataset (or mosaic dataset read as one
+// raster) of a geodatabase.  Reading yields exactly one raster feature for
+// the whole dataset; writing creates the dataset from the first host
+// raster (bands, cell type, origin, storage settings) or opens the
+// existing one, and stores every host raster into it.
+#pragma once
+
+#include "dataset/igeodbdataset.h"
+#include "dataset/tabledescription.h"
+
+#include "core/orxobsoletestringimp.h"
+#include "core/orxtvalhashdictionary.h"
+
+#include "com/ptr.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct IMosaicFunction;
+struct IRasterDataset;
+struct IRasterDef;
+struct IRasterStorageDef;
+struct IRasterWorkspaceEx;
+struct ISpatialReference;
+struct ITable;
+class GeodbReaderSettings;
+class GeodbSpatialReference;
+class GeodbWriterSettings;
+class IORXLogFile;
+
+inline constexpr uint32_t kNotARasterDataset = 402353;
+inline constexpr uint32_t kNoGeoDataset = 901740;
+inline constexpr uint32_t kNoDatasetObject = 901966;
+inline constexpr uint32_t kRasterWithoutBand = 402104;
+inline constexpr uint32_t kNoWritingFeature = 402103;
+inline constexpr uint32_t kNoConfigKeyword = 901979;
+inline constexpr uint32_t kParameterNotInteger = 901827;
+inline constexpr uint32_t kOriginRefused = 402131;
+inline constexpr uint32_t kDatasetExists = 402034;
+inline constexpr uint32_t kDatasetNotCreated = 901848;
+inline constexpr uint32_t kMosaicOrderSet = 901775;
+inline constexpr uint32_t kMosaicLockSet = 901776;
+inline constexpr uint32_t kMosaicRuleSet = 901783;
+inline constexpr uint32_t kMosaicLockMissing = 901784;
+inline constexpr uint32_t kMosaicOrderMissing = 901785;
+
+using GeodbWriterParameters = ORXTValHashDictionary<std::string, std::string>;
+
+class GeodbRasterDataset final : public IGeodbDataset {
+public:
+    GeodbRasterDataset(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings);
+    GeodbRasterDataset(IORXLogFile* log, const IORXString& name, const GeodbWriterParameters* parameters,
+                       std::shared_ptr<void> unused, GeodbWriterSettings* settings);
+    ~GeodbRasterDataset() override;
+
+    uint32_t getDatasetFlag() override { return 0; }
+    uint32_t open(com::Ptr<IDataset> dataset) override;
+    const IORXString& getShapeFieldName() override { return shapeFieldName_; }
+    uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
+    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
+    uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
+    const IORXString& getName() override { return name_; }
+    int32_t getDatasetKind() override { return kind_; }
+    uint32_t getPrivileges() override;
+    ORXObsoleteStringImp getOIDFieldName() override { return shapeFieldName_; }
+    bool isOpen() override { return static_cast<bool>(datasetObject_); }
+    uint32_t create() override;
+    uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
+    uint32_t defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace) override;
+
+    // One feature for the whole dataset: produced on the first call, done
+    // on the next.
+    uint32_t readNextFeature(IORXFeature& feature, int32_t& produced, int32_t& done);
+    uint32_t writeFeature(IORXFeature& feature);
+    uint32_t writeMetadata(IORXFeature& feature);
+
+    const ORXObsoleteStringImp& coordSysName() const { return coordSysName_; }
+
+private:
+    void readSpatialReference();
+    uint32_t applyMosaicFunction(com::Ptr<IMosaicFunction> function);
+    std::string getConfigurationKeyword();
+    uint32_t resolveSpatialReference();
+    uint32_t buildStorageDefinition();
+    uint32_t applyIntegerParameter(const char* keyword, uint32_t& applied, int32_t& value);
+
+    GeodbReaderSettings* readerSettings_ = nullptr;
+    uint32_t featureRead_ = 0;
+    com::Ptr<IRasterDataset> rasterDataset_;
+    com::Ptr<IDataset> datasetObject_;
+    com::Ptr<IRasterWorkspaceEx> rasterWorkspace_;
+    com::Ptr<ISpatialReference> esriSpatialReference_;
+    com::Ptr<ITable> attributeTable_;
+    IORXLogFile* log_;
+    ORXObsoleteStringImp name_;
+    int32_t kind_ = 19;
+    std::unique_ptr<GeodbSpatialReference> spatialReference_;
+    ORXObsoleteStringImp coordSysName_;
+    com::Ptr<IRasterDef> rasterDefinition_;
+    com::Ptr<IRasterStorageDef> storageDefinition_;
+    TableDescription description_;
+    GeodbWriterSettings* writerSettings_ = nullptr;
+    const GeodbWriterParameters* parameters_ = nullptr;
+    uint32_t bandCount_ = 0;
+    int32_t pixelType_ = -1;
+    uint32_t descriptionNamed_ = 0;
+    double originX_ = 0, originY_ = 0;
+    uint8_t freshlyDefined_ = 0;
+    ORXObsoleteStringImp shapeFieldName_;
+};

@@ -1,0 +1,142 @@
+// GeodbRasterFeature: one raster of a geodatabase as one host raster
+// feature.  Reading builds a host raster with one band per geodatabase
+// band (nodata values, palettes) whose pixels come tile by tile, later,
+// from one interleaved populator shared through band cache populators.
+// Writing cuts a host raster into blocks of the storage tile size and
+// writes them into the raster dataset with nodata masks and colour map.
+#pragma once
+
+#include "dataset/geodbspatialfeature.h"
+
+#include "core/orxobsoletestringimp.h"
+
+#include "orx/orxcellinterpretation.h"
+
+#include "com/ptr.h"
+
+#include <cstdint>
+#include <vector>
+
+struct IPixelBlock3;
+struct IRaster;
+struct IRasterBand;
+struct IRasterColormap;
+struct IRasterDataset;
+struct IRasterProps;
+struct IRasterStorageDef;
+struct ITable;
+class IORXPalette;
+class IORXRaster;
+class IORXRasterBandProperties;
+class IORXRasterTools;
+class IORXTile;
+
+inline constexpr uint32_t kBandMissing = 402420;
+inline constexpr uint32_t kNodataNotRead = 402421;
+inline constexpr uint32_t kPixelTypeUnknown = 402425;
+inline constexpr uint32_t kHostBandNotMade = 402426;
+inline constexpr uint32_t kPixelTypeWidened = 402427;
+inline constexpr uint32_t kColormapUnreadable = 402433;
+inline constexpr uint32_t kNotARaster = 402096;
+inline constexpr uint32_t kDatasetRasterNotMade = 402095;
+inline constexpr uint32_t kBandRefusesPattern = 402097;
+inline constexpr uint32_t kPixelBlockNotMade = 402098;
+inline constexpr uint32_t kTileNotFilled = 402099;
+inline constexpr uint32_t kBlockNotWritten = 402100;
+inline constexpr uint32_t kPlaneNotAccessible = 402101;
+inline constexpr uint32_t kNoPixelType = 402105;
+inline constexpr uint32_t kPlaneTypeRefused = 402106;
+inline constexpr uint32_t kNodataWithoutMask = 402108;
+inline constexpr uint32_t kNoStorageDefinition = 402109;
+inline constexpr uint32_t kColormapNotLoadable = 402132;
+inline constexpr uint32_t kColormapMismatch = 402133;
+inline constexpr uint32_t kSeveralAlphaBands = 402138;
+inline constexpr uint32_t kAlphaWithNodata = 402139;
+inline constexpr uint32_t kPaletteKeyType = 911665;
+inline constexpr uint32_t kPaletteColourType = 911667;
+inline constexpr uint32_t kPaletteConverted = 911668;
+inline constexpr uint32_t kSeveralPalettes = 911670;
+inline constexpr uint32_t kPaletteOnSeveralBands = 911675;
+
+class GeodbRasterFeature : public GeodbSpatialFeature {
+public:
+    GeodbRasterFeature(IORXLogFile* log, GeodbReaderSettings* settings);
+    GeodbRasterFeature(IORXLogFile* log, TableDescription description, GeodbWriterSettings* settings,
+                       int32_t datasetKind);
+    ~GeodbRasterFeature() override;
+
+    uint32_t writeFeature(IORXFeature& feature) override;
+    uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    bool isRasterFlag() override { return catalogItem_ != 0; }
+    uint32_t readFeature(IORXFeature& feature) override;
+    uint32_t finishRead() override;
+    uint32_t storeRow() override { return 1; }
+    uint32_t readAttributes(IORXFeature& feature) override;
+    uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
+    uint32_t readGeometryIntoFeature(IORXFeature&) override { return 1; }
+
+    uint32_t attachRasterDataset(com::Ptr<IRasterDataset> dataset);
+    uint32_t bindForWriting(com::Ptr<IRasterDataset> dataset, com::Ptr<IRasterStorageDef> storage,
+                            uint8_t freshlyDefined);
+    uint32_t storeRow(IORXFeature& feature);
+
+    // Reading, band by band.
+    uint32_t retrieveBandProperties(com::Ptr<IRasterBand> band, uint32_t index, uint32_t count,
+                                    IORXRasterBandProperties*& hostBand, IORXRasterTools& factory);
+    uint32_t retrieveNodataValue(com::Ptr<IRasterBand> band, const IORXRasterBandProperties& hostBand,
+                                 IORXRasterTools& factory, IORXTile*& nodata);
+    uint32_t readBandPalette(ORX_Interpretation interpretation, IORXRasterTools& factory,
+                             IORXPalette*& palette);
+    uint32_t readFirstBandColormap(com::Ptr<IRasterColormap>& colormap);
+    uint32_t readColormapEntries(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
+                                 std::vector<uint8_t>& colours);
+    uint32_t readStorageAttributes(IORXFeature& feature);
+
+    // Writing.
+    uint32_t prepareColormap(IORXRaster& hostRaster, IORXRasterTools& factory,
+                             com::Ptr<IRasterColormap> existingColormap,
+                             com::Ptr<IRasterColormap>& newColormap);
+    uint8_t checkAlphaBands(IORXRaster& hostRaster);
+
+    const ORXObsoleteStringImp& coordSysName() const { return coordSysName_; }
+
+private:
+    uint32_t makeRasterProperties(com::Ptr<IRasterProps> properties, IORXRasterTools& factory,
+                                  IORXRaster*& raster);
+    uint32_t addBands(IORXRaster& raster, IORXRasterTools& factory);
+    uint32_t addPalettes(IORXRaster& raster, IORXRasterTools& factory, uint32_t count);
+    uint32_t readColormapFile(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
+                              std::vector<uint8_t>& colours);
+    uint32_t readRemappedColours(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
+                                 std::vector<uint8_t>& colours);
+    uint32_t writeBlocks(IORXRaster& hostRaster, IORXRasterTools& factory, uint8_t alphaIgnored,
+                         uint32_t tileWidth, uint32_t tileHeight);
+    uint32_t writeBlock(IORXRaster& hostRaster, IORXRasterTools& factory, uint8_t alphaIgnored,
+                        uint32_t rowOffset, uint32_t columnOffset, uint32_t blockRows, uint32_t blockColumns,
+                        std::vector<std::pair<ORX_Interpretation, IORXTile*>>& tiles);
+    uint32_t placeRasterOnBlock(const IORXRaster& hostRaster, uint32_t rowOffset, uint32_t columnOffset,
+                                uint32_t blockRows, uint32_t blockColumns);
+    uint32_t copyTileIntoPixelBlock(const void* cells, uint32_t rows, uint32_t columns, uint32_t bytesPerCell,
+                                    uint32_t plane, ORX_Interpretation interpretation);
+    void applyAlphaMask(IORXRaster& hostRaster, const void* alpha, ORX_Interpretation interpretation,
+                        uint64_t cells);
+    void applyNodataMask(const IORXTile* nodata, const void* cells, uint32_t plane,
+                         ORX_Interpretation interpretation, uint64_t count);
+    template <class T>
+    uint32_t writeNodataMask(const void* cells, T value, uint32_t plane, uint64_t count);
+    uint32_t loadColormap(const IORXTile& keyTile, const IORXTile& colourTile,
+                          com::Ptr<IRasterColormap>& colormap);
+
+    com::Ptr<IRasterDataset> rasterDataset_;
+    com::Ptr<ITable> attributeTable_;
+    com::Ptr<IRasterStorageDef> storageDefinition_;
+    IORXLogFile* writeLog_;
+    ORXObsoleteStringImp name_;
+    ORXObsoleteStringImp coordSysName_;
+    com::Ptr<IRaster> raster_;
+    com::Ptr<IPixelBlock3> pixelBlock_;
+    uint8_t freshlyDefined_ = 1;
+    uint8_t catalogItem_ = 0;
+    // Planes of the pixel block by host band: alpha bands have none.
+    std::vector<int32_t> planes_;
+};

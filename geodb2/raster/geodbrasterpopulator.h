@@ -1,0 +1,62 @@
+// GeodbRasterPopulator: the interleaved pixel source of a raster read from
+// a geodatabase.  For one rectangle it reads a pixel block of every band
+// of the raster dataset and writes the bands one after the other into the
+// caller's buffer (band-sequential), optionally followed by an alpha plane
+// made from the bands' nodata masks.
+#pragma once
+
+#include "core/orxobsoletestringimp.h"
+
+#include "orx/iorxtilepopulator.h"
+#include "orx/orxcellinterpretation.h"
+
+#include "com/ptr.h"
+
+#include <cstdint>
+#include <vector>
+
+struct IPixelBlock3;
+struct IRasterDataset;
+class IORXLogFile;
+
+inline constexpr uint32_t kNodataMasksDisagree = 402412;
+inline constexpr uint32_t kPixelBlockNotRead = 402416;
+inline constexpr uint32_t kPixelDataRefused = 402417;
+inline constexpr uint32_t kPixelBlockNotCreated = 402418;
+inline constexpr uint32_t kCellTypeNotSupported = 402419;
+inline constexpr uint32_t kPixelDataNotAccessible = 402422;
+
+class GeodbRasterPopulator final : public IORXRasterInterleavedTilePopulator {
+public:
+    // interpretations: one per band of the dataset, then the alpha entry
+    // (ALPHA8 or ALPHA16) when singleAlpha is set.
+    GeodbRasterPopulator(std::vector<ORX_Interpretation> interpretations, com::Ptr<IRasterDataset> raster,
+                         IORXLogFile* log, const IORXString& name, bool singleAlpha);
+    ~GeodbRasterPopulator() override;
+
+    IORXRasterInterleavedTilePopulator* clone() const override;
+    void destroy() override { delete this; }
+    uint32_t fillBlock(uint32_t firstRow, uint32_t rows, uint32_t firstColumn, uint32_t columns,
+                       void* block) override;
+    uint32_t requestDimensions(uint32_t, uint32_t, uint32_t&, uint32_t&) override { return 1; }
+    uint32_t passThroughRequest(uint32_t, void*) override { return 1; }
+
+    // Bytes of the block fillBlock writes for a window of `cells` cells.
+    uint64_t blockBytes(uint64_t cells) const;
+
+private:
+    uint32_t readBand(uint32_t band, uint32_t firstRow, uint32_t rows, uint32_t firstColumn, uint32_t columns,
+                      uint8_t* destination, uint8_t* alpha);
+    uint32_t copyCells(IPixelBlock3& block, ORX_Interpretation interpretation, uint32_t firstRow,
+                       uint32_t firstColumn, uint64_t cells, uint8_t* destination);
+    uint32_t mergeAlphaMask(IPixelBlock3& block, bool firstBand, uint32_t firstRow, uint32_t firstColumn,
+                            uint64_t cells, uint8_t* alpha);
+    uint32_t refused(uint32_t number, HRESULT hr, IUnknown* object, REFIID iid);
+
+    std::vector<ORX_Interpretation> interpretations_;
+    bool singleAlpha_;
+    bool maskSeen_ = false;
+    com::Ptr<IRasterDataset> raster_;
+    IORXLogFile* log_;
+    ORXObsoleteStringImp name_;
+};

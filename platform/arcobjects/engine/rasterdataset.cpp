@@ -1,0 +1,992 @@
+#include "arcobjects/engine/rasterdataset.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/featuredataset.h"
+#include "arcobjects/engine/nameobjects.h"
+#include "arcobjects/engine/outparams.h"
+#include "arcobjects/engine/shapeseam.h"
+#include "arcobjects/engine/systemobjects.h"
+#include "arcobjects/fdoerrors.h"
+#include "arcobjects/geometryfactory.h"
+#include "com/fault.h"
+#include "com/variant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace aoengine {
+
+namespace {
+
+// How far a block may lie off the dataset's cell grid, in cells, and how
+// far its cell size may differ, relatively, before it is refused.
+constexpr double kGridTolerance = 1e-6;
+
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+template <class T>
+void storeAs(double value, uint8_t* cell)
+{
+    const T typed = static_cast<T>(value);
+    std::memcpy(cell, &typed, sizeof typed);
+}
+
+template <class T>
+double loadAs(const uint8_t* cell)
+{
+    T typed;
+    std::memcpy(&typed, cell, sizeof typed);
+    return static_cast<double>(typed);
+}
+
+// A nodata value as a cell of the type; values out of the type's range
+// saturate, so that no conversion is undefined.
+void storeCell(rstPixelType type, double value, uint8_t* cell)
+{
+    auto clamp = [&](double low, double high) {
+        return std::isnan(value) ? 0.0 : std::clamp(value, low, high);
+    };
+    switch (type) {
+    case PT_CHAR: return storeAs<int8_t>(clamp(-128, 127), cell);
+    case PT_USHORT: return storeAs<uint16_t>(clamp(0, 65535), cell);
+    case PT_SHORT: return storeAs<int16_t>(clamp(-32768, 32767), cell);
+    case PT_ULONG: return storeAs<uint32_t>(clamp(0, 4294967295.0), cell);
+    case PT_LONG: return storeAs<int32_t>(clamp(-2147483648.0, 2147483647.0), cell);
+    case PT_FLOAT:
+        return storeAs<float>(std::isfinite(value)
+                                  ? std::clamp(value, double(-std::numeric_limits<float>::max()),
+                                               double(std::numeric_limits<float>::max()))
+                                  : value,
+                              cell);
+    case PT_DOUBLE: return storeAs<double>(value, cell);
+    default: return storeAs<uint8_t>(clamp(0, 255), cell);
+    }
+}
+
+double loadCell(rstPixelType type, const uint8_t* cell)
+{
+    switch (type) {
+    case PT_CHAR: return loadAs<int8_t>(cell);
+    case PT_USHORT: return loadAs<uint16_t>(cell);
+    case PT_SHORT: return loadAs<int16_t>(cell);
+    case PT_ULONG: return loadAs<uint32_t>(cell);
+    case PT_LONG: return loadAs<int32_t>(cell);
+    case PT_FLOAT: return loadAs<float>(cell);
+    case PT_DOUBLE: return loadAs<double>(cell);
+    default: return loadAs<uint8_t>(cell);
+    }
+}
+
+bool maskBit(const uint8_t* mask, uint64_t cell)
+{
+    return (mask[cell / 8] >> (7 - cell % 8)) & 1;
+}
+
+void setMaskBit(uint8_t* mask, uint64_t cell)
+{
+    mask[cell / 8] |= uint8_t(0x80 >> (cell % 8));
+}
+
+// A block of the band filled with its nodata value (zero without one).
+void fillEmpty(const RasterInfo& info, LONG band, uint8_t* cells, uint64_t count)
+{
+    const uint32_t bytes = info.cellBytes();
+    if (!info.nodata[size_t(band)]) {
+        std::memset(cells, 0, count * bytes);
+        return;
+    }
+    uint8_t cell[8];
+    storeCell(info.pixelType, *info.nodata[size_t(band)], cell);
+    for (uint64_t i = 0; i < count; ++i)
+        std::memcpy(cells + i * bytes, cell, bytes);
+}
+
+HRESULT variantOfCell(rstPixelType type, double value, VARIANT* out)
+{
+    VariantInit(out);
+    switch (type) {
+    case PT_CHAR:
+        out->vt = VT_I1;
+        out->cVal = CHAR(value);
+        break;
+    case PT_USHORT:
+        out->vt = VT_UI2;
+        out->uiVal = USHORT(value);
+        break;
+    case PT_SHORT:
+        out->vt = VT_I2;
+        out->iVal = SHORT(value);
+        break;
+    case PT_ULONG:
+        out->vt = VT_UI4;
+        out->ulVal = ULONG(value);
+        break;
+    case PT_LONG:
+        out->vt = VT_I4;
+        out->lVal = LONG(value);
+        break;
+    case PT_FLOAT:
+        out->vt = VT_R4;
+        out->fltVal = float(value);
+        break;
+    case PT_DOUBLE:
+        out->vt = VT_R8;
+        out->dblVal = value;
+        break;
+    default:
+        out->vt = VT_UI1;
+        out->bVal = BYTE(value);
+        break;
+    }
+    return S_OK;
+}
+
+HRESULT makeEnvelope(double xMin, double yMin, double xMax, double yMax, IEnvelope** out)
+{
+    AOE_CHECK_OUT(out);
+    com::Ptr<IEnvelope> envelope;
+    if (HRESULT hr = CoCreateInstance(CLSID_Envelope, nullptr, 23, IEnvelope::iid,
+                                      reinterpret_cast<void**>(&envelope));
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = envelope->PutCoords(xMin, yMin, xMax, yMax); FAILED(hr))
+        return hr;
+    *out = envelope.Detach();
+    return S_OK;
+}
+
+RasterDataset* ownerOf(IRasterDataset* dataset)
+{
+    return dynamic_cast<RasterDataset*>(dataset);
+}
+
+}  // namespace
+
+RasterDataset::RasterDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record, RasterInfo info)
+    : workspace_(workspace), workspaceRef_(static_cast<IWorkspace*>(&workspace)), record_(std::move(record)),
+      info_(std::move(info))
+{
+    info_.nodata.resize(size_t(info_.bands));
+}
+
+RasterDataset::~RasterDataset()
+{
+    workspace_.forgetDataset(record_->id);
+}
+
+HRESULT RasterDataset::create(Workspace& workspace, std::u16string_view name, LONG bands,
+                              rstPixelType pixelType, IRasterStorageDef* storage, IRasterDef* rasterDef,
+                              BSTR configKeyword, IRasterDataset** dataset)
+{
+    if (bands <= 0 || bands > 0xFFFF)
+        return fail(E_INVALIDARG, "A raster dataset has from 1 to 65535 bands.", IRasterWorkspaceEx::iid);
+    if (pixelTypeBytes(pixelType) == 0)
+        return fail(E_INVALIDARG, "Raster datasets hold no cells of that pixel type.",
+                    IRasterWorkspaceEx::iid);
+    RasterInfo info;
+    info.bands = bands;
+    info.pixelType = pixelType;
+    if (auto* own = dynamic_cast<RasterStorageDef*>(storage))
+        own->applyTo(info);
+    else if (storage)
+        return fail(E_INVALIDARG, "The storage definition is not one of this engine's.",
+                    IRasterWorkspaceEx::iid);
+    if (info.tileWidth <= 0 || info.tileHeight <= 0 || info.tileWidth > 4096 || info.tileHeight > 4096)
+        return fail(E_INVALIDARG, "Raster tiles are from 1 to 4096 cells wide and high.",
+                    IRasterWorkspaceEx::iid);
+    info.nodata.assign(size_t(bands), std::nullopt);
+
+    auto record = std::make_shared<DatasetRecord>();
+    record->name = std::u16string(name);
+    record->type = esriDTRasterDataset;
+    record->configKeyword = std::u16string(view(configKeyword));
+    if (rasterDef) {
+        com::Ptr<ISpatialReference> reference;
+        if (HRESULT hr = rasterDef->get_SpatialReference(&reference); FAILED(hr))
+            return hr;
+        record->spatialReference = com::Ptr<IUnknown>(reference);
+    }
+    Store& store = workspace.store();
+    Store::WriteScope scope(store);
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = createRasterTables(store); FAILED(hr))
+        return hr;
+    if (HRESULT hr = store.catalog().insert(record); FAILED(hr))
+        return hr;
+    info.dataset = record->id;
+    if (HRESULT hr = saveRasterInfo(store, info); FAILED(hr))
+        return hr;
+    if (HRESULT hr = scope.commit(); FAILED(hr))
+        return hr;
+    return workspace.datasetObject(record, IRasterDataset::iid, reinterpret_cast<void**>(dataset));
+}
+
+HRESULT RasterDataset::checkAlive(REFIID iid)
+{
+    if (record_->dropped)
+        return fail(fdo::E_TABLE_NOT_FOUND, u"The raster dataset " + record_->name + u" no longer exists.",
+                    iid);
+    return S_OK;
+}
+
+HRESULT RasterDataset::saveInfo()
+{
+    Store::WriteScope scope(workspace_.store());
+    HRESULT hr = scope.begin();
+    if (SUCCEEDED(hr))
+        hr = saveRasterInfo(workspace_.store(), info_);
+    if (SUCCEEDED(hr))
+        hr = scope.commit();
+    return hr;
+}
+
+HRESULT RasterDataset::get_Format(BSTR* format)
+{
+    COM_FAULT_POINT("IRasterDataset::get_Format");
+    return copyText(u"GDB", format);
+}
+
+HRESULT RasterDataset::get_CompressionType(BSTR* compression)
+{
+    COM_FAULT_POINT("IRasterDataset::get_CompressionType");
+    return copyText(info_.compression == esriRasterCompressionUncompressed ? u"None" : u"LZ77", compression);
+}
+
+HRESULT RasterDataset::CreateDefaultRaster(IRaster** raster)
+{
+    COM_FAULT_POINT("IRasterDataset::CreateDefaultRaster");
+    return CreateFullRaster(raster);
+}
+
+HRESULT RasterDataset::CreateFullRaster(IRaster** raster)
+{
+    COM_FAULT_POINT("IRasterDataset2::CreateFullRaster");
+    AOE_CHECK_OUT(raster);
+    *raster = nullptr;
+    if (HRESULT hr = checkAlive(IRasterDataset2::iid); FAILED(hr))
+        return hr;
+    auto made = com::make<Raster>(com::Ptr<IRasterDataset>(static_cast<IRasterDataset2*>(this)), *this);
+    *raster = static_cast<IRaster*>(made.Detach());
+    return S_OK;
+}
+
+HRESULT RasterDataset::get_Count(LONG* count)
+{
+    COM_FAULT_POINT("IRasterBandCollection::get_Count");
+    AOE_CHECK_OUT(count);
+    *count = info_.bands;
+    return S_OK;
+}
+
+HRESULT RasterDataset::Item(LONG index, IRasterBand** band)
+{
+    COM_FAULT_POINT("IRasterBandCollection::Item");
+    AOE_CHECK_OUT(band);
+    *band = nullptr;
+    if (index < 0 || index >= info_.bands)
+        return fail(E_INVALIDARG, "No such band: " + std::to_string(index) + ".", IRasterBandCollection::iid);
+    auto made =
+        com::make<RasterBand>(com::Ptr<IRasterDataset>(static_cast<IRasterDataset2*>(this)), *this, index);
+    *band = static_cast<IRasterBand*>(made.Detach());
+    return S_OK;
+}
+
+HRESULT RasterDataset::AlterSpatialReference(ISpatialReference* reference)
+{
+    COM_FAULT_POINT("IRasterDatasetEdit::AlterSpatialReference");
+    if (HRESULT hr = checkAlive(IRasterDatasetEdit::iid); FAILED(hr))
+        return hr;
+    com::Ptr<IUnknown> before = record_->spatialReference;
+    record_->spatialReference = com::Ptr<IUnknown>(reference);
+    Store::WriteScope scope(workspace_.store());
+    HRESULT hr = scope.begin();
+    if (SUCCEEDED(hr))
+        hr = workspace_.store().catalog().save(*record_);
+    if (SUCCEEDED(hr))
+        hr = scope.commit();
+    if (FAILED(hr))
+        record_->spatialReference = before;
+    return hr;
+}
+
+HRESULT RasterDataset::AlterColormap(IRasterColormap* colormap)
+{
+    COM_FAULT_POINT("IRasterDatasetEdit::AlterColormap");
+    if (HRESULT hr = checkAlive(IRasterDatasetEdit::iid); FAILED(hr))
+        return hr;
+    std::vector<std::pair<LONG, LONG>> entries;
+    if (HRESULT hr = RasterColormap::entriesOf(colormap, entries); FAILED(hr))
+        return hr;
+    const RasterInfo before = info_;
+    info_.hasColormap = true;
+    info_.colormap = std::move(entries);
+    HRESULT hr = saveInfo();
+    if (FAILED(hr))
+        info_ = before;
+    return hr;
+}
+
+HRESULT RasterDataset::DeleteColormap()
+{
+    COM_FAULT_POINT("IRasterDatasetEdit::DeleteColormap");
+    if (HRESULT hr = checkAlive(IRasterDatasetEdit::iid); FAILED(hr))
+        return hr;
+    const RasterInfo before = info_;
+    info_.hasColormap = false;
+    info_.colormap.clear();
+    HRESULT hr = saveInfo();
+    if (FAILED(hr))
+        info_ = before;
+    return hr;
+}
+
+HRESULT RasterDataset::get_Name(BSTR* name)
+{
+    COM_FAULT_POINT("IDataset::get_Name");
+    return copyText(record_->name, name);
+}
+
+HRESULT RasterDataset::get_FullName(IName** name)
+{
+    COM_FAULT_POINT("IDataset::get_FullName");
+    AOE_CHECK_OUT(name);
+    *name = static_cast<IName*>(com::make<DatasetName>(workspace_, record_).Detach());
+    return S_OK;
+}
+
+HRESULT RasterDataset::get_BrowseName(BSTR* name)
+{
+    COM_FAULT_POINT("IDataset::get_BrowseName");
+    return copyText(record_->name, name);
+}
+
+HRESULT RasterDataset::put_BrowseName(BSTR)
+{
+    COM_FAULT_POINT("IDataset::put_BrowseName");
+    return fail(E_INVALIDARG, "The browse name of a local dataset is its name.", IID_IDataset);
+}
+
+HRESULT RasterDataset::get_Type(esriDatasetType* type)
+{
+    COM_FAULT_POINT("IDataset::get_Type");
+    AOE_CHECK_OUT(type);
+    *type = esriDTRasterDataset;
+    return S_OK;
+}
+
+HRESULT RasterDataset::get_Category(BSTR* category)
+{
+    COM_FAULT_POINT("IDataset::get_Category");
+    return copyText(u"Raster Dataset", category);
+}
+
+HRESULT RasterDataset::get_Subsets(IEnumDataset** subsets)
+{
+    COM_FAULT_POINT("IDataset::get_Subsets");
+    AOE_CHECK_OUT(subsets);
+    *subsets = nullptr;
+    return S_OK;
+}
+
+HRESULT RasterDataset::get_Workspace(IWorkspace** workspace)
+{
+    COM_FAULT_POINT("IDataset::get_Workspace");
+    AOE_CHECK_OUT(workspace);
+    *workspace = workspaceRef_.GetInterfacePtr();
+    (*workspace)->AddRef();
+    return S_OK;
+}
+
+HRESULT RasterDataset::get_PropertySet(IPropertySet** properties)
+{
+    COM_FAULT_POINT("IDataset::get_PropertySet");
+    AOE_CHECK_OUT(properties);
+    *properties = makePropertySet({}).Detach();
+    return S_OK;
+}
+
+HRESULT RasterDataset::CanDelete(VARIANT_BOOL* canDelete)
+{
+    COM_FAULT_POINT("IDataset::CanDelete");
+    AOE_CHECK_OUT(canDelete);
+    *canDelete = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT RasterDataset::Delete()
+{
+    COM_FAULT_POINT("IDataset::Delete");
+    if (HRESULT hr = checkAlive(IID_IDataset); FAILED(hr))
+        return hr;
+    Store::WriteScope scope(workspace_.store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = deleteRasterRecords(workspace_.store(), record_->id); FAILED(hr))
+        return hr;
+    if (HRESULT hr = workspace_.store().catalog().remove(*record_); FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
+HRESULT RasterDataset::CanRename(VARIANT_BOOL* canRename)
+{
+    COM_FAULT_POINT("IDataset::CanRename");
+    AOE_CHECK_OUT(canRename);
+    *canRename = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT RasterDataset::Rename(BSTR)
+{
+    COM_FAULT_POINT("IDataset::Rename");
+    return fail(E_NOTIMPL, "Raster datasets keep their names.", IID_IDataset);
+}
+
+HRESULT RasterDataset::get_SpatialReference(ISpatialReference** reference)
+{
+    COM_FAULT_POINT("IGeoDataset::get_SpatialReference");
+    AOE_CHECK_OUT(reference);
+    return queryOut(record_->spatialReference.GetInterfacePtr(), IID_ISpatialReference, reference);
+}
+
+HRESULT RasterDataset::get_Extent(IEnvelope** extent)
+{
+    COM_FAULT_POINT("IGeoDataset::get_Extent");
+    return extentEnvelope(extent);
+}
+
+HRESULT RasterDataset::extentEnvelope(IEnvelope** extent)
+{
+    const double xMin = info_.anchorX + double(info_.firstColumn) * info_.cellX;
+    const double yMax = info_.anchorY - double(info_.firstRow) * info_.cellY;
+    return makeEnvelope(xMin, yMax - double(info_.rows) * info_.cellY,
+                        xMin + double(info_.columns) * info_.cellX, yMax, extent);
+}
+
+HRESULT RasterDataset::get_Metadata(IPropertySet** properties)
+{
+    COM_FAULT_POINT("IMetadata::get_Metadata");
+    return metadataOf(*record_, properties);
+}
+
+HRESULT RasterDataset::put_Metadata(IPropertySet* properties)
+{
+    COM_FAULT_POINT("IMetadata::put_Metadata");
+    if (HRESULT hr = checkAlive(IID_IMetadata); FAILED(hr))
+        return hr;
+    return storeMetadata(workspace_.store(), *record_, properties, IID_IMetadata);
+}
+
+HRESULT RasterDataset::readCells(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane)
+{
+    if (HRESULT hr = checkAlive(IRawPixels::iid); FAILED(hr))
+        return hr;
+    if (block.type(plane) != info_.pixelType && pixelTypeBytes(block.type(plane)) != info_.cellBytes())
+        return fail(E_INVALIDARG, "The pixel block's plane is not of the band's pixel type.",
+                    IRawPixels::iid);
+    const uint32_t bytes = info_.cellBytes();
+    const int64_t width = block.width(), height = block.height();
+    uint8_t* cells = block.cells(plane);
+    fillEmpty(info_, band, cells, uint64_t(width) * uint64_t(height));
+
+    // The window in grid cells, cut to the extent.
+    const int64_t top = std::max(info_.firstRow + row, info_.firstRow);
+    const int64_t bottom = std::min(info_.firstRow + row + height, info_.firstRow + info_.rows);
+    const int64_t left = std::max(info_.firstColumn + column, info_.firstColumn);
+    const int64_t right = std::min(info_.firstColumn + column + width, info_.firstColumn + info_.columns);
+    std::vector<uint8_t> tile;
+    for (int64_t tileRow = floorDiv(top, info_.tileHeight);
+         top < bottom && tileRow * info_.tileHeight < bottom; ++tileRow) {
+        for (int64_t tileColumn = floorDiv(left, info_.tileWidth);
+             left < right && tileColumn * info_.tileWidth < right; ++tileColumn) {
+            bool found = false;
+            if (HRESULT hr = readRasterBlock(workspace_.store(), info_, record_->name, band, tileRow,
+                                             tileColumn, tile, found);
+                FAILED(hr))
+                return hr;
+            if (!found)
+                continue;
+            const int64_t r0 = std::max(top, tileRow * info_.tileHeight);
+            const int64_t r1 = std::min(bottom, (tileRow + 1) * info_.tileHeight);
+            const int64_t c0 = std::max(left, tileColumn * info_.tileWidth);
+            const int64_t c1 = std::min(right, (tileColumn + 1) * info_.tileWidth);
+            for (int64_t r = r0; r < r1; ++r)
+                std::memcpy(cells + (uint64_t(r - info_.firstRow - row) * uint64_t(width) +
+                                     uint64_t(c0 - info_.firstColumn - column)) *
+                                        bytes,
+                            tile.data() +
+                                (uint64_t(r - tileRow * info_.tileHeight) * uint64_t(info_.tileWidth) +
+                                 uint64_t(c0 - tileColumn * info_.tileWidth)) *
+                                    bytes,
+                            uint64_t(c1 - c0) * bytes);
+        }
+    }
+
+    uint8_t* mask = block.mask(plane);
+    const uint64_t count = uint64_t(width) * uint64_t(height);
+    std::memset(mask, 0, (count + 7) / 8);
+    const std::optional<double> nodata = info_.nodata[size_t(band)];
+    for (uint64_t i = 0; i < count; ++i)
+        if (!nodata || loadCell(info_.pixelType, cells + i * bytes) != *nodata)
+            setMaskBit(mask, i);
+    block.setHasMask(plane, nodata.has_value());
+    return S_OK;
+}
+
+HRESULT RasterDataset::placeGrid(double x, double y, double cellX, double cellY, int64_t& row,
+                                 int64_t& column)
+{
+    if (!(cellX > 0) || !(cellY > 0) || !std::isfinite(x) || !std::isfinite(y))
+        return fail(E_INVALIDARG, "A raster written into a dataset needs a size and an extent.",
+                    IRasterEdit::iid);
+    if (!info_.hasGrid) {
+        info_.hasGrid = true;
+        info_.cellX = cellX;
+        info_.cellY = cellY;
+        info_.anchorX = info_.origin ? info_.origin->first - cellX / 2 : x;
+        info_.anchorY = info_.origin ? info_.origin->second + cellY / 2 : y;
+    }
+    if (std::fabs(cellX - info_.cellX) > kGridTolerance * info_.cellX ||
+        std::fabs(cellY - info_.cellY) > kGridTolerance * info_.cellY)
+        return fail(E_INVALIDARG,
+                    u"The raster's cells are not of the size of the cells of " + record_->name + u".",
+                    IRasterEdit::iid);
+    const double columns = (x - info_.anchorX) / info_.cellX;
+    const double rows = (info_.anchorY - y) / info_.cellY;
+    if (std::fabs(columns - std::round(columns)) > kGridTolerance ||
+        std::fabs(rows - std::round(rows)) > kGridTolerance || std::fabs(columns) > 1e15 ||
+        std::fabs(rows) > 1e15)
+        return fail(E_INVALIDARG, u"The raster does not lie on the cell grid of " + record_->name + u".",
+                    IRasterEdit::iid);
+    column = int64_t(std::llround(columns));
+    row = int64_t(std::llround(rows));
+    return S_OK;
+}
+
+HRESULT RasterDataset::writePlane(PixelBlock& block, LONG plane, int64_t row, int64_t column)
+{
+    const uint32_t bytes = info_.cellBytes();
+    const int64_t width = block.width(), height = block.height();
+    uint8_t* cells = block.cells(plane);
+    const uint8_t* mask = block.mask(plane);
+    const bool masked = block.hasMask(plane);
+    // A band without a nodata value takes the value under its first masked
+    // cell, so that a writer's own nodata value comes back on reading.
+    if (masked && !info_.nodata[size_t(plane)])
+        for (uint64_t i = 0; i < uint64_t(width) * uint64_t(height); ++i)
+            if (!maskBit(mask, i)) {
+                info_.nodata[size_t(plane)] = loadCell(info_.pixelType, cells + i * bytes);
+                break;
+            }
+    uint8_t nodataCell[8] = {};
+    if (info_.nodata[size_t(plane)])
+        storeCell(info_.pixelType, *info_.nodata[size_t(plane)], nodataCell);
+
+    std::vector<uint8_t> tile;
+    const int64_t tileCells = int64_t(info_.tileWidth) * info_.tileHeight;
+    for (int64_t tileRow = floorDiv(row, info_.tileHeight); tileRow * info_.tileHeight < row + height;
+         ++tileRow) {
+        for (int64_t tileColumn = floorDiv(column, info_.tileWidth);
+             tileColumn * info_.tileWidth < column + width; ++tileColumn) {
+            bool found = false;
+            if (HRESULT hr = readRasterBlock(workspace_.store(), info_, record_->name, plane, tileRow,
+                                             tileColumn, tile, found);
+                FAILED(hr))
+                return hr;
+            if (!found) {
+                tile.resize(uint64_t(tileCells) * bytes);
+                fillEmpty(info_, plane, tile.data(), uint64_t(tileCells));
+            }
+            const int64_t r0 = std::max(row, tileRow * info_.tileHeight);
+            const int64_t r1 = std::min(row + height, (tileRow + 1) * info_.tileHeight);
+            const int64_t c0 = std::max(column, tileColumn * info_.tileWidth);
+            const int64_t c1 = std::min(column + width, (tileColumn + 1) * info_.tileWidth);
+            for (int64_t r = r0; r < r1; ++r) {
+                uint8_t* target =
+                    tile.data() + (uint64_t(r - tileRow * info_.tileHeight) * uint64_t(info_.tileWidth) +
+                                   uint64_t(c0 - tileColumn * info_.tileWidth)) *
+                                      bytes;
+                const uint64_t first = uint64_t(r - row) * uint64_t(width) + uint64_t(c0 - column);
+                std::memcpy(target, cells + first * bytes, uint64_t(c1 - c0) * bytes);
+                if (masked)
+                    for (int64_t c = 0; c < c1 - c0; ++c)
+                        if (!maskBit(mask, first + uint64_t(c)))
+                            std::memcpy(target + uint64_t(c) * bytes, nodataCell, bytes);
+            }
+            if (HRESULT hr = writeRasterBlock(workspace_.store(), info_, plane, tileRow, tileColumn, tile);
+                FAILED(hr))
+                return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT RasterDataset::writeBlock(PixelBlock& block, double x, double y, double cellX, double cellY)
+{
+    if (HRESULT hr = checkAlive(IRasterEdit::iid); FAILED(hr))
+        return hr;
+    if (block.planes() < info_.bands)
+        return fail(E_INVALIDARG, "The pixel block has fewer planes than the dataset has bands.",
+                    IRasterEdit::iid);
+    for (LONG plane = 0; plane < info_.bands; ++plane)
+        if (block.type(plane) != info_.pixelType)
+            return fail(E_INVALIDARG,
+                        u"Plane " + utf16(std::to_string(plane)) +
+                            u" of the pixel block is not of the pixel type of " + record_->name + u".",
+                        IRasterEdit::iid);
+    const RasterInfo before = info_;
+    int64_t row = 0, column = 0;
+    HRESULT hr = placeGrid(x, y, cellX, cellY, row, column);
+    Store::WriteScope scope(workspace_.store());
+    if (SUCCEEDED(hr))
+        hr = scope.begin();
+    for (LONG plane = 0; SUCCEEDED(hr) && plane < info_.bands && block.width() > 0 && block.height() > 0;
+         ++plane)
+        hr = writePlane(block, plane, row, column);
+    if (SUCCEEDED(hr) && block.width() > 0 && block.height() > 0) {
+        if (info_.rows == 0 || info_.columns == 0) {
+            info_.firstRow = row;
+            info_.firstColumn = column;
+            info_.rows = block.height();
+            info_.columns = block.width();
+        } else {
+            const int64_t top = std::min(info_.firstRow, row);
+            const int64_t left = std::min(info_.firstColumn, column);
+            info_.rows = std::max(info_.firstRow + info_.rows, row + block.height()) - top;
+            info_.columns = std::max(info_.firstColumn + info_.columns, column + block.width()) - left;
+            info_.firstRow = top;
+            info_.firstColumn = left;
+        }
+    }
+    if (SUCCEEDED(hr))
+        hr = saveRasterInfo(workspace_.store(), info_);
+    if (SUCCEEDED(hr))
+        hr = scope.commit();
+    if (FAILED(hr))
+        info_ = before;
+    return hr;
+}
+
+RasterBand::RasterBand(com::Ptr<IRasterDataset> dataset, RasterDataset& owner, LONG index)
+    : dataset_(std::move(dataset)), owner_(owner), index_(index)
+{
+}
+
+HRESULT RasterBand::get_Bandname(BSTR* name)
+{
+    COM_FAULT_POINT("IRasterBand::get_Bandname");
+    return copyText(u"Band_" + utf16(std::to_string(index_ + 1)), name);
+}
+
+HRESULT RasterBand::HasColormap(VARIANT_BOOL* hasColormap)
+{
+    COM_FAULT_POINT("IRasterBand::HasColormap");
+    AOE_CHECK_OUT(hasColormap);
+    // The colour map is the dataset's; its first band shows it.
+    *hasColormap = index_ == 0 && owner_.info().hasColormap ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT RasterBand::get_Colormap(IRasterColormap** colormap)
+{
+    COM_FAULT_POINT("IRasterBand::get_Colormap");
+    AOE_CHECK_OUT(colormap);
+    *colormap = nullptr;
+    if (index_ != 0 || !owner_.info().hasColormap)
+        return S_OK;
+    *colormap = static_cast<IRasterColormap*>(com::make<RasterColormap>(owner_.info().colormap).Detach());
+    return S_OK;
+}
+
+HRESULT RasterBand::get_AttributeTable(ITable** table)
+{
+    COM_FAULT_POINT("IRasterBand::get_AttributeTable");
+    AOE_CHECK_OUT(table);
+    *table = nullptr;
+    return S_OK;
+}
+
+HRESULT RasterBand::CreatePixelBlock(IPnt* size, IPixelBlock** block)
+{
+    COM_FAULT_POINT("IRawPixels::CreatePixelBlock");
+    AOE_CHECK_OUT(block);
+    *block = nullptr;
+    LONG columns = 0, rows = 0;
+    if (!cellsOf(size, columns, rows))
+        return fail(E_INVALIDARG, "A pixel block's size is a whole number of cells.", IRawPixels::iid);
+    *block = static_cast<IPixelBlock3*>(
+        com::make<PixelBlock>(columns, rows, std::vector<rstPixelType>{owner_.info().pixelType}).Detach());
+    return S_OK;
+}
+
+HRESULT RasterBand::Read(IPnt* topLeft, IPixelBlock* block)
+{
+    COM_FAULT_POINT("IRawPixels::Read");
+    double x = 0, y = 0;
+    auto* own = dynamic_cast<PixelBlock*>(block);
+    if (!own || own->planes() < 1 || !topLeft || FAILED(topLeft->get_X(&x)) || FAILED(topLeft->get_Y(&y)) ||
+        std::floor(x) != x || std::floor(y) != y || std::fabs(x) > 1e15 || std::fabs(y) > 1e15)
+        return fail(E_INVALIDARG, "Reading needs a pixel block of the band and a whole top-left cell.",
+                    IRawPixels::iid);
+    return owner_.readCells(index_, int64_t(y), int64_t(x), *own, 0);
+}
+
+HRESULT RasterBand::Write(IPnt*, IPixelBlock*)
+{
+    COM_FAULT_POINT("IRawPixels::Write");
+    return fail(E_NOTIMPL, "Bands are written through a raster of their dataset.", IRawPixels::iid);
+}
+
+HRESULT RasterBand::get_Width(LONG* width)
+{
+    COM_FAULT_POINT("IRasterProps::get_Width");
+    AOE_CHECK_OUT(width);
+    *width = LONG(std::min<int64_t>(owner_.info().columns, std::numeric_limits<LONG>::max()));
+    return S_OK;
+}
+
+HRESULT RasterBand::put_Width(LONG)
+{
+    COM_FAULT_POINT("IRasterProps::put_Width");
+    return fail(E_NOTIMPL, "A band's size is its dataset's.", IRasterProps::iid);
+}
+
+HRESULT RasterBand::get_Height(LONG* height)
+{
+    COM_FAULT_POINT("IRasterProps::get_Height");
+    AOE_CHECK_OUT(height);
+    *height = LONG(std::min<int64_t>(owner_.info().rows, std::numeric_limits<LONG>::max()));
+    return S_OK;
+}
+
+HRESULT RasterBand::put_Height(LONG)
+{
+    COM_FAULT_POINT("IRasterProps::put_Height");
+    return fail(E_NOTIMPL, "A band's size is its dataset's.", IRasterProps::iid);
+}
+
+HRESULT RasterBand::get_Extent(IEnvelope** extent)
+{
+    COM_FAULT_POINT("IRasterProps::get_Extent");
+    return owner_.extentEnvelope(extent);
+}
+
+HRESULT RasterBand::put_Extent(IEnvelope*)
+{
+    COM_FAULT_POINT("IRasterProps::put_Extent");
+    return fail(E_NOTIMPL, "A band's extent is its dataset's.", IRasterProps::iid);
+}
+
+HRESULT RasterBand::get_NoDataValue(VARIANT* value)
+{
+    COM_FAULT_POINT("IRasterProps::get_NoDataValue");
+    AOE_CHECK_OUT(value);
+    VariantInit(value);
+    const std::optional<double>& nodata = owner_.info().nodata[size_t(index_)];
+    if (!nodata)
+        return S_OK;
+    return variantOfCell(owner_.info().pixelType, *nodata, value);
+}
+
+HRESULT RasterBand::put_NoDataValue(VARIANT)
+{
+    COM_FAULT_POINT("IRasterProps::put_NoDataValue");
+    return fail(E_NOTIMPL, "A band's nodata value comes from the masks written into it.", IRasterProps::iid);
+}
+
+HRESULT RasterBand::get_PixelType(rstPixelType* type)
+{
+    COM_FAULT_POINT("IRasterProps::get_PixelType");
+    AOE_CHECK_OUT(type);
+    *type = owner_.info().pixelType;
+    return S_OK;
+}
+
+HRESULT RasterBand::get_SpatialReference(ISpatialReference** reference)
+{
+    COM_FAULT_POINT("IRasterProps::get_SpatialReference");
+    return owner_.get_SpatialReference(reference);
+}
+
+Raster::Raster(com::Ptr<IRasterDataset> dataset, RasterDataset& owner)
+    : dataset_(std::move(dataset)), owner_(owner)
+{
+    const RasterInfo& info = owner_.info();
+    width_ = LONG(std::min<int64_t>(info.columns, std::numeric_limits<LONG>::max()));
+    height_ = LONG(std::min<int64_t>(info.rows, std::numeric_limits<LONG>::max()));
+    xMin_ = info.anchorX + double(info.firstColumn) * info.cellX;
+    yMax_ = info.anchorY - double(info.firstRow) * info.cellY;
+    xMax_ = xMin_ + double(info.columns) * info.cellX;
+    yMin_ = yMax_ - double(info.rows) * info.cellY;
+}
+
+HRESULT Raster::CreatePixelBlock(IPnt* size, IPixelBlock** block)
+{
+    COM_FAULT_POINT("IRaster::CreatePixelBlock");
+    AOE_CHECK_OUT(block);
+    *block = nullptr;
+    LONG columns = 0, rows = 0;
+    if (!cellsOf(size, columns, rows))
+        return fail(E_INVALIDARG, "A pixel block's size is a whole number of cells.", IRaster::iid);
+    const RasterInfo& info = owner_.info();
+    *block = static_cast<IPixelBlock3*>(
+        com::make<PixelBlock>(columns, rows, std::vector<rstPixelType>(size_t(info.bands), info.pixelType))
+            .Detach());
+    return S_OK;
+}
+
+HRESULT Raster::Read(IPnt* topLeft, IPixelBlock* block)
+{
+    COM_FAULT_POINT("IRaster::Read");
+    double x = 0, y = 0;
+    auto* own = dynamic_cast<PixelBlock*>(block);
+    if (!own || !topLeft || FAILED(topLeft->get_X(&x)) || FAILED(topLeft->get_Y(&y)) || std::floor(x) != x ||
+        std::floor(y) != y || width_ <= 0 || height_ <= 0)
+        return fail(E_INVALIDARG, "Reading needs a pixel block of the raster and a whole top-left cell.",
+                    IRaster::iid);
+    const RasterInfo& info = owner_.info();
+    const double cellX = (xMax_ - xMin_) / width_, cellY = (yMax_ - yMin_) / height_;
+    if (std::fabs(cellX - info.cellX) > kGridTolerance * info.cellX ||
+        std::fabs(cellY - info.cellY) > kGridTolerance * info.cellY)
+        return fail(E_NOTIMPL, "Rasters are read at the cell size of their dataset.", IRaster::iid);
+    const double datasetLeft = info.anchorX + double(info.firstColumn) * info.cellX;
+    const double datasetTop = info.anchorY - double(info.firstRow) * info.cellY;
+    const int64_t column = std::llround((xMin_ - datasetLeft) / cellX + x);
+    const int64_t row = std::llround((datasetTop - yMax_) / cellY + y);
+    for (LONG plane = 0; plane < std::min(own->planes(), info.bands); ++plane)
+        if (HRESULT hr = owner_.readCells(plane, row, column, *own, plane); FAILED(hr))
+            return hr;
+    return S_OK;
+}
+
+HRESULT Raster::get_Width(LONG* width)
+{
+    COM_FAULT_POINT("IRasterProps::get_Width");
+    AOE_CHECK_OUT(width);
+    *width = width_;
+    return S_OK;
+}
+
+HRESULT Raster::put_Width(LONG width)
+{
+    COM_FAULT_POINT("IRasterProps::put_Width");
+    if (width < 0)
+        return fail(E_INVALIDARG, "A raster's width is not negative.", IRasterProps::iid);
+    width_ = width;
+    return S_OK;
+}
+
+HRESULT Raster::get_Height(LONG* height)
+{
+    COM_FAULT_POINT("IRasterProps::get_Height");
+    AOE_CHECK_OUT(height);
+    *height = height_;
+    return S_OK;
+}
+
+HRESULT Raster::put_Height(LONG height)
+{
+    COM_FAULT_POINT("IRasterProps::put_Height");
+    if (height < 0)
+        return fail(E_INVALIDARG, "A raster's height is not negative.", IRasterProps::iid);
+    height_ = height;
+    return S_OK;
+}
+
+HRESULT Raster::get_Extent(IEnvelope** extent)
+{
+    COM_FAULT_POINT("IRasterProps::get_Extent");
+    return makeEnvelope(xMin_, yMin_, xMax_, yMax_, extent);
+}
+
+HRESULT Raster::put_Extent(IEnvelope* extent)
+{
+    COM_FAULT_POINT("IRasterProps::put_Extent");
+    if (!extent)
+        return fail(E_POINTER, "A raster's extent is an envelope.", IRasterProps::iid);
+    return extent->QueryCoords(&xMin_, &yMin_, &xMax_, &yMax_);
+}
+
+HRESULT Raster::get_NoDataValue(VARIANT* value)
+{
+    COM_FAULT_POINT("IRasterProps::get_NoDataValue");
+    AOE_CHECK_OUT(value);
+    VariantInit(value);
+    const RasterInfo& info = owner_.info();
+    if (info.bands > 0 && info.nodata[0])
+        return variantOfCell(info.pixelType, *info.nodata[0], value);
+    return S_OK;
+}
+
+HRESULT Raster::put_NoDataValue(VARIANT)
+{
+    COM_FAULT_POINT("IRasterProps::put_NoDataValue");
+    return fail(E_NOTIMPL, "A raster's nodata value comes from the masks written into it.",
+                IRasterProps::iid);
+}
+
+HRESULT Raster::get_PixelType(rstPixelType* type)
+{
+    COM_FAULT_POINT("IRasterProps::get_PixelType");
+    AOE_CHECK_OUT(type);
+    *type = owner_.info().pixelType;
+    return S_OK;
+}
+
+HRESULT Raster::get_SpatialReference(ISpatialReference** reference)
+{
+    COM_FAULT_POINT("IRasterProps::get_SpatialReference");
+    return owner_.get_SpatialReference(reference);
+}
+
+HRESULT Raster::CanEdit(VARIANT_BOOL* canEdit)
+{
+    COM_FAULT_POINT("IRasterEdit::CanEdit");
+    AOE_CHECK_OUT(canEdit);
+    *canEdit = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT Raster::Write(IPnt* topLeft, IPixelBlock* block)
+{
+    COM_FAULT_POINT("IRasterEdit::Write");
+    double x = 0, y = 0;
+    auto* own = dynamic_cast<PixelBlock*>(block);
+    if (!own || !topLeft || FAILED(topLeft->get_X(&x)) || FAILED(topLeft->get_Y(&y)))
+        return fail(E_INVALIDARG, "Writing needs a pixel block of the raster and a top-left cell.",
+                    IRasterEdit::iid);
+    if (width_ <= 0 || height_ <= 0)
+        return fail(E_INVALIDARG, "A raster written into a dataset needs a size and an extent.",
+                    IRasterEdit::iid);
+    const double cellX = (xMax_ - xMin_) / width_, cellY = (yMax_ - yMin_) / height_;
+    return owner_.writeBlock(*own, xMin_ + x * cellX, yMax_ - y * cellY, cellX, cellY);
+}
+
+HRESULT Raster::Refresh()
+{
+    COM_FAULT_POINT("IRasterEdit::Refresh");
+    return S_OK;
+}
+
+HRESULT RasterStorageDefReader::get_StorageDef(IRasterStorageDef** storage)
+{
+    COM_FAULT_POINT("IRasterStorageDefReader::get_StorageDef");
+    AOE_CHECK_OUT(storage);
+    *storage = nullptr;
+    RasterDataset* owner = ownerOf(dataset_.GetInterfacePtr());
+    if (!owner)
+        return fail(E_INVALIDARG, "The reader is given no raster dataset of this engine.",
+                    IRasterStorageDefReader::iid);
+    auto definition = com::make<RasterStorageDef>();
+    definition->fillFrom(owner->info());
+    *storage = static_cast<IRasterStorageDef*>(definition.Detach());
+    return S_OK;
+}
+
+}  // namespace aoengine
