@@ -1,0 +1,321 @@
+// Raster datasets read into host rasters and written back: cells, nodata
+// values, colour maps and storage attributes survive a geodatabase to
+// geodatabase copy.
+#include "rastertesting.h"
+
+#include "raster/geodbrasterdataset.h"
+#include "raster/geodbrasterfeature.h"
+#include "raster/geodbrasterpopulator.h"
+
+#include "core/writersettings.h"
+
+#include "orx/iorxpalette.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+
+using namespace dstest;
+using namespace rastertest;
+
+namespace {
+
+constexpr LONG kRows = 150, kColumns = 130;
+constexpr int16_t kNodata16 = -9999;
+constexpr uint32_t kDefaultTile = 128;
+
+struct Expected {
+    RasterSpec spec;
+    std::vector<ORX_Interpretation> interpretations;
+};
+
+std::vector<Expected> fixtures()
+{
+    const uint64_t n = uint64_t(kRows) * kColumns;
+    std::vector<uint8_t> classes(n), red(n), green(n), blue(n);
+    std::vector<int16_t> heights(n);
+    std::vector<float> temperatures(n);
+    std::vector<bool> holes(n);
+    for (uint64_t i = 0; i < n; ++i) {
+        classes[i] = uint8_t(i % 5);
+        red[i] = uint8_t(i * 7), green[i] = uint8_t(i * 11), blue[i] = uint8_t(255 - i % 256);
+        holes[i] = i % 17 == 3;
+        heights[i] = holes[i] ? kNodata16 : int16_t(int(i % 4000) - 2000);
+        temperatures[i] = float(i) * 0.25f - 1000.5f;
+    }
+    std::vector<Expected> list;
+    RasterSpec spec{u"Classes", PT_UCHAR, kRows, kColumns, 1000, 5000, 10};
+    spec.bands = {{cellsOf(classes), std::nullopt}};
+    spec.colormap = {{0, 0x000000}, {1, 0x0000FF}, {2, 0x00FF00}, {3, 0xFF0000}, {4, 0x804020}};
+    list.push_back({spec, {ORX_Interpretation::UINT8}});
+    spec = RasterSpec{u"Heights", PT_SHORT, kRows, kColumns, 1000, 5000, 10};
+    spec.compression = esriRasterCompressionUncompressed;
+    spec.bands = {{cellsOf(heights), holes}};
+    list.push_back({spec, {ORX_Interpretation::INT16}});
+    spec = RasterSpec{u"Temperature", PT_FLOAT, kRows, kColumns, -50.5, 20.25, 0.5};
+    spec.bands = {{cellsOf(temperatures), std::nullopt}};
+    list.push_back({spec, {ORX_Interpretation::REAL32}});
+    spec = RasterSpec{u"Photo", PT_UCHAR, kRows, kColumns, 0, 150, 1};
+    spec.tile = 32;
+    spec.bands = {
+        {cellsOf(red), std::nullopt}, {cellsOf(green), std::nullopt}, {cellsOf(blue), std::nullopt}};
+    list.push_back({spec, {ORX_Interpretation::RED8, ORX_Interpretation::GREEN8, ORX_Interpretation::BLUE8}});
+    return list;
+}
+
+// Every parameter and text the log holds, for failure output and searches.
+std::string logText(const orxhost::HostLogFile& log)
+{
+    std::string text;
+    for (const orxhost::LogRecord& record : log.records()) {
+        text += std::to_string(record.number) + ": " + record.text;
+        for (const std::string& param : record.params)
+            text += " | " + param;
+        text += '\n';
+    }
+    return text;
+}
+
+class RasterDatasetTest : public HostTest {
+protected:
+    void TearDown() override
+    {
+        orxhost::hostRasterTools().registry().clear();
+        HostTest::TearDown();
+    }
+
+    // Reads the one feature of the dataset into `feature`.
+    void read(IWorkspace* workspace, const std::u16string& name, IORXFeature& feature)
+    {
+        com::Ptr<IRasterDataset> dataset;
+        ASSERT_EQ(com::Ptr<IRasterWorkspaceEx>(workspace)->OpenRasterDataset(bstr(name).get(), &dataset),
+                  S_OK);
+        const std::string narrow(name.begin(), name.end());
+        GeodbRasterDataset raster(ORXObsoleteStringImp(narrow), &log, &settings);
+        ASSERT_EQ(raster.initializeForReading(com::Ptr<IDataset>(dataset)), 0u);
+        int32_t produced = 0, done = 0;
+        ASSERT_EQ(raster.readNextFeature(feature, produced, done), 0u);
+        EXPECT_EQ(produced, 1);
+        EXPECT_EQ(done, 0);
+        orxhost::HostFeature again;
+        produced = 0;
+        ASSERT_EQ(raster.readNextFeature(again, produced, done), 0u);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(produced, 0);
+    }
+
+    IORXRaster& rasterOf(IORXFeature& feature)
+    {
+        return *static_cast<IORXRaster*>(feature.getGeometry()->castTo(kORXRaster));
+    }
+
+    // The cells, nodata values and palettes of the feature's raster against
+    // what the fixture stored.
+    void expectSame(IORXFeature& feature, const Expected& expected, uint32_t tile)
+    {
+        IORXRaster& raster = rasterOf(feature);
+        const RasterSpec& spec = expected.spec;
+        ASSERT_EQ(raster.getBandCount(), spec.bands.size());
+        EXPECT_EQ(raster.getProperties().getRowCount(), uint32_t(spec.rows));
+        EXPECT_EQ(raster.getProperties().getColumnCount(), uint32_t(spec.columns));
+        EXPECT_DOUBLE_EQ(raster.getProperties().getCellSpacingX(), spec.cell);
+        EXPECT_DOUBLE_EQ(raster.getProperties().getOriginX(), spec.xMin);
+        EXPECT_DOUBLE_EQ(raster.getProperties().getOriginY(), spec.yMax);
+        announceTiles(raster);
+        for (uint32_t b = 0; b < raster.getBandCount(); ++b) {
+            IORXRasterBand& band = *raster.getBand(b);
+            EXPECT_EQ(band.getProperties().getInterpretation(), expected.interpretations[b]);
+            EXPECT_EQ(band.getProperties().getTileRows(), tile);
+            EXPECT_EQ(readBand(raster, b, orxhost::hostRasterTools()), spec.bands[b].cells) << "band " << b;
+            const IORXTile* nodata = band.getNodataValue();
+            ASSERT_EQ(nodata != nullptr, spec.bands[b].nodata.has_value());
+            if (nodata)
+                EXPECT_EQ(*static_cast<const int16_t*>(nodata->getCellData()), kNodata16);
+        }
+        IORXRasterBand& first = *raster.getBand(0);
+        if (spec.colormap.empty() || first.getProperties().getInterpretation() != ORX_Interpretation::UINT8) {
+            EXPECT_EQ(first.getPaletteCount(), 0u);
+            return;
+        }
+        ASSERT_EQ(first.getPaletteCount(), 1u);
+        const IORXPalette& palette = *first.getPalette(0);
+        ASSERT_EQ(palette.getEntryCount(), spec.colormap.size());
+        const auto* keys = static_cast<const uint8_t*>(palette.getKeyTile()->getCellData());
+        const auto* colours = static_cast<const uint8_t*>(palette.getColourTile()->getCellData());
+        for (size_t i = 0; i < spec.colormap.size(); ++i) {
+            EXPECT_EQ(keys[i], spec.colormap[i].first);
+            const LONG colour = spec.colormap[i].second;
+            EXPECT_EQ(colours[i * 3], colour & 0xFF);
+            EXPECT_EQ(colours[i * 3 + 1], (colour >> 8) & 0xFF);
+            EXPECT_EQ(colours[i * 3 + 2], (colour >> 16) & 0xFF);
+        }
+    }
+
+    TempDir dir;
+};
+
+TEST_F(RasterDatasetTest, CellsNodataAndColourMapsReadAndSurviveACopyIntoANewGeodatabase)
+{
+    com::Ptr<IWorkspace> source = makeGeodatabase(dir.path(), "source.gdb");
+    com::Ptr<IWorkspace> target = makeGeodatabase(dir.path(), "target.gdb");
+    const std::vector<Expected> expected = fixtures();
+    for (Expected e : expected) {
+        e.spec.reference = wgs84();
+        makeRaster(source, e.spec);
+    }
+    GeodbWriterSettings writerSettings(&log);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.spec.name.begin(), e.spec.name.end()));
+        const std::string name(e.spec.name.begin(), e.spec.name.end());
+        orxhost::HostFeature feature;
+        read(source, e.spec.name, feature);
+        EXPECT_EQ(attribute(feature, "geodb_type"), "geodb_raster");
+        EXPECT_EQ(std::string(feature.getFeatureType()), name);
+        EXPECT_EQ(attribute(feature, "orx_basename"), name);
+        EXPECT_EQ(std::string(feature.getCoordSys()), "EPSG:4326");
+        EXPECT_EQ(attribute(feature, "geodb_raster_compression_type"),
+                  e.spec.compression == esriRasterCompressionUncompressed
+                      ? "geodb_raster_compression_type_none"
+                      : "geodb_raster_compression_type_LZ77");
+        expectSame(feature, e, uint32_t(e.spec.tile));
+
+        // The raster goes into a new geodatabase, read from the first one
+        // through its populators as it is written.
+        GeodbRasterDataset writing(&log, ORXObsoleteStringImp(name), nullptr, nullptr, &writerSettings);
+        ASSERT_EQ(writing.defineForWriting(feature, com::Ptr<IUnknown>(target)), 0u);
+        ASSERT_EQ(writing.create(), 0u);
+        ASSERT_EQ(writing.writeFeature(feature), 0u) << logText(log);
+        EXPECT_FALSE(feature.hasGeometry());
+
+        orxhost::HostFeature copied;
+        read(target, e.spec.name, copied);
+        // The new dataset has the storage's own tile size.
+        expectSame(copied, e, kDefaultTile);
+    }
+}
+
+TEST_F(RasterDatasetTest, ASecondRasterMustBringTheColourMapTheDatasetHas)
+{
+    com::Ptr<IWorkspace> source = makeGeodatabase(dir.path(), "source.gdb");
+    com::Ptr<IWorkspace> target = makeGeodatabase(dir.path(), "target.gdb");
+    RasterSpec spec = fixtures()[0].spec;
+    spec.rows = spec.columns = 8;
+    spec.bands[0].cells.resize(64);
+    makeRaster(source, spec);
+    RasterSpec plain = spec;
+    plain.name = u"Plain";
+    plain.colormap.clear();
+    makeRaster(source, plain);
+
+    GeodbWriterSettings writerSettings(&log);
+    GeodbRasterDataset writing(&log, ORXObsoleteStringImp("Classes"), nullptr, nullptr, &writerSettings);
+    orxhost::HostFeature first;
+    read(source, u"Classes", first);
+    ASSERT_EQ(writing.defineForWriting(first, com::Ptr<IUnknown>(target)), 0u);
+    ASSERT_EQ(writing.create(), 0u);
+    ASSERT_EQ(writing.writeFeature(first), 0u);
+    // The same palette again keeps the colour map; none at all is refused.
+    orxhost::HostFeature same, without;
+    read(source, u"Classes", same);
+    EXPECT_EQ(writing.writeFeature(same), 0u);
+    read(source, u"Plain", without);
+    log.clear();
+    EXPECT_EQ(writing.writeFeature(without), 1u);
+    EXPECT_TRUE((log.count(kColormapMismatch) > 0));
+    orxhost::HostFeature copied;
+    read(target, u"Classes", copied);
+    EXPECT_EQ(rasterOf(copied).getBand(0)->getPaletteCount(), 1u);
+}
+
+TEST_F(RasterDatasetTest, AStoredBlockShorterThanItsDeclaredSizeIsRefused)
+{
+    com::Ptr<IWorkspace> workspace = makeGeodatabase(dir.path());
+    RasterSpec spec = fixtures()[1].spec;
+    makeRaster(workspace, spec);
+    // A block cut short in the store, as a damaged file would hold it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((fs::path(dir.path()) / "test.gdb" / "geodatabase.sqlite").c_str(), &db),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE gdb_raster_blocks SET cells = substr(cells, 1, 100)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    orxhost::HostFeature feature;
+    read(workspace, spec.name, feature);
+    IORXRaster& raster = rasterOf(feature);
+    announceTiles(raster);
+    IORXTile* tile = orxhost::hostRasterTools().createTile(ORX_Interpretation::INT16, 64, 64);
+    EXPECT_NE(raster.getBand(0)->fillTile(*tile, 0, 0), 0u);
+    tile->destroy();
+    EXPECT_TRUE((log.count(kPixelBlockNotRead) > 0));
+    EXPECT_NE(logText(log).find("holds fewer"), std::string::npos) << logText(log);
+}
+
+struct WriteFault {
+    const char* point;
+    uint32_t message;
+};
+
+class RasterWriteFaultTest : public RasterDatasetTest, public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(RasterWriteFaultTest, AFailedStepFailsTheFeatureWithItsMessageAndKeepsTheColourMap)
+{
+    com::Ptr<IWorkspace> source = makeGeodatabase(dir.path(), "source.gdb");
+    com::Ptr<IWorkspace> target = makeGeodatabase(dir.path(), "target.gdb");
+    RasterSpec spec = fixtures()[0].spec;
+    makeRaster(source, spec);
+    GeodbWriterSettings writerSettings(&log);
+    GeodbRasterDataset writing(&log, ORXObsoleteStringImp("Classes"), nullptr, nullptr, &writerSettings);
+    orxhost::HostFeature first, second;
+    read(source, u"Classes", first);
+    ASSERT_EQ(writing.defineForWriting(first, com::Ptr<IUnknown>(target)), 0u);
+    ASSERT_EQ(writing.create(), 0u);
+    ASSERT_EQ(writing.writeFeature(first), 0u);
+    read(source, u"Classes", second);
+    com::faults().arm(GetParam().point, E_FAIL, u"refused", 1);
+    log.clear();
+    EXPECT_EQ(writing.writeFeature(second), 1u);
+    EXPECT_GT(log.count(GetParam().message), 0u) << logText(log);
+    orxhost::HostFeature copied;
+    read(target, u"Classes", copied);
+    EXPECT_EQ(rasterOf(copied).getBand(0)->getPaletteCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RasterWriteFaultTest,
+                         ::testing::Values(WriteFault{"IRasterDataset2::CreateFullRaster",
+                                                      kDatasetRasterNotMade},
+                                           WriteFault{"IRaster::CreatePixelBlock", kPixelBlockNotMade},
+                                           WriteFault{"IORXRasterBand::fillTile", kTileNotFilled},
+                                           WriteFault{"IPixelBlock3::put_PixelType", kPlaneTypeRefused},
+                                           WriteFault{"IRasterEdit::Write", kBlockNotWritten}),
+                         [](const ::testing::TestParamInfo<WriteFault>& info) {
+                             std::string name;
+                             for (const char* c = info.param.point; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+TEST_F(RasterDatasetTest, DefiningRefusesWhatNoDatasetCanHold)
+{
+    com::Ptr<IWorkspace> target = makeGeodatabase(dir.path());
+    GeodbWriterSettings writerSettings(&log);
+    GeodbRasterDataset writing(&log, ORXObsoleteStringImp("Colours"), nullptr, nullptr, &writerSettings);
+    orxhost::HostFeature noRaster;
+    EXPECT_EQ(writing.defineForWriting(noRaster, com::Ptr<IUnknown>(target)), kNotARaster);
+
+    orxhost::MemoryRasterTools& tools = orxhost::hostRasterTools();
+    IORXRaster* raster = tools.createRaster(tools.createRasterProperties(4, 4, 1, 1, 0.5, 0.5, 0, 4, 0, 0));
+    orxhost::HostFeature empty;
+    empty.setGeometry(raster);
+    EXPECT_EQ(writing.defineForWriting(empty, com::Ptr<IUnknown>(target)), kRasterWithoutBand);
+    ASSERT_EQ(raster->appendBand(tools.createBand(
+                  nullptr, raster->getProperties().clone(),
+                  tools.createBandProperties("rgb", ORX_Interpretation::RGB24, 1, 4, 4), nullptr)),
+              0u);
+    EXPECT_EQ(writing.defineForWriting(empty, com::Ptr<IUnknown>(target)), kNoPixelType);
+    EXPECT_TRUE((log.count(kNoPixelType) > 0));
+}
+
+}  // namespace
