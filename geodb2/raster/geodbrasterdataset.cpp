@@ -72,7 +72,7 @@ uint32_t GeodbRasterDataset::open(com::Ptr<IDataset> dataset)
     if (rasterDataset_)
         return 0;
     if (!dataset)
-        return logNumberedMessage(log_, kORXError, kNoDatasetObject);
+        return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     SuperString objectName;
     (void)dataset->get_Name(objectName.bstrOut());  // a nameless object is named empty in the message
     return logNumberedMessage(log_, kORXError, kNotARasterDataset, textOf(objectName.bstr()));
@@ -85,7 +85,7 @@ void GeodbRasterDataset::readSpatialReference()
         esriSpatialReference_.Release();
         (void)geo->get_SpatialReference(&esriSpatialReference_);  // a dataset without one answers null
     } else {
-        logNumberedMessage(log_, kORXWarning, kNoGeoDataset, name_.str());
+        logNumberedMessage(log_, kORXWarning, kNoSpatialReference, name_.str());
     }
     spatialReference_ = std::make_unique<GeodbSpatialReference>();
     spatialReference_->setSpatialReference(esriSpatialReference_);
@@ -309,7 +309,7 @@ std::string GeodbRasterDataset::getConfigurationKeyword()
 {
     std::string keyword = kDefaultConfigKeyword;
     if (parameters_ && !lookupParameter(*parameters_, "GEODB_CONFIG_KEYWORD", keyword))
-        logNumberedMessage(log_, kORXWarning, kNoConfigKeyword, name_.str(), kDefaultConfigKeyword);
+        logNumberedMessage(log_, kORXWarning, kNoConfigurationKeyword, name_.str(), kDefaultConfigKeyword);
     return keyword;
 }
 

@@ -5,6 +5,8 @@
 // existing one, and stores every host raster into it.
 #pragma once
 
+#include "core/geodbmessages.h"
+
 #include "dataset/igeodbdataset.h"
 #include "dataset/tabledescription.h"
 
@@ -28,22 +30,6 @@ class GeodbReaderSettings;
 class GeodbSpatialReference;
 class GeodbWriterSettings;
 class IORXLogFile;
-
-inline constexpr uint32_t kNotARasterDataset = 402353;
-inline constexpr uint32_t kNoGeoDataset = 901740;
-inline constexpr uint32_t kNoDatasetObject = 901966;
-inline constexpr uint32_t kRasterWithoutBand = 402104;
-inline constexpr uint32_t kNoWritingFeature = 402103;
-inline constexpr uint32_t kNoConfigKeyword = 901979;
-inline constexpr uint32_t kParameterNotInteger = 901827;
-inline constexpr uint32_t kOriginRefused = 402131;
-inline constexpr uint32_t kDatasetExists = 402034;
-inline constexpr uint32_t kDatasetNotCreated = 901848;
-inline constexpr uint32_t kMosaicOrderSet = 901775;
-inline constexpr uint32_t kMosaicLockSet = 901776;
-inline constexpr uint32_t kMosaicRuleSet = 901783;
-inline constexpr uint32_t kMosaicLockMissing = 901784;
-inline constexpr uint32_t kMosaicOrderMissing = 901785;
 
 using GeodbWriterParameters = ORXTValHashDictionary<std::string, std::string>;
 

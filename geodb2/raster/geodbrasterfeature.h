@@ -6,6 +6,8 @@
 // writes them into the raster dataset with nodata masks and colour map.
 #pragma once
 
+#include "core/geodbmessages.h"
+
 #include "dataset/geodbspatialfeature.h"
 
 #include "core/orxobsoletestringimp.h"
@@ -30,33 +32,6 @@ class IORXRaster;
 class IORXRasterBandProperties;
 class IORXRasterTools;
 class IORXTile;
-
-inline constexpr uint32_t kBandMissing = 402420;
-inline constexpr uint32_t kNodataNotRead = 402421;
-inline constexpr uint32_t kPixelTypeUnknown = 402425;
-inline constexpr uint32_t kHostBandNotMade = 402426;
-inline constexpr uint32_t kPixelTypeWidened = 402427;
-inline constexpr uint32_t kColormapUnreadable = 402433;
-inline constexpr uint32_t kNotARaster = 402096;
-inline constexpr uint32_t kDatasetRasterNotMade = 402095;
-inline constexpr uint32_t kBandRefusesPattern = 402097;
-inline constexpr uint32_t kPixelBlockNotMade = 402098;
-inline constexpr uint32_t kTileNotFilled = 402099;
-inline constexpr uint32_t kBlockNotWritten = 402100;
-inline constexpr uint32_t kPlaneNotAccessible = 402101;
-inline constexpr uint32_t kNoPixelType = 402105;
-inline constexpr uint32_t kPlaneTypeRefused = 402106;
-inline constexpr uint32_t kNodataWithoutMask = 402108;
-inline constexpr uint32_t kNoStorageDefinition = 402109;
-inline constexpr uint32_t kColormapNotLoadable = 402132;
-inline constexpr uint32_t kColormapMismatch = 402133;
-inline constexpr uint32_t kSeveralAlphaBands = 402138;
-inline constexpr uint32_t kAlphaWithNodata = 402139;
-inline constexpr uint32_t kPaletteKeyType = 911665;
-inline constexpr uint32_t kPaletteColourType = 911667;
-inline constexpr uint32_t kPaletteConverted = 911668;
-inline constexpr uint32_t kSeveralPalettes = 911670;
-inline constexpr uint32_t kPaletteOnSeveralBands = 911675;
 
 class GeodbRasterFeature : public GeodbSpatialFeature {
 public:

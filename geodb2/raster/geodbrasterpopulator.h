@@ -5,6 +5,8 @@
 // made from the bands' nodata masks.
 #pragma once
 
+#include "core/geodbmessages.h"
+
 #include "core/orxobsoletestringimp.h"
 
 #include "orx/iorxtilepopulator.h"
@@ -18,13 +20,6 @@
 struct IPixelBlock3;
 struct IRasterDataset;
 class IORXLogFile;
-
-inline constexpr uint32_t kNodataMasksDisagree = 402412;
-inline constexpr uint32_t kPixelBlockNotRead = 402416;
-inline constexpr uint32_t kPixelDataRefused = 402417;
-inline constexpr uint32_t kPixelBlockNotCreated = 402418;
-inline constexpr uint32_t kCellTypeNotSupported = 402419;
-inline constexpr uint32_t kPixelDataNotAccessible = 402422;
 
 class GeodbRasterPopulator final : public IORXRasterInterleavedTilePopulator {
 public:
