@@ -1,5 +1,7 @@
 #include "core/geodbwriter.h"
 
+#include "raster/geodbrasterdataset.h"
+
 #include "core/geodbentrypoints.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbreader.h"
@@ -71,6 +73,7 @@ GeodbWriter::GeodbWriter(std::string formatTypeName, std::string keyword)
 GeodbWriter::~GeodbWriter()
 {
     (void)finishWriting();  // after a close this finds nothing left to end
+    currentRasterDataset_.reset();
     settings_->esriWorkspace = nullptr;
     settings_->secondGeodatabaseObject = nullptr;
     if (utilityCenter_)

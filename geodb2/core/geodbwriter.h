@@ -21,6 +21,7 @@
 #include <unordered_set>
 
 struct IUnknown;
+class GeodbRasterDataset;
 class GeodbWorkspace;
 class GeodbWriterSettings;
 class IGeodbContext;
@@ -73,6 +74,10 @@ public:
     uint32_t insertFeature(IORXFeature& feature);
     uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);
     uint32_t handleFailedFeature(IORXFeature& feature);
+    // The raster road: the feature type's raster dataset made ready, then
+    // the feature stored into it (metadata features as its metadata).
+    uint32_t setupForWritingToRasterDataset(IORXFeature& feature);
+    uint32_t writeRasterFeature(IORXFeature& feature);
     uint32_t createSorterPipeline();
     uint32_t createRelationshipPipeline();
     uint32_t createBadFeaturesPipeline();
@@ -125,6 +130,8 @@ private:
     ORXTValHashDictionary<std::string, std::shared_ptr<OidMap>> oidMaps_;
     IORXPipeline* relationshipPipeline_ = nullptr;
     bool mosaicWritingFailed_ = false;
+    // The raster dataset of the current raster feature type (owned).
+    std::unique_ptr<GeodbRasterDataset> currentRasterDataset_;
     bool featureWriteFailed_ = false;
     // Warnings given once per feature type or class.
     std::unordered_set<std::string> warned_;

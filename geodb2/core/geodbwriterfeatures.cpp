@@ -93,8 +93,13 @@ uint32_t GeodbWriter::write(IORXFeature& feature)
         }
         return relationshipPipeline_->processFeature(&feature) ? 1 : 0;
     }
-    // Raster and mosaic datasets take their own set-up, which this writer
-    // does not offer: their features go the table road and fail there.
+    if (datasetCategory(formatTypeFromName(formatTypeName_)) == kDatasetRaster) {
+        if (setupForWritingToRasterDataset(feature))
+            return 1;
+        return writeRasterFeature(feature);
+    }
+    // Mosaic datasets take their own set-up, which this writer does not
+    // offer: their features go the table road and fail there.
     return writeTableFeature(feature) ? 1 : 0;
 }
 

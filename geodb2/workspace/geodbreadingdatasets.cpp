@@ -55,11 +55,13 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
     case kKindSimpleEdge:
     case kKindComplexEdge:
         return new GeodbFeatureClass(log, name, parameters, std::move(definition), settings);
+    case kKindRaster:
+        return new GeodbRasterDataset(log, name, parameters, nullptr, settings);
     default:
         break;
     }
-    // Annotation, dimension, relationship, raster and mosaic classes do not
-    // write yet.
+    // Annotation, dimension, relationship and mosaic classes and raster
+    // catalogs do not write.
     return nullptr;
 }
 
