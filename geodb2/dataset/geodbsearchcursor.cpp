@@ -1,7 +1,8 @@
 #include "dataset/geodbsearchcursor.h"
 
-#include "core/geodbmessages.h"
+#include "annotation/geodbannotationfeature.h"
 #include "annotation/geodbdimensionfeature.h"
+#include "core/geodbmessages.h"
 
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/geodbreadplan.h"
@@ -52,6 +53,9 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
     case 5:
     case 15:
         feature = new GeodbSpatialFeature(log, settings);
+        return 0;
+    case 7:
+        feature = new GeodbAnnotationFeature(log, settings);
         return 0;
     case 9:
         feature = new GeodbDimensionFeature(log, settings);

@@ -56,7 +56,7 @@ protected:
     void rebuildArc(IORXFeature& feature);
     void rebuildEllipse(IORXFeature& feature);
     void logPieceOid(IORXFeature& feature);
-    bool isAnnotationFeature() const { return false; }
+    virtual bool isAnnotationFeature() const { return false; }
 
     int32_t geometryType_ = 0;
     com::Ptr<IUnknown> derivedInterface_;

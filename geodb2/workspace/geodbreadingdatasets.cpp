@@ -5,6 +5,7 @@
 #include "core/geodbformattypes.h"
 #include "core/orxobsoletestringimp.h"
 
+#include "annotation/geodbannotationfeatureclass.h"
 #include "annotation/geodbdimensionfeatureclass.h"
 #include "arcobjects/dataset.h"
 #include "dataset/geodbfeatureclass.h"
@@ -30,6 +31,8 @@ IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbTable(name, log, where, settings);
     if (isSpatialGeodbType(kind) || kind == kKindRasterCatalog)
         return new GeodbFeatureClass(name, log, static_cast<int32_t>(kind), where, settings);
+    if (kind == kKindAnnotation)
+        return new GeodbAnnotationFeatureClass_v9(name, log, where, settings);
     if (kind == kKindDimension)
         return new GeodbDimensionFeatureClass(name, log, where, settings);
     if (kind == kKindRaster || kind == kKindMosaicDataset)

@@ -53,7 +53,7 @@ std::map<uint32_t, std::string>& catalogue()
         {402426, "A host band of interpretation %0 could not be made"},
         {402427, "Band `%0' of raster `%1' has cells of fewer than 8 bits; they are read as UINT8"},
         {402433, "The colour map cannot be read"},
-        {901740, "Raster dataset `%0' has no spatial reference; it is read without one"},
+        {901740, "Dataset `%0' has no spatial reference; it is read without one"},
         {901775, "Mosaic dataset `%0' is ordered by field `%1' from base value %2"},
         {901776, "Mosaic dataset `%0' is locked to rasters %1"},
         {901783, "Mosaic dataset `%0' is read with method %1, operator %2, %3"},
@@ -68,6 +68,19 @@ std::map<uint32_t, std::string>& catalogue()
         {911668, "%0 %1: palette colours of interpretation %2 are written as %3"},
         {911670, "%0 %1: a raster with more than one palette cannot be written"},
         {911675, "%0 %1: palettes can be written only on rasters of one band"},
+        // Annotation and dimension reading.
+        {901697, "Table `%0': the geometry type of a row's shape could not be read; the row is read without "
+                 "geometry"},
+        {901721, "The row is not an %0 and cannot be read as one"},
+        {901731, "The annotation's text symbol has no font; Arial of 10 points is used"},
+        {901737, "Table `%0': an annotation row has no element, text element, text symbol or text geometry"},
+        {901745, "Table `%0' has no annotation class extension"},
+        {402398, "Annotation class `%0': a linked annotation without a text geometry is left out"},
+        {402400, "The background of an annotation's text symbol could not be read (HRESULT %0): %1"},
+        {402407, "An annotation text geometry of type `%0' cannot be read; only points, polylines, polygons, "
+                 "paths and lines are"},
+        {402429, "Text placement: %0"},
+        {402430, "The text box of an annotation callout could not be measured: %0"},
     };
     return texts;
 }

@@ -1,0 +1,609 @@
+#include "annotation/geodbannotationfeature.h"
+
+#include "annotation/geodbannotationcolors.h"
+#include "annotation/geodbtextalignment.h"
+
+#include "core/geodbfieldtypes.h"
+#include "core/geodbkeywordtables.h"
+#include "core/geodbutilitycenter.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/readersettings.h"
+#include "geometry/geodbpathgeometry.h"
+#include "geometry/geodbpointgeometry.h"
+
+#include "arcobjects/annotation.h"
+#include "arcobjects/dataset.h"
+#include "arcobjects/geometryfactory.h"
+#include "arcobjects/row.h"
+#include "arcobjects/table.h"
+#include "com/bstr.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometryall.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxlogfile.h"
+#include "orx/iorxsession.h"
+#include "orx/orxpluginutil.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace {
+
+const char* const kUtf16 = "utf-16le";
+
+bool takenGeometryType(esriGeometryType type)
+{
+    return type == esriGeometryPoint || type == esriGeometryPolyline || type == esriGeometryPolygon ||
+           type == esriGeometryPath || type == esriGeometryLine;
+}
+
+// The words of the classic line callout styles, built once.
+const std::map<LONG, std::string>& classicCalloutStyles()
+{
+    static const std::map<LONG, std::string> words{{0, "base"},       {1, "midpoint"},   {2, "threepoint"},
+                                                   {3, "fourpoint"},  {4, "underline"},  {5, "custom"},
+                                                   {6, "circularCW"}, {7, "circularCCW"}};
+    return words;
+}
+
+std::string bytesOf(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// Gives a scratch feature back to the session on every way out.
+class ScratchFeature {
+public:
+    ScratchFeature(IORXSession* session)
+        : session_(session), feature_(session ? session->createFeature() : nullptr)
+    {
+    }
+    ~ScratchFeature()
+    {
+        if (feature_)
+            session_->destroyFeature(feature_);
+    }
+    ScratchFeature(const ScratchFeature&) = delete;
+    ScratchFeature& operator=(const ScratchFeature&) = delete;
+    IORXFeature* get() const { return feature_; }
+
+private:
+    IORXSession* session_;
+    IORXFeature* feature_;
+};
+
+}  // namespace
+
+GeodbAnnotationFeature::GeodbAnnotationFeature(GeodbReaderSettings* settings)
+    : GeodbAnnotationFeature(ORXPluginStatics::logFile(), settings)
+{
+}
+
+GeodbAnnotationFeature::GeodbAnnotationFeature(IORXLogFile* log, GeodbReaderSettings* settings)
+    : GeodbSpatialFeature(log, settings), display_(log, settings)
+{
+}
+
+GeodbAnnotationFeature::~GeodbAnnotationFeature() = default;
+
+uint32_t GeodbAnnotationFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
+{
+    if (display_.initialize(com::Ptr<IDataset>(table)))
+        return 1;
+    annotationFeature_ = com::Ptr<IAnnotationFeature>(row);
+    if (!annotationFeature_)
+        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "AnnotationFeature");
+    com::Ptr<IElement> element;
+    annotationFeature_->get_Annotation(&element);
+    element_ = storedElement_ = element;
+    partIndex_ = 0;
+    textElement_ = com::Ptr<ITextElement>(element_);
+    textSymbol_ = nullptr;
+    if (textElement_) {
+        com::Ptr<ITextSymbol> symbol;
+        textElement_->get_Symbol(&symbol);
+        textSymbol_ = symbol;
+    }
+    return GeodbSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
+}
+
+com::Ptr<IGeometry> GeodbAnnotationFeature::textGeometry()
+{
+    com::Ptr<IGeometry> geometry;
+    element_->get_Geometry(&geometry);
+    if (geometry)
+        return geometry;
+    com::Ptr<ISimpleTextSymbol> simple(textSymbol_);
+    com::Ptr<ITextPath> path;
+    if (simple)
+        simple->get_TextPath(&path);
+    if (path)
+        path->get_Geometry(&geometry);
+    return geometry;
+}
+
+uint32_t GeodbAnnotationFeature::determineGeometryType()
+{
+    geometryType_ = 0;
+    if (!element_ || !textElement_ || !textSymbol_) {
+        logNumberedMessage(log_, kORXWarning, kAnnotationElementMissing, tableName_);
+        return 0;
+    }
+    com::Ptr<IGeometry> geometry = textGeometry();
+    if (!geometry) {
+        logNumberedMessage(log_, kORXWarning, kAnnotationElementMissing, tableName_);
+        return 0;
+    }
+    esriGeometryType type = esriGeometryNull;
+    if (FAILED(geometry->get_GeometryType(&type))) {
+        logNumberedMessage(log_, kORXWarning, kGeometryTypeUnread, tableName_);
+        return 0;
+    }
+    if (!takenGeometryType(type)) {
+        logNumberedMessage(log_, kORXWarning, kTextGeometryOfOtherType, geometryTypeName(type));
+        return 0;
+    }
+    geometryType_ = static_cast<int32_t>(type);
+    if (!readerSettings_->splitComplexAnnos && straightenCurvedBaseline(geometry))
+        return 1;
+    shape_ = geometry;
+    const uint32_t status =
+        isMultiPart(geometry) ? createCurveGeometryReader(geometry) : createGeometryReader(geometry);
+    return status ? 1 : 0;
+}
+
+// A baseline with curves becomes a line through one point per character,
+// at equal distances along the curve.
+uint32_t GeodbAnnotationFeature::straightenCurvedBaseline(com::Ptr<IGeometry>& geometry)
+{
+    com::Ptr<ISegmentCollection> segments(geometry);
+    if (!segments)
+        return 0;
+    VARIANT_BOOL nonLinear = VARIANT_FALSE;
+    if (FAILED(segments->HasNonLinearSegments(&nonLinear)) || !nonLinear)
+        return 0;
+    com::Bstr text;
+    textElement_->get_Text(text.out());
+    const LONG count = static_cast<LONG>(text.length());
+    com::Ptr<IConstructMultipoint> divided;
+    com::Ptr<IPointCollection> line;
+    if (FAILED(CoCreateInstance(CLSID_Multipoint, nullptr, CLSCTX_ALL, IID_IConstructMultipoint,
+                                reinterpret_cast<void**>(&divided))) ||
+        FAILED(CoCreateInstance(CLSID_Polyline, nullptr, CLSCTX_ALL, IID_IPointCollection,
+                                reinterpret_cast<void**>(&line))))
+        return 1;
+    if (FAILED(divided->ConstructDivideEqual(com::Ptr<ICurve>(geometry), count)))
+        return 1;
+    com::Ptr<IPointCollection> points(divided);
+    LONG pointCount = 0;
+    points->get_PointCount(&pointCount);
+    for (LONG i = 0; i < pointCount; ++i) {
+        com::Ptr<IPoint> point;
+        points->get_Point(i, &point);
+        line->AddPoint(point, nullptr, nullptr);
+    }
+    geometry = com::Ptr<IGeometry>(line);
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (geometry) {
+        tools->releaseGeometry(geometry);
+        geometry = nullptr;
+    }
+    double angle = 0.0;
+    static_cast<void>(textSymbol_->get_Angle(&angle));
+    if (!converter_ || converter_->readGeometry(geometry, pairs))
+        return 1;
+    if (geometry->isKind(kORXNull))
+        return 0;
+    geometry = tools->createText(geometry, "", 1.0, angle);
+    return geometry ? 0 : 1;
+}
+
+uint32_t GeodbAnnotationFeature::readFeature(IORXFeature& feature)
+{
+    if (GeodbSpatialFeature::readFeature(feature))
+        return 1;
+    ORXObsoleteStringImp type;
+    feature.getAttribute("geodb_type", type);
+    if (geometryType_ == 0 || type.str() == "geodb_undefined")
+        return 0;
+    if (readAnnotationAttributes(feature))
+        return 1;
+    feature.setAttribute("geodb_text_feat_class_name", feature.getFeatureType());
+    feature.setAttribute("geodb_type", "geodb_annotation");
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::finishRead()
+{
+    done_ = 1;
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::readAnnotationAttributes(IORXFeature& feature)
+{
+    annotationFeature_->get_LinkedFeatureID(&linkedFeatureId_);
+    if (linkedFeatureId_ != -1)
+        feature.setAttributeInt("geodb_linked_feature_id", linkedFeatureId_);
+    LONG classId = -1;
+    if (com::Ptr<IAnnotationFeature2> second(annotationFeature_); second)
+        second->get_AnnotationClassID(&classId);
+    if (classId != -1)
+        feature.setAttributeInt("geodb_anno_class_id", classId);
+    LONG symbolId = -1;
+    com::Ptr<ISymbolCollectionElement> collection(element_);
+    if (!collection)
+        throw com::ComError(E_POINTER);
+    collection->get_SymbolID(&symbolId);
+    if (symbolId != -1)
+        feature.setAttributeInt("geodb_symbol_id", symbolId);
+    readSimpleTextSymbol(feature);
+    readFormattedTextSymbol(feature);
+    VARIANT_BOOL scale = VARIANT_FALSE;
+    textElement_->get_ScaleText(&scale);
+    feature.setAttribute("geodb_text_scale", boolText(scale != VARIANT_FALSE).c_str());
+    if (readText(feature))
+        return 1;
+    feature.setAttributeReal("geodb_text_ref_scale", display_.referenceScale());
+    feature.setAttributeReal("geodb_text_point_scale_factor",
+                             kMetresPerPoint / display_.metresPerUnit() * display_.referenceScale());
+    VARIANT_BOOL rightToLeft = VARIANT_FALSE;
+    if (com::Ptr<ISimpleTextSymbol> simple(textSymbol_); simple)
+        simple->get_RightToLeft(&rightToLeft);
+    feature.setAttribute("geodb_right_to_left", boolText(rightToLeft != VARIANT_FALSE).c_str());
+    readTextColor(feature);
+    std::string horizontal, vertical;
+    textAlignmentNames(textSymbol_, horizontal, vertical);
+    feature.setAttribute("geodb_h_align", horizontal.c_str());
+    feature.setAttribute("geodb_v_align", vertical.c_str());
+    if (readFont(feature))
+        return 1;
+    return partIndex_ == 0 ? readCallout(feature) : 0;
+}
+
+void GeodbAnnotationFeature::readSimpleTextSymbol(IORXFeature& feature)
+{
+    com::Ptr<ISimpleTextSymbol> simple(textSymbol_);
+    if (!simple)
+        return;
+    LONG breakCharacter = 0;
+    VARIANT_BOOL clip = VARIANT_FALSE;
+    double x = 0.0, y = 0.0;
+    simple->get_BreakCharacter(&breakCharacter);
+    simple->get_Clip(&clip);
+    simple->get_XOffset(&x);
+    simple->get_YOffset(&y);
+    feature.setAttributeInt("geodb_text_break_char", breakCharacter);
+    feature.setAttribute("geodb_text_clip", boolText(clip != VARIANT_FALSE).c_str());
+    feature.setAttributeReal("geodb_text_x_offset", x);
+    feature.setAttributeReal("geodb_text_y_offset", y);
+}
+
+void GeodbAnnotationFeature::readFormattedTextSymbol(IORXFeature& feature)
+{
+    com::Ptr<IFormattedTextSymbol> formatted(textSymbol_);
+    if (!formatted)
+        return;
+    double leading = 0.0, characterSpacing = 0.0, characterWidth = 100.0, wordSpacing = 0.0, flip = 0.0;
+    static_cast<void>(formatted->get_Leading(&leading));
+    static_cast<void>(formatted->get_CharacterSpacing(&characterSpacing));
+    static_cast<void>(formatted->get_CharacterWidth(&characterWidth));
+    static_cast<void>(formatted->get_WordSpacing(&wordSpacing));
+    static_cast<void>(formatted->get_FlipAngle(&flip));
+    feature.setAttributeReal("geodb_text_line_spacing", leading);
+    feature.setAttributeReal("geodb_text_char_spacing", characterSpacing);
+    feature.setAttributeReal("geodb_text_character_width", characterWidth);
+    feature.setAttributeReal("geodb_text_word_spacing", wordSpacing);
+    feature.setAttributeReal("geodb_text_flip_angle", flip);
+}
+
+uint32_t GeodbAnnotationFeature::readText(IORXFeature& feature)
+{
+    com::Bstr stored;
+    textElement_->get_Text(stored.out());
+    com::Bstr plain;
+    if (com::Ptr<ITextFormatting> parser(textSymbol_); parser)
+        parser->TextWithoutTags(stored.get(), plain.out());
+    else
+        plain = stored;
+    const std::string plainBytes = bytesOf(plain.view());
+    const std::string storedBytes = bytesOf(stored.view());
+    IORXText* text = nullptr;
+    if (IORXGeometry* geometry = feature.getGeometry(); geometry && geometry->isKind(kORXText)) {
+        IORXGeometry* taken = ORXPluginStatics::geometryTools()->removeGeometry(feature, true);
+        text = static_cast<IORXText*>(taken->castTo(kORXText));
+        text->setTextString(plainBytes.data(), plainBytes.size(), kUtf16);
+    }
+    feature.setAttributeEncoded("geodb_text_string", plainBytes.data(),
+                                static_cast<uint32_t>(plainBytes.size()), kUtf16);
+    if (plainBytes != storedBytes) {
+        feature.setAttributeEncoded("geodb_text_string_with_format_tags", storedBytes.data(),
+                                    static_cast<uint32_t>(storedBytes.size()), kUtf16);
+        IORXSession* session = nullptr;
+        if (getUtilityService(log_, session)) {
+            if (text)
+                feature.setGeometry(text);
+            return 1;
+        }
+    }
+    double size = 0.0;
+    static_cast<void>(textSymbol_->get_Size(&size));
+    const auto lines = static_cast<double>(std::count(stored.view().begin(), stored.view().end(), u'\n') + 1);
+    const double height = display_.toMapUnits(lines * size);
+    feature.setAttributeReal("geodb_text_size", height);
+    if (text) {
+        text->setSize(height);
+        feature.setGeometry(text);
+    }
+    return 0;
+}
+
+void GeodbAnnotationFeature::readTextColor(IORXFeature& feature)
+{
+    com::Ptr<IColor> color;
+    textSymbol_->get_Color(&color);
+    if (!color)
+        return;
+    LONG rgb = 0;
+    color->get_RGB(&rgb);
+    feature.setAttributeFromString("geodb_color", ORXObsoleteStringImp(colorIntegers(rgb)));
+    const ORXObsoleteStringImp fractions(colorFractions(rgb));
+    feature.setAttributeFromString("geodb_text_color", fractions);
+    feature.setAttributeFromString("orx_color", fractions);
+}
+
+uint32_t GeodbAnnotationFeature::readFont(IORXFeature& feature)
+{
+    com::Ptr<IFont> font;
+    textSymbol_->get_Font(&font);
+    if (!font) {
+        logNumberedMessage(log_, kORXWarning, kTextSymbolWithoutFont);
+        feature.setAttribute("geodb_font_name", "Arial");
+        for (const char* name :
+             {"geodb_font_bold", "geodb_font_underline", "geodb_font_strikethrough", "geodb_font_italic"})
+            feature.setAttribute(name, "false");
+        feature.setAttributeInt16("geodb_font_weight", 400);
+        feature.setAttributeInt16("geodb_font_charset", 0);
+        feature.setAttributeReal("geodb_font_size", 10.0);
+        return 0;
+    }
+    com::Bstr name;
+    font->get_Name(name.out());
+    feature.setAttributeFromString("geodb_font_name",
+                                   ORXObsoleteStringImp(SuperString(name.get()).stdStringRef()));
+    double size = 0.0;
+    com::Ptr<ISymbolCollectionElement>(element_)->get_Size(&size);
+    feature.setAttributeReal("geodb_font_size", size);
+    feature.setAttributeReal("geodb_font_point_size", size);
+    IORXSession* session = nullptr;
+    if (getUtilityService(log_, session))
+        return 1;
+    BOOL bold = FALSE, italic = FALSE, underline = FALSE, strikethrough = FALSE;
+    SHORT weight = 0, charset = 0;
+    font->get_Bold(&bold);
+    font->get_Italic(&italic);
+    font->get_Underline(&underline);
+    font->get_Strikethrough(&strikethrough);
+    font->get_Weight(&weight);
+    font->get_Charset(&charset);
+    feature.setAttribute("geodb_font_bold", boolText(bold != FALSE).c_str());
+    feature.setAttribute("geodb_font_italic", boolText(italic != FALSE).c_str());
+    feature.setAttribute("geodb_font_underline", boolText(underline != FALSE).c_str());
+    feature.setAttribute("geodb_font_strikethrough", boolText(strikethrough != FALSE).c_str());
+    feature.setAttributeInt16("geodb_font_weight", weight);
+    feature.setAttributeInt16("geodb_font_charset", charset);
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::readCallout(IORXFeature& feature)
+{
+    com::Ptr<ITextElement> element(storedElement_);
+    com::Ptr<ITextSymbol> symbol;
+    if (element)
+        element->get_Symbol(&symbol);
+    if (!element || !symbol) {
+        logNumberedMessage(log_, kORXWarning, kAnnotationElementMissing, tableName_);
+        return 0;
+    }
+    com::Ptr<IFormattedTextSymbol> formatted(symbol);
+    if (!formatted)
+        throw com::ComError(E_POINTER);
+    com::Ptr<ITextBackground> background;
+    if (HRESULT hr = formatted->get_Background(&background); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kCalloutBackgroundUnread, int64ToString(hr),
+                                  getComErrorTextOf(formatted.GetInterfacePtr(), IID_IFormattedTextSymbol));
+    if (com::Ptr<ISimpleLineCallout> simple(background); simple) {
+        if (readCalloutAnchorAndTolerance(feature, com::Ptr<ICallout>(background)))
+            return 1;
+        return readSimpleLineCallout(feature, simple);
+    }
+    if (com::Ptr<ILineCallout> line(background); line) {
+        if (readCalloutAnchorAndTolerance(feature, com::Ptr<ICallout>(background)))
+            return 1;
+        readLineCallout(feature, line);
+        readTextBox(feature, background);
+    }
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::setGeometryText(IORXFeature& feature, const char* name,
+                                                 com::Ptr<IGeometry> geometry, int32_t geometryType)
+{
+    IORXSession* session = nullptr;
+    if (getUtilityService(log_, session))
+        return 1;
+    ScratchFeature scratch(session);
+    if (!scratch.get())
+        return 1;
+    std::unique_ptr<GeodbAtomicGeometry> reader;
+    if (geometryType == esriGeometryPoint)
+        reader = std::make_unique<GeodbPointGeometry>(log_, readerSettings_);
+    else
+        reader = std::make_unique<GeodbPathGeometry>(log_, 0, 0, 0, readerSettings_);
+    IORXGeometry* read = nullptr;
+    GeodbNameValueList pairs;
+    if (reader->setSourceGeometry(geometry, geometryType) || reader->readGeometry(read, pairs) || !read)
+        return 1;
+    scratch.get()->setGeometry(read);
+    ORXObsoleteStringImp text;
+    scratch.get()->getGeometryAsText(text);
+    if (!text.str().empty()) {
+        feature.setAttributeFromString(name, text);
+        feature.declareGeometryTextAttribute(name);
+    }
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::readCalloutAnchorAndTolerance(IORXFeature& feature, ICallout* callout)
+{
+    if (!callout)
+        throw com::ComError(E_POINTER);
+    double tolerance = 0.0;
+    callout->get_LeaderTolerance(&tolerance);
+    feature.setAttributeReal("geodb_text_leader_line_tolerance", display_.toMapUnits(tolerance));
+    com::Ptr<IPoint> anchor;
+    callout->get_AnchorPoint(&anchor);
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    if (!anchor || FAILED(anchor->get_IsEmpty(&empty)) || empty)
+        return 0;
+    return setGeometryText(feature, "geodb_text_leader_line_anchor_point", com::Ptr<IGeometry>(anchor),
+                           esriGeometryPoint);
+}
+
+uint32_t GeodbAnnotationFeature::readSimpleLineCallout(IORXFeature& feature, ISimpleLineCallout* callout)
+{
+    com::Ptr<IPolyline> line;
+    callout->get_LineGeometry(&line);
+    if (line &&
+        setGeometryText(feature, "geodb_text_leader_line", com::Ptr<IGeometry>(line), esriGeometryPolyline))
+        return 1;
+    com::Ptr<ILineSymbol> symbol;
+    callout->get_LineSymbol(&symbol);
+    if (symbol)
+        readLineSymbol(feature, symbol, "geodb_text_leader_line_width", "geodb_text_leader_line_color");
+    return 0;
+}
+
+void GeodbAnnotationFeature::readLineCallout(IORXFeature& feature, ILineCallout* callout)
+{
+    double gap = 0.0;
+    callout->get_Gap(&gap);
+    feature.setAttributeReal("geodb_text_lc_gap", display_.toMapUnits(gap));
+    LONG style = 0;
+    callout->get_Style(&style);
+    const auto& words = classicCalloutStyles();
+    const auto word = words.find(style);
+    feature.setAttribute("geodb_text_lc_style", word == words.end() ? "" : word->second.c_str());
+    com::Ptr<ITextMargins> margins(callout);
+    if (!margins)
+        throw com::ComError(E_POINTER);
+    double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
+    margins->get_LeftMargin(&left);
+    margins->get_RightMargin(&right);
+    margins->get_TopMargin(&top);
+    margins->get_BottomMargin(&bottom);
+    feature.setAttributeReal("geodb_text_lc_margin_left", display_.toMapUnits(left));
+    feature.setAttributeReal("geodb_text_lc_margin_right", display_.toMapUnits(right));
+    feature.setAttributeReal("geodb_text_lc_margin_top", display_.toMapUnits(top));
+    feature.setAttributeReal("geodb_text_lc_margin_bottom", display_.toMapUnits(bottom));
+    com::Ptr<ILineSymbol> leader, accent;
+    callout->get_LeaderLine(&leader);
+    if (leader)
+        readLineSymbol(feature, leader, "geodb_text_leader_line_width", "geodb_text_leader_line_color");
+    callout->get_AccentBar(&accent);
+    if (accent)
+        readLineSymbol(feature, accent, "geodb_text_lc_accent_bar_width", "geodb_text_lc_accent_bar_color");
+}
+
+void GeodbAnnotationFeature::readLineSymbol(IORXFeature& feature, ILineSymbol* symbol, const char* widthName,
+                                            const char* colorName)
+{
+    double width = 0.0;
+    symbol->get_Width(&width);
+    feature.setAttributeReal(widthName, display_.toMapUnits(width));
+    com::Ptr<IColor> color;
+    symbol->get_Color(&color);
+    if (!color)
+        return;
+    LONG rgb = 0;
+    color->get_RGB(&rgb);
+    feature.setAttributeFromString(colorName, ORXObsoleteStringImp(colorFractions(rgb)));
+}
+
+void GeodbAnnotationFeature::readTextBox(IORXFeature& feature, ITextBackground* background)
+{
+    com::Ptr<IDisplayTransformation> transformation = display_.getDisplayTransformation();
+    if (!transformation) {
+        logNumberedMessage(log_, kORXWarning, kTextBoxNotMeasured,
+                           "Cannot access the Annotation Feature Class display tranformation");
+        return;
+    }
+    IGeodbUtilityCenter* center = utilityCenterInstance();
+    HDC context = center ? center->createMeasureContext() : nullptr;
+    if (!context) {
+        logNumberedMessage(log_, kORXWarning, kTextBoxNotMeasured,
+                           "Failed to create mock display for text placement");
+        return;
+    }
+    com::Ptr<IFormattedTextSymbol> formatted(textSymbol_);
+    formatted->put_Background(nullptr);
+    struct PutBack {
+        IFormattedTextSymbol* symbol;
+        ITextBackground* background;
+        ~PutBack() { static_cast<void>(symbol->put_Background(background)); }
+    } putBack{formatted, background};
+    com::Ptr<IPolygon> boundary;
+    if (FAILED(CoCreateInstance(CLSID_Polygon, nullptr, CLSCTX_ALL, IID_IPolygon,
+                                reinterpret_cast<void**>(&boundary))) ||
+        FAILED(com::Ptr<ISymbol>(textSymbol_)->QueryBoundary(context, transformation, shape_, boundary))) {
+        logNumberedMessage(log_, kORXWarning, kTextBoxNotMeasured,
+                           "Cannot retrieve symbol boundary from ArcObjects");
+        return;
+    }
+    com::Ptr<IPointCollection> points(boundary);
+    if (!points) {
+        logNumberedMessage(log_, kORXWarning, kTextBoxNotMeasured,
+                           "Cannot retrieve boundary as a polygon from ArcObjects");
+        return;
+    }
+    std::array<double, 8> corners{};
+    LONG count = 0;
+    points->get_PointCount(&count);
+    if (count == 5) {
+        for (LONG i = 0; i < 4; ++i) {
+            com::Ptr<IPoint> corner;
+            points->get_Point(i, &corner);
+            corner->QueryCoords(&corners[2 * i], &corners[2 * i + 1]);
+        }
+    } else {
+        com::Ptr<IEnvelope> envelope;
+        if (FAILED(CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_ALL, IID_IEnvelope,
+                                    reinterpret_cast<void**>(&envelope))) ||
+            FAILED(com::Ptr<ITextEnvelope>(textSymbol_)
+                       ->QueryTextEnvelope(context, transformation, shape_, envelope))) {
+            logNumberedMessage(log_, kORXWarning, kTextBoxNotMeasured,
+                               "Cannot retrieve textbox envelope from ArcObjects");
+            return;
+        }
+        double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+        envelope->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+        corners = {xmin, ymin, xmax, ymin, xmax, ymax, xmin, ymax};
+    }
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i + 1);
+        feature.setAttributeReal(("geodb_text_lc_textbox_x" + n).c_str(), corners[2 * i]);
+        feature.setAttributeReal(("geodb_text_lc_textbox_y" + n).c_str(), corners[2 * i + 1]);
+    }
+}

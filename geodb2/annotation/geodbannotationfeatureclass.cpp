@@ -1,0 +1,129 @@
+#include "annotation/geodbannotationfeatureclass.h"
+
+#include "core/geodbformattypes.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/smallstrings.h"
+
+#include "orx/iorxfeature.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+using Declaration = std::pair<const char*, const char*>;
+
+constexpr Declaration kClassicSchema[] = {{"geodb_text_angle", "double"},
+                                          {"geodb_text_string", "char(254)"},
+                                          {"geodb_text_size", "double"},
+                                          {"geodb_text_color", "char(254)"},
+                                          {"geodb_text_ref_scale", "double"},
+                                          {"geodb_text_scale", "boolean"},
+                                          {"geodb_color", "char(50)"},
+                                          {"geodb_right_to_left", "boolean"},
+                                          {"geodb_font_name", "char(254)"},
+                                          {"geodb_font_bold", "boolean"},
+                                          {"geodb_font_italic", "boolean"},
+                                          {"geodb_font_underline", "boolean"},
+                                          {"geodb_font_strikethrough", "boolean"},
+                                          {"geodb_font_weight", "smallint"},
+                                          {"geodb_font_charset", "smallint"},
+                                          {"geodb_h_align", "char(50)"},
+                                          {"geodb_v_align", "char(50)"},
+                                          {"geodb_text_line_spacing", "double"},
+                                          {"geodb_text_break_char", "integer"},
+                                          {"geodb_text_clip", "boolean"},
+                                          {"geodb_text_x_offset", "double"},
+                                          {"geodb_text_y_offset", "double"},
+                                          {"geodb_linked_feature_id", "integer"},
+                                          {"geodb_font_size", "double"},
+                                          {"geodb_text_string_with_format_tags", "char(254)"},
+                                          {"geodb_text_part_count", "integer"}};
+
+constexpr Declaration kProSchema[] = {
+    {"geodb_text_angle", "double"},          {"geodb_text_flip_angle", "double"},
+    {"geodb_text_string", "char(254)"},      {"geodb_text_size", "double"},
+    {"geodb_text_color", "char(254)"},       {"geodb_linked_feature_id", "integer"},
+    {"geodb_anno_class_id", "integer"},      {"geodb_symbol_id", "integer"},
+    {"geodb_text_x_offset", "double"},       {"geodb_text_y_offset", "double"},
+    {"geodb_text_ref_scale", "double"},      {"geodb_text_point_scale_factor", "double"},
+    {"geodb_right_to_left", "boolean"},      {"geodb_color", "char(50)"},
+    {"geodb_h_align", "char(50)"},           {"geodb_v_align", "char(50)"},
+    {"geodb_font_name", "char(254)"},        {"geodb_font_bold", "boolean"},
+    {"geodb_font_italic", "boolean"},        {"geodb_font_underline", "boolean"},
+    {"geodb_font_strikethrough", "boolean"}, {"geodb_text_line_spacing", "double"},
+    {"geodb_text_char_spacing", "double"},   {"geodb_text_character_width", "double"},
+    {"geodb_text_word_spacing", "double"}};
+
+constexpr const char* kElementField = "Element";
+
+}  // namespace
+
+void declareAnnotationSchema(IORXFeature& feature, const Declaration* attributes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        feature.setAttribute((std::string("orx_geomattr{0}.") + attributes[i].first).c_str(),
+                             attributes[i].second);
+    ORXObsoleteStringArrayImp names;
+    feature.getAttributeNames(names);
+    const std::string element(kElementField);
+    for (uint32_t i = 0; i < names.count(); ++i) {
+        const std::string name(names.getElementText(i));
+        if (name.size() == element.size() &&
+            equalsIgnoreCase(name.c_str(), element.c_str(), element.size()) == 0)
+            feature.removeAttribute(name.c_str());
+    }
+}
+
+GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log,
+                                                         const IORXString& whereClause,
+                                                         GeodbReaderSettings* settings, int32_t datasetKind)
+    : GeodbFeatureClass(tableName, log, datasetKind, whereClause, settings)
+{
+}
+
+uint32_t GeodbAnnotationFeatureClass::getSchema(IORXFeature& feature, uint32_t& ready)
+{
+    if (GeodbFeatureClass::getSchema(feature, ready))
+        return 1;
+    declareAnnotationSchema(feature, kClassicSchema, std::size(kClassicSchema));
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeatureClass::setGeometryListAttribute(IORXFeature& feature, uint32_t& supported)
+{
+    ORXObsoleteStringArrayImp list;
+    list.append("orx_text");
+    feature.setListAttribute("orx_geometry", list);
+    supported = 1;
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& supported)
+{
+    keyword = "geodb_annotation";
+    supported = 1;
+    return 0;
+}
+
+GeodbProAnnoFeatureClass::GeodbProAnnoFeatureClass(const IORXString& tableName, IORXLogFile* log,
+                                                   const IORXString& whereClause,
+                                                   GeodbReaderSettings* settings)
+    : GeodbFeatureClass(tableName, log, kKindProAnnotation, whereClause, settings)
+{
+}
+
+uint32_t GeodbProAnnoFeatureClass::getSchema(IORXFeature& feature, uint32_t& ready)
+{
+    if (GeodbFeatureClass::getSchema(feature, ready))
+        return 1;
+    declareAnnotationSchema(feature, kProSchema, std::size(kProSchema));
+    return 0;
+}
+
+uint32_t GeodbProAnnoFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& supported)
+{
+    keyword = "geodb_pro_annotation";
+    supported = 1;
+    return 0;
+}

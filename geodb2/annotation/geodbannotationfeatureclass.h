@@ -1,0 +1,37 @@
+// The annotation feature classes: classic annotation (its schema declares
+// the annotation attributes, its geometry is "geodb_annotation" with the
+// host list ["orx_text"]) and Pro annotation.
+#pragma once
+
+#include "dataset/geodbfeatureclass.h"
+
+class GeodbAnnotationFeatureClass : public GeodbFeatureClass {
+public:
+    GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
+                                GeodbReaderSettings* settings, int32_t datasetKind = 7);
+
+    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported) override;
+    uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+};
+
+// The class that creates new classic annotation classes; reading is its
+// base's.
+class GeodbAnnotationFeatureClass_v9 : public GeodbAnnotationFeatureClass {
+public:
+    using GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass;
+};
+
+class GeodbProAnnoFeatureClass : public GeodbFeatureClass {
+public:
+    GeodbProAnnoFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
+                             GeodbReaderSettings* settings);
+
+    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+};
+
+// Declares the attributes as geometry attributes of the schema feature and
+// takes the element field out of it.
+void declareAnnotationSchema(IORXFeature& feature, const std::pair<const char*, const char*>* attributes,
+                             size_t count);
