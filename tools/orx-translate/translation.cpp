@@ -1,5 +1,6 @@
 #include "translation.h"
 
+#include "featuredefinitions.h"
 #include "messagecatalogue.h"
 #include "progress.h"
 
@@ -8,6 +9,7 @@
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostmappingfile.h"
 #include "orx/host/hostsession.h"
+#include "orx/host/hoststring.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxreader.h"
 #include "orx/iorxsession.h"
@@ -34,6 +36,16 @@ private:
     IORXSession& session_;
     IORXFeature* feature_;
 };
+
+// The first feature of a type the mapping file does not define gives the
+// writer its definition line, as a host makes one from the source's schema.
+uint32_t writeDefined(IORXWriter& writer, FeatureDefinitions& definitions, IORXFeature& feature)
+{
+    orxhost::HostStringArray line;
+    if (definitions.definitionFor(feature, line))
+        writer.addDefinitionLine(line);
+    return writer.write(feature);
+}
 
 class ScratchStringArray {
 public:
@@ -219,6 +231,7 @@ int Translation::write(std::istream& features)
     if (writer->open(options_.target.dataset.c_str()) != 0) {
         status = fail("could not open " + options_.target.dataset + " for writing");
     } else {
+        FeatureDefinitions definitions(*mapping_, keywordFor(options_.target));
         Progress progress(messages_, "features written");
         std::string line;
         uint64_t lineNumber = 0;
@@ -230,7 +243,7 @@ int Translation::write(std::istream& features)
             std::string error;
             if (!orxhost::featureFromJsonLine(line, *feature, error))
                 status = fail("feature file line " + std::to_string(lineNumber) + ": " + error);
-            else if (writer->write(*feature) != 0)
+            else if (writeDefined(*writer, definitions, *feature) != 0)
                 status = fail("writing the feature of line " + std::to_string(lineNumber) + " failed");
             else
                 progress.tick();
@@ -264,9 +277,10 @@ int Translation::copy()
     else if (writer->open(options_.target.dataset.c_str()) != 0)
         status = fail("could not open " + options_.target.dataset + " for writing");
     else {
+        FeatureDefinitions definitions(*mapping_, keywordFor(options_.target));
         Progress progress(messages_, "features copied");
         status = readEach(*reader, *feature, progress, [&] {
-            if (writer->write(*feature) != 0)
+            if (writeDefined(*writer, definitions, *feature) != 0)
                 return fail("writing feature " + std::to_string(progress.count() + 1) + " failed");
             return 0;
         });

@@ -1,0 +1,109 @@
+#include "featuredefinitions.h"
+
+#include "orx/host/hostfeature.h"
+#include "orx/host/hoststring.h"
+#include "orx/iorxgeometry.h"
+#include "orx/iorxmappingfile.h"
+
+#include <algorithm>
+
+namespace orxtranslate {
+
+namespace {
+
+// The shortest text field a definition asks for.
+constexpr std::size_t kMinimumTextWidth = 254;
+
+bool isUserAttribute(const std::string& name)
+{
+    return name.rfind("geodb_", 0) != 0 && name.rfind("orx_", 0) != 0 && name.find('{') == std::string::npos;
+}
+
+std::string typeText(const orxhost::AttributeValue& value)
+{
+    switch (value.type) {
+    case kORXAttrInt8:
+    case kORXAttrUInt8:
+    case kORXAttrInt16:
+    case kORXAttrBoolean: return "smallint";
+    case kORXAttrUInt16:
+    case kORXAttrInt32: return "integer";
+    // Wider integers have no field of their own: a double holds them up to
+    // 2^53 exactly.
+    case kORXAttrUInt32:
+    case kORXAttrInt64:
+    case kORXAttrUInt64:
+    case kORXAttrReal64: return "double";
+    case kORXAttrReal32: return "float";
+    case kORXAttrBinary: return "blob";
+    default: return "char(" + std::to_string(std::max(kMinimumTextWidth, 2 * value.text.size())) + ")";
+    }
+}
+
+std::string kindOf(const IORXFeature& feature)
+{
+    orxhost::HostString type;
+    if (feature.getAttribute("geodb_type", type) && type.length() > 0)
+        return std::string(type.data(), type.length());
+    const IORXGeometry* geometry = feature.getGeometryConst();
+    if (!geometry) {
+        switch (feature.getGeometryType()) {
+        case kORXFeaturePoint: return "geodb_point";
+        case kORXFeatureLine: return "geodb_polyline";
+        case kORXFeatureArea: return "geodb_polygon";
+        default: return "geodb_table";
+        }
+    }
+    if (geometry->isOfKind(kORXTypeClassPoint))
+        return "geodb_point";
+    if (geometry->isOfKind(kORXTypeClassLine))
+        return "geodb_polyline";
+    if (geometry->isOfKind(kORXTypeClassArea))
+        return "geodb_polygon";
+    if (geometry->isOfKind(kORXTypeClassAggregate))
+        return "geodb_multipoint";
+    return "geodb_table";
+}
+
+}  // namespace
+
+FeatureDefinitions::FeatureDefinitions(IORXMappingFile& mapping, std::string keyword)
+    : keyword_(std::move(keyword))
+{
+    const std::string key = keyword_ + "_DEF";
+    mapping.startLineIteration();
+    orxhost::HostStringArray line;
+    while (mapping.nextLineWithKeyword(key.c_str(), line)) {
+        if (line.count() > 1)
+            defined_.insert(line.getElementText(1));
+        line.clear();
+    }
+    mapping.startLineIteration();
+}
+
+bool FeatureDefinitions::definitionFor(const IORXFeature& feature, IORXStringArray& line)
+{
+    const char* typeName = feature.getFeatureType();
+    const std::string type = typeName ? typeName : "";
+    if (type.empty() || !defined_.insert(type).second)
+        return false;
+    line.clear();
+    line.append((keyword_ + "_DEF").c_str());
+    line.append(type.c_str());
+    line.append("geodb_type");
+    line.append(kindOf(feature).c_str());
+    const auto* host = dynamic_cast<const orxhost::HostFeature*>(&feature);
+    orxhost::HostStringArray names;
+    feature.getAttributeNames(names);
+    for (uint32_t i = 0; i < names.count(); ++i) {
+        const std::string name = names.getElementText(i);
+        const orxhost::AttributeValue* value = host ? host->find(name) : nullptr;
+        if (!value || !isUserAttribute(name))
+            continue;
+        line.append(name.c_str());
+        line.append(typeText(*value).c_str());
+    }
+    return true;
+}
+
+}  // namespace orxtranslate

@@ -1,0 +1,30 @@
+// Definition lines made from features, as a host does for a writer when
+// the mapping file defines no feature type of that name: the type's kind
+// from its "geodb_type" or its geometry, and one attribute definition for
+// each of its user attributes, typed from the attribute's value.
+#pragma once
+
+#include <set>
+#include <string>
+
+class IORXFeature;
+class IORXMappingFile;
+class IORXStringArray;
+
+namespace orxtranslate {
+
+class FeatureDefinitions {
+public:
+    // The feature types the mapping file already defines under the keyword.
+    FeatureDefinitions(IORXMappingFile& mapping, std::string keyword);
+
+    // True, with the definition line in `line`, the first time a feature of
+    // a type without a definition comes by.
+    bool definitionFor(const IORXFeature& feature, IORXStringArray& line);
+
+private:
+    std::string keyword_;
+    std::set<std::string> defined_;
+};
+
+}  // namespace orxtranslate
