@@ -447,22 +447,6 @@ std::string dumped(const Json& json)
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-bool isAscii(std::string_view bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-bool isAscii(std::u16string_view text)
-{
-    for (const char16_t c : text)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
 // One ASCII character of a JSON string, escaped as the document's dump
 // escapes it.
 void appendEscaped(std::string& out, char c)

@@ -16,22 +16,6 @@ wyn::ex::Encoding encodingOf(std::string_view name)
     return wyn::ex::Encoding(-1);
 }
 
-bool isAscii(std::string_view bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-bool isAscii(std::u16string_view text)
-{
-    for (const char16_t c : text)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
 // ASCII is the same in the system encoding and UTF-8 (the names and most
 // values of features); other texts go through the toolkit.
 std::u16string decodeIn(std::string_view bytes, wyn::ex::Encoding encoding)
@@ -53,6 +37,22 @@ std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
 }
 
 } // namespace
+
+bool isAscii(std::string_view bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(std::u16string_view text)
+{
+    for (const char16_t c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
 
 std::u16string decodeText(std::string_view bytes, std::string_view encoding)
 {

@@ -24,6 +24,10 @@ std::string toUtf8(std::u16string_view text);
 std::string systemToUtf8(std::string_view bytes);
 std::string utf8ToSystem(std::string_view bytes);
 
+// True when every character is 7-bit ASCII.
+bool isAscii(std::string_view bytes);
+bool isAscii(std::u16string_view text);
+
 // True when the toolkit knows the encoding name.
 bool isKnownEncoding(std::string_view encoding);
 
