@@ -19,10 +19,13 @@
 
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace orxtranslate {
 
 namespace {
+
+constexpr std::size_t kFeatureFileBuffer = std::size_t{1} << 20;
 
 // Scratch objects of the session, given back on every path.
 class ScratchFeature {
@@ -151,7 +154,11 @@ int Translation::run()
     case Command::Read: {
         if (options_.featureFile.empty())
             return read(std::cout);
-        std::ofstream out(options_.featureFile, std::ios::binary | std::ios::trunc);
+        // Written in large pieces: a million features are half a gigabyte.
+        std::vector<char> buffer(kFeatureFileBuffer);
+        std::ofstream out;
+        out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.open(options_.featureFile, std::ios::binary | std::ios::trunc);
         if (!out)
             return fail("cannot write the feature file " + options_.featureFile);
         const int status = read(out);

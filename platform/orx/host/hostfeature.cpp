@@ -735,7 +735,11 @@ void HostFeature::reset()
     coordSys_.clear();
     attributes_.clear();
     index_.clear();
-    shape_ = ClassicShape{};
+    // Cleared rather than replaced: a feature used again keeps its storage.
+    shape_.type = kORXFeatureNone;
+    shape_.dimension = ClassicShape{}.dimension;
+    shape_.vertices.clear();
+    shape_.parts.clear();
     geometryTextAttributes_.clear();
     setGeometry(nullptr);
 }
