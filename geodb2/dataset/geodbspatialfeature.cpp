@@ -1,5 +1,6 @@
 #include "dataset/geodbspatialfeature.h"
 
+#include "geometry/geodbcompoundgeometry.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
@@ -162,13 +163,18 @@ uint32_t GeodbSpatialFeature::createGeometryReader(com::Ptr<IGeometry> shape)
     return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
 }
 
-// Multi-part shapes and multipatches are read once the compound and
-// multipatch converters are part of the build; until then the row is read
-// without geometry.
-uint32_t GeodbSpatialFeature::createCurveGeometryReader(com::Ptr<IGeometry>)
+// Multipatches are read once the multipatch converter is part of the
+// build; until then the row is read without geometry.
+uint32_t GeodbSpatialFeature::createCurveGeometryReader(com::Ptr<IGeometry> shape)
 {
-    converter_.reset();
-    return 0;
+    if (geometryType_ == esriGeometryMultiPatch) {
+        converter_.reset();
+        return 0;
+    }
+    auto compound = std::make_unique<GeodbCompoundGeometry>(log_, readerSettings_->splitAtArcs, 0, readerSettings_);
+    GeodbCompoundGeometry& reader = *compound;
+    converter_ = std::move(compound);
+    return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
 }
 
 uint32_t GeodbSpatialFeature::readAttributes(IORXFeature& feature)

@@ -114,7 +114,7 @@ TEST_F(SearchCursor, RichGeometryGivesAHostPoint)
     EXPECT_EQ(attribute(*features[0], "geodb_feature_is_simple"), "yes");
 }
 
-TEST_F(SearchCursor, ShapesWithoutAConverterAreReadWithoutGeometry)
+TEST_F(SearchCursor, MultipointsReadAsPointsOrMultipoints)
 {
     com::Ptr<IFeatureClass> multipoints = makeFeatureClass(workspace, u"Clusters", {esriGeometryMultipoint});
     com::Ptr<IPointCollection> one = create<IPointCollection>(CLSID_Multipoint);
@@ -129,8 +129,8 @@ TEST_F(SearchCursor, ShapesWithoutAConverterAreReadWithoutGeometry)
     auto features = readAll(*clusters);
     ASSERT_EQ(features.size(), 3u);
     EXPECT_EQ(attribute(*features[0], "geodb_type"), "geodb_point");  // a single point
-    EXPECT_EQ(attribute(*features[1], "geodb_type"), "geodb_undefined");
-    EXPECT_EQ(features[1]->getGeometryType(), 0u);
+    EXPECT_EQ(attribute(*features[1], "geodb_type"), "geodb_multipoint");
+    EXPECT_EQ(features[1]->numCoords(), 2u);
     EXPECT_EQ(attribute(*features[2], "geodb_type"), "geodb_undefined");  // no shape
 }
 

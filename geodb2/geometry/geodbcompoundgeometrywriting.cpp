@@ -1,0 +1,383 @@
+// The writing side of GeodbCompoundGeometry: checks of the host geometry
+// against the shape kind, and the shape built part by part through point
+// and path converters.
+#include "geometry/geodbcompoundgeometry.h"
+
+#include "geometry/geodbpathgeometry.h"
+#include "geometry/geodbpointgeometry.h"
+#include "geometry/orxendpointvisitor.h"
+
+#include "dataset/tabledescription.h"
+
+#include "core/geodbfeaturepredicates.h"
+#include "core/geodbkeywordtables.h"
+#include "core/geodbtypevisitor.h"
+#include "core/geodbutilitycenter.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometrycollections.h"
+#include "arcobjects/geometryenums.h"
+#include "arcobjects/geometryfactory.h"
+#include "arcobjects/geometrytopology.h"
+#include "arcobjects/row.h"
+#include "arcobjects/spatialreference.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometryall.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxlogfile.h"
+#include "orx/orxpluginutil.h"
+
+namespace {
+
+// Shape refusals of a feature buffer.
+constexpr HRESULT kShapeOutsideXYDomain = static_cast<HRESULT>(0x80040904);
+constexpr HRESULT kShapeOutsideZDomain = static_cast<HRESULT>(0x80040905);
+constexpr HRESULT kShapeNotSimpleEnough = static_cast<HRESULT>(0x80040907);
+
+bool isNullGeometry(const IORXGeometry* geometry)
+{
+    return geometry && geometry->isKind(kORXNull);
+}
+
+std::string featureTypeOf(const IORXFeature& feature)
+{
+    return feature.getFeatureType() ? feature.getFeatureType() : "";
+}
+
+const CLSID* shapeClass(int32_t kind)
+{
+    switch (kind) {
+    case esriGeometryMultipoint: return &CLSID_Multipoint;
+    case esriGeometryPolyline: return &CLSID_Polyline;
+    case esriGeometryPolygon: return &CLSID_Polygon;
+    case esriGeometryMultiPatch: return &CLSID_MultiPatch;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+uint32_t GeodbCompoundGeometry::setTargetFeatureBuffer(com::Ptr<IFeatureBuffer> buffer, int32_t geometryType)
+{
+    targetBuffer_ = buffer;
+    geometryType_ = geometryType;
+    return getUtilityService(log_, session_) || !session_ ? 1 : 0;
+}
+
+uint32_t GeodbCompoundGeometry::setTargetElement(com::Ptr<IUnknown> element, int32_t geometryType)
+{
+    targetElement_ = element;
+    geometryType_ = geometryType;
+    return getUtilityService(log_, session_) || !session_ ? 1 : 0;
+}
+
+uint32_t GeodbCompoundGeometry::checkTypeAndKeyword(uint32_t type, const std::string& keyword,
+                                                    bool nothingToWrite, const std::string& name)
+{
+    bool mismatch = geometryType_ == esriGeometryMultipoint &&
+                    (type != kORXTypePoint || keyword == "geodb_arc" || keyword == "geodb_ellipse");
+    mismatch = mismatch || keyword == "geodb_annotation" || keyword == "geodb_dimension";
+    if (mismatch)
+        return nothingToWrite ? 0 : logNumberedMessage(log_, kORXError, kNotWritableGeometry, name);
+    if (geometryType_ == esriGeometryPolyline && type != kORXTypeLine)
+        return logNumberedMessage(log_, kORXError, kNotALineGeometry, name);
+    if (geometryType_ == esriGeometryPolygon && type != kORXTypeArea && type != kORXTypeDonut)
+        return logNumberedMessage(log_, kORXError, kNotAPolygonGeometry, name);
+    return 0;
+}
+
+uint32_t GeodbCompoundGeometry::checkFeatureGeometry(IORXFeature& feature, const IORXString& name)
+{
+    uint32_t type = feature.getGeometryType();
+    if (type == kORXFeatureAggregate && !allPartsSameType(feature, type))
+        type = 0;
+    ORXObsoleteStringImp keyword;
+    feature.getAttribute("geodb_type", keyword);
+    const bool nothing = isNullGeometry(feature.getGeometry());
+    if (nothing)
+        return 0;
+    return checkTypeAndKeyword(type, keyword.str(), nothing, std::string(name.data(), name.length()));
+}
+
+uint32_t GeodbCompoundGeometry::checkGeometry(IORXGeometry& geometry, const IORXString& name)
+{
+    uint32_t type = geometry.getTypeCode();
+    if (type == kORXFeatureAggregate && !aggregatePartsSameType(geometry, type))
+        type = 0;
+    GeodbTypeVisitor visitor(GeodbTypeVisitor::kUndefined);
+    if (const int status = geometry.acceptGeometryVisitorConst(visitor))
+        return static_cast<uint32_t>(status);
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools)
+        return 1;
+    ORXEndPointVisitor ends(ORXEndPointVisitor::kStart, *tools);
+    if (const int status = geometry.acceptGeometryVisitorConst(ends))
+        return static_cast<uint32_t>(status);
+    if (isNullGeometry(&geometry) || !ends.getFoundPoint())
+        return 0;
+    return checkTypeAndKeyword(type, visitor.getKeyword(), false, std::string(name.data(), name.length()));
+}
+
+void GeodbCompoundGeometry::createShape()
+{
+    shape_ = nullptr;
+    if (const CLSID* clsid = shapeClass(geometryType_))
+        shape_ = createEsriObject<IGeometry>(*clsid);
+    if (!shape_)
+        throw com::ComError(E_POINTER, nullptr);
+    shape_->putref_SpatialReference(description_ ? description_->spatialReference : nullptr);
+}
+
+uint32_t GeodbCompoundGeometry::writeFeatureGeometryParts(IORXFeature& feature)
+{
+    // A classic shape (coordinates without a geometry object) is written
+    // too: it is the form most features arrive in.
+    if (!isNullGeometry(feature.getGeometry()) && (feature.hasGeometry() || feature.numCoords() > 0)) {
+        createShape();
+        if (buildFromFeature(feature) || (simplify_ && simplifyShape()))
+            return 1;
+    }
+    return storeShape(featureTypeOf(feature)) ? 1 : 0;
+}
+
+uint32_t GeodbCompoundGeometry::writeGeometryParts(IORXGeometry& geometry, const std::string& name)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools)
+        return 1;
+    ORXEndPointVisitor ends(ORXEndPointVisitor::kStart, *tools);
+    if (const int status = geometry.acceptGeometryVisitorConst(ends))
+        return static_cast<uint32_t>(status);
+    if (ends.getFoundPoint()) {
+        createShape();
+        if (buildFromGeometry(geometry, name) || (simplify_ && simplifyShape()))
+            return 1;
+    }
+    return storeShape(name) ? 1 : 0;
+}
+
+uint32_t GeodbCompoundGeometry::writeFeatureRings(IORXFeature& feature, IORXCoordinateList& list)
+{
+    com::Ptr<IGeometryCollection> collection(shape_);
+    while (list.hasCoordinates()) {
+        GeodbPathGeometry ring(log_, description_, simplify_, 0);
+        (void)ring.setTargetCollection(collection, geometryType_);  // keeps the target; cannot fail
+        if (ring.addPartFromFeature(feature, list))
+            return 1;
+        list.nextPart();
+    }
+    return 0;
+}
+
+uint32_t GeodbCompoundGeometry::buildFromFeature(IORXFeature& feature)
+{
+    const std::string name = featureTypeOf(feature);
+    const uint32_t type = feature.getGeometryType();
+    if (geometryType_ == esriGeometryPolygon && feature.queryAreaFlag(0) != 0) {
+        logNumberedMessage(log_, kORXError, kAreaNotConvertible, name);
+        return 1;
+    }
+    com::Ptr<IGeometryCollection> collection(shape_);
+    uint32_t status = 0;
+    if (type == kORXFeatureAggregate) {
+        IORXCoordinateList* list = feature.getCoordinateList(1, 0);
+        while (status == 0 && list && list->hasCoordinates()) {
+            if (geometryType_ == esriGeometryPolygon && list->partGeometryType() == kORXFeatureDonut) {
+                IORXCoordinateList* rings = list->takePartList(0, 1);
+                status = rings ? writeFeatureRings(feature, *rings) : 1;
+                if (rings)
+                    list->releasePartList(rings);
+            } else if (geometryType_ == esriGeometryMultipoint) {
+                GeodbPointGeometry point(log_, description_);
+                (void)point.setTargetCollection(collection, geometryType_);  // keeps the target; cannot fail
+                status = point.addPartFromFeature(feature, *list);
+            } else if (geometryType_ == esriGeometryPolyline || geometryType_ == esriGeometryPolygon) {
+                GeodbPathGeometry path(log_, description_, simplify_, 0);
+                (void)path.setTargetCollection(collection, geometryType_);  // keeps the target; cannot fail
+                status = path.addPartFromFeature(feature, *list);
+            } else {
+                status = logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+            }
+            list->nextPart();
+        }
+        if (list)
+            feature.releaseCoordinateList(list);
+    } else if (type == kORXFeatureDonut ||
+               ((type == kORXFeatureLine || type == kORXFeatureArea) &&
+                (geometryType_ == esriGeometryPolyline || geometryType_ == esriGeometryPolygon))) {
+        // A single line or area (a search shape) is one part, like a ring.
+        IORXCoordinateList* list = feature.getCoordinateList(0, 1);
+        status = list ? writeFeatureRings(feature, *list) : 1;
+        if (list)
+            feature.releaseCoordinateList(list);
+    } else if (geometryType_ == esriGeometryMultipoint && type == kORXFeaturePoint) {
+        IORXCoordinateList* list = feature.getCoordinateList(0, 0);
+        if (list && list->hasCoordinates()) {
+            GeodbPointGeometry point(log_, description_);
+            (void)point.setTargetCollection(collection, geometryType_);  // keeps the target; cannot fail
+            status = point.addPartFromFeature(feature, *list);
+        }
+        if (list)
+            feature.releaseCoordinateList(list);
+    } else if (geometryType_ == esriGeometryMultipoint) {
+        return logNumberedMessage(log_, kORXError, kNotPointsForMultipoint);
+    } else {
+        return logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+    }
+    if (status)
+        return 1;
+    finishShape();
+    return 0;
+}
+
+uint32_t GeodbCompoundGeometry::addWithConverter(GeodbAtomicGeometry& converter, IORXGeometry& part,
+                                                 const std::string& name)
+{
+    (void)converter.setTargetCollection(com::Ptr<IGeometryCollection>(shape_), geometryType_);  // cannot fail
+    return converter.addPartFromGeometry(part, name) ? 1 : 0;
+}
+
+uint32_t GeodbCompoundGeometry::writeHostDonut(IORXGeometry& geometry, const std::string& name)
+{
+    auto* donut = static_cast<IORXDonut*>(geometry.castTo(kORXDonut));
+    if (!donut)
+        return 1;
+    donut->orientRings(kORXOuterClockwise);
+    auto writeBoundary = [&](IORXSimpleArea* area) {
+        if (!area || !area->getBoundary())
+            return 0u;
+        GeodbPathGeometry ring(log_, description_, simplify_, 0);
+        return addWithConverter(ring, *area->getBoundary(), name);
+    };
+    if (writeBoundary(donut->getOuterBoundary()))
+        return 1;
+    for (unsigned i = 0; i < donut->numInnerBoundaries(); ++i)
+        if (writeBoundary(donut->getInnerBoundary(i)))
+            return 1;
+    return 0;
+}
+
+uint32_t GeodbCompoundGeometry::writeHostPart(IORXGeometry& part, const std::string& name)
+{
+    switch (geometryType_) {
+    case esriGeometryMultipoint: {
+        GeodbPointGeometry point(log_, description_);
+        return addWithConverter(point, part, name);
+    }
+    case esriGeometryPolyline: {
+        GeodbPathGeometry path(log_, description_, simplify_, 0);
+        return addWithConverter(path, part, name);
+    }
+    case esriGeometryPolygon: {
+        if (part.isKind(kORXDonut))
+            return writeHostDonut(part, name);
+        GeodbPathGeometry path(log_, description_, simplify_, 0);
+        if (auto* simple = static_cast<IORXSimpleArea*>(part.castTo(kORXSimpleArea))) {
+            simple->orientRings(kORXOuterClockwise);
+            return simple->getBoundary() ? addWithConverter(path, *simple->getBoundary(), name) : 1;
+        }
+        return addWithConverter(path, part, name);
+    }
+    default: logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind); return 1;
+    }
+}
+
+uint32_t GeodbCompoundGeometry::buildFromGeometry(IORXGeometry& geometry, const std::string& name)
+{
+    if (geometryType_ == esriGeometryPolygon) {
+        if (auto* area = static_cast<IORXArea*>(geometry.castTo(kORXArea)))
+            area->orientRings(kORXOuterClockwise);
+    }
+    if (geometryType_ == esriGeometryMultiPatch) {
+        logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+        return 1;
+    }
+    uint32_t status = 0;
+    bool aggregate = false;
+    for (const int kind : {kORXAggregate, kORXMultiCurve, kORXMultiPoint, kORXMultiArea}) {
+        auto* parts = static_cast<IORXAggregate*>(geometry.castTo(kind));
+        if (!parts)
+            continue;
+        aggregate = true;
+        IORXPartIterator* iterator = parts->createPartIterator();
+        while (status == 0 && iterator) {
+            IORXGeometry* part = iterator->next();
+            if (!part)
+                break;
+            status = writeHostPart(*part, name);
+        }
+        if (iterator)
+            parts->destroyPartIterator(iterator);
+        break;
+    }
+    if (!aggregate) {
+        if (geometry.isKind(kORXDonut)) {
+            status = writeHostDonut(geometry, name);
+        } else if (geometryType_ == esriGeometryMultipoint) {
+            if (!geometry.isKind(kORXPoint)) {
+                logNumberedMessage(log_, kORXError, kNotPointsForMultipoint);
+                return 1;
+            }
+            status = writeHostPart(geometry, name);
+        } else if (geometry.isKind(kORXCurve) || geometry.isKind(kORXSimpleArea)) {
+            // A single curve or area (a search shape) is one part.
+            status = writeHostPart(geometry, name);
+        } else {
+            logNumberedMessage(log_, kORXError, kNotAggregateOrDonut, geometryTypeName(geometryType_));
+            return 1;
+        }
+    }
+    if (status)
+        return 1;
+    finishShape();
+    return 0;
+}
+
+void GeodbCompoundGeometry::finishShape()
+{
+    if (com::Ptr<IZAware> z = com::Ptr<IZAware>(shape_))
+        z->put_ZAware(description_ && description_->hasZ ? VARIANT_TRUE : VARIANT_FALSE);
+    if (com::Ptr<IMAware> m = com::Ptr<IMAware>(shape_))
+        m->put_MAware(description_ && description_->hasM ? VARIANT_TRUE : VARIANT_FALSE);
+}
+
+uint32_t GeodbCompoundGeometry::simplifyShape()
+{
+    VARIANT_BOOL simple = VARIANT_FALSE;
+    if (geometryType_ == esriGeometryPolygon) {
+        esriNonSimpleReasonEnum reason{};
+        com::Ptr<ITopologicalOperator3>(shape_)->get_IsSimpleEx(&reason, &simple);
+    } else {
+        com::Ptr<ITopologicalOperator2> topology(shape_);
+        topology->put_IsKnownSimple(VARIANT_FALSE);
+        topology->get_IsSimple(&simple);
+    }
+    if (simple == VARIANT_FALSE && FAILED(com::Ptr<ITopologicalOperator>(shape_)->Simplify()))
+        return logNumberedMessage(log_, kORXError, kShapeNotSimplified);
+    return 0;
+}
+
+uint32_t GeodbCompoundGeometry::storeShape(const std::string& name)
+{
+    if (targetBuffer_) {
+        const HRESULT hr = targetBuffer_->putref_Shape(shape_);
+        if (SUCCEEDED(hr))
+            return 0;
+        if (hr == kShapeOutsideXYDomain || hr == kShapeOutsideZDomain)
+            logNumberedMessage(log_, kORXError, kShapeOutsideDomain, name);
+        else if (hr == kShapeNotSimpleEnough)
+            logNumberedMessage(log_, kORXError, kShapeNotSimple, name);
+        else
+            logNumberedMessage(log_, kORXError, kShapeNotStored, int64ToString(hr),
+                               getComErrorText(shape_, IGeometry::iid));
+        return 1;
+    }
+    if (targetElement_)
+        return logNumberedMessage(log_, kORXError, kElementShapeNotStored);
+    if (log_)
+        log_->logMessageNum(kUnexpectedGeometryKind, kORXError);
+    return 1;
+}

@@ -1,0 +1,295 @@
+// The compound converter: multipoints, polylines of several parts,
+// polygons with holes and multipatch triangles read into host geometry and
+// feature coordinates (whole or split), and written back part by part.
+#include "geometry/geodbcompoundgeometry.h"
+
+#include "dataset/tabledescription.h"
+
+#include "segmenttesting.h"
+
+#include "arcobjects/geometrymultipatch.h"
+
+#include <memory>
+
+using namespace segtest;
+
+namespace {
+
+using XY = std::pair<double, double>;
+
+com::Ptr<IGeometry> pointsInto(CLSID clsid, std::initializer_list<XY> xy, std::optional<double> m = {})
+{
+    com::Ptr<IPointCollection> points = create<IPointCollection>(clsid);
+    double measure = m.value_or(0);
+    for (auto [x, y] : xy)
+        points->AddPoint(point(x, y, {}, m ? std::optional<double>(measure++) : std::nullopt), nullptr,
+                         nullptr);
+    return com::Ptr<IGeometry>(points);
+}
+
+com::Ptr<IGeometry> shapeOfParts(CLSID clsid, std::initializer_list<com::Ptr<IGeometry>> parts,
+                                 bool hasM = false)
+{
+    com::Ptr<IGeometryCollection> shape = create<IGeometryCollection>(clsid);
+    com::Ptr<IMAware>(shape)->put_MAware(hasM ? VARIANT_TRUE : VARIANT_FALSE);
+    for (const auto& p : parts)
+        EXPECT_EQ(shape->AddGeometry(p, nullptr, nullptr), S_OK);
+    return com::Ptr<IGeometry>(shape);
+}
+
+// Exterior rings run clockwise, holes counter-clockwise.
+com::Ptr<IGeometry> square(double x0, double y0, double size, bool exterior, std::optional<double> m = {})
+{
+    if (exterior)
+        return pointsInto(CLSID_Ring,
+                          {{x0, y0}, {x0, y0 + size}, {x0 + size, y0 + size}, {x0 + size, y0}, {x0, y0}}, m);
+    return pointsInto(CLSID_Ring,
+                      {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}, {x0, y0}}, m);
+}
+
+class CompoundGeometry : public HostTest {
+protected:
+    orxhost::GeometryTools& tools = orxhost::geometryTools();
+
+    std::unique_ptr<GeodbCompoundGeometry> reader(com::Ptr<IGeometry> shape, esriGeometryType type,
+                                                  uint32_t split = 0)
+    {
+        auto r = std::make_unique<GeodbCompoundGeometry>(&log, split, 0, &settings);
+        EXPECT_EQ(r->setSourceGeometry(shape, type), 0u);
+        return r;
+    }
+};
+
+TEST_F(CompoundGeometry, MultipointsReadAsPointsOrMultipoints)
+{
+    struct Case {
+        std::initializer_list<XY> points;
+        int kind;
+    } cases[] = {{{{1, 2}}, kORXPoint}, {{{1, 2}, {3, 4}, {5, 6}}, kORXMultiPoint}};
+    for (const Case& c : cases) {
+        IORXGeometry* geometry = nullptr;
+        GeodbNameValueList pairs;
+        ASSERT_EQ(reader(pointsInto(CLSID_Multipoint, c.points), esriGeometryMultipoint)
+                      ->readGeometry(geometry, pairs),
+                  0u);
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_TRUE(geometry->isKind(c.kind));
+        if (c.kind == kORXMultiPoint) {
+            EXPECT_EQ(static_cast<IORXAggregate*>(geometry->castTo(kORXAggregate))->partCount(), 3u);
+        }
+        tools.releaseGeometry(geometry);
+    }
+    IORXGeometry* none = nullptr;
+    GeodbNameValueList pairs;
+    auto empty = reader(create<IGeometry>(CLSID_Multipoint), esriGeometryMultipoint);
+    EXPECT_TRUE(empty->isEmpty());
+    EXPECT_EQ(empty->readGeometry(none, pairs), 0u);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(CompoundGeometry, PolylineWithoutPartsIsAnEmptyGeometry)
+{
+    settings.datasetName = "Roads";
+    IORXGeometry* geometry = nullptr;
+    GeodbNameValueList pairs;
+    ASSERT_EQ(reader(create<IGeometry>(CLSID_Polyline), esriGeometryPolyline)->readGeometry(geometry, pairs),
+              0u);
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_TRUE(geometry->isKind(kORXNull));
+    EXPECT_TRUE(orxhost::test::logged(log, 402414, kORXWarning, {"Roads"}));
+    tools.releaseGeometry(geometry);
+}
+
+TEST_F(CompoundGeometry, PolygonsWithHolesAndIslands)
+{
+    // Two exterior rings, the first with one hole.
+    com::Ptr<IGeometry> shape =
+        shapeOfParts(CLSID_Polygon, {square(0, 0, 10, true), square(2, 2, 3, false), square(20, 0, 5, true)});
+    IORXGeometry* geometry = nullptr;
+    GeodbNameValueList pairs;
+    ASSERT_EQ(reader(shape, esriGeometryPolygon)->readGeometry(geometry, pairs), 0u);
+    auto* areas = static_cast<IORXAggregate*>(geometry->castTo(kORXMultiArea));
+    ASSERT_NE(areas, nullptr);
+    ASSERT_EQ(areas->partCount(), 2u);
+    EXPECT_TRUE(areas->getPart(0)->isKind(kORXDonut));
+    EXPECT_FALSE(areas->getPart(1)->isKind(kORXDonut));
+    tools.releaseGeometry(geometry);
+
+    orxhost::HostFeature feature;
+    auto into = reader(shape, esriGeometryPolygon);
+    ASSERT_EQ(into->readGeometryIntoFeature(feature), 0u);
+    EXPECT_EQ(into->isExhausted(), 1u);
+    EXPECT_EQ(feature.getGeometryType(), kORXFeatureAggregate);
+    EXPECT_EQ(attribute(feature, "geodb_type"), "geodb_polygon");
+    EXPECT_EQ(feature.numCoords(), 15u);
+}
+
+TEST_F(CompoundGeometry, MeasuresOfRingsJoinInRingOrder)
+{
+    com::Ptr<IGeometry> shape =
+        shapeOfParts(CLSID_Polygon, {square(0, 0, 10, true, 1.0), square(2, 2, 3, false, 5.0)}, true);
+    orxhost::HostFeature feature;
+    ASSERT_EQ(reader(shape, esriGeometryPolygon)->readGeometryIntoFeature(feature), 0u);
+    EXPECT_EQ(feature.getGeometryType(), kORXFeatureDonut);
+    EXPECT_EQ(attribute(feature, "geodb_measures"), "1,2,3,4,5,5,6,7,8,9");
+}
+
+TEST_F(CompoundGeometry, RingsOfAPolygonWithoutExteriorRingsAreAllRead)
+{
+    // A ring that touches itself at its start (0-1-2-0-3-0) is not simple:
+    // the polygon reports no exterior rings and the host builds the
+    // polygons from every ring; no vertex or measure is lost.
+    com::Ptr<IGeometry> ring =
+        pointsInto(CLSID_Ring, {{0, 0}, {0, 5}, {5, 5}, {0, 0}, {-5, -5}, {0, 0}}, 10.0);
+    com::Ptr<IGeometry> shape = shapeOfParts(CLSID_Polygon, {ring, square(20, 20, 1, true, 20.0)}, true);
+    orxhost::HostFeature feature;
+    ASSERT_EQ(reader(shape, esriGeometryPolygon)->readGeometryIntoFeature(feature), 0u);
+    EXPECT_EQ(attribute(feature, "geodb_type"), "geodb_polygon");
+    EXPECT_EQ(feature.numCoords(), 11u);
+    EXPECT_EQ(attribute(feature, "geodb_measures"), "10,11,12,13,14,15,20,21,22,23,24");
+}
+
+TEST_F(CompoundGeometry, SplitReadingCountsPiecesOverTheWholeShape)
+{
+    auto arc = [](double x) {
+        return circularArc(point(x, 5), point(x, 0), point(x + 5, 5), esriArcCounterClockwise);
+    };
+    auto pathOf = [](std::initializer_list<com::Ptr<ISegment>> segments) {
+        com::Ptr<ISegmentCollection> path = create<ISegmentCollection>(CLSID_Path);
+        for (const auto& s : segments)
+            path->AddSegment(s, nullptr, nullptr);
+        return com::Ptr<IGeometry>(path);
+    };
+    com::Ptr<IGeometry> shape = shapeOfParts(
+        CLSID_Polyline, {pathOf({line(point(-5, 0), point(0, 0)), arc(0), line(point(5, 5), point(9, 9))}),
+                         pathOf({line(point(50, 0), point(60, 0)), arc(60)})});
+    auto split = reader(shape, esriGeometryPolyline, 1);
+    EXPECT_NE(split->hasNonLinearSegments(), 0);
+    std::vector<std::string> types;
+    for (int i = 0; i < 10 && !split->isExhausted(); ++i) {
+        orxhost::HostFeature feature;
+        ASSERT_EQ(split->readGeometryIntoFeature(feature), 0u);
+        EXPECT_EQ(attribute(feature, "geodb_segment_index"), std::to_string(i));
+        EXPECT_EQ(attribute(feature, "geodb_original_geometry"), "line");
+        types.push_back(attribute(feature, "geodb_type"));
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"geodb_polyline", "geodb_arc", "geodb_polyline",
+                                               "geodb_polyline", "geodb_arc"}));
+}
+
+TEST_F(CompoundGeometry, TrianglesNotInThreesFailAfterTheWholeOnes)
+{
+    com::Ptr<IPointCollection> triangles = create<IPointCollection>(CLSID_Triangles);
+    for (int i = 0; i < 7; ++i)
+        triangles->AddPoint(point(i, i % 2, 1.0), nullptr, nullptr);
+    com::Ptr<IGeometry> shape = shapeOfParts(CLSID_MultiPatch, {com::Ptr<IGeometry>(triangles)});
+    IORXGeometry* geometry = nullptr;
+    GeodbNameValueList pairs;
+    EXPECT_EQ(reader(shape, esriGeometryMultiPatch)->readGeometry(geometry, pairs), 1u);
+    EXPECT_EQ(geometry, nullptr);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 402406, kORXError));
+}
+
+class CompoundWriting : public CompoundGeometry {
+protected:
+    TableDescription description;
+
+    com::Ptr<IGeometry> writeFeature(esriGeometryType type, IORXFeature& feature, uint32_t expected = 0)
+    {
+        com::Ptr<IFeatureBuffer> buffer = featureBuffer(type);
+        GeodbCompoundGeometry writer(&log, &description, 0, nullptr);
+        EXPECT_EQ(writer.setTargetFeatureBuffer(buffer, type), 0u);
+        EXPECT_EQ(writer.writeFeatureGeometryParts(feature), expected);
+        com::Ptr<IGeometry> shape;
+        buffer->get_Shape(&shape);
+        return shape;
+    }
+
+    com::Ptr<IFeatureBuffer> featureBuffer(esriGeometryType type)
+    {
+        if (!workspace_)
+            workspace_ = makeGeodatabase(dir_.path());
+        const std::u16string name = u"Shapes" + u16(std::to_string(++classes_));
+        com::Ptr<IFeatureClass> fc = makeFeatureClass(workspace_, name, {type});
+        com::Ptr<IFeatureBuffer> buffer;
+        fc->CreateFeatureBuffer(&buffer);
+        return buffer;
+    }
+
+    TempDir dir_;
+    com::Ptr<IWorkspace> workspace_;
+    int classes_ = 0;
+};
+
+LONG partCountOf(const com::Ptr<IGeometry>& shape)
+{
+    LONG count = 0;
+    com::Ptr<IGeometryCollection>(shape)->get_GeometryCount(&count);
+    return count;
+}
+
+TEST_F(CompoundWriting, FeaturesBecomeShapesPartByPart)
+{
+    orxhost::HostFeature point1;
+    point1.setFeatureType("Shapes");
+    point1.setGeometryType(kORXFeaturePoint);
+    point1.addCoordinate(1, 2, 0);
+    com::Ptr<IGeometry> multipoint = writeFeature(esriGeometryMultipoint, point1);
+    LONG points = 0;
+    com::Ptr<IPointCollection>(multipoint)->get_PointCount(&points);
+    EXPECT_EQ(points, 1);
+
+    // A host donut: the outer ring then a hole, one engine ring each.
+    auto ringArea = [&](std::vector<double> x, std::vector<double> y) {
+        return tools.createAreaFromLine(
+            tools.createLineXY(static_cast<unsigned>(x.size()), x.data(), y.data()));
+    };
+    IORXDonut* flat = tools.createDonutFromArea(ringArea({0, 0, 10, 10, 0}, {0, 10, 10, 0, 0}));
+    ASSERT_NE(flat, nullptr);
+    ASSERT_EQ(flat->addInnerBoundary(ringArea({2, 4, 4, 2, 2}, {2, 2, 4, 4, 2})), 0);
+    com::Ptr<IFeatureBuffer> buffer = featureBuffer(esriGeometryPolygon);
+    GeodbCompoundGeometry writer(&log, &description, 0, nullptr);
+    writer.setTargetFeatureBuffer(buffer, esriGeometryPolygon);
+    ASSERT_EQ(writer.writeGeometryParts(*flat, "Shapes"), 0u);
+    tools.releaseGeometry(flat);
+    com::Ptr<IGeometry> polygon;
+    buffer->get_Shape(&polygon);
+    EXPECT_EQ(partCountOf(polygon), 2);
+}
+
+TEST_F(CompoundWriting, ChecksTheKindsOfAllParts)
+{
+    orxhost::HostString name("Shapes");
+    IORXAggregate* mixed = tools.createAggregate();
+    mixed->appendPart(tools.createPoint2D(0, 0));
+    mixed->appendPart(
+        tools.createLineXY(2, std::vector<double>{0, 1}.data(), std::vector<double>{0, 1}.data()));
+    IORXMultiCurve* curves = tools.createMultiCurve();
+    curves->appendPart(
+        tools.createLineXY(2, std::vector<double>{0, 1}.data(), std::vector<double>{0, 1}.data()));
+    curves->appendPart(
+        tools.createLineXY(2, std::vector<double>{5, 6}.data(), std::vector<double>{5, 6}.data()));
+    struct Case {
+        esriGeometryType target;
+        IORXGeometry* geometry;
+        uint32_t status;
+    } cases[] = {{esriGeometryPolyline, mixed, 901881},
+                 {esriGeometryPolyline, curves, 0},
+                 {esriGeometryMultipoint, curves, 901882}};
+    for (const Case& c : cases) {
+        GeodbCompoundGeometry writer(&log, &description, 0, nullptr);
+        writer.setTargetFeatureBuffer(nullptr, c.target);
+        EXPECT_EQ(writer.checkGeometry(*c.geometry, name), c.status);
+    }
+    com::Ptr<IFeatureBuffer> buffer = featureBuffer(esriGeometryPolyline);
+    GeodbCompoundGeometry writer(&log, &description, 0, nullptr);
+    writer.setTargetFeatureBuffer(buffer, esriGeometryPolyline);
+    ASSERT_EQ(writer.writeGeometryParts(*curves, "Shapes"), 0u);
+    com::Ptr<IGeometry> shape;
+    buffer->get_Shape(&shape);
+    EXPECT_EQ(partCountOf(shape), 2);
+    tools.releaseGeometry(mixed);
+    tools.releaseGeometry(curves);
+}
+
+}  // namespace
