@@ -199,7 +199,7 @@ uint32_t GeodbCompoundGeometry::buildFromFeature(IORXFeature& feature)
                 (void)path.setTargetCollection(collection, geometryType_);  // keeps the target; cannot fail
                 status = path.addPartFromFeature(feature, *list);
             } else {
-                status = logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+                status = logNumberedMessage(log_, kORXError, kUnexpectedObject);
             }
             list->nextPart();
         }
@@ -225,7 +225,7 @@ uint32_t GeodbCompoundGeometry::buildFromFeature(IORXFeature& feature)
     } else if (geometryType_ == esriGeometryMultipoint) {
         return logNumberedMessage(log_, kORXError, kNotPointsForMultipoint);
     } else {
-        return logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+        return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     }
     if (status)
         return 1;
@@ -281,7 +281,7 @@ uint32_t GeodbCompoundGeometry::writeHostPart(IORXGeometry& part, const std::str
         }
         return addWithConverter(path, part, name);
     }
-    default: logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind); return 1;
+    default: logNumberedMessage(log_, kORXError, kUnexpectedObject); return 1;
     }
 }
 
@@ -292,7 +292,7 @@ uint32_t GeodbCompoundGeometry::buildFromGeometry(IORXGeometry& geometry, const 
             area->orientRings(kORXOuterClockwise);
     }
     if (geometryType_ == esriGeometryMultiPatch) {
-        logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+        logNumberedMessage(log_, kORXError, kUnexpectedObject);
         return 1;
     }
     uint32_t status = 0;
@@ -378,6 +378,6 @@ uint32_t GeodbCompoundGeometry::storeShape(const std::string& name)
     if (targetElement_)
         return logNumberedMessage(log_, kORXError, kElementShapeNotStored);
     if (log_)
-        log_->logMessageNum(kUnexpectedGeometryKind, kORXError);
+        log_->logMessageNum(kUnexpectedObject, kORXError);
     return 1;
 }

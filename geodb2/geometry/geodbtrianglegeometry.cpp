@@ -216,7 +216,7 @@ uint32_t GeodbTriangleFanGeometry::checkSourceType()
 {
     if (geometryType_ == esriGeometryTriangleFan || geometryType_ == esriGeometryTriangles)
         return 0;
-    return logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+    return logNumberedMessage(log_, kORXError, kUnexpectedObject);
 }
 
 uint32_t GeodbTriangleFanGeometry::readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs)
@@ -246,7 +246,7 @@ uint32_t GeodbTriangleStripGeometry::checkSourceType()
 {
     if (geometryType_ == esriGeometryTriangleStrip)
         return 0;
-    return logNumberedMessage(log_, kORXError, kUnexpectedGeometryKind);
+    return logNumberedMessage(log_, kORXError, kUnexpectedObject);
 }
 
 IORXGeometry* GeodbTriangleStripGeometry::makeHostPart(ORXGeometryTools& tools, unsigned count,
