@@ -7,6 +7,7 @@
 #include "arcobjects/engine/enterprisefactory.h"
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/filterobjects.h"
+#include "arcobjects/engine/gdbimporter.h"
 #include "arcobjects/engine/memoryblobstream.h"
 #include "arcobjects/engine/rasterobjects.h"
 #include "arcobjects/engine/systemobjects.h"
@@ -40,6 +41,7 @@ struct Registration {
         com::registerClass(CLSID_Set, factoryOf<Set>());
         com::registerClass(CLSID_MemoryBlobStream, factoryOf<MemoryBlobStream>());
         com::registerClass(CLSID_XmlPropertySet, factoryOf<XmlPropertySet>());
+        com::registerClass(CLSID_GdbImporter, factoryOf<GdbImporter>());
         com::registerClass(CLSID_Field, factoryOf<Field>());
         com::registerClass(CLSID_Fields, factoryOf<Fields>());
         com::registerClass(CLSID_GeometryDef, factoryOf<GeometryDef>());

@@ -759,3 +759,52 @@ TEST(KilledWriter, LeavesEveryCommittedTransactionAndNothingElse)
         << rows << " rows, " << confirmed << " commits confirmed, " << started << " begun";
     EXPECT_GE(confirmed, 3);
 }
+
+TEST_F(WritingWorkspace, ATemplateGeodatabaseGivesItsSchemaBeforeWritingBegins)
+{
+    com::Ptr<IWorkspace> templateGdb = makeGeodatabase(dir.path(), "template.gdb");
+    {
+        com::Ptr<ICodedValueDomain> coded = create<ICodedValueDomain>(CLSID_CodedValueDomain);
+        com::Ptr<IDomain> domain(coded);
+        domain->put_Name(com::Bstr(u"Surface").get());
+        domain->put_FieldType(esriFieldTypeInteger);
+        ASSERT_EQ(coded->AddCode(com::Variant(static_cast<LONG>(1)), com::Bstr(u"Gravel").get()), S_OK);
+        ASSERT_EQ(com::Ptr<IWorkspaceDomains>(templateGdb)->AddDomain(domain, nullptr), S_OK);
+        com::Ptr<ITable> rows = makeTable(templateGdb, u"Inspections");
+        com::Ptr<IRow> row;
+        ASSERT_EQ(rows->CreateRow(&row), S_OK);
+        ASSERT_EQ(row->Store(), S_OK);
+        makePointClass(templateGdb, u"Wells");
+    }
+    templateGdb = nullptr;
+    writerSettings.templateFile = dir.file("template.gdb");
+    writerSettings.beginSqlStatements.append("UPDATE Inspections SET CODE = 1");
+    GeodbWorkspace* workspace = begin({});
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_TRUE(loggedNumber(log, kTemplateImported, kORXInform));
+    com::Ptr<IFeatureWorkspace> target(workspace->esriWorkspace());
+    com::Ptr<ITable> inspections, wells;
+    ASSERT_EQ(target->OpenTable(com::Bstr(u"Inspections").get(), &inspections), S_OK);
+    ASSERT_EQ(target->OpenTable(com::Bstr(u"Wells").get(), &wells), S_OK);
+    LONG count = -1;
+    inspections->RowCount(nullptr, &count);
+    EXPECT_EQ(count, 0);  // the schema, not the rows
+    EXPECT_NE(com::Ptr<IFeatureClass>(wells), nullptr);
+    com::Ptr<IDomain> surface;
+    EXPECT_EQ(com::Ptr<IWorkspaceDomains>(workspace->esriWorkspace())
+                  ->get_DomainByName(com::Bstr(u"Surface").get(), &surface),
+              S_OK);
+    EXPECT_EQ(workspace->close(0), 0u);
+
+    // The same names again conflict: nothing is imported and the "Begin"
+    // statements do not run.
+    log.clear();
+    GeodbWorkspace* again = nullptr;
+    ASSERT_EQ(openWriter("GEODATABASE_FILE", dir.file("w.gdb"), &again), 0u);
+    GeodbWriterSettings second(&log);
+    second.templateFile = dir.file("template.gdb");
+    EXPECT_EQ(again->beginWriting(&second), 1u);
+    EXPECT_TRUE(logged(log, kTemplateNamesConflict, kORXError,
+                       {dir.file("template.gdb"), "Surface, Inspections, Wells"}));
+    EXPECT_EQ(log.count(kSqlStatementRun), 0u);
+}
