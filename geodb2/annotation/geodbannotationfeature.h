@@ -26,35 +26,35 @@ public:
     GeodbAnnotationFeature(IORXLogFile* log, GeodbReaderSettings* settings);
     ~GeodbAnnotationFeature() override;
 
-    uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
-    uint32_t readFeature(IORXFeature& feature) override;
-    uint32_t finishRead() override;
-    uint32_t determineGeometryType() override;
-    uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
-    uint32_t readGeometryIntoFeature(IORXFeature&) override { return 1; }
+    [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t finishRead() override;
+    [[nodiscard]] uint32_t determineGeometryType() override;
+    [[nodiscard]] uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
+    [[nodiscard]] uint32_t readGeometryIntoFeature(IORXFeature&) override { return 1; }
 
 protected:
     bool isAnnotationFeature() const override { return true; }
 
 private:
     com::Ptr<IGeometry> textGeometry();
-    uint32_t straightenCurvedBaseline(com::Ptr<IGeometry>& geometry);
-    uint32_t readAnnotationAttributes(IORXFeature& feature);
+    [[nodiscard]] uint32_t straightenCurvedBaseline(com::Ptr<IGeometry>& geometry);
+    [[nodiscard]] uint32_t readAnnotationAttributes(IORXFeature& feature);
     void readSimpleTextSymbol(IORXFeature& feature);
     void readFormattedTextSymbol(IORXFeature& feature);
-    uint32_t readText(IORXFeature& feature);
+    [[nodiscard]] uint32_t readText(IORXFeature& feature);
     void readTextColor(IORXFeature& feature);
-    uint32_t readFont(IORXFeature& feature);
-    uint32_t readCallout(IORXFeature& feature);
-    uint32_t readCalloutAnchorAndTolerance(IORXFeature& feature, ICallout* callout);
-    uint32_t readSimpleLineCallout(IORXFeature& feature, ISimpleLineCallout* callout);
+    [[nodiscard]] uint32_t readFont(IORXFeature& feature);
+    [[nodiscard]] uint32_t readCallout(IORXFeature& feature);
+    [[nodiscard]] uint32_t readCalloutAnchorAndTolerance(IORXFeature& feature, ICallout* callout);
+    [[nodiscard]] uint32_t readSimpleLineCallout(IORXFeature& feature, ISimpleLineCallout* callout);
     void readLineCallout(IORXFeature& feature, ILineCallout* callout);
     void readLineSymbol(IORXFeature& feature, ILineSymbol* symbol, const char* widthName,
                         const char* colorName);
     void readTextBox(IORXFeature& feature, ITextBackground* background);
     // Reads a geometry into a scratch feature and sets its text form as a
     // geometry text attribute; 1 when it cannot be read.
-    uint32_t setGeometryText(IORXFeature& feature, const char* name, com::Ptr<IGeometry> geometry,
+    [[nodiscard]] uint32_t setGeometryText(IORXFeature& feature, const char* name, com::Ptr<IGeometry> geometry,
                              int32_t geometryType);
 
     LONG linkedFeatureId_ = -1;

@@ -10,9 +10,9 @@ public:
     GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                                 GeodbReaderSettings* settings, int32_t datasetKind = 7);
 
-    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported) override;
-    uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported) override;
+    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
 };
 
 // The class that creates new classic annotation classes; reading is its
@@ -27,8 +27,8 @@ public:
     GeodbProAnnoFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                              GeodbReaderSettings* settings);
 
-    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
 };
 
 // Declares the attributes as geometry attributes of the schema feature and

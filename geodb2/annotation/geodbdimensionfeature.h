@@ -14,11 +14,11 @@ public:
     GeodbDimensionFeature(IORXLogFile* log, GeodbReaderSettings* settings);
     ~GeodbDimensionFeature() override;
 
-    uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
-    uint32_t readFeature(IORXFeature& feature) override;
-    uint32_t determineGeometryType() override;
+    [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t determineGeometryType() override;
 
-    uint32_t readDimensionAttributes(IORXFeature& feature);
+    [[nodiscard]] uint32_t readDimensionAttributes(IORXFeature& feature);
 
 private:
     void readPoint(IORXFeature& feature, IPoint* point, const char* prefix, bool emptyGivesZero);

@@ -10,6 +10,6 @@ public:
     GeodbDimensionFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                                GeodbReaderSettings* settings);
 
-    uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported) override;
-    uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+    [[nodiscard]] uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported) override;
+    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
 };

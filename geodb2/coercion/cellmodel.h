@@ -71,7 +71,7 @@ constexpr std::string_view interpretationName(ORX_Interpretation i)
 {
     return interpretationInfo(i).name;
 }
-constexpr uint32_t bytesPerCell(ORX_Interpretation i)
+[[nodiscard]] constexpr uint32_t bytesPerCell(ORX_Interpretation i)
 {
     return interpretationInfo(i).cellSize;
 }
@@ -216,7 +216,7 @@ constexpr ModeField governingModeField(ORX_Interpretation source, ORX_Interpreta
     return destinationColour ? ModeField::NumericToColor : ModeField::NumericToNumeric;
 }
 
-constexpr uint32_t modeValue(const InterpretationCoercionOptions& options, ModeField field)
+[[nodiscard]] constexpr uint32_t modeValue(const InterpretationCoercionOptions& options, ModeField field)
 {
     switch (field) {
     case ModeField::ColorToColor: return options.colorToColorMode;
@@ -228,7 +228,7 @@ constexpr uint32_t modeValue(const InterpretationCoercionOptions& options, ModeF
     return kPlain;
 }
 
-constexpr uint32_t chooseCoercionMode(ORX_Interpretation source, ORX_Interpretation destination,
+[[nodiscard]] constexpr uint32_t chooseCoercionMode(ORX_Interpretation source, ORX_Interpretation destination,
                                       const InterpretationCoercionOptions& options)
 {
     return modeValue(options, governingModeField(source, destination));

@@ -60,8 +60,9 @@ void presetRange(IORXTile& minTile, IORXTile& maxTile)
             std::memset(cell, 0, bytes);
         return;
     }
-    fillTileWithTypeMaximum(minTile);
-    fillTileWithTypeMinimum(maxTile);
+    // A cell type without limits keeps its cells: the search starts from them.
+    (void)fillTileWithTypeMaximum(minTile);
+    (void)fillTileWithTypeMinimum(maxTile);
 }
 
 // Measures the data range of the source tile, skipping its nodata value,

@@ -28,29 +28,29 @@
 
 namespace coercion {
 
-uint32_t coerceTileInterpretationWithRange(IORXTile& destinationTile, const IORXTile& sourceTile,
+[[nodiscard]] uint32_t coerceTileInterpretationWithRange(IORXTile& destinationTile, const IORXTile& sourceTile,
                                            const IORXTile* destinationNodataValue,
                                            const IORXTile* sourceNodataValue, const IORXTile* minTile,
                                            const IORXTile* maxTile,
                                            const InterpretationCoercionOptions& options);
 
-uint32_t coerceTileInterpretation(IORXTile& destinationTile, const IORXTile& sourceTile,
+[[nodiscard]] uint32_t coerceTileInterpretation(IORXTile& destinationTile, const IORXTile& sourceTile,
                                   const IORXTile* destinationNodataValue, const IORXTile* sourceNodataValue,
                                   const IORXPalette& colormap, IORXRasterTools& tileFactory,
                                   const InterpretationCoercionOptions& options);
 
-uint32_t coerceTileInterpretationWithDefaults(IORXTile& destinationTile, const IORXTile& sourceTile,
+[[nodiscard]] uint32_t coerceTileInterpretationWithDefaults(IORXTile& destinationTile, const IORXTile& sourceTile,
                                               const IORXTile* destinationNodataValue,
                                               const IORXRasterBand& nodataSource, const IORXPalette& colormap,
                                               IORXRasterTools& tileFactory);
 
-uint32_t coerceColormapTileInterpretation(IORXTile& destinationTile, const IORXTile& sourceTile,
+[[nodiscard]] uint32_t coerceColormapTileInterpretation(IORXTile& destinationTile, const IORXTile& sourceTile,
                                           const IORXTile* destinationNodataValue,
                                           const IORXTile* sourceNodataValue, const IORXPalette& colormap,
                                           IORXRasterTools& tileFactory,
                                           const InterpretationCoercionOptions& options);
 
-uint32_t coerceColormapTileInterpretationWithDefaults(IORXTile& destinationTile, const IORXTile& sourceTile,
+[[nodiscard]] uint32_t coerceColormapTileInterpretationWithDefaults(IORXTile& destinationTile, const IORXTile& sourceTile,
                                                       const IORXTile* destinationNodataValue,
                                                       const IORXRasterBand& nodataSource,
                                                       const IORXPalette& colormap,

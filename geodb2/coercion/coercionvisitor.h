@@ -26,15 +26,15 @@ public:
     ORXInterpretationCoercionTileVisitor(const ORXInterpretationCoercionTileVisitor&) = delete;
     ORXInterpretationCoercionTileVisitor& operator=(const ORXInterpretationCoercionTileVisitor&) = delete;
 
-    uint32_t visitOtherTile(IORXTile& tile) override;
+    [[nodiscard]] uint32_t visitOtherTile(IORXTile& tile) override;
 #define COERCION_DECLARE_VISIT(name)                                                                         \
-    uint32_t visitTile(IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
+    [[nodiscard]] uint32_t visitTile(IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
     ORX_TILE_VISIT_ORDER(COERCION_DECLARE_VISIT)
 #undef COERCION_DECLARE_VISIT
 
 private:
     template <ORX_Interpretation D>
-    uint32_t visit(IORXTile& destinationTile);
+    [[nodiscard]] uint32_t visit(IORXTile& destinationTile);
 
     const IORXTile* sourceTile_;
     const IORXTile* sourceNodataValue_;

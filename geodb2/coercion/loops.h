@@ -113,7 +113,7 @@ requires(isOneValue(S) &&
 // --- pixel sources ------------------------------------------------------
 
 template <ORX_Interpretation S>
-inline uint32_t channelSum(const void* pixels, uint64_t index)
+[[nodiscard]] inline uint32_t channelSum(const void* pixels, uint64_t index)
 {
     using Channel = typename CellTraits<S>::Value;
     const unsigned char* pixel = static_cast<const unsigned char*>(pixels) + index * CellTraits<S>::size;

@@ -26,15 +26,15 @@ public:
                          uint8_t perChannel = 0);
     ~ORXMinMaxTileVisitor() override = default;
 
-    uint32_t visitOtherTile(const IORXTile& tile) override;
+    [[nodiscard]] uint32_t visitOtherTile(const IORXTile& tile) override;
 #define COERCION_DECLARE_VISIT(name)                                                                         \
-    uint32_t visitTile(const IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
+    [[nodiscard]] uint32_t visitTile(const IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
     ORX_TILE_VISIT_ORDER(COERCION_DECLARE_VISIT)
 #undef COERCION_DECLARE_VISIT
 
 private:
     template <ORX_Interpretation S>
-    uint32_t search(const IORXTile& tile);
+    [[nodiscard]] uint32_t search(const IORXTile& tile);
 
     IORXTile& minTile_;
     IORXTile& maxTile_;

@@ -40,10 +40,10 @@ void splitOnChar(std::string_view text, std::vector<std::string>& pieces, char s
 
 // Colour tuples: 0 when the whole tuple parses, 1 otherwise (components
 // parsed before the failing one stay stored).
-uint32_t parseRgb24(std::string_view text, uint8_t& r, uint8_t& g, uint8_t& b);
-uint32_t parseRgb48(std::string_view text, uint16_t& r, uint16_t& g, uint16_t& b);
-uint32_t parseRgba32(std::string_view text, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a);
-uint32_t parseRgba64(std::string_view text, uint16_t& r, uint16_t& g, uint16_t& b, uint16_t& a);
+[[nodiscard]] uint32_t parseRgb24(std::string_view text, uint8_t& r, uint8_t& g, uint8_t& b);
+[[nodiscard]] uint32_t parseRgb48(std::string_view text, uint16_t& r, uint16_t& g, uint16_t& b);
+[[nodiscard]] uint32_t parseRgba32(std::string_view text, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a);
+[[nodiscard]] uint32_t parseRgba64(std::string_view text, uint16_t& r, uint16_t& g, uint16_t& b, uint16_t& a);
 
 // --- text cells ------------------------------------------------------------
 
@@ -59,7 +59,7 @@ enum class TextCellKind : uint32_t { Integer = 0, Real = 1, ColourTriple = 2, Co
 
 // The kind of value a text tile holds, from one cell: 0 with the kind set,
 // or 1 with the kind None.
-uint32_t classifyTextCell(const void* text, uint64_t width, TextCellKind& kind);
+[[nodiscard]] uint32_t classifyTextCell(const void* text, uint64_t width, TextCellKind& kind);
 
 // Run parsers: count cells of `width` bytes each into count destination
 // cells; a cell that does not parse gets zeros as stated per parser.
@@ -77,7 +77,7 @@ void parseRgbaTextCells(uint64_t count, const void* textCells, uint64_t width, v
                         uint32_t premultiplyAlpha);
 
 // Exactly four comma-separated real numbers: 0, otherwise 1.
-uint32_t parseRgbaRealTuple(std::string_view text, double& r, double& g, double& b, double& a);
+[[nodiscard]] uint32_t parseRgbaRealTuple(std::string_view text, double& r, double& g, double& b, double& a);
 
 // Writes text into one fixed-width cell: at most width - 1 characters, zero
 // bytes to the end, so the last byte is always 0.  A width of 0 writes nothing.

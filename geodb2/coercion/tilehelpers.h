@@ -16,13 +16,13 @@ namespace coercion {
 // Every cell of a numeric (or single-channel) tile set to the highest or
 // lowest value of its cell type: 0, or 1 with the tile unchanged for any
 // other cell type (multi-channel colour, text, unknown).
-uint32_t fillTileWithTypeMaximum(IORXTile& tile);
-uint32_t fillTileWithTypeMinimum(IORXTile& tile);
+[[nodiscard]] uint32_t fillTileWithTypeMaximum(IORXTile& tile);
+[[nodiscard]] uint32_t fillTileWithTypeMinimum(IORXTile& tile);
 
 // Cell `index` (in storage order) of a UINT32, UINT16 or UINT8 tile,
 // zero-extended: 0, or 1 with value unchanged for an index at or beyond the
 // tile's cell count or another interpretation.
-uint32_t readUnsignedTileCell(const IORXTile& tile, uint32_t index, uint32_t& value);
+[[nodiscard]] uint32_t readUnsignedTileCell(const IORXTile& tile, uint32_t index, uint32_t& value);
 
 // The world position of a point inside a raster cell.  The origin is the
 // raster's upper-left corner and rows count downwards; the fractions are

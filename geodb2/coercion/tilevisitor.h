@@ -46,13 +46,13 @@ public:
     ORXTTileVisitor(const ORXTTileVisitor&) = delete;
     ORXTTileVisitor& operator=(const ORXTTileVisitor&) = delete;
 
-    uint32_t visitOtherTile(const IORXTile& tile) override;
+    [[nodiscard]] uint32_t visitOtherTile(const IORXTile& tile) override;
 #define COERCION_DECLARE_VISIT(name)                                                                         \
-    uint32_t visitTile(const IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
+    [[nodiscard]] uint32_t visitTile(const IORXTile& tile, ORXTileKind<ORX_Interpretation::name>) override;
     ORX_TILE_VISIT_ORDER(COERCION_DECLARE_VISIT)
 #undef COERCION_DECLARE_VISIT
 
-    uint32_t destinationCellSize() const
+    [[nodiscard]] uint32_t destinationCellSize() const
     {
         return destinationCellSize_;
     }
@@ -63,7 +63,7 @@ public:
 
 private:
     template <ORX_Interpretation S>
-    uint32_t visit(const IORXTile& tile);
+    [[nodiscard]] uint32_t visit(const IORXTile& tile);
     void copyDestinationNodata(const void* destinationNodata, uint64_t bytes);
 
     const IORXTile* sourceNodataValue_;

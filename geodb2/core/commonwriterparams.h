@@ -35,14 +35,14 @@ public:
     bool hasWriterKeywords() const { return !recordedKeywords_.empty(); }
     // Applies every recorded keyword to the record and checks what the
     // selection method needs; 0, or 1 after logging the first problem.
-    uint32_t validateWriterParams(WriterModeRecord& record) const;
+    [[nodiscard]] uint32_t validateWriterParams(WriterModeRecord& record) const;
 
     const std::vector<std::string>& keywordNames() const { return keywordNames_; }
 
 private:
-    uint32_t applyWriterKeyword(const std::string& name, const std::string& value, WriterModeRecord& record) const;
-    uint32_t refuseValue(const std::string& name, const std::string& value, const std::string& allowed) const;
-    uint32_t checkSelectionRequirement(const WriterModeRecord& record) const;
+    [[nodiscard]] uint32_t applyWriterKeyword(const std::string& name, const std::string& value, WriterModeRecord& record) const;
+    [[nodiscard]] uint32_t refuseValue(const std::string& name, const std::string& value, const std::string& allowed) const;
+    [[nodiscard]] uint32_t checkSelectionRequirement(const WriterModeRecord& record) const;
 
     std::vector<std::string> keywordNames_;
     std::string formatName_;
@@ -60,15 +60,15 @@ struct FeatureOperationResult {
 
 // 1 when evaluating the where-builder clause failed (the feature fails);
 // otherwise 0 with the operation and whether the feature is to be skipped.
-uint32_t resolveFeatureWriteMode(uint32_t typeOperation, uint32_t selectionMethod,
+[[nodiscard]] uint32_t resolveFeatureWriteMode(uint32_t typeOperation, uint32_t selectionMethod,
                                  const std::string& whereBuilderClause, const IORXFeature& feature,
                                  const char* context, IORXLogFile* log, FeatureOperationResult& result,
                                  uint8_t& skip);
 // 1 when the feature may be written (with its own operation in `operation`
 // when it names one), 0 when it must be skipped (warned and dumped).
-uint32_t resolveFeatureOperation(uint32_t typeOperation, const IORXFeature& feature, const char* context,
+[[nodiscard]] uint32_t resolveFeatureOperation(uint32_t typeOperation, const IORXFeature& feature, const char* context,
                                  IORXLogFile* log, uint32_t& operation);
-uint32_t resolveFeatureWhereClause(uint32_t selectionMethod, const std::string& whereBuilderClause,
+[[nodiscard]] uint32_t resolveFeatureWhereClause(uint32_t selectionMethod, const std::string& whereBuilderClause,
                                    const IORXFeature& feature, const char* context, IORXLogFile* log,
                                    const FeatureOperationResult& result, uint8_t& skip);
 // True when the feature carries a non-empty "orx_where" (without a leading
@@ -80,7 +80,7 @@ bool fetchWhereAttribute(const IORXFeature& feature, std::string& clause, bool& 
 // literal: inside single or double quotes its quotes are doubled, outside
 // quotes it must be a number.  1 when the clause is empty (result cleared)
 // or cannot be evaluated (929508), otherwise 0.
-uint32_t evaluateWhereClause(const wyn::ex::UString& clause, const IORXFeature& feature, const char* context,
+[[nodiscard]] uint32_t evaluateWhereClause(const wyn::ex::UString& clause, const IORXFeature& feature, const char* context,
                              IORXLogFile* log, wyn::ex::UString& result, bool reportEmpty, bool& empty);
 
 struct WhereEvaluation {
@@ -89,7 +89,7 @@ struct WhereEvaluation {
     bool reportEmpty = false;
     bool empty = false;
 };
-uint32_t evaluateWhereClauseAs(const std::string& clause, const IORXFeature& feature, const char* context,
+[[nodiscard]] uint32_t evaluateWhereClauseAs(const std::string& clause, const IORXFeature& feature, const char* context,
                                IORXLogFile* log, WhereEvaluation& evaluation);
 
 // A leading keyword WHERE (as a whole word, any case) with the blanks

@@ -96,7 +96,7 @@ DatasetCategory datasetCategory(GeodbFormatType code);
 
 // Dataset kind of a type keyword (compared without regard to case); the
 // format type name decides only whether geodb_raster is a mosaic dataset.
-uint32_t geodbTypeCode(std::string keyword, const std::string& formatTypeName);
+[[nodiscard]] uint32_t geodbTypeCode(std::string keyword, const std::string& formatTypeName);
 bool isSpatialGeodbType(uint32_t kind);
 
 // Names of the database systems, in the plug-in's own numbering.

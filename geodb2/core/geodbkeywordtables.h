@@ -20,18 +20,18 @@ std::string pyramidResampleKeyword(int32_t code);
 int32_t pyramidResampleFromText(const IORXString& text);
 
 // 0 and the number for 0 to 10; 1 and 3 otherwise.
-uint32_t pixelTypeFromNumber(uint16_t number, int32_t& pixelType);
+[[nodiscard]] uint32_t pixelTypeFromNumber(uint16_t number, int32_t& pixelType);
 // 0 and the engine's pixel type; 1 and 3 for interpretations it cannot hold.
-uint32_t esriPixelTypeFromInterpretation(ORX_Interpretation interpretation, int32_t& pixelType);
+[[nodiscard]] uint32_t esriPixelTypeFromInterpretation(ORX_Interpretation interpretation, int32_t& pixelType);
 // A raster of exactly 3 bands reads its 8- and 16-bit bands as red, green
 // and blue; NONE for an unknown pixel type.
 ORX_Interpretation interpretationFromEsriPixelType(int32_t pixelType, int32_t bandCount, int32_t band);
 
 double unitToMetres(int32_t unit);
 // 0 and the unit code of a name (lower-cased first); 901906 (logged) otherwise.
-uint32_t unitFromName(IORXLogFile* log, std::string name, uint32_t& unit);
+[[nodiscard]] uint32_t unitFromName(IORXLogFile* log, std::string name, uint32_t& unit);
 // The unit code of an abbreviation ("mi", "ft"), compared exactly; 0 for none.
-uint32_t unitFromAbbreviationText(const std::string& abbreviation);
+[[nodiscard]] uint32_t unitFromAbbreviationText(const std::string& abbreviation);
 
 bool mosaicMethodFromName(const std::string& name, uint32_t& code);
 bool mosaicOperatorFromName(const std::string& name, uint32_t& code);

@@ -67,4 +67,4 @@ wyn::ex::UString makeUniqueName(wyn::ex::UString base, uint32_t maximumLength, b
 
 // The first `count` code points of the text.
 wyn::ex::UString truncateCodePoints(const wyn::ex::UString& text, uint32_t count);
-uint32_t codePointCount(const wyn::ex::UString& text);
+[[nodiscard]] uint32_t codePointCount(const wyn::ex::UString& text);

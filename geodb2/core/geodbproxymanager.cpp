@@ -24,7 +24,8 @@ uint32_t wrapInto(GeodbTableInfo& info, com::Ptr<ITable> table)
     const com::Ptr<IDataset> dataset(table);
     if (!dataset)
         return 1;
-    return info.setDataset(dataset) ? 1 : 0;
+    info.setDataset(dataset);
+    return 0;
 }
 
 } // namespace
@@ -60,10 +61,11 @@ uint32_t GeodbProxyManager::wrapFields(com::Ptr<IFields> fields, IGeodbFields*& 
 {
     wrapped = nullptr;
     auto* converter = new GeodbFields(log_, settings_);
-    if (!fields || converter->setFields(fields, nullptr)) {
+    if (!fields) {
         delete converter;
         return 1;
     }
+    converter->setFields(fields, nullptr);
     wrapped = converter;
     return 0;
 }

@@ -32,13 +32,13 @@ class IORXPluginServices;
 // What a map-engine feature layer is drawn from.
 struct IFeatureLayerClassSource : IUnknown {
     static constexpr IID iid = com::makeGuid("9A3E1C27-5B6D-4F08-A2C1-7E4D3B2A1F60");
-    virtual HRESULT get_FeatureClass(IFeatureClass** featureClass) = 0;
+    [[nodiscard]] virtual HRESULT get_FeatureClass(IFeatureClass** featureClass) = 0;
 };
 
 // The table behind a search source of another module.
 struct ISearchSourceTable : IUnknown {
     static constexpr IID iid = com::makeGuid("2F7B9D41-8C3A-4E5F-9B06-1D2C3E4F5A6B");
-    virtual HRESULT get_Table(ITable** table) = 0;
+    [[nodiscard]] virtual HRESULT get_Table(ITable** table) = 0;
 };
 
 // The four numbers of a search envelope: minimum x, minimum y, maximum x,
@@ -70,20 +70,20 @@ public:
     virtual ~IGeodbProxyManager() = default;                                                      //  0
     virtual IGeodbUtilityCenter* getUtilityCenter() = 0;                                          //  1
     // 0 with a descriptor the caller owns; 1 and null otherwise.
-    virtual uint32_t wrapTable(com::Ptr<ITable> table, IGeodbTable*& wrapped) = 0;               //  2
+    [[nodiscard]] virtual uint32_t wrapTable(com::Ptr<ITable> table, IGeodbTable*& wrapped) = 0;               //  2
     virtual void deleteObject(IGeodbTable*& table) = 0;                                           //  3
     // The searches hand out the plug-in's reading cursor over the search
     // (null when there is nothing to read); the caller owns it.
-    virtual uint32_t searchFeatureLayer(com::Ptr<IUnknown> layer, const ProxyEnvelope& envelope,
+    [[nodiscard]] virtual uint32_t searchFeatureLayer(com::Ptr<IUnknown> layer, const ProxyEnvelope& envelope,
                                         IGeodbCursor*& cursor) = 0;                               //  4
-    virtual uint32_t searchSecondSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
+    [[nodiscard]] virtual uint32_t searchSecondSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
                                         IGeodbCursor*& cursor) = 0;                               //  5
-    virtual uint32_t searchThirdSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
+    [[nodiscard]] virtual uint32_t searchThirdSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
                                        IGeodbCursor*& cursor) = 0;                                //  6
-    virtual uint32_t searchGeodbTable(IGeodbTable* table, const ProxyEnvelope& envelope,
+    [[nodiscard]] virtual uint32_t searchGeodbTable(IGeodbTable* table, const ProxyEnvelope& envelope,
                                       IGeodbCursor*& cursor) = 0;                                 //  7
     virtual void deleteObject(IGeodbCursor*& cursor) = 0;                                         //  8
-    virtual uint32_t wrapFields(com::Ptr<IFields> fields, IGeodbFields*& wrapped) = 0;           //  9
+    [[nodiscard]] virtual uint32_t wrapFields(com::Ptr<IFields> fields, IGeodbFields*& wrapped) = 0;           //  9
     virtual void deleteObject(IGeodbFields*& fields) = 0;                                         // 10
 };
 
@@ -93,25 +93,25 @@ public:
     ~GeodbProxyManager() override;
 
     IGeodbUtilityCenter* getUtilityCenter() override { return utilityCenter_; }
-    uint32_t wrapTable(com::Ptr<ITable> table, IGeodbTable*& wrapped) override;
+    [[nodiscard]] uint32_t wrapTable(com::Ptr<ITable> table, IGeodbTable*& wrapped) override;
     void deleteObject(IGeodbTable*& table) override { deleteProxyObject(table); }
-    uint32_t searchFeatureLayer(com::Ptr<IUnknown> layer, const ProxyEnvelope& envelope,
+    [[nodiscard]] uint32_t searchFeatureLayer(com::Ptr<IUnknown> layer, const ProxyEnvelope& envelope,
                                 IGeodbCursor*& cursor) override;
-    uint32_t searchSecondSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
+    [[nodiscard]] uint32_t searchSecondSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
                                 IGeodbCursor*& cursor) override;
-    uint32_t searchThirdSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
+    [[nodiscard]] uint32_t searchThirdSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
                                IGeodbCursor*& cursor) override;
-    uint32_t searchGeodbTable(IGeodbTable* table, const ProxyEnvelope& envelope, IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t searchGeodbTable(IGeodbTable* table, const ProxyEnvelope& envelope, IGeodbCursor*& cursor) override;
     void deleteObject(IGeodbCursor*& cursor) override { deleteProxyObject(cursor); }
-    uint32_t wrapFields(com::Ptr<IFields> fields, IGeodbFields*& wrapped) override;
+    [[nodiscard]] uint32_t wrapFields(com::Ptr<IFields> fields, IGeodbFields*& wrapped) override;
     void deleteObject(IGeodbFields*& fields) override { deleteProxyObject(fields); }
 
 private:
     enum class Source { FeatureLayer, Second, Third };
-    uint32_t searchSource(Source kind, com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
+    [[nodiscard]] uint32_t searchSource(Source kind, com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
                           IGeodbCursor*& cursor);
-    uint32_t sourceTable(Source kind, com::Ptr<IUnknown> source, com::Ptr<ITable>& table);
-    uint32_t runSearch(GeodbQuery& query, IGeodbTable& table, const ProxyEnvelope& envelope, IGeodbCursor*& cursor);
+    [[nodiscard]] uint32_t sourceTable(Source kind, com::Ptr<IUnknown> source, com::Ptr<ITable>& table);
+    [[nodiscard]] uint32_t runSearch(GeodbQuery& query, IGeodbTable& table, const ProxyEnvelope& envelope, IGeodbCursor*& cursor);
 
     IORXLogFile* log_;
     IGeodbUtilityCenter* utilityCenter_;

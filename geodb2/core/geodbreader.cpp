@@ -251,7 +251,7 @@ uint32_t GeodbReader::abort()
 {
     logProductMessage(log(), kReaderAborting, kORXWarning, closingWord());
     aborted_ = true;
-    close();
+    (void)close();  // an abort succeeds; a failed close has logged its own message
     return 0;
 }
 

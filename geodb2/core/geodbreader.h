@@ -44,23 +44,23 @@ public:
     GeodbReader(const GeodbReader&) = delete;
     GeodbReader& operator=(const GeodbReader&) = delete;
 
-    uint32_t open(const char* datasetName, IORXStringArray& params) override;
-    uint32_t abort() override;
-    uint32_t close() override;
-    uint32_t getVersion() override { return 21; }
-    uint32_t read(IORXFeature& feature, uint32_t& endOfData) override;
-    uint32_t readSchema(IORXFeature& feature, uint32_t& endOfData) override;
+    [[nodiscard]] uint32_t open(const char* datasetName, IORXStringArray& params) override;
+    [[nodiscard]] uint32_t abort() override;
+    [[nodiscard]] uint32_t close() override;
+    [[nodiscard]] uint32_t getVersion() override { return 21; }
+    [[nodiscard]] uint32_t read(IORXFeature& feature, uint32_t& endOfData) override;
+    [[nodiscard]] uint32_t readSchema(IORXFeature& feature, uint32_t& endOfData) override;
     bool isWorkspaceKindSupported() override;
     // Non-zero on failure.
-    uint32_t setConstraints(IORXFeature& constraint) override;
+    [[nodiscard]] uint32_t setConstraints(IORXFeature& constraint) override;
     bool getProperties(const char* category, IORXStringArray& properties) override;
     int32_t queryOption(int32_t option) override;
 
     // Directive readers of the open (also called by the lazy open of
     // setConstraints).
-    uint32_t fetchReaderDirectives();
-    uint32_t parseReaderParameters(const IORXStringArray& params);
-    uint32_t fetchDefinitionLines();
+    [[nodiscard]] uint32_t fetchReaderDirectives();
+    [[nodiscard]] uint32_t parseReaderParameters(const IORXStringArray& params);
+    [[nodiscard]] uint32_t fetchDefinitionLines();
 
     const wyn::ex::UString& displayName() const noexcept { return displayName_; }
     const GeodbReaderSettings& settings() const noexcept { return *settings_; }
@@ -80,34 +80,34 @@ private:
     wyn::ex::UString closingWord() const;
 
     // Open and connect.
-    uint32_t openReading(const char* datasetName, const IORXStringArray& params);
-    uint32_t connectToDataset(const char* datasetName, const IORXStringArray& params);
-    uint32_t ensureHostServices();
-    uint32_t fetchDatasetName(ORXObsoleteStringImp& name);
-    uint32_t processDefinitionLine(const IORXStringArray& line);
+    [[nodiscard]] uint32_t openReading(const char* datasetName, const IORXStringArray& params);
+    [[nodiscard]] uint32_t connectToDataset(const char* datasetName, const IORXStringArray& params);
+    [[nodiscard]] uint32_t ensureHostServices();
+    [[nodiscard]] uint32_t fetchDatasetName(ORXObsoleteStringImp& name);
+    [[nodiscard]] uint32_t processDefinitionLine(const IORXStringArray& line);
     uint32_t reportNoWorkspace();
 
     // Read paths.
-    uint32_t readFeatures(IORXFeature& feature, uint32_t& endOfData);
-    uint32_t readMetadata(IORXFeature& feature, uint32_t& endOfData);
-    uint32_t readNextTableFeature(uint32_t& endOfData);
-    uint32_t readNextDifferenceTable(uint32_t& endOfData);
-    uint32_t nextDatasetForReading();
-    uint32_t openTableCursor(IGeodbTable& table);
-    uint32_t subFieldText(IGeodbTable& table, SuperString& subFields);
-    uint32_t readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, uint32_t kind);
-    uint32_t readListedName(IORXFeature& feature, uint32_t& endOfData);
+    [[nodiscard]] uint32_t readFeatures(IORXFeature& feature, uint32_t& endOfData);
+    [[nodiscard]] uint32_t readMetadata(IORXFeature& feature, uint32_t& endOfData);
+    [[nodiscard]] uint32_t readNextTableFeature(uint32_t& endOfData);
+    [[nodiscard]] uint32_t readNextDifferenceTable(uint32_t& endOfData);
+    [[nodiscard]] uint32_t nextDatasetForReading();
+    [[nodiscard]] uint32_t openTableCursor(IGeodbTable& table);
+    [[nodiscard]] uint32_t subFieldText(IGeodbTable& table, SuperString& subFields);
+    [[nodiscard]] uint32_t readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, uint32_t kind);
+    [[nodiscard]] uint32_t readListedName(IORXFeature& feature, uint32_t& endOfData);
     void deleteCurrentCursor();
     void deleteCurrentDataset();
 
     // Constraints.
-    uint32_t parseConstraintFeature(IORXFeature& constraint);
+    [[nodiscard]] uint32_t parseConstraintFeature(IORXFeature& constraint);
 
     // Raster type lists of the host's user interface.
-    uint32_t listRasterTypes();
-    uint32_t listRasterTemplates(const IORXStringArray& params);
-    uint32_t fetchRasterTypeNames();
-    uint32_t checkRasterTypeName(const wyn::ex::UString& name);
+    [[nodiscard]] uint32_t listRasterTypes();
+    [[nodiscard]] uint32_t listRasterTemplates(const IORXStringArray& params);
+    [[nodiscard]] uint32_t fetchRasterTypeNames();
+    [[nodiscard]] uint32_t checkRasterTypeName(const wyn::ex::UString& name);
 
     std::string formatTypeName_;
     std::string keyword_;
@@ -146,40 +146,40 @@ inline constexpr CLSID kTemplateClass = com::makeGuid("C61177D5-3626-44AD-B443-6
 // A list of texts (the raster type names).
 struct IRasterTypeNameList : IUnknown {
     static constexpr IID iid = com::makeGuid("6C3C4B5E-8E1F-4E0B-9D3A-2A7C1E5B9F01");
-    virtual HRESULT get_Count(LONG* count) = 0;
-    virtual HRESULT get_Element(LONG index, BSTR* text) = 0;
+    [[nodiscard]] virtual HRESULT get_Count(LONG* count) = 0;
+    [[nodiscard]] virtual HRESULT get_Element(LONG index, BSTR* text) = 0;
 };
 
 struct IRasterTypeNameSource : IUnknown {
     static constexpr IID iid = com::makeGuid("3ECA95BB-3DD3-4F8B-8BB0-CB47071C456B");
-    virtual HRESULT get_RasterTypeNames(IRasterTypeNameList** names) = 0;
+    [[nodiscard]] virtual HRESULT get_RasterTypeNames(IRasterTypeNameList** names) = 0;
 };
 
 struct IRasterTypeTemplate : IUnknown {
     static constexpr IID iid = com::makeGuid("205B20A1-3BC1-4270-ACC9-6F73C1840007");
-    virtual HRESULT get_Description(BSTR* text) = 0;
-    virtual HRESULT get_Name(BSTR* name) = 0;
+    [[nodiscard]] virtual HRESULT get_Description(BSTR* text) = 0;
+    [[nodiscard]] virtual HRESULT get_Name(BSTR* name) = 0;
 };
 
 struct IRasterTypeTemplateList : IUnknown {
     static constexpr IID iid = com::makeGuid("261BE5CB-6940-4064-A07A-E3B826EB72F5");
-    virtual HRESULT get_Count(LONG* count) = 0;
-    virtual HRESULT get_Element(LONG index, IRasterTypeTemplate** element) = 0;
+    [[nodiscard]] virtual HRESULT get_Count(LONG* count) = 0;
+    [[nodiscard]] virtual HRESULT get_Element(LONG index, IRasterTypeTemplate** element) = 0;
 };
 
 struct IRasterTypeObject : IUnknown {
     static constexpr IID iid = com::makeGuid("E5EEA64C-91C9-4DCA-B16A-516AF8A0CA0B");
-    virtual HRESULT get_Name(BSTR* name) = 0;
-    virtual HRESULT put_Name(BSTR name) = 0;
-    virtual HRESULT get_Description(BSTR* text) = 0;
-    virtual HRESULT put_Description(BSTR text) = 0;
-    virtual HRESULT get_DataSourceFilter(BSTR* filter) = 0;
-    virtual HRESULT put_DataSourceFilter(BSTR filter) = 0;
-    virtual HRESULT get_Flags(LONG* flags) = 0;
-    virtual HRESULT get_Templates(IRasterTypeTemplateList** templates) = 0;
+    [[nodiscard]] virtual HRESULT get_Name(BSTR* name) = 0;
+    [[nodiscard]] virtual HRESULT put_Name(BSTR name) = 0;
+    [[nodiscard]] virtual HRESULT get_Description(BSTR* text) = 0;
+    [[nodiscard]] virtual HRESULT put_Description(BSTR text) = 0;
+    [[nodiscard]] virtual HRESULT get_DataSourceFilter(BSTR* filter) = 0;
+    [[nodiscard]] virtual HRESULT put_DataSourceFilter(BSTR filter) = 0;
+    [[nodiscard]] virtual HRESULT get_Flags(LONG* flags) = 0;
+    [[nodiscard]] virtual HRESULT get_Templates(IRasterTypeTemplateList** templates) = 0;
 };
 
 struct IRasterTypeNameObject : IUnknown {
     static constexpr IID iid = com::makeGuid("3DE899F9-7C59-4D03-9AFA-5F526398A6B5");
-    virtual HRESULT put_TypeName(BSTR name) = 0;
+    [[nodiscard]] virtual HRESULT put_TypeName(BSTR name) = 0;
 };

@@ -11,4 +11,4 @@
 
 // Appends the statements to the array; returns 0, or kSqlMaybeSeveralStatements,
 // kSqlHeaderNotFirst or kSqlSeparatorTooLong, whose messages the caller logs.
-uint32_t splitSqlStatements(const wyn::ex::UString& sql, wyn::ex::UStringArray& statements);
+[[nodiscard]] uint32_t splitSqlStatements(const wyn::ex::UString& sql, wyn::ex::UStringArray& statements);

@@ -74,6 +74,6 @@ void createUtilityCenter(IORXLogFile* log, IORXPluginServices* services, IORXCoo
 IGeodbUtilityCenter* utilityCenterInstance();
 // The session object, or 901800 (logged on the given log file) when there
 // is none.
-uint32_t getUtilityService(IORXLogFile* log, IORXSession*& session);
+[[nodiscard]] uint32_t getUtilityService(IORXLogFile* log, IORXSession*& session);
 // The process-wide reference count (for tests).
 int32_t utilityCenterReferenceCount();

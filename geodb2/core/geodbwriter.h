@@ -37,25 +37,25 @@ public:
     GeodbWriter(std::string formatTypeName, std::string keyword);
     ~GeodbWriter() override;
 
-    uint32_t open(const char* datasetName) override;
-    uint32_t abort() override;
-    uint32_t close() override;
-    uint32_t getVersion() override { return 21; }
-    uint32_t write(IORXFeature& feature) override;
-    uint32_t operation7() override { return 0; }
-    uint32_t startTransaction() override;
-    uint32_t commitTransaction() override;
-    uint32_t rollbackTransaction() override;
-    uint32_t addDefinitionLine(IORXStringArray& line) override;
+    [[nodiscard]] uint32_t open(const char* datasetName) override;
+    [[nodiscard]] uint32_t abort() override;
+    [[nodiscard]] uint32_t close() override;
+    [[nodiscard]] uint32_t getVersion() override { return 21; }
+    [[nodiscard]] uint32_t write(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t operation7() override { return 0; }
+    [[nodiscard]] uint32_t startTransaction() override;
+    [[nodiscard]] uint32_t commitTransaction() override;
+    [[nodiscard]] uint32_t rollbackTransaction() override;
+    [[nodiscard]] uint32_t addDefinitionLine(IORXStringArray& line) override;
 
     const wyn::ex::UString& displayName() const { return displayName_; }
     GeodbWorkspace* workspace() const noexcept { return workspace_; }
     GeodbWriterSettings* settings() const noexcept { return settings_.get(); }
     bool rollsBack() const noexcept { return rollBack_; }
-    uint32_t failedFeatureCount() const noexcept { return static_cast<uint32_t>(failedFeatureCount_); }
+    [[nodiscard]] uint32_t failedFeatureCount() const noexcept { return static_cast<uint32_t>(failedFeatureCount_); }
 
-    uint32_t finishWriting();
-    uint32_t endPipeline(IORXPipeline*& pipeline);
+    [[nodiscard]] uint32_t finishWriting();
+    [[nodiscard]] uint32_t endPipeline(IORXPipeline*& pipeline);
     void computeSpatialDomain();
     // The running extent of the features held for sorting.
     struct Extent {
@@ -69,37 +69,37 @@ public:
     const Extent& sortedExtent() const noexcept { return extent_; }
 
     // The write roads.
-    uint32_t writeTableFeature(IORXFeature& feature);
-    uint32_t selectWritingCursor(IORXFeature& feature);
-    uint32_t insertFeature(IORXFeature& feature);
-    uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);
-    uint32_t handleFailedFeature(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeTableFeature(IORXFeature& feature);
+    [[nodiscard]] uint32_t selectWritingCursor(IORXFeature& feature);
+    [[nodiscard]] uint32_t insertFeature(IORXFeature& feature);
+    [[nodiscard]] uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);
+    [[nodiscard]] uint32_t handleFailedFeature(IORXFeature& feature);
     // The raster road: the feature type's raster dataset made ready, then
     // the feature stored into it (metadata features as its metadata).
-    uint32_t setupForWritingToRasterDataset(IORXFeature& feature);
-    uint32_t writeRasterFeature(IORXFeature& feature);
-    uint32_t createSorterPipeline();
-    uint32_t createRelationshipPipeline();
-    uint32_t createBadFeaturesPipeline();
-    uint32_t queueForSorting(IORXFeature& feature);
-    static uint32_t writeSortedFeature(IORXFeature* feature, void* writer);
-    static uint32_t writeRelationshipPipelineFeature(IORXFeature* feature, void* writer);
+    [[nodiscard]] uint32_t setupForWritingToRasterDataset(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeRasterFeature(IORXFeature& feature);
+    [[nodiscard]] uint32_t createSorterPipeline();
+    [[nodiscard]] uint32_t createRelationshipPipeline();
+    [[nodiscard]] uint32_t createBadFeaturesPipeline();
+    [[nodiscard]] uint32_t queueForSorting(IORXFeature& feature);
+    [[nodiscard]] static uint32_t writeSortedFeature(IORXFeature* feature, void* writer);
+    [[nodiscard]] static uint32_t writeRelationshipPipelineFeature(IORXFeature* feature, void* writer);
     double defaultAnnotationTextSize(IORXFeature& feature);
 
     // Object IDs of rows written in this run that relationships point at:
     // per table browse name, source ID to stored ID.
-    uint32_t mapOIDSForRelationships(IORXFeature& feature);
-    uint32_t prepareRelationshipClass(IORXFeature& feature);
+    [[nodiscard]] uint32_t mapOIDSForRelationships(IORXFeature& feature);
+    [[nodiscard]] uint32_t prepareRelationshipClass(IORXFeature& feature);
     using OidMap = ORXTValHashDictionary<int64_t, int64_t>;
     const OidMap* oidMapOf(const std::string& table) const;
 
 private:
     WriterDirectiveSource directiveSource() const;
-    uint32_t connect(const char* datasetName);
+    [[nodiscard]] uint32_t connect(const char* datasetName);
     uint32_t reportNoWorkspace();
-    uint32_t noWriteContext(const char* call);
-    uint32_t createSortPipeline(IORXPipeline*& pipeline, const char* name, const char* definition);
-    uint32_t replayPipeline(IORXPipeline*& pipeline, uint32_t (*callback)(IORXFeature*, void*));
+    [[nodiscard]] uint32_t noWriteContext(const char* call);
+    [[nodiscard]] uint32_t createSortPipeline(IORXPipeline*& pipeline, const char* name, const char* definition);
+    [[nodiscard]] uint32_t replayPipeline(IORXPipeline*& pipeline, uint32_t (*callback)(IORXFeature*, void*));
     void logRejectedSummary();
     void logOnce(const std::string& key, uint32_t number, const std::string& p1, const std::string& p2 = {});
 

@@ -24,8 +24,8 @@ public:
     bool log(uint32_t number, int32_t severity);
 
     // How many times the number has been admitted so far.
-    uint32_t count(uint32_t number) const;
-    uint32_t limit() const noexcept { return limit_; }
+    [[nodiscard]] uint32_t count(uint32_t number) const;
+    [[nodiscard]] uint32_t limit() const noexcept { return limit_; }
     IORXLogFile* logFile() const noexcept { return log_; }
 
 private:

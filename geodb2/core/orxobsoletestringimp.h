@@ -26,7 +26,7 @@ public:
     char* data() override { return text_.data(); }
     void assignN(const char* text, int32_t length) override;
     const char* data() const override { return text_.c_str(); }
-    uint32_t length() const override { return static_cast<uint32_t>(text_.size()); }
+    [[nodiscard]] uint32_t length() const override { return static_cast<uint32_t>(text_.size()); }
     void toEncoding27() override;
     void fromEncoding27() override;
     void toEncoding0() override;
@@ -54,24 +54,24 @@ public:
     void appendString(const IORXString& text) override;
     void append(const char* text) override;
     const char* getElementText(uint32_t index) const override { return elements_[index].data(); }
-    uint32_t getElement(uint32_t index, IORXString& out) const override;
-    uint32_t setElement(uint32_t index, const IORXString& text) override;
-    uint32_t count() const override { return static_cast<uint32_t>(elements_.size()); }
+    [[nodiscard]] uint32_t getElement(uint32_t index, IORXString& out) const override;
+    [[nodiscard]] uint32_t setElement(uint32_t index, const IORXString& text) override;
+    [[nodiscard]] uint32_t count() const override { return static_cast<uint32_t>(elements_.size()); }
     void clear() override { elements_.clear(); }
     bool containsString(const IORXString& text) const override;
     bool find(const char* text) const override;
     void appendSplit(const char* text, const char* separator) override;
     void appendSplitText(const char* text, const char* delimiters) override;
-    uint32_t removeAllString(const IORXString& text) override;
-    uint32_t removeAll(const char* text) override;
+    [[nodiscard]] uint32_t removeAllString(const IORXString& text) override;
+    [[nodiscard]] uint32_t removeAll(const char* text) override;
     IORXString* element(uint32_t index) override { return &elements_[index]; }
     ~ORXObsoleteStringArrayImp() override = default;
     void reserve(uint32_t count) override { elements_.reserve(count); }
     bool containsStringIgnoreCase(const IORXString& text) const override;
-    uint32_t indexOfString(const IORXString& text) const override;
-    uint32_t indexOf(const std::string& text) const override;
-    uint32_t indexOfStringIgnoreCase(const IORXString& text) const override;
-    uint32_t indexOfIgnoreCase(const std::string& text) const override;
+    [[nodiscard]] uint32_t indexOfString(const IORXString& text) const override;
+    [[nodiscard]] uint32_t indexOf(const std::string& text) const override;
+    [[nodiscard]] uint32_t indexOfStringIgnoreCase(const IORXString& text) const override;
+    [[nodiscard]] uint32_t indexOfIgnoreCase(const std::string& text) const override;
 
     void append(std::string_view text) { elements_.emplace_back(text); }
     const ORXObsoleteStringImp& operator[](uint32_t index) const { return elements_[index]; }
@@ -80,9 +80,9 @@ public:
     auto end() const noexcept { return elements_.end(); }
 
 private:
-    uint32_t indexOfBytes(std::string_view text) const;
-    uint32_t indexOfBytesIgnoreCase(std::string_view text) const;
-    uint32_t removeAllBytes(std::string_view text);
+    [[nodiscard]] uint32_t indexOfBytes(std::string_view text) const;
+    [[nodiscard]] uint32_t indexOfBytesIgnoreCase(std::string_view text) const;
+    [[nodiscard]] uint32_t removeAllBytes(std::string_view text);
 
     std::vector<ORXObsoleteStringImp> elements_;
 };

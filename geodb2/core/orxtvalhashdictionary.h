@@ -11,7 +11,7 @@
 
 // The first slot count of the fixed table that is not below n (5 for 0);
 // requests above the table give its last entry.
-uint32_t nextHashPrime(uint64_t n);
+[[nodiscard]] uint32_t nextHashPrime(uint64_t n);
 
 // 64-bit FNV-1a of the bytes.
 uint64_t fnv1a64(std::string_view bytes);
@@ -159,13 +159,13 @@ public:
                 f(s.key, s.value);
     }
 
-    uint32_t slotCount() const noexcept { return static_cast<uint32_t>(slots_.size()); }
+    [[nodiscard]] uint32_t slotCount() const noexcept { return static_cast<uint32_t>(slots_.size()); }
     const Slot& slot(uint32_t index) const { return slots_[index]; }
-    uint32_t size() const noexcept { return used_; }
+    [[nodiscard]] uint32_t size() const noexcept { return used_; }
     bool empty() const noexcept { return used_ == 0; }
-    uint32_t usedCount() const noexcept { return used_; }
-    uint32_t deletedCount() const noexcept { return deleted_; }
-    uint32_t threshold() const noexcept { return threshold_; }
+    [[nodiscard]] uint32_t usedCount() const noexcept { return used_; }
+    [[nodiscard]] uint32_t deletedCount() const noexcept { return deleted_; }
+    [[nodiscard]] uint32_t threshold() const noexcept { return threshold_; }
     static constexpr float maximumLoad() noexcept { return 0.7f; }
 
     // Step 1 to 6 of the probe start, in wrapping 64-bit arithmetic.
@@ -179,12 +179,12 @@ public:
 
 private:
     // floor(n x 0.7), multiplied in single precision as the host does.
-    static uint32_t thresholdFor(uint32_t n) noexcept
+    [[nodiscard]] static uint32_t thresholdFor(uint32_t n) noexcept
     {
         return static_cast<uint32_t>(static_cast<float>(n) * maximumLoad());
     }
 
-    uint32_t probeStart(const Key& key) const { return static_cast<uint32_t>(mixHash(hash_(key)) % slotCount()); }
+    [[nodiscard]] uint32_t probeStart(const Key& key) const { return static_cast<uint32_t>(mixHash(hash_(key)) % slotCount()); }
 
     void growOrClean()
     {

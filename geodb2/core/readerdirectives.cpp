@@ -121,7 +121,7 @@ struct DirectiveReader {
         }
         ORXObsoleteStringArrayImp words;
         if (source.fetchList("_WHERE", words)) {
-            joinWhereWords(words, options.whereClause);
+            (void)joinWhereWords(words, options.whereClause);  // cannot fail: the words are texts
             logNumberedMessage(source.log, kORXInform, kWhereClauseRead, options.whereClause.stdString());
         }
         return 0;

@@ -56,16 +56,16 @@ void splitIntoWords(IORXStringArray& list);
 // Builds the search feature from x1 y1 x2 y2 ... texts: a point for one
 // pair, a polygon for four or more pairs whose first and last are equal,
 // otherwise a line.  0 on success; 1 after 901710 or 901711.
-uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session, const IORXStringArray& numbers,
+[[nodiscard]] uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session, const IORXStringArray& numbers,
                             ReaderSearchSettings& search);
 // Both compare the upper-cased value; empty selects the default.  0 on
 // success; 1 after 901712 or 901717.
-uint32_t parseSearchMethod(IORXLogFile* log, std::string value, ReaderSearchSettings& search);
-uint32_t parseSearchOrder(IORXLogFile* log, std::string value, ReaderSearchSettings& search);
+[[nodiscard]] uint32_t parseSearchMethod(IORXLogFile* log, std::string value, ReaderSearchSettings& search);
+[[nodiscard]] uint32_t parseSearchOrder(IORXLogFile* log, std::string value, ReaderSearchSettings& search);
 // Checks the relation text of a user-defined relation (nine of T, F and *,
 // any case) and stores it upper-cased.  0 on success; 1 after 901714,
 // 901715 or 901716.
-uint32_t parseSearchRelationship(IORXLogFile* log, ReaderSearchSettings& search);
+[[nodiscard]] uint32_t parseSearchRelationship(IORXLogFile* log, ReaderSearchSettings& search);
 
 // Byte-wise upper-casing with the C run time.
 std::string& upperCaseCopy(std::string& out, const char* text);

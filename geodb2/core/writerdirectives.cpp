@@ -58,7 +58,7 @@ uint32_t WriterDirectiveSource::fetchWriterDirective(const std::string& suffix, 
 std::string WriterDirectiveSource::fetchWriterDirective(const std::string& suffix) const
 {
     ORXObsoleteStringImp value;
-    fetchWriterDirective(suffix, value);
+    (void)fetchWriterDirective(suffix, value);  // an absent directive is the empty text
     return value.str();
 }
 

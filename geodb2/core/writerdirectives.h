@@ -25,7 +25,7 @@ struct WriterDirectiveSource {
     wyn::ex::UString displayName;
 
     // Always 1: an absent directive gives the empty text, like an empty one.
-    uint32_t fetchWriterDirective(const std::string& suffix, IORXString& value) const;
+    [[nodiscard]] uint32_t fetchWriterDirective(const std::string& suffix, IORXString& value) const;
     std::string fetchWriterDirective(const std::string& suffix) const;
     // The mapping file's own yes/no rule.
     bool fetchYesNo(const std::string& suffix) const;
@@ -47,8 +47,8 @@ struct WriterDirectiveValues {
 void fetchPersistentConnection(const WriterDirectiveSource& source, GeodbWriterSettings& settings);
 // 0, or 1 after the first failure (its message logged); the values read
 // before it stay.
-uint32_t fetchWriterDirectives(const WriterDirectiveSource& source, WriterDirectiveValues& values,
+[[nodiscard]] uint32_t fetchWriterDirectives(const WriterDirectiveSource& source, WriterDirectiveValues& values,
                                GeodbWriterSettings& settings);
 // The failed-feature policy alone: 0, or the number of the error logged.
-uint32_t fetchFailedFeatureDirectives(const WriterDirectiveSource& source, WriterDirectiveValues& values,
+[[nodiscard]] uint32_t fetchFailedFeatureDirectives(const WriterDirectiveSource& source, WriterDirectiveValues& values,
                                       GeodbWriterSettings& settings);

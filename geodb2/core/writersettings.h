@@ -66,7 +66,7 @@ public:
     // The operation that applies to the feature's type; a type without a
     // record of its own takes (and from then on keeps) a copy of the record
     // of the type its "orx_template_feature_type" names.
-    uint32_t featureOperationFor(const IORXFeature& feature);
+    [[nodiscard]] uint32_t featureOperationFor(const IORXFeature& feature);
     // The where-builder clause, as text in the host's escaped form; true
     // when it is not empty.
     bool whereBuilderClause(const char* featureType, wyn::ex::UString& clause) const;

@@ -15,16 +15,16 @@ public:
     GeodbCodedValueDomain(IORXLogFile* log, wyn::ex::UString definitionText);
     ~GeodbCodedValueDomain() override;
 
-    uint32_t lookupDescription(const wyn::ex::UString& code, wyn::ex::UString& description) override;
+    [[nodiscard]] uint32_t lookupDescription(const wyn::ex::UString& code, wyn::ex::UString& description) override;
     bool isRangeDomain() override { return false; }
     bool isReferenceOnly() override { return items_.count() < 3; }
     void getHostTypeText(wyn::ex::UString& text) override;
 
-    uint32_t attach(com::Ptr<IDomain> domain) override;
-    uint32_t parseDefinition(com::Ptr<IWorkspaceDomains> target) override;
-    uint32_t buildDefinition(wyn::ex::UString& scratch) override;
-    uint32_t reportInvalidDefinition() override;
-    uint32_t createEsriDomain() override;
+    [[nodiscard]] uint32_t attach(com::Ptr<IDomain> domain) override;
+    [[nodiscard]] uint32_t parseDefinition(com::Ptr<IWorkspaceDomains> target) override;
+    [[nodiscard]] uint32_t buildDefinition(wyn::ex::UString& scratch) override;
+    [[nodiscard]] uint32_t reportInvalidDefinition() override;
+    [[nodiscard]] uint32_t createEsriDomain() override;
     void logDescription() override;
 
     bool isNotCode(const wyn::ex::UString& text);
@@ -38,7 +38,7 @@ public:
     static bool textToInt64(const std::string& text, int64_t& value);
 
 private:
-    uint32_t codeVariant(const wyn::ex::UString& code, int32_t fieldType, com::Variant& value);
+    [[nodiscard]] uint32_t codeVariant(const wyn::ex::UString& code, int32_t fieldType, com::Variant& value);
 
     com::Ptr<ICodedValueDomain> codedDomain_;
     // First entry wins in both maps.

@@ -15,14 +15,14 @@ class GeodbNullContext : public IGeodbContext {
 public:
     GeodbNullContext(IORXLogFile* log, GeodbContextWorkspace* workspace) : log_(log), workspace_(workspace) {}
 
-    uint32_t announce() override { return 0; }
-    uint32_t beforeFeature(uint32_t& writeIt) override;
-    uint32_t endTransactionAtBoundary() override { return 0; }
-    uint32_t finish(uint32_t commit) override;
-    uint32_t startTransaction() override;
-    uint32_t commitTransaction() override { return 0; }
-    uint32_t rollbackTransaction() override { return 0; }
-    uint32_t isEditSession() override { return 0; }
+    [[nodiscard]] uint32_t announce() override { return 0; }
+    [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;
+    [[nodiscard]] uint32_t endTransactionAtBoundary() override { return 0; }
+    [[nodiscard]] uint32_t finish(uint32_t commit) override;
+    [[nodiscard]] uint32_t startTransaction() override;
+    [[nodiscard]] uint32_t commitTransaction() override { return 0; }
+    [[nodiscard]] uint32_t rollbackTransaction() override { return 0; }
+    [[nodiscard]] uint32_t isEditSession() override { return 0; }
 
 private:
     IORXLogFile* log_;
@@ -37,20 +37,20 @@ public:
     {
     }
 
-    uint32_t announce() override { return begin(); }
-    uint32_t beforeFeature(uint32_t& writeIt) override;
-    uint32_t endTransactionAtBoundary() override { return 0; }
-    uint32_t finish(uint32_t commit) override;
-    uint32_t startTransaction() override;
-    uint32_t commitTransaction() override { return 0; }
-    uint32_t rollbackTransaction() override { return 0; }
-    uint32_t isEditSession() override { return 1; }
+    [[nodiscard]] uint32_t announce() override { return begin(); }
+    [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;
+    [[nodiscard]] uint32_t endTransactionAtBoundary() override { return 0; }
+    [[nodiscard]] uint32_t finish(uint32_t commit) override;
+    [[nodiscard]] uint32_t startTransaction() override;
+    [[nodiscard]] uint32_t commitTransaction() override { return 0; }
+    [[nodiscard]] uint32_t rollbackTransaction() override { return 0; }
+    [[nodiscard]] uint32_t isEditSession() override { return 1; }
 
     // Starts editing and an edit operation (also used when a child version
     // is posted).
-    uint32_t begin();
+    [[nodiscard]] uint32_t begin();
 
-    uint32_t featureCount() const noexcept { return featureCount_; }
+    [[nodiscard]] uint32_t featureCount() const noexcept { return featureCount_; }
 
 private:
     IORXLogFile* log_;
@@ -65,18 +65,18 @@ public:
     GeodbTransactionContext(IORXLogFile* log, GeodbContextWorkspace* workspace, uint32_t startTransactionNumber,
                             uint32_t interval);
 
-    uint32_t announce() override;
-    uint32_t beforeFeature(uint32_t& writeIt) override;
-    uint32_t endTransactionAtBoundary() override;
-    uint32_t finish(uint32_t commit) override;
-    uint32_t startTransaction() override;
-    uint32_t commitTransaction() override;
-    uint32_t rollbackTransaction() override;
-    uint32_t isEditSession() override { return 0; }
+    [[nodiscard]] uint32_t announce() override;
+    [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;
+    [[nodiscard]] uint32_t endTransactionAtBoundary() override;
+    [[nodiscard]] uint32_t finish(uint32_t commit) override;
+    [[nodiscard]] uint32_t startTransaction() override;
+    [[nodiscard]] uint32_t commitTransaction() override;
+    [[nodiscard]] uint32_t rollbackTransaction() override;
+    [[nodiscard]] uint32_t isEditSession() override { return 0; }
 
-    uint32_t transactionNumber() const noexcept { return transactionNumber_; }
-    uint32_t featuresInTransaction() const noexcept { return featuresInTransaction_; }
-    uint32_t transactionOpen() const noexcept { return transactionOpen_; }
+    [[nodiscard]] uint32_t transactionNumber() const noexcept { return transactionNumber_; }
+    [[nodiscard]] uint32_t featuresInTransaction() const noexcept { return featuresInTransaction_; }
+    [[nodiscard]] uint32_t transactionOpen() const noexcept { return transactionOpen_; }
     const wyn::ex::UString& productWord() const noexcept { return productWord_; }
 
 private:

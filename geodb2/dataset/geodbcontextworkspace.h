@@ -10,19 +10,19 @@
 class GeodbContextWorkspace {
 public:
     virtual ~GeodbContextWorkspace() = default;
-    virtual uint32_t startEditing() = 0;
-    virtual uint32_t startEditOperation() = 0;
+    [[nodiscard]] virtual uint32_t startEditing() = 0;
+    [[nodiscard]] virtual uint32_t startEditOperation() = 0;
     // Saves the open edit operation.
-    virtual uint32_t stopEditOperation() = 0;
-    virtual uint32_t abortEditOperation() = 0;
+    [[nodiscard]] virtual uint32_t stopEditOperation() = 0;
+    [[nodiscard]] virtual uint32_t abortEditOperation() = 0;
     // Saves the edit session (save 1) or discards it (0).
-    virtual uint32_t stopEditing(uint32_t save) = 0;
+    [[nodiscard]] virtual uint32_t stopEditing(uint32_t save) = 0;
     virtual bool isBeingEdited() = 0;
-    virtual uint32_t startTransaction(uint32_t number) = 0;
-    virtual uint32_t commitTransaction(uint32_t number) = 0;
-    virtual uint32_t rollbackTransaction(uint32_t number) = 0;
-    virtual uint32_t flushWritingCursors() = 0;
-    virtual uint32_t flushPendingUpdates() = 0;
+    [[nodiscard]] virtual uint32_t startTransaction(uint32_t number) = 0;
+    [[nodiscard]] virtual uint32_t commitTransaction(uint32_t number) = 0;
+    [[nodiscard]] virtual uint32_t rollbackTransaction(uint32_t number) = 0;
+    [[nodiscard]] virtual uint32_t flushWritingCursors() = 0;
+    [[nodiscard]] virtual uint32_t flushPendingUpdates() = 0;
     // The format type name the workspace was opened for (narrow text).
     virtual std::string contextFormatTypeName() const = 0;
 };

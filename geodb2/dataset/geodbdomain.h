@@ -31,17 +31,17 @@ public:
     GeodbDomain(IORXLogFile* log, wyn::ex::UString definitionText);
     ~GeodbDomain() override;
 
-    uint32_t getDefinitionText(wyn::ex::UString& text) override;
+    [[nodiscard]] uint32_t getDefinitionText(wyn::ex::UString& text) override;
     const wyn::ex::UString& getName() override { return name_; }
-    uint32_t getFieldType(wyn::ex::UString& text) override;
-    uint32_t matchesDefinition(const wyn::ex::UString& otherDefinition, bool& same) override;
-    uint32_t addToWorkspace() override;
+    [[nodiscard]] uint32_t getFieldType(wyn::ex::UString& text) override;
+    [[nodiscard]] uint32_t matchesDefinition(const wyn::ex::UString& otherDefinition, bool& same) override;
+    [[nodiscard]] uint32_t addToWorkspace() override;
 
-    virtual uint32_t attach(com::Ptr<IDomain> domain);
-    virtual uint32_t parseDefinition(com::Ptr<IWorkspaceDomains> target);
-    virtual uint32_t buildDefinition(wyn::ex::UString& scratch) = 0;
-    virtual uint32_t reportInvalidDefinition() = 0;
-    virtual uint32_t createEsriDomain() = 0;
+    [[nodiscard]] virtual uint32_t attach(com::Ptr<IDomain> domain);
+    [[nodiscard]] virtual uint32_t parseDefinition(com::Ptr<IWorkspaceDomains> target);
+    [[nodiscard]] virtual uint32_t buildDefinition(wyn::ex::UString& scratch) = 0;
+    [[nodiscard]] virtual uint32_t reportInvalidDefinition() = 0;
+    [[nodiscard]] virtual uint32_t createEsriDomain() = 0;
     virtual void logDescription() = 0;
 
     void setDefinitionText(const wyn::ex::UString& kindWord, const wyn::ex::UString& arguments);
@@ -61,7 +61,7 @@ protected:
     void createAndName(REFCLSID clsid, com::Ptr<Kind>& kind);
     // Shared last step: the field type from item 1; 901941 when it is no
     // host attribute type.
-    uint32_t putFieldType(int32_t& fieldType);
+    [[nodiscard]] uint32_t putFieldType(int32_t& fieldType);
     // Joins narrow items with the quoting rule into the definition text.
     void setDefinitionFromItems(const wyn::ex::UString& kindWord, const std::vector<std::string>& narrowItems);
 

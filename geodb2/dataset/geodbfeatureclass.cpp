@@ -161,7 +161,7 @@ uint32_t GeodbFeatureClass::setupSpatialReference()
     } else {
         featureDataset_ = nullptr;
         featureClass_->get_FeatureDataset(&featureDataset_);
-        readFeatureDatasetSpatialReference();
+        (void)readFeatureDatasetSpatialReference();  // warned; reading goes on without one
     }
     geodbSpatialReference_ = std::make_unique<GeodbSpatialReference>();
     return applySpatialReference() ? 1 : 0;

@@ -25,29 +25,29 @@ public:
                       std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings);
     ~GeodbFeatureClass() override;
 
-    uint32_t open(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override;
-    uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
-    uint32_t create() override;
-    uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
-    uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
-    uint32_t isFeatureClass() override { return 1; }
-    uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready) override;
-    uint32_t addSystemFields() override;
-    uint32_t afterCreate() override;
-    uint32_t prepareForWriting() override;
+    [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t create() override;
+    [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
+    [[nodiscard]] uint32_t isFeatureClass() override { return 1; }
+    [[nodiscard]] uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t addSystemFields() override;
+    [[nodiscard]] uint32_t afterCreate() override;
+    [[nodiscard]] uint32_t prepareForWriting() override;
 
-    virtual uint32_t applySpatialReference();                                        // 37
-    virtual uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported);  // 38
-    virtual uint32_t setupSpatialReference();                                        // 39
-    virtual uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported);  // 40
+    [[nodiscard]] virtual uint32_t applySpatialReference();                                        // 37
+    [[nodiscard]] virtual uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported);  // 38
+    [[nodiscard]] virtual uint32_t setupSpatialReference();                                        // 39
+    [[nodiscard]] virtual uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported);  // 40
 
-    uint32_t readShapeFieldName();
-    uint32_t readGeometryDef();
-    uint32_t readFeatureDatasetSpatialReference();
-    uint32_t addExtentMetadata(IORXFeature& feature);
+    [[nodiscard]] uint32_t readShapeFieldName();
+    [[nodiscard]] uint32_t readGeometryDef();
+    [[nodiscard]] uint32_t readFeatureDatasetSpatialReference();
+    [[nodiscard]] uint32_t addExtentMetadata(IORXFeature& feature);
 
     com::Ptr<IFeatureClass> featureClass() const;
     com::Ptr<IGeometryDef> geometryDef() const;

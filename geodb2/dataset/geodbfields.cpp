@@ -216,18 +216,16 @@ void GeodbFields::buildAnnotationColumns()
     }
 }
 
-uint32_t GeodbFields::setFields(com::Ptr<IFields> fields, com::Ptr<ISubtypes> subtypes)
+void GeodbFields::setFields(com::Ptr<IFields> fields, com::Ptr<ISubtypes> subtypes)
 {
     fields_ = fields;
     subtypes_ = subtypes;
-    return 0;
 }
 
-uint32_t GeodbFields::attachRowBuffer(com::Ptr<IFields> fields, com::Ptr<IRowBuffer> buffer)
+void GeodbFields::attachRowBuffer(com::Ptr<IFields> fields, com::Ptr<IRowBuffer> buffer)
 {
     fields_ = fields;
     row_ = buffer;
-    return 0;
 }
 
 bool GeodbFields::hasSubtypes() const
@@ -239,7 +237,7 @@ bool GeodbFields::hasSubtypes() const
     return has != VARIANT_FALSE;
 }
 
-uint32_t GeodbFields::attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes)
+void GeodbFields::attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes)
 {
     row_ = row;
     com::Ptr<IFields> fields;
@@ -248,7 +246,7 @@ uint32_t GeodbFields::attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes
     subtypes_ = subtypes;
     currentSubtypeCode_ = 0;
     if (!hasSubtypes())
-        return 0;
+        return;
     com::Bstr name;
     subtypes_->get_SubtypeFieldName(name.out());
     LONG index = -1;
@@ -258,7 +256,6 @@ uint32_t GeodbFields::attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes
     int32_t code = 0;
     if (variantIsSubtypeCode(value, code))
         currentSubtypeCode_ = code;
-    return 0;
 }
 
 void GeodbFields::listFieldNames(std::vector<wyn::ex::UString>& names)
@@ -275,45 +272,45 @@ void GeodbFields::listFieldNames(std::vector<wyn::ex::UString>& names)
     }
 }
 
-uint32_t GeodbFields::findFieldDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
+bool GeodbFields::findFieldDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
                                       IORXFeature& feature, com::Ptr<IDomain>& domain)
 {
     domain = nullptr;
     HRESULT hr = field->get_Domain(&domain);
     if (hr == S_OK)
-        return 1;
+        return true;
     if (hr == S_FALSE) {
         domain = nullptr;
         if (!hasSubtypes())
-            return 0;
+            return false;
         com::Bstr name;
         field->get_Name(name.out());
         hr = subtypes_->get_Domain(currentSubtypeCode_, name.get(), &domain);
         if (hr == S_OK)
-            return 1;
+            return true;
         if (hr == S_FALSE) {
             domain = nullptr;
-            return 0;
+            return false;
         }
     }
     domain = nullptr;
     const std::string featureType = feature.getFeatureType();
     logNumberedMessageOnce(reportedWarnings, onceKey(featureType, kDomainQueryFailed), log_, kORXWarning,
                            kDomainQueryFailed, featureType, int64ToString(hr), getComErrorText(field, IField::iid));
-    return 0;
+    return false;
 }
 
-uint32_t GeodbFields::findCodedValueDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
+bool GeodbFields::findCodedValueDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
                                            IORXFeature& feature, com::Ptr<IDomain>& domain)
 {
     if (!findFieldDomain(field, reportedWarnings, feature, domain))
-        return 0;
+        return false;
     esriDomainType type = esriDTRange;
     domain->get_Type(&type);
     if (type == esriDTCodedValue)
-        return 1;
+        return true;
     domain = nullptr;
-    return 0;
+    return false;
 }
 
 uint32_t GeodbFields::declareSchemaAttributes(IORXFeature& schema)

@@ -61,34 +61,35 @@ public:
                 com::Ptr<IUnknown> classObject);
     ~GeodbFields() override;
 
-    uint32_t declareSchemaAttributes(IORXFeature& schema) override;
-    uint32_t readRowValues(IORXFeature& feature) override;
-    uint32_t writeRowValues(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t declareSchemaAttributes(IORXFeature& schema) override;
+    [[nodiscard]] uint32_t readRowValues(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t writeRowValues(IORXFeature& feature) override;
 
-    uint32_t setFields(com::Ptr<IFields> fields, com::Ptr<ISubtypes> subtypes);
-    uint32_t attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes);
-    uint32_t attachRowBuffer(com::Ptr<IFields> fields, com::Ptr<IRowBuffer> buffer);
+    void setFields(com::Ptr<IFields> fields, com::Ptr<ISubtypes> subtypes);
+    void attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes);
+    void attachRowBuffer(com::Ptr<IFields> fields, com::Ptr<IRowBuffer> buffer);
     void listFieldNames(std::vector<wyn::ex::UString>& names);
     // The fields of the field list read into features of the type, in order.
     void planFields(const std::string& featureType, std::vector<GeodbFieldPlan>& plan);
     // Reads the planned fields of a row of the field list; its subtype code
     // chooses the subtype domains.
-    uint32_t readPlannedValues(IORXFeature& feature, com::Ptr<IRowBuffer> row, int32_t subtypeCode,
+    [[nodiscard]] uint32_t readPlannedValues(IORXFeature& feature, com::Ptr<IRowBuffer> row, int32_t subtypeCode,
                                const std::vector<GeodbFieldPlan>& plan);
-    // 1 with the field's domain (its own, else its subtype's), else 0.
-    uint32_t findFieldDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
+    // The field's domain (its own, else its subtype's); false without one.
+    [[nodiscard]] bool findFieldDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
                              IORXFeature& feature, com::Ptr<IDomain>& domain);
-    uint32_t findCodedValueDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
+    // The field's domain when it is a coded-value domain; false otherwise.
+    [[nodiscard]] bool findCodedValueDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
                                   IORXFeature& feature, com::Ptr<IDomain>& domain);
-    uint32_t declareDomainAttribute(IORXFeature& schema, const std::string& name, com::Ptr<IDomain> domain);
-    uint32_t resolveCodedValue(IORXFeature& feature, const std::string& name, com::Ptr<IDomain> domain);
+    [[nodiscard]] uint32_t declareDomainAttribute(IORXFeature& schema, const std::string& name, com::Ptr<IDomain> domain);
+    [[nodiscard]] uint32_t resolveCodedValue(IORXFeature& feature, const std::string& name, com::Ptr<IDomain> domain);
 
     int32_t currentSubtypeCode() const { return currentSubtypeCode_; }
     const ORXTValHashDictionary<std::string, std::string>& annotationColumns() const { return annotationColumns_; }
 
 private:
     bool hasSubtypes() const;
-    uint32_t readPlannedValues(IORXFeature& feature, const std::vector<GeodbFieldPlan>& plan);
+    [[nodiscard]] uint32_t readPlannedValues(IORXFeature& feature, const std::vector<GeodbFieldPlan>& plan);
     void readValue(IORXFeature& feature, const GeodbFieldPlan& field, const VARIANT& value);
     void readText(IORXFeature& feature, const std::string& name, bool withoutBraces, BSTR text);
     void readBlob(IORXFeature& feature, const std::string& name, const VARIANT& value);

@@ -36,34 +36,34 @@ public:
     GeodbNonSpatialFeature(IORXLogFile* log, const TableDescription& description, GeodbWriterSettings* settings);
     ~GeodbNonSpatialFeature() override;
 
-    uint32_t fetchFeature(IORXFeature& feature) override;
-    uint32_t isDone() override { return done_; }
-    uint32_t writeFeature(IORXFeature& feature) override;
-    uint32_t getOID(int32_t& oid) override;
-    uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t fetchFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t isDone() override { return done_; }
+    [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t getOID(int32_t& oid) override;
+    [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
     bool isRasterFlag() override { return false; }
-    uint32_t setRow(com::Ptr<IRow> row) override;
-    uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
-    uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
-    uint32_t readFeature(IORXFeature& feature) override;
-    uint32_t finishRead() override;
-    uint32_t storeRow() override;
+    [[nodiscard]] uint32_t setRow(com::Ptr<IRow> row) override;
+    [[nodiscard]] uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t finishRead() override;
+    [[nodiscard]] uint32_t storeRow() override;
 
     // The table's read plan, when the cursor has one; not owned.
     void setReadPlan(GeodbReadPlan* plan) { readPlan_ = plan; }
 
-    uint32_t readRow(IORXFeature& feature);
+    [[nodiscard]] uint32_t readRow(IORXFeature& feature);
     void readOID(IORXFeature& feature);
-    uint32_t readRowValues(IORXFeature& feature);
+    [[nodiscard]] uint32_t readRowValues(IORXFeature& feature);
     void readSubtypeName(IORXFeature& feature);
-    uint32_t beginRelationships(IORXFeature& feature);
-    uint32_t nextRelationship();
-    uint32_t readRelatedRow(IORXFeature& feature);
+    [[nodiscard]] uint32_t beginRelationships(IORXFeature& feature);
+    [[nodiscard]] uint32_t nextRelationship();
+    [[nodiscard]] uint32_t readRelatedRow(IORXFeature& feature);
 
 protected:
     // Reads the values of any row of the table into the feature.
-    uint32_t readValuesOf(com::Ptr<IRow> row, IORXFeature& feature);
-    uint32_t notAvailable(const char* operation);
+    [[nodiscard]] uint32_t readValuesOf(com::Ptr<IRow> row, IORXFeature& feature);
+    [[nodiscard]] uint32_t notAvailable(const char* operation);
     std::string classAlias();
 
     IORXLogFile* log_;

@@ -160,7 +160,7 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
     case 1: {
         GeodbPointGeometry writer(log_, static_cast<const TableDescription*>(nullptr));
         geometry = createOrThrow<IGeometry>(CLSID_Point);
-        writer.setSourceGeometry(geometry, esriGeometryPoint);
+        (void)writer.setSourceGeometry(geometry, esriGeometryPoint);  // a new point of the kind it is given
         IORXCoordinateList* list = feature.getCoordinateList(0, 0);
         uint32_t status = 0;
         if (list && list->hasCoordinates())

@@ -36,13 +36,13 @@ public:
 
     // Binds the table and copies its name and auxiliary text into the
     // settings record.
-    uint32_t setTable(IGeodbTable& table);
-    uint32_t setWhereClause(const SuperString& whereClause);
+    [[nodiscard]] uint32_t setTable(IGeodbTable& table);
+    [[nodiscard]] uint32_t setWhereClause(const SuperString& whereClause);
     // The field names to fetch, joined by commas.
-    uint32_t setSubFieldText(const SuperString& subFields);
-    uint32_t setEnvelopeSearch(double minX, double minY, double maxX, double maxY, uint32_t searchOrder,
+    [[nodiscard]] uint32_t setSubFieldText(const SuperString& subFields);
+    [[nodiscard]] uint32_t setEnvelopeSearch(double minX, double minY, double maxX, double maxY, uint32_t searchOrder,
                                uint32_t relation, const IORXString& relationText);
-    uint32_t setFeatureSearch(IORXFeature& feature, uint32_t searchOrder, uint32_t relation,
+    [[nodiscard]] uint32_t setFeatureSearch(IORXFeature& feature, uint32_t searchOrder, uint32_t relation,
                               const IORXString& relationText);
     // Search sources of the proxy interface.  Each offers a search method
     // taking (filter, recycling, out cursor).
@@ -51,8 +51,8 @@ public:
     void setThirdSource(com::Ptr<IUnknown> source);
 
     // Both leave the cursor null when nothing is to be read.
-    uint32_t runSearch(GeodbWorkspace* workspace, IGeodbCursor*& cursor);
-    uint32_t runProxySearch(IGeodbCursor*& cursor);
+    [[nodiscard]] uint32_t runSearch(GeodbWorkspace* workspace, IGeodbCursor*& cursor);
+    [[nodiscard]] uint32_t runProxySearch(IGeodbCursor*& cursor);
 
     // The filter the table's search runs with; null: every row.
     com::Ptr<IQueryFilter> filter() const;
@@ -61,11 +61,11 @@ public:
     com::Ptr<IGeometry> searchGeometry() const;
 
 private:
-    uint32_t applySearchSettings(uint32_t searchOrder, uint32_t relation, const IORXString& relationText);
-    uint32_t buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometry>& geometry);
-    uint32_t buildFilter(IGeodbCursor*& cursor, bool& searchable);
-    uint32_t search(IGeodbCursor*& cursor);
-    uint32_t wrapCursor(com::Ptr<IUnknown> esriCursor, IGeodbCursor*& cursor, uint32_t failure);
+    [[nodiscard]] uint32_t applySearchSettings(uint32_t searchOrder, uint32_t relation, const IORXString& relationText);
+    [[nodiscard]] uint32_t buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometry>& geometry);
+    [[nodiscard]] uint32_t buildFilter(IGeodbCursor*& cursor, bool& searchable);
+    [[nodiscard]] uint32_t search(IGeodbCursor*& cursor);
+    [[nodiscard]] uint32_t wrapCursor(com::Ptr<IUnknown> esriCursor, IGeodbCursor*& cursor, uint32_t failure);
 
     IORXLogFile* log_;
     GeodbReaderSettings* settings_;

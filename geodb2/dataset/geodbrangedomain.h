@@ -11,27 +11,27 @@ public:
     GeodbRangeDomain(IORXLogFile* log, wyn::ex::UString definitionText);
     ~GeodbRangeDomain() override;
 
-    uint32_t lookupDescription(const wyn::ex::UString& code, wyn::ex::UString& description) override;
+    [[nodiscard]] uint32_t lookupDescription(const wyn::ex::UString& code, wyn::ex::UString& description) override;
     bool isRangeDomain() override { return true; }
     bool isReferenceOnly() override { return items_.count() == 1; }
     void getHostTypeText(wyn::ex::UString& text) override;
 
-    uint32_t attach(com::Ptr<IDomain> domain) override;
-    uint32_t parseDefinition(com::Ptr<IWorkspaceDomains> target) override;
-    uint32_t buildDefinition(wyn::ex::UString& scratch) override;
-    uint32_t reportInvalidDefinition() override;
-    uint32_t createEsriDomain() override;
+    [[nodiscard]] uint32_t attach(com::Ptr<IDomain> domain) override;
+    [[nodiscard]] uint32_t parseDefinition(com::Ptr<IWorkspaceDomains> target) override;
+    [[nodiscard]] uint32_t buildDefinition(wyn::ex::UString& scratch) override;
+    [[nodiscard]] uint32_t reportInvalidDefinition() override;
+    [[nodiscard]] uint32_t createEsriDomain() override;
     void logDescription() override;
 
-    uint32_t setIntegerRange();
-    uint32_t setFloatRange();
-    uint32_t setDateRange();
+    [[nodiscard]] uint32_t setIntegerRange();
+    [[nodiscard]] uint32_t setFloatRange();
+    [[nodiscard]] uint32_t setDateRange();
 
     const wyn::ex::UString& minimumText() const noexcept { return minimumText_; }
     const wyn::ex::UString& maximumText() const noexcept { return maximumText_; }
 
 private:
-    uint32_t putBounds(const VARIANT& minimum, const VARIANT& maximum);
+    [[nodiscard]] uint32_t putBounds(const VARIANT& minimum, const VARIANT& maximum);
 
     com::Ptr<IRangeDomain> rangeDomain_;
     wyn::ex::UString minimumText_;

@@ -212,7 +212,7 @@ GeodbReadPlan* GeodbSearchCursor::readPlanFor(com::Ptr<IRow> row)
 uint32_t GeodbSearchCursor::readRow(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
 {
     com::Ptr<IRow> row;
-    fetchRow(row, endOfData);
+    (void)fetchRow(row, endOfData);  // a failed fetch has logged and leaves no row
     if (!row)
         return 0;
     IGeodbFeature* rowFeature = nullptr;

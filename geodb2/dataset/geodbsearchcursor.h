@@ -30,7 +30,7 @@ inline constexpr uint32_t kMaxConsecutiveFailures = 100;
 
 // The reading feature object of the dataset kind; with the fallback flag an
 // unknown kind gets a row feature, without it 901966 and status 1.
-uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t datasetKind,
+[[nodiscard]] uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t datasetKind,
                             GeodbReaderSettings* settings, uint32_t fallback);
 
 class GeodbSearchCursor final : public IGeodbCursor {
@@ -39,20 +39,20 @@ public:
                       GeodbReaderSettings* settings);
     ~GeodbSearchCursor() override;
 
-    uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData) override;
-    uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, int32_t& gotFeature,
+    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData) override;
+    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, int32_t& gotFeature,
                                    int32_t& endOfData) override;
-    uint32_t writeFeature(IORXFeature&) override { return 1; }
-    uint32_t flush() override { return 1; }
-    uint32_t finish() override { return 1; }
-    uint32_t applyPendingChanges() override { return 0; }
+    [[nodiscard]] uint32_t writeFeature(IORXFeature&) override { return 1; }
+    [[nodiscard]] uint32_t flush() override { return 1; }
+    [[nodiscard]] uint32_t finish() override { return 1; }
+    [[nodiscard]] uint32_t applyPendingChanges() override { return 0; }
     // Takes the cursor of a search (ICursor or IFeatureCursor side).
-    virtual uint32_t setTableAndCursor(com::Ptr<IUnknown> cursor);
+    [[nodiscard]] virtual uint32_t setTableAndCursor(com::Ptr<IUnknown> cursor);
 
 private:
-    uint32_t readRow(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData);
-    uint32_t fetchRow(com::Ptr<IRow>& row, int32_t& endOfData);
-    uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
+    [[nodiscard]] uint32_t readRow(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData);
+    [[nodiscard]] uint32_t fetchRow(com::Ptr<IRow>& row, int32_t& endOfData);
+    [[nodiscard]] uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
     void warnOnce(uint32_t number, HRESULT hr);
     GeodbReadPlan* readPlanFor(com::Ptr<IRow> row);

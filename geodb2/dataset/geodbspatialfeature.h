@@ -23,23 +23,23 @@ public:
                         GeodbWriterSettings* settings);
     ~GeodbSpatialFeature() override;
 
-    uint32_t writeFeature(IORXFeature& feature) override;
-    uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
-    uint32_t setRow(com::Ptr<IRow> row) override;
-    uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
-    uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
-    uint32_t readFeature(IORXFeature& feature) override;
-    uint32_t finishRead() override;
+    [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t setRow(com::Ptr<IRow> row) override;
+    [[nodiscard]] uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t finishRead() override;
 
-    virtual uint32_t determineGeometryType();
-    virtual uint32_t createGeometryReader(com::Ptr<IGeometry> shape);
-    virtual uint32_t createCurveGeometryReader(com::Ptr<IGeometry> shape);
-    virtual uint32_t readAttributes(IORXFeature& feature);
-    virtual uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs);
-    virtual uint32_t readGeometryIntoFeature(IORXFeature& feature);
-    virtual uint32_t writeGeometry(IORXGeometry& geometry, const std::string& name);
-    virtual uint32_t writeCurveGeometry(IORXFeature& feature);
-    virtual uint32_t readLinkedAnnotation(IORXFeature& feature);
+    [[nodiscard]] virtual uint32_t determineGeometryType();
+    [[nodiscard]] virtual uint32_t createGeometryReader(com::Ptr<IGeometry> shape);
+    [[nodiscard]] virtual uint32_t createCurveGeometryReader(com::Ptr<IGeometry> shape);
+    [[nodiscard]] virtual uint32_t readAttributes(IORXFeature& feature);
+    [[nodiscard]] virtual uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs);
+    [[nodiscard]] virtual uint32_t readGeometryIntoFeature(IORXFeature& feature);
+    [[nodiscard]] virtual uint32_t writeGeometry(IORXGeometry& geometry, const std::string& name);
+    [[nodiscard]] virtual uint32_t writeCurveGeometry(IORXFeature& feature);
+    [[nodiscard]] virtual uint32_t readLinkedAnnotation(IORXFeature& feature);
 
     // Whether the compound converter reads the shape.
     bool isMultiPart(com::Ptr<IGeometry> shape);
@@ -50,7 +50,7 @@ public:
 protected:
     // The rich form: a host geometry typed by its class, with its
     // parameters and the converter's pairs.
-    uint32_t readRichGeometry(IORXFeature& feature);
+    [[nodiscard]] uint32_t readRichGeometry(IORXFeature& feature);
     // Classic arcs and ellipses become host arcs and ellipses again.
     void rebuildClassicCurve(IORXFeature& feature);
     void rebuildArc(IORXFeature& feature);

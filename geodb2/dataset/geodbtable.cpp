@@ -187,8 +187,7 @@ uint32_t GeodbTable::getSchema(IORXFeature& feature, uint32_t& ready)
     com::Ptr<IFields> fields;
     table_->get_Fields(&fields);
     GeodbFields fieldList(log_, readerSettings_);
-    if (fieldList.setFields(fields, com::Ptr<ISubtypes>(table_)))
-        return 1;
+    fieldList.setFields(fields, com::Ptr<ISubtypes>(table_));
     return fieldList.declareSchemaAttributes(feature) ? 1 : 0;
 }
 
@@ -309,23 +308,23 @@ ORXObsoleteStringImp GeodbTable::getConfigurationKeyword()
     return ORXObsoleteStringImp(keyword);
 }
 
-bool GeodbTable::getFields(com::Ptr<IFields>& fields)
+uint32_t GeodbTable::getFields(com::Ptr<IFields>& fields)
 {
     fields = nullptr;
     if (!table_)
-        return true;
-    return table_->get_Fields(&fields) != S_OK;
+        return 1;
+    return table_->get_Fields(&fields) != S_OK ? 1 : 0;
 }
 
-bool GeodbTable::listFieldNames(std::vector<wyn::ex::UString>& names)
+uint32_t GeodbTable::listFieldNames(std::vector<wyn::ex::UString>& names)
 {
-    GeodbFields fieldList(log_, readerSettings_);
     com::Ptr<IFields> fields;
-    table_->get_Fields(&fields);
-    if (fieldList.setFields(fields, com::Ptr<ISubtypes>(table_)))
-        return true;
+    if (getFields(fields) != 0 || !fields)
+        return 1;
+    GeodbFields fieldList(log_, readerSettings_);
+    fieldList.setFields(fields, com::Ptr<ISubtypes>(table_));
     fieldList.listFieldNames(names);
-    return false;
+    return 0;
 }
 
 uint32_t GeodbTable::resolveFieldNames(std::vector<std::string>& names)

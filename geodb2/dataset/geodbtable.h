@@ -49,62 +49,62 @@ public:
     ~GeodbTable() override;
 
     // IGeodbDataset
-    uint32_t getDatasetFlag() override { return versioned_; }
-    uint32_t open(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t getDatasetFlag() override { return versioned_; }
+    [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override { return shapeFieldName_; }
-    uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
-    uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
     const IORXString& getName() override { return tableName_; }
     int32_t getDatasetKind() override { return datasetKind_; }
-    uint32_t getPrivileges() override;
+    [[nodiscard]] uint32_t getPrivileges() override;
     ORXObsoleteStringImp getOIDFieldName() override;
     bool isOpen() override;
-    uint32_t create() override;
-    uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
-    uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
+    [[nodiscard]] uint32_t create() override;
+    [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
 
     // IGeodbTable
-    uint32_t isFeatureClass() override { return 0; }
+    [[nodiscard]] uint32_t isFeatureClass() override { return 0; }
     bool getTableFlag() override { return !whereClause_.empty(); }
     bool hasSubFieldList() override { return false; }
     const IORXString& getWhereClause() override { return whereClause_; }
     const IORXString& getCoordSysName() override { return coordSysName_; }
-    uint32_t createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor) override;
     const IORXString& getAuxiliaryText() override { return featureDatasetName_; }
     void setTableFlag() override { bufferedInsert_ = 1; }
-    uint32_t createInsertCursor(IGeodbCursor*& cursor) override;
-    uint32_t createUpdateCursor(IGeodbCursor*& cursor) override;
-    uint32_t createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable> otherVersion) override;
+    [[nodiscard]] uint32_t createInsertCursor(IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t createUpdateCursor(IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable> otherVersion) override;
 
     // Slots of the table and the classes built on it.
-    virtual uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready);    // 27
-    virtual uint32_t createFieldList();                                             // 28
-    virtual uint32_t addSystemFields();                                             // 29
-    virtual uint32_t addAttributeFields();                                          // 30
-    virtual uint32_t addField(com::Ptr<IField> field);                              // 31
-    virtual uint32_t addFields(com::Ptr<IFields> fields);                           // 32
-    // True on failure (no table, or the field list could not be had).
-    virtual bool getFields(com::Ptr<IFields>& fields);                              // 33
-    virtual uint32_t afterCreate();                                                 // 34
-    virtual uint32_t prepareForWriting();                                           // 35
+    [[nodiscard]] virtual uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready);    // 27
+    [[nodiscard]] virtual uint32_t createFieldList();                                             // 28
+    [[nodiscard]] virtual uint32_t addSystemFields();                                             // 29
+    [[nodiscard]] virtual uint32_t addAttributeFields();                                          // 30
+    [[nodiscard]] virtual uint32_t addField(com::Ptr<IField> field);                              // 31
+    [[nodiscard]] virtual uint32_t addFields(com::Ptr<IFields> fields);                           // 32
+    // 1 without a table or when the field list could not be had.
+    [[nodiscard]] virtual uint32_t getFields(com::Ptr<IFields>& fields);            // 33
+    [[nodiscard]] virtual uint32_t afterCreate();                                                 // 34
+    [[nodiscard]] virtual uint32_t prepareForWriting();                                           // 35
     virtual ORXObsoleteStringImp getConfigurationKeyword();                          // 36
 
     // Binds a created class object (its table interface may be missing).
     void setTableObject(com::Ptr<IUnknown> classObject);
-    uint32_t checkHasSubtypes();
+    [[nodiscard]] uint32_t checkHasSubtypes();
     // True on failure.
-    bool listFieldNames(std::vector<wyn::ex::UString>& names);
+    [[nodiscard]] uint32_t listFieldNames(std::vector<wyn::ex::UString>& names);
     // The names a reader asks for, as the table knows them; names not found
     // are dropped.
-    uint32_t resolveFieldNames(std::vector<std::string>& names);
-    uint32_t addMetadataValues(IORXFeature& feature);
-    uint32_t countRows(uint32_t& count);
+    [[nodiscard]] uint32_t resolveFieldNames(std::vector<std::string>& names);
+    [[nodiscard]] uint32_t addMetadataValues(IORXFeature& feature);
+    [[nodiscard]] uint32_t countRows(uint32_t& count);
     void readFeatureDatasetName();
 
     const wyn::ex::UString& formatDisplayName() const { return formatDisplayName_; }
-    uint32_t hasSubtypes() const { return hasSubtypes_; }
+    [[nodiscard]] uint32_t hasSubtypes() const { return hasSubtypes_; }
     const std::string& subtypeFieldName() const { return subtypeFieldName_; }
     const IORXString& featureDatasetName() const { return featureDatasetName_; }
     const TableDescription& tableDescription() const { return description_; }
@@ -113,7 +113,7 @@ public:
 protected:
     // Operations not built yet (the writing side, version differences):
     // logs which one and answers 1.
-    uint32_t notAvailable(const char* operation);
+    [[nodiscard]] uint32_t notAvailable(const char* operation);
 
     IORXLogFile* log_;
     wyn::ex::UString formatDisplayName_;

@@ -9,13 +9,13 @@
 class IGeodbContext {
 public:
     virtual ~IGeodbContext() = default;
-    virtual uint32_t announce() = 0;
+    [[nodiscard]] virtual uint32_t announce() = 0;
     // writeIt: 1 when the feature is to be stored, 0 when it is skipped.
-    virtual uint32_t beforeFeature(uint32_t& writeIt) = 0;
-    virtual uint32_t endTransactionAtBoundary() = 0;
-    virtual uint32_t finish(uint32_t commit) = 0;
-    virtual uint32_t startTransaction() = 0;
-    virtual uint32_t commitTransaction() = 0;
-    virtual uint32_t rollbackTransaction() = 0;
-    virtual uint32_t isEditSession() = 0;
+    [[nodiscard]] virtual uint32_t beforeFeature(uint32_t& writeIt) = 0;
+    [[nodiscard]] virtual uint32_t endTransactionAtBoundary() = 0;
+    [[nodiscard]] virtual uint32_t finish(uint32_t commit) = 0;
+    [[nodiscard]] virtual uint32_t startTransaction() = 0;
+    [[nodiscard]] virtual uint32_t commitTransaction() = 0;
+    [[nodiscard]] virtual uint32_t rollbackTransaction() = 0;
+    [[nodiscard]] virtual uint32_t isEditSession() = 0;
 };

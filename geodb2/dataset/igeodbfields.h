@@ -14,7 +14,7 @@ public:
 
     virtual ~IGeodbFields() = default;                           // 0
     // One schema attribute per field that has a host type.
-    virtual uint32_t declareSchemaAttributes(IORXFeature& schema) = 0;  // 1
-    virtual uint32_t readRowValues(IORXFeature& feature) = 0;    // 2
-    virtual uint32_t writeRowValues(IORXFeature& feature) = 0;   // 3
+    [[nodiscard]] virtual uint32_t declareSchemaAttributes(IORXFeature& schema) = 0;  // 1
+    [[nodiscard]] virtual uint32_t readRowValues(IORXFeature& feature) = 0;    // 2
+    [[nodiscard]] virtual uint32_t writeRowValues(IORXFeature& feature) = 0;   // 3
 };

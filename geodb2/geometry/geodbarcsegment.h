@@ -33,23 +33,23 @@ public:
 
     // The arc of a feature whose coordinate list holds its centre at
     // `index`; the measures are not used.
-    uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
+    [[nodiscard]] uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
                           const double* measures) override;
-    virtual uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
+    [[nodiscard]] virtual uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
                                         com::Ptr<IPoint> from, com::Ptr<IPoint> to) = 0;
-    virtual uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) = 0;
-    virtual uint32_t validateParameters();
+    [[nodiscard]] virtual uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) = 0;
+    [[nodiscard]] virtual uint32_t validateParameters();
 
-    uint32_t writeHostArc(const IORXArc& arc);
-    uint32_t buildSegmentFromHostArc(const IORXArc& arc, com::Ptr<ISegment>& out);
+    [[nodiscard]] uint32_t writeHostArc(const IORXArc& arc);
+    [[nodiscard]] uint32_t buildSegmentFromHostArc(const IORXArc& arc, com::Ptr<ISegment>& out);
 
     // Degrees from here on.  The flags are the engine's VARIANT_BOOLs.
-    uint32_t makeHostArc(double cx, double cy, double cz, double primary, double secondary, double start,
+    [[nodiscard]] uint32_t makeHostArc(double cx, double cy, double cz, double primary, double secondary, double start,
                          double sweep, double rotation, com::Ptr<ICurve> arc, IORXArc*& out,
                          VARIANT_BOOL closed, VARIANT_BOOL counterClockwise);
     // Hands a new host arc (or other part) to the caller's curve.
-    uint32_t joinCurves(IORXCurve*& part, IORXCurve*& curve);
-    uint32_t strokeArcIntoFeature(double cx, double cy, double cz, double primary, double secondary,
+    [[nodiscard]] uint32_t joinCurves(IORXCurve*& part, IORXCurve*& curve);
+    [[nodiscard]] uint32_t strokeArcIntoFeature(double cx, double cy, double cz, double primary, double secondary,
                                   double start, double sweep, double rotation, com::Ptr<ICurve> arc,
                                   IORXFeature& feature, std::string& measures);
 
@@ -70,12 +70,12 @@ protected:
                                 com::Ptr<ICurve> arc, IORXFeature& feature, std::string& measures);
     // One value per stroked vertex, linear between the arc's end values.
     static void interpolate(double from, double to, bool forward, std::vector<double>& values);
-    uint32_t applyCentreZ(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc);
+    [[nodiscard]] uint32_t applyCentreZ(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc);
     // The shared writing steps once the centre is known; hostArc is null in
     // the attributes form.
-    uint32_t buildAroundCentre(com::Ptr<IPoint> centre, const IORXArc* hostArc, com::Ptr<ISegment>& out);
-    uint32_t fixWholeTurnEnds(const IORXArc* hostArc, com::Ptr<ISegment> arc);
-    uint32_t applyEndZs(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc);
+    [[nodiscard]] uint32_t buildAroundCentre(com::Ptr<IPoint> centre, const IORXArc* hostArc, com::Ptr<ISegment>& out);
+    [[nodiscard]] uint32_t fixWholeTurnEnds(const IORXArc* hostArc, com::Ptr<ISegment> arc);
+    [[nodiscard]] uint32_t applyEndZs(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc);
     // geodb_arc_start_x ... geodb_arc_end_z from the source's end points, Z
     // as the points report it.
     void setArcEndAttributes(IORXFeature& feature);

@@ -30,27 +30,27 @@ public:
     GeodbAtomicGeometry(IORXLogFile* log, const TableDescription* description);
     ~GeodbAtomicGeometry() override;
 
-    uint32_t isExhausted() override { return exhausted_; }
+    [[nodiscard]] uint32_t isExhausted() override { return exhausted_; }
 
-    virtual uint32_t setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType);      //  1
-    virtual uint32_t setTargetFeatureBuffer(com::Ptr<IFeatureBuffer> buffer, int32_t geometryType);  // 2
-    virtual uint32_t setTargetElement(com::Ptr<IUnknown> element, int32_t geometryType);     //  3
-    virtual uint32_t setTargetObject(com::Ptr<IUnknown> object, int32_t geometryType);       //  4
-    virtual uint32_t setTargetCollection(com::Ptr<IGeometryCollection> collection, int32_t geometryType);  // 5
-    virtual uint32_t addPartFromGeometry(IORXGeometry& geometry, const std::string& name) = 0;  // 6
-    virtual uint32_t addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list) = 0;   // 7
-    virtual uint32_t checkSourceType() = 0;                                                  //  8
-    virtual uint32_t buildFromGeometry(IORXGeometry& geometry, const std::string& name) = 0;  //  9
-    virtual uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) = 0;   // 10
-    virtual uint32_t storePart(const std::string& name);                                     // 11
-    virtual uint32_t storeInFeatureBuffer(const std::string& name);                          // 12
-    virtual uint32_t storeInElement();                                                       // 13
-    virtual uint32_t storeInObject();                                                        // 14
+    [[nodiscard]] virtual uint32_t setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType);      //  1
+    [[nodiscard]] virtual uint32_t setTargetFeatureBuffer(com::Ptr<IFeatureBuffer> buffer, int32_t geometryType);  // 2
+    [[nodiscard]] virtual uint32_t setTargetElement(com::Ptr<IUnknown> element, int32_t geometryType);     //  3
+    [[nodiscard]] virtual uint32_t setTargetObject(com::Ptr<IUnknown> object, int32_t geometryType);       //  4
+    [[nodiscard]] virtual uint32_t setTargetCollection(com::Ptr<IGeometryCollection> collection, int32_t geometryType);  // 5
+    [[nodiscard]] virtual uint32_t addPartFromGeometry(IORXGeometry& geometry, const std::string& name) = 0;  // 6
+    [[nodiscard]] virtual uint32_t addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list) = 0;   // 7
+    [[nodiscard]] virtual uint32_t checkSourceType() = 0;                                                  //  8
+    [[nodiscard]] virtual uint32_t buildFromGeometry(IORXGeometry& geometry, const std::string& name) = 0;  //  9
+    [[nodiscard]] virtual uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) = 0;   // 10
+    [[nodiscard]] virtual uint32_t storePart(const std::string& name);                                     // 11
+    [[nodiscard]] virtual uint32_t storeInFeatureBuffer(const std::string& name);                          // 12
+    [[nodiscard]] virtual uint32_t storeInElement();                                                       // 13
+    [[nodiscard]] virtual uint32_t storeInObject();                                                        // 14
 
     // Facts of the table being written; 0 without a table description.
-    uint32_t hasZ() const;
-    uint32_t hasM() const;
-    uint32_t shapeFlag3() const;
+    [[nodiscard]] uint32_t hasZ() const;
+    [[nodiscard]] uint32_t hasM() const;
+    [[nodiscard]] uint32_t shapeFlag3() const;
 
     // A feature without coordinates becomes 3D when the source shape is
     // Z-aware.

@@ -20,11 +20,11 @@ public:
     GeodbCircularArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment,
                             ArcRepresentation representation, GeodbReaderSettings* settings);
 
-    uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
-    uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) override;
-    uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
+    [[nodiscard]] uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
+    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) override;
+    [[nodiscard]] uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
                                 com::Ptr<IPoint> to) override;
-    uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) override;
+    [[nodiscard]] uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) override;
 
 private:
     // The parameters of the source arc, angles in degrees.
@@ -37,14 +37,14 @@ private:
         VARIANT_BOOL closed;
     };
     com::Ptr<ICircularArc> newArc(com::Ptr<ISegment>& out);
-    uint32_t buildThreePointArc(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
+    [[nodiscard]] uint32_t buildThreePointArc(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
                                 com::Ptr<IPoint> to, HRESULT& hr);
     // Reads the straight arc (no centre) as a line; false when it is no line.
     bool isLineArc(com::Ptr<ICircularArc> arc);
-    uint32_t readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, Reading& r);
-    uint32_t readThreePointArc(double interiorX, double interiorY, IORXArc*& out);
-    uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature, std::string& measures);
-    uint32_t logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid);
+    [[nodiscard]] uint32_t readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, Reading& r);
+    [[nodiscard]] uint32_t readThreePointArc(double interiorX, double interiorY, IORXArc*& out);
+    [[nodiscard]] uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature, std::string& measures);
+    [[nodiscard]] uint32_t logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid);
 
     ArcRepresentation representation_ = ArcRepresentation::PointFeature;
 };

@@ -14,26 +14,26 @@ class GeodbLineSegment final : public GeodbSegment {
 public:
     using GeodbSegment::GeodbSegment;
 
-    uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
-    uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) override;
-    uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
+    [[nodiscard]] uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
+    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) override;
+    [[nodiscard]] uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
                           const double* measures) override;
 
     // The line from a to b, appended to the target.
-    uint32_t writeLineBetweenPoints(const IORXPoint& a, const IORXPoint& b);
-    uint32_t buildSegmentFromPoints(const IORXPoint& a, const IORXPoint& b, com::Ptr<ISegment>& out);
+    [[nodiscard]] uint32_t writeLineBetweenPoints(const IORXPoint& a, const IORXPoint& b);
+    [[nodiscard]] uint32_t buildSegmentFromPoints(const IORXPoint& a, const IORXPoint& b, com::Ptr<ISegment>& out);
     // A line between two engine points with the measures at `index` and
     // `index + 1` (none when `measures` is null).
-    uint32_t makeLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, const double* measures, uint32_t index,
+    [[nodiscard]] uint32_t makeLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, const double* measures, uint32_t index,
                       com::Ptr<ILine>& out);
     // A NaN from-measure sets no measures.
-    uint32_t makeLineWithMeasures(com::Ptr<IPoint> from, com::Ptr<IPoint> to, double fromM, double toM,
+    [[nodiscard]] uint32_t makeLineWithMeasures(com::Ptr<IPoint> from, com::Ptr<IPoint> to, double fromM, double toM,
                                   com::Ptr<ILine>& out);
 
 private:
     // The from (atTo false) or to point of the source as a host point, with
     // its measure when the M flag is set.
-    uint32_t hostEndPoint(bool atTo, IORXPoint*& out);
-    uint32_t makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out);
-    uint32_t setLineMeasures(com::Ptr<ILine> line, double fromM, double toM);
+    [[nodiscard]] uint32_t hostEndPoint(bool atTo, IORXPoint*& out);
+    [[nodiscard]] uint32_t makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out);
+    [[nodiscard]] uint32_t setLineMeasures(com::Ptr<ILine> line, double fromM, double toM);
 };

@@ -29,51 +29,51 @@ public:
     ~GeodbPathGeometry() override;
 
     bool isEmpty() override { return segmentCount_ < 1; }
-    uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
-    uint32_t readGeometryIntoFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
+    [[nodiscard]] uint32_t readGeometryIntoFeature(IORXFeature& feature) override;
     int32_t hasNonLinearSegments() override { return nonLinear_; }
-    uint32_t checkGeometry(IORXGeometry& geometry, const IORXString& name) override;
-    uint32_t checkFeatureGeometry(IORXFeature& feature, const IORXString& name) override;
-    uint32_t writeGeometryParts(IORXGeometry& geometry, const std::string& name) override;
-    uint32_t writeFeatureGeometryParts(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t checkGeometry(IORXGeometry& geometry, const IORXString& name) override;
+    [[nodiscard]] uint32_t checkFeatureGeometry(IORXFeature& feature, const IORXString& name) override;
+    [[nodiscard]] uint32_t writeGeometryParts(IORXGeometry& geometry, const std::string& name) override;
+    [[nodiscard]] uint32_t writeFeatureGeometryParts(IORXFeature& feature) override;
 
-    uint32_t setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType) override;
-    uint32_t addPartFromGeometry(IORXGeometry& geometry, const std::string& name) override;
-    uint32_t addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
-    uint32_t checkSourceType() override;
-    uint32_t buildFromGeometry(IORXGeometry& geometry, const std::string& name) override;
-    uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
+    [[nodiscard]] uint32_t setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType) override;
+    [[nodiscard]] uint32_t addPartFromGeometry(IORXGeometry& geometry, const std::string& name) override;
+    [[nodiscard]] uint32_t addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
+    [[nodiscard]] uint32_t checkSourceType() override;
+    [[nodiscard]] uint32_t buildFromGeometry(IORXGeometry& geometry, const std::string& name) override;
+    [[nodiscard]] uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
 
 private:
     struct ReadState;
     void positionEnumerator();
     // The next segment that is not of zero length; false at the end.
     bool nextSegment(com::Ptr<ISegment>& segment, bool zAware);
-    uint32_t readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs, com::Ptr<ISegment> segment,
+    [[nodiscard]] uint32_t readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs, com::Ptr<ISegment> segment,
                              bool zAware, bool mAware, bool first);
-    uint32_t readBezierInto(IORXCurve*& curve, GeodbNameValueList& pairs, com::Ptr<ISegment> segment,
+    [[nodiscard]] uint32_t readBezierInto(IORXCurve*& curve, GeodbNameValueList& pairs, com::Ptr<ISegment> segment,
                             bool zAware, bool mAware, bool first);
-    uint32_t readBezierOnto(IORXFeature& feature, std::string& measures, std::string& extra,
+    [[nodiscard]] uint32_t readBezierOnto(IORXFeature& feature, std::string& measures, std::string& extra,
                             com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
-    uint32_t readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
+    [[nodiscard]] uint32_t readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
                              com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first, bool& stop);
     void warnEmptyPath();
     bool isWholeShape() const;
     bool isSimple(bool ellipse) const;
-    uint32_t rejectGeometry(uint32_t type, uint32_t keywordOk, const std::string& keyword,
+    [[nodiscard]] uint32_t rejectGeometry(uint32_t type, uint32_t keywordOk, const std::string& keyword,
                             const IORXString& name);
-    uint32_t checkTypeAndKeyword(uint32_t type, const std::string& keyword, const IORXString& name);
+    [[nodiscard]] uint32_t checkTypeAndKeyword(uint32_t type, const std::string& keyword, const IORXString& name);
     void newPart();
     // A host geometry as the part: a polygon gives its boundary, an area
     // form its boundary, an aggregate its only member.
-    uint32_t buildHostPart(IORXGeometry& geometry, const std::string& name);
+    [[nodiscard]] uint32_t buildHostPart(IORXGeometry& geometry, const std::string& name);
     // The built part's paths or rings into the target collection.
-    uint32_t addPartToTarget();
-    uint32_t buildArc(const IORXArc& arc, const std::string& name);
-    uint32_t buildLine(const IORXLine& line, const std::string& name);
-    uint32_t simplifyPart();
-    uint32_t finishPartZ();
-    uint32_t readMeasureList(IORXFeature& feature, std::vector<double>& measures);
+    [[nodiscard]] uint32_t addPartToTarget();
+    [[nodiscard]] uint32_t buildArc(const IORXArc& arc, const std::string& name);
+    [[nodiscard]] uint32_t buildLine(const IORXLine& line, const std::string& name);
+    [[nodiscard]] uint32_t simplifyPart();
+    [[nodiscard]] uint32_t finishPartZ();
+    [[nodiscard]] uint32_t readMeasureList(IORXFeature& feature, std::vector<double>& measures);
 
     uint32_t split_ = 0;
     int32_t nonLinear_ = 0;

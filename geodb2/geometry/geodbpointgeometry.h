@@ -15,28 +15,28 @@ public:
     ~GeodbPointGeometry() override;
 
     bool isEmpty() override { return false; }
-    uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
-    uint32_t readGeometryIntoFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
+    [[nodiscard]] uint32_t readGeometryIntoFeature(IORXFeature& feature) override;
     int32_t hasNonLinearSegments() override { return 0; }
-    uint32_t checkGeometry(IORXGeometry& geometry, const IORXString& name) override;
-    uint32_t checkFeatureGeometry(IORXFeature& feature, const IORXString& name) override;
-    uint32_t writeGeometryParts(IORXGeometry& geometry, const std::string& name) override;
-    uint32_t writeFeatureGeometryParts(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t checkGeometry(IORXGeometry& geometry, const IORXString& name) override;
+    [[nodiscard]] uint32_t checkFeatureGeometry(IORXFeature& feature, const IORXString& name) override;
+    [[nodiscard]] uint32_t writeGeometryParts(IORXGeometry& geometry, const std::string& name) override;
+    [[nodiscard]] uint32_t writeFeatureGeometryParts(IORXFeature& feature) override;
 
-    uint32_t addPartFromGeometry(IORXGeometry& geometry, const std::string& name) override;
-    uint32_t addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
-    uint32_t checkSourceType() override;
-    uint32_t buildFromGeometry(IORXGeometry& geometry, const std::string& name) override;
-    uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
+    [[nodiscard]] uint32_t addPartFromGeometry(IORXGeometry& geometry, const std::string& name) override;
+    [[nodiscard]] uint32_t addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
+    [[nodiscard]] uint32_t checkSourceType() override;
+    [[nodiscard]] uint32_t buildFromGeometry(IORXGeometry& geometry, const std::string& name) override;
+    [[nodiscard]] uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
 
     // The point alone as a host point: no pair, the exhausted flag kept.
-    uint32_t readPoint(IORXGeometry*& geometry);
+    [[nodiscard]] uint32_t readPoint(IORXGeometry*& geometry);
 
 private:
     com::Ptr<IPoint> sourcePoint() const;
     com::Ptr<IPoint> newPoint();
-    uint32_t setCoordinates(double x, double y, double z);
-    uint32_t setMeasure(bool hasValue, double measure, const std::string& name);
-    uint32_t rejectGeometry(const IORXString& name);
-    uint32_t appendToCollection();
+    [[nodiscard]] uint32_t setCoordinates(double x, double y, double z);
+    [[nodiscard]] uint32_t setMeasure(bool hasValue, double measure, const std::string& name);
+    [[nodiscard]] uint32_t rejectGeometry(const IORXString& name);
+    [[nodiscard]] uint32_t appendToCollection();
 };

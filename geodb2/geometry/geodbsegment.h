@@ -38,33 +38,33 @@ public:
     GeodbSegment& operator=(const GeodbSegment&) = delete;
     virtual ~GeodbSegment();
 
-    virtual uint32_t setSourceSegment(com::Ptr<ISegment> segment);
+    [[nodiscard]] virtual uint32_t setSourceSegment(com::Ptr<ISegment> segment);
     // Appends the source segment to the curve (null: the segment begins a
     // new one, which the converter makes).
-    virtual uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) = 0;
+    [[nodiscard]] virtual uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) = 0;
     // Appends the source segment's vertices to the feature and, with the M
     // flag, its measures (each followed by a comma) to the measures text.
     // The extra text is handed on from converter to converter untouched.
-    virtual uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) = 0;
-    virtual uint32_t setTargetGeometry(com::Ptr<IGeometry> target);
+    [[nodiscard]] virtual uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) = 0;
+    [[nodiscard]] virtual uint32_t setTargetGeometry(com::Ptr<IGeometry> target);
     // Builds the segment that begins at vertex `index` and appends it.
     // `measures` holds one value per vertex of the list, or is null.
-    virtual uint32_t writePart(IORXCoordinateList& list, uint32_t index, const double* measures);
-    virtual uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
+    [[nodiscard]] virtual uint32_t writePart(IORXCoordinateList& list, uint32_t index, const double* measures);
+    [[nodiscard]] virtual uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
                                   const double* measures) = 0;
 
 protected:
-    uint32_t addSegmentToTarget(com::Ptr<ISegment> segment);
-    uint32_t pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint>& out, uint32_t index);
-    uint32_t pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out);
+    [[nodiscard]] uint32_t addSegmentToTarget(com::Ptr<ISegment> segment);
+    [[nodiscard]] uint32_t pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint>& out, uint32_t index);
+    [[nodiscard]] uint32_t pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out);
     // A new engine point with the target's spatial reference; Z only with
     // the Z flag (a NaN Z stored as 0.0).
-    uint32_t makePoint(double x, double y, double z, com::Ptr<IPoint>& out);
+    [[nodiscard]] uint32_t makePoint(double x, double y, double z, com::Ptr<IPoint>& out);
     // x and y, and z with the Z flag (NaN otherwise).
-    uint32_t readPointCoordinates(IPoint* point, double& x, double& y, double& z);
-    uint32_t addPointToFeature(IORXFeature& feature, IPoint* point);
+    [[nodiscard]] uint32_t readPointCoordinates(IPoint* point, double& x, double& y, double& z);
+    [[nodiscard]] uint32_t addPointToFeature(IORXFeature& feature, IPoint* point);
     // The source segment's from and to measures; logs when it has none.
-    uint32_t readMeasures(double& fromM, double& toM);
+    [[nodiscard]] uint32_t readMeasures(double& fromM, double& toM);
 
     IORXLogFile* log_;
     uint32_t hasM_;

@@ -40,37 +40,37 @@ public:
                        std::shared_ptr<void> unused, GeodbWriterSettings* settings);
     ~GeodbRasterDataset() override;
 
-    uint32_t getDatasetFlag() override { return 0; }
-    uint32_t open(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t getDatasetFlag() override { return 0; }
+    [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override { return shapeFieldName_; }
-    uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
-    uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
     const IORXString& getName() override { return name_; }
     int32_t getDatasetKind() override { return kind_; }
-    uint32_t getPrivileges() override;
+    [[nodiscard]] uint32_t getPrivileges() override;
     ORXObsoleteStringImp getOIDFieldName() override { return shapeFieldName_; }
     bool isOpen() override { return static_cast<bool>(datasetObject_); }
-    uint32_t create() override;
-    uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
-    uint32_t defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace) override;
+    [[nodiscard]] uint32_t create() override;
+    [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace) override;
 
     // One feature for the whole dataset: produced on the first call, done
     // on the next.
-    uint32_t readNextFeature(IORXFeature& feature, int32_t& produced, int32_t& done);
-    uint32_t writeFeature(IORXFeature& feature);
-    uint32_t writeMetadata(IORXFeature& feature);
+    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& produced, int32_t& done);
+    [[nodiscard]] uint32_t writeFeature(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeMetadata(IORXFeature& feature);
 
     const ORXObsoleteStringImp& coordSysName() const { return coordSysName_; }
 
 private:
     void readSpatialReference();
-    uint32_t applyMosaicFunction(com::Ptr<IMosaicFunction> function);
+    [[nodiscard]] uint32_t applyMosaicFunction(com::Ptr<IMosaicFunction> function);
     std::string getConfigurationKeyword();
-    uint32_t resolveSpatialReference();
-    uint32_t buildStorageDefinition();
-    uint32_t applyIntegerParameter(const char* keyword, uint32_t& applied, int32_t& value);
+    [[nodiscard]] uint32_t resolveSpatialReference();
+    [[nodiscard]] uint32_t buildStorageDefinition();
+    [[nodiscard]] uint32_t applyIntegerParameter(const char* keyword, uint32_t& applied, int32_t& value);
 
     GeodbReaderSettings* readerSettings_ = nullptr;
     uint32_t featureRead_ = 0;

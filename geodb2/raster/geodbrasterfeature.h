@@ -40,35 +40,35 @@ public:
                        int32_t datasetKind);
     ~GeodbRasterFeature() override;
 
-    uint32_t writeFeature(IORXFeature& feature) override;
-    uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
     bool isRasterFlag() override { return catalogItem_ != 0; }
-    uint32_t readFeature(IORXFeature& feature) override;
-    uint32_t finishRead() override;
-    uint32_t storeRow() override { return 1; }
-    uint32_t readAttributes(IORXFeature& feature) override;
-    uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
-    uint32_t readGeometryIntoFeature(IORXFeature&) override { return 1; }
+    [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t finishRead() override;
+    [[nodiscard]] uint32_t storeRow() override { return 1; }
+    [[nodiscard]] uint32_t readAttributes(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
+    [[nodiscard]] uint32_t readGeometryIntoFeature(IORXFeature&) override { return 1; }
 
-    uint32_t attachRasterDataset(com::Ptr<IRasterDataset> dataset);
-    uint32_t bindForWriting(com::Ptr<IRasterDataset> dataset, com::Ptr<IRasterStorageDef> storage,
+    [[nodiscard]] uint32_t attachRasterDataset(com::Ptr<IRasterDataset> dataset);
+    [[nodiscard]] uint32_t bindForWriting(com::Ptr<IRasterDataset> dataset, com::Ptr<IRasterStorageDef> storage,
                             uint8_t freshlyDefined);
-    uint32_t storeRow(IORXFeature& feature);
+    [[nodiscard]] uint32_t storeRow(IORXFeature& feature);
 
     // Reading, band by band.
-    uint32_t retrieveBandProperties(com::Ptr<IRasterBand> band, uint32_t index, uint32_t count,
+    [[nodiscard]] uint32_t retrieveBandProperties(com::Ptr<IRasterBand> band, uint32_t index, uint32_t count,
                                     IORXRasterBandProperties*& hostBand, IORXRasterTools& factory);
-    uint32_t retrieveNodataValue(com::Ptr<IRasterBand> band, const IORXRasterBandProperties& hostBand,
+    [[nodiscard]] uint32_t retrieveNodataValue(com::Ptr<IRasterBand> band, const IORXRasterBandProperties& hostBand,
                                  IORXRasterTools& factory, IORXTile*& nodata);
-    uint32_t readBandPalette(ORX_Interpretation interpretation, IORXRasterTools& factory,
+    [[nodiscard]] uint32_t readBandPalette(ORX_Interpretation interpretation, IORXRasterTools& factory,
                              IORXPalette*& palette);
-    uint32_t readFirstBandColormap(com::Ptr<IRasterColormap>& colormap);
-    uint32_t readColormapEntries(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
+    [[nodiscard]] uint32_t readFirstBandColormap(com::Ptr<IRasterColormap>& colormap);
+    [[nodiscard]] uint32_t readColormapEntries(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
                                  std::vector<uint8_t>& colours);
-    uint32_t readStorageAttributes(IORXFeature& feature);
+    [[nodiscard]] uint32_t readStorageAttributes(IORXFeature& feature);
 
     // Writing.
-    uint32_t prepareColormap(IORXRaster& hostRaster, IORXRasterTools& factory,
+    [[nodiscard]] uint32_t prepareColormap(IORXRaster& hostRaster, IORXRasterTools& factory,
                              com::Ptr<IRasterColormap> existingColormap,
                              com::Ptr<IRasterColormap>& newColormap);
     uint8_t checkAlphaBands(IORXRaster& hostRaster);
@@ -76,30 +76,30 @@ public:
     const ORXObsoleteStringImp& coordSysName() const { return coordSysName_; }
 
 private:
-    uint32_t makeRasterProperties(com::Ptr<IRasterProps> properties, IORXRasterTools& factory,
+    [[nodiscard]] uint32_t makeRasterProperties(com::Ptr<IRasterProps> properties, IORXRasterTools& factory,
                                   IORXRaster*& raster);
-    uint32_t addBands(IORXRaster& raster, IORXRasterTools& factory);
-    uint32_t addPalettes(IORXRaster& raster, IORXRasterTools& factory, uint32_t count);
-    uint32_t readColormapFile(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
+    [[nodiscard]] uint32_t addBands(IORXRaster& raster, IORXRasterTools& factory);
+    [[nodiscard]] uint32_t addPalettes(IORXRaster& raster, IORXRasterTools& factory, uint32_t count);
+    [[nodiscard]] uint32_t readColormapFile(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
                               std::vector<uint8_t>& colours);
-    uint32_t readRemappedColours(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
+    [[nodiscard]] uint32_t readRemappedColours(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
                                  std::vector<uint8_t>& colours);
-    uint32_t writeBlocks(IORXRaster& hostRaster, IORXRasterTools& factory, uint8_t alphaIgnored,
+    [[nodiscard]] uint32_t writeBlocks(IORXRaster& hostRaster, IORXRasterTools& factory, uint8_t alphaIgnored,
                          uint32_t tileWidth, uint32_t tileHeight);
-    uint32_t writeBlock(IORXRaster& hostRaster, IORXRasterTools& factory, uint8_t alphaIgnored,
+    [[nodiscard]] uint32_t writeBlock(IORXRaster& hostRaster, IORXRasterTools& factory, uint8_t alphaIgnored,
                         uint32_t rowOffset, uint32_t columnOffset, uint32_t blockRows, uint32_t blockColumns,
                         std::vector<std::pair<ORX_Interpretation, IORXTile*>>& tiles);
-    uint32_t placeRasterOnBlock(const IORXRaster& hostRaster, uint32_t rowOffset, uint32_t columnOffset,
+    [[nodiscard]] uint32_t placeRasterOnBlock(const IORXRaster& hostRaster, uint32_t rowOffset, uint32_t columnOffset,
                                 uint32_t blockRows, uint32_t blockColumns);
-    uint32_t copyTileIntoPixelBlock(const void* cells, uint32_t rows, uint32_t columns, uint32_t bytesPerCell,
+    [[nodiscard]] uint32_t copyTileIntoPixelBlock(const void* cells, uint32_t rows, uint32_t columns, uint32_t bytesPerCell,
                                     uint32_t plane, ORX_Interpretation interpretation);
     void applyAlphaMask(IORXRaster& hostRaster, const void* alpha, ORX_Interpretation interpretation,
                         uint64_t cells);
     void applyNodataMask(const IORXTile* nodata, const void* cells, uint32_t plane,
                          ORX_Interpretation interpretation, uint64_t count);
     template <class T>
-    uint32_t writeNodataMask(const void* cells, T value, uint32_t plane, uint64_t count);
-    uint32_t loadColormap(const IORXTile& keyTile, const IORXTile& colourTile,
+    [[nodiscard]] uint32_t writeNodataMask(const void* cells, T value, uint32_t plane, uint64_t count);
+    [[nodiscard]] uint32_t loadColormap(const IORXTile& keyTile, const IORXTile& colourTile,
                           com::Ptr<IRasterColormap>& colormap);
 
     com::Ptr<IRasterDataset> rasterDataset_;

@@ -36,20 +36,20 @@ public:
 
     IORXBandTilePopulator* clone() const override;
     void destroy() override { delete this; }
-    uint32_t populateTile(uint32_t firstRow, uint32_t firstColumn, IORXTile& tile) override;
-    uint32_t updateDimensions(uint32_t rows, uint32_t columns) override;
-    uint32_t passThroughRequest(uint32_t request, void* data) override;
+    [[nodiscard]] uint32_t populateTile(uint32_t firstRow, uint32_t firstColumn, IORXTile& tile) override;
+    [[nodiscard]] uint32_t updateDimensions(uint32_t rows, uint32_t columns) override;
+    [[nodiscard]] uint32_t passThroughRequest(uint32_t request, void* data) override;
 
     // Live populators holding the key of a set, for tests.
-    static uint32_t useCount(uint32_t cacheId, uint32_t rows, uint32_t columns);
+    [[nodiscard]] static uint32_t useCount(uint32_t cacheId, uint32_t rows, uint32_t columns);
     // The id the next set of populators will get.
-    static uint32_t nextCacheId();
+    [[nodiscard]] static uint32_t nextCacheId();
 
 private:
     void registerUse();
     void releaseUse();
     void copyBand(const uint8_t* block, uint32_t band, uint32_t rows, uint32_t columns, uint8_t* tile) const;
-    uint32_t distributeBlock(const uint8_t* block, uint32_t rows, uint32_t columns, uint32_t rowIndex,
+    [[nodiscard]] uint32_t distributeBlock(const uint8_t* block, uint32_t rows, uint32_t columns, uint32_t rowIndex,
                              uint32_t columnIndex, const std::vector<uint32_t>& served, IORXTile& own);
 
     IORXRasterInterleavedTilePopulator* source_;
@@ -79,6 +79,6 @@ private:
 
 // Announces the block pattern to every band of the raster: the last
 // non-zero answer, or 0.
-uint32_t announceBlockPatternToAllBands(uint32_t firstRow, uint32_t rows, uint32_t firstColumn,
+[[nodiscard]] uint32_t announceBlockPatternToAllBands(uint32_t firstRow, uint32_t rows, uint32_t firstColumn,
                                         uint32_t columns, uint32_t tileRows, uint32_t tileColumns,
                                         IORXRaster& raster);

@@ -13,23 +13,23 @@ public:
     using GeodbWorkspace::GeodbWorkspace;
     ~GeodbLocalWorkspace() override = default;
 
-    uint32_t close(uint32_t aborted) override;
-    uint32_t setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint) override;
-    uint32_t beginWriting(GeodbWriterSettings* settings) override;
-    uint32_t reportMissingDataset(const IORXStringArray& names) override;
-    uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
-    uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
-    uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;
-    uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes) override;
-    uint32_t processFeatureList(const IORXStringArray& names) override;
+    [[nodiscard]] uint32_t close(uint32_t aborted) override;
+    [[nodiscard]] uint32_t setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint) override;
+    [[nodiscard]] uint32_t beginWriting(GeodbWriterSettings* settings) override;
+    [[nodiscard]] uint32_t reportMissingDataset(const IORXStringArray& names) override;
+    [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
+    [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
+    [[nodiscard]] uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;
+    [[nodiscard]] uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes) override;
+    [[nodiscard]] uint32_t processFeatureList(const IORXStringArray& names) override;
     // "File", "Personal" or "Mobile".
     virtual const char* getKindName() const = 0;
 
-    uint32_t compressAtEnd() const noexcept { return compressAtEnd_; }
+    [[nodiscard]] uint32_t compressAtEnd() const noexcept { return compressAtEnd_; }
 
 protected:
     // Reads the whole workspace when nothing was named.
-    uint32_t listAllWhenNothingNamed();
+    [[nodiscard]] uint32_t listAllWhenNothingNamed();
     void compact();
 
     uint32_t compressAtEnd_ = 0;
@@ -39,7 +39,7 @@ class GeodbFileBasedWorkspace final : public GeodbLocalWorkspace {
 public:
     using GeodbLocalWorkspace::GeodbLocalWorkspace;
     bool needsFeatureTypeSorting() override { return false; }
-    uint32_t setSpatialDomain(double, double, double, double, double, double) override { return 1; }
+    [[nodiscard]] uint32_t setSpatialDomain(double, double, double, double, double, double) override { return 1; }
     const char* getKindName() const override { return "File"; }
 };
 
@@ -47,7 +47,7 @@ class GeodbMobileWorkspace final : public GeodbLocalWorkspace {
 public:
     using GeodbLocalWorkspace::GeodbLocalWorkspace;
     bool needsFeatureTypeSorting() override { return false; }
-    uint32_t setSpatialDomain(double, double, double, double, double, double) override { return 1; }
+    [[nodiscard]] uint32_t setSpatialDomain(double, double, double, double, double, double) override { return 1; }
     const char* getKindName() const override { return "Mobile"; }
 };
 
@@ -58,7 +58,7 @@ class GeodbMDBWorkspace final : public GeodbLocalWorkspace {
 public:
     using GeodbLocalWorkspace::GeodbLocalWorkspace;
     bool needsFeatureTypeSorting() override;
-    uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale, double zScale,
+    [[nodiscard]] uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale, double zScale,
                               double gridSize) override;
     double defaultXYScale() override { return 0.0; }
     double defaultZScale() override { return 0.0; }

@@ -23,7 +23,7 @@ template <class Key, class Value>
 class ORXTValHashDictionary;
 
 // The dataset kind of an existing Esri dataset, as its descriptor reads it.
-uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings,
+[[nodiscard]] uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings,
                        com::Ptr<IDataset> dataset);
 // A new dataset object that reads a dataset of the kind, or null when no
 // class reads that kind.
@@ -35,10 +35,10 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
                                   ORXTValHashDictionary<std::string, std::string>* parameters,
                                   std::shared_ptr<std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>> definition,
                                   GeodbWriterSettings* settings);
-uint32_t initializeDatasetForReading(IGeodbDataset* dataset, com::Ptr<IDataset> esriDataset);
+[[nodiscard]] uint32_t initializeDatasetForReading(IGeodbDataset* dataset, com::Ptr<IDataset> esriDataset);
 void deleteDataset(IGeodbDataset* dataset);
 
-uint32_t finishCursor(IGeodbCursor* cursor);
+[[nodiscard]] uint32_t finishCursor(IGeodbCursor* cursor);
 void deleteCursor(IGeodbCursor* cursor);
-uint32_t finishContext(IGeodbContext* context, uint32_t commit);
+[[nodiscard]] uint32_t finishContext(IGeodbContext* context, uint32_t commit);
 void deleteContext(IGeodbContext* context);

@@ -41,7 +41,7 @@ GeodbTableInfo::GeodbTableInfo(const IORXString& name, IORXLogFile* log, GeodbRe
 
 GeodbTableInfo::~GeodbTableInfo() = default;
 
-uint32_t GeodbTableInfo::setDataset(com::Ptr<IDataset> dataset)
+void GeodbTableInfo::setDataset(com::Ptr<IDataset> dataset)
 {
     featureClass_ = nullptr;
     table_ = nullptr;
@@ -50,7 +50,6 @@ uint32_t GeodbTableInfo::setDataset(com::Ptr<IDataset> dataset)
     // of the query is thrown.
     table_ = dataset_;
     featureClass_ = dataset_;
-    return 0;
 }
 
 uint32_t GeodbTableInfo::getDatasetFlag()
@@ -311,5 +310,6 @@ void GeodbTableInfo::readCoordinateSystem()
         return;
     GeodbSpatialReference converter;
     converter.setSpatialReference(reference);
-    converter.coordSysFromSpatialReference(coordinateSystemName_, getName());
+    // Without a host coordinate system the name stays empty, as the message says.
+    (void)converter.coordSysFromSpatialReference(coordinateSystemName_, getName());
 }

@@ -31,34 +31,34 @@ public:
 
     // Keeps the dataset with its table and feature-class interfaces (null
     // where the dataset has none).
-    uint32_t setDataset(com::Ptr<IDataset> dataset);
+    void setDataset(com::Ptr<IDataset> dataset);
 
-    uint32_t getDatasetFlag() override;
-    uint32_t open(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t getDatasetFlag() override;
+    [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override;
-    uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    uint32_t getSchema(IORXFeature&, uint32_t&) override { return 1; }
-    uint32_t getMetadataSchema(IORXFeature&, uint32_t&) override { return 1; }
-    uint32_t getMetadata(IORXFeature&, uint32_t&) override { return 1; }
+    [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature&, uint32_t&) override { return 1; }
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature&, uint32_t&) override { return 1; }
+    [[nodiscard]] uint32_t getMetadata(IORXFeature&, uint32_t&) override { return 1; }
     const IORXString& getName() override;
     int32_t getDatasetKind() override;
-    uint32_t getPrivileges() override;
+    [[nodiscard]] uint32_t getPrivileges() override;
     ORXObsoleteStringImp getOIDFieldName() override { return whereClause_; }
     bool isOpen() override { return true; }
-    uint32_t create() override { return 1; }
-    uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
-    uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
-    uint32_t isFeatureClass() override { return featureClass_ ? 1 : 0; }
+    [[nodiscard]] uint32_t create() override { return 1; }
+    [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
+    [[nodiscard]] uint32_t isFeatureClass() override { return featureClass_ ? 1 : 0; }
     bool getTableFlag() override { return false; }
     bool hasSubFieldList() override { return false; }
     const IORXString& getWhereClause() override { return whereClause_; }
     const IORXString& getCoordSysName() override;
-    uint32_t createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor) override;
     const IORXString& getAuxiliaryText() override { return whereClause_; }
     void setTableFlag() override {}
-    uint32_t createInsertCursor(IGeodbCursor*& cursor) override;
-    uint32_t createUpdateCursor(IGeodbCursor*& cursor) override;
-    uint32_t createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable> otherVersion) override;
+    [[nodiscard]] uint32_t createInsertCursor(IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t createUpdateCursor(IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable> otherVersion) override;
 
     // The queries behind the accessors; each fills its member.
     void readDatasetKind();

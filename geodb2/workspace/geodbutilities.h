@@ -20,7 +20,7 @@ class GeodbCommonSettings;
 
 // Stores the XML document as the dataset's metadata; 0, or 1 after a
 // located error.
-uint32_t writeMetadataXml(com::Ptr<IMetadata> metadata, const IORXString& xml, IORXLogFile* log);
+[[nodiscard]] uint32_t writeMetadataXml(com::Ptr<IMetadata> metadata, const IORXString& xml, IORXLogFile* log);
 
 // The table's browse name in the system encoding.  A table without a
 // dataset interface throws std::runtime_error.

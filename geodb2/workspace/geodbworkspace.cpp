@@ -178,13 +178,13 @@ uint32_t GeodbWorkspace::nextReadDataset(IGeodbDataset*& dataset)
     return 0;
 }
 
-uint32_t GeodbWorkspace::nextSchemaDefinition(IORXString& name)
+bool GeodbWorkspace::nextSchemaDefinition(IORXString& name)
 {
     if (readIndex_ >= readList_.count())
-        return 0;
+        return false;
     const ORXObsoleteStringImp& entry = readList_[readIndex_++];
     name.assignN(entry.data(), static_cast<int32_t>(entry.length()));
-    return 1;
+    return true;
 }
 
 uint32_t GeodbWorkspace::beginReading(const IORXStringArray& parameters, GeodbReaderSettings* settings,

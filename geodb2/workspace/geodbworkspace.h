@@ -63,34 +63,34 @@ public:
     ~GeodbWorkspace() override;
     // Keeps the Esri workspace and takes its feature-workspace, edit and
     // transaction interfaces; turns automatic commits off.
-    virtual uint32_t open(com::Ptr<IWorkspace> workspace);
+    [[nodiscard]] virtual uint32_t open(com::Ptr<IWorkspace> workspace);
     // Once per workspace: "End" statements, the write context's finish and
     // the writing cursors' finish.  A repeated call answers the first one's
     // status without running anything again.
-    virtual uint32_t close(uint32_t aborted);
+    [[nodiscard]] virtual uint32_t close(uint32_t aborted);
     // The next dataset of readList that gives a dataset object; null at the
     // end (and on every later call).  The caller owns the object.
-    virtual uint32_t nextReadDataset(IGeodbDataset*& dataset);
-    // 1 with the next name of readList, 0 at the end.
-    virtual uint32_t nextSchemaDefinition(IORXString& name);
-    virtual uint32_t beginReading(const IORXStringArray& parameters, GeodbReaderSettings* settings,
+    [[nodiscard]] virtual uint32_t nextReadDataset(IGeodbDataset*& dataset);
+    // The next name of readList; false at the end.
+    [[nodiscard]] virtual bool nextSchemaDefinition(IORXString& name);
+    [[nodiscard]] virtual uint32_t beginReading(const IORXStringArray& parameters, GeodbReaderSettings* settings,
                                   uint32_t allTableNames, uint32_t allSchemas);
-    virtual uint32_t readRelationshipClasses();
-    virtual uint32_t setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint);
-    virtual uint32_t beginWriting(GeodbWriterSettings* settings);
+    [[nodiscard]] virtual uint32_t readRelationshipClasses();
+    [[nodiscard]] virtual uint32_t setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint);
+    [[nodiscard]] virtual uint32_t beginWriting(GeodbWriterSettings* settings);
     // exists: 1 when a dataset of the name is there (also when it could not
     // be opened), 0 when it is not.
-    virtual uint32_t findDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
-    virtual uint32_t reportMissingDataset(const IORXStringArray& names) = 0;
-    virtual uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
-    virtual uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
-    virtual uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) = 0;
+    [[nodiscard]] virtual uint32_t findDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    [[nodiscard]] virtual uint32_t reportMissingDataset(const IORXStringArray& names) = 0;
+    [[nodiscard]] virtual uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
+    [[nodiscard]] virtual uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
+    [[nodiscard]] virtual uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) = 0;
     virtual bool needsFeatureTypeSorting() = 0;
-    virtual uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale,
+    [[nodiscard]] virtual uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale,
                                       double zScale, double gridSize) = 0;
-    virtual uint32_t resetReading();
-    virtual uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes);
-    virtual uint32_t processFeatureList(const IORXStringArray& names);
+    [[nodiscard]] virtual uint32_t resetReading();
+    [[nodiscard]] virtual uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes);
+    [[nodiscard]] virtual uint32_t processFeatureList(const IORXStringArray& names);
     // Enterprise names carry database and owner prefixes; the others none.
     virtual void removeTableQualifier(std::string& name);
     // Whether a listed dataset of the Esri dataset type is read by this
@@ -98,72 +98,72 @@ public:
     virtual bool acceptsDatasetType(int32_t type, com::Ptr<IUnknown> dataset);
     virtual double defaultXYScale();
     virtual double defaultZScale();
-    uint32_t startEditing() override;
-    virtual uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset);
-    virtual uint32_t openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
+    [[nodiscard]] uint32_t startEditing() override;
+    [[nodiscard]] virtual uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset);
+    [[nodiscard]] virtual uint32_t openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
                                            IGeodbDataset*& dataset, uint32_t& ready, uint32_t attributedAsTable);
 
     // Whether the workspace has an open edit session.
     bool isBeingEdited() override;
 
     // Writing set-up, run by beginWriting in this order.
-    uint32_t importTemplateFile(const std::string& path);
-    uint32_t readDefinitionLines();
-    uint32_t readSpatialDomain();
-    uint32_t spatialDomainFromKeywords(SpatialDomainSettings& domain);
-    uint32_t readWriteOptions();
-    uint32_t loadEnvironmentManagerFile();
-    uint32_t chooseWriteContext();
+    [[nodiscard]] uint32_t importTemplateFile(const std::string& path);
+    [[nodiscard]] uint32_t readDefinitionLines();
+    [[nodiscard]] uint32_t readSpatialDomain();
+    [[nodiscard]] uint32_t spatialDomainFromKeywords(SpatialDomainSettings& domain);
+    [[nodiscard]] uint32_t readWriteOptions();
+    [[nodiscard]] uint32_t loadEnvironmentManagerFile();
+    [[nodiscard]] uint32_t chooseWriteContext();
 
     // Feature type definitions and domains.
-    uint32_t addFeatureTypeDefinition(const IORXStringArray& line, uint32_t lineNumber);
-    uint32_t loadDomains();
-    uint32_t checkPendingDomains();
+    [[nodiscard]] uint32_t addFeatureTypeDefinition(const IORXStringArray& line, uint32_t lineNumber);
+    [[nodiscard]] uint32_t loadDomains();
+    [[nodiscard]] uint32_t checkPendingDomains();
     void noteDefinitionWithoutXYScale(std::shared_ptr<ParameterDictionary> parameters);
     // 0 insert, 1 update, 2 delete; featureType empty for the directive.
-    uint32_t parseDbOperation(const std::string& word, const std::string& featureType, uint32_t& code);
+    [[nodiscard]] uint32_t parseDbOperation(const std::string& word, const std::string& featureType, uint32_t& code);
     // On return the text is the domain's host attribute type text.
-    uint32_t registerDefinitionDomain(wyn::ex::UString& typeText);
-    uint32_t definitionWithoutXYScale() const noexcept { return definitionWithoutXYScale_; }
+    [[nodiscard]] uint32_t registerDefinitionDomain(wyn::ex::UString& typeText);
+    [[nodiscard]] uint32_t definitionWithoutXYScale() const noexcept { return definitionWithoutXYScale_; }
     std::shared_ptr<GeodbAttributeDefinitions> attributeDefinitionsOf(const std::string& featureType) const;
 
     // Writing cursors: one per feature type and kind of cursor (insert or
     // update), at most maxOpenCursors at a time.  The workspace owns them.
-    uint32_t findWritingCursor(IORXFeature& feature, IGeodbCursor*& cursor, uint32_t& ready, uint32_t mode,
+    [[nodiscard]] uint32_t findWritingCursor(IORXFeature& feature, IGeodbCursor*& cursor, uint32_t& ready, uint32_t mode,
                                uint32_t& skip);
     static std::string writingCursorKey(const std::string& featureType, uint32_t operation);
-    uint32_t determineFeatureOperation(IORXFeature& feature, uint32_t& operation, uint32_t mode, uint32_t& skip);
-    uint32_t prepareDatasetForWriting(const IORXString& name, IORXFeature& feature, IGeodbDataset*& dataset,
+    [[nodiscard]] uint32_t determineFeatureOperation(IORXFeature& feature, uint32_t& operation, uint32_t mode, uint32_t& skip);
+    [[nodiscard]] uint32_t prepareDatasetForWriting(const IORXString& name, IORXFeature& feature, IGeodbDataset*& dataset,
                                       uint32_t& ready, uint32_t mode);
-    uint32_t limitOpenCursors();
-    uint32_t flushWritingCursors() override;
-    uint32_t flushPendingUpdates() override;
-    uint32_t writingCursorCount() const noexcept { return writingCursors_.size(); }
+    [[nodiscard]] uint32_t limitOpenCursors();
+    [[nodiscard]] uint32_t flushWritingCursors() override;
+    [[nodiscard]] uint32_t flushPendingUpdates() override;
+    [[nodiscard]] uint32_t writingCursorCount() const noexcept { return writingCursors_.size(); }
 
     // Dataset preparation.
-    uint32_t applyTableHandling(const IORXString& name, IORXFeature& feature, ParameterDictionary* parameters,
+    [[nodiscard]] uint32_t applyTableHandling(const IORXString& name, IORXFeature& feature, ParameterDictionary* parameters,
                                 com::Ptr<IDataset>& existing);
     bool hasWriterModeRecord(const std::string& featureType) const;
-    uint32_t datasetKindForWriting(const IORXString& name, IORXFeature& feature, ParameterDictionary* parameters,
+    [[nodiscard]] uint32_t datasetKindForWriting(const IORXString& name, IORXFeature& feature, ParameterDictionary* parameters,
                                    uint32_t& kind);
-    uint32_t createFromTemplateFeature(IORXFeature& feature);
-    uint32_t lookupWriteDefinition(const std::string& name, IORXFeature& feature, ParameterDictionary*& parameters,
+    [[nodiscard]] uint32_t createFromTemplateFeature(IORXFeature& feature);
+    [[nodiscard]] uint32_t lookupWriteDefinition(const std::string& name, IORXFeature& feature, ParameterDictionary*& parameters,
                                    std::shared_ptr<GeodbAttributeDefinitions>& definition);
     void removeSystemFieldAttributes(ParameterDictionary* parameters, GeodbAttributeDefinitions& definition,
                                      const std::string& datasetName);
-    uint32_t removeAnnotationFieldAttributes(GeodbAttributeDefinitions& definition, const std::string& datasetName);
+    [[nodiscard]] uint32_t removeAnnotationFieldAttributes(GeodbAttributeDefinitions& definition, const std::string& datasetName);
     void fillUpperCaseNameSet();
     void truncateDataset(const std::string& name, com::Ptr<IDataset> dataset);
-    uint32_t deleteExistingDataset(const IORXString& name, com::Ptr<IDataset>& dataset);
+    [[nodiscard]] uint32_t deleteExistingDataset(const IORXString& name, com::Ptr<IDataset>& dataset);
 
     // Edit sessions, edit operations and transactions.
-    uint32_t startEditOperation() override;
-    uint32_t stopEditOperation() override;
-    uint32_t abortEditOperation() override;
-    uint32_t stopEditing(uint32_t save) override;
-    uint32_t startTransaction(uint32_t number) override;
-    uint32_t commitTransaction(uint32_t number) override;
-    uint32_t rollbackTransaction(uint32_t number) override;
+    [[nodiscard]] uint32_t startEditOperation() override;
+    [[nodiscard]] uint32_t stopEditOperation() override;
+    [[nodiscard]] uint32_t abortEditOperation() override;
+    [[nodiscard]] uint32_t stopEditing(uint32_t save) override;
+    [[nodiscard]] uint32_t startTransaction(uint32_t number) override;
+    [[nodiscard]] uint32_t commitTransaction(uint32_t number) override;
+    [[nodiscard]] uint32_t rollbackTransaction(uint32_t number) override;
     std::string contextFormatTypeName() const override { return formatTypeName_.str(); }
 
     // The wait between reconcile attempts; tests put in one that returns.
@@ -171,38 +171,38 @@ public:
     static void setSleeperForTesting(Sleeper sleeper);
     // Runs every statement of every script on the geodatabase, in order;
     // phase is "Begin" or "End".
-    uint32_t runSqlStatements(const wyn::ex::UString& phase, const IORXStringArray& scripts);
+    [[nodiscard]] uint32_t runSqlStatements(const wyn::ex::UString& phase, const IORXStringArray& scripts);
 
     // Listing for reading.  With relationshipsOnly off every listed dataset
     // goes to readList; with it on, the relationship classes whose names are
     // in readList go to relationshipClassNames.
-    uint32_t listDatasets(uint32_t relationshipsOnly);
-    uint32_t listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset, uint32_t relationshipsOnly);
+    [[nodiscard]] uint32_t listDatasets(uint32_t relationshipsOnly);
+    [[nodiscard]] uint32_t listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset, uint32_t relationshipsOnly);
     void addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly);
     void collectDatasetName(com::Ptr<IDatasetName> name, int32_t type, uint32_t relationshipsOnly);
     ORXObsoleteStringImp datasetNameText(com::Ptr<IDatasetName> name);
     bool readsRelationships() const;
 
     // Lookups by name; each sets exists through reportOpenFailure.
-    uint32_t findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
-    uint32_t findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
-    uint32_t findMosaicDataset(const IORXString& name, com::Ptr<IUnknown>& mosaic, uint32_t& exists);
-    uint32_t findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
-    uint32_t findRelationshipClass(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
-    uint32_t findTable(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists,
+    [[nodiscard]] uint32_t findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    [[nodiscard]] uint32_t findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    [[nodiscard]] uint32_t findMosaicDataset(const IORXString& name, com::Ptr<IUnknown>& mosaic, uint32_t& exists);
+    [[nodiscard]] uint32_t findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    [[nodiscard]] uint32_t findRelationshipClass(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    [[nodiscard]] uint32_t findTable(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists,
                        com::Ptr<IFeatureWorkspace> featureWorkspace);
-    uint32_t reportOpenFailure(const IORXString& name, uint32_t& exists, HRESULT hr, com::Ptr<IUnknown> object,
+    [[nodiscard]] uint32_t reportOpenFailure(const IORXString& name, uint32_t& exists, HRESULT hr, com::Ptr<IUnknown> object,
                                REFIID iid);
 
     // Reading set-up from definition lines.
-    uint32_t readWhereClauses();
-    uint32_t readDefinitionWhereClauses(const std::string& definitionKeyword);
-    uint32_t readSelectDefinitions();
-    uint32_t collectSelectDefinitions(const std::string& definitionKeyword);
+    [[nodiscard]] uint32_t readWhereClauses();
+    [[nodiscard]] uint32_t readDefinitionWhereClauses(const std::string& definitionKeyword);
+    [[nodiscard]] uint32_t readSelectDefinitions();
+    [[nodiscard]] uint32_t collectSelectDefinitions(const std::string& definitionKeyword);
     void removeSelectDefinedTypes(IORXStringArray& featureTypes);
     static void splitSelectStatement(const IORXStringArray& words, uint32_t selectIndex, IORXString& columns,
                                      IORXString& tables, IORXString& whereClause);
-    HRESULT createQueryDef(com::Ptr<IQueryDef>& queryDef);
+    [[nodiscard]] HRESULT createQueryDef(com::Ptr<IQueryDef>& queryDef);
 
     // The raster workspace interface, null when the geodatabase has none.
     com::Ptr<IUnknown> rasterWorkspace();
@@ -210,7 +210,7 @@ public:
 
     // The format type code the lookups go by: the reader's, else the
     // writer's, else 0.
-    uint32_t formatTypeCode() const;
+    [[nodiscard]] uint32_t formatTypeCode() const;
 
     // Read access for callers and tests.
     IORXLogFile* logFile() const noexcept { return logFile_; }
@@ -224,10 +224,10 @@ public:
     const ORXObsoleteStringArrayImp& relationshipClassNames() const noexcept { return relationshipClassNames_; }
     const ORXObsoleteStringArrayImp& skippedFeatureTypes() const noexcept { return skippedFeatureTypes_; }
     const ORXTValHashDictionary<std::string, std::string>& whereClauses() const noexcept { return whereClauses_; }
-    uint32_t readIndex() const noexcept { return readIndex_; }
-    uint32_t metadataState() const noexcept { return metadataState_; }
-    uint32_t versionListRequested() const noexcept { return versionListRequested_; }
-    uint32_t isClosed() const noexcept { return closed_; }
+    [[nodiscard]] uint32_t readIndex() const noexcept { return readIndex_; }
+    [[nodiscard]] uint32_t metadataState() const noexcept { return metadataState_; }
+    [[nodiscard]] uint32_t versionListRequested() const noexcept { return versionListRequested_; }
+    [[nodiscard]] uint32_t isClosed() const noexcept { return closed_; }
     GeodbReaderSettings* readerSettings() const noexcept { return readerSettings_; }
     GeodbWriterSettings* writerSettings() const noexcept { return writerSettings_; }
     IGeodbContext* writeContext() const noexcept { return writeContext_; }
@@ -287,16 +287,16 @@ protected:
     ORXObsoleteStringArrayImp relationshipClassNames_;
 
 private:
-    uint32_t closeOnce(uint32_t aborted);
-    uint32_t readDefinitionLinesOf(const std::string& key, bool& anyLine);
-    uint32_t readScale(const char* suffix, const char* label, const char* axes, double fallback, double& scale);
-    uint32_t readOrigin(const char* suffix, const char* label, double& origin);
-    uint32_t openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
+    [[nodiscard]] uint32_t closeOnce(uint32_t aborted);
+    [[nodiscard]] uint32_t readDefinitionLinesOf(const std::string& key, bool& anyLine);
+    [[nodiscard]] uint32_t readScale(const char* suffix, const char* label, const char* axes, double fallback, double& scale);
+    [[nodiscard]] uint32_t readOrigin(const char* suffix, const char* label, double& origin);
+    [[nodiscard]] uint32_t openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
                                IGeodbCursor*& cursor, uint32_t& ready);
     void reportUneditableFields(IORXFeature& feature, IGeodbTable* table);
-    uint32_t reconcileForSave(HRESULT& hr);
-    uint32_t transactionFailure(const char* action, uint32_t number, HRESULT hr);
-    uint32_t findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists, int line);
+    [[nodiscard]] uint32_t reconcileForSave(HRESULT& hr);
+    [[nodiscard]] uint32_t transactionFailure(const char* action, uint32_t number, HRESULT hr);
+    [[nodiscard]] uint32_t findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists, int line);
 
     // The status of the first close, answered again by later calls.
     uint32_t closeStatus_ = 0;

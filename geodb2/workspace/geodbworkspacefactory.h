@@ -43,7 +43,7 @@ public:
     // logging otherwise (the pointer is then null).  A reader passes its
     // open parameters (possibly empty), a writer none.  The factory may be
     // torn down by a failed open: use instance() again afterwards.
-    static uint32_t openWorkspace(GeodbWorkspaceFactory* factory, IORXMappingFile* mappingFile,
+    [[nodiscard]] static uint32_t openWorkspace(GeodbWorkspaceFactory* factory, IORXMappingFile* mappingFile,
                                   IORXCoordSysManager* hostObject,
                                   const IORXString& formatTypeName, const IORXString& keyword,
                                   const IORXString& datasetName, const IORXStringArray* openParameters,
@@ -55,13 +55,13 @@ public:
     // The workspace type of a format type code and dataset name: a personal
     // format with a ".gdb" name is a file geodatabase and a file format with
     // a ".mdb" name a personal one.
-    static uint32_t workspaceTypeOf(uint32_t formatType, const std::string& datasetName);
+    [[nodiscard]] static uint32_t workspaceTypeOf(uint32_t formatType, const std::string& datasetName);
     // The name with the extension of the workspace category ("mdb" for 1,
     // "geodatabase" for 5, "gdb" otherwise).
     static std::string fixDatasetExtension(uint32_t category, const std::string& datasetName);
 
     int32_t referenceCount() const noexcept { return referenceCount_; }
-    uint32_t isPinned() const noexcept { return pinned_; }
+    [[nodiscard]] uint32_t isPinned() const noexcept { return pinned_; }
     const wyn::ex::UString& productWord() const noexcept { return productWord_; }
     IORXLogFile* logFile() const noexcept { return logFile_; }
 
@@ -79,26 +79,26 @@ private:
     void destroy();
     static void tearDown(GeodbWorkspaceFactory* factory);
     void createEsriFactories();
-    uint32_t openByKind(com::Ptr<IPropertySet> properties, OpenRequest& request);
+    [[nodiscard]] uint32_t openByKind(com::Ptr<IPropertySet> properties, OpenRequest& request);
 
-    uint32_t openLocalGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request, uint32_t category);
-    uint32_t openEnterpriseGeodatabase(OpenRequest& request);
-    uint32_t openKnowledgeGraph(OpenRequest& request);
+    [[nodiscard]] uint32_t openLocalGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request, uint32_t category);
+    [[nodiscard]] uint32_t openEnterpriseGeodatabase(OpenRequest& request);
+    [[nodiscard]] uint32_t openKnowledgeGraph(OpenRequest& request);
     GeodbWorkspace* makeLocalWorkspace(uint32_t category, OpenRequest& request);
 
     static std::string recordGeodatabaseRelease(com::Ptr<IWorkspace> workspace, GeodbCommonSettings& settings);
     void logOpenedGeodatabase(com::Ptr<IPropertySet> properties, const char* kindWord,
                               const std::string& releaseText);
 
-    uint32_t deleteExistingGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request);
+    [[nodiscard]] uint32_t deleteExistingGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request);
     static bool isGeodatabase(com::Ptr<IWorkspaceFactory> esriFactory, const std::string& path);
-    uint32_t refuseToDelete(const char* kindWord, const std::string& path);
-    uint32_t deleteFileGeodatabase(const std::string& path);
-    uint32_t deletePersonalGeodatabase(const std::string& path);
-    uint32_t deleteMobileGeodatabase(const std::string& path);
-    uint32_t createGeodatabase(com::Ptr<IPropertySet> properties, com::Ptr<IWorkspaceFactory> esriFactory,
+    [[nodiscard]] uint32_t refuseToDelete(const char* kindWord, const std::string& path);
+    [[nodiscard]] uint32_t deleteFileGeodatabase(const std::string& path);
+    [[nodiscard]] uint32_t deletePersonalGeodatabase(const std::string& path);
+    [[nodiscard]] uint32_t deleteMobileGeodatabase(const std::string& path);
+    [[nodiscard]] uint32_t createGeodatabase(com::Ptr<IPropertySet> properties, com::Ptr<IWorkspaceFactory> esriFactory,
                                const char* kindWord, OpenRequest& request, com::Ptr<IWorkspace>& created);
-    uint32_t runGeoprocessingTool(const char* toolName, const std::string& folder, const std::string& fileName,
+    [[nodiscard]] uint32_t runGeoprocessingTool(const char* toolName, const std::string& folder, const std::string& fileName,
                                   const std::string& version);
 
     int32_t referenceCount_ = 0;

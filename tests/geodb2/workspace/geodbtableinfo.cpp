@@ -74,7 +74,7 @@ TEST_F(TableInfo, KindsOfTheEngineDatasets)
     };
     for (const Case& c : cases) {
         GeodbTableInfo info(HostString(""), &log, &settings);
-        EXPECT_EQ(info.setDataset(c.dataset), 0u);
+        info.setDataset(c.dataset);
         EXPECT_EQ(info.getDatasetKind(), c.kind);
         EXPECT_EQ(info.isFeatureClass(), c.isFeatureClass);
         EXPECT_EQ(std::string(info.getShapeFieldName().data()), c.shapeField);

@@ -199,7 +199,7 @@ TEST_F(ReadingWorkspace, NamedFeatureTypesAreReadAsNamed)
 
     // A name that is not there is reported once, and reading goes on.
     HostString name;
-    EXPECT_EQ(workspace->nextSchemaDefinition(name), 1u);
+    EXPECT_TRUE(workspace->nextSchemaDefinition(name));
     EXPECT_EQ(name.str(), "P1");
     IGeodbDataset* dataset = nullptr;
     EXPECT_EQ(workspace->nextReadDataset(dataset), 0u);
@@ -211,7 +211,7 @@ TEST_F(ReadingWorkspace, NamedFeatureTypesAreReadAsNamed)
     EXPECT_EQ(workspace->nextReadDataset(dataset), 0u);
     EXPECT_EQ(dataset, nullptr);
     EXPECT_EQ(workspace->metadataState(), 2u);
-    EXPECT_EQ(workspace->nextSchemaDefinition(name), 0u);
+    EXPECT_FALSE(workspace->nextSchemaDefinition(name));
     EXPECT_EQ(workspace->nextReadDataset(dataset), 0u);
     EXPECT_EQ(dataset, nullptr);
     EXPECT_EQ(log.count(kMissingDataset), 1u);
@@ -220,7 +220,7 @@ TEST_F(ReadingWorkspace, NamedFeatureTypesAreReadAsNamed)
     ASSERT_EQ(begin(*workspace), 0u);
     EXPECT_EQ(workspace->readIndex(), 0u);
     EXPECT_EQ(workspace->metadataState(), 0u);
-    EXPECT_EQ(workspace->nextSchemaDefinition(name), 1u);
+    EXPECT_TRUE(workspace->nextSchemaDefinition(name));
     EXPECT_EQ(name.str(), "P1");
 }
 
