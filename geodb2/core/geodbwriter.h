@@ -97,7 +97,7 @@ private:
     WriterDirectiveSource directiveSource() const;
     [[nodiscard]] uint32_t connect(const char* datasetName);
     uint32_t reportNoWorkspace();
-    [[nodiscard]] uint32_t noWriteContext(const char* call);
+    uint32_t noWriteContext(const char* call);
     [[nodiscard]] uint32_t createSortPipeline(IORXPipeline*& pipeline, const char* name, const char* definition);
     [[nodiscard]] uint32_t replayPipeline(IORXPipeline*& pipeline, uint32_t (*callback)(IORXFeature*, void*));
     void logRejectedSummary();

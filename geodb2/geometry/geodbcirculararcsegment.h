@@ -44,7 +44,7 @@ private:
     [[nodiscard]] uint32_t readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, Reading& r);
     [[nodiscard]] uint32_t readThreePointArc(double interiorX, double interiorY, IORXArc*& out);
     [[nodiscard]] uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature, std::string& measures);
-    [[nodiscard]] uint32_t logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid);
+    uint32_t logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid);
 
     ArcRepresentation representation_ = ArcRepresentation::PointFeature;
 };

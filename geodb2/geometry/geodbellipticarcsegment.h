@@ -49,7 +49,7 @@ private:
     // is a line.
     [[nodiscard]] uint32_t readSource(Reading& r);
     [[nodiscard]] uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature, std::string& measures);
-    [[nodiscard]] uint32_t logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid);
+    uint32_t logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid);
 
     ArcRepresentation representation_ = ArcRepresentation::PointFeature;
     double secondaryAxis_;

@@ -124,7 +124,8 @@ uint32_t GeodbRasterDataset::getSchema(IORXFeature& feature, uint32_t& ready)
     if (FAILED(attributeTable_->get_Fields(&fields)))
         return 1;
     GeodbFields declared(log_, readerSettings_);
-    if (declared.setFields(fields, nullptr) || declared.declareSchemaAttributes(feature))
+    declared.setFields(fields, nullptr);
+    if (declared.declareSchemaAttributes(feature))
         return 1;
     return 0;
 }
