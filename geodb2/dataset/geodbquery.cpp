@@ -5,6 +5,8 @@
 #include "dataset/geodbsearchsources.h"
 #include "dataset/geodbtable.h"
 #include "dataset/igeodbtable.h"
+#include "geometry/geodbcompoundgeometry.h"
+#include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 
 #include "workspace/geodbspatialreference.h"
@@ -173,11 +175,20 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
         if (feature.queryAreaFlag(0))
             return 1;
         [[fallthrough]];
-    case 2:
-        // Lines and areas become search shapes once the path converter is
-        // part of the build.
-        logErrorWithLocation(log_, "Search shapes from lines and areas are not available yet.", __FILE__, __LINE__);
-        return 1;
+    case 2: {
+        const bool area = feature.getGeometryType() == 4;
+        GeodbPathGeometry writer(log_, nullptr, 1, 0);
+        geometry = createOrThrow<IGeometry>(area ? CLSID_Polygon : CLSID_Polyline);
+        if (writer.setSourceGeometry(geometry, area ? esriGeometryPolygon : esriGeometryPolyline))
+            return 1;
+        IORXCoordinateList* list = feature.getCoordinateList(0, 0);
+        uint32_t status = 0;
+        if (list && list->hasCoordinates())
+            status = writer.buildFromFeature(feature, *list);
+        if (list)
+            feature.releaseCoordinateList(list);
+        return status ? 1 : 0;
+    }
     case 8:
     case 512: {
         uint32_t partType = 0;
@@ -188,10 +199,18 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
             }
             return 1;
         }
-        // Aggregates become search shapes once the compound converter is
-        // part of the build.
-        logErrorWithLocation(log_, "Search shapes from aggregates are not available yet.", __FILE__, __LINE__);
-        return 1;
+        const esriGeometryType kind = partType == 1   ? esriGeometryMultipoint
+                                      : partType == 2 ? esriGeometryPolyline
+                                                      : esriGeometryPolygon;
+        geometry = createOrThrow<IGeometry>(kind == esriGeometryMultipoint ? CLSID_Multipoint
+                                            : kind == esriGeometryPolyline ? CLSID_Polyline
+                                                                           : CLSID_Polygon);
+        TableDescription description;
+        description.hasZ = feature.getDimension() == 3 ? 1 : 0;
+        GeodbCompoundGeometry writer(log_, &description, 1, nullptr);
+        if (writer.setSourceGeometry(geometry, kind))
+            return 1;
+        return writer.buildFromFeature(feature) ? 1 : 0;
     }
     default:
         return logNumberedMessage(log_, kORXError, kConstraintGeometryType);

@@ -28,8 +28,8 @@ protected:
         for (int i = 0; i < 5; ++i)
             insertRow(esriClass, {{u"Code", com::Variant(int32_t{i})}},
                       com::Ptr<IGeometry>(point(i * 10.0, i * 10.0, {}, {}, wgs84())));
-        wells = std::make_unique<GeodbFeatureClass>(orxhost::HostString("Wells"), &log, 1, orxhost::HostString(""),
-                                                    &settings);
+        wells = std::make_unique<GeodbFeatureClass>(orxhost::HostString("Wells"), &log, 1,
+                                                    orxhost::HostString(""), &settings);
         ASSERT_EQ(wells->initializeForReading(datasetOf(esriClass)), 0u);
     }
 
@@ -115,6 +115,46 @@ TEST_F(Query, ConstraintPointSelectsTheRowAtIt)
     EXPECT_EQ(codes(query), (std::set<int32_t>{3}));
 }
 
+TEST_F(Query, ConstraintLinesAndAreasSelectTheRowsTheyMeet)
+{
+    // The wells lie at (0,0), (10,10) ... (40,40).
+    auto lineFeature = [](std::vector<std::pair<double, double>> xy, uint32_t type) {
+        auto f = std::make_unique<orxhost::HostFeature>();
+        f->setGeometryType(type);
+        for (auto [x, y] : xy)
+            f->addCoordinate(x, y, 0);
+        return f;
+    };
+    auto diagonal = lineFeature({{0, 0}, {25, 25}}, 2);
+    auto square = lineFeature({{5, 5}, {5, 35}, {35, 35}, {35, 5}, {5, 5}}, 4);
+    struct Case {
+        const char* name;
+        IORXFeature* constraint;
+        std::set<int32_t> codes;
+    } cases[] = {{"line", diagonal.get(), {0, 1, 2}}, {"area", square.get(), {1, 2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeodbQuery query(&log, &settings);
+        query.setTable(*wells);
+        ASSERT_EQ(query.setFeatureSearch(*c.constraint, kSearchSpatialFirst, 1, orxhost::HostString("")), 0u);
+        EXPECT_EQ(codes(query), c.codes);
+    }
+
+    // An aggregate of two areas is one polygon of two rings.
+    orxhost::HostFeature both;
+    auto low = lineFeature({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}, {-1, -1}}, 4);
+    auto high = lineFeature({{39, 39}, {39, 41}, {41, 41}, {41, 39}, {39, 39}}, 4);
+    orxhost::HostFeatureVector parts;
+    parts.append(low.get());
+    parts.append(high.get());
+    ASSERT_EQ(both.buildAggregateFromFeatures(parts), 0);
+    parts.clear();
+    GeodbQuery query(&log, &settings);
+    query.setTable(*wells);
+    ASSERT_EQ(query.setFeatureSearch(both, kSearchSpatialFirst, 1, orxhost::HostString("")), 0u);
+    EXPECT_EQ(codes(query), (std::set<int32_t>{0, 4}));
+}
+
 TEST_F(Query, ConstraintsThatCannotBecomeSearchShapes)
 {
     GeodbQuery query(&log, &settings);
@@ -157,9 +197,8 @@ TEST_F(Query, RelationCodesOfTheCaller)
         int32_t relation;
         const char* description;
     } cases[] = {
-        {0, 0, ""},  {1, 1, ""},  {2, 2, ""},  {3, 4, ""},           {4, 5, ""},
-        {5, 6, ""},  {6, 7, ""},  {7, 8, ""},  {10, 9, "TFFFTFFFT"}, {11, 9, "T*F**F***"},
-        {8, 1, ""},  {42, 1, ""},
+        {0, 0, ""}, {1, 1, ""}, {2, 2, ""},           {3, 4, ""},           {4, 5, ""}, {5, 6, ""},
+        {6, 7, ""}, {7, 8, ""}, {10, 9, "TFFFTFFFT"}, {11, 9, "T*F**F***"}, {8, 1, ""}, {42, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
