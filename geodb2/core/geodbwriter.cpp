@@ -45,7 +45,8 @@ double margin(double v)
 // The largest power of ten of at least 10 below units / span, else 1.
 double scaleFor(double span)
 {
-    const double ratio = kSpatialDomainUnits / span;
+    // A span of nothing (every z the same) counts as one unit.
+    const double ratio = kSpatialDomainUnits / (span > 0.0 ? span : 1.0);
     if (!(ratio > 10.0))
         return 1.0;
     double scale = 10.0;

@@ -302,8 +302,11 @@ uint32_t GeodbWriter::queueForSorting(IORXFeature& feature)
     grow(maxX, extent_.minX, extent_.maxX);
     grow(minY, extent_.minY, extent_.maxY);
     grow(maxY, extent_.minY, extent_.maxY);
-    grow(minZ, extent_.minZ, extent_.maxZ);
-    grow(maxZ, extent_.minZ, extent_.maxZ);
+    // Only features with z values widen the z range.
+    if (feature.getDimension() == 3) {
+        grow(minZ, extent_.minZ, extent_.maxZ);
+        grow(maxZ, extent_.minZ, extent_.maxZ);
+    }
     if (!sorterPipeline_)
         return logNumberedMessage(writerLog(), kORXError, kNoRelationshipPipeline);
     return sorterPipeline_->processFeature(&feature) ? 1 : 0;
