@@ -19,7 +19,6 @@ struct ITextBackground;
 struct ITextElement;
 struct ITextSymbol;
 
-
 class GeodbAnnotationFeature : public GeodbSpatialFeature {
 public:
     explicit GeodbAnnotationFeature(GeodbReaderSettings* settings);

@@ -2,6 +2,7 @@
 
 #include "annotation/geodbannotationfeature.h"
 #include "annotation/geodbdimensionfeature.h"
+#include "annotation/geodbproannofeature.h"
 #include "core/geodbmessages.h"
 
 #include "dataset/geodbnonspatialfeature.h"
@@ -56,6 +57,9 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
         return 0;
     case 7:
         feature = new GeodbAnnotationFeature(log, settings);
+        return 0;
+    case 8:
+        feature = new GeodbProAnnoFeature(log, settings);
         return 0;
     case 9:
         feature = new GeodbDimensionFeature(log, settings);

@@ -33,6 +33,8 @@ IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbFeatureClass(name, log, static_cast<int32_t>(kind), where, settings);
     if (kind == kKindAnnotation)
         return new GeodbAnnotationFeatureClass_v9(name, log, where, settings);
+    if (kind == kKindProAnnotation)
+        return new GeodbProAnnoFeatureClass(name, log, where, settings);
     if (kind == kKindDimension)
         return new GeodbDimensionFeatureClass(name, log, where, settings);
     if (kind == kKindRaster || kind == kKindMosaicDataset)

@@ -1,5 +1,7 @@
 #include "workspace/geodbtableinfo.h"
 
+#include "arcobjects/cim.h"
+
 #include "core/geodbmessages.h"
 #include "workspace/geodbspatialreference.h"
 
@@ -225,9 +227,10 @@ void GeodbTableInfo::readFeatureClassKind()
         network(kKindComplexEdge, kKindPolyline);
         break;
     case esriFTAnnotation: {
-        // Pro annotation classes carry a class extension of their own; the
-        // engine knows none, so its annotation classes are classic ones.
-        datasetKind_ = kKindAnnotation;
+        // Pro annotation classes carry a class extension of their own.
+        com::Ptr<IUnknown> extension;
+        com::check(com::Ptr<IClass>(featureClass_)->get_Extension(&extension));
+        datasetKind_ = com::Ptr<IMEAnnotationFeatureClassExtension>(extension) ? kKindProAnnotation : kKindAnnotation;
         break;
     }
     case esriFTDimension:

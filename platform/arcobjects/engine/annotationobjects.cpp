@@ -66,6 +66,8 @@ std::vector<uint8_t> bytesOfHex(const std::string& text)
     return bytes;
 }
 
+} // namespace
+
 HRESULT encodeGeometry(IUnknown* geometry, std::string& text)
 {
     text.clear();
@@ -102,6 +104,8 @@ HRESULT colorRecord(IColor* color, std::optional<LONG>& rgb)
     rgb = value;
     return S_OK;
 }
+
+namespace {
 
 HRESULT handOutColor(const std::optional<LONG>& rgb, IColor** out)
 {
@@ -147,6 +151,8 @@ com::Ptr<IUnknown> objectFromRecord(const json& record)
         return com::Ptr<IUnknown>(TextSymbol::fromRecord(record));
     if (kind == "textElement")
         return com::Ptr<IUnknown>(TextElement::fromRecord(record));
+    if (kind.rfind("cim", 0) == 0)
+        return cimObjectFromRecord(record);
     return nullptr;
 }
 

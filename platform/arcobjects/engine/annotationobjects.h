@@ -25,6 +25,11 @@ struct IAnnotationRecord : IUnknown {
 com::Ptr<IUnknown> objectFromRecord(const nlohmann::json& record);
 // The record of any of the engine's annotation objects; null for others.
 nlohmann::json recordOf(IUnknown* object);
+// A CIM object of a record whose kind begins with "cim".
+com::Ptr<IUnknown> cimObjectFromRecord(const nlohmann::json& record);
+// A geometry as a text of its encoding (empty for none), and back.
+HRESULT encodeGeometry(IUnknown* geometry, std::string& text);
+HRESULT decodeGeometry(const std::string& text, IGeometry** out);
 
 class RgbColor : public com::Object<RgbColor, IColor, IAnnotationRecord, ISupportErrorInfo> {
 public:

@@ -2,6 +2,7 @@
 // library is loaded.
 #include "arcobjects/domain.h"
 #include "arcobjects/engine/annotationobjects.h"
+#include "arcobjects/engine/cimobjects.h"
 #include "arcobjects/engine/dimensionobjects.h"
 #include "arcobjects/engine/domainobject.h"
 #include "arcobjects/engine/enterprisefactory.h"
@@ -52,6 +53,7 @@ struct Registration {
         com::registerClass(CLSID_RangeDomain, factoryOf<DomainObject>(esriDTRange));
         com::registerClass(CLSID_DimensionShape, factoryOf<DimensionShape>());
         registerAnnotationClasses();
+        registerCimClasses();
         com::registerClass(CLSID_Pnt, factoryOf<Pnt>());
         com::registerClass(CLSID_RasterStorageDef, factoryOf<RasterStorageDef>());
         com::registerClass(CLSID_RasterStorageDefReader, factoryOf<RasterStorageDefReader>());

@@ -1,6 +1,7 @@
 #include "arcobjects/engine/rowobject.h"
 
 #include "arcobjects/engine/annotationobjects.h"
+#include "arcobjects/engine/cimobjects.h"
 #include "arcobjects/engine/dimensionobjects.h"
 
 #include "arcobjects/engine/engineerror.h"
@@ -49,8 +50,18 @@ HRESULT Row::QueryInterface(REFIID riid, void** out)
         return com::make<DimensionFeature>(com::Ptr<IRowBuffer>(static_cast<IFeature*>(this)))
             ->QueryInterface(riid, out);
     }
+    if (feature && riid == IID_IMEAnnotationFeature) {
+        if (schema_->featureType != esriFTAnnotation || !isProAnnotation()) {
+            if (out)
+                *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AOE_CHECK_OUT(out);
+        return com::make<ProAnnotationFeature>(com::Ptr<IRowBuffer>(static_cast<IFeature*>(this)))
+            ->QueryInterface(riid, out);
+    }
     if (feature && (riid == IID_IAnnotationFeature || riid == IID_IAnnotationFeature2)) {
-        if (schema_->featureType != esriFTAnnotation) {
+        if (schema_->featureType != esriFTAnnotation || isProAnnotation()) {
             if (out)
                 *out = nullptr;
             return E_NOINTERFACE;
@@ -60,6 +71,14 @@ HRESULT Row::QueryInterface(REFIID riid, void** out)
             ->QueryInterface(riid, out);
     }
     return Base::QueryInterface(riid, out);
+}
+
+bool Row::isProAnnotation() const
+{
+    CLSID pro;
+    CLSID extension;
+    return com::parseGuid(kProAnnotationExtensionClsid, pro) &&
+           com::parseGuid(utf8(schema_->extClsid), extension) && pro == extension;
 }
 
 void Row::setRelationship(com::Ptr<IObject> origin, com::Ptr<IObject> destination)

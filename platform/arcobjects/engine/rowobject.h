@@ -58,6 +58,8 @@ public:
 
 private:
     const DatasetRecord& schema() const { return *schema_; }
+    // Rows of a Pro annotation class hold CIM graphics.
+    bool isProAnnotation() const;
     HRESULT checkIndex(LONG index) const;
     HRESULT decodeShapeValue();
     HRESULT setShape(IUnknown* shape);
