@@ -8,6 +8,7 @@
 #include "com/live.h"
 #include "orx/host/rasterpalette.h"
 #include "orx/host/rastertile.h"
+#include "orx/host/rastertools.h"
 
 namespace orxhost {
 
@@ -99,7 +100,10 @@ uint32_t MemoryRasterBand::fillTile(IORXTile& tile, uint32_t row, uint32_t colum
   if (com::faultPointHit("IORXRasterBand::fillTile") != S_OK) return 1;
   if (tile.getInterpretation() != bandProperties_->getInterpretation() || tile.getBitsPerCell() != cellBytes_ * 8)
     return 1;
-  if (populator_) return populator_->populateTile(row, column, tile);
+  if (populator_) {
+    if (takeStoredTile(tile, row, column)) return 0;
+    return populator_->populateTile(row, column, tile);
+  }
   const uint32_t rasterRows = rasterProperties_->getRowCount();
   const uint32_t rasterColumns = rasterProperties_->getColumnCount();
   if (row >= rasterRows || column >= rasterColumns) return 1;
@@ -114,6 +118,27 @@ uint32_t MemoryRasterBand::fillTile(IORXTile& tile, uint32_t row, uint32_t colum
     std::memcpy(out + r * tileColumns * cellBytes_,
                 cells_.data() + ((row + r) * rasterColumns + column) * cellBytes_, columns * cellBytes_);
   return 0;
+}
+
+bool MemoryRasterBand::takeStoredTile(IORXTile& tile, uint32_t row, uint32_t column) {
+  // A tile another band's populator left for this one is used once and
+  // ended, so that the registry holds only tiles not yet asked for.
+  auto* registry = dynamic_cast<MemoryTileRegistry*>(&registry_);
+  ORXBlockPattern pattern;
+  if (!registry || registry_.readBlockPattern(id_, pattern) || pattern.tileRows == 0 || pattern.tileColumns == 0 ||
+      row < pattern.firstRow || column < pattern.firstColumn)
+    return false;
+  const uint32_t rowIndex = (row - pattern.firstRow) / pattern.tileRows;
+  const uint32_t columnIndex = (column - pattern.firstColumn) / pattern.tileColumns;
+  IORXTile* stored = registry->storedTile(id_, rowIndex, columnIndex);
+  if (!stored || stored->getRows() != tile.getRows() || stored->getColumns() != tile.getColumns() ||
+      stored->getInterpretation() != tile.getInterpretation())
+    return false;
+  stored = registry->takeTile(id_, rowIndex, columnIndex);
+  const uint32_t copied =
+      tile.copyCellsFrom(stored->getCellData(), uint64_t{tile.getRows()} * tile.getColumns() * cellBytes_);
+  stored->destroy();
+  return copied == 0;
 }
 
 uint32_t MemoryRasterBand::announceBlockPattern(uint32_t firstRow, uint32_t rows, uint32_t firstColumn,

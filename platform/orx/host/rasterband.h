@@ -4,8 +4,9 @@
 // of its raster's properties, its nodata value, its palettes and its tile
 // populator.  Without a populator it holds its cells itself (raster rows x
 // columns, zero to begin with), which is how rasters from other formats
-// reach a writer.  Live objects are counted ("host raster bands", "host
-// raster properties").
+// reach a writer.  A band with a populator first takes the tile another
+// band's populator left for it in the tile registry.  Live objects are
+// counted ("host raster bands", "host raster properties").
 //
 // Fault points: IORXRasterBand::takePalette, ::fillTile and
 // ::announceBlockPattern refuse with 1.
@@ -73,6 +74,9 @@ public:
 
 private:
   ~MemoryRasterBand() override;
+  // Fills the tile from a tile the registry holds for this band at that
+  // place, taking it out; false when there is none.
+  bool takeStoredTile(IORXTile& tile, uint32_t row, uint32_t column);
 
   IORXBandTilePopulator* populator_;
   IORXRasterProperties* rasterProperties_;

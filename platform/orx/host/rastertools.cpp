@@ -44,6 +44,14 @@ IORXTile* MemoryTileRegistry::storedTile(uint32_t bandId, uint32_t rowIndex, uin
   return found == tiles_.end() ? nullptr : found->second;
 }
 
+IORXTile* MemoryTileRegistry::takeTile(uint32_t bandId, uint32_t rowIndex, uint32_t columnIndex) {
+  const auto found = tiles_.find({bandId, rowIndex, columnIndex});
+  if (found == tiles_.end()) return nullptr;
+  IORXTile* tile = found->second;
+  tiles_.erase(found);
+  return tile;
+}
+
 void MemoryTileRegistry::clear() {
   for (auto& [key, tile] : tiles_) tile->destroy();
   tiles_.clear();

@@ -43,6 +43,9 @@ public:
   // For tests and the host's own readers.
   void setBandWanted(uint32_t bandId, bool wanted);
   IORXTile* storedTile(uint32_t bandId, uint32_t rowIndex, uint32_t columnIndex) const;
+  // Takes a stored tile out of the registry (the caller's from here), or null.
+  IORXTile* takeTile(uint32_t bandId, uint32_t rowIndex, uint32_t columnIndex);
+  std::size_t storedTileCount() const { return tiles_.size(); }
   const std::vector<std::pair<uint32_t, uint32_t>>& notices() const { return notices_; }
   // Ends every stored tile and forgets patterns, wishes and notices.
   void clear();
