@@ -380,22 +380,22 @@ std::size_t HostFeature::position(std::string_view name) const
     return it == index_.end() ? attributes_.size() : it->second;
 }
 
-const AttributeValue* HostFeature::find(const std::string& name) const
+const AttributeValue* HostFeature::find(std::string_view name) const
 {
     const std::size_t at = position(name);
     return at == attributes_.size() ? nullptr : &attributes_[at].value;
 }
 
-void HostFeature::setValue(const std::string& name, AttributeValue value)
+void HostFeature::setValue(std::string_view name, AttributeValue value)
 {
     const std::size_t at = position(name);
     if (at != attributes_.size()) {
         attributes_[at].value = std::move(value);
         return;
     }
-    attributes_.push_back({name, std::move(value)});
+    attributes_.push_back({std::string(name), std::move(value)});
     if (!index_.empty())
-        index_.emplace(name, at);
+        index_.emplace(attributes_.back().name, at);
     else if (attributes_.size() >= kIndexedFrom)
         reindex();
 }

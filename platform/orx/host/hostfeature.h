@@ -162,8 +162,8 @@ public:
         AttributeValue value;
     };
     const std::vector<Attribute>& attributes() const noexcept { return attributes_; }
-    const AttributeValue* find(const std::string& name) const;
-    void setValue(const std::string& name, AttributeValue value);
+    const AttributeValue* find(std::string_view name) const;
+    void setValue(std::string_view name, AttributeValue value);
     const ClassicShape& shape() const noexcept { return shape_; }
     void setShape(ClassicShape shape) { shape_ = std::move(shape); }
     const std::set<std::string>& geometryTextAttributes() const noexcept { return geometryTextAttributes_; }
