@@ -163,14 +163,10 @@ uint32_t GeodbSpatialFeature::createGeometryReader(com::Ptr<IGeometry> shape)
     return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
 }
 
-// Multipatches are read once the multipatch converter is part of the
-// build; until then the row is read without geometry.
 uint32_t GeodbSpatialFeature::createCurveGeometryReader(com::Ptr<IGeometry> shape)
 {
-    if (geometryType_ == esriGeometryMultiPatch) {
-        converter_.reset();
-        return 0;
-    }
+    // Multipatches are read part by part (faces, fans and strips) until the
+    // multipatch converter with its materials and textures takes them over.
     auto compound = std::make_unique<GeodbCompoundGeometry>(log_, readerSettings_->splitAtArcs, 0, readerSettings_);
     GeodbCompoundGeometry& reader = *compound;
     converter_ = std::move(compound);
