@@ -1,5 +1,6 @@
 #include "dataset/geodbcodedvaluedomain.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/dateconversion.h"
 #include "core/geodbfieldtypes.h"
@@ -113,7 +114,7 @@ void GeodbCodedValueDomain::fillCodeMaps()
 {
     codeList_.clear();
     LONG count = 0;
-    codedDomain_->get_CodeCount(&count);
+    noteComResult(codedDomain_->get_CodeCount(&count), log_);
     wyn::ex::UString fieldType;
     if (getFieldType(fieldType) != 0)
         fieldType.clear();
@@ -121,8 +122,8 @@ void GeodbCodedValueDomain::fillCodeMaps()
     for (LONG i = 0; i < count; ++i) {
         com::Variant value;
         com::Bstr name;
-        codedDomain_->get_Value(i, &value);
-        codedDomain_->get_Name(i, name.out());
+        noteComResult(codedDomain_->get_Value(i, &value), log_);
+        noteComResult(codedDomain_->get_Name(i, name.out()), log_);
         wyn::ex::UString code;
         if (dates) {
             code = variantDateToUString(value);

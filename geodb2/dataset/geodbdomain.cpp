@@ -1,5 +1,6 @@
 #include "dataset/geodbdomain.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbfieldtypes.h"
 #include "core/numberedmessages.h"
@@ -39,7 +40,7 @@ uint32_t GeodbDomain::attach(com::Ptr<IDomain> domain)
 {
     esriDomain_ = domain;
     com::Bstr name;
-    esriDomain_->get_Name(name.out()); // a null domain raises E_POINTER here
+    noteComResult(esriDomain_->get_Name(name.out()), log_); // a null domain raises E_POINTER here
     name_ = wyn::ex::UString(name.view());
     return 0;
 }
@@ -82,7 +83,7 @@ uint32_t GeodbDomain::getFieldType(wyn::ex::UString& text)
         fieldTypeText_ = items_[1];
     } else {
         esriFieldType code = esriFieldTypeSmallInteger;
-        esriDomain_->get_FieldType(&code);
+        noteComResult(esriDomain_->get_FieldType(&code), log_);
         wyn::ex::UString typeText = text;
         if (normalizeAttributeType(log_, typeText, static_cast<int32_t>(code)) != 0)
             return 1;
@@ -174,6 +175,6 @@ uint32_t GeodbDomain::putFieldType(int32_t& fieldType)
         log_->setSilent(false);
     if (status != 0)
         return logNumberedMessageU(log_, kORXError, kDomainFieldTypeUnknown, type, definitionText_);
-    esriDomain_->put_FieldType(static_cast<esriFieldType>(fieldType));
+    noteComResult(esriDomain_->put_FieldType(static_cast<esriFieldType>(fieldType)), log_);
     return 0;
 }

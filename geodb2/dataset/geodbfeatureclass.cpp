@@ -1,5 +1,6 @@
 #include "dataset/geodbfeatureclass.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "workspace/geodbspatialreference.h"
 
@@ -24,7 +25,7 @@ namespace {
 std::string datasetName(com::Ptr<IDataset> dataset)
 {
     com::Bstr name;
-    dataset->get_Name(name.out());
+    (void)dataset->get_Name(name.out());  // a failure leaves the name empty
     return SuperString(name.get()).stdString();
 }
 
@@ -36,7 +37,7 @@ bool readsNetworkAsSimple(const GeodbReaderSettings* settings)
 bool hasZValues(com::Ptr<IGeometryDef> definition)
 {
     VARIANT_BOOL hasZ = VARIANT_FALSE;
-    definition->get_HasZ(&hasZ);
+    (void)definition->get_HasZ(&hasZ);  // a failure reads as no Z
     return hasZ != VARIANT_FALSE;
 }
 
@@ -44,13 +45,13 @@ bool hasZValues(com::Ptr<IGeometryDef> definition)
 LONG geometryFieldIndex(com::Ptr<IFields> fields)
 {
     LONG count = 0;
-    fields->get_FieldCount(&count);
+    (void)fields->get_FieldCount(&count);  // a failure reads as no fields
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IField> field;
-        fields->get_Field(i, &field);
+        (void)fields->get_Field(i, &field);  // a failure leaves no field
         esriFieldType type = esriFieldTypeSmallInteger;
         if (field)
-            field->get_Type(&type);
+            (void)field->get_Type(&type);  // a failure reads as no geometry
         if (type == esriFieldTypeGeometry)
             return i;
     }
@@ -132,7 +133,7 @@ const IORXString& GeodbFeatureClass::getShapeFieldName()
     const LONG index = fields ? geometryFieldIndex(fields) : -1;
     if (index >= 0) {
         com::Ptr<IField> field;
-        fields->get_Field(index, &field);
+        noteComResult(fields->get_Field(index, &field), log_);
         com::Bstr fieldName;
         if (field && SUCCEEDED(field->get_Name(fieldName.out())))
             name = SuperString(fieldName.get()).stdString();
@@ -157,10 +158,10 @@ uint32_t GeodbFeatureClass::setupSpatialReference()
     com::Ptr<IGeoDataset> geoDataset(featureClass_);
     if (geoDataset) {
         spatialReference_ = nullptr;
-        geoDataset->get_SpatialReference(&spatialReference_);
+        noteComResult(geoDataset->get_SpatialReference(&spatialReference_), log_);
     } else {
         featureDataset_ = nullptr;
-        featureClass_->get_FeatureDataset(&featureDataset_);
+        noteComResult(featureClass_->get_FeatureDataset(&featureDataset_), log_);
         (void)readFeatureDatasetSpatialReference();  // warned; reading goes on without one
     }
     geodbSpatialReference_ = std::make_unique<GeodbSpatialReference>();
@@ -175,7 +176,7 @@ uint32_t GeodbFeatureClass::readFeatureDatasetSpatialReference()
         return 0;
     }
     spatialReference_ = nullptr;
-    geoDataset->get_SpatialReference(&spatialReference_);
+    noteComResult(geoDataset->get_SpatialReference(&spatialReference_), log_);
     if (geodbSpatialReference_)
         geodbSpatialReference_->setSpatialReference(spatialReference_);
     return 0;
@@ -191,7 +192,7 @@ uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& s
 {
     supported = 0;
     esriFeatureType featureType = esriFTSimple;
-    featureClass_->get_FeatureType(&featureType);
+    noteComResult(featureClass_->get_FeatureType(&featureType), log_);
     const std::string display = formatDisplayName_.getLossyConversion(wyn::ex::Encoding::System);
     const bool simpleNetwork = readsNetworkAsSimple(readerSettings_);
     switch (featureType) {
@@ -216,7 +217,7 @@ uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& s
         break;
     default: {
         LONG shapeType = esriGeometryNull;
-        featureClass_->get_ShapeType(&shapeType);
+        noteComResult(featureClass_->get_ShapeType(&shapeType), log_);
         switch (shapeType) {
         case esriGeometryNull:
             if (log_)
@@ -328,12 +329,12 @@ uint32_t GeodbFeatureClass::addExtentMetadata(IORXFeature& feature)
 {
     com::Ptr<IGeoDataset> geoDataset(featureClass_);
     com::Ptr<IEnvelope> extent;
-    geoDataset->get_Extent(&extent);
+    noteComResult(geoDataset->get_Extent(&extent), log_);
     double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
-    extent->get_XMin(&xMin);
-    extent->get_XMax(&xMax);
-    extent->get_YMin(&yMin);
-    extent->get_YMax(&yMax);
+    noteComResult(extent->get_XMin(&xMin), log_);
+    noteComResult(extent->get_XMax(&xMax), log_);
+    noteComResult(extent->get_YMin(&yMin), log_);
+    noteComResult(extent->get_YMax(&yMax), log_);
     feature.setAttributeReal("orx_min_x", xMin);
     feature.setAttributeReal("orx_max_x", xMax);
     feature.setAttributeReal("orx_min_y", yMin);
@@ -344,8 +345,8 @@ uint32_t GeodbFeatureClass::addExtentMetadata(IORXFeature& feature)
     IORXLine* line = nullptr;
     if (hasZValues(geometryDef_)) {
         double zMin = 0.0, zMax = 0.0;
-        extent->get_ZMin(&zMin);
-        extent->get_ZMax(&zMax);
+        noteComResult(extent->get_ZMin(&zMin), log_);
+        noteComResult(extent->get_ZMax(&zMax), log_);
         feature.setAttributeReal("orx_min_z", zMin);
         feature.setAttributeReal("orx_max_z", zMax);
         const double zs[5] = {zMin, zMin, zMax, zMax, zMin};
@@ -372,13 +373,13 @@ uint32_t GeodbFeatureClass::prepareForWriting()
     if (!writerSettings_)
         return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     VARIANT_BOOL flag = VARIANT_FALSE;
-    geometryDef_->get_HasZ(&flag);
+    noteComResult(geometryDef_->get_HasZ(&flag), log_);
     description_.hasZ = flag ? 1 : 0;
     flag = VARIANT_FALSE;
-    geometryDef_->get_HasM(&flag);
+    noteComResult(geometryDef_->get_HasM(&flag), log_);
     description_.hasM = flag ? 1 : 0;
     com::Ptr<ISpatialReference> reference;
-    geometryDef_->get_SpatialReference(&reference);
+    noteComResult(geometryDef_->get_SpatialReference(&reference), log_);
     description_.spatialReference = reference;
     return GeodbTable::prepareForWriting() ? 1 : 0;
 }

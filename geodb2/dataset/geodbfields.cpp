@@ -1,5 +1,6 @@
 #include "dataset/geodbfields.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "dataset/geodbcodedvaluedomain.h"
 #include "dataset/geodbrangedomain.h"
@@ -69,21 +70,21 @@ std::string narrow(BSTR text)
 std::string fieldName(com::Ptr<IField> field)
 {
     com::Bstr name;
-    field->get_Name(name.out());
+    (void)field->get_Name(name.out());  // a failure leaves the name empty
     return narrow(name.get());
 }
 
 std::string fieldAlias(com::Ptr<IField> field)
 {
     com::Bstr alias;
-    field->get_AliasName(alias.out());
+    (void)field->get_AliasName(alias.out());  // a failure leaves the alias empty
     return narrow(alias.get());
 }
 
 int32_t fieldType(com::Ptr<IField> field)
 {
     esriFieldType type = esriFieldTypeSmallInteger;
-    field->get_Type(&type);
+    (void)field->get_Type(&type);  // a failure reads as the first type
     return static_cast<int32_t>(type);
 }
 
@@ -116,7 +117,7 @@ int32_t nullTypeCode(int32_t esriType)
 std::string schemaTypeText(com::Ptr<IField> field)
 {
     LONG varType = VT_EMPTY;
-    field->get_VarType(&varType);
+    (void)field->get_VarType(&varType);  // a failure reads as no host type
     switch (varType) {
     case VT_I2:
     case VT_I1:
@@ -139,7 +140,7 @@ std::string schemaTypeText(com::Ptr<IField> field)
         if (type == esriFieldTypeGUID)
             return "guid";
         LONG length = 0;
-        field->get_Length(&length);
+        (void)field->get_Length(&length);  // a failure reads as length 0
         return "char(" + int64ToString(length) + ")";
     }
     case VT_UNKNOWN:
@@ -233,7 +234,7 @@ bool GeodbFields::hasSubtypes() const
     if (!subtypes_)
         return false;
     VARIANT_BOOL has = VARIANT_FALSE;
-    subtypes_->get_HasSubtype(&has);
+    noteComResult(subtypes_->get_HasSubtype(&has), log_);
     return has != VARIANT_FALSE;
 }
 
@@ -241,18 +242,18 @@ void GeodbFields::attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes)
 {
     row_ = row;
     com::Ptr<IFields> fields;
-    row->get_Fields(&fields);
+    noteComResult(row->get_Fields(&fields), log_);
     fields_ = fields;
     subtypes_ = subtypes;
     currentSubtypeCode_ = 0;
     if (!hasSubtypes())
         return;
     com::Bstr name;
-    subtypes_->get_SubtypeFieldName(name.out());
+    noteComResult(subtypes_->get_SubtypeFieldName(name.out()), log_);
     LONG index = -1;
-    fields_->FindField(name.get(), &index);
+    noteComResult(fields_->FindField(name.get(), &index), log_);
     com::Variant value;
-    row_->get_Value(index, value.out());
+    noteComResult(row_->get_Value(index, value.out()), log_);
     int32_t code = 0;
     if (variantIsSubtypeCode(value, code))
         currentSubtypeCode_ = code;
@@ -262,12 +263,12 @@ void GeodbFields::listFieldNames(std::vector<wyn::ex::UString>& names)
 {
     names.clear();
     LONG count = 0;
-    fields_->get_FieldCount(&count);
+    noteComResult(fields_->get_FieldCount(&count), log_);
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IField> field;
-        fields_->get_Field(i, &field);
+        noteComResult(fields_->get_Field(i, &field), log_);
         com::Bstr name;
-        field->get_Name(name.out());
+        noteComResult(field->get_Name(name.out()), log_);
         names.push_back(SuperString(name.get()).ustring());
     }
 }
@@ -284,7 +285,7 @@ bool GeodbFields::findFieldDomain(com::Ptr<IField> field, std::unordered_set<std
         if (!hasSubtypes())
             return false;
         com::Bstr name;
-        field->get_Name(name.out());
+        noteComResult(field->get_Name(name.out()), log_);
         hr = subtypes_->get_Domain(currentSubtypeCode_, name.get(), &domain);
         if (hr == S_OK)
             return true;
@@ -306,7 +307,7 @@ bool GeodbFields::findCodedValueDomain(com::Ptr<IField> field, std::unordered_se
     if (!findFieldDomain(field, reportedWarnings, feature, domain))
         return false;
     esriDomainType type = esriDTRange;
-    domain->get_Type(&type);
+    noteComResult(domain->get_Type(&type), log_);
     if (type == esriDTCodedValue)
         return true;
     domain = nullptr;
@@ -316,10 +317,10 @@ bool GeodbFields::findCodedValueDomain(com::Ptr<IField> field, std::unordered_se
 uint32_t GeodbFields::declareSchemaAttributes(IORXFeature& schema)
 {
     LONG count = 0;
-    fields_->get_FieldCount(&count);
+    noteComResult(fields_->get_FieldCount(&count), log_);
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IField> field;
-        fields_->get_Field(i, &field);
+        noteComResult(fields_->get_Field(i, &field), log_);
         const std::string name =
             readerSettings_ && readerSettings_->aliasMode == kAliasSchema ? fieldAlias(field) : fieldName(field);
         const std::string type = schemaTypeText(field);
@@ -343,14 +344,14 @@ uint32_t cachedDomain(IORXLogFile* log, GeodbReaderSettings& settings, com::Ptr<
                       std::shared_ptr<IGeodbDomain>& wrapped)
 {
     com::Bstr name;
-    domain->get_Name(name.out());
+    noteComResult(domain->get_Name(name.out()), log);
     const wyn::ex::UString key = SuperString(name.get()).ustring();
     if (auto found = settings.domainCache.find(key); found != settings.domainCache.end()) {
         wrapped = found->second;
         return 0;
     }
     esriDomainType type = esriDTRange;
-    domain->get_Type(&type);
+    noteComResult(domain->get_Type(&type), log);
     std::shared_ptr<GeodbDomain> made;
     if (type == esriDTRange) {
         made = std::make_shared<GeodbRangeDomain>(log);
@@ -454,7 +455,7 @@ void GeodbFields::readBlob(IORXFeature& feature, const std::string& name, const 
         throw com::ComError(E_POINTER, nullptr);
     BYTE* bytes = nullptr;
     ULONG size = 0;
-    blob->get_Memory(&bytes, &size);
+    noteComResult(blob->get_Memory(&bytes, &size), log_);
     feature.setAttributeEncoded(name.c_str(), reinterpret_cast<const char*>(bytes), size, "orx-binary");
 }
 
@@ -512,7 +513,7 @@ void GeodbFields::planFields(const std::string& featureType, std::vector<GeodbFi
 {
     plan.clear();
     LONG count = 0;
-    fields_->get_FieldCount(&count);
+    noteComResult(fields_->get_FieldCount(&count), log_);
     std::vector<std::string> defined;
     readerSettings_->definedAttributes(featureType, defined);
     const auto& definedTypes = readerSettings_->definedAttributeTypes;
@@ -520,7 +521,7 @@ void GeodbFields::planFields(const std::string& featureType, std::vector<GeodbFi
     for (LONG i = 0; i < count; ++i) {
         GeodbFieldPlan planned;
         planned.index = i;
-        fields_->get_Field(i, &planned.field);
+        noteComResult(fields_->get_Field(i, &planned.field), log_);
         planned.name = fieldName(planned.field);
         planned.alias = fieldAlias(planned.field);
         if (onlyDefined && std::find(defined.begin(), defined.end(), planned.name) == defined.end() &&
@@ -557,7 +558,7 @@ uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, const std::vector<
 {
     for (const GeodbFieldPlan& field : plan) {
         com::Variant value;
-        row_->get_Value(field.index, value.out());
+        noteComResult(row_->get_Value(field.index, value.out()), log_);
         if (!field.aliasAttribute.empty())
             feature.setAttribute(field.aliasAttribute.c_str(), field.alias.c_str());
         readValue(feature, field, value);

@@ -1,5 +1,6 @@
 #include "dataset/geodbnonspatialfeature.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "dataset/geodbfields.h"
 #include "dataset/geodbreadplan.h"
@@ -36,7 +37,7 @@ bool hasSubtypes(com::Ptr<ISubtypes> subtypes)
 {
     VARIANT_BOOL has = VARIANT_FALSE;
     if (subtypes)
-        subtypes->get_HasSubtype(&has);
+        (void)subtypes->get_HasSubtype(&has);  // a failure reads as no subtypes
     return has != VARIANT_FALSE;
 }
 
@@ -103,7 +104,7 @@ uint32_t GeodbNonSpatialFeature::setRow(com::Ptr<IRow> row)
 {
     row_ = row;
     com::Ptr<ITable> table;
-    row_->get_Table(&table);
+    noteComResult(row_->get_Table(&table), log_);
     table_ = table;
     return 0;
 }
@@ -159,11 +160,11 @@ uint32_t GeodbNonSpatialFeature::readRow(IORXFeature& feature)
 void GeodbNonSpatialFeature::readOID(IORXFeature& feature)
 {
     VARIANT_BOOL hasOid = VARIANT_FALSE;
-    row_->get_HasOID(&hasOid);
+    noteComResult(row_->get_HasOID(&hasOid), log_);
     if (!hasOid)
         return;
     LONG oid = 0;
-    row_->get_OID(&oid);
+    noteComResult(row_->get_OID(&oid), log_);
     feature.setAttributeInt("geodb_oid", oid);
     if (readerSettings_->logOid)
         logNumberedMessage(log_, kORXInform, kObjectIdRead, int64ToString(oid));
@@ -182,7 +183,7 @@ std::string GeodbNonSpatialFeature::classAlias()
         return readPlan_->classAlias();
     com::Ptr<IObjectClass> objectClass(table_);
     com::Bstr alias;
-    objectClass->get_AliasName(alias.out());
+    noteComResult(objectClass->get_AliasName(alias.out()), log_);
     return SuperString(alias.get()).stdString();
 }
 
@@ -208,18 +209,18 @@ void GeodbNonSpatialFeature::readSubtypeName(IORXFeature& feature)
     if (!hasSubtypes(subtypes))
         return;
     com::Bstr fieldName;
-    subtypes->get_SubtypeFieldName(fieldName.out());
+    noteComResult(subtypes->get_SubtypeFieldName(fieldName.out()), log_);
     com::Ptr<IFields> fields;
-    row_->get_Fields(&fields);
+    noteComResult(row_->get_Fields(&fields), log_);
     LONG index = -1;
-    fields->FindField(fieldName.get(), &index);
+    noteComResult(fields->FindField(fieldName.get(), &index), log_);
     com::Variant value;
-    row_->get_Value(index, value.out());
+    noteComResult(row_->get_Value(index, value.out()), log_);
     int32_t code = 0;
     if (!isSubtypeCode(value, code))
         code = 0;
     com::Bstr name;
-    subtypes->get_SubtypeName(code, name.out());
+    noteComResult(subtypes->get_SubtypeName(code, name.out()), log_);
     if (!name.empty())
         feature.setAttributeFromString("geodb_subtype_name", ORXObsoleteStringImp(SuperString(name.get()).stdString()));
 }
@@ -267,17 +268,17 @@ uint32_t GeodbNonSpatialFeature::nextRelationship()
                 !relationshipClass)
                 return 0;
             com::Ptr<IObjectClass> origin;
-            relationshipClass->get_OriginClass(&origin);
+            noteComResult(relationshipClass->get_OriginClass(&origin), log_);
             com::Ptr<IDataset> originDataset(origin);
             com::Bstr browseName;
             if (originDataset)
-                originDataset->get_BrowseName(browseName.out());
+                noteComResult(originDataset->get_BrowseName(browseName.out()), log_);
             if (SuperString(browseName.get()).stdString() != tableBrowseName_)
                 continue;
             com::Ptr<ISet> related;
-            relationshipClass->GetRelationshipsForObject(com::Ptr<IObject>(row_), &related);
+            noteComResult(relationshipClass->GetRelationshipsForObject(com::Ptr<IObject>(row_), &related), log_);
             if (related)
-                related->Reset();
+                noteComResult(related->Reset(), log_);
             relationshipClass_ = relationshipClass;
             relatedSet_ = related;
             opened = true;
@@ -293,17 +294,17 @@ uint32_t GeodbNonSpatialFeature::readRelatedRow(IORXFeature& feature)
     if (!relationshipClass_ || !currentRelationship_)
         return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     LONG originOid = 0;
-    row_->get_OID(&originOid);
+    noteComResult(row_->get_OID(&originOid), log_);
     cachedOid_ = originOid;
     com::Ptr<IObject> destination;
-    currentRelationship_->get_DestinationObject(&destination);
+    noteComResult(currentRelationship_->get_DestinationObject(&destination), log_);
     LONG destinationOid = 0;
-    destination->get_OID(&destinationOid);
+    noteComResult(destination->get_OID(&destinationOid), log_);
     feature.setFeatureType(relationshipClassName_.stdString().c_str());
     feature.setAttributeInt("geodb_rel_origin_oid", originOid);
     feature.setAttributeInt("geodb_rel_destination_oid", destinationOid);
     VARIANT_BOOL attributed = VARIANT_FALSE;
-    relationshipClass_->get_IsAttributed(&attributed);
+    noteComResult(relationshipClass_->get_IsAttributed(&attributed), log_);
     if (!attributed) {
         feature.setAttribute("geodb_type", "geodb_relationship");
     } else {

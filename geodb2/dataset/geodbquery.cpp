@@ -1,5 +1,6 @@
 #include "dataset/geodbquery.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "dataset/geodbsearchcursor.h"
 #include "dataset/geodbsearchsources.h"
@@ -148,10 +149,10 @@ uint32_t GeodbQuery::setEnvelopeSearch(double minX, double minY, double maxX, do
     com::Ptr<IGeometry> geometry;
     com::check(factory->CreateEmptyGeometryByType(esriGeometryEnvelope, &geometry));
     com::Ptr<IEnvelope> envelope(geometry);
-    envelope->put_XMin(minX);
-    envelope->put_YMin(minY);
-    envelope->put_XMax(maxX);
-    envelope->put_YMax(maxY);
+    noteComResult(envelope->put_XMin(minX), log_);
+    noteComResult(envelope->put_YMin(minY), log_);
+    noteComResult(envelope->put_XMax(maxX), log_);
+    noteComResult(envelope->put_YMax(maxY), log_);
     searchGeometry_ = geometry;
     return applySearchSettings(searchOrder, relation, relationText);
 }
@@ -230,7 +231,7 @@ uint32_t GeodbQuery::setFeatureSearch(IORXFeature& feature, uint32_t searchOrder
         if (reference.spatialReferenceFromCoordSys(ORXObsoleteStringImp(coordSys), ORXObsoleteStringImp("(query feature)"),
                                                    ORXObsoleteStringImp("constraint"), esriReference))
             return 1;
-        geometry->putref_SpatialReference(esriReference);
+        noteComResult(geometry->putref_SpatialReference(esriReference), log_);
     }
     searchGeometry_ = geometry;
     return applySearchSettings(searchOrder, relation, relationText);
@@ -249,16 +250,16 @@ uint32_t GeodbQuery::buildFilter(IGeodbCursor*& cursor, bool& searchable)
             return 0;
         }
         com::Ptr<ISpatialFilter> spatial = createOrThrow<ISpatialFilter>(CLSID_SpatialFilter);
-        spatial->put_GeometryField(SuperString(table_->getShapeFieldName()).bstr());
-        spatial->put_SearchOrder(attributeFirst_ ? esriSearchOrderAttribute : esriSearchOrderSpatial);
-        spatial->put_SpatialRel(static_cast<esriSpatialRelEnum>(spatialRelation_));
+        noteComResult(spatial->put_GeometryField(SuperString(table_->getShapeFieldName()).bstr()), log_);
+        noteComResult(spatial->put_SearchOrder(attributeFirst_ ? esriSearchOrderAttribute : esriSearchOrderSpatial), log_);
+        noteComResult(spatial->put_SpatialRel(static_cast<esriSpatialRelEnum>(spatialRelation_)), log_);
         if (spatialRelation_ == esriSpatialRelRelation)
-            spatial->put_SpatialRelDescription(SuperString(relationDescription_).bstr());
+            noteComResult(spatial->put_SpatialRelDescription(SuperString(relationDescription_).bstr()), log_);
         if (!where.empty())
-            spatial->put_WhereClause(whereClause_.bstr());
+            noteComResult(spatial->put_WhereClause(whereClause_.bstr()), log_);
         if (!subFields.empty())
-            spatial->put_SubFields(subFields_.bstr());
-        spatial->putref_GeometryEx(searchGeometry_, VARIANT_TRUE);
+            noteComResult(spatial->put_SubFields(subFields_.bstr()), log_);
+        noteComResult(spatial->putref_GeometryEx(searchGeometry_, VARIANT_TRUE), log_);
         filter_ = spatial;
         return 0;
     }
@@ -268,9 +269,9 @@ uint32_t GeodbQuery::buildFilter(IGeodbCursor*& cursor, bool& searchable)
     }
     filter_ = createOrThrow<IQueryFilter>(CLSID_QueryFilter);
     if (!where.empty())
-        filter_->put_WhereClause(whereClause_.bstr());
+        noteComResult(filter_->put_WhereClause(whereClause_.bstr()), log_);
     if (!subFields.empty())
-        filter_->put_SubFields(subFields_.bstr());
+        noteComResult(filter_->put_SubFields(subFields_.bstr()), log_);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "dataset/geodbreadplan.h"
 
+#include "core/comresult.h"
 #include "core/superstring.h"
 
 #include "arcobjects/fields.h"
@@ -26,18 +27,18 @@ GeodbReadPlan::GeodbReadPlan(IORXLogFile* log, GeodbReaderSettings* settings, co
                              com::Ptr<ITable> table, std::string featureType)
     : fields_(log, settings), featureType_(std::move(featureType)), subtypes_(table), objectClass_(table)
 {
-    row->get_Fields(&fieldList_);
+    noteComResult(row->get_Fields(&fieldList_), log);
     fields_.setFields(fieldList_, subtypes_);
     fields_.planFields(featureType_, plan_);
     VARIANT_BOOL has = VARIANT_FALSE;
     if (subtypes_)
-        subtypes_->get_HasSubtype(&has);
+        noteComResult(subtypes_->get_HasSubtype(&has), log);
     hasSubtypes_ = has != VARIANT_FALSE;
     if (!hasSubtypes_)
         return;
     com::Bstr name;
-    subtypes_->get_SubtypeFieldName(name.out());
-    fieldList_->FindField(name.get(), &subtypeIndex_);
+    noteComResult(subtypes_->get_SubtypeFieldName(name.out()), log);
+    noteComResult(fieldList_->FindField(name.get(), &subtypeIndex_), log);
 }
 
 GeodbReadPlan::~GeodbReadPlan() = default;

@@ -1,5 +1,6 @@
 #include "dataset/geodbsearchcursor.h"
 
+#include "core/comresult.h"
 #include "annotation/geodbannotationfeature.h"
 #include "annotation/geodbdimensionfeature.h"
 #include "annotation/geodbproannofeature.h"
@@ -223,7 +224,7 @@ uint32_t GeodbSearchCursor::readRow(IORXFeature& feature, int32_t& gotFeature, i
     if (createGeodbFeature(rowFeature, log_, datasetKind_, settings_, 0))
         return 1;
     if (!table_)
-        row->get_Table(&table_);
+        noteComResult(row->get_Table(&table_), log_);
     if (!rowFeature)
         return 0;
     if (auto* reader = dynamic_cast<GeodbNonSpatialFeature*>(rowFeature))

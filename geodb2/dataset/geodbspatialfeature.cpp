@@ -1,5 +1,6 @@
 #include "dataset/geodbspatialfeature.h"
 
+#include "core/comresult.h"
 #include "geometry/geodbcompoundgeometry.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbpathgeometry.h"
@@ -116,7 +117,7 @@ bool GeodbSpatialFeature::isMultiPart(com::Ptr<IGeometry> shape)
         return true;
     com::Ptr<IGeometryCollection> parts(shape);
     LONG count = 0;
-    parts->get_GeometryCount(&count);
+    noteComResult(parts->get_GeometryCount(&count), log_);
     return count != 1;
 }
 
@@ -125,7 +126,7 @@ uint32_t GeodbSpatialFeature::determineGeometryType()
     if (!featureBuffer_)
         throw com::ComError(E_POINTER, nullptr);
     com::Ptr<IGeometry> shape;
-    featureBuffer_->get_Shape(&shape);
+    noteComResult(featureBuffer_->get_Shape(&shape), log_);
     if (!shape) {
         geometryType_ = 0;
         return 0;

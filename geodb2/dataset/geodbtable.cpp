@@ -1,5 +1,6 @@
 #include "dataset/geodbtable.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "dataset/geodbfields.h"
 #include "dataset/geodbquery.h"
@@ -39,7 +40,7 @@ wyn::ex::UString displayNameFor(GeodbFormatType formatType)
 std::string datasetName(com::Ptr<IDataset> dataset)
 {
     com::Bstr name;
-    dataset->get_Name(name.out());
+    (void)dataset->get_Name(name.out());  // a failure leaves the name empty
     return SuperString(name.get()).stdString();
 }
 
@@ -117,7 +118,7 @@ uint32_t GeodbTable::open(com::Ptr<IDataset> dataset)
     if (!table_)
         throw com::ComError(E_POINTER, nullptr);
     com::Ptr<IFields> fields;
-    table_->get_Fields(&fields);
+    noteComResult(table_->get_Fields(&fields), log_);
     fieldsEdit_ = fields;
     // The engine keeps no versions of its local geodatabases: no table is
     // registered as versioned, and versioned_ stays 0.
@@ -139,7 +140,7 @@ uint32_t GeodbTable::initializeForReading(com::Ptr<IDataset> dataset)
         com::Ptr<ISubtypes> subtypes(table_);
         if (subtypes) {
             com::Bstr name;
-            subtypes->get_SubtypeFieldName(name.out());
+            noteComResult(subtypes->get_SubtypeFieldName(name.out()), log_);
             subtypeFieldName_ = SuperString(name.get()).stdString();
         }
         if (subtypeFieldName_.empty())
@@ -173,7 +174,7 @@ uint32_t GeodbTable::checkHasSubtypes()
     if (!subtypes)
         return 0;
     VARIANT_BOOL has = VARIANT_FALSE;
-    subtypes->get_HasSubtype(&has);
+    noteComResult(subtypes->get_HasSubtype(&has), log_);
     if (has)
         hasSubtypes_ = 1;
     return 0;
@@ -185,7 +186,7 @@ uint32_t GeodbTable::getSchema(IORXFeature& feature, uint32_t& ready)
     feature.setFeatureType(tableName_.data());
     feature.setAttribute("orx_geometry{0}", "geodb_table");
     com::Ptr<IFields> fields;
-    table_->get_Fields(&fields);
+    noteComResult(table_->get_Fields(&fields), log_);
     GeodbFields fieldList(log_, readerSettings_);
     fieldList.setFields(fields, com::Ptr<ISubtypes>(table_));
     return fieldList.declareSchemaAttributes(feature) ? 1 : 0;
@@ -217,7 +218,7 @@ uint32_t GeodbTable::addMetadataValues(IORXFeature& feature)
     if (!featureDatasetName_.empty())
         feature.setAttribute("geodb_feature_dataset", featureDatasetName_.data());
     VARIANT_BOOL hasOid = VARIANT_FALSE;
-    table_->get_HasOID(&hasOid);
+    noteComResult(table_->get_HasOID(&hasOid), log_);
     if (hasOid)
         feature.setAttribute("orx_feature_identifier", getOIDFieldName().data());
     const GeodbFormatType formatType = readerSettings_ ? readerSettings_->formatType : kFormatNone;
@@ -231,11 +232,11 @@ uint32_t GeodbTable::addMetadataValues(IORXFeature& feature)
     com::Ptr<IMetadata> metadata(table_);
     if (metadata) {
         com::Ptr<IPropertySet> properties;
-        metadata->get_Metadata(&properties);
+        noteComResult(metadata->get_Metadata(&properties), log_);
         com::Ptr<IXmlPropertySet> xml(properties);
         if (xml) {
             com::Bstr document;
-            xml->GetXml(com::Bstr(u"").get(), document.out());
+            noteComResult(xml->GetXml(com::Bstr(u"").get(), document.out()), log_);
             feature.setAttribute("geodb_metadata_string", SuperString(document.get()).stdString().c_str());
         }
     }
@@ -284,19 +285,19 @@ uint32_t GeodbTable::countRows(uint32_t& count)
 ORXObsoleteStringImp GeodbTable::getOIDFieldName()
 {
     com::Bstr name;
-    table_->get_OIDFieldName(name.out());
+    noteComResult(table_->get_OIDFieldName(name.out()), log_);
     return ORXObsoleteStringImp(SuperString(name.get()).stdString());
 }
 
 uint32_t GeodbTable::getPrivileges()
 {
     com::Ptr<IName> fullName;
-    dataset_->get_FullName(&fullName);
+    noteComResult(dataset_->get_FullName(&fullName), log_);
     com::Ptr<ISQLPrivilege> privilege(fullName);
     if (!privilege)
         return 0;
     LONG mask = 0;
-    privilege->get_SQLPrivileges(&mask);
+    noteComResult(privilege->get_SQLPrivileges(&mask), log_);
     return static_cast<uint32_t>(mask);
 }
 

@@ -1,0 +1,16 @@
+// COM calls whose failure the caller survives: it goes on with the call's
+// default answer (a null object, a zero, an empty text).  Such a call is not
+// dropped silently: its result goes through noteComResult.
+#pragma once
+
+#include "orx/iorxlogfile.h"
+
+#include "com/types.h"
+
+#include <source_location>
+
+// True when hr is a success.  The first failure at each place in the source
+// is logged as a warning naming the place, the HRESULT and the error text;
+// later failures at that place are not, so that a row loop logs it once.
+bool noteComResult(HRESULT hr, IORXLogFile* log,
+                   std::source_location where = std::source_location::current());
