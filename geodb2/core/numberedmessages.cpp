@@ -10,6 +10,8 @@
 
 #include "wyn/ustringarray.h"
 
+#include <string_view>
+
 namespace {
 
 uint32_t statusFor(int32_t severity, uint32_t number) { return severity == kORXError ? number : 0; }
@@ -71,11 +73,38 @@ uint32_t logNumberedMessageU(IORXLogFile* log, int32_t severity, uint32_t number
     return statusFor(severity, number);
 }
 
+namespace {
+
+// The source tree's place on the build machine, as the compiler spells it
+// in this file's own name.
+std::string_view sourceRoot()
+{
+    constexpr std::string_view self = __FILE__;
+    constexpr std::string_view inTree = "geodb2/core/numberedmessages.cpp";
+    return self.size() >= inTree.size() && self.substr(self.size() - inTree.size()) == inTree
+               ? self.substr(0, self.size() - inTree.size())
+               : std::string_view();
+}
+
+// A source file's name within the source tree: no message shows where the
+// plug-in was built.
+std::string_view sourceName(const char* path)
+{
+    std::string_view name = path ? path : "";
+    const std::string_view root = sourceRoot();
+    if (!root.empty() && name.substr(0, root.size()) == root)
+        name.remove_prefix(root.size());
+    return name;
+}
+
+} // namespace
+
 void logErrorWithLocation(IORXLogFile* log, const std::string& message, const char* path, int line)
 {
     if (!log)
         return;
-    const std::string text = message + "   File: " + (path ? path : "") + "   Line #: " + std::to_string(line);
+    const std::string text =
+        message + "   File: " + std::string(sourceName(path)) + "   Line #: " + std::to_string(line);
     log->logMessageString(text.c_str(), kORXError);
 }
 

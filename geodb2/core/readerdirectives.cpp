@@ -321,8 +321,13 @@ struct DirectiveReader {
                                    "NODATA_HANDLING_FOR_MANAGED_RASTERS", joined({"None", "Single Alpha Band"}));
         }
         int32_t count = 0;
-        if (source.fetchInteger("_NUM_CORE_ATTRIBUTES", count))
+        if (source.fetchInteger("_NUM_CORE_ATTRIBUTES", count)) {
+            // The count pre-sizes every feature: a negative or huge one is refused.
+            if (count < 0 || count > kMaxCoreAttributeCount)
+                return logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, std::to_string(count),
+                                          "NUM_CORE_ATTRIBUTES", "0 to " + std::to_string(kMaxCoreAttributeCount));
             options.coreAttributeCount = count;
+        }
         if (!source.fetch("_STRIP_GUID_GLOBALID_BRACES", value))
             settings.guidBraces = kGuidBracesNotSet;
         else

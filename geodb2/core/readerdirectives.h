@@ -19,6 +19,9 @@ class IORXMappingFile;
 class IORXSession;
 class IORXStringArray;
 
+// Far more attributes than a feature of any table carries.
+inline constexpr int32_t kMaxCoreAttributeCount = 65536;
+
 // Where a reader's directives come from, and where its messages go.
 struct ReaderDirectiveSource {
     IORXLogFile* log = nullptr;

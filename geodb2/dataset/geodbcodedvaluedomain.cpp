@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -113,6 +114,7 @@ void GeodbCodedValueDomain::getHostTypeText(wyn::ex::UString& text)
 void GeodbCodedValueDomain::fillCodeMaps()
 {
     codeList_.clear();
+    realCodes_.clear();
     LONG count = 0;
     noteComResult(codedDomain_->get_CodeCount(&count), log_);
     wyn::ex::UString fieldType;
@@ -133,6 +135,8 @@ void GeodbCodedValueDomain::fillCodeMaps()
             code = wyn::ex::UString(com::bstrView(text.bstrVal));
         }
         wyn::ex::UString description(name.view());
+        if (value.vt == VT_R8 || value.vt == VT_R4)
+            realCodes_.push_back({value.vt == VT_R8 ? value.dblVal : value.fltVal, value.vt == VT_R4, description});
         descriptions_.emplace(code, description);
         codes_.emplace(description, code);
         codeList_.append(code);
@@ -145,9 +149,28 @@ uint32_t GeodbCodedValueDomain::lookupDescription(const wyn::ex::UString& code, 
     if (descriptions_.empty())
         fillCodeMaps();
     auto it = descriptions_.find(code);
-    if (it != descriptions_.end())
+    if (it != descriptions_.end()) {
         description = it->second;
+        return 0;
+    }
+    if (const wyn::ex::UString* found = realCodeDescription(code))
+        description = *found;
     return 0;
+}
+
+const wyn::ex::UString* GeodbCodedValueDomain::realCodeDescription(const wyn::ex::UString& code) const
+{
+    if (realCodes_.empty())
+        return nullptr;
+    const std::string text = code.toUtf8();
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size())
+        return nullptr;
+    for (const RealCode& real : realCodes_)
+        if (real.single ? static_cast<float>(number) == static_cast<float>(real.value) : number == real.value)
+            return &real.description;
+    return nullptr;
 }
 
 bool GeodbCodedValueDomain::isNotCode(const wyn::ex::UString& text)

@@ -8,6 +8,7 @@
 #include "com/variant.h"
 
 #include <unordered_map>
+#include <vector>
 
 class GeodbCodedValueDomain : public GeodbDomain {
 public:
@@ -38,11 +39,21 @@ public:
     static bool textToInt64(const std::string& text, int64_t& value);
 
 private:
+    const wyn::ex::UString* realCodeDescription(const wyn::ex::UString& code) const;
+
     [[nodiscard]] uint32_t codeVariant(const wyn::ex::UString& code, int32_t fieldType, com::Variant& value);
 
     com::Ptr<ICodedValueDomain> codedDomain_;
     // First entry wins in both maps.
     std::unordered_map<wyn::ex::UString, wyn::ex::UString> descriptions_;
     std::unordered_map<wyn::ex::UString, wyn::ex::UString> codes_;
+    // Codes of real-number fields with their descriptions, compared as
+    // numbers: the host's text of a value need not be the domain's.
+    struct RealCode {
+        double value;
+        bool single;
+        wyn::ex::UString description;
+    };
+    std::vector<RealCode> realCodes_;
     wyn::ex::UStringArray codeList_;
 };

@@ -114,7 +114,9 @@ uint32_t GeodbAtomicGeometry::storeInFeatureBuffer(const std::string& name)
     else if (hr == kShapeNotSimpleEnough)
         logNumberedMessage(log_, kORXError, kShapeNotSimple, name);
     else
-        logNumberedMessage(log_, kORXError, kShapeNotStored, int64ToString(hr), getComErrorText(shape_, IGeometry::iid));
+        // The feature buffer refused, so the error text is the buffer's.
+        logNumberedMessage(log_, kORXError, kShapeNotStored, int64ToString(hr),
+                           getComErrorText(targetFeatureBuffer_, IID_IFeatureBuffer));
     return 1;
 }
 

@@ -61,6 +61,18 @@ uint32_t GeodbPointGeometry::checkSourceType()
     return logNumberedMessage(log_, kORXError, kUnexpectedObject);
 }
 
+// An empty point (or a multipoint without points) is no geometry, never a
+// point at NaN.
+bool GeodbPointGeometry::isEmpty()
+{
+    if (!shape_)
+        return true;
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    if (FAILED(shape_->get_IsEmpty(&empty)))
+        return false; // read as it stands; a failing shape fails later with its own message
+    return empty != VARIANT_FALSE;
+}
+
 // The point itself, or the first point of a multipoint.
 com::Ptr<IPoint> GeodbPointGeometry::sourcePoint() const
 {

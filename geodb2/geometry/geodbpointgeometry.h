@@ -14,7 +14,7 @@ public:
     using GeodbAtomicGeometry::GeodbAtomicGeometry;
     ~GeodbPointGeometry() override;
 
-    bool isEmpty() override { return false; }
+    bool isEmpty() override;
     [[nodiscard]] uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
     [[nodiscard]] uint32_t readGeometryIntoFeature(IORXFeature& feature) override;
     int32_t hasNonLinearSegments() override { return 0; }

@@ -515,7 +515,10 @@ uint32_t GeodbWorkspace::listDatasets(uint32_t relationshipsOnly)
     names->Reset();
     for (;;) {
         com::Ptr<IDatasetName> name;
-        if (names->Next(&name) != S_OK || !name)
+        bool done = false;
+        if (const uint32_t status = nextDatasetName(names, name, done))
+            return status;
+        if (done)
             break;
         esriDatasetType type{};
         name->get_Type(&type);
@@ -532,13 +535,27 @@ uint32_t GeodbWorkspace::listDatasets(uint32_t relationshipsOnly)
             com::Ptr<IEnumDatasetName> classes;
             featureDatasetName->get_FeatureClassNames(&classes);
             if (classes)
-                addDatasetNames(classes, 0);
+                if (const uint32_t status = addDatasetNames(classes, 0))
+                    return status;
         }
         com::Ptr<IEnumDatasetName> relationships;
         featureDatasetName->get_RelationshipClassNames(&relationships);
         if (relationships)
-            addDatasetNames(relationships, relationshipsOnly);
+            if (const uint32_t status = addDatasetNames(relationships, relationshipsOnly))
+                return status;
     }
+    return 0;
+}
+
+// A listing that fails part way fails the read: ending it quietly would
+// read only some of the datasets as if they were all.
+uint32_t GeodbWorkspace::nextDatasetName(com::Ptr<IEnumDatasetName> names, com::Ptr<IDatasetName>& name, bool& done)
+{
+    const HRESULT hr = names->Next(&name);
+    if (FAILED(hr))
+        return logNumberedMessage(logFile_, kORXError, kDatasetNamesNotListed, hresultText(hr),
+                                  getComErrorText(names, IEnumDatasetName::iid));
+    done = hr != S_OK || !name;
     return 0;
 }
 
@@ -559,13 +576,16 @@ uint32_t GeodbWorkspace::listFeatureDatasetContents(com::Ptr<IDatasetName> featu
     return 0;
 }
 
-void GeodbWorkspace::addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly)
+uint32_t GeodbWorkspace::addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly)
 {
     names->Reset();
     for (;;) {
         com::Ptr<IDatasetName> name;
-        if (names->Next(&name) != S_OK || !name)
-            break;
+        bool done = false;
+        if (const uint32_t status = nextDatasetName(names, name, done))
+            return status;
+        if (done)
+            return 0;
         esriDatasetType type{};
         name->get_Type(&type);
         collectDatasetName(name, type, relationshipsOnly);

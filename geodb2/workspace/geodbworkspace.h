@@ -178,7 +178,9 @@ public:
     // in readList go to relationshipClassNames.
     [[nodiscard]] uint32_t listDatasets(uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset, uint32_t relationshipsOnly);
-    void addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly);
+    [[nodiscard]] uint32_t addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly);
+    [[nodiscard]] uint32_t nextDatasetName(com::Ptr<IEnumDatasetName> names, com::Ptr<IDatasetName>& name,
+                                           bool& done);
     void collectDatasetName(com::Ptr<IDatasetName> name, int32_t type, uint32_t relationshipsOnly);
     ORXObsoleteStringImp datasetNameText(com::Ptr<IDatasetName> name);
     bool readsRelationships() const;

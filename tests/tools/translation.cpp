@@ -105,6 +105,51 @@ TEST_F(Translation, FailedReadStopsWithStatusOne)
     EXPECT_EQ(lines(path("out.jsonl")).size(), 2u);
 }
 
+TEST_F(Translation, AFeatureFileIsKeptUntilTheReaderHasOpened)
+{
+    write(path("out.jsonl"), "precious\n");
+    const Outcome outcome = run("--directive FAKE_OPEN_FAILS=1 read FAKE src -o " + path("out.jsonl"));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(lines(path("out.jsonl")), std::vector<std::string>{"precious"});
+
+    // Nor is a file of the dataset being read ever the output.
+    fs::create_directory(path("data.gdb"));
+    write(path("data.gdb/geodatabase.sqlite"), "database");
+    write(path("data.geodatabase"), "database");
+    for (const auto& [dataset, output] : std::vector<std::pair<std::string, std::string>>{
+             {path("data.gdb"), path("data.gdb/geodatabase.sqlite")},
+             {path("data.gdb"), path("data.gdb/../data.gdb/new.jsonl")},
+             {path("data.geodatabase"), path("data.geodatabase")}}) {
+        const Outcome refused = run("read FAKE " + dataset + " -o " + output);
+        EXPECT_EQ(refused.status, 1) << output;
+        EXPECT_NE(refused.output.find("is part of the dataset"), std::string::npos) << refused.output;
+    }
+    EXPECT_EQ(lines(path("data.gdb/geodatabase.sqlite")), std::vector<std::string>{"database"});
+    EXPECT_EQ(lines(path("data.geodatabase")), std::vector<std::string>{"database"});
+    EXPECT_FALSE(fs::exists(path("data.gdb/new.jsonl")));
+}
+
+TEST_F(Translation, TheExitStatusTellsOfEveryFailure)
+{
+    fs::create_directory(path("folder.map"));
+    struct Case {
+        std::string arguments;
+        std::string streams;
+        std::string says;
+    } cases[] = {
+        {"--directive FAKE_CLOSE_FAILS=1 read FAKE src -o " + path("a.jsonl"), "2>&1", "could not close src"},
+        {"--directive FAKE_COUNT=5 read FAKE src", "2>&1 >/dev/full", "could not be written"},
+        {"--mapping-file " + path("folder.map") + " read FAKE src", "2>&1", "it is a folder"},
+        {"--directive FAKE_THROW_AT=1 read FAKE src -o " + path("b.jsonl"), "2>&1",
+         "reading src stopped: table item: the row cannot be read"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.arguments, c.streams);
+        EXPECT_EQ(outcome.status, 1) << c.arguments << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+    }
+}
+
 TEST_F(Translation, WritesFromAFeatureFile)
 {
     ASSERT_EQ(run("--directive FAKE_COUNT=3 read FAKE src -o " + path("in.jsonl")).status, 0);

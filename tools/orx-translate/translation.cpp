@@ -1,7 +1,6 @@
 #include "translation.h"
 
 #include "featuredefinitions.h"
-#include "messagecatalogue.h"
 #include "progress.h"
 
 #include "orx/host/coordsys.h"
@@ -17,11 +16,15 @@
 #include "orx/iorxwriter.h"
 #include "orx/orxpluginutil.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <vector>
 
 namespace orxtranslate {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -82,7 +85,6 @@ int Translation::fail(const std::string& message)
 
 bool Translation::prepare()
 {
-    addPluginMessageTexts();
     log_ = std::make_unique<orxhost::HostLogFile>(&messages_);
     mapping_ = std::make_unique<orxhost::HostMappingFile>(log_.get());
     if (!options_.mappingFile.empty() && !mapping_->load(options_.mappingFile)) {
@@ -151,21 +153,10 @@ int Translation::run()
     if (!prepare())
         return 1;
     switch (options_.command) {
-    case Command::Read: {
+    case Command::Read:
         if (options_.featureFile.empty())
-            return read(std::cout);
-        // Written in large pieces: a million features are half a gigabyte.
-        std::vector<char> buffer(kFeatureFileBuffer);
-        std::ofstream out;
-        out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.open(options_.featureFile, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail("cannot write the feature file " + options_.featureFile);
-        const int status = read(out);
-        out.close();
-        return status == 0 && out.fail() ? fail("could not finish the feature file " + options_.featureFile)
-                                         : status;
-    }
+            return read([]() -> std::ostream* { return &std::cout; });
+        return readToFile(options_.featureFile);
     case Command::Write: {
         if (options_.featureFile.empty())
             return write(std::cin);
@@ -182,7 +173,48 @@ int Translation::run()
     return 0;
 }
 
-int Translation::read(std::ostream& features)
+namespace {
+
+// Whether path names the dataset or a file inside it.
+bool isPartOf(const std::string& path, const std::string& dataset)
+{
+    std::error_code ec;
+    const fs::path file = fs::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    const fs::path data = fs::weakly_canonical(dataset, ec);
+    if (ec || data.empty())
+        return false;
+    if (file == data || (fs::exists(file, ec) && fs::equivalent(file, data, ec)))
+        return true;
+    const auto [end, rest] = std::mismatch(data.begin(), data.end(), file.begin(), file.end());
+    return end == data.end() && fs::is_directory(data, ec);
+}
+
+} // namespace
+
+// The feature file is opened, and so emptied, only once the reader has
+// opened: a dataset that cannot be read never costs the file its contents.
+int Translation::readToFile(const std::string& file)
+{
+    if (isPartOf(file, options_.source.dataset))
+        return fail("the feature file " + file + " is part of the dataset " + options_.source.dataset +
+                    ", which is being read");
+    // Written in large pieces: a million features are half a gigabyte.
+    std::vector<char> buffer(kFeatureFileBuffer);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const int status = read([&]() -> std::ostream* {
+        out.open(file, std::ios::binary | std::ios::trunc);
+        return out ? &out : nullptr;
+    });
+    if (!out.is_open())
+        return status;
+    out.close();
+    return status == 0 && out.fail() ? fail("could not finish the feature file " + file) : status;
+}
+
+int Translation::read(const std::function<std::ostream*()>& openOutput)
 {
     IORXReader* reader = createReader(options_.source);
     if (!reader)
@@ -190,24 +222,44 @@ int Translation::read(std::ostream& features)
     const EntryPoints& entry = plugin_->entry();
     ScratchStringArray parameters(*session_);
     ScratchFeature feature(*session_);
-    int status = 0;
-    if (reader->open(options_.source.dataset.c_str(), *parameters) != 0) {
-        status = fail("could not open " + options_.source.dataset + " for reading");
-    } else {
+    int status = guarded("reading " + options_.source.dataset, [&] {
+        if (reader->open(options_.source.dataset.c_str(), *parameters) != 0)
+            return fail("could not open " + options_.source.dataset + " for reading");
+        std::ostream* output = openOutput();
+        if (!output)
+            return fail("cannot write the feature file " + options_.featureFile);
+        std::ostream& features = *output;
         Progress progress(messages_, "features read");
         orxhost::FeatureLineWriter lines;
-        status = readEach(*reader, *feature, progress, [&] {
+        int read = readEach(*reader, *feature, progress, [&] {
             features << lines.line(*feature) << '\n';
-            return 0;
+            return features ? 0 : fail("the features could not be written");
         });
         progress.finish();
-    }
+        if (read == 0 && !features.flush())
+            read = fail("the features could not be written");
+        if (read == 0 && reader->close() != 0)
+            read = fail("could not close " + options_.source.dataset);
+        return read;
+    });
     if (status != 0)
-        reader->abort();
-    else
-        reader->close();
+        (void)guarded("aborting the reader", [&] { return reader->abort() ? 1 : 0; }); // the failure is reported
     entry.destroyReader(reader);
     return status;
+}
+
+// Runs one step of a translation; an exception that escapes the plug-in
+// fails the translation with its text, so that the reader or writer is
+// still aborted and destroyed.
+int Translation::guarded(const std::string& doing, const std::function<int()>& step)
+{
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        return fail(doing + " stopped: " + error.what());
+    } catch (...) {
+        return fail(doing + " stopped by an unknown error");
+    }
 }
 
 int Translation::readEach(IORXReader& reader, IORXFeature& feature, Progress& progress,
@@ -234,33 +286,34 @@ int Translation::write(std::istream& features)
         return 1;
     const EntryPoints& entry = plugin_->entry();
     ScratchFeature feature(*session_);
-    int status = 0;
-    if (writer->open(options_.target.dataset.c_str()) != 0) {
-        status = fail("could not open " + options_.target.dataset + " for writing");
-    } else {
+    int status = guarded("writing " + options_.target.dataset, [&] {
+        if (writer->open(options_.target.dataset.c_str()) != 0)
+            return fail("could not open " + options_.target.dataset + " for writing");
         FeatureDefinitions definitions(*mapping_, keywordFor(options_.target));
         Progress progress(messages_, "features written");
         std::string line;
         uint64_t lineNumber = 0;
-        while (status == 0 && std::getline(features, line)) {
+        int written = 0;
+        while (written == 0 && std::getline(features, line)) {
             ++lineNumber;
             if (line.empty())
                 continue;
             (*feature).reset();
             std::string error;
             if (!orxhost::featureFromJsonLine(line, *feature, error))
-                status = fail("feature file line " + std::to_string(lineNumber) + ": " + error);
+                written = fail("feature file line " + std::to_string(lineNumber) + ": " + error);
             else if (writeDefined(*writer, definitions, *feature) != 0)
-                status = fail("writing the feature of line " + std::to_string(lineNumber) + " failed");
+                written = fail("writing the feature of line " + std::to_string(lineNumber) + " failed");
             else
                 progress.tick();
         }
         progress.finish();
-        if (status == 0 && writer->close() != 0)
-            status = fail("could not close " + options_.target.dataset);
-    }
+        if (written == 0 && writer->close() != 0)
+            written = fail("could not close " + options_.target.dataset);
+        return written;
+    });
     if (status != 0)
-        writer->abort();
+        (void)guarded("aborting the writer", [&] { return writer->abort() ? 1 : 0; }); // the failure is reported
     entry.destroyWriter(writer);
     return status;
 }
@@ -278,28 +331,28 @@ int Translation::copy()
     }
     ScratchStringArray parameters(*session_);
     ScratchFeature feature(*session_);
-    int status = 0;
-    if (reader->open(options_.source.dataset.c_str(), *parameters) != 0)
-        status = fail("could not open " + options_.source.dataset + " for reading");
-    else if (writer->open(options_.target.dataset.c_str()) != 0)
-        status = fail("could not open " + options_.target.dataset + " for writing");
-    else {
+    int status = guarded("copying " + options_.source.dataset, [&] {
+        if (reader->open(options_.source.dataset.c_str(), *parameters) != 0)
+            return fail("could not open " + options_.source.dataset + " for reading");
+        if (writer->open(options_.target.dataset.c_str()) != 0)
+            return fail("could not open " + options_.target.dataset + " for writing");
         FeatureDefinitions definitions(*mapping_, keywordFor(options_.target));
         Progress progress(messages_, "features copied");
-        status = readEach(*reader, *feature, progress, [&] {
+        int copied = readEach(*reader, *feature, progress, [&] {
             if (writeDefined(*writer, definitions, *feature) != 0)
                 return fail("writing feature " + std::to_string(progress.count() + 1) + " failed");
             return 0;
         });
         progress.finish();
-        if (status == 0 && writer->close() != 0)
-            status = fail("could not close " + options_.target.dataset);
-    }
+        if (copied == 0 && writer->close() != 0)
+            copied = fail("could not close " + options_.target.dataset);
+        if (copied == 0 && reader->close() != 0)
+            copied = fail("could not close " + options_.source.dataset);
+        return copied;
+    });
     if (status != 0) {
-        writer->abort();
-        reader->abort();
-    } else {
-        reader->close();
+        (void)guarded("aborting the writer", [&] { return writer->abort() ? 1 : 0; }); // the failure is reported
+        (void)guarded("aborting the reader", [&] { return reader->abort() ? 1 : 0; });
     }
     entry.destroyWriter(writer);
     entry.destroyReader(reader);

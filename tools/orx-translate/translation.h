@@ -36,7 +36,10 @@ public:
 
 private:
     bool prepare();
-    int read(std::ostream& features);
+    // openOutput gives the stream for the features once the reader has opened.
+    int read(const std::function<std::ostream*()>& openOutput);
+    int readToFile(const std::string& file);
+    int guarded(const std::string& doing, const std::function<int()>& step);
     int write(std::istream& features);
     int copy();
     // Reads the source's features one by one into `feature`, handing each to

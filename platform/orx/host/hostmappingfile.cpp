@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -99,15 +100,22 @@ bool HostMappingFile::fail(const std::string& source, int lineNumber, const std:
 bool HostMappingFile::load(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error_ = "Mapping file `" + path + "' could not be read: it cannot be opened";
-        if (auto* host = dynamic_cast<HostLogFile*>(log_))
-            host->logNumbered(kMsgMappingFileUnreadable, kORXError, {path, "it cannot be opened"});
-        return false;
-    }
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(path, ec))
+        return unreadable(path, std::filesystem::is_directory(path, ec) ? "it is a folder" : "it cannot be opened");
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad())
+        return unreadable(path, "reading it failed");
     return loadText(text.str(), path);
+}
+
+bool HostMappingFile::unreadable(const std::string& path, const std::string& reason)
+{
+    error_ = "Mapping file `" + path + "' could not be read: " + reason;
+    if (auto* host = dynamic_cast<HostLogFile*>(log_))
+        host->logNumbered(kMsgMappingFileUnreadable, kORXError, {path, reason});
+    return false;
 }
 
 bool HostMappingFile::loadText(std::string_view text, const std::string& sourceName)

@@ -75,6 +75,7 @@ private:
     const Line* directive(const char* keyword, const char* typeName, const char* suffix) const;
     void badValue(const Line& line, const char* expected) const;
     bool fail(const std::string& source, int lineNumber, const std::string& what);
+    bool unreadable(const std::string& path, const std::string& reason);
 
     IORXLogFile* log_;
     std::vector<Line> lines_;

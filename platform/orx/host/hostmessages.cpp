@@ -1,5 +1,7 @@
 #include "orx/host/hostmessages.h"
 
+#include "orx/host/pluginmessagetexts.h"
+
 #include <map>
 #include <mutex>
 
@@ -82,6 +84,12 @@ std::map<uint32_t, std::string>& catalogue()
         {402429, "Text placement: %0"},
         {402430, "The text box of an annotation callout could not be measured: %0"},
     };
+    static const bool withPluginTexts = [] {
+        for (const auto& [number, text] : pluginMessageTexts())
+            texts.emplace(number, text);
+        return true;
+    }();
+    (void)withPluginTexts;
     return texts;
 }
 

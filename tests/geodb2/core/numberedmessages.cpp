@@ -60,6 +60,11 @@ TEST(NumberedMessages, LocatedErrorLinesReadExactly)
     EXPECT_EQ(lines[1], "Error occurred using ITable::Search. HRESULT = -2147467259.   File: P   Line #: 7");
     EXPECT_EQ(log.records()[0].severity, kORXError);
     EXPECT_EQ(comErrorMessage("X", 0x00000001), "Error occurred using X. HRESULT = 1.");
+
+    // The location names the file within the source tree.
+    GEODB_LOG_NULL_POINTER(&log);
+    EXPECT_EQ(log.textLines().back().find("File: tests/geodb2/core/numberedmessages.cpp   Line #: "),
+              std::string("NULL pointer check failed.   ").size());
 }
 
 TEST(NumberedMessages, ComErrorTextPrefersTheFirstRecord)

@@ -188,6 +188,8 @@ TEST(ReaderDirectives, BadValuesAreNamedInTheirMessages)
         {"_MOSAIC_ORDER Upwards", 0, 901782, {"Upwards", "MOSAIC_ORDER", "Ascending, Descending"}},
         {"_NODATA_HANDLING_FOR_MANAGED_RASTERS Alpha", 0, 901782,
          {"Alpha", "NODATA_HANDLING_FOR_MANAGED_RASTERS", "None, Single Alpha Band"}},
+        {"_NUM_CORE_ATTRIBUTES -100", 901782, 901782, {"-100", "NUM_CORE_ATTRIBUTES", "0 to 65536"}},
+        {"_NUM_CORE_ATTRIBUTES 2147483647", 901782, 901782, {"2147483647", "NUM_CORE_ATTRIBUTES", "0 to 65536"}},
     };
     for (const BadValueCase& c : cases) {
         SCOPED_TRACE(c.line);

@@ -321,6 +321,24 @@ TEST_F(DomainTest, DefinitionsAreComparedWithoutWidthsAndWithBooleanCodes)
     }
 }
 
+TEST_F(DomainTest, CodesOfRealFieldsResolveAsNumbers)
+{
+    GeodbCodedValueDomain created(&log, u(u"coded_domain(Depth:double:1000000:Deep:0.25:Shallow)"));
+    ASSERT_EQ(parse(created), 0u);
+    ASSERT_EQ(created.addToWorkspace(), 0u);
+    com::Ptr<IDomain> stored;
+    target->get_DomainByName(com::Bstr(u"Depth").get(), &stored);
+    GeodbCodedValueDomain read(&log);
+    read.attach(stored);
+    // The host's texts of the values, not the domain's.
+    for (auto [code, expected] : {std::pair{u"1e+06", "Deep"}, std::pair{u"1000000.0", "Deep"},
+                                  std::pair{u"2.5e-1", "Shallow"}, std::pair{u"7", ""}, std::pair{u"1e+06x", ""}}) {
+        UString description;
+        EXPECT_EQ(read.lookupDescription(u(code), description), 0u);
+        EXPECT_EQ(description.toUtf8(), expected) << narrow(code);
+    }
+}
+
 TEST_F(DomainTest, CodesResolveToDescriptionsAndBackFirstEntryWinning)
 {
     GeodbCodedValueDomain created(&log, u(u"coded_domain(Kind:integer:1:Road:2:Path:3:Road)"));

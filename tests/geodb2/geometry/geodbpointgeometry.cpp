@@ -26,6 +26,20 @@ com::Ptr<IGeometry> multipoint(std::initializer_list<std::pair<double, double>> 
     return com::Ptr<IGeometry>(points);
 }
 
+TEST_F(PointGeometry, EmptyPointsAreNoGeometry)
+{
+    com::Ptr<IGeometry> emptyPoint = create<IGeometry>(CLSID_Point);
+    for (auto [shape, type] : {std::pair{emptyPoint, esriGeometryPoint}, std::pair{multipoint({}), esriGeometryMultipoint},
+                               std::pair{com::Ptr<IGeometry>(point(1, 2)), esriGeometryPoint}}) {
+        GeodbPointGeometry converter(&log, &settings);
+        ASSERT_EQ(converter.setSourceGeometry(shape, type), 0u);
+        VARIANT_BOOL empty = VARIANT_FALSE;
+        shape->get_IsEmpty(&empty);
+        EXPECT_EQ(converter.isEmpty(), empty != VARIANT_FALSE);
+    }
+    EXPECT_TRUE(GeodbPointGeometry(&log, &settings).isEmpty()) << "no source shape at all";
+}
+
 TEST_F(PointGeometry, ReadsPointsIntoFeatures)
 {
     struct Case {
@@ -262,8 +276,8 @@ TEST_F(PointWriting, RefusedShapesGiveTheirMessages)
         EXPECT_TRUE(orxhost::test::loggedNumber(log, c.message, kORXError));
     }
     EXPECT_TRUE(orxhost::test::logged(log, 901812, kORXError, {"Points"}));
-    // Geometry objects keep no error information of their own.
-    EXPECT_TRUE(orxhost::test::logged(log, 901833, kORXError, {"-2147467259"}));
+    // The text is the refusing feature buffer's.
+    EXPECT_TRUE(orxhost::test::logged(log, 901833, kORXError, {"-2147467259", "refused"}));
 }
 
 TEST_F(PointWriting, CoordinateRefusalIsReported)

@@ -485,6 +485,12 @@ TEST_F(ReadingWorkspace, ListingFailuresAreReported)
     EXPECT_EQ(begin(*workspace, 1), 1u);
     EXPECT_TRUE(logged(log, kDatasetNamesNotListed, kORXError, {std::to_string(E_FAIL), "catalog unreadable"}));
 
+    // A listing that fails part way fails, not ends.
+    log.clear();
+    com::faults().arm("IEnumDatasetName::Next", E_FAIL, u"page unreadable");
+    EXPECT_EQ(workspace->listDatasets(0), kDatasetNamesNotListed);
+    EXPECT_TRUE(logged(log, kDatasetNamesNotListed, kORXError, {std::to_string(E_FAIL), "page unreadable"}));
+
     log.clear();
     com::faults().arm("IFeatureWorkspace::OpenFeatureDataset", E_FAIL, u"gone");
     EXPECT_EQ(workspace->listDatasets(0), kFeatureDatasetNotOpened);

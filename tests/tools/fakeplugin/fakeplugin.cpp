@@ -5,7 +5,8 @@
 //
 // Reader "FAKE": makes <keyword>_COUNT features (directive, default 3) of
 // type "item" with the attribute "n"; read fails on feature
-// <keyword>_FAIL_AT when set.  Writer "FAKE": appends "type n" lines to the
+// <keyword>_FAIL_AT and throws at <keyword>_THROW_AT when set; open fails
+// when <keyword>_OPEN_FAILS is 1 and close when <keyword>_CLOSE_FAILS is 1.  Writer "FAKE": appends "type n" lines to the
 // dataset file; a feature with the attribute "reject" fails the write.
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 class IORXCoordSysManager;
@@ -59,10 +61,11 @@ public:
     {
         count_ = directiveNumber(keyword_, "_COUNT", 3);
         failAt_ = directiveNumber(keyword_, "_FAIL_AT", -1);
-        return 0;
+        throwAt_ = directiveNumber(keyword_, "_THROW_AT", -1);
+        return directiveNumber(keyword_, "_OPEN_FAILS", 0) == 1 ? 1 : 0;
     }
     uint32_t abort() override { return 0; }
-    uint32_t close() override { return 0; }
+    uint32_t close() override { return directiveNumber(keyword_, "_CLOSE_FAILS", 0) == 1 ? 1 : 0; }
     uint32_t getVersion() override { return 21; }
     uint32_t read(IORXFeature& feature, uint32_t& endOfData) override
     {
@@ -71,6 +74,8 @@ public:
             return 0;
         if (next_ == failAt_)
             return 1;
+        if (next_ == throwAt_)
+            throw std::runtime_error("table item: the row cannot be read");
         feature.setFeatureType("item");
         feature.setAttributeInt64("n", next_++);
         return 0;
@@ -85,6 +90,7 @@ private:
     std::string keyword_;
     int64_t count_ = 0;
     int64_t failAt_ = -1;
+    int64_t throwAt_ = -1;
     int64_t next_ = 0;
 };
 

@@ -33,7 +33,8 @@ TEST(HostLogFile, RecordsNumberSeverityAndParameters)
     EXPECT_TRUE(test::logged(log, 402350, kORXFatal));
     EXPECT_EQ(log.worstSeverity(), kORXFatal);
     // Unknown numbers print the number and the parameters.
-    EXPECT_NE(out.str().find("ERROR   901800: Message 901800: `caf\xC3\xA9', `', `x'"), std::string::npos) << out.str();
+    log.logMessageNumWithParams(899999, params, kORXError);
+    EXPECT_NE(out.str().find("ERROR   899999: Message 899999: `caf\xC3\xA9', `', `x'"), std::string::npos) << out.str();
 }
 
 TEST(HostLogFile, CatalogueTextsTakeTheirParameters)

@@ -169,6 +169,10 @@ TEST(HostMappingFile, LoadsAFileAndReportsAMissingOne)
     EXPECT_FALSE(m.load(path));
     EXPECT_TRUE(test::loggedNumber(log, kMsgMappingFileUnreadable, kORXError));
     EXPECT_EQ(m.lineCount(), 2u);
+
+    // A folder is no mapping file.
+    EXPECT_FALSE(m.load(testing::TempDir()));
+    EXPECT_TRUE(test::logged(log, kMsgMappingFileUnreadable, kORXError, {testing::TempDir(), "it is a folder"}));
 }
 
 } // namespace
