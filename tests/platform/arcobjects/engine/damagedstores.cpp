@@ -101,7 +101,7 @@ private:
     bool changed_ = false;
 };
 
-}  // namespace
+} // namespace
 
 TEST(DamagedStores, ReadingLeavesAnotherJournalModeByteForByte)
 {
