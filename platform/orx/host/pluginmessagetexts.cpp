@@ -335,6 +335,19 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402084, "The %0 row %1 of %2 does not exist"},
     {402493, "A relationship names an object ID that was not written"},
     {901674, "The geometry cannot be made into path segments"},
+    // %0 to %7 are the message's parameters.
+    {402028, "%0: the exterior rings of a polygon could not be read; the polygon is read without geometry"},
+    {402029, "%0: the interior rings of a polygon ring could not be read"},
+    {402414, "%0: a polyline without parts is read as an empty geometry"},
+    {402406, "A triangles part holds a number of points that is not a multiple of 3"},
+    {901882, "%0: the geometry cannot be written to this kind of feature class"},
+    {901971, "%0: the area cannot be converted to a polygon"},
+    {901817, "Only points can be written to a multipoint feature class"},
+    {402075, "The geometry is neither an aggregate nor a donut and cannot be written as a %0"},
+    {402062, "The %0 coordinate of triangle fan point %1 could not be set (HRESULT %2): %3"},
+    {402063, "The %0 coordinate of triangle strip point %1 could not be set (HRESULT %2): %3"},
+    {402064, "%0: the geometry is not a triangle fan"},
+    {402065, "%0: the geometry is not a triangle strip"},
 };
 
 } // namespace
