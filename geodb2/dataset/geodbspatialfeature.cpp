@@ -364,12 +364,7 @@ void GeodbSpatialFeature::rebuildEllipse(IORXFeature& feature)
     feature.setAttribute("geodb_type", "geodb_ellipse");
 }
 
-// Feature-linked annotation is merged by the annotation conversions; the
-// engine's geodatabases hold no annotation classes, so no row has any.
-uint32_t GeodbSpatialFeature::readLinkedAnnotation(IORXFeature&)
-{
-    return 0;
-}
+// readLinkedAnnotation: annotation/geodblinkedannotation.cpp.
 
 // Writing shapes comes with the writer's spatial features.
 uint32_t GeodbSpatialFeature::writeFeature(IORXFeature&)
