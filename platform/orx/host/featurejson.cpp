@@ -10,6 +10,7 @@
 #define ORXHOST_HAVE_GEOMETRY_JSON 1
 #endif
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -479,6 +480,20 @@ bool needsEscape(char c)
     return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
 }
 
+// ASCII text inside the quotes.
+void appendPlain(std::string& out, std::string_view ascii)
+{
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        if (!needsEscape(ascii[i]))
+            continue;
+        out.append(ascii, plain, i - plain);
+        appendEscaped(out, ascii[i]);
+        plain = i + 1;
+    }
+    out.append(ascii, plain);
+}
+
 void appendString(std::string& out, std::string_view utf8)
 {
     if (!isAscii(utf8)) {
@@ -486,15 +501,7 @@ void appendString(std::string& out, std::string_view utf8)
         return;
     }
     out += '"';
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (!needsEscape(utf8[i]))
-            continue;
-        out.append(utf8, plain, i - plain);
-        appendEscaped(out, utf8[i]);
-        plain = i + 1;
-    }
-    out.append(utf8, plain);
+    appendPlain(out, utf8);
     out += '"';
 }
 
@@ -504,9 +511,16 @@ void appendString(std::string& out, std::u16string_view text)
         appendString(out, std::string_view(toUtf8(text)));
         return;
     }
+    // Narrowed in pieces, each written as a narrow text is.
+    constexpr std::size_t kPiece = 128;
+    char narrow[kPiece];
     out += '"';
-    for (const char16_t c : text)
-        appendEscaped(out, static_cast<char>(c));
+    for (std::size_t from = 0; from < text.size(); from += kPiece) {
+        const std::size_t count = std::min(kPiece, text.size() - from);
+        for (std::size_t i = 0; i < count; ++i)
+            narrow[i] = static_cast<char>(text[from + i]);
+        appendPlain(out, std::string_view(narrow, count));
+    }
     out += '"';
 }
 

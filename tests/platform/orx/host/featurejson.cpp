@@ -95,6 +95,10 @@ TEST(FeatureJson, LinesAreTheDocumentsText)
         HostFeature& f = add("wells");
         f.setCoordSys("EPSG:4326");
         f.setAttribute("quote", "say \"hi\" \\ back\tslash\n\r\b\f\x01\x1f\x7f");
+        std::string longText(300, 'x');
+        longText[127] = longText[128] = '"';
+        longText[255] = '\n';
+        f.setAttribute("long", longText.c_str());
         f.setAttribute("accent", "Z\xF6e");  // system encoding
         const std::string wide("Z\0\xEB\0\x3D\xD8\x00\xDE\x00\xD8", 10);  // with a pair and a lone surrogate
         f.setAttributeEncoded("wide", wide.data(), static_cast<uint32_t>(wide.size()), "utf-16le");
