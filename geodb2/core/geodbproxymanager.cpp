@@ -1,5 +1,6 @@
 #include "core/geodbproxymanager.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberedmessages.h"
@@ -119,7 +120,7 @@ uint32_t GeodbProxyManager::searchSource(Source kind, com::Ptr<IUnknown> source,
         // The layer's own search runs once first; its result is not used.
         const com::Ptr<IMEFeatureLayer> layer(source);
         com::Ptr<IFeatureCursor> features;
-        layer->SearchFeatures(nullptr, VARIANT_FALSE, &features);
+        noteComResult(layer->SearchFeatures(nullptr, VARIANT_FALSE, &features), log_);
         const com::Ptr<ICursor> rows(features);
     } else if (kind == Source::Second) {
         query.setSecondSource(source);

@@ -40,7 +40,7 @@ SuperString getComErrorSuperString(IUnknown* object, REFIID iid)
                 error = first;
         }
     }
-    error->GetDescription(result.bstrOut());
+    (void)error->GetDescription(result.bstrOut());  // no description: the empty text
     return result;
 }
 

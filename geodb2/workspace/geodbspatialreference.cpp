@@ -1,5 +1,6 @@
 #include "workspace/geodbspatialreference.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberedmessages.h"
@@ -196,7 +197,7 @@ uint32_t GeodbSpatialReference::applyDefaultResolutionAndTolerance()
         logErrorWithLocation(pluginLog(), kNullPointerMessage, kSource, 526);
         return 1;
     }
-    precision->put_IsHighPrecision(VARIANT_TRUE);
+    noteComResult(precision->put_IsHighPrecision(VARIANT_TRUE), pluginLog());
     com::Ptr<ISpatialReferenceResolution> resolution(spatialReference_);
     if (!resolution) {
         logErrorWithLocation(pluginLog(), kNullPointerMessage, kSource, 532);
@@ -207,13 +208,13 @@ uint32_t GeodbSpatialReference::applyDefaultResolutionAndTolerance()
         logErrorWithLocation(pluginLog(), kNullPointerMessage, kSource, 535);
         return 1;
     }
-    resolution->ConstructFromHorizon();
-    resolution->SetDefaultXYResolution();
-    tolerance->SetDefaultXYTolerance();
-    resolution->SetDefaultMResolution();
-    tolerance->SetDefaultMTolerance();
-    resolution->SetDefaultZResolution();
-    tolerance->SetDefaultZTolerance();
+    noteComResult(resolution->ConstructFromHorizon(), pluginLog());
+    noteComResult(resolution->SetDefaultXYResolution(), pluginLog());
+    noteComResult(tolerance->SetDefaultXYTolerance(), pluginLog());
+    noteComResult(resolution->SetDefaultMResolution(), pluginLog());
+    noteComResult(tolerance->SetDefaultMTolerance(), pluginLog());
+    noteComResult(resolution->SetDefaultZResolution(), pluginLog());
+    noteComResult(tolerance->SetDefaultZTolerance(), pluginLog());
     return 0;
 }
 

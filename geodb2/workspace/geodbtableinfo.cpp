@@ -1,5 +1,6 @@
 #include "workspace/geodbtableinfo.h"
 
+#include "core/comresult.h"
 #include "arcobjects/cim.h"
 
 #include "core/geodbmessages.h"
@@ -293,14 +294,14 @@ void GeodbTableInfo::readSpatialReference(com::Ptr<ISpatialReference>& reference
     com::Ptr<IGeoDataset> geoDataset(featureClass_);
     if (!geoDataset) {
         com::Ptr<IFeatureDataset> holder;
-        featureClass_->get_FeatureDataset(&holder);
+        noteComResult(featureClass_->get_FeatureDataset(&holder), log_);
         geoDataset = holder;
     }
     if (!geoDataset) {
         logNumberedMessage(log_, kORXWarning, kNoSpatialReference, text(getName()));
         return;
     }
-    geoDataset->get_SpatialReference(&reference);
+    noteComResult(geoDataset->get_SpatialReference(&reference), log_);
 }
 
 void GeodbTableInfo::readCoordinateSystem()

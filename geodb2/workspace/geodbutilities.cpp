@@ -126,20 +126,20 @@ void collectEnumeratedNames(com::Ptr<IEnumNameMapping> names, std::vector<std::s
 {
     if (!names)
         throw com::ComError(E_POINTER);
-    names->Reset();
+    (void)names->Reset();  // a fresh enumeration is at its start anyway
     for (;;) {
         com::Ptr<INameMapping> element;
         if (names->Next(&element) != S_OK || !element)
             return;
         VARIANT_BOOL conflicts = VARIANT_FALSE;
-        element->get_NameConflicts(&conflicts);
+        (void)element->get_NameConflicts(&conflicts);  // a failure reads as no conflict
         if (conflicts == VARIANT_TRUE) {
             SuperString name;
-            element->get_Name(name.bstrOut());
+            (void)element->get_Name(name.bstrOut());  // a failure leaves the name empty
             out.push_back(name.stdString());
         }
         com::Ptr<IEnumNameMapping> children;
-        element->get_Children(&children);
+        (void)element->get_Children(&children);  // a failure reads as no children
         if (children)
             collectEnumeratedNames(children, out);
     }

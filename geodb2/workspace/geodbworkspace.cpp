@@ -1,5 +1,6 @@
 #include "workspace/geodbworkspace.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "workspace/geodbreadingdatasets.h"
 #include "workspace/geodbutilities.h"
@@ -120,7 +121,7 @@ uint32_t GeodbWorkspace::open(com::Ptr<IWorkspace> workspace)
         com::Ptr<ITransactionsOptions> options(transactions_);
         // ArcObjects must never commit on its own.
         if (options)
-            options->put_AutoCommitInterval(0);
+            noteComResult(options->put_AutoCommitInterval(0), logFile_);
     }
     return 0;
 }
@@ -512,7 +513,7 @@ uint32_t GeodbWorkspace::listDatasets(uint32_t relationshipsOnly)
                                   getComErrorText(workspace_, IWorkspace::iid));
     if (!names)
         throw com::ComError(E_POINTER);
-    names->Reset();
+    noteComResult(names->Reset(), logFile_);
     for (;;) {
         com::Ptr<IDatasetName> name;
         bool done = false;
@@ -521,7 +522,7 @@ uint32_t GeodbWorkspace::listDatasets(uint32_t relationshipsOnly)
         if (done)
             break;
         esriDatasetType type{};
-        name->get_Type(&type);
+        noteComResult(name->get_Type(&type), logFile_);
         if (type != esriDTFeatureDataset) {
             collectDatasetName(name, type, relationshipsOnly);
             continue;
@@ -533,13 +534,13 @@ uint32_t GeodbWorkspace::listDatasets(uint32_t relationshipsOnly)
             throw com::ComError(E_POINTER);
         if (!relationshipsOnly) {
             com::Ptr<IEnumDatasetName> classes;
-            featureDatasetName->get_FeatureClassNames(&classes);
+            noteComResult(featureDatasetName->get_FeatureClassNames(&classes), logFile_);
             if (classes)
                 if (const uint32_t status = addDatasetNames(classes, 0))
                     return status;
         }
         com::Ptr<IEnumDatasetName> relationships;
-        featureDatasetName->get_RelationshipClassNames(&relationships);
+        noteComResult(featureDatasetName->get_RelationshipClassNames(&relationships), logFile_);
         if (relationships)
             if (const uint32_t status = addDatasetNames(relationships, relationshipsOnly))
                 return status;
@@ -578,7 +579,7 @@ uint32_t GeodbWorkspace::listFeatureDatasetContents(com::Ptr<IDatasetName> featu
 
 uint32_t GeodbWorkspace::addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly)
 {
-    names->Reset();
+    noteComResult(names->Reset(), logFile_);
     for (;;) {
         com::Ptr<IDatasetName> name;
         bool done = false;
@@ -587,7 +588,7 @@ uint32_t GeodbWorkspace::addDatasetNames(com::Ptr<IEnumDatasetName> names, uint3
         if (done)
             return 0;
         esriDatasetType type{};
-        name->get_Type(&type);
+        noteComResult(name->get_Type(&type), logFile_);
         collectDatasetName(name, type, relationshipsOnly);
     }
 }

@@ -4,6 +4,7 @@
 // name are checked or created.
 #include "workspace/geodbworkspace.h"
 
+#include "core/comresult.h"
 #include "core/commonwriterparams.h"
 #include "core/geodbfieldtypes.h"
 #include "core/geodbformattypes.h"
@@ -146,7 +147,7 @@ uint32_t GeodbWorkspace::loadDomains()
         const wyn::ex::UString domainName = name.ustring();
         geodatabaseDomainNames_.push_back(domainName);
         esriDomainType type{};
-        domain->get_Type(&type);
+        noteComResult(domain->get_Type(&type), logFile_);
         std::shared_ptr<GeodbDomain> made;
         if (static_cast<uint32_t>(type) == kDomainTypeRange)
             made = std::make_shared<GeodbRangeDomain>(logFile_);

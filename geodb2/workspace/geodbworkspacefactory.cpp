@@ -1,5 +1,6 @@
 #include "workspace/geodbworkspacefactory.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "workspace/geodblocalworkspace.h"
 
@@ -353,8 +354,9 @@ std::string GeodbWorkspaceFactory::recordGeodatabaseRelease(com::Ptr<IWorkspace>
     if (release) {
         LONG esriMajor = 0;
         LONG esriMinor = 0;
-        release->get_MajorVersion(&esriMajor);
-        release->get_MinorVersion(&esriMinor);
+        // A release that cannot be read is release 0.0, which no check accepts.
+        (void)release->get_MajorVersion(&esriMajor);
+        (void)release->get_MinorVersion(&esriMinor);
         // Geodatabase major version 3 is release 10.
         const int64_t releaseMajor = int64_t(esriMajor) + 7;
         major = releaseMajor > 0 && releaseMajor <= UINT32_MAX ? static_cast<uint32_t>(releaseMajor) : 0;
@@ -550,7 +552,7 @@ uint32_t GeodbWorkspaceFactory::runGeoprocessingTool(const char* toolName, const
     }
     for (const std::string* text : {&folder, &fileName, &version}) {
         SuperString value(*text);
-        parameters->Add(com::Variant(std::u16string_view(com::bstrView(value.bstr()))));
+        noteComResult(parameters->Add(com::Variant(std::u16string_view(com::bstrView(value.bstr())))), logFile_);
     }
 
     com::Ptr<IGeoProcessor> geoprocessor;
@@ -566,7 +568,7 @@ uint32_t GeodbWorkspaceFactory::runGeoprocessingTool(const char* toolName, const
         return 0;
     if (result) {
         LONG count = 0;
-        result->get_MessageCount(&count);
+        noteComResult(result->get_MessageCount(&count), logFile_);
         for (LONG i = 0; i < count; ++i) {
             SuperString message;
             if (FAILED(result->GetMessage(i, message.bstrOut())))

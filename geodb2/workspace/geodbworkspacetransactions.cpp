@@ -4,6 +4,7 @@
 // and tries again, a bounded number of times.
 #include "workspace/geodbworkspace.h"
 
+#include "core/comresult.h"
 #include "core/numberedmessages.h"
 #include "core/superstring.h"
 
@@ -118,7 +119,7 @@ uint32_t GeodbWorkspace::reconcileForSave(HRESULT& hr)
     uint32_t wait = kFirstWaitMs;
     for (uint32_t attempt = 0;; ++attempt) {
         SuperString name;
-        version->get_VersionName(name.bstrOut());
+        noteComResult(version->get_VersionName(name.bstrOut()), logFile_);
         logNumberedMessage(logFile_, kORXInform, kReconciling, product);
         VARIANT_BOOL conflicts = VARIANT_FALSE;
         hr = versionEdit->Reconcile4(name.bstr(), VARIANT_TRUE, VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,

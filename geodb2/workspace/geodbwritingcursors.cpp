@@ -3,6 +3,7 @@
 // at most twenty open cursors, one per feature type and kind of cursor.
 #include "workspace/geodbworkspace.h"
 
+#include "core/comresult.h"
 #include "workspace/geodbreadingdatasets.h"
 
 #include "core/commonwriterparams.h"
@@ -128,17 +129,17 @@ void GeodbWorkspace::reportUneditableFields(IORXFeature& feature, IGeodbTable* t
     feature.getAttribute(kUneditableFieldsAttribute, names);
     std::string text = names.str();
     LONG count = 0;
-    fields->get_FieldCount(&count);
+    noteComResult(fields->get_FieldCount(&count), logFile_);
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IField> field;
         if (FAILED(fields->get_Field(i, &field)) || !field)
             continue;
         VARIANT_BOOL editable = VARIANT_TRUE;
-        field->get_Editable(&editable);
+        noteComResult(field->get_Editable(&editable), logFile_);
         if (editable != VARIANT_FALSE)
             continue;
         SuperString name;
-        field->get_Name(name.bstrOut());
+        noteComResult(field->get_Name(name.bstrOut()), logFile_);
         if (!text.empty())
             text += '\t';
         text += name.stdString();

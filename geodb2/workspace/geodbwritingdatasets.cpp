@@ -4,6 +4,7 @@
 // dataset kind of a new one, and the dataset object of that kind.
 #include "workspace/geodbworkspace.h"
 
+#include "core/comresult.h"
 #include "workspace/geodbreadingdatasets.h"
 #include "workspace/geodbutilities.h"
 
@@ -320,18 +321,18 @@ void GeodbWorkspace::fillUpperCaseNameSet()
     if (!description)
         return;
     com::Ptr<IFields> fields;
-    description->get_RequiredFields(&fields);
+    noteComResult(description->get_RequiredFields(&fields), logFile_);
     if (!fields)
         throw com::ComError(E_POINTER);
     LONG count = 0;
-    fields->get_FieldCount(&count);
+    noteComResult(fields->get_FieldCount(&count), logFile_);
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IField> field;
-        fields->get_Field(i, &field);
+        noteComResult(fields->get_Field(i, &field), logFile_);
         if (!field)
             throw com::ComError(E_POINTER);
         SuperString name;
-        field->get_Name(name.bstrOut());
+        noteComResult(field->get_Name(name.bstrOut()), logFile_);
         upperCaseNames_.insert(toUpperCase(name.stdString()));
     }
 }
@@ -339,7 +340,7 @@ void GeodbWorkspace::fillUpperCaseNameSet()
 void GeodbWorkspace::truncateDataset(const std::string& name, com::Ptr<IDataset> dataset)
 {
     esriDatasetType type{};
-    dataset->get_Type(&type);
+    noteComResult(dataset->get_Type(&type), logFile_);
     if (type == esriDTRelationshipClass) {
         logNumberedMessage(logFile_, kORXWarning, kRelationshipClassKept, name);
         return;
@@ -365,7 +366,7 @@ void GeodbWorkspace::truncateDataset(const std::string& name, com::Ptr<IDataset>
     if (type != esriDTFeatureDataset)
         return;
     com::Ptr<IEnumDataset> subsets;
-    dataset->get_Subsets(&subsets);
+    noteComResult(dataset->get_Subsets(&subsets), logFile_);
     if (!subsets)
         return;
     for (;;) {
@@ -381,7 +382,7 @@ void GeodbWorkspace::truncateDataset(const std::string& name, com::Ptr<IDataset>
         // Only the tables this writer names or created are emptied: a feature
         // dataset also holds classes the writer was never told about.
         SuperString subsetName;
-        subset->get_Name(subsetName.bstrOut());
+        noteComResult(subset->get_Name(subsetName.bstrOut()), logFile_);
         const std::string member = subsetName.stdString();
         if (!definedFeatureTypes_.find(member.c_str()) && !createdFeatureTypes_.count(member)) {
             logNumberedMessage(logFile_, kORXWarning, kTruncationRefused, member, name);
@@ -397,7 +398,7 @@ uint32_t GeodbWorkspace::deleteExistingDataset(const IORXString& name, com::Ptr<
     if (!dataset)
         throw com::ComError(E_POINTER);
     esriDatasetType type{};
-    dataset->get_Type(&type);
+    noteComResult(dataset->get_Type(&type), logFile_);
     if (type == esriDTRelationshipClass) {
         logNumberedMessage(logFile_, kORXWarning, kRelationshipClassKept, nameText);
         return 0;
