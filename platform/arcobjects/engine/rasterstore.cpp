@@ -88,6 +88,16 @@ std::vector<std::pair<LONG, LONG>> colormapFrom(const std::string& text)
     return entries;
 }
 
+// The first four parameters of the block statements: dataset, band, block
+// row and block column.
+void bindBlockKey(Statement& statement, const RasterInfo& info, LONG band, int64_t row, int64_t column)
+{
+    statement.bindInt(1, info.dataset);
+    statement.bindInt(2, band);
+    statement.bindInt(3, row);
+    statement.bindInt(4, column);
+}
+
 bool compressed(const RasterInfo& info)
 {
     return info.compression != esriRasterCompressionUncompressed;
@@ -251,10 +261,7 @@ HRESULT readRasterBlock(Store& store, const RasterInfo& info, const std::u16stri
         FAILED(hr))
         return hr;
     Statement statement = Statement::borrowed(raw);
-    statement.bindInt(1, info.dataset);
-    statement.bindInt(2, band);
-    statement.bindInt(3, row);
-    statement.bindInt(4, column);
+    bindBlockKey(statement, info, band, row, column);
     const int rc = statement.step();
     if (rc == SQLITE_DONE) {
         statement.reset();
@@ -309,10 +316,7 @@ HRESULT writeRasterBlock(Store& store, const RasterInfo& info, LONG band, int64_
         FAILED(hr))
         return hr;
     Statement statement = Statement::borrowed(raw);
-    statement.bindInt(1, info.dataset);
-    statement.bindInt(2, band);
-    statement.bindInt(3, row);
-    statement.bindInt(4, column);
+    bindBlockKey(statement, info, band, row, column);
     statement.bindBlob(5, data, size);
     const int rc = statement.step();
     statement.reset();

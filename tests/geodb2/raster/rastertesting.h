@@ -5,6 +5,7 @@
 
 #include "../dataset/datasettesting.h"
 
+#include "arcobjects/engine/rasterstore.h"
 #include "arcobjects/raster.h"
 #include "orx/host/rastertools.h"
 #include "orx/iorxraster.h"
@@ -37,19 +38,6 @@ struct RasterSpec {
     std::vector<std::pair<LONG, LONG>> colormap;  // value, 0x00BBGGRR
     com::Ptr<ISpatialReference> reference = nullptr;
 };
-
-inline uint32_t bytesOf(rstPixelType type)
-{
-    switch (type) {
-    case PT_USHORT:
-    case PT_SHORT: return 2;
-    case PT_ULONG:
-    case PT_LONG:
-    case PT_FLOAT: return 4;
-    case PT_DOUBLE: return 8;
-    default: return 1;
-    }
-}
 
 template <class T>
 std::vector<uint8_t> cellsOf(const std::vector<T>& values)
@@ -100,7 +88,7 @@ inline com::Ptr<IRasterDataset> makeRaster(IWorkspace* workspace, const RasterSp
     for (size_t b = 0; b < spec.bands.size(); ++b) {
         com::Variant data;
         planes->get_PixelDataByRef(LONG(b), &data);
-        std::memcpy(arrayOf(data)->pvData, spec.bands[b].cells.data(), count * bytesOf(spec.pixelType));
+        std::memcpy(arrayOf(data)->pvData, spec.bands[b].cells.data(), count * aoengine::pixelTypeBytes(spec.pixelType));
         if (spec.bands[b].nodata) {
             com::Variant mask;
             planes->get_NoDataMaskByRef(LONG(b), &mask);
