@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace aoengine {
 
@@ -23,6 +24,9 @@ namespace {
 // How far a block may lie off the dataset's cell grid, in cells, and how
 // far its cell size may differ, relatively, before it is refused.
 constexpr double kGridTolerance = 1e-6;
+// Pyramid levels beyond this one would hold a single cell of any raster
+// the engine can store.
+constexpr LONG kMaxPyramidLevel = 30;
 
 int64_t floorDiv(int64_t a, int64_t b)
 {
@@ -624,6 +628,79 @@ HRESULT RasterDataset::writePlane(PixelBlock& block, LONG plane, int64_t row, in
                 return hr;
         }
     }
+    return buildPyramids(plane, row, column, row + height, column + width);
+}
+
+HRESULT RasterDataset::buildPyramids(LONG band, int64_t top, int64_t left, int64_t bottom, int64_t right)
+{
+    std::vector<uint8_t> tile(info_.blockBytes());
+    for (LONG level = 1; level <= std::min(info_.pyramidLevel, kMaxPyramidLevel); ++level) {
+        top = floorDiv(top, 2);
+        left = floorDiv(left, 2);
+        bottom = floorDiv(bottom - 1, 2) + 1;
+        right = floorDiv(right - 1, 2) + 1;
+        for (int64_t tileRow = floorDiv(top, info_.tileHeight); tileRow * info_.tileHeight < bottom; ++tileRow)
+            for (int64_t tileColumn = floorDiv(left, info_.tileWidth); tileColumn * info_.tileWidth < right;
+                 ++tileColumn) {
+                if (HRESULT hr = reduceTile(band, level, tileRow, tileColumn, tile); FAILED(hr))
+                    return hr;
+                if (HRESULT hr = writeRasterBlock(workspace_.store(), info_, band, tileRow, tileColumn, tile, level);
+                    FAILED(hr))
+                    return hr;
+            }
+    }
+    return S_OK;
+}
+
+HRESULT RasterDataset::reduceTile(LONG band, LONG level, int64_t tileRow, int64_t tileColumn,
+                                  std::vector<uint8_t>& tile)
+{
+    const uint32_t bytes = info_.cellBytes();
+    const int64_t tileHeight = info_.tileHeight, tileWidth = info_.tileWidth;
+    const std::optional<double> nodata = info_.nodata[size_t(band)];
+    fillEmpty(info_, band, tile.data(), uint64_t(tileHeight * tileWidth));
+    // The level below, tile by tile as the cells need them.
+    std::map<std::pair<int64_t, int64_t>, std::vector<uint8_t>> below;
+    auto cellBelow = [&](int64_t row, int64_t column, double& value) -> HRESULT {
+        const auto key = std::make_pair(floorDiv(row, tileHeight), floorDiv(column, tileWidth));
+        auto found = below.find(key);
+        if (found == below.end()) {
+            std::vector<uint8_t> cells;
+            bool stored = false;
+            if (HRESULT hr = readRasterBlock(workspace_.store(), info_, record_->name, band, key.first, key.second,
+                                             cells, stored, level - 1);
+                FAILED(hr))
+                return hr;
+            found = below.emplace(key, stored ? std::move(cells) : std::vector<uint8_t>()).first;
+        }
+        if (found->second.empty())
+            return S_FALSE;
+        const int64_t local = (row - key.first * tileHeight) * tileWidth + (column - key.second * tileWidth);
+        value = loadCell(info_.pixelType, found->second.data() + uint64_t(local) * bytes);
+        return nodata && value == *nodata ? S_FALSE : S_OK;
+    };
+    const bool nearest = info_.pyramidResample == RSP_NearestNeighbor;
+    const bool integral = info_.pixelType != PT_FLOAT && info_.pixelType != PT_DOUBLE;
+    for (int64_t r = 0; r < tileHeight; ++r)
+        for (int64_t c = 0; c < tileWidth; ++c) {
+            const int64_t row = 2 * (tileRow * tileHeight + r), column = 2 * (tileColumn * tileWidth + c);
+            double sum = 0, value = 0;
+            int cells = 0;
+            for (int64_t k = 0; k < (nearest ? 1 : 4); ++k) {
+                const HRESULT hr = cellBelow(row + k / 2, column + k % 2, value);
+                if (FAILED(hr))
+                    return hr;
+                if (hr == S_OK) {
+                    sum += value;
+                    ++cells;
+                }
+            }
+            // A cell without data below stays nodata; the others take the
+            // cell below (nearest) or the mean of the cells below.
+            if (cells > 0)
+                storeCell(info_.pixelType, integral ? std::round(sum / cells) : sum / cells,
+                          tile.data() + uint64_t(r * tileWidth + c) * bytes);
+        }
     return S_OK;
 }
 

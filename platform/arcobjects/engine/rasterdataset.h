@@ -81,6 +81,9 @@ public:
 private:
     HRESULT placeGrid(double x, double y, double cellX, double cellY, int64_t& row, int64_t& column);
     HRESULT writePlane(PixelBlock& block, LONG plane, int64_t row, int64_t column);
+    // Builds the pyramid levels over the grid cells written at level 0.
+    HRESULT buildPyramids(LONG band, int64_t top, int64_t left, int64_t bottom, int64_t right);
+    HRESULT reduceTile(LONG band, LONG level, int64_t tileRow, int64_t tileColumn, std::vector<uint8_t>& tile);
     HRESULT saveInfo();
 
     Workspace& workspace_;

@@ -250,18 +250,19 @@ HRESULT deleteRasterRecords(Store& store, int64_t dataset)
 }
 
 HRESULT readRasterBlock(Store& store, const RasterInfo& info, const std::u16string& name, LONG band,
-                        int64_t row, int64_t column, std::vector<uint8_t>& cells, bool& found)
+                        int64_t row, int64_t column, std::vector<uint8_t>& cells, bool& found, LONG level)
 {
     found = false;
     sqlite3_stmt* raw = nullptr;
     if (HRESULT hr =
-            store.cached("SELECT cells FROM gdb_raster_blocks WHERE dataset = ? AND band = ? AND level = 0"
-                         " AND block_row = ? AND block_column = ?",
+            store.cached("SELECT cells FROM gdb_raster_blocks WHERE dataset = ? AND band = ?"
+                         " AND block_row = ? AND block_column = ? AND level = ?",
                          raw);
         FAILED(hr))
         return hr;
     Statement statement = Statement::borrowed(raw);
     bindBlockKey(statement, info, band, row, column);
+    statement.bindInt(5, level);
     const int rc = statement.step();
     if (rc == SQLITE_DONE) {
         statement.reset();
@@ -297,7 +298,7 @@ HRESULT readRasterBlock(Store& store, const RasterInfo& info, const std::u16stri
 }
 
 HRESULT writeRasterBlock(Store& store, const RasterInfo& info, LONG band, int64_t row, int64_t column,
-                         const std::vector<uint8_t>& cells)
+                         const std::vector<uint8_t>& cells, LONG level)
 {
     std::vector<Bytef> packed;
     const void* data = cells.data();
@@ -312,12 +313,14 @@ HRESULT writeRasterBlock(Store& store, const RasterInfo& info, LONG band, int64_
         size = length;
     }
     sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr = store.cached("INSERT OR REPLACE INTO gdb_raster_blocks VALUES(?, ?, 0, ?, ?, ?)", raw);
+    if (HRESULT hr = store.cached("INSERT OR REPLACE INTO gdb_raster_blocks(dataset, band, block_row, block_column, level, cells)"
+                                  " VALUES(?, ?, ?, ?, ?, ?)", raw);
         FAILED(hr))
         return hr;
     Statement statement = Statement::borrowed(raw);
     bindBlockKey(statement, info, band, row, column);
-    statement.bindBlob(5, data, size);
+    statement.bindInt(5, level);
+    statement.bindBlob(6, data, size);
     const int rc = statement.step();
     statement.reset();
     if (rc != SQLITE_DONE)

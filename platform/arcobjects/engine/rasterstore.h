@@ -3,7 +3,9 @@
 // nodata values, colour map) and one blob per stored block of cells (band,
 // pyramid level, block row and column).  Blocks are tileHeight x
 // tileWidth cells of the dataset's cell type, row by row, compressed with
-// zlib when the storage asks for compression.
+// zlib when the storage asks for compression.  Pyramid level L halves the
+// grid of level L - 1 (its cell (r, c) stands for the cells 2r .. 2r + 1,
+// 2c .. 2c + 1 of the level below) and is tiled the same way.
 //
 // The grid: cell (0, 0) of the grid has its upper-left corner at (anchorX,
 // anchorY); the dataset's extent is the cells firstRow .. firstRow + rows
@@ -58,11 +60,12 @@ HRESULT loadRasterInfo(Store& store, int64_t dataset, RasterInfo& info);
 HRESULT saveRasterInfo(Store& store, const RasterInfo& info);
 HRESULT deleteRasterRecords(Store& store, int64_t dataset);
 
-// The cells of a block, or found = false when it was never written.  A
-// stored block whose cells do not fill the declared tile size is refused.
+// The cells of a block of a pyramid level (0: full resolution), or found =
+// false when it was never written.  A stored block whose cells do not fill
+// the declared tile size is refused.
 HRESULT readRasterBlock(Store& store, const RasterInfo& info, const std::u16string& name, LONG band,
-                        int64_t row, int64_t column, std::vector<uint8_t>& cells, bool& found);
+                        int64_t row, int64_t column, std::vector<uint8_t>& cells, bool& found, LONG level = 0);
 HRESULT writeRasterBlock(Store& store, const RasterInfo& info, LONG band, int64_t row, int64_t column,
-                         const std::vector<uint8_t>& cells);
+                         const std::vector<uint8_t>& cells, LONG level = 0);
 
 }  // namespace aoengine

@@ -319,3 +319,71 @@ TEST_F(RasterDatasetTest, DefiningRefusesWhatNoDatasetCanHold)
 }
 
 }  // namespace
+
+namespace {
+
+struct PyramidCase {
+    rstResamplingTypes resample;
+    // Cell (r, c) of level 1 from the level-0 cells v(r, c) = 10 r + c.
+    int (*expected)(int r, int c);
+};
+
+class RasterPyramidTest : public RasterDatasetTest, public ::testing::WithParamInterface<PyramidCase> {};
+
+TEST_P(RasterPyramidTest, PyramidLevelsHalveTheGridOfTheLevelBelow)
+{
+    com::Ptr<IWorkspace> workspace = makeGeodatabase(dir.path());
+    std::vector<uint8_t> cells(64);
+    for (int i = 0; i < 64; ++i)
+        cells[size_t(i)] = uint8_t(i / 8 * 10 + i % 8);
+    RasterSpec spec{u"Levels", PT_UCHAR, 8, 8, 0, 8, 1};
+    spec.tile = 4;
+    spec.compression = esriRasterCompressionUncompressed;
+    spec.pyramidLevel = 2;
+    spec.bands = {{cells, std::nullopt}};
+    spec.pyramidResample = GetParam().resample;
+    makeRaster(workspace, spec);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((fs::path(dir.path()) / "test.gdb" / "geodatabase.sqlite").c_str(), &db),
+              SQLITE_OK);
+    auto block = [&](int level) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(
+            db, "SELECT cells FROM gdb_raster_blocks WHERE level = ? AND block_row = 0 AND block_column = 0",
+            -1, &statement, nullptr);
+        sqlite3_bind_int(statement, 1, level);
+        std::vector<uint8_t> bytes;
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, 0));
+            bytes.assign(data, data + sqlite3_column_bytes(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return bytes;
+    };
+    const std::vector<uint8_t> level1 = block(1), level2 = block(2);
+    sqlite3_close(db);
+    ASSERT_EQ(level1.size(), 16u);
+    ASSERT_EQ(level2.size(), 16u);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(level1[size_t(r * 4 + c)], GetParam().expected(r, c)) << r << ", " << c;
+    // Level 2 covers 2 x 2 cells of the 4 x 4 tile; the rest holds nothing.
+    const long below = GetParam().resample == RSP_NearestNeighbor
+                           ? level1[0]
+                           : std::lround((level1[0] + level1[1] + level1[4] + level1[5]) / 4.0);
+    EXPECT_EQ(level2[0], below);
+    EXPECT_EQ(level2[15], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resampling, RasterPyramidTest,
+                         ::testing::Values(PyramidCase{RSP_NearestNeighbor,
+                                                       [](int r, int c) { return 20 * r + 2 * c; }},
+                                           // mean of 20r+2c, +1, +10, +11, rounded
+                                           PyramidCase{RSP_BilinearInterpolation,
+                                                       [](int r, int c) { return 20 * r + 2 * c + 6; }}),
+                         [](const ::testing::TestParamInfo<PyramidCase>& info) {
+                             return info.param.resample == RSP_NearestNeighbor ? "Nearest" : "Bilinear";
+                         });
+
+}  // namespace

@@ -34,6 +34,7 @@ struct RasterSpec {
     LONG tile = 64;
     esriRasterCompressionType compression = esriRasterCompressionLZ77;
     LONG pyramidLevel = 0;
+    rstResamplingTypes pyramidResample = RSP_NearestNeighbor;
     std::vector<BandCells> bands;
     std::vector<std::pair<LONG, LONG>> colormap;  // value, 0x00BBGGRR
     com::Ptr<ISpatialReference> reference = nullptr;
@@ -60,6 +61,7 @@ inline com::Ptr<IRasterDataset> makeRaster(IWorkspace* workspace, const RasterSp
     storage->put_TileHeight(spec.tile);
     storage->put_CompressionType(spec.compression);
     storage->put_PyramidLevel(spec.pyramidLevel);
+    storage->put_PyramidResampleType(spec.pyramidResample);
     com::Ptr<IRasterDef> definition = create<IRasterDef>(CLSID_RasterDef);
     if (spec.reference)
         definition->putref_SpatialReference(spec.reference);
