@@ -129,8 +129,11 @@ uint32_t GeodbSpatialReference::spatialReferenceFromCoordSys(const IORXString& c
     }
     coordSysText_ = ORXObsoleteStringImp(kEsriFlavour);
     IORXCoordSysManager* service = coordSysService();
-    if (!service || service->coordSysToFlavourText(coordSysName.data(), coordSysText_) != 0)
+    if (!service)
         return 1;
+    if (service->coordSysToFlavourText(coordSysName.data(), coordSysText_) != 0)
+        return logNumberedMessage(pluginLog(), kORXError, kUnknownCoordSysText, text(kind), text(featureType),
+                                  text(coordSysName));
 
     switch (classifyCoordSysText(coordSysText_.str())) {
     case CoordSysKind::Other:
@@ -296,8 +299,12 @@ uint32_t GeodbSpatialReference::coordSysFromSpatialReference(IORXString& coordSy
     coordSysText_ = ORXObsoleteStringImp(exported.stdString());
     coordSysName.assign(kEsriFlavour);
     IORXCoordSysManager* service = coordSysService();
-    if (!service || service->flavourTextToCoordSys(coordSysText_.data(), coordSysName) != 0)
+    if (!service)
         return 1;
+    // The host refusing the text fails the dataset, named in the message.
+    if (service->flavourTextToCoordSys(coordSysText_.data(), coordSysName) != 0)
+        return logNumberedMessage(pluginLog(), kORXError, kUnknownCoordSysText, std::string(), text(featureType),
+                                  coordSysText_.str());
     return 0;
 }
 

@@ -33,9 +33,10 @@ bool expand(const IORXFeature& feature, const std::string& text, std::string& ou
         const std::string name = text.substr(i + 1, j - i - 1);
         const std::string argument = text.substr(j + 1, close - j - 1);
         if (name == "Value") {
+            // As UTF-8: a value may hold characters the system encoding has not.
             HostString value;
-            if (feature.getAttribute(argument.c_str(), value))
-                out += systemToUtf8(value.str());
+            if (feature.getAttributeEncoded(argument.c_str(), "utf-8", value))
+                out += value.str();
         } else if (name == "FeatureType" && argument.empty()) {
             out += systemToUtf8(feature.getFeatureType());
         } else {

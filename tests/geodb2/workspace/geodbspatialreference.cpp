@@ -197,11 +197,11 @@ TEST_F(SpatialReferenceTest, LocalAndOtherTextsByTheirFirstWord)
     EXPECT_TRUE(logged(log, kUnknownCoordSysText, kORXError, {"class", "roads", esriText("EPSG:5703")}));
 }
 
-TEST_F(SpatialReferenceTest, ARefusedConversionFailsWithoutAMessage)
+TEST_F(SpatialReferenceTest, ANameTheServiceRefusesIsReportedWithItsDataset)
 {
     GeodbSpatialReference reference;
-    EXPECT_EQ(fromName(reference, "EPSG:999999"), 1u);
-    EXPECT_EQ(log.records().size(), 0u);
+    EXPECT_EQ(fromName(reference, "EPSG:999999"), kUnknownCoordSysText);
+    EXPECT_TRUE(logged(log, kUnknownCoordSysText, kORXError, {"class", "roads", "EPSG:999999"}));
 }
 
 TEST_F(SpatialReferenceTest, TextsLongerThan2048CharactersAreNotCut)
@@ -486,6 +486,7 @@ TEST_F(NewDatasetDomain, AFailedConversionStopsBeforeTheDomain)
                                                       HostString("class"), writer, domain, out),
               1u);
     EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(logged(log, kUnknownCoordSysText, kORXError, {"class", "roads", "EPSG:999999"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "orx/host/hostfeaturevector.h"
 #include "orx/host/hoststring.h"
+#include "orx/host/hosttext.h"
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,13 @@ TEST(HostFeature, EvaluatesWhereClauseExpressions)
     ASSERT_EQ(f.evaluateExpression(expr.c_str(), answer), 0u);
     answer.fromEncoding27();
     EXPECT_EQ(answer.str(), "ID = 17 AND T = 'roads'");
+    // A value outside the system code page keeps its characters.
+    const std::string greek = "\xCE\xA9\xE2\x82\xAC";
+    f.setAttributeEncoded("name", greek.data(), static_cast<uint32_t>(greek.size()), "utf-8");
+    HostString named("N = '@Value(name)'");
+    named.toEncoding27();
+    ASSERT_EQ(f.evaluateExpression(("@EvaluateExpression(STRING_ENCODED," + named.str() + ",ctx)").c_str(), answer), 0u);
+    EXPECT_EQ(unescapeText(answer.str(), 0), "N = '" + greek + "'");
     EXPECT_NE(f.evaluateExpression("@EvaluateExpression(STRING,@Nope(x),ctx)", answer), 0u);
     EXPECT_NE(f.evaluateExpression("@EvaluateExpression(STRING_ENCODED)", answer), 0u);
 }
