@@ -351,6 +351,7 @@ inline constexpr uint32_t kReconcileGaveUp = 402491;
 inline constexpr uint32_t kNoWriteContext = 402492;
 inline constexpr uint32_t kUntranslatedRelationshipId = 402493;
 inline constexpr uint32_t kFeaturesDropped = 402494;
+inline constexpr uint32_t kUnplacedFeatureSkipped = 402497;
 inline constexpr uint32_t kDomainsNotListed = 402495;
 inline constexpr uint32_t kNoMappingFile = 402496;
 inline constexpr uint32_t kBadFeaturesPipelineFailed = 901803;

@@ -172,8 +172,12 @@ uint32_t GeodbWriter::insertFeature(IORXFeature& feature)
     if (skip)
         return 0;
     bool unplaced = false;
-    if (skipUnplacedProAnnotation(feature, unplaced) || unplaced)
+    if (skipUnplacedProAnnotation(feature, unplaced))
+        return 1;
+    if (unplaced) {
+        logOnce(typeOf(feature), kUnplacedFeatureSkipped, typeOf(feature));
         return 0;
+    }
     if (currentCursor_ && currentCursor_->writeFeature(feature) == 0)
         return 0;
     if (directives_.ignoreFailedFeatures && handleFailedFeature(feature) == 0)

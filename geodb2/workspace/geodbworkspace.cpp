@@ -150,7 +150,9 @@ uint32_t GeodbWorkspace::closeOnce(uint32_t aborted)
         if (!failedCursor && cursor && finishCursor(cursor))
             failedCursor = 1;
     });
-    if (writeContext_ && finishContext(writeContext_, aborted ? 0 : 1))
+    // A cursor that could not finish rolls the work back: its rows are not
+    // all there.
+    if (writeContext_ && finishContext(writeContext_, aborted || failedCursor ? 0 : 1))
         return 1;
     if (failedCursor)
         return 1;

@@ -262,6 +262,7 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402081, "A relationship feature has no attribute %0"},
     {402492, "%0: %1 needs an open writer"},
     {402496, "%0: a writer needs a mapping file"},
+    {402497, "%0: features of type %1 without a coordinate for their text are not written"},
     {402494, "%0: features of type %1 have nothing to write into and are dropped"},
     // Writing: the workspace's set-up, definitions and domains.
     {901928, "Writing began without the writer's settings"},

@@ -34,6 +34,7 @@ struct Calls {
     int flushes = 0, finishes = 0, writes = 0, pending = 0;
     int tableFlags = 0, cursorsMade = 0, cursorsDeleted = 0;
     bool failFlush = false;
+    bool failFinish = false;
 };
 
 class FakeCursor final : public IGeodbCursor {
@@ -44,7 +45,7 @@ public:
     uint32_t readNextFeatureAndRow(com::Ptr<IRow>&, IORXFeature&, int32_t&, int32_t&) override { return 1; }
     uint32_t writeFeature(IORXFeature&) override { return ++calls_.writes, 0; }
     uint32_t flush() override { return ++calls_.flushes, calls_.failFlush ? 1 : 0; }
-    uint32_t finish() override { return ++calls_.finishes, 0; }
+    uint32_t finish() override { return ++calls_.finishes, calls_.failFinish ? 1 : 0; }
     uint32_t applyPendingChanges() override { return ++calls_.pending, 0; }
 
 private:
@@ -465,7 +466,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(workspace.close(1), 0u);
+        (void)workspace.close(1); // a test may have closed it, also failing
         esri = nullptr;
     }
     uint32_t find(std::unique_ptr<orxhost::HostFeature> feature, IGeodbCursor*& cursor)
@@ -544,6 +545,20 @@ TEST_F(CursorCache, FlushingVisitsEveryCursor)
     EXPECT_EQ(workspace.flushWritingCursors(), 1u);
     EXPECT_EQ(calls.flushes, 3);  // the first failure stops the rest
     calls.failFlush = false;
+}
+
+TEST_F(CursorCache, ACursorThatCannotFinishRollsTheWorkBack)
+{
+    IGeodbCursor* cursor = nullptr;
+    ASSERT_EQ(find(featureOf("a"), cursor), 0u);
+    uint32_t writeIt = 0;
+    ASSERT_EQ(workspace.writeContext()->beforeFeature(writeIt), 0u);
+    calls.failFinish = true;
+    EXPECT_EQ(workspace.close(0), 1u);
+    EXPECT_TRUE(loggedNumber(log, kTransactionRolledBack, kORXInform));
+    EXPECT_EQ(log.count(kLastTransactionCommitted), 0u);
+    // A second close answers the same.
+    EXPECT_EQ(workspace.close(0), 1u);
 }
 
 class TableHandling : public WritingWorkspace {
