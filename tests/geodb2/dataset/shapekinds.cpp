@@ -2,6 +2,8 @@
 // through the query and search cursor into host geometry: the geometry's
 // JSON is compared with the coordinates stored.
 #include "dataset/geodbfeatureclass.h"
+#include "dataset/tabledescription.h"
+#include "geometry/geodbcompoundgeometry.h"
 #include "dataset/geodbquery.h"
 #include "dataset/igeodbcursor.h"
 
@@ -86,6 +88,39 @@ protected:
         return out;
     }
 
+    // The host geometry written back through the compound converter into a
+    // new class of the same shape kind, then read again.
+    nlohmann::json writtenBack(const nlohmann::json& read, ShapeSpec shape, int index)
+    {
+        nlohmann::json geometryJson = read;
+        geometryJson.erase("geodb_type");
+        std::string error;
+        IORXGeometry* geometry = orxhost::geometryFromJson(geometryJson, error);
+        EXPECT_NE(geometry, nullptr) << error;
+        if (!geometry)
+            return {};
+        const std::u16string name = u"Back" + u16(std::to_string(index));
+        com::Ptr<IFeatureClass> target = makeFeatureClass(workspace, name, shape);
+        com::Ptr<IFeatureBuffer> buffer;
+        target->CreateFeatureBuffer(&buffer);
+        TableDescription description;
+        description.hasZ = shape.hasZ;
+        description.hasM = shape.hasM;
+        GeodbCompoundGeometry writer(&log, &description, 0, nullptr);
+        EXPECT_EQ(writer.setTargetFeatureBuffer(buffer, shape.type), 0u);
+        EXPECT_EQ(writer.writeGeometryParts(*geometry, "Back"), 0u) << orxhost::test::describe(log);
+        orxhost::geometryTools().releaseGeometry(geometry);
+        com::Ptr<IGeometry> stored;
+        buffer->get_Shape(&stored);
+        const auto again = this->read(name + u"Read", shape, stored, kindOf(shape.type));
+        return again.size() == 1 ? again[0] : nlohmann::json();
+    }
+
+    static int32_t kindOf(esriGeometryType type)
+    {
+        return type == esriGeometryMultipoint ? 2 : type == esriGeometryPolyline ? 3 : 5;
+    }
+
     TempDir dir;
     com::Ptr<IWorkspace> workspace;
 };
@@ -161,6 +196,8 @@ TEST_F(ShapeKinds, EveryShapeKindReadsIntoHostGeometry)
         const auto features = read(u"Kind" + u16(std::to_string(index++)), c.shape, c.geometry, c.kind);
         ASSERT_EQ(features.size(), 1u);
         EXPECT_EQ(features[0].dump(), c.expected);
+        if (c.kind != 15)
+            EXPECT_EQ(writtenBack(features[0], c.shape, index).dump(), c.expected);
     }
 
     // Read classic, the multipart shape's measures run over both parts and
