@@ -186,6 +186,20 @@ struct ITextPath : IUnknown {
     virtual HRESULT Next(double* x, double* y, double* degrees) = 0;
 };
 
+// Cuts a formatted text into runs of equal formatting.
+struct ITextParser : IUnknown {
+    static constexpr IID iid = com::makeGuid("55D9F654-5CDE-4842-8E47-70518079FE1A");
+    // E_INVALIDARG for a text whose tags or entities are malformed (a bare
+    // "&" or "<").
+    virtual HRESULT put_Text(BSTR text) = 0;
+    virtual HRESULT putref_TextSymbol(ITextSymbol* symbol) = 0;
+    // Readies the first run.
+    virtual HRESULT Reset() = 0;
+    // S_OK with the next run's symbol, whose text is the run's text; S_FALSE
+    // after the last run.
+    virtual HRESULT Next(ITextSymbol** run) = 0;
+};
+
 struct IElement : IUnknown {
     static constexpr IID iid = com::makeGuid("C5D7B5A1-1E5B-11D1-A3B6-0000F8774F0F");
     virtual HRESULT get_Geometry(IGeometry** geometry) = 0;
@@ -252,6 +266,7 @@ inline constexpr CLSID CLSID_LineCallout = com::makeGuid("C8D09ED2-4FBB-11D1-9A7
 inline constexpr CLSID CLSID_SimpleLineCallout = com::makeGuid("AD134203-770B-47AB-80BD-E3457C5E3168");
 inline constexpr CLSID CLSID_BalloonCallout = com::makeGuid("C8D09ED5-4FBB-11D1-9A72-0080C7EC5C96");
 inline constexpr CLSID CLSID_TextPath = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C05");
+inline constexpr CLSID CLSID_TextParser = com::makeGuid("D7099B91-E298-499E-9757-72BB39E55CF3");
 inline constexpr CLSID CLSID_SymbolCollection = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C06");
 // The annotation class extension and the annotation feature class.
 inline constexpr const char* kAnnotationFeatureClsid = "{E3676993-C682-11D2-8A2A-006097AFF44E}";
@@ -286,6 +301,7 @@ inline constexpr IID IID_ITextFormatting = ITextFormatting::iid;
 inline constexpr IID IID_ITextEnvelope = ITextEnvelope::iid;
 inline constexpr IID IID_ITextPath = ITextPath::iid;
 inline constexpr IID IID_IElement = IElement::iid;
+inline constexpr IID IID_ITextParser = ITextParser::iid;
 inline constexpr IID IID_ITextElement = ITextElement::iid;
 inline constexpr IID IID_ISymbolCollectionElement = ISymbolCollectionElement::iid;
 inline constexpr IID IID_ISymbolCollection = ISymbolCollection::iid;
@@ -312,6 +328,7 @@ COM_SMARTPTR_TYPEDEF(ITextFormatting);
 COM_SMARTPTR_TYPEDEF(ITextEnvelope);
 COM_SMARTPTR_TYPEDEF(ITextPath);
 COM_SMARTPTR_TYPEDEF(IElement);
+COM_SMARTPTR_TYPEDEF(ITextParser);
 COM_SMARTPTR_TYPEDEF(ITextElement);
 COM_SMARTPTR_TYPEDEF(ISymbolCollectionElement);
 COM_SMARTPTR_TYPEDEF(ISymbolCollection);

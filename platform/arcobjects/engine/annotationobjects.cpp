@@ -4,6 +4,7 @@
 #include "arcobjects/engine/fieldvalue.h"
 #include "arcobjects/engine/geometry/shapecodec.h"
 #include "arcobjects/engine/outparams.h"
+#include "arcobjects/engine/textpathobjects.h"
 #include "arcobjects/geometryfactory.h"
 #include "com/apartment.h"
 #include "com/bstr.h"
@@ -66,7 +67,7 @@ std::vector<uint8_t> bytesOfHex(const std::string& text)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT encodeGeometry(IUnknown* geometry, std::string& text)
 {
@@ -437,6 +438,12 @@ void registerAnnotationClasses()
     });
     com::registerClass(CLSID_TextElement, [](REFIID iid, void** out) -> HRESULT {
         return com::make<TextElement>()->QueryInterface(iid, out);
+    });
+    com::registerClass(CLSID_TextPath, [](REFIID iid, void** out) -> HRESULT {
+        return com::make<TextPath>()->QueryInterface(iid, out);
+    });
+    com::registerClass(CLSID_TextParser, [](REFIID iid, void** out) -> HRESULT {
+        return com::make<TextParser>()->QueryInterface(iid, out);
     });
     CLSID extension;
     if (com::parseGuid(kAnnotationExtensionClsid, extension))

@@ -103,8 +103,12 @@ private:
 
 class TextSymbol
     : public com::Object<TextSymbol, ITextSymbol, ISimpleTextSymbol, IFormattedTextSymbol, ITextFormatting,
-                         ITextEnvelope, ISymbol, IAnnotationRecord, ISupportErrorInfo> {
+                         ITextEnvelope, ISymbol, IClone, IAnnotationRecord, ISupportErrorInfo> {
 public:
+    HRESULT Clone(IClone** copy) override;
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
     HRESULT get_Color(IColor** color) override;
     HRESULT put_Color(IColor* color) override;
     HRESULT get_Font(IFont** font) override;
@@ -154,6 +158,7 @@ public:
                           IPolygon* boundary) override;
     nlohmann::json record() override;
     static com::Ptr<ITextSymbol> fromRecord(const nlohmann::json& record);
+    void load(const nlohmann::json& record);
 
 private:
     // The text box around the symbol's text at a point, in map units:
@@ -177,9 +182,13 @@ private:
     nlohmann::json background_ = nullptr;
 };
 
-class TextElement : public com::Object<TextElement, IElement, ITextElement, ISymbolCollectionElement,
+class TextElement : public com::Object<TextElement, IElement, ITextElement, ISymbolCollectionElement, IClone,
                                        IAnnotationRecord, ISupportErrorInfo> {
 public:
+    HRESULT Clone(IClone** copy) override;
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
     HRESULT get_Geometry(IGeometry** geometry) override;
     HRESULT put_Geometry(IGeometry* geometry) override;
     HRESULT get_Text(BSTR* text) override;

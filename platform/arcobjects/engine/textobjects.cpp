@@ -7,6 +7,7 @@
 #include "arcobjects/engine/fieldvalue.h"
 #include "arcobjects/engine/geometry/shapecodec.h"
 #include "arcobjects/engine/outparams.h"
+#include "arcobjects/engine/textpathobjects.h"
 #include "arcobjects/geometryfactory.h"
 #include "com/apartment.h"
 #include "com/bstr.h"
@@ -94,6 +95,73 @@ std::u16string withoutTags(std::u16string_view text)
 }
 
 }  // namespace
+
+// Clones of records: the copy is made from the record, and assigning takes
+// the other object's record.
+template <class T>
+HRESULT cloneOf(T& self, IClone** copy)
+{
+    AOE_CHECK_OUT(copy);
+    com::Ptr<IUnknown> made = objectFromRecord(self.record());
+    return made ? made->QueryInterface(IID_IClone, reinterpret_cast<void**>(copy)) : E_FAIL;
+}
+
+HRESULT equalRecords(IAnnotationRecord& self, IClone* other, VARIANT_BOOL* equal)
+{
+    AOE_CHECK_OUT(equal);
+    *equal = other && recordOf(other) == self.record() ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT TextSymbol::Clone(IClone** copy)
+{
+    COM_FAULT_POINT("IClone::Clone");
+    return cloneOf(*this, copy);
+}
+
+HRESULT TextSymbol::Assign(IClone* source)
+{
+    const json record = recordOf(source);
+    if (record.is_null() || record.value("kind", "") != "textSymbol")
+        return fail(E_INVALIDARG, "Only a text symbol is assigned to a text symbol.", IID_IClone);
+    load(record);
+    return S_OK;
+}
+
+HRESULT TextSymbol::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    return equalRecords(*this, other, equal);
+}
+
+HRESULT TextSymbol::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    AOE_CHECK_OUT(identical);
+    *identical = other == static_cast<IClone*>(this) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT TextElement::Clone(IClone** copy)
+{
+    COM_FAULT_POINT("IClone::Clone");
+    return cloneOf(*this, copy);
+}
+
+HRESULT TextElement::Assign(IClone*)
+{
+    return fail(E_NOTIMPL, "Text elements are copied by cloning.", IID_IClone);
+}
+
+HRESULT TextElement::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    return equalRecords(*this, other, equal);
+}
+
+HRESULT TextElement::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    AOE_CHECK_OUT(identical);
+    *identical = other == static_cast<IClone*>(this) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
 
 // TextSymbol
 
@@ -442,26 +510,30 @@ json TextSymbol::record()
 com::Ptr<ITextSymbol> TextSymbol::fromRecord(const json& record)
 {
     auto symbol = com::make<TextSymbol>();
-    symbol->font_ = record.at("font");
-    symbol->rgb_ =
-        record.at("rgb").is_null() ? std::nullopt : std::optional<LONG>(record.at("rgb").get<LONG>());
-    symbol->size_ = record.at("size").get<double>();
-    symbol->angle_ = record.at("angle").get<double>();
-    symbol->horizontal_ = record.at("horizontal").get<LONG>();
-    symbol->vertical_ = record.at("vertical").get<LONG>();
-    symbol->text_ = textOf(record.at("text"));
-    symbol->breakCharacter_ = record.at("breakCharacter").get<LONG>();
-    symbol->clip_ = record.at("clip").get<bool>();
-    symbol->xOffset_ = record.at("xOffset").get<double>();
-    symbol->yOffset_ = record.at("yOffset").get<double>();
-    symbol->rightToLeft_ = record.at("rightToLeft").get<bool>();
-    symbol->leading_ = record.at("leading").get<double>();
-    symbol->characterSpacing_ = record.at("characterSpacing").get<double>();
-    symbol->characterWidth_ = record.at("characterWidth").get<double>();
-    symbol->wordSpacing_ = record.at("wordSpacing").get<double>();
-    symbol->flipAngle_ = record.at("flipAngle").get<double>();
-    symbol->background_ = record.at("background");
+    symbol->load(record);
     return com::Ptr<ITextSymbol>(static_cast<ITextSymbol*>(symbol));
+}
+
+void TextSymbol::load(const json& record)
+{
+    font_ = record.at("font");
+    rgb_ = record.at("rgb").is_null() ? std::nullopt : std::optional<LONG>(record.at("rgb").get<LONG>());
+    size_ = record.at("size").get<double>();
+    angle_ = record.at("angle").get<double>();
+    horizontal_ = record.at("horizontal").get<LONG>();
+    vertical_ = record.at("vertical").get<LONG>();
+    text_ = textOf(record.at("text"));
+    breakCharacter_ = record.at("breakCharacter").get<LONG>();
+    clip_ = record.at("clip").get<bool>();
+    xOffset_ = record.at("xOffset").get<double>();
+    yOffset_ = record.at("yOffset").get<double>();
+    rightToLeft_ = record.at("rightToLeft").get<bool>();
+    leading_ = record.at("leading").get<double>();
+    characterSpacing_ = record.at("characterSpacing").get<double>();
+    characterWidth_ = record.at("characterWidth").get<double>();
+    wordSpacing_ = record.at("wordSpacing").get<double>();
+    flipAngle_ = record.at("flipAngle").get<double>();
+    background_ = record.at("background");
 }
 
 // TextElement
@@ -578,12 +650,18 @@ HRESULT TextElement::put_Size(double points)
     return S_OK;
 }
 
+// A new text path along the element's geometry.
 HRESULT TextElement::get_TextPath(ITextPath** path)
 {
     COM_FAULT_POINT("ISymbolCollectionElement::get_TextPath");
     AOE_CHECK_OUT(path);
     *path = nullptr;
-    return S_OK;
+    com::Ptr<IGeometry> geometry;
+    if (HRESULT hr = get_Geometry(&geometry); FAILED(hr))
+        return hr;
+    auto made = com::make<TextPath>();
+    made->putref_Geometry(geometry);
+    return made->QueryInterface(IID_ITextPath, reinterpret_cast<void**>(path));
 }
 
 json TextElement::record()
