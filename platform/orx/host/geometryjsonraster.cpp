@@ -163,6 +163,10 @@ bool rasterToJson(const IORXRaster& raster, json& out, std::string& error)
         std::string data;
         if (p.getRowCount() > 0 && p.getColumnCount() > 0) {
             MemoryTile* all = MemoryTile::create(bp.getInterpretation(), p.getRowCount(), p.getColumnCount());
+            // The whole band is read as one tile; a band served by a
+            // populator is told so first.
+            (void)band->announceBlockPattern(0, p.getRowCount(), 0, p.getColumnCount(), p.getRowCount(),
+                                             p.getColumnCount());
             if (!all || band->fillTile(*all, 0, 0) != 0) {
                 if (all)
                     all->destroy();

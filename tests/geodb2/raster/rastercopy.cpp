@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 using namespace dstest;
 using namespace rastertest;
@@ -112,6 +113,36 @@ TEST(RasterCopy, TheDriverCopiesRasterDatasetsWithCellsNodataAndColourMap)
     EXPECT_EQ(count, 3);
     colormap->get_Color(2, &colour);
     EXPECT_EQ(colour, 0xFF0000);
+    // Read into a feature file, the rasters come with their cells.
+    const std::string lines = (fs::path(dir.path()) / "rasters.jsonl").string();
+    output.clear();
+    ASSERT_EQ(runDriver("read GEODATABASE_FILE_RASTER_DATASET " + target + " -o " + lines, output), 0)
+        << output;
+    std::ifstream in(lines);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"feature_type\":\"Classes\""), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("\"type\":\"raster\""), std::string::npos);
+    EXPECT_NE(text.find("\"palettes\""), std::string::npos);
+    EXPECT_NE(text.find("\"nodata\""), std::string::npos);
+
+    // And from the feature file into a third geodatabase.
+    const std::string third = (fs::path(dir.path()) / "third.gdb").string();
+    output.clear();
+    ASSERT_EQ(runDriver("--mapping-file " + mapping + " write GEODATABASE_FILE_RASTER_DATASET " + third +
+                            " -i " + lines,
+                        output),
+              0)
+        << output;
+    com::Ptr<IWorkspace> written;
+    ASSERT_EQ(factory->OpenFromFile(bstr(u16(third)).get(), 0, &written), S_OK);
+    com::Ptr<IRasterDataset> heightsWritten;
+    ASSERT_EQ(
+        com::Ptr<IRasterWorkspaceEx>(written)->OpenRasterDataset(bstr(u"Heights").get(), &heightsWritten),
+        S_OK);
+    com::Variant writtenNodata;
+    EXPECT_EQ(cellsOfDataset(heightsWritten, 0, rows, columns, 2, &writtenNodata), cellsOf(heights));
+    EXPECT_EQ(writtenNodata.iVal, -32768);
+
     com::Ptr<IGeoDataset> geo(heightsCopy);
     com::Ptr<ISpatialReference> reference;
     geo->get_SpatialReference(&reference);
