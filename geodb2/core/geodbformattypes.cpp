@@ -113,6 +113,20 @@ GeodbFormatType formatTypeFromName(std::string_view name)
     return kFormatNone;
 }
 
+const char* productDisplayName(GeodbFormatType code)
+{
+    if (code == kFormatKnowledgeGraph)
+        return "Esri Knowledge";
+    if (code == kFormatMobileGeodatabase)
+        return "Esri Mobile Geodatabase";
+    return "Esri Geodatabase";
+}
+
+const char* productDisplayName(std::string_view formatTypeName)
+{
+    return productDisplayName(formatTypeFromName(formatTypeName));
+}
+
 WorkspaceCategory workspaceCategory(GeodbFormatType code)
 {
     const FormatRow* row = formatRow(code);

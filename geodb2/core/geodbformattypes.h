@@ -91,6 +91,10 @@ inline constexpr const char* ESRI_MOBILE_GEODATABASE = "ESRI_MOBILE_GEODATABASE"
 std::string formatTypeName(int32_t code);
 // The code whose name equals the text exactly; 0 when none does.
 GeodbFormatType formatTypeFromName(std::string_view name);
+// The product name messages give a format: "Esri Knowledge", "Esri Mobile
+// Geodatabase", else "Esri Geodatabase".
+const char* productDisplayName(GeodbFormatType code);
+const char* productDisplayName(std::string_view formatTypeName);
 WorkspaceCategory workspaceCategory(GeodbFormatType code);
 DatasetCategory datasetCategory(GeodbFormatType code);
 

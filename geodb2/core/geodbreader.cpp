@@ -46,10 +46,7 @@ GeodbReader::GeodbReader(std::string formatTypeName, std::string keyword)
     // Every successful initialisation (S_FALSE too) is balanced on
     // destruction; a thread already in another model is left alone.
     uninitializeCom_ = SUCCEEDED(CoInitialize(nullptr));
-    if (formatTypeName_ == kw::ESRI_KNOWLEDGE_GRAPH)
-        displayName_ = UString("Esri Knowledge");
-    else if (formatTypeName_ == kw::ESRI_MOBILE_GEODATABASE)
-        displayName_ = UString("Esri Mobile Geodatabase");
+    displayName_ = UString(productDisplayName(formatTypeName_));
 }
 
 GeodbReader::~GeodbReader()
@@ -131,9 +128,7 @@ uint32_t GeodbReader::openReading(const char* datasetName, const IORXStringArray
 
 uint32_t GeodbReader::connectToDataset(const char* datasetName, const IORXStringArray& params)
 {
-    const UString openingWord = formatTypeName_ == kw::ESRI_KNOWLEDGE_GRAPH      ? UString("Esri Knowledge")
-                                : formatTypeName_ == kw::ESRI_MOBILE_GEODATABASE ? UString("Esri Mobile Geodatabase")
-                                                                                : UString("Esri Geodatabase");
+    const UString openingWord(productDisplayName(formatTypeName_));
     logProductMessage(log(), kReaderOpening, kORXInform, openingWord);
     if (ensureHostServices())
         return 1;

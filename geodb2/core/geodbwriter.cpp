@@ -65,10 +65,7 @@ GeodbWriter::GeodbWriter(std::string formatTypeName, std::string keyword)
     // Every successful initialisation (S_FALSE too) is balanced.
     const HRESULT hr = CoInitialize(nullptr);
     uninitializeCom_ = hr != RPC_E_CHANGED_MODE && SUCCEEDED(hr);
-    if (formatTypeName_ == kw::ESRI_KNOWLEDGE_GRAPH)
-        displayName_ = UString("Esri Knowledge");
-    else if (formatTypeName_ == kw::ESRI_MOBILE_GEODATABASE)
-        displayName_ = UString("Esri Mobile Geodatabase");
+    displayName_ = UString(productDisplayName(formatTypeName_));
 }
 
 GeodbWriter::~GeodbWriter()

@@ -1,5 +1,6 @@
 #include "dataset/geodbcontexts.h"
 
+#include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "orx/iorxlogfile.h"
@@ -86,13 +87,8 @@ GeodbTransactionContext::GeodbTransactionContext(IORXLogFile* log, GeodbContextW
                                                  uint32_t startTransactionNumber, uint32_t interval)
     : log_(log), workspace_(workspace), startTransactionNumber_(startTransactionNumber), interval_(interval)
 {
-    std::string formatTypeName = workspace_ ? workspace_->contextFormatTypeName() : std::string();
-    if (formatTypeName == "ESRI_KNOWLEDGE_GRAPH")
-        productWord_ = wyn::ex::UString(u"Esri Knowledge");
-    else if (formatTypeName == "ESRI_MOBILE_GEODATABASE")
-        productWord_ = wyn::ex::UString(u"Esri Mobile Geodatabase");
-    else
-        productWord_ = wyn::ex::UString(u"Esri Geodatabase");
+    const std::string formatTypeName = workspace_ ? workspace_->contextFormatTypeName() : std::string();
+    productWord_ = wyn::ex::UString(productDisplayName(formatTypeName));
 }
 
 uint32_t GeodbTransactionContext::announce()

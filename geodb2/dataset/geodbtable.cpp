@@ -30,11 +30,7 @@ constexpr IID kVersionedTableIid = com::makeGuid("AA983A4D-8488-11D2-AAE2-00C04F
 
 wyn::ex::UString displayNameFor(GeodbFormatType formatType)
 {
-    if (formatType == kFormatKnowledgeGraph)
-        return wyn::ex::UString("Esri Knowledge");
-    if (formatType == kFormatMobileGeodatabase)
-        return wyn::ex::UString("Esri Mobile Geodatabase");
-    return wyn::ex::UString("Esri Geodatabase");
+    return wyn::ex::UString(productDisplayName(formatType));
 }
 
 std::string datasetName(com::Ptr<IDataset> dataset)

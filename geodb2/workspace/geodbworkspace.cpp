@@ -88,13 +88,7 @@ GeodbWorkspace::GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFil
       writingCursors_(orxHashString, 20, orxEqualString)
 {
     upperCaseNames_.reserve(17);
-    const std::string& type = formatTypeName_.str();
-    if (type == kw::ESRI_KNOWLEDGE_GRAPH)
-        productWord_ = wyn::ex::UString("Esri Knowledge");
-    else if (type == kw::ESRI_MOBILE_GEODATABASE)
-        productWord_ = wyn::ex::UString("Esri Mobile Geodatabase");
-    else
-        productWord_ = wyn::ex::UString("Esri Geodatabase");
+    productWord_ = wyn::ex::UString(productDisplayName(formatTypeName_.str()));
 }
 
 GeodbWorkspace::~GeodbWorkspace()

@@ -201,9 +201,7 @@ uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IO
     const auto type = static_cast<GeodbFormatType>(
         workspaceTypeOf(static_cast<uint32_t>(formatTypeFromName(formatTypeName.data())), name));
     settings.formatType = type;
-    factory->productWord_ = wyn::ex::UString(type == kFormatKnowledgeGraph      ? "Esri Knowledge"
-                                             : type == kFormatMobileGeodatabase ? "Esri Mobile Geodatabase"
-                                                                                : "Esri Geodatabase");
+    factory->productWord_ = wyn::ex::UString(productDisplayName(type));
 
     com::Ptr<IPropertySet> properties = createPropertySet();
     const WorkspaceCategory category = workspaceCategory(type);
