@@ -23,7 +23,8 @@ enum HostMessage : uint32_t {
 
 // The catalogue text of a number, or empty when the catalogue has none.
 const std::string& catalogueText(uint32_t number);
-// Adds or replaces a text (tests and the driver add the plug-in's texts).
+// Adds or replaces a text.  The plug-in's texts come with the catalogue
+// (pluginmessagetexts.cpp).
 void setCatalogueText(uint32_t number, std::string text);
 
 // The readable text of a numbered message: the catalogue text with its
