@@ -49,6 +49,8 @@ public:
     [[nodiscard]] uint32_t close() override;
     [[nodiscard]] uint32_t getVersion() override { return 21; }
     [[nodiscard]] uint32_t read(IORXFeature& feature, uint32_t& endOfData) override;
+    [[nodiscard]] uint32_t readOne(IORXFeature& feature, uint32_t& endOfData);
+    [[nodiscard]] uint32_t reportEscapedError(const std::string& what);
     [[nodiscard]] uint32_t readSchema(IORXFeature& feature, uint32_t& endOfData) override;
     bool isWorkspaceKindSupported() override;
     // Non-zero on failure.

@@ -252,6 +252,22 @@ TEST_F(ReadingTest, ADatasetThatCannotBeOpenedFailsTheReadInsteadOfEndingIt)
     EXPECT_GE(log.worstSeverity(), kORXError);
 }
 
+TEST_F(ReadingTest, AnErrorEscapingTheReadingCodeFailsTheReadNamingTheTable)
+{
+    GeodbReader& reader = opened();
+    HostFeature feature;
+    uint32_t end = 0;
+    ASSERT_EQ(reader.read(feature, end), 0u) << orxhost::test::describe(log);
+    // Texts cannot be allocated: the reading code raises a COM error.
+    com::faults().arm("SysAllocString", E_OUTOFMEMORY, u"", com::kAlways);
+    EXPECT_EQ(reader.read(feature, end), 1u) << orxhost::test::describe(log);
+    com::faults().disarm("SysAllocString");
+    const auto lines = log.textLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Reading Owners stopped: "), std::string::npos) << lines.back();
+    EXPECT_EQ(reader.abort(), 0u);
+}
+
 TEST_F(ReadingTest, SchemaReadingPassesOverDatasetsThatCannotBeOpened)
 {
     GeodbReader& reader = opened();
