@@ -173,7 +173,10 @@ uint32_t GeodbWriter::close()
         return 0;
     // Every failing step marks the work for rolling back: a later close or
     // the destructor must never commit what this close refused.
-    if (!featureWriteFailed_ && workspace_ && workspace_->flushPendingUpdates()) {
+    // The batched updates and deletes of the features that were written are
+    // applied also after a feature failed: a close that commits must not
+    // drop them (an abort rolls everything back anyway).
+    if (workspace_ && workspace_->flushPendingUpdates()) {
         rollBack_ = true;
         return 1;
     }

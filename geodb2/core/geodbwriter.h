@@ -132,7 +132,6 @@ private:
     bool mosaicWritingFailed_ = false;
     // The raster dataset of the current raster feature type (owned).
     std::unique_ptr<GeodbRasterDataset> currentRasterDataset_;
-    bool featureWriteFailed_ = false;
     // Warnings given once per feature type or class.
     std::unordered_set<std::string> warned_;
 };

@@ -182,7 +182,6 @@ uint32_t GeodbWriter::insertFeature(IORXFeature& feature)
         return 0;
     if (directives_.ignoreFailedFeatures && handleFailedFeature(feature) == 0)
         return 0;
-    featureWriteFailed_ = true;
     writerLog()->logFeature(feature, kORXError, kDumpListEntries);
     return 1;
 }

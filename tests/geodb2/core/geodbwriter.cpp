@@ -158,7 +158,7 @@ TEST_F(WriterTest, FeaturesOfUndefinedTypesFailWithTheirMessage)
     EXPECT_TRUE(logged(log, kNoDefinition, kORXError, {"Esri Geodatabase", "nowhere"}));
     // The type's preparation is not tried again for its next feature.
     log.clear();
-    writer.write(feature);
+    (void)writer.write(feature);  // what the second feature meets is the table road's
     EXPECT_EQ(log.count(kNoDefinition), 0u);
 }
 
