@@ -348,39 +348,15 @@ uint32_t GeodbArcSegment::makeHostArc(double cx, double cy, double cz, double pr
     if (!centre)
         return 1;
     IORXPoint* ends[2] = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
-        com::Ptr<IPoint> end;
-        if (i == 0)
-            arc->get_FromPoint(&end);
-        else
-            arc->get_ToPoint(&end);
-        double x = kNaN, y = kNaN, z = kNaN;
-        if (end) {
-            end->get_X(&x);
-            end->get_Y(&y);
-            end->get_Z(&z);
-        }
-        ends[i] = hasZ_ ? tools->createPoint3D(x, y, z) : tools->createPoint2D(x, y);
+    if (makeHostEndPoints(arc, ends)) {
+        tools->releaseGeometry(centre);
+        return 1;
     }
     auto releaseAll = [&] {
         tools->releaseGeometry(centre);
         tools->releaseGeometry(ends[0]);
         tools->releaseGeometry(ends[1]);
     };
-    if (!ends[0] || !ends[1]) {
-        releaseAll();
-        return 1;
-    }
-    if (hasM_) {
-        double fromM = kNaN;
-        double toM = kNaN;
-        if (readMeasures(fromM, toM)) {
-            releaseAll();
-            return 1;
-        }
-        ends[0]->setMeasure(fromM);
-        ends[1]->setMeasure(toM);
-    }
     out = tools->createArc(centre, rotation, primary, secondary, start, sweep, ends[0], ends[1]);
     if (!out) {
         releaseAll();
@@ -550,4 +526,55 @@ void GeodbArcSegment::setArcEndAttributes(IORXFeature& feature)
         feature.setAttributeReal(kNames[i][1], y);
         feature.setAttributeReal(kNames[i][2], z);
     }
+}
+
+uint32_t GeodbArcSegment::makeHostEndPoints(com::Ptr<ICurve> arc, IORXPoint* (&ends)[2])
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools || !arc)
+        return 1;
+    for (int i = 0; i < 2; ++i) {
+        com::Ptr<IPoint> end;
+        if (i == 0)
+            arc->get_FromPoint(&end);
+        else
+            arc->get_ToPoint(&end);
+        double x = kNaN, y = kNaN, z = kNaN;
+        if (end) {
+            end->QueryCoords(&x, &y);
+            end->get_Z(&z);
+        }
+        ends[i] = hasZ_ ? tools->createPoint3D(x, y, z) : tools->createPoint2D(x, y);
+    }
+    double fromM = kNaN;
+    double toM = kNaN;
+    if (!ends[0] || !ends[1] || (hasM_ && readMeasures(fromM, toM))) {
+        tools->releaseGeometry(ends[0]);
+        tools->releaseGeometry(ends[1]);
+        ends[0] = ends[1] = nullptr;
+        return 1;
+    }
+    if (hasM_) {
+        ends[0]->setMeasure(fromM);
+        ends[1]->setMeasure(toM);
+    }
+    return 0;
+}
+
+uint32_t GeodbArcSegment::logArcNotBuilt(const char* kind, HRESULT hr, IUnknown* object, REFIID iid)
+{
+    return logNumberedMessage(log_, kORXError, kArcNotBuilt, kind, int64ToString(hr),
+                              getComErrorTextOf(object, iid));
+}
+
+uint32_t GeodbArcSegment::appendEndMeasure(std::string& measures)
+{
+    if (!hasM_)
+        return 0;
+    double fromM = kNaN;
+    double toM = kNaN;
+    if (readMeasures(fromM, toM))
+        return 1;
+    measures += doubleToString(toM) + ",";
+    return 0;
 }

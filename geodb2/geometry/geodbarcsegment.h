@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/geodbmessages.h"
+#include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodbsegment.h"
 
 struct ICurve;
@@ -34,9 +35,9 @@ public:
     // The arc of a feature whose coordinate list holds its centre at
     // `index`; the measures are not used.
     [[nodiscard]] uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
-                          const double* measures) override;
+                                        const double* measures) override;
     [[nodiscard]] virtual uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
-                                        com::Ptr<IPoint> from, com::Ptr<IPoint> to) = 0;
+                                                      com::Ptr<IPoint> from, com::Ptr<IPoint> to) = 0;
     [[nodiscard]] virtual uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) = 0;
     [[nodiscard]] virtual uint32_t validateParameters();
 
@@ -44,14 +45,15 @@ public:
     [[nodiscard]] uint32_t buildSegmentFromHostArc(const IORXArc& arc, com::Ptr<ISegment>& out);
 
     // Degrees from here on.  The flags are the engine's VARIANT_BOOLs.
-    [[nodiscard]] uint32_t makeHostArc(double cx, double cy, double cz, double primary, double secondary, double start,
-                         double sweep, double rotation, com::Ptr<ICurve> arc, IORXArc*& out,
-                         VARIANT_BOOL closed, VARIANT_BOOL counterClockwise);
+    [[nodiscard]] uint32_t makeHostArc(double cx, double cy, double cz, double primary, double secondary,
+                                       double start, double sweep, double rotation, com::Ptr<ICurve> arc,
+                                       IORXArc*& out, VARIANT_BOOL closed, VARIANT_BOOL counterClockwise);
     // Hands a new host arc (or other part) to the caller's curve.
     [[nodiscard]] uint32_t joinCurves(IORXCurve*& part, IORXCurve*& curve);
-    [[nodiscard]] uint32_t strokeArcIntoFeature(double cx, double cy, double cz, double primary, double secondary,
-                                  double start, double sweep, double rotation, com::Ptr<ICurve> arc,
-                                  IORXFeature& feature, std::string& measures);
+    [[nodiscard]] uint32_t strokeArcIntoFeature(double cx, double cy, double cz, double primary,
+                                                double secondary, double start, double sweep, double rotation,
+                                                com::Ptr<ICurve> arc, IORXFeature& feature,
+                                                std::string& measures);
 
     bool isClosed() const;
     bool isWholeTurn() const;
@@ -73,12 +75,31 @@ protected:
     [[nodiscard]] uint32_t applyCentreZ(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc);
     // The shared writing steps once the centre is known; hostArc is null in
     // the attributes form.
-    [[nodiscard]] uint32_t buildAroundCentre(com::Ptr<IPoint> centre, const IORXArc* hostArc, com::Ptr<ISegment>& out);
+    [[nodiscard]] uint32_t buildAroundCentre(com::Ptr<IPoint> centre, const IORXArc* hostArc,
+                                             com::Ptr<ISegment>& out);
     [[nodiscard]] uint32_t fixWholeTurnEnds(const IORXArc* hostArc, com::Ptr<ISegment> arc);
     [[nodiscard]] uint32_t applyEndZs(com::Ptr<IPoint> centre, com::Ptr<ISegment> arc);
     // geodb_arc_start_x ... geodb_arc_end_z from the source's end points, Z
     // as the points report it.
     void setArcEndAttributes(IORXFeature& feature);
+    // Host points for the arc's end points, with Z and, with the M flag, the
+    // source's measures; on failure none is left.
+    uint32_t makeHostEndPoints(com::Ptr<ICurve> arc, IORXPoint* (&ends)[2]);
+    // 901837 for an arc of the named kind that could not be built.
+    uint32_t logArcNotBuilt(const char* kind, HRESULT hr, IUnknown* object, REFIID iid);
+    // The source's to-measure and a comma, with the M flag.
+    uint32_t appendEndMeasure(std::string& measures);
+    // A new engine arc of the class, with the target's spatial reference.
+    template <class I>
+    com::Ptr<I> newArcObject(REFCLSID clsid, com::Ptr<ISegment>& out)
+    {
+        out = createEsriObject<ISegment>(clsid);
+        com::Ptr<I> arc(out);
+        if (!arc)
+            throw com::ComError(E_POINTER, nullptr);
+        arc->putref_SpatialReference(spatialReference_);
+        return arc;
+    }
 
     GeodbReaderSettings* readerSettings_ = nullptr;
     double primaryAxis_;

@@ -42,26 +42,10 @@ GeodbCircularArcSegment::GeodbCircularArcSegment(IORXLogFile* log, uint32_t hasZ
 {
 }
 
-uint32_t GeodbCircularArcSegment::logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid)
-{
-    return logNumberedMessage(log_, kORXError, kArcNotBuilt, "circular", int64ToString(hr),
-                              getComErrorTextOf(object, iid));
-}
-
-com::Ptr<ICircularArc> GeodbCircularArcSegment::newArc(com::Ptr<ISegment>& out)
-{
-    out = createEsriObject<ISegment>(CLSID_CircularArc);
-    com::Ptr<ICircularArc> arc(out);
-    if (!arc)
-        throw com::ComError(E_POINTER, nullptr);
-    arc->putref_SpatialReference(spatialReference_);
-    return arc;
-}
-
 uint32_t GeodbCircularArcSegment::buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
                                                      com::Ptr<IPoint> from, com::Ptr<IPoint> to)
 {
-    com::Ptr<ICircularArc> arc = newArc(out);
+    com::Ptr<ICircularArc> arc = newArcObject<ICircularArc>(CLSID_CircularArc, out);
     HRESULT hr = S_OK;
     if (arcKind_ != kORXArcByThreePoints) {
         hr = arc->PutCoords(centre, from, to, static_cast<esriArcOrientation>(orientation_));
@@ -69,7 +53,7 @@ uint32_t GeodbCircularArcSegment::buildArcFromPoints(com::Ptr<ISegment>& out, co
         return status;
     }
     if (FAILED(hr))
-        return logBuildFailure(hr, arc.GetInterfacePtr(), ICircularArc::iid);
+        return logArcNotBuilt("circular", hr, arc.GetInterfacePtr(), ICircularArc::iid);
     return 0;
 }
 
@@ -95,7 +79,7 @@ uint32_t GeodbCircularArcSegment::buildThreePointArc(com::Ptr<ICircularArc> arc,
     LONG size = 0;
     HRESULT described = description->ReadCurveDescription(-1, &record, &size);
     if (FAILED(described)) {
-        logBuildFailure(described, description.GetInterfacePtr(), ISegmentCurveDescription::iid);
+        logArcNotBuilt("circular", described, description.GetInterfacePtr(), ISegmentCurveDescription::iid);
         return kDescriptionFailed;
     }
     if (!(record.flags & kCurveDescriptionInteriorPoint)) {
@@ -111,7 +95,7 @@ uint32_t GeodbCircularArcSegment::buildThreePointArc(com::Ptr<ICircularArc> arc,
     arc->QueryWKSToPoint(&toXY);
     described = description->WriteCurveDescription(&fromXY, &toXY, 0, 0, 0, 0, &record, &size);
     if (FAILED(described)) {
-        logBuildFailure(described, description.GetInterfacePtr(), ISegmentCurveDescription::iid);
+        logArcNotBuilt("circular", described, description.GetInterfacePtr(), ISegmentCurveDescription::iid);
         return kDescriptionFailed;
     }
     arc->put_FromPoint(from);
@@ -121,10 +105,10 @@ uint32_t GeodbCircularArcSegment::buildThreePointArc(com::Ptr<ICircularArc> arc,
 
 uint32_t GeodbCircularArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre)
 {
-    com::Ptr<ICircularArc> arc = newArc(out);
+    com::Ptr<ICircularArc> arc = newArcObject<ICircularArc>(CLSID_CircularArc, out);
     const HRESULT hr = arc->PutCoordsByAngle(centre, startAngle_ + rotation_, sweepAngle_, primaryAxis_);
     if (FAILED(hr))
-        return logBuildFailure(hr, arc.GetInterfacePtr(), ICircularArc::iid);
+        return logArcNotBuilt("circular", hr, arc.GetInterfacePtr(), ICircularArc::iid);
     return 0;
 }
 
@@ -217,35 +201,15 @@ uint32_t GeodbCircularArcSegment::readThreePointArc(double interiorX, double int
     if (!interior)
         return 1;
     IORXPoint* ends[2] = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
-        com::Ptr<IPoint> end;
-        if (i == 0)
-            source_->get_FromPoint(&end);
-        else
-            source_->get_ToPoint(&end);
-        double x = kNaN, y = kNaN, z = kNaN;
-        if (readPointCoordinates(end, x, y, z) == 0)
-            ends[i] = hasZ_ ? tools->createPoint3D(x, y, z) : tools->createPoint2D(x, y);
+    if (makeHostEndPoints(com::Ptr<ICurve>(source_), ends)) {
+        tools->releaseGeometry(interior);
+        return 1;
     }
     auto releaseAll = [&] {
         tools->releaseGeometry(interior);
         tools->releaseGeometry(ends[0]);
         tools->releaseGeometry(ends[1]);
     };
-    if (!ends[0] || !ends[1]) {
-        releaseAll();
-        return 1;
-    }
-    if (hasM_) {
-        double fromM = kNaN;
-        double toM = kNaN;
-        if (readMeasures(fromM, toM)) {
-            releaseAll();
-            return 1;
-        }
-        ends[0]->setMeasure(fromM);
-        ends[1]->setMeasure(toM);
-    }
     const double fromZ = ends[0]->getZ();
     const double toZ = ends[1]->getZ();
     out = tools->createArcByThreePoints(ends[0], interior, ends[1]);
@@ -309,12 +273,5 @@ uint32_t GeodbCircularArcSegment::readArcAsPointFeature(const Reading& r, IORXFe
     setArcEndAttributes(feature);
     feature.setAttribute("geodb_original_arc_direction",
                          r.counterClockwise != VARIANT_FALSE ? "counterclockwise" : "clockwise");
-    if (!hasM_)
-        return 0;
-    double fromM = kNaN;
-    double toM = kNaN;
-    if (readMeasures(fromM, toM))
-        return 1;
-    measures += doubleToString(toM) + ",";
-    return 0;
+    return appendEndMeasure(measures);
 }

@@ -21,9 +21,10 @@ public:
                             ArcRepresentation representation, GeodbReaderSettings* settings);
 
     [[nodiscard]] uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
-    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) override;
-    [[nodiscard]] uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
-                                com::Ptr<IPoint> to) override;
+    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures,
+                                           std::string& extra) override;
+    [[nodiscard]] uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
+                                              com::Ptr<IPoint> from, com::Ptr<IPoint> to) override;
     [[nodiscard]] uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) override;
 
 private:
@@ -36,15 +37,14 @@ private:
         VARIANT_BOOL counterClockwise;
         VARIANT_BOOL closed;
     };
-    com::Ptr<ICircularArc> newArc(com::Ptr<ISegment>& out);
-    [[nodiscard]] uint32_t buildThreePointArc(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
-                                com::Ptr<IPoint> to, HRESULT& hr);
+    [[nodiscard]] uint32_t buildThreePointArc(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre,
+                                              com::Ptr<IPoint> from, com::Ptr<IPoint> to, HRESULT& hr);
     // Reads the straight arc (no centre) as a line; false when it is no line.
     bool isLineArc(com::Ptr<ICircularArc> arc);
     [[nodiscard]] uint32_t readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, Reading& r);
     [[nodiscard]] uint32_t readThreePointArc(double interiorX, double interiorY, IORXArc*& out);
-    [[nodiscard]] uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature, std::string& measures);
-    uint32_t logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid);
+    [[nodiscard]] uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature,
+                                                 std::string& measures);
 
     ArcRepresentation representation_ = ArcRepresentation::PointFeature;
 };

@@ -87,31 +87,15 @@ uint32_t GeodbEllipticArcSegment::validateParameters()
     return 0;
 }
 
-uint32_t GeodbEllipticArcSegment::logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid)
-{
-    return logNumberedMessage(log_, kORXError, kArcNotBuilt, "elliptic", int64ToString(hr),
-                              getComErrorTextOf(object, iid));
-}
-
-com::Ptr<IEllipticArc> GeodbEllipticArcSegment::newArc(com::Ptr<ISegment>& out)
-{
-    out = createEsriObject<ISegment>(CLSID_EllipticArc);
-    com::Ptr<IEllipticArc> arc(out);
-    if (!arc)
-        throw com::ComError(E_POINTER, nullptr);
-    arc->putref_SpatialReference(spatialReference_);
-    return arc;
-}
-
 uint32_t GeodbEllipticArcSegment::buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
                                                      com::Ptr<IPoint> from, com::Ptr<IPoint> to)
 {
-    com::Ptr<IEllipticArc> arc = newArc(out);
+    com::Ptr<IEllipticArc> arc = newArcObject<IEllipticArc>(CLSID_EllipticArc, out);
     const double ratio = secondaryAxis_ / primaryAxis_;
     const HRESULT hr = arc->PutCoords(VARIANT_FALSE, centre, from, to, rotation_, ratio,
                                       static_cast<esriArcOrientation>(orientation_));
     if (FAILED(hr))
-        return logBuildFailure(hr, arc.GetInterfacePtr(), IEllipticArc::iid);
+        return logArcNotBuilt("elliptic", hr, arc.GetInterfacePtr(), IEllipticArc::iid);
     double semiMajor = kNaN;
     double semiMinor = kNaN;
     double builtRatio = kNaN;
@@ -137,7 +121,7 @@ uint32_t GeodbEllipticArcSegment::rebuildByAngles(com::Ptr<ISegment>& out, com::
             throw com::ComError(E_POINTER, nullptr);
         const HRESULT hr = segmentZ->SetZs(startZ_, endZ_);
         if (FAILED(hr))
-            return logBuildFailure(hr, segmentZ.GetInterfacePtr(), ISegmentZ::iid);
+            return logArcNotBuilt("elliptic", hr, segmentZ.GetInterfacePtr(), ISegmentZ::iid);
     }
     if (hasM_) {
         double fromM = kNaN;
@@ -149,7 +133,7 @@ uint32_t GeodbEllipticArcSegment::rebuildByAngles(com::Ptr<ISegment>& out, com::
             throw com::ComError(E_POINTER, nullptr);
         const HRESULT hr = segmentM->SetMs(fromM, toM);
         if (FAILED(hr))
-            return logBuildFailure(hr, segmentM.GetInterfacePtr(), ISegmentM::iid);
+            return logArcNotBuilt("elliptic", hr, segmentM.GetInterfacePtr(), ISegmentM::iid);
     }
     com::Ptr<IPoint> arcFrom;
     out->get_FromPoint(&arcFrom);
@@ -204,7 +188,7 @@ bool GeodbEllipticArcSegment::pointsEqual(com::Ptr<IPoint> a, com::Ptr<IPoint> b
 
 uint32_t GeodbEllipticArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre)
 {
-    com::Ptr<IEllipticArc> arc = newArc(out);
+    com::Ptr<IEllipticArc> arc = newArcObject<IEllipticArc>(CLSID_EllipticArc, out);
     const double ratio = secondaryAxis_ / primaryAxis_;
     double start = startAngle_;
     double sweep = sweepAngle_;
@@ -222,7 +206,7 @@ uint32_t GeodbEllipticArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, co
     const HRESULT hr =
         arc->PutCoordsByAngle(VARIANT_TRUE, centre, start, sweep, rotation_, primaryAxis_, ratio);
     if (FAILED(hr))
-        return logBuildFailure(hr, arc.GetInterfacePtr(), IEllipticArc::iid);
+        return logArcNotBuilt("elliptic", hr, arc.GetInterfacePtr(), IEllipticArc::iid);
     return 0;
 }
 
@@ -330,12 +314,5 @@ uint32_t GeodbEllipticArcSegment::readArcAsPointFeature(const Reading& r, IORXFe
     setArcEndAttributes(feature);
     feature.setAttribute("geodb_original_arc_direction",
                          r.counterClockwise != VARIANT_FALSE ? "counterclockwise" : "clockwise");
-    if (!hasM_)
-        return 0;
-    double fromM = kNaN;
-    double toM = kNaN;
-    if (readMeasures(fromM, toM))
-        return 1;
-    measures += doubleToString(toM) + ",";
-    return 0;
+    return appendEndMeasure(measures);
 }

@@ -22,9 +22,10 @@ public:
 
     [[nodiscard]] uint32_t validateParameters() override;
     [[nodiscard]] uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
-    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) override;
-    [[nodiscard]] uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
-                                com::Ptr<IPoint> to) override;
+    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures,
+                                           std::string& extra) override;
+    [[nodiscard]] uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
+                                              com::Ptr<IPoint> from, com::Ptr<IPoint> to) override;
     [[nodiscard]] uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) override;
 
     double secondaryAxis() const { return secondaryAxis_; }
@@ -40,16 +41,15 @@ private:
         VARIANT_BOOL counterClockwise;
         VARIANT_BOOL closed;
     };
-    com::Ptr<IEllipticArc> newArc(com::Ptr<ISegment>& out);
-    [[nodiscard]] uint32_t rebuildByAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre, com::Ptr<IPoint> from,
-                             com::Ptr<IPoint> to);
+    [[nodiscard]] uint32_t rebuildByAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
+                                           com::Ptr<IPoint> from, com::Ptr<IPoint> to);
     [[nodiscard]] uint32_t makeConnectorLine(com::Ptr<IPoint> a, com::Ptr<IPoint> b, com::Ptr<ISegment>& out);
     static bool pointsEqual(com::Ptr<IPoint> a, com::Ptr<IPoint> b);
     // 1: the arc is no line and has no centre (warned, nothing read); 2: it
     // is a line.
     [[nodiscard]] uint32_t readSource(Reading& r);
-    [[nodiscard]] uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature, std::string& measures);
-    uint32_t logBuildFailure(HRESULT hr, IUnknown* object, REFIID iid);
+    [[nodiscard]] uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature,
+                                                 std::string& measures);
 
     ArcRepresentation representation_ = ArcRepresentation::PointFeature;
     double secondaryAxis_;
