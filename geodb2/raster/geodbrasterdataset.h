@@ -62,11 +62,13 @@ public:
     [[nodiscard]] uint32_t writeFeature(IORXFeature& feature);
     [[nodiscard]] uint32_t writeMetadata(IORXFeature& feature);
 
+    // Sets the reader's mosaic settings on a mosaic dataset's function.
+    [[nodiscard]] uint32_t applyMosaicFunction(com::Ptr<IMosaicFunction> function);
+
     const ORXObsoleteStringImp& coordSysName() const { return coordSysName_; }
 
 private:
     void readSpatialReference();
-    [[nodiscard]] uint32_t applyMosaicFunction(com::Ptr<IMosaicFunction> function);
     std::string getConfigurationKeyword();
     [[nodiscard]] uint32_t resolveSpatialReference();
     [[nodiscard]] uint32_t buildStorageDefinition();
