@@ -175,6 +175,15 @@ TEST_F(Query, ConstraintsThatCannotBecomeSearchShapes)
     parts.clear();
     EXPECT_EQ(query.setFeatureSearch(mixed, kSearchSpatialFirst, 1, orxhost::HostString("")), 1u);
     EXPECT_TRUE(orxhost::test::loggedNumber(log, 901756, kORXError));
+
+    // A coordinate system the host cannot convert is reported.
+    orxhost::HostFeature elsewhere;
+    elsewhere.setGeometryType(1);
+    elsewhere.addCoordinate(0, 0, 0);
+    elsewhere.setCoordSys("EPSG:999999");
+    EXPECT_EQ(query.setFeatureSearch(elsewhere, kSearchSpatialFirst, 1, orxhost::HostString("")), 1u);
+    EXPECT_TRUE(orxhost::test::logged(log, 901915, kORXError, {"constraint", "(query feature)", "EPSG:999999"}))
+        << orxhost::test::describe(log);
 }
 
 TEST_F(Query, SpatialConstraintOnATableReadsNothing)
