@@ -19,24 +19,6 @@ using json = nlohmann::json;
 
 constexpr const char* kKind = "kind";
 
-// The element text is kept as UTF-16 code units so that every text comes
-// back exactly.
-json unitsOf(std::u16string_view text)
-{
-    json units = json::array();
-    for (char16_t c : text)
-        units.push_back(static_cast<int>(c));
-    return units;
-}
-
-std::u16string textOf(const json& units)
-{
-    std::u16string text;
-    for (const json& unit : units)
-        text += static_cast<char16_t>(unit.get<int>());
-    return text;
-}
-
 template <class I>
 HRESULT handOutObject(const json& record, REFIID iid, I** out)
 {
@@ -128,6 +110,53 @@ std::optional<LONG> rgbOfRecord(const json& value)
 }
 
 }  // namespace
+
+json unitsOf(std::u16string_view text)
+{
+    json units = json::array();
+    for (char16_t c : text)
+        units.push_back(static_cast<int>(c));
+    return units;
+}
+
+std::u16string textOf(const json& units)
+{
+    std::u16string text;
+    if (units.is_array())
+        for (const json& unit : units)
+            text += static_cast<char16_t>(unit.get<int>());
+    return text;
+}
+
+HRESULT readStoredRecord(const FieldAccess& fields, json& record, REFIID iid)
+{
+    record = nullptr;
+    com::Variant value;
+    if (HRESULT hr = fields.get(kAnnoElementField, value); FAILED(hr))
+        return hr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    com::Variant holder;
+    if (value.vt == VT_NULL || value.vt == VT_EMPTY || !blobBytes(value, data, size, holder) || size == 0)
+        return S_OK;
+    record = json::parse(data, data + size, nullptr, false);
+    if (record.is_discarded()) {
+        record = nullptr;
+        return fail(E_FAIL, "The stored annotation is damaged.", iid);
+    }
+    return S_OK;
+}
+
+HRESULT storeRecord(const FieldAccess& fields, const json& record)
+{
+    if (record.is_null())
+        return fields.put(kAnnoElementField, com::Variant::null());
+    const std::string text = record.dump();
+    com::Variant blob;
+    if (HRESULT hr = makeBlob(text.data(), text.size(), blob); FAILED(hr))
+        return hr;
+    return fields.put(kAnnoElementField, blob);
+}
 
 json recordOf(IUnknown* object)
 {

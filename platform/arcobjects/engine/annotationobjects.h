@@ -27,6 +27,14 @@ com::Ptr<IUnknown> objectFromRecord(const nlohmann::json& record);
 nlohmann::json recordOf(IUnknown* object);
 // A CIM object of a record whose kind begins with "cim".
 com::Ptr<IUnknown> cimObjectFromRecord(const nlohmann::json& record);
+// A text as its UTF-16 code units, so that every text comes back exactly,
+// and back.
+nlohmann::json unitsOf(std::u16string_view text);
+std::u16string textOf(const nlohmann::json& units);
+// The record kept in a row's element field (null when it holds none), and
+// storing one there.
+HRESULT readStoredRecord(const FieldAccess& fields, nlohmann::json& record, REFIID iid);
+HRESULT storeRecord(const FieldAccess& fields, const nlohmann::json& record);
 // A geometry as a text of its encoding (empty for none), and back.
 HRESULT encodeGeometry(IUnknown* geometry, std::string& text);
 HRESULT decodeGeometry(const std::string& text, IGeometry** out);

@@ -46,23 +46,6 @@ bool answers(const std::string& kind, REFIID riid)
     return false;
 }
 
-std::u16string textOf(const json& units)
-{
-    std::u16string text;
-    if (units.is_array())
-        for (const json& unit : units)
-            text += static_cast<char16_t>(unit.get<int>());
-    return text;
-}
-
-json unitsOf(std::u16string_view text)
-{
-    json units = json::array();
-    for (char16_t c : text)
-        units.push_back(static_cast<int>(c));
-    return units;
-}
-
 HRESULT handOut(const json& record, IUnknown** out)
 {
     AOE_CHECK_OUT(out);
@@ -199,33 +182,64 @@ HRESULT CimObject::put_Shape(IGeometry* shape)
     return putGeometry("shape", shape);
 }
 
+LONG CimObject::itemCount(const char* list) const
+{
+    return record_.contains(list) ? static_cast<LONG>(record_.at(list).size()) : 0;
+}
+
+HRESULT CimObject::item(const char* list, LONG index, IUnknown** out)
+{
+    if (index < 0 || index >= itemCount(list)) {
+        if (out)
+            *out = nullptr;
+        return fail(E_INVALIDARG, "There is no item of that index.", IID_ICIMTextGraphic);
+    }
+    return handOut(record_.at(list).at(static_cast<size_t>(index)), out);
+}
+
+HRESULT CimObject::addItem(const char* list, IUnknown* object)
+{
+    const json record = recordOf(object);
+    if (record.is_null())
+        return fail(E_INVALIDARG, "The item is not one of this engine's CIM objects.", IID_ICIMTextGraphic);
+    record_[list].push_back(record);
+    return S_OK;
+}
+
 HRESULT CimObject::get_LeaderCount(LONG* count)
 {
     AOE_CHECK_OUT(count);
-    *count = record_.contains("leaders") ? static_cast<LONG>(record_.at("leaders").size()) : 0;
+    *count = itemCount("leaders");
     return S_OK;
 }
 
 HRESULT CimObject::get_Leader(LONG index, IUnknown** leader)
 {
     COM_FAULT_POINT("ICIMTextGraphic::get_Leader");
-    LONG count = 0;
-    get_LeaderCount(&count);
-    if (index < 0 || index >= count) {
-        if (leader)
-            *leader = nullptr;
-        return fail(E_INVALIDARG, "There is no leader of that index.", IID_ICIMTextGraphic);
-    }
-    return handOut(record_.at("leaders").at(static_cast<size_t>(index)), leader);
+    return item("leaders", index, leader);
 }
 
 HRESULT CimObject::AddLeader(IUnknown* leader)
 {
-    const json record = recordOf(leader);
-    if (record.is_null())
-        return fail(E_INVALIDARG, "A leader is one of this engine's CIM leaders.", IID_ICIMTextGraphic);
-    record_["leaders"].push_back(record);
+    return addItem("leaders", leader);
+}
+
+HRESULT CimObject::get_LayerCount(LONG* count)
+{
+    AOE_CHECK_OUT(count);
+    *count = itemCount("layers");
     return S_OK;
+}
+
+HRESULT CimObject::get_Layer(LONG index, IUnknown** layer)
+{
+    COM_FAULT_POINT("ICIMMultiLayerSymbol::get_Layer");
+    return item("layers", index, layer);
+}
+
+HRESULT CimObject::AddLayer(IUnknown* layer)
+{
+    return addItem("layers", layer);
 }
 
 HRESULT CimObject::get_FontFamilyName(BSTR* name)
@@ -268,35 +282,6 @@ HRESULT CimObject::PutFont(BSTR family, BSTR style, VARIANT_BOOL underline, VARI
     record_["fontStyle"] = unitsOf(com::bstrView(style));
     record_["underline"] = underline != VARIANT_FALSE;
     record_["strikethrough"] = strikethrough != VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT CimObject::get_LayerCount(LONG* count)
-{
-    AOE_CHECK_OUT(count);
-    *count = record_.contains("layers") ? static_cast<LONG>(record_.at("layers").size()) : 0;
-    return S_OK;
-}
-
-HRESULT CimObject::get_Layer(LONG index, IUnknown** layer)
-{
-    COM_FAULT_POINT("ICIMMultiLayerSymbol::get_Layer");
-    LONG count = 0;
-    get_LayerCount(&count);
-    if (index < 0 || index >= count) {
-        if (layer)
-            *layer = nullptr;
-        return fail(E_INVALIDARG, "There is no layer of that index.", IID_ICIMMultiLayerSymbol);
-    }
-    return handOut(record_.at("layers").at(static_cast<size_t>(index)), layer);
-}
-
-HRESULT CimObject::AddLayer(IUnknown* layer)
-{
-    const json record = recordOf(layer);
-    if (record.is_null())
-        return fail(E_INVALIDARG, "A layer is one of this engine's CIM objects.", IID_ICIMMultiLayerSymbol);
-    record_["layers"].push_back(record);
     return S_OK;
 }
 
@@ -387,17 +372,9 @@ HRESULT ProAnnotationFeature::get_Annotation(IUnknown** graphic)
     COM_FAULT_POINT("IMEAnnotationFeature::get_Annotation");
     AOE_CHECK_OUT(graphic);
     *graphic = nullptr;
-    com::Variant value;
-    if (HRESULT hr = fields_.get(kAnnoElementField, value); FAILED(hr))
+    json record;
+    if (HRESULT hr = readStoredRecord(fields_, record, IID_IMEAnnotationFeature); FAILED(hr))
         return hr;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    com::Variant holder;
-    if (value.vt == VT_NULL || value.vt == VT_EMPTY || !blobBytes(value, data, size, holder) || size == 0)
-        return S_OK;
-    const json record = json::parse(data, data + size, nullptr, false);
-    if (record.is_discarded())
-        return fail(E_FAIL, "The stored graphic is damaged.", IID_IMEAnnotationFeature);
     return handOut(record, graphic);
 }
 
@@ -408,13 +385,7 @@ HRESULT ProAnnotationFeature::put_Annotation(IUnknown* graphic)
     if (graphic && record.is_null())
         return fail(E_INVALIDARG, "The graphic is not one of this engine's CIM graphics.",
                     IID_IMEAnnotationFeature);
-    if (record.is_null())
-        return fields_.put(kAnnoElementField, com::Variant::null());
-    const std::string text = record.dump();
-    com::Variant blob;
-    if (HRESULT hr = makeBlob(text.data(), text.size(), blob); FAILED(hr))
-        return hr;
-    return fields_.put(kAnnoElementField, blob);
+    return storeRecord(fields_, record);
 }
 
 HRESULT ProAnnotationFeature::get_AnnotationClassID(LONG* id)

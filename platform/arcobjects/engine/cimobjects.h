@@ -100,6 +100,10 @@ private:
     HRESULT child(const char* name, IUnknown** out);
     HRESULT putChild(const char* name, IUnknown* object);
     HRESULT geometry(const char* name, IGeometry** out);
+    // The items of a list of objects (leaders, layers).
+    LONG itemCount(const char* list) const;
+    HRESULT item(const char* list, LONG index, IUnknown** out);
+    HRESULT addItem(const char* list, IUnknown* object);
     HRESULT putGeometry(const char* name, IGeometry* geometry);
 
     nlohmann::json record_;

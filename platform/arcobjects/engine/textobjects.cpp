@@ -25,23 +25,6 @@ constexpr double kMetresPerPoint = 0.0254 / 72.0;
 constexpr double kMeasureScale = 100.0;  // fonts measured a hundred times larger, for sub-pixel widths
 constexpr double kGeographicMetresPerUnit = 111000.0;
 
-json unitsOf(std::u16string_view text)
-{
-    json units = json::array();
-    for (char16_t c : text)
-        units.push_back(static_cast<int>(c));
-    return units;
-}
-
-std::u16string textOf(const json& units)
-{
-    std::u16string text;
-    if (units.is_array())
-        for (const json& unit : units)
-            text += static_cast<char16_t>(unit.get<int>());
-    return text;
-}
-
 template <class T>
 HRESULT getValue(const T& member, T* out)
 {
@@ -541,31 +524,13 @@ void TextSymbol::load(const json& record)
 HRESULT TextElement::get_Geometry(IGeometry** geometry)
 {
     COM_FAULT_POINT("IElement::get_Geometry");
-    AOE_CHECK_OUT(geometry);
-    *geometry = nullptr;
-    if (geometry_.empty())
-        return S_OK;
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < geometry_.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(geometry_.substr(i, 2), nullptr, 16)));
-    return decodeShape(bytes.data(), bytes.size(), geometry);
+    return decodeGeometry(geometry_, geometry);
 }
 
 HRESULT TextElement::put_Geometry(IGeometry* geometry)
 {
     COM_FAULT_POINT("IElement::put_Geometry");
-    geometry_.clear();
-    if (!geometry)
-        return S_OK;
-    std::vector<uint8_t> bytes;
-    if (HRESULT hr = encodeShape(geometry, bytes); FAILED(hr))
-        return hr;
-    static const char* digits = "0123456789abcdef";
-    for (uint8_t b : bytes) {
-        geometry_ += digits[b >> 4];
-        geometry_ += digits[b & 15];
-    }
-    return S_OK;
+    return encodeGeometry(geometry, geometry_);
 }
 
 HRESULT TextElement::get_Text(BSTR* text)
@@ -805,17 +770,10 @@ HRESULT AnnotationFeature::get_Annotation(IElement** element)
     COM_FAULT_POINT("IAnnotationFeature::get_Annotation");
     AOE_CHECK_OUT(element);
     *element = nullptr;
-    com::Variant value;
-    if (HRESULT hr = fields_.get(kAnnoElementField, value); FAILED(hr))
+    json record;
+    if (HRESULT hr = readStoredRecord(fields_, record, IID_IAnnotationFeature);
+        FAILED(hr) || record.is_null())
         return hr;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    com::Variant holder;
-    if (value.vt == VT_NULL || value.vt == VT_EMPTY || !blobBytes(value, data, size, holder) || size == 0)
-        return S_OK;
-    const json record = json::parse(data, data + size, nullptr, false);
-    if (record.is_discarded())
-        return fail(E_FAIL, "The stored element is damaged.", IID_IAnnotationFeature);
     com::Ptr<IUnknown> object = objectFromRecord(record);
     return object ? object->QueryInterface(IID_IElement, reinterpret_cast<void**>(element)) : S_OK;
 }
@@ -827,13 +785,7 @@ HRESULT AnnotationFeature::put_Annotation(IElement* element)
     if (element && record.is_null())
         return fail(E_INVALIDARG, "The element is not one of this engine's elements.",
                     IID_IAnnotationFeature);
-    if (record.is_null())
-        return fields_.put(kAnnoElementField, com::Variant::null());
-    const std::string text = record.dump();
-    com::Variant blob;
-    if (HRESULT hr = makeBlob(text.data(), text.size(), blob); FAILED(hr))
-        return hr;
-    if (HRESULT hr = fields_.put(kAnnoElementField, blob); FAILED(hr))
+    if (HRESULT hr = storeRecord(fields_, record); FAILED(hr) || record.is_null())
         return hr;
     return fields_.put(kAnnoSymbolIdField,
                        com::Variant(static_cast<int32_t>(record.at("symbolId").get<LONG>())));
