@@ -362,11 +362,6 @@ uint32_t GeodbFeatureClass::addExtentMetadata(IORXFeature& feature)
 
 // The writing side of the feature class comes with the writer's feature
 // class creation and writing cursors.
-uint32_t GeodbFeatureClass::create() { return notAvailable("create"); }
-uint32_t GeodbFeatureClass::initializeForWriting(com::Ptr<IDataset>) { return notAvailable("initializeForWriting"); }
-uint32_t GeodbFeatureClass::defineForWriting(IORXFeature&, com::Ptr<IUnknown>) { return notAvailable("defineForWriting"); }
-uint32_t GeodbFeatureClass::addSystemFields() { return notAvailable("addSystemFields"); }
-uint32_t GeodbFeatureClass::afterCreate() { return notAvailable("afterCreate"); }
 
 uint32_t GeodbFeatureClass::prepareForWriting()
 {

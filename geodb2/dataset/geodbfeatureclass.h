@@ -14,6 +14,7 @@
 struct IFeatureClass;
 struct IFeatureDataset;
 struct IGeometryDef;
+struct IGeometryDefEdit;
 struct ISpatialReference;
 class GeodbSpatialReference;
 
@@ -48,6 +49,25 @@ public:
     [[nodiscard]] uint32_t readGeometryDef();
     [[nodiscard]] uint32_t readFeatureDatasetSpatialReference();
     [[nodiscard]] uint32_t addExtentMetadata(IORXFeature& feature);
+
+    // Defining and creating a new class.
+    [[nodiscard]] uint32_t readGeometryKindSetting(IORXFeature& schema);
+    [[nodiscard]] uint32_t resolveFeatureDataset(IORXFeature& schema);
+    [[nodiscard]] uint32_t openFeatureDataset(const std::string& name);
+    [[nodiscard]] uint32_t createFeatureDataset(const std::string& name);
+    [[nodiscard]] uint32_t readHasZ(IORXFeature& schema);
+    [[nodiscard]] uint32_t addShapeField();
+    [[nodiscard]] uint32_t buildGeometryDef();
+    [[nodiscard]] uint32_t setSpatialIndexGrids(com::Ptr<IGeometryDefEdit> edit);
+    bool hasGridSettings();
+    [[nodiscard]] uint32_t readHasMeasures(VARIANT_BOOL& hasM);
+    [[nodiscard]] uint32_t buildSpatialReference(const std::string& name, bool forFeatureDataset);
+    [[nodiscard]] uint32_t readRequiredDoubleSetting(double& out, const char* key);
+    [[nodiscard]] uint32_t readDoubleSetting(double& out, const char* key);
+
+    double classXYScale() const { return classXYScale_; }
+    com::Ptr<IFeatureDataset> featureDataset() const;
+    com::Ptr<ISpatialReference> spatialReference() const;
 
     com::Ptr<IFeatureClass> featureClass() const;
     com::Ptr<IGeometryDef> geometryDef() const;

@@ -575,10 +575,3 @@ uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, const std::vector<
     }
     return 0;
 }
-
-// Writing attributes into row buffers comes with the writer's field
-// conversions.
-uint32_t GeodbFields::writeRowValues(IORXFeature&)
-{
-    return logNumberedMessage(log_, kORXError, kUnexpectedObject);
-}

@@ -87,7 +87,23 @@ public:
     int32_t currentSubtypeCode() const { return currentSubtypeCode_; }
     const ORXTValHashDictionary<std::string, std::string>& annotationColumns() const { return annotationColumns_; }
 
+    // Writing one feature's attributes.
+    bool isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field, IORXFeature& feature);
+    [[nodiscard]] uint32_t writeFieldValue(IORXFeature& feature, const std::string& name, com::Ptr<IField> field, int32_t index);
+    [[nodiscard]] uint32_t fillMissingValue(IORXFeature& feature, const std::string& name, com::Ptr<IField> field,
+                              VARTYPE varType, com::Variant& value, bool booleanAllowed, bool& set);
+    [[nodiscard]] uint32_t valueFromResolvedAttribute(IORXFeature& feature, const std::string& name, com::Ptr<IDomain> domain,
+                                        com::Ptr<IField> field, VARTYPE varType, com::Variant& value);
+    [[nodiscard]] uint32_t subtypeCodeFromName(IORXFeature& feature, const std::string& name, com::Ptr<IField> field,
+                                 VARTYPE varType, com::Variant& value);
+
 private:
+    [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
+    com::Variant textValue(com::Ptr<IField> field, const std::string& utf16Bytes);
+    [[nodiscard]] uint32_t blobValue(const std::string& name, const std::string& bytes, com::Variant& value);
+    [[nodiscard]] uint32_t checkSubtypeValue(IORXFeature& feature, const std::string& name, int32_t number);
+    com::Variant subtypeCodeValue(VARTYPE varType, int32_t code);
+    void warnDefaultSubtype(const std::string& name);
     bool hasSubtypes() const;
     [[nodiscard]] uint32_t readPlannedValues(IORXFeature& feature, const std::vector<GeodbFieldPlan>& plan);
     void readValue(IORXFeature& feature, const GeodbFieldPlan& field, const VARIANT& value);

@@ -11,6 +11,7 @@
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/readersettings.h"
+#include "core/writersettings.h"
 
 #include "arcobjects/geodatabase.h"
 #include "orx/iorxfeature.h"
@@ -323,13 +324,65 @@ uint32_t GeodbNonSpatialFeature::notAvailable(const char* operation)
     return 1;
 }
 
-// Storing rows comes with the writer's writing cursors.
-uint32_t GeodbNonSpatialFeature::writeFeature(IORXFeature&)
+uint32_t GeodbNonSpatialFeature::writeAttributes(IORXFeature& feature)
 {
-    return notAvailable("writeFeature");
+    com::Ptr<IRowBuffer> buffer = row_ ? com::Ptr<IRowBuffer>(row_) : rowBuffer_;
+    if (!buffer)
+        return 0;
+    com::Ptr<IFields> fields;
+    (void)buffer->get_Fields(&fields);  // a row buffer always has its field list
+    GeodbFields fieldList(log_, description_, writerSettings_, com::Ptr<IUnknown>(table_));
+    fieldList.attachRowBuffer(fields, buffer);
+    return fieldList.writeRowValues(feature) ? 1 : 0;
+}
+
+uint32_t GeodbNonSpatialFeature::writeFeature(IORXFeature& feature)
+{
+    if (writeAttributes(feature))
+        return 1;
+    // Validation asks the row for an interface the engine's rows do not
+    // offer; the engine checks every value as it is stored instead.
+    return storeRow() ? 1 : 0;
 }
 
 uint32_t GeodbNonSpatialFeature::storeRow()
 {
-    return notAvailable("storeRow");
+    if (row_ && cursor_) {
+        if (!writerSettings_ || writerSettings_->currentFeatureOperation != kOperationUpdate) {
+            logNumberedMessage(log_, kORXError, kUnexpectedObject);
+            return 1;
+        }
+        return updateRow() ? 1 : 0;
+    }
+    return insertFeature() ? 1 : 0;
+}
+
+uint32_t GeodbNonSpatialFeature::updateRow()
+{
+    const HRESULT hr = cursor_->UpdateRow(row_);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kRowNotChanged, "updating", tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)), getComErrorText(cursor_, ICursor::iid));
+    return 0;
+}
+
+uint32_t GeodbNonSpatialFeature::insertFeature()
+{
+    if (row_) {
+        const HRESULT hr = row_->Store();
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError, kRowNotStored, tableName_,
+                                      int64ToString(static_cast<int32_t>(hr)), getComErrorText(row_, IRow::iid));
+        return 0;
+    }
+    if (!cursor_)
+        return logNumberedMessage(log_, kORXError, kNotAWritingCursor, "GeodbNonSpatialFeature::insertFeature()");
+    com::Variant oid;
+    const HRESULT hr = cursor_->InsertRow(rowBuffer_, &oid);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kRowNotInserted, tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)), getComErrorText(cursor_, ICursor::iid));
+    if (oid.vt != VT_EMPTY && oid.vt != VT_NULL)
+        cachedOid_ = oid.vt == VT_I4 ? oid.lVal : static_cast<int32_t>(oid.llVal);
+    return 0;
 }

@@ -59,6 +59,9 @@ public:
     [[nodiscard]] uint32_t beginRelationships(IORXFeature& feature);
     [[nodiscard]] uint32_t nextRelationship();
     [[nodiscard]] uint32_t readRelatedRow(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeAttributes(IORXFeature& feature);
+    [[nodiscard]] uint32_t updateRow();
+    [[nodiscard]] uint32_t insertFeature();
 
 protected:
     // Reads the values of any row of the table into the feature.

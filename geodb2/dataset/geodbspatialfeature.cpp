@@ -365,19 +365,3 @@ void GeodbSpatialFeature::rebuildEllipse(IORXFeature& feature)
 }
 
 // readLinkedAnnotation: annotation/geodblinkedannotation.cpp.
-
-// Writing shapes comes with the writer's spatial features.
-uint32_t GeodbSpatialFeature::writeFeature(IORXFeature&)
-{
-    return notAvailable("writeFeature");
-}
-
-uint32_t GeodbSpatialFeature::writeGeometry(IORXGeometry&, const std::string&)
-{
-    return notAvailable("writeGeometry");
-}
-
-uint32_t GeodbSpatialFeature::writeCurveGeometry(IORXFeature&)
-{
-    return notAvailable("writeCurveGeometry");
-}

@@ -12,6 +12,8 @@
 #include "geometry/igeodbgeometry.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 struct IFeatureBuffer;
 struct IGeometry;
@@ -40,6 +42,14 @@ public:
     [[nodiscard]] virtual uint32_t writeGeometry(IORXGeometry& geometry, const std::string& name);
     [[nodiscard]] virtual uint32_t writeCurveGeometry(IORXFeature& feature);
     [[nodiscard]] virtual uint32_t readLinkedAnnotation(IORXFeature& feature);
+
+    // Writing steps.
+    bool writesShape(IORXFeature& feature) const;
+    [[nodiscard]] uint32_t applyMeasuresAttribute(IORXFeature& feature);
+    [[nodiscard]] uint32_t convertMeasuresToReals(std::vector<double>& measures, const std::string& text);
+    [[nodiscard]] uint32_t shapeFieldHasMeasures(uint32_t& measured);
+    [[nodiscard]] uint32_t writePointParts(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeRowPerPoint(IORXGeometry& geometry, const std::string& name, IORXFeature& feature);
 
     // Whether the compound converter reads the shape.
     bool isMultiPart(com::Ptr<IGeometry> shape);

@@ -424,25 +424,3 @@ uint32_t GeodbTable::notAvailable(const char* operation)
                          __FILE__, __LINE__);
     return 1;
 }
-
-// The writing side of the table comes with the writer's table creation
-// and writing cursors.
-uint32_t GeodbTable::create() { return notAvailable("create"); }
-uint32_t GeodbTable::initializeForWriting(com::Ptr<IDataset>) { return notAvailable("initializeForWriting"); }
-uint32_t GeodbTable::defineForWriting(IORXFeature&, com::Ptr<IUnknown>) { return notAvailable("defineForWriting"); }
-uint32_t GeodbTable::createInsertCursor(IGeodbCursor*& cursor)
-{
-    cursor = nullptr;
-    return notAvailable("createInsertCursor");
-}
-uint32_t GeodbTable::createUpdateCursor(IGeodbCursor*& cursor)
-{
-    cursor = nullptr;
-    return notAvailable("createUpdateCursor");
-}
-uint32_t GeodbTable::createFieldList() { return notAvailable("createFieldList"); }
-uint32_t GeodbTable::addSystemFields() { return notAvailable("addSystemFields"); }
-uint32_t GeodbTable::addAttributeFields() { return notAvailable("addAttributeFields"); }
-uint32_t GeodbTable::addField(com::Ptr<IField>) { return notAvailable("addField"); }
-uint32_t GeodbTable::addFields(com::Ptr<IFields>) { return notAvailable("addFields"); }
-uint32_t GeodbTable::afterCreate() { return notAvailable("afterCreate"); }

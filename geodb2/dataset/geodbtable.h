@@ -24,7 +24,9 @@ struct IDataset;
 struct IFeatureWorkspace;
 struct IField;
 struct IFields;
+struct IFieldEdit;
 struct IFieldsEdit;
+struct ISubtypes;
 struct IObjectClass;
 struct ITable;
 class GeodbReaderSettings;
@@ -90,6 +92,38 @@ public:
     [[nodiscard]] virtual uint32_t afterCreate();                                                 // 34
     [[nodiscard]] virtual uint32_t prepareForWriting();                                           // 35
     virtual ORXObsoleteStringImp getConfigurationKeyword();                          // 36
+
+    // Creation and writing set-up.
+    [[nodiscard]] uint32_t addObjectIdField();
+    [[nodiscard]] uint32_t buildAttributeField(const wyn::ex::UString& name, const wyn::ex::UString& typeText,
+                                 com::Ptr<IFieldEdit>& field);
+    [[nodiscard]] uint32_t checkUpdateKeyColumn(const std::string& column, const std::string& source);
+    [[nodiscard]] uint32_t unregisterForGlobalIds();
+    [[nodiscard]] uint32_t readUpdateKeys();
+    [[nodiscard]] uint32_t applyAliasName();
+    [[nodiscard]] uint32_t applyDomainFieldType(com::Ptr<IFieldEdit> field, const wyn::ex::UString& fieldName,
+                                  const wyn::ex::UString& typeText);
+    [[nodiscard]] uint32_t applyFieldType(com::Ptr<IFieldEdit> field, const wyn::ex::UString& typeText,
+                            const wyn::ex::UString& fieldName);
+
+    // Subtypes of a table being written.
+    [[nodiscard]] uint32_t defineSubtypeAttribute(const std::string& typeText, uint32_t& isSubtype);
+    void parseSubtypeList(const std::string& typeText, std::vector<std::string>& entries);
+    void defineSubtypesByName(const std::vector<std::string>& names);
+    [[nodiscard]] uint32_t defineSubtypesByCode(const std::vector<std::string>& entries);
+    [[nodiscard]] uint32_t createSubtypes();
+    [[nodiscard]] uint32_t readExistingSubtypes();
+    [[nodiscard]] uint32_t checkSubtypeDefinitions();
+    [[nodiscard]] uint32_t matchExistingSubtypes(const std::string& name, const std::string& typeText, uint32_t& matches);
+    [[nodiscard]] uint32_t readSubtypeLists(com::Ptr<ISubtypes> subtypes, std::vector<std::string>& codes,
+                              std::vector<std::string>& names);
+
+    int32_t defaultSubtypeCode() const { return defaultSubtypeCode_; }
+    [[nodiscard]] uint32_t createdFlag() const { return created_; }
+    const GeodbSubtypeCodeNames* subtypeCodes() const { return subtypeCodes_.get(); }
+    const GeodbSubtypeNameCodes* subtypeNames() const { return subtypeNames_.get(); }
+    const IORXString& classAliasName() const { return classAliasName_; }
+    const GeodbFieldAliases& fieldAliases() const { return fieldAliases_; }
 
     // Binds a created class object (its table interface may be missing).
     void setTableObject(com::Ptr<IUnknown> classObject);

@@ -240,6 +240,28 @@ uint32_t GeodbSpatialReference::spatialReferenceFromGeoprocessingEnvironment(con
     return 0;
 }
 
+// Origins and scales the directives did not give keep the values the
+// spatial reference has already: NaN must never reach the engine.
+void GeodbSpatialReference::fillMissingDomainValues(SpatialDomainSettings& domain)
+{
+    double x = 0.0, y = 0.0, xy = 1.0, z = 0.0, zUnits = 1.0, m = 0.0, mUnits = 1.0;
+    // A spatial reference that cannot say keeps the neutral values above.
+    (void)spatialReference_->GetFalseOriginAndUnits(&x, &y, &xy);
+    (void)spatialReference_->GetZFalseOriginAndUnits(&z, &zUnits);
+    (void)spatialReference_->GetMFalseOriginAndUnits(&m, &mUnits);
+    auto fill = [](double& value, double current) {
+        if (std::isnan(value))
+            value = current;
+    };
+    fill(domain.xOrigin, x);
+    fill(domain.yOrigin, y);
+    fill(domain.xyScale, xy);
+    fill(domain.zOrigin, z);
+    fill(domain.zScale, zUnits);
+    fill(domain.mOrigin, m);
+    fill(domain.mScale, mUnits);
+}
+
 uint32_t GeodbSpatialReference::applySpatialDomainSettings(const IORXString& featureType, const IORXString& kind,
                                                            SpatialDomainSettings& domain, uint32_t extentForm,
                                                            GeodbWriterSettings& settings)
@@ -255,6 +277,7 @@ uint32_t GeodbSpatialReference::applySpatialDomainSettings(const IORXString& fea
         precision->put_IsHighPrecision(settings.productIsArcGISPro || !before92(settings) ? VARIANT_TRUE
                                                                                            : VARIANT_FALSE);
     HRESULT hr = S_OK;
+    fillMissingDomainValues(domain);
     if (!extentForm) {
         if (domain.xyScale < 1.0)
             domain.xyScale = 1.0;

@@ -56,6 +56,7 @@ private:
                                         SpatialDomainSettings& domain, uint32_t extentForm,
                                         GeodbWriterSettings& settings);
     void becomeUnknownCoordinateSystem();
+    void fillMissingDomainValues(SpatialDomainSettings& domain);
 
     com::Ptr<ISpatialReference> spatialReference_;
     ORXObsoleteStringImp coordSysText_;

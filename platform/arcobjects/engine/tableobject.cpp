@@ -2002,7 +2002,9 @@ HRESULT Table::put_LoadOnlyMode(VARIANT_BOOL loadOnly)
         // Rows loaded now are not entered; the index is built afterwards.
         if (HRESULT hr = grid.invalidate(); FAILED(hr))
             return hr;
-    } else if (record_->gridState != DatasetRecord::GridState::None) {
+    } else if (record_->gridState == DatasetRecord::GridState::Stale) {
+        // An index rebuilt while loading (sizes changed, index added again)
+        // is current already; only one left stale is built, once, here.
         if (HRESULT hr = grid.rebuild(); FAILED(hr))
             return hr;
     }

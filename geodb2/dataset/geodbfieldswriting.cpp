@@ -1,0 +1,419 @@
+// The writing side of GeodbFields: the attributes of one host feature into
+// the row buffer of the row being written.
+#include "dataset/geodbfields.h"
+
+#include "dataset/geodbcodedvaluedomain.h"
+
+#include "core/geodbmessages.h"
+#include "core/dateconversion.h"
+#include "core/geodbfieldtypes.h"
+#include "core/geodbformattypes.h"
+#include "core/geodbreleasechecks.h"
+#include "core/geodbutilitycenter.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/smallstrings.h"
+#include "core/superstring.h"
+#include "core/writersettings.h"
+
+#include "arcobjects/esrisystem.h"
+#include "arcobjects/geodatabase.h"
+#include "com/apartment.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxsession.h"
+#include "workspace/geodbutilities.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int32_t kAnnotationFeatureType = 11;
+constexpr const char* kEmptyDate = "00000000";
+
+const char* const kRelationshipKeyAttributes[] = {"geodb_rel_origin_primary_key",
+                                                  "geodb_rel_origin_foreign_key",
+                                                  "geodb_rel_dest_primary_key", "geodb_rel_dest_foreign_key"};
+
+std::string hresultText(HRESULT hr)
+{
+    return int64ToString(static_cast<int32_t>(hr));
+}
+
+// Cuts a UTF-16 text to at most `length` code units without splitting a
+// surrogate pair.
+void cutToLength(std::u16string& text, size_t length)
+{
+    if (text.size() <= length)
+        return;
+    if (length > 0 && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+        --length;
+    text.resize(length);
+}
+
+}  // namespace
+
+uint32_t GeodbFields::writeRowValues(IORXFeature& feature)
+{
+    LONG count = 0;
+    (void)fields_->get_FieldCount(&count);  // a field list always answers
+    IORXSession* session = nullptr;
+    if (getUtilityService(log_, session) || !session)
+        return 1;
+    const bool exactNames = writerSettings_ && isSqlServerRelease92OrLater(*writerSettings_);
+    // Other geodatabases match names without regard to case: names are
+    // looked up in lower case in a copy whose attribute names are lower
+    // case too.  The copy is made only when a field's name is not found as
+    // it stands.
+    IORXFeature* scratch = nullptr;
+    auto lowerCaseCopy = [&]() -> IORXFeature* {
+        if (!scratch) {
+            scratch = session->createFeature();
+            feature.copyAttributesTo(*scratch);
+            scratch->normalizeAttributeNameCase(1, ".*", 2);
+        }
+        return scratch;
+    };
+    uint32_t status = 0;
+    for (LONG i = 0; i < count && !status; ++i) {
+        com::Ptr<IField> field;
+        (void)fields_->get_Field(i, &field);
+        com::Bstr nameText;
+        (void)field->get_Name(nameText.out());
+        const std::string name = SuperString(nameText.get()).stdString();
+        if (isFieldSkippedForWriting(name, field, feature))
+            continue;
+        if (exactNames || feature.attributeExists(name.c_str()))
+            status = writeFieldValue(feature, name, field, i);
+        else
+            status = writeFieldValue(*lowerCaseCopy(), toLowerCase(name), field, i);
+    }
+    if (scratch)
+        session->destroyFeature(scratch);
+    return status ? 1 : 0;
+}
+
+bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field,
+                                           IORXFeature& feature)
+{
+    VARIANT_BOOL editable = VARIANT_TRUE;
+    esriFieldType type = esriFieldTypeString;
+    (void)field->get_Editable(&editable);
+    (void)field->get_Type(&type);
+    if (!editable || type == esriFieldTypeGeometry)
+        return true;
+    if (featureClass_) {
+        esriFeatureType featureType = esriFTSimple;
+        if (SUCCEEDED(featureClass_->get_FeatureType(&featureType)) &&
+            featureType == kAnnotationFeatureType && name == "AnnotationClassID")
+            return true;
+    }
+    for (const char* key : kRelationshipKeyAttributes) {
+        ORXObsoleteStringImp value;
+        if (feature.getAttribute(key, value) && value.str() == name)
+            return true;
+    }
+    return false;
+}
+
+uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& name, com::Ptr<IField> field,
+                                      LONG index)
+{
+    com::Variant value;
+    LONG varType = VT_EMPTY;
+    (void)field->get_VarType(&varType);
+    if (feature.isAttributeNull(name.c_str())) {
+        value = com::Variant::null();
+        return storeValue(name, index, value);
+    }
+    const char* key = name.c_str();
+    bool read = false;
+    switch (varType) {
+    case VT_I2: {
+        int16_t number = 0;
+        read = feature.getAttributeInt16(key, number) == 1;
+        if (read) {
+            if (uint32_t status = checkSubtypeValue(feature, name, number))
+                return status;
+            value = com::Variant(number);
+        }
+        break;
+    }
+    case VT_I4: {
+        int32_t number = 0;
+        read = feature.getAttributeInt(key, number) == 1;
+        if (read) {
+            if (uint32_t status = checkSubtypeValue(feature, name, number))
+                return status;
+            value = com::Variant(static_cast<LONG>(number));
+        }
+        break;
+    }
+    case VT_I8: {
+        int64_t number = 0;
+        read = feature.getAttributeInt64(key, number) == 1;
+        if (read)
+            value = com::Variant(static_cast<LONGLONG>(number));
+        break;
+    }
+    case VT_R4:
+    case VT_CY: {
+        float number = 0.0f;
+        read = feature.getAttributeFloat(key, number) == 1;
+        if (read)
+            value = com::Variant(number);
+        break;
+    }
+    case VT_R8: {
+        double number = 0.0;
+        read = feature.getAttributeReal(key, number) == 1;
+        if (read)
+            value = com::Variant(number);
+        break;
+    }
+    case VT_DATE: {
+        ORXObsoleteStringImp text;
+        if (!feature.getAttribute(key, text) || text.str().empty() || text.str() == kEmptyDate)
+            return 0;
+        if (parseDateTimeToVariant(log_, text.str(), value))
+            return 1;
+        return storeValue(name, index, value);
+    }
+    case VT_BSTR: {
+        ORXObsoleteStringImp bytes;
+        read = feature.getAttributeEncoded(key, "utf-16le", bytes) == 1;
+        if (read)
+            value = textValue(field, bytes.str());
+        break;
+    }
+    case VT_UNKNOWN: {
+        esriFieldType type = esriFieldTypeString;
+        (void)field->get_Type(&type);
+        if (type != esriFieldTypeBlob)
+            return 0;
+        ORXObsoleteStringImp bytes;
+        read = feature.getAttributeEncoded(key, "orx-binary", bytes) == 1;
+        if (read && blobValue(name, bytes.str(), value))
+            return kBlobNotImported;
+        break;
+    }
+    default:
+        // A field type the host's attributes have no form for: the value
+        // cannot be written, and saying so once per field keeps it from
+        // being lost unseen.
+        if (writerSettings_ && feature.attributeExists(key))
+            logNumberedMessageOnce(writerSettings_->reportedWarnings,
+                                   onceKey(tableName_ + "." + name, kFieldTypeNotWritten), log_, kORXWarning,
+                                   kFieldTypeNotWritten, name, tableName_);
+        return 0;
+    }
+    if (!read) {
+        bool set = false;
+        if (uint32_t status = fillMissingValue(feature, name, field, static_cast<VARTYPE>(varType), value,
+                                               varType == VT_I2, set))
+            return status;
+        if (!set)
+            return 0;
+    }
+    return storeValue(name, index, value);
+}
+
+uint32_t GeodbFields::storeValue(const std::string& name, LONG index, const VARIANT& value)
+{
+    const HRESULT hr = row_->put_Value(index, value);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kValueRefused, name, tableName_, hresultText(hr),
+                                  getComErrorText(row_, IRowBuffer::iid));
+    return 0;
+}
+
+com::Variant GeodbFields::textValue(com::Ptr<IField> field, const std::string& utf16Bytes)
+{
+    std::u16string text(utf16Bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(static_cast<uint8_t>(utf16Bytes[2 * i]) |
+                                        static_cast<uint8_t>(utf16Bytes[2 * i + 1]) << 8);
+    if (!writerSettings_ || writerSettings_->formatType != kFormatKnowledgeGraph) {
+        LONG length = 0;
+        (void)field->get_Length(&length);
+        if (length >= 0 && text.size() > static_cast<size_t>(length)) {
+            cutToLength(text, static_cast<size_t>(length));
+            if (writerSettings_)
+                ++writerSettings_->truncatedTextValues;
+        }
+    }
+    esriFieldType type = esriFieldTypeString;
+    (void)field->get_Type(&type);
+    if ((type == esriFieldTypeGUID || type == esriFieldTypeGlobalID) && !text.empty() && text.front() != u'{')
+        text = u"{" + text + u"}";
+    return com::Variant(std::u16string_view(text));
+}
+
+uint32_t GeodbFields::blobValue(const std::string& name, const std::string& bytes, com::Variant& value)
+{
+    com::Ptr<IUnknown> object;
+    if (SUCCEEDED(CoCreateInstance(CLSID_MemoryBlobStream, nullptr, CLSCTX_ALL, IUnknown::iid,
+                                   reinterpret_cast<void**>(&object))) &&
+        object)
+        (void)OleRun(object);  // a stream that does not run refuses the import below
+    com::Ptr<IMemoryBlobStream> stream(object);
+    if (!stream)
+        throw com::ComError(E_POINTER, nullptr);
+    const HRESULT hr =
+        stream->ImportMemory(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size()));
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kBlobNotImported, name, tableName_, hresultText(hr));
+    value = com::Variant(static_cast<IUnknown*>(stream.GetInterfacePtr()));
+    return 0;
+}
+
+uint32_t GeodbFields::checkSubtypeValue(IORXFeature& feature, const std::string& name, int32_t number)
+{
+    if (!equalsIgnoreCaseKey(name, subtypeFieldName_))
+        return 0;
+    double real = 0.0;
+    const bool integral = feature.getAttributeReal(name.c_str(), real) == 1 && real == number;
+    if (integral && subtypeCodes_ && subtypeCodes_->contains(static_cast<uint32_t>(number)))
+        return 0;
+    return logNumberedMessage(log_, kORXError, kSubtypeValueRefused, tableName_,
+                              integral ? int64ToString(number) : doubleToString(real), name);
+}
+
+com::Variant GeodbFields::subtypeCodeValue(VARTYPE varType, int32_t code)
+{
+    if (varType == VT_I2)
+        return com::Variant(static_cast<int16_t>(code));
+    return com::Variant(static_cast<LONG>(code));
+}
+
+void GeodbFields::warnDefaultSubtype(const std::string& name)
+{
+    if (writerSettings_)
+        logNumberedMessageOnce(writerSettings_->reportedWarnings, onceKey(tableName_, kDefaultSubtypeUsed),
+                               log_, kORXWarning, kDefaultSubtypeUsed, int64ToString(defaultSubtypeCode_),
+                               name, tableName_);
+}
+
+uint32_t GeodbFields::fillMissingValue(IORXFeature& feature, const std::string& name, com::Ptr<IField> field,
+                                       VARTYPE varType, com::Variant& value, bool booleanAllowed, bool& set)
+{
+    set = false;
+    ORXObsoleteStringImp text;
+    const bool exists = feature.getAttribute(name.c_str(), text) != 0;
+    if (equalsIgnoreCaseKey(name, subtypeFieldName_)) {
+        if (exists && !text.str().empty())
+            return logNumberedMessage(log_, kORXError, kSubtypeValueRefused, tableName_, text.str(), name);
+        if (exists) {
+            value = subtypeCodeValue(varType, defaultSubtypeCode_);
+            warnDefaultSubtype(name);
+            set = true;
+            return 0;
+        }
+        if (writerSettings_ && writerSettings_->currentFeatureOperation != kOperationInsert)
+            return 0;
+        if (const std::string* source = annotationColumns_.lookup(name);
+            source && feature.attributeExists(source->c_str()))
+            return 0;
+        if (uint32_t status = subtypeCodeFromName(feature, name, field, varType, value))
+            return status;
+        set = true;
+        return 0;
+    }
+    com::Ptr<IDomain> domain;
+    std::unordered_set<std::string> noWarnings;
+    if (findCodedValueDomain(field, writerSettings_ ? writerSettings_->reportedWarnings : noWarnings, feature,
+                             domain))
+        set = valueFromResolvedAttribute(feature, name, domain, field, varType, value) != 0;
+    if (!set && booleanAllowed && exists) {
+        VARIANT flag;
+        VariantInit(&flag);
+        if (textToVariantBool(text.str(), flag)) {
+            value = com::Variant(flag.boolVal != VARIANT_FALSE);
+            set = true;
+        }
+    }
+    if (set || !exists || text.str().empty())
+        return 0;
+    return logNumberedMessage(log_, kORXError, kBadKeyValue, text.str(), name, tableName_);
+}
+
+uint32_t GeodbFields::subtypeCodeFromName(IORXFeature& feature, const std::string& name, com::Ptr<IField>,
+                                          VARTYPE varType, com::Variant& value)
+{
+    ORXObsoleteStringImp subtypeName;
+    if (!feature.getAttribute("geodb_subtype_name", subtypeName) || subtypeName.str().empty()) {
+        value = subtypeCodeValue(varType, defaultSubtypeCode_);
+        warnDefaultSubtype(name);
+        return 0;
+    }
+    const int32_t* code = subtypeNames_ ? subtypeNames_->lookup(subtypeName.str()) : nullptr;
+    if (!code)
+        return logNumberedMessage(log_, kORXError, kSubtypeValueRefused, tableName_, subtypeName.str(), name);
+    value = subtypeCodeValue(varType, *code);
+    return 0;
+}
+
+uint32_t GeodbFields::valueFromResolvedAttribute(IORXFeature& feature, const std::string& name,
+                                                 com::Ptr<IDomain> domain, com::Ptr<IField> field,
+                                                 VARTYPE varType, com::Variant& value)
+{
+    ORXObsoleteStringImp resolved;
+    if (!feature.getAttribute((name + "_resolved").c_str(), resolved) || !writerSettings_)
+        return 0;
+    com::Bstr domainName;
+    (void)domain->get_Name(domainName.out());
+    const auto found = writerSettings_->domains.find(wyn::ex::UString(domainName.view()));
+    auto* coded = found == writerSettings_->domains.end()
+                      ? nullptr
+                      : dynamic_cast<GeodbCodedValueDomain*>(found->second.get());
+    if (!coded)
+        return 0;
+    const wyn::ex::UString description(resolved.str().c_str());
+    if (!coded->isNotCode(description))
+        return 0;
+    wyn::ex::UString codeText;
+    coded->codeForDescription(description, codeText);
+    const std::string code = codeText.toUtf8();
+    int64_t whole = 0;
+    switch (varType) {
+    case VT_I2:
+        if (!textToInt64(code.c_str(), whole) || whole < std::numeric_limits<int16_t>::min() ||
+            whole > std::numeric_limits<int16_t>::max())
+            return 0;
+        value = com::Variant(static_cast<int16_t>(whole));
+        return 1;
+    case VT_I4:
+        if (!textToInt64(code.c_str(), whole) || whole < std::numeric_limits<int32_t>::min() ||
+            whole > std::numeric_limits<int32_t>::max())
+            return 0;
+        value = com::Variant(static_cast<LONG>(whole));
+        return 1;
+    case VT_R4:
+    case VT_CY: {
+        float number = 0.0f;
+        if (!textToFloat(code, number))
+            return 0;
+        value = com::Variant(number);
+        return 1;
+    }
+    case VT_R8: {
+        double number = 0.0;
+        if (!textToDouble(code, number))
+            return 0;
+        value = com::Variant(number);
+        return 1;
+    }
+    case VT_DATE: return parseDateTimeToVariant(log_, code, value) ? 0 : 1;
+    case VT_BSTR: {
+        std::u16string text(codeText.utf16());
+        LONG length = 0;
+        (void)field->get_Length(&length);
+        if (length >= 0)
+            cutToLength(text, static_cast<size_t>(length));
+        value = com::Variant(std::u16string_view(text));
+        return 1;
+    }
+    default: return 0;
+    }
+}

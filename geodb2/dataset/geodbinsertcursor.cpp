@@ -1,0 +1,401 @@
+#include "dataset/geodbinsertcursor.h"
+
+#include "dataset/igeodbfeature.h"
+
+#include "core/geodbmessages.h"
+#include "core/geodbfeaturepredicates.h"
+#include "core/geodbformattypes.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/smallstrings.h"
+#include "core/superstring.h"
+#include "core/writersettings.h"
+
+#include "arcobjects/geodatabase.h"
+#include "arcobjects/geometry.h"
+#include "com/apartment.h"
+#include "orx/iorxfeature.h"
+#include "workspace/geodbutilities.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr HRESULT kRowsRefusedAtFlush = static_cast<HRESULT>(0x80041541);
+constexpr HRESULT kShapeOutsideDomainHr = static_cast<HRESULT>(0x80041354);
+constexpr HRESULT kShapeOutsideDomainHrToo = static_cast<HRESULT>(0x8004056E);
+constexpr HRESULT kLoadOnlyRefusedA = static_cast<HRESULT>(0x80041541);
+constexpr HRESULT kLoadOnlyRefusedB = static_cast<HRESULT>(0x8004120F);
+constexpr HRESULT kLoadOnlyRefusedC = static_cast<HRESULT>(0x800503F4);
+constexpr int32_t kTableKind = 10;
+constexpr int32_t kPointKind = 1;
+constexpr LONG kFileGridCount = 3;
+
+std::string hresultText(HRESULT hr)
+{
+    return int64ToString(static_cast<int32_t>(hr));
+}
+
+template <class I>
+com::Ptr<I> makeObject(REFCLSID clsid)
+{
+    com::Ptr<IUnknown> object;
+    if (FAILED(CoCreateInstance(clsid, nullptr, 23, IUnknown::iid, reinterpret_cast<void**>(&object))) ||
+        !object || FAILED(OleRun(object)))
+        return nullptr;
+    return com::Ptr<I>(object);
+}
+
+bool readsAsZero(const std::string& text)
+{
+    double value = 0.0;
+    return textToDouble(text, value) && value == 0.0;
+}
+
+// The estimate applies when a first grid is given as a number and either it
+// is 0 or no XY scale fixes the class's own grid.
+bool gridSettingAllowsEstimate(const ParameterDictionary& parameters, const char* key)
+{
+    std::string value;
+    double number = 0.0;
+    if (!lookupParameter(parameters, key, value) || value.empty() || !textToDouble(value, number))
+        return false;
+    if (number == 0.0)
+        return true;
+    std::string scale;
+    return !lookupParameter(parameters, "GEODB_XYSCALE", scale) || scale.empty() || readsAsZero(scale);
+}
+
+}  // namespace
+
+GeodbInsertCursor::GeodbInsertCursor(IORXLogFile* log, uint32_t created, int32_t datasetKind,
+                                     const TableDescription& description, GeodbWriterSettings* settings)
+    : GeodbWritingCursor(log, datasetKind, description, settings), created_(created)
+{
+}
+
+GeodbInsertCursor::~GeodbInsertCursor()
+{
+    if (classLoader_)
+        (void)endLoadOnlyMode();  // normally done by finish; its messages are logged there
+}
+
+uint32_t GeodbInsertCursor::endLoadOnlyMode()
+{
+    if (!classLoader_)
+        return 0;
+    const HRESULT hr = classLoader_->put_LoadOnlyMode(VARIANT_FALSE);
+    classLoader_ = nullptr;
+    if (SUCCEEDED(hr))
+        return 0;
+    if (hr == kLoadOnlyRefusedA || hr == kLoadOnlyRefusedB || hr == kLoadOnlyRefusedC)
+        return logNumberedMessage(log_, kORXError, kLoadOnlyNotEnded, description_.name.str());
+    logErrorWithLocation(log_, comErrorMessage("IFeatureClassLoad::put_LoadOnlyMode(FALSE)", hr), __FILE__,
+                         __LINE__);
+    return 1;
+}
+
+uint32_t GeodbInsertCursor::setTableAndCursor(com::Ptr<ITable> table)
+{
+    // Annotation classes (kind 7) would open their graphics layer here; the
+    // plug-in writes no annotation yet.
+    return GeodbWritingCursor::setTableAndCursor(table);
+}
+
+uint32_t GeodbInsertCursor::setTableAndEsriCursor(com::Ptr<ICursor> cursor, com::Ptr<ITable> table)
+{
+    if (setTableAndCursor(table))
+        return 1;
+    esriCursor_ = cursor;
+    if (!table_) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    if (created_) {
+        com::Ptr<IUnknown> extension;
+        (void)com::Ptr<IClass>(table_)->get_Extension(&extension);  // none when it cannot be read
+        const bool enterprise = settings_ && workspaceCategory(settings_->formatType) == kWorkspaceEnterprise;
+        if (!(extension && enterprise)) {
+            classLoader_ = table_;
+            if (classLoader_) {
+                const HRESULT hr = classLoader_->put_LoadOnlyMode(VARIANT_TRUE);
+                if (FAILED(hr)) {
+                    logNumberedMessage(log_, kORXWarning, kLoadOnlyNotSet, description_.name.str(),
+                                       hresultText(hr),
+                                       getComErrorText(classLoader_, IFeatureClassLoad::iid));
+                    classLoader_ = nullptr;
+                }
+            }
+        }
+    }
+    decideGridEstimate();
+    return 0;
+}
+
+void GeodbInsertCursor::decideGridEstimate()
+{
+    if (!created_ || datasetKind_ == kTableKind || !settings_)
+        return;
+    // A first grid not given counts as 0.
+    const double gridSize1 =
+        std::isnan(settings_->spatialDomain.gridSize1) ? 0.0 : settings_->spatialDomain.gridSize1;
+    if (gridSize1 != 0.0)
+        return;
+    const ParameterDictionary* parameters = settings_->featureTypeParameters(description_.name.str());
+    std::string value;
+    if (!parameters || (!lookupParameter(*parameters, "GEODB_GRID{1}", value) &&
+                        !lookupParameter(*parameters, "GEODB_GRID_1_", value))) {
+        estimateGrids_ = 1;
+        return;
+    }
+    if (gridSettingAllowsEstimate(*parameters, "GEODB_GRID{1}") ||
+        gridSettingAllowsEstimate(*parameters, "GEODB_GRID_1_"))
+        estimateGrids_ = 1;
+}
+
+uint32_t GeodbInsertCursor::createRow(com::Ptr<IRow>& row)
+{
+    if (!featureClass_) {
+        const HRESULT hr = table_->CreateRow(&row);
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError, kRowNotCreated, description_.name.str(),
+                                      hresultText(hr), getComErrorText(table_, ITable::iid));
+        return 0;
+    }
+    com::Ptr<IFeature> feature;
+    const HRESULT hr = featureClass_->CreateFeature(&feature);
+    if (FAILED(hr)) {
+        const uint32_t number = hr == kShapeOutsideDomainHr || hr == kShapeOutsideDomainHrToo
+                                    ? kFeatureOutsideDomain
+                                    : kFeatureNotCreated;
+        return logNumberedMessage(log_, kORXError, number, description_.name.str(), hresultText(hr),
+                                  getComErrorText(featureClass_, IFeatureClass::iid));
+    }
+    row = feature;
+    return 0;
+}
+
+uint32_t GeodbInsertCursor::createRowBuffer(com::Ptr<IRowBuffer>& buffer)
+{
+    if (!featureClass_) {
+        const HRESULT hr = table_->CreateRowBuffer(&buffer);
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError, kBufferNotCreated, "row", hresultText(hr));
+        return 0;
+    }
+    com::Ptr<IFeatureBuffer> featureBuffer;
+    const HRESULT hr = featureClass_->CreateFeatureBuffer(&featureBuffer);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kBufferNotCreated, "feature", hresultText(hr));
+    buffer = featureBuffer;
+    return 0;
+}
+
+uint32_t GeodbInsertCursor::createFeature(IORXFeature& feature, IGeodbFeature*& out)
+{
+    if (GeodbWritingCursor::createFeature(feature, out))
+        return 1;
+    std::unique_ptr<IGeodbFeature> made(out);
+    out = nullptr;
+    if (!esriCursor_) {
+        com::Ptr<IRow> row;
+        if (createRow(row) || made->setRow(row))
+            return 1;
+        createdRow_ = row;
+    } else {
+        com::Ptr<IRowBuffer> buffer;
+        if (createRowBuffer(buffer) || made->setRowBuffer(buffer, esriCursor_, table_))
+            return 1;
+    }
+    out = made.release();
+    return 0;
+}
+
+uint32_t GeodbInsertCursor::writeMetadata(IORXFeature& feature)
+{
+    ORXObsoleteStringImp xml;
+    if (!feature.getAttribute("geodb_metadata_string", xml))
+        return 0;
+    return writeMetadataXml(com::Ptr<IMetadata>(table_), xml, log_) ? 1 : 0;
+}
+
+uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
+{
+    ORXObsoleteStringImp type;
+    feature.getAttribute("geodb_type", type);
+    if (type.str() == "geodb_metadata")
+        return writeMetadata(feature);
+    if (conformFeatureDimension(feature))
+        return 1;
+    IGeodbFeature* made = nullptr;
+    if (createFeature(feature, made))
+        return 1;
+    std::unique_ptr<IGeodbFeature> rowFeature(made);
+    const uint32_t status = rowFeature->writeFeature(feature);
+    // The IDs go to later steps (linked annotation, relationships) only for
+    // rows that were stored: a failed row has none to refer to.
+    int32_t oid = 0;
+    if (status == 0 && rowFeature->getOID(oid)) {
+        if (hasAnnotationTextParts(feature) && type.str() != "geodb_annotation" &&
+            type.str() != "geodb_pro_annotation")
+            feature.setAttributeInt("geodb_linked_feature_id", oid);
+        if (featureHasRelationships(feature))
+            feature.setAttributeInt("geodb_stored_oid", oid);
+    }
+    rowFeature.reset();
+    if (status) {
+        // A row the direct path made exists already: a feature that fails
+        // must not leave it behind half written.
+        if (createdRow_)
+            (void)createdRow_->Delete();  // the failure of the feature is what is reported
+        createdRow_ = nullptr;
+        return 1;
+    }
+    createdRow_ = nullptr;
+    if (estimateGrids_)
+        estimate_.addFeature(feature);
+    return 0;
+}
+
+uint32_t GeodbInsertCursor::flush()
+{
+    if (!esriCursor_)
+        return 0;
+    const HRESULT hr = esriCursor_->Flush();
+    if (SUCCEEDED(hr))
+        return 0;
+    if (hr == kRowsRefusedAtFlush)
+        return logNumberedMessage(log_, kORXError, kFlushRefusedRows, description_.name.str());
+    return logNumberedMessage(log_, kORXError, kFlushFailed, description_.name.str(), hresultText(hr),
+                              getComErrorText(esriCursor_, ICursor::iid));
+}
+
+uint32_t GeodbInsertCursor::finish()
+{
+    const WorkspaceCategory category = settings_ ? workspaceCategory(settings_->formatType) : kWorkspaceNone;
+    if (estimateGrids_ && featureClass_ && category != kWorkspacePersonal) {
+        dropSpatialIndex();
+        if (setGridSizes())
+            return 1;
+        rebuildSpatialIndex();
+    }
+    // Load-only mode ends here rather than when the cursor goes, so that a
+    // failure to end it fails the writer's close instead of following it.
+    return endLoadOnlyMode();
+}
+
+void GeodbInsertCursor::dropSpatialIndex()
+{
+    com::Ptr<IClass> klass(table_);
+    com::Ptr<IIndexes> indexes;
+    if (FAILED(klass->get_Indexes(&indexes)) || !indexes)
+        return;
+    LONG count = 0;
+    (void)indexes->get_IndexCount(&count);
+    std::vector<com::Ptr<IIndex>> spatial;
+    for (LONG i = 0; i < count; ++i) {
+        com::Ptr<IIndex> index;
+        com::Ptr<IFields> fields;
+        if (FAILED(indexes->get_Index(i, &index)) || !index || FAILED(index->get_Fields(&fields)) || !fields)
+            continue;
+        LONG fieldCount = 0;
+        (void)fields->get_FieldCount(&fieldCount);
+        for (LONG f = 0; f < fieldCount; ++f) {
+            com::Ptr<IField> field;
+            esriFieldType type = esriFieldTypeString;
+            if (SUCCEEDED(fields->get_Field(f, &field)) && field && SUCCEEDED(field->get_Type(&type)) &&
+                type == esriFieldTypeGeometry) {
+                spatial.push_back(index);
+                break;
+            }
+        }
+    }
+    for (const auto& index : spatial) {
+        const HRESULT hr = klass->DeleteIndex(index);
+        if (FAILED(hr))
+            logNumberedMessage(log_, kORXWarning, kSpatialIndexNotDropped, description_.name.str(),
+                               hresultText(hr), getComErrorText(featureClass_, IFeatureClass::iid));
+    }
+}
+
+uint32_t GeodbInsertCursor::setGridSizes()
+{
+    com::Bstr shapeName;
+    (void)featureClass_->get_ShapeFieldName(shapeName.out());
+    com::Ptr<IClass> klass(table_);
+    LONG position = -1;
+    (void)klass->FindField(shapeName.get(), &position);
+    com::Ptr<IFields> fields;
+    (void)klass->get_Fields(&fields);
+    com::Ptr<IField> field;
+    com::Ptr<IGeometryDef> definition;
+    if (fields && position >= 0 && SUCCEEDED(fields->get_Field(position, &field)) && field)
+        (void)field->get_GeometryDef(&definition);
+    com::Ptr<IGeometryDefEdit> edit(definition);
+    if (!edit) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    double area = 0.0;
+    com::Ptr<IEnvelope> extent;
+    if (com::Ptr<IGeoDataset> geo{table_}; geo && SUCCEEDED(geo->get_Extent(&extent)) && extent) {
+        double width = 0.0, height = 0.0;
+        (void)extent->get_Width(&width);
+        (void)extent->get_Height(&height);
+        area = width * height;
+    }
+    estimate_.computeGridSizes(area);
+    const LONG grids =
+        settings_ && workspaceCategory(settings_->formatType) == kWorkspaceFile && datasetKind_ != kPointKind
+            ? kFileGridCount
+            : 1;
+    if (HRESULT hr = edit->put_GridCount(grids); FAILED(hr)) {
+        logErrorWithLocation(log_, comErrorMessage("IGeometryDefEdit::put_GridCount", hr), __FILE__,
+                             __LINE__);
+        return 1;
+    }
+    if (HRESULT hr = edit->put_GridSize(0, estimate_.gridSize1); FAILED(hr)) {
+        const std::string call =
+            "IGeometryDefEdit::put_GridSize(0, " + doubleToString(estimate_.gridSize1) + ")";
+        logErrorWithLocation(log_, comErrorMessage(call.c_str(), hr), __FILE__, __LINE__);
+        return 1;
+    }
+    if (grids == kFileGridCount) {
+        (void)edit->put_GridSize(1, estimate_.gridSize2);  // the sizes grow with the level: they fit
+        (void)edit->put_GridSize(2, estimate_.gridSize3);
+    }
+    return 0;
+}
+
+void GeodbInsertCursor::rebuildSpatialIndex()
+{
+    com::Bstr shapeName;
+    (void)featureClass_->get_ShapeFieldName(shapeName.out());
+    com::Ptr<IClass> klass(table_);
+    LONG position = -1;
+    (void)klass->FindField(shapeName.get(), &position);
+    if (position < 0) {
+        logNumberedMessage(log_, kORXError, kNoShapeFieldForIndex, description_.name.str());
+        return;
+    }
+    com::Ptr<IFields> fields;
+    (void)klass->get_Fields(&fields);
+    com::Ptr<IField> shapeField;
+    (void)fields->get_Field(position, &shapeField);
+    com::Ptr<IFieldsEdit> indexFields = makeObject<IFieldsEdit>(CLSID_Fields);
+    com::Ptr<IIndexEdit> indexEdit = makeObject<IIndexEdit>(CLSID_Index);
+    com::Ptr<IIndex> index(indexEdit);
+    if (!indexFields || !index) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return;
+    }
+    (void)indexFields->AddField(shapeField);
+    (void)indexEdit->putref_Fields(com::Ptr<IFields>(indexFields));
+    (void)indexEdit->put_Name(SuperString(SuperString(shapeName.get()).stdString() + "_INDEX").bstr());
+    const HRESULT hr = klass->AddIndex(index);
+    if (FAILED(hr))
+        logNumberedMessage(log_, kORXWarning, kSpatialIndexNotAdded, description_.name.str(), hresultText(hr),
+                           getComErrorText(featureClass_, IFeatureClass::iid));
+}

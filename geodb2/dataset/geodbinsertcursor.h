@@ -1,0 +1,55 @@
+// GeodbInsertCursor: adds new rows to one table or feature class, either
+// row by row or through a buffered ArcObjects insert cursor whose rows are
+// stored at each flush.  A class created in this run is filled in load-only
+// mode and may get spatial-index grid sizes estimated from what was
+// written.
+#pragma once
+
+#include "core/geodbmessages.h"
+
+#include "dataset/geodbgridestimate.h"
+#include "dataset/geodbwritingcursor.h"
+
+struct ICursor;
+struct IFeatureClassLoad;
+struct IRow;
+struct IRowBuffer;
+
+
+class GeodbInsertCursor final : public GeodbWritingCursor {
+public:
+    GeodbInsertCursor(IORXLogFile* log, uint32_t created, int32_t datasetKind,
+                      const TableDescription& description, GeodbWriterSettings* settings);
+    ~GeodbInsertCursor() override;
+
+    uint32_t writeFeature(IORXFeature& feature) override;
+    uint32_t flush() override;
+    uint32_t finish() override;
+    uint32_t applyPendingChanges() override { return 0; }
+    uint32_t setTableAndCursor(com::Ptr<ITable> table) override;
+    uint32_t createFeature(IORXFeature& feature, IGeodbFeature*& out) override;
+
+    // The buffered path: the ArcObjects insert cursor and its table.
+    [[nodiscard]] uint32_t setTableAndEsriCursor(com::Ptr<ICursor> cursor, com::Ptr<ITable> table);
+
+    [[nodiscard]] uint32_t estimatesGrids() const { return estimateGrids_; }
+    const GridSizeEstimate& gridEstimate() const { return estimate_; }
+
+private:
+    void decideGridEstimate();
+    [[nodiscard]] uint32_t writeMetadata(IORXFeature& feature);
+    [[nodiscard]] uint32_t createRow(com::Ptr<IRow>& row);
+    [[nodiscard]] uint32_t createRowBuffer(com::Ptr<IRowBuffer>& buffer);
+    void dropSpatialIndex();
+    [[nodiscard]] uint32_t setGridSizes();
+    void rebuildSpatialIndex();
+    [[nodiscard]] uint32_t endLoadOnlyMode();
+
+    com::Ptr<ICursor> esriCursor_;
+    com::Ptr<IFeatureClassLoad> classLoader_;
+    // The row the direct path made for the feature being written.
+    com::Ptr<IRow> createdRow_;
+    uint32_t created_;
+    uint32_t estimateGrids_ = 0;
+    GridSizeEstimate estimate_;
+};

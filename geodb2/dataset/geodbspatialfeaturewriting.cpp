@@ -1,0 +1,292 @@
+// The writing side of GeodbSpatialFeature: the host geometry is normalised,
+// a converter chosen by the geometry and the class's shape kind builds the
+// shape into the row buffer, then the attributes are written and the row
+// stored.
+#include "dataset/geodbspatialfeature.h"
+
+#include "geometry/geodbpointgeometry.h"
+
+#include "core/geodbmessages.h"
+#include "core/geodbformattypes.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/stringutilities.h"
+#include "core/writersettings.h"
+
+#include "arcobjects/geodatabase.h"
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometryenums.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometryall.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxlogfile.h"
+#include "orx/orxpluginutil.h"
+
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kHostAggregateType = 512;
+
+constexpr int32_t kAnnotationShape = 7;
+
+std::string textAttribute(const IORXFeature& feature, const char* name)
+{
+    ORXObsoleteStringImp value;
+    feature.getAttribute(name, value);
+    return value.str();
+}
+
+// Measures handed to the points of a geometry in order; a kind without
+// points of its own takes none.
+struct MeasureTransfer {
+    const std::vector<double>& measures;
+    size_t next = 0;
+
+    uint32_t take(IORXGeometry& geometry)
+    {
+        if (auto* point = static_cast<IORXPoint*>(geometry.castTo(kORXPoint))) {
+            if (next >= measures.size())
+                return kTooFewMeasures;
+            point->setMeasure(measures[next++]);
+            return 0;
+        }
+        if (auto* aggregate = static_cast<IORXAggregate*>(geometry.castTo(kORXAggregate))) {
+            for (unsigned i = 0; i < aggregate->partCount(); ++i)
+                if (IORXGeometry* part = aggregate->getPart(i))
+                    if (uint32_t status = take(*part))
+                        return status;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    const std::string type = textAttribute(feature, "geodb_type");
+    if (tools && feature.getGeometryType() == kHostAggregateType && geometryType_ != kAnnotationShape) {
+        IORXGeometry* original = tools->removeGeometry(feature, true);
+        IORXAggregate* flat = tools->createAggregate();
+        if (tools->flattenAggregate(original, *flat, true, false, false, false, true, true)) {
+            flat->destroy();
+            return logNumberedMessage(log_, kORXError, kAggregateNotFlattened);
+        }
+        feature.setGeometry(tools->convertGeometry(flat, kORXConvertAggregates));
+    }
+    if (tools && writerSettings_ && writerSettings_->formatType == kFormatKnowledgeGraph) {
+        IORXGeometry* geometry = feature.getGeometry();
+        if (geometry && (geometry->castTo(kORXArc) || geometry->castTo(kORXEllipse)))
+            feature.setGeometry(
+                tools->convertGeometry(tools->removeGeometry(feature, true), kORXConvertArcsToLines));
+    }
+    if (geometryType_ == esriGeometryPoint && feature.getGeometryType() == kHostAggregateType &&
+        (type == "geodb_multipoint" || type == "geodb_point"))
+        return writePointParts(feature) ? 1 : 0;
+    if (writesShape(feature)) {
+        IORXGeometry* geometry = feature.getGeometry();
+        uint32_t status = 0;
+        if ((geometry && geometry->castTo(kORXRaster)) || type == "geodb_dimension" ||
+            (geometry && geometry->castTo(kORXPoint) &&
+             (type == "geodb_annotation" || type == "geodb_pro_annotation" || type == "geodb_arc" ||
+              type == "geodb_ellipse"))) {
+            status = writeCurveGeometry(feature);
+        } else {
+            if (uint32_t measured = applyMeasuresAttribute(feature))
+                return measured;
+            if (IORXGeometry* shape = feature.getGeometry())
+                status = writeGeometry(*shape, feature.getFeatureType());
+        }
+        if (status)
+            return status;
+    }
+    return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
+}
+
+bool GeodbSpatialFeature::writesShape(IORXFeature& feature) const
+{
+    const char* featureType = feature.getFeatureType();
+    WriterModeRecord record;
+    if (!writerSettings_ || !lookupWriterModeRecord(*writerSettings_, featureType ? featureType : "", record))
+        return feature.getGeometryType() != 0;
+    switch (writerSettings_->currentFeatureOperation) {
+    case kOperationInsert: return feature.getGeometryType() != 0;
+    case kOperationUpdate: return writerSettings_->updatesGeometry(featureType ? featureType : "");
+    default: return false;
+    }
+}
+
+uint32_t GeodbSpatialFeature::applyMeasuresAttribute(IORXFeature& feature)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools)
+        return 0;
+    IORXGeometry* geometry = tools->getFeatureGeometry(feature, 1);
+    if (!geometry)
+        return 0;
+    ORXObsoleteStringImp text;
+    uint32_t status = 0;
+    if (!geometry->hasMeasures() && feature.getAttribute("geodb_measures", text)) {
+        uint32_t measured = 0;
+        status = shapeFieldHasMeasures(measured);
+        if (!status && measured) {
+            std::vector<double> measures;
+            status = convertMeasuresToReals(measures, text.str());
+            if (!status) {
+                MeasureTransfer transfer{measures};
+                status = transfer.take(*geometry);
+                if (status)
+                    logNumberedMessage(log_, kORXError, status);
+                else if (transfer.next != measures.size())
+                    status = logNumberedMessage(log_, kORXError, kTooManyMeasures);
+                else
+                    feature.removeAttribute("geodb_measures");
+            }
+        }
+    }
+    feature.setGeometry(geometry);
+    return status;
+}
+
+uint32_t GeodbSpatialFeature::convertMeasuresToReals(std::vector<double>& measures, const std::string& text)
+{
+    measures.clear();
+    std::vector<std::string> pieces;
+    if (!text.empty())
+        splitString(text, pieces, ',');
+    for (const std::string& piece : pieces) {
+        double value = 0.0;
+        if (!textToDouble(piece, value)) {
+            measures.clear();
+            return logNumberedMessage(log_, kORXError, kNotAWritingCursor,
+                                      "GeodbSpatialFeature::convertMeasuresToReals");
+        }
+        measures.push_back(value);
+    }
+    return 0;
+}
+
+uint32_t GeodbSpatialFeature::shapeFieldHasMeasures(uint32_t& measured)
+{
+    measured = 0;
+    com::Ptr<IFeatureClass> featureClass(table_);
+    if (!featureClass)
+        throw com::ComError(E_POINTER, nullptr);
+    auto failed = [&](const char* what, HRESULT hr) {
+        logErrorWithLocation(log_,
+                             std::string("Error occurred using ") + what +
+                                 ". HRESULT = " + int64ToString(static_cast<int32_t>(hr)) + ".",
+                             __FILE__, __LINE__);
+        return 1u;
+    };
+    com::Bstr name;
+    HRESULT hr = featureClass->get_ShapeFieldName(name.out());
+    if (FAILED(hr))
+        return failed("Error trying to get shape field name", hr);
+    com::Ptr<IClass> klass(table_);
+    LONG index = -1;
+    if (FAILED(hr = klass->FindField(name.get(), &index)))
+        return failed("Error trying to find field", hr);
+    com::Ptr<IFields> fields;
+    if (FAILED(hr = klass->get_Fields(&fields)))
+        return failed("Error trying to get fields", hr);
+    com::Ptr<IField> field;
+    if (!fields || FAILED(fields->get_Field(index, &field)) || !field)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<IGeometryDef> definition;
+    if (FAILED(hr = field->get_GeometryDef(&definition)))
+        return failed("Error trying to get geometry def", hr);
+    if (!definition)
+        throw com::ComError(E_POINTER, nullptr);
+    VARIANT_BOOL hasM = VARIANT_FALSE;
+    if (FAILED(hr = definition->get_HasM(&hasM)))
+        return failed("Error trying to determine if table has measures", hr);
+    measured = hasM != VARIANT_FALSE ? 1 : 0;
+    return 0;
+}
+
+uint32_t GeodbSpatialFeature::writeGeometry(IORXGeometry& geometry, const std::string& name)
+{
+    const uint32_t typeCode = static_cast<uint32_t>(geometry.getTypeCode());
+    std::unique_ptr<GeodbAtomicGeometry> writer;
+    if (geometryType_ == esriGeometryPoint) {
+        writer = std::make_unique<GeodbPointGeometry>(log_, &description_);
+    } else {
+        // Multipoint, line, area and multipatch shapes are built by the
+        // converters of their own kinds, which the plug-in does not have
+        // yet.
+        (void)typeCode;
+        logErrorWithLocation(log_, "Writing " + name + " shapes of this kind is not available yet.", __FILE__,
+                             __LINE__);
+        return 1;
+    }
+    if (writer->setTargetFeatureBuffer(featureBuffer_, geometryType_))
+        return 1;
+    const ORXObsoleteStringImp tableName(tableName_);
+    if (writer->checkGeometry(geometry, tableName) || writer->writeGeometryParts(geometry, name))
+        return 1;
+    return 0;
+}
+
+uint32_t GeodbSpatialFeature::writeCurveGeometry(IORXFeature& feature)
+{
+    if (geometryType_ != esriGeometryPoint) {
+        logErrorWithLocation(log_,
+                             std::string("Writing ") + feature.getFeatureType() +
+                                 " shapes of this kind is not available yet.",
+                             __FILE__, __LINE__);
+        return 1;
+    }
+    GeodbPointGeometry writer(log_, &description_);
+    if (writer.setTargetFeatureBuffer(featureBuffer_, geometryType_))
+        return 1;
+    const ORXObsoleteStringImp tableName(tableName_);
+    if (writer.checkFeatureGeometry(feature, tableName) || writer.writeFeatureGeometryParts(feature))
+        return 1;
+    return 0;
+}
+
+uint32_t GeodbSpatialFeature::writePointParts(IORXFeature& feature)
+{
+    if (writerSettings_ && writerSettings_->formatType == kFormatKnowledgeGraph) {
+        const std::string key = int64ToString(kPointsNotWrittenToGraph);
+        if (writerSettings_->firstReport(key))
+            logNumberedMessage(log_, kORXWarning, kPointsNotWrittenToGraph);
+        return 0;
+    }
+    IORXGeometry* geometry = feature.getGeometry();
+    return geometry ? writeRowPerPoint(*geometry, feature.getFeatureType(), feature) : 0;
+}
+
+uint32_t GeodbSpatialFeature::writeRowPerPoint(IORXGeometry& geometry, const std::string& name,
+                                               IORXFeature& feature)
+{
+    if (writerSettings_)
+        logNumberedMessageOnce(writerSettings_->reportedWarnings, onceKey(tableName_, kRowPerPoint), log_,
+                               kORXWarning, kRowPerPoint, tableName_);
+    auto writeOne = [&](IORXGeometry& point) {
+        return writeGeometry(point, name) || GeodbNonSpatialFeature::writeFeature(feature) ? 1u : 0u;
+    };
+    if (geometry.castTo(kORXPoint))
+        return writeOne(geometry);
+    auto* aggregate = static_cast<IORXAggregate*>(geometry.castTo(kORXAggregate));
+    if (!aggregate) {
+        logNumberedMessage(log_, kORXWarning, kNotAPoint, tableName_);
+        return 0;
+    }
+    // Each point becomes its own row: the feature object stores one row
+    // per call, so the next point starts from a fresh buffer.
+    for (unsigned i = 0; i < aggregate->partCount(); ++i) {
+        IORXGeometry* part = aggregate->getPart(i);
+        if (!part || !part->castTo(kORXPoint)) {
+            logNumberedMessage(log_, kORXWarning, kNotAPoint, tableName_);
+            return 0;
+        }
+        if (writeOne(*part))
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+// GeodbWritingCursor: the base of the insert and update cursors.  It keeps
+// the table written to, a copy of its description with subtype
+// dictionaries of its own (the cursor outlives the table object), and makes
+// the writing feature object of the dataset kind for each host feature.
+#pragma once
+
+#include "core/geodbmessages.h"
+
+#include "dataset/igeodbcursor.h"
+#include "dataset/tabledescription.h"
+
+#include "com/ptr.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct IFeatureClass;
+struct ITable;
+class GeodbWriterSettings;
+class IGeodbFeature;
+class IORXFeature;
+class IORXLogFile;
+
+
+class GeodbWritingCursor : public IGeodbCursor {
+public:
+    GeodbWritingCursor(IORXLogFile* log, int32_t datasetKind, const TableDescription& description,
+                       GeodbWriterSettings* settings);
+    ~GeodbWritingCursor() override;
+
+    uint32_t readNextFeature(IORXFeature&, int32_t&, int32_t&) override { return 1; }
+    uint32_t readNextFeatureAndRow(com::Ptr<IRow>&, IORXFeature&, int32_t&, int32_t&) override { return 1; }
+
+    // Keeps the table (and its feature class side, null for a plain table).
+    [[nodiscard]] virtual uint32_t setTableAndCursor(com::Ptr<ITable> table);
+    // The writing feature object of the dataset kind; 901966 and 1 for a
+    // kind no writing feature serves.
+    [[nodiscard]] virtual uint32_t createFeature(IORXFeature& feature, IGeodbFeature*& out);
+
+    // Brings the feature to the table's dimension (3 with Z, else 2).
+    [[nodiscard]] uint32_t conformFeatureDimension(IORXFeature& feature);
+    std::string tableBrowseName() const;
+
+    const TableDescription& description() const { return description_; }
+    com::Ptr<ITable> table() const;
+
+protected:
+    IORXLogFile* log_;
+    com::Ptr<ITable> table_;
+    com::Ptr<IFeatureClass> featureClass_;
+    int32_t datasetKind_;
+    TableDescription description_;
+    std::unique_ptr<GeodbSubtypeCodeNames> subtypeCodes_;
+    std::unique_ptr<GeodbSubtypeNameCodes> subtypeNames_;
+    GeodbWriterSettings* settings_;
+};
+
+// Hands the table alone to a writing cursor (the direct path).
+[[nodiscard]] uint32_t attachTableToWritingCursor(GeodbWritingCursor& cursor, com::Ptr<ITable> table);

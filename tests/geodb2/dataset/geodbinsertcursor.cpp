@@ -1,0 +1,288 @@
+// Inserting host features through the plug-in's insert cursor into tables
+// and point feature classes it created, read back through the engine:
+// the buffered and the direct path, flush errors, load-only mode and the
+// grid sizes estimated at the end.
+#include "dataset/geodbinsertcursor.h"
+
+#include "dataset/geodbfeatureclass.h"
+
+#include "datasettesting.h"
+
+#include "core/writersettings.h"
+
+#include "orx/iorxgeometryall.h"
+
+using namespace dstest;
+
+namespace {
+
+std::shared_ptr<GeodbAttributeDefinitions>
+definitionOf(std::initializer_list<std::pair<const char*, const char*>> list)
+{
+    auto definition = std::make_shared<GeodbAttributeDefinitions>();
+    for (const auto& [name, type] : list) {
+        auto entry = std::make_shared<ORXObsoleteStringArrayImp>();
+        entry->append(name);
+        entry->append(type);
+        definition->push_back(entry);
+    }
+    return definition;
+}
+
+struct StoredRow {
+    LONG oid;
+    std::string name;
+    LONG count;
+    double x, y, z, m;
+};
+
+class InsertCursor : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        writer.formatType = kFormatFile;
+        writer.productIsArcGISPro = 1;
+        workspace = makeGeodatabase(dir.path());
+    }
+
+    std::unique_ptr<GeodbTable> createdTable(const char* name, bool buffered)
+    {
+        auto table =
+            std::make_unique<GeodbTable>(&log, orxhost::HostString(name), nullptr,
+                                         definitionOf({{"Name", "char(20)"}, {"Count", "integer"}}), &writer);
+        EXPECT_EQ(table->defineForWriting(schema, com::Ptr<IUnknown>(workspace)), 0u);
+        EXPECT_EQ(table->create(), 0u) << orxhost::test::describe(log);
+        if (buffered)
+            table->setTableFlag();
+        return table;
+    }
+
+    std::unique_ptr<GeodbFeatureClass> createdPoints(const char* name)
+    {
+        points.set("geodb_type", "geodb_point");
+        points.set("GEODB_HAS_Z_VALUES", "yes");
+        points.set("GEODB_HAS_MEASURES", "yes");
+        writer.setFeatureTypeParameters(name, nullptr);
+        auto featureClass = std::make_unique<GeodbFeatureClass>(
+            &log, orxhost::HostString(name), &points, definitionOf({{"Name", "char(20)"}}), &writer);
+        schema.setCoordSys("EPSG:4326");
+        EXPECT_EQ(featureClass->defineForWriting(schema, com::Ptr<IUnknown>(workspace)), 0u)
+            << orxhost::test::describe(log);
+        EXPECT_EQ(featureClass->create(), 0u) << orxhost::test::describe(log);
+        featureClass->setTableFlag();
+        return featureClass;
+    }
+
+    static void fill(IORXFeature& feature, const char* type, const char* name, int32_t count)
+    {
+        feature.setFeatureType(type);
+        feature.setAttribute("Name", name);
+        feature.setAttributeInt("Count", count);
+    }
+
+    std::vector<StoredRow> readBack(const std::u16string& name)
+    {
+        com::Ptr<ITable> table;
+        EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(bstr(name).get(), &table), S_OK);
+        com::Ptr<ICursor> cursor;
+        EXPECT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+        const LONG nameField = fieldIndex(table, u"Name");
+        const LONG countField = fieldIndex(table, u"Count");
+        std::vector<StoredRow> rows;
+        com::Ptr<IRow> row;
+        while (cursor->NextRow(&row) == S_OK && row) {
+            StoredRow r{};
+            row->get_OID(&r.oid);
+            com::Variant value;
+            row->get_Value(nameField, &value);
+            if (value.vt == VT_BSTR)
+                for (char16_t c : std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)))
+                    r.name += static_cast<char>(c);
+            if (countField >= 0) {
+                com::Variant count;
+                row->get_Value(countField, &count);
+                r.count = count.vt == VT_I4 ? count.lVal : -1;
+            }
+            if (com::Ptr<IFeature> feature{row}) {
+                com::Ptr<IGeometry> shape;
+                feature->get_Shape(&shape);
+                if (com::Ptr<IPoint> p{shape}) {
+                    p->get_X(&r.x);
+                    p->get_Y(&r.y);
+                    p->get_Z(&r.z);
+                    p->get_M(&r.m);
+                }
+            }
+            rows.push_back(r);
+            row = nullptr;
+        }
+        return rows;
+    }
+
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace;
+    GeodbWriterSettings writer{&log};
+    orxhost::HostFeature schema;
+    ParameterDictionary points{orxHashString, 16, orxEqualString};
+};
+
+TEST_F(InsertCursor, RowsThroughTheBufferedAndTheDirectPath)
+{
+    for (bool buffered : {true, false}) {
+        const char* name = buffered ? "Buffered" : "Direct";
+        auto table = createdTable(name, buffered);
+        IGeodbCursor* made = nullptr;
+        ASSERT_EQ(table->createInsertCursor(made), 0u);
+        std::unique_ptr<IGeodbCursor> cursor(made);
+        // The cursor keeps working once the table object is gone.
+        table.reset();
+        for (int i = 1; i <= 3; ++i) {
+            orxhost::HostFeature feature;
+            fill(feature, name, ("row " + std::to_string(i)).c_str(), i * 10);
+            ASSERT_EQ(cursor->writeFeature(feature), 0u) << orxhost::test::describe(log);
+        }
+        // A buffered cursor stores its rows at the flush.
+        EXPECT_EQ(readBack(u16(name)).size(), buffered ? 0u : 3u);
+        ASSERT_EQ(cursor->flush(), 0u);
+        ASSERT_EQ(cursor->finish(), 0u);
+        const auto rows = readBack(u16(name));
+        ASSERT_EQ(rows.size(), 3u) << name;
+        EXPECT_EQ(rows[2].name, "row 3");
+        EXPECT_EQ(rows[2].count, 30);
+    }
+}
+
+TEST_F(InsertCursor, ARefusedRowLeavesTheCursorUsable)
+{
+    auto table = createdTable("Refusing", false);
+    IGeodbCursor* made = nullptr;
+    ASSERT_EQ(table->createInsertCursor(made), 0u);
+    std::unique_ptr<IGeodbCursor> cursor(made);
+    orxhost::HostFeature bad;
+    fill(bad, "Refusing", "bad", 0);
+    bad.setAttribute("Count", "many");
+    EXPECT_EQ(cursor->writeFeature(bad), 1u);
+    EXPECT_TRUE(orxhost::test::logged(log, 402027, kORXError, {"many", "Count", "Refusing"}));
+    orxhost::HostFeature good;
+    fill(good, "Refusing", "good", 1);
+    EXPECT_EQ(cursor->writeFeature(good), 0u);
+    const auto rows = readBack(u"Refusing");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "good");
+}
+
+TEST_F(InsertCursor, FlushFailuresAreReportedAtTheFlush)
+{
+    struct Case {
+        HRESULT hr;
+        uint32_t message;
+    } cases[] = {{static_cast<HRESULT>(0x80041541), 402035}, {E_FAIL, 901908}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Flush" + std::to_string(n++);
+        auto table = createdTable(name.c_str(), true);
+        IGeodbCursor* made = nullptr;
+        ASSERT_EQ(table->createInsertCursor(made), 0u);
+        std::unique_ptr<IGeodbCursor> cursor(made);
+        orxhost::HostFeature feature;
+        fill(feature, name.c_str(), "x", 1);
+        ASSERT_EQ(cursor->writeFeature(feature), 0u);
+        com::faults().arm("ICursor::Flush", c.hr, u"refused", 1);
+        EXPECT_EQ(cursor->flush(), c.message);
+        EXPECT_TRUE(orxhost::test::logged(log, c.message, kORXError, {name}, false));
+    }
+}
+
+TEST_F(InsertCursor, NoBufferedCursorNoCursor)
+{
+    auto table = createdTable("NoCursor", true);
+    com::faults().arm("ITable::Insert", E_FAIL, u"locked", 1);
+    IGeodbCursor* made = nullptr;
+    EXPECT_EQ(table->createInsertCursor(made), 901860u);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_TRUE(
+        orxhost::test::logged(log, 901860, kORXError, {"table", "NoCursor", "-2147467259", "locked"}));
+}
+
+TEST_F(InsertCursor, PointsLoadedInLoadOnlyModeGetEstimatedGrids)
+{
+    auto featureClass = createdPoints("Wells");
+    IGeodbCursor* made = nullptr;
+    ASSERT_EQ(featureClass->createInsertCursor(made), 0u) << orxhost::test::describe(log);
+    std::unique_ptr<IGeodbCursor> cursor(made);
+    auto* insert = dynamic_cast<GeodbInsertCursor*>(cursor.get());
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->estimatesGrids(), 1u);
+    com::Ptr<IFeatureClass> esriClass = featureClass->featureClass();
+    VARIANT_BOOL loadOnly = VARIANT_FALSE;
+    com::Ptr<IFeatureClassLoad>(esriClass)->get_LoadOnlyMode(&loadOnly);
+    EXPECT_EQ(loadOnly, VARIANT_TRUE);
+    featureClass.reset();
+
+    ORXGeometryTools& tools = orxhost::geometryTools();
+    for (int i = 0; i < 100; ++i) {
+        orxhost::HostFeature feature;
+        feature.setFeatureType("Wells");
+        feature.setAttribute("Name", ("well " + std::to_string(i)).c_str());
+        IORXPoint* p = tools.createPoint3D(i % 10 * 20.0, i / 10 * 20.0, 5.0 + i);
+        p->setMeasure(i * 0.5);
+        feature.setGeometry(p);
+        feature.setGeometryType(1);
+        feature.setDimension(3);
+        ASSERT_EQ(cursor->writeFeature(feature), 0u) << orxhost::test::describe(log);
+    }
+    ASSERT_EQ(cursor->flush(), 0u);
+    ASSERT_EQ(cursor->finish(), 0u) << orxhost::test::describe(log);
+    com::Ptr<IFeatureClassLoad>(esriClass)->get_LoadOnlyMode(&loadOnly);
+    EXPECT_EQ(loadOnly, VARIANT_FALSE);
+
+    // 100 points over 180 by 180: one grid (point class) of the square root
+    // of the area per point.
+    EXPECT_DOUBLE_EQ(insert->gridEstimate().gridSize1, 18.0);
+    com::Ptr<IFields> fields;
+    esriClass->get_Fields(&fields);
+    com::Ptr<IField> shape;
+    fields->get_Field(fieldIndex(esriClass, u"Shape"), &shape);
+    com::Ptr<IGeometryDef> definition;
+    shape->get_GeometryDef(&definition);
+    LONG grids = 0;
+    double size = 0.0;
+    definition->get_GridCount(&grids);
+    definition->get_GridSize(0, &size);
+    EXPECT_EQ(grids, 1);
+    EXPECT_DOUBLE_EQ(size, 18.0);
+
+    const auto rows = readBack(u"Wells");
+    ASSERT_EQ(rows.size(), 100u);
+    EXPECT_EQ(rows[42].name, "well 42");
+    EXPECT_DOUBLE_EQ(rows[42].x, 40.0);
+    EXPECT_DOUBLE_EQ(rows[42].y, 80.0);
+    EXPECT_DOUBLE_EQ(rows[42].z, 47.0);
+    EXPECT_DOUBLE_EQ(rows[42].m, 21.0);
+
+    // The grid index answers a spatial search.
+    com::Ptr<ISpatialFilter> filter = create<ISpatialFilter>(CLSID_SpatialFilter);
+    com::Ptr<IEnvelope> box = create<IEnvelope>(CLSID_Envelope);
+    box->PutCoords(-1, -1, 21, 21);
+    filter->putref_Geometry(com::Ptr<IGeometry>(box));
+    filter->put_SpatialRel(esriSpatialRelIntersects);
+    LONG found = 0;
+    ASSERT_EQ(esriClass->FeatureCount(com::Ptr<IQueryFilter>(filter), &found), S_OK);
+    EXPECT_EQ(found, 4);
+}
+
+TEST_F(InsertCursor, MetadataFeaturesCreateNoRow)
+{
+    auto table = createdTable("Documented", false);
+    IGeodbCursor* made = nullptr;
+    ASSERT_EQ(table->createInsertCursor(made), 0u);
+    std::unique_ptr<IGeodbCursor> cursor(made);
+    orxhost::HostFeature metadata;
+    metadata.setFeatureType("Documented");
+    metadata.setAttribute("geodb_type", "geodb_metadata");
+    EXPECT_EQ(cursor->writeFeature(metadata), 0u);
+    EXPECT_TRUE(readBack(u"Documented").empty());
+}
+
+}  // namespace
