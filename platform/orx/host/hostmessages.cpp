@@ -99,6 +99,7 @@ std::map<uint32_t, std::string>& catalogue()
         {402041, "The spatial index of `%0' could not be added (HRESULT %1): %2"},
         {402042, "Table `%0' is versioned and can be updated only in an edit session"},
         {402049, "The spatial index grids of `%0' could not be computed (HRESULT %1): %2"},
+        {402050, "The spatial domain of `%1' is refused: its %0 bound does not fit the %2 bound"},
         {402056, "Load-only mode could not be turned off for `%0'"},
         {402078, "The first subtype defined for table `%0' is not one of the table's subtypes"},
         {402079, "Datasets of type `%0' cannot be created"},
