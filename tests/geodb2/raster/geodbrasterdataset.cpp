@@ -387,3 +387,35 @@ INSTANTIATE_TEST_SUITE_P(Resampling, RasterPyramidTest,
                          });
 
 }  // namespace
+
+namespace {
+
+TEST_F(RasterDatasetTest, SchemaAndMetadataOfARasterDataset)
+{
+    com::Ptr<IWorkspace> workspace = makeGeodatabase(dir.path());
+    RasterSpec spec = fixtures()[2].spec;
+    com::Ptr<IRasterDataset> stored = makeRaster(workspace, spec);
+    GeodbWriterSettings writerSettings(&log);
+    GeodbRasterDataset writing(&log, ORXObsoleteStringImp("Temperature"), nullptr, nullptr, &writerSettings);
+    ASSERT_EQ(writing.initializeForWriting(com::Ptr<IDataset>(stored)), 0u);
+    orxhost::HostFeature plain, metadata;
+    EXPECT_EQ(writing.writeMetadata(plain), 0u);
+    metadata.setAttribute("geodb_metadata_string", "<metadata><title>Temperature</title></metadata>");
+    EXPECT_EQ(writing.writeMetadata(metadata), 0u);
+
+    GeodbRasterDataset reading(ORXObsoleteStringImp("Temperature"), &log, &settings);
+    ASSERT_EQ(reading.initializeForReading(com::Ptr<IDataset>(stored)), 0u);
+    orxhost::HostFeature schema, described;
+    uint32_t ready = 0;
+    ASSERT_EQ(reading.getSchema(schema, ready), 0u);
+    EXPECT_EQ(ready, 1u);
+    EXPECT_EQ(attribute(schema, "orx_geometry{0}"), "geodb_raster");
+    ASSERT_EQ(reading.getMetadata(described, ready), 0u);
+    EXPECT_EQ(attribute(described, "geodb_type"), "geodb_metadata");
+    EXPECT_NE(attribute(described, "geodb_metadata_string").find("<title>Temperature</title>"),
+              std::string::npos);
+    EXPECT_EQ(std::string(reading.getShapeFieldName().data()), "");
+    EXPECT_TRUE(reading.isOpen());
+}
+
+}  // namespace
