@@ -25,6 +25,7 @@ std::u16string view(BSTR text)
 // What a template holds: its domains and its tables and feature classes
 // (also those inside feature datasets), in catalog order.
 struct TemplateSchema {
+    com::Ptr<IWorkspace> source;
     std::vector<com::Ptr<IDomain>> domains;
     std::vector<com::Ptr<IDataset>> classes;
 };
@@ -88,6 +89,13 @@ HRESULT readSchema(IWorkspace* workspace, TemplateSchema& schema)
         return hr;
     collectClasses(datasets, schema.classes);
     return S_OK;
+}
+
+HRESULT readTemplate(BSTR path, TemplateSchema& schema)
+{
+    if (HRESULT hr = openTemplate(path, schema.source); FAILED(hr))
+        return hr;
+    return readSchema(schema.source, schema);
 }
 
 std::u16string nameOf(IDomain* domain)
@@ -194,11 +202,8 @@ HRESULT GdbImporter::GenerateNameMapping(BSTR documentPath, IWorkspace* target, 
     *conflicts = VARIANT_FALSE;
     if (!target)
         return fail(E_POINTER, "No geodatabase to import into.", IGdbXmlImport::iid);
-    com::Ptr<IWorkspace> source;
     TemplateSchema schema;
-    if (HRESULT hr = openTemplate(documentPath, source); FAILED(hr))
-        return hr;
-    if (HRESULT hr = readSchema(source, schema); FAILED(hr))
+    if (HRESULT hr = readTemplate(documentPath, schema); FAILED(hr))
         return hr;
     std::vector<com::Ptr<INameMapping>> items;
     for (const auto& domain : schema.domains) {
@@ -226,11 +231,8 @@ HRESULT GdbImporter::ImportWorkspace(BSTR documentPath, IEnumNameMapping*, IWork
     com::Ptr<IWorkspaceDomains> domains(target);
     if (!features || !domains)
         return fail(E_POINTER, "No geodatabase to import into.", IGdbXmlImport::iid);
-    com::Ptr<IWorkspace> source;
     TemplateSchema schema;
-    if (HRESULT hr = openTemplate(documentPath, source); FAILED(hr))
-        return hr;
-    if (HRESULT hr = readSchema(source, schema); FAILED(hr))
+    if (HRESULT hr = readTemplate(documentPath, schema); FAILED(hr))
         return hr;
     // Domains first: the fields of the classes name them.
     for (const auto& domain : schema.domains) {
