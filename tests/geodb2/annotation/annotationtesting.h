@@ -3,7 +3,7 @@
 // class through the plug-in's cursor.
 #pragma once
 
-#include "../dataset/datasettesting.h"
+#include "datasettesting.h"
 
 #include "dataset/geodbquery.h"
 #include "dataset/igeodbcursor.h"

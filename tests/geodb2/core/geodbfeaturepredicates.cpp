@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "../../platform/orx/host/geometrysamples.h"
+#include "geometrysamples.h"
 #include "core/geodbfeaturepredicates.h"
 #include "orx/host/featurejson.h"
 #include "orx/host/hostfeature.h"

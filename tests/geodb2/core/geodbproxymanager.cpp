@@ -4,7 +4,7 @@
 // the utility centre the managers share with readers.
 #include "core/geodbproxymanager.h"
 
-#include "../../platform/arcobjects/engine/enginetesting.h"
+#include "enginetesting.h"
 
 #include "core/geodbutilitycenter.h"
 #include "core/readersettings.h"

@@ -4,8 +4,8 @@
 // close with their messages, and the raster list queries.
 #include "core/geodbreader.h"
 
-#include "../../platform/arcobjects/engine/enginetesting.h"
-#include "../workspace/workspacetesting.h"
+#include "enginetesting.h"
+#include "workspacetesting.h"
 
 #include "core/geodbentrypoints.h"
 #include "core/orxobsoletestringimp.h"

@@ -4,8 +4,8 @@
 // only, spatial searches, schemas, and failures while reading.
 #include "core/geodbreader.h"
 
-#include "../../platform/arcobjects/engine/enginetesting.h"
-#include "../workspace/workspacetesting.h"
+#include "enginetesting.h"
+#include "workspacetesting.h"
 
 #include "core/geodbentrypoints.h"
 #include "core/orxobsoletestringimp.h"

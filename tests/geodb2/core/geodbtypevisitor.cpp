@@ -1,8 +1,8 @@
 // The type keyword visitor over every host geometry kind and every visit slot.
 #include <gtest/gtest.h>
 
-#include "../../platform/orx/host/geometryfakes.h"
-#include "../../platform/orx/host/geometrysamples.h"
+#include "geometryfakes.h"
+#include "geometrysamples.h"
 #include "core/geodbtypevisitor.h"
 
 using namespace geomtest;

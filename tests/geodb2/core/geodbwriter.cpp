@@ -4,7 +4,7 @@
 // sorted features.
 #include "core/geodbwriter.h"
 
-#include "../../platform/arcobjects/engine/enginetesting.h"
+#include "enginetesting.h"
 
 #include "core/geodbentrypoints.h"
 #include "core/writersettings.h"

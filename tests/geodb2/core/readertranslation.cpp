@@ -2,7 +2,7 @@
 // geodatabase of the engine read into a feature file, with the opening
 // message first, the features, and the closing message last; a failed open
 // aborts before closing.
-#include "../../platform/arcobjects/engine/enginetesting.h"
+#include "enginetesting.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,7 @@ class TranslationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (driverProgram().empty())
-            GTEST_SKIP() << "orx-translate is not built";
+        ASSERT_FALSE(driverProgram().empty()) << "orx-translate is not built";
         com::Ptr<IWorkspace> workspace = createWorkspace(dir, "sample.gdb");
         com::Ptr<ITable> owners = createTable(
             workspace, u"Owners",
@@ -114,9 +113,9 @@ TEST_F(TranslationTest, AFailedOpenAbortsBeforeClosing)
 TEST_F(TranslationTest, FeaturesComeBetweenOpeningAndClosing)
 {
     const DriverRun run = translate("read GEODATABASE_FILE " + gdb + " -o " + out);
-    if (where(run, "402356") != std::string::npos)
-        GTEST_SKIP() << "the geodatabase engine offers no enterprise workspace factory, without which the "
-                        "workspace factory takes the Esri runtime to be unusable";
+    // No failure message: the runtime is usable and the whole geodatabase is read.
+    EXPECT_EQ(where(run, "402356"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
     ASSERT_EQ(run.status, 0) << run.output;
     const std::size_t opening = where(run, "901690");
     const std::size_t closing = where(run, "901691");

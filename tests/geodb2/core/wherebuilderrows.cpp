@@ -3,7 +3,7 @@
 // means.
 #include "core/commonwriterparams.h"
 
-#include "../../platform/arcobjects/engine/enginetesting.h"
+#include "enginetesting.h"
 
 #include "orx/host/hostfeature.h"
 #include "orx/host/hostlogfile.h"

@@ -3,7 +3,7 @@
 // are left in a real geodatabase after a commit or a rollback.
 #include "dataset/geodbcontexts.h"
 
-#include "../../platform/arcobjects/engine/enginetesting.h"
+#include "enginetesting.h"
 #include "orx/host/hostlogfile.h"
 
 using namespace enginetest;

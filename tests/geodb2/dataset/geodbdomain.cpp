@@ -4,7 +4,7 @@
 #include "dataset/geodbcodedvaluedomain.h"
 #include "dataset/geodbrangedomain.h"
 
-#include "../../platform/arcobjects/engine/enginetesting.h"
+#include "enginetesting.h"
 #include "com/fault.h"
 #include "com/object.h"
 #include "orx/host/hostlogfile.h"

@@ -173,9 +173,8 @@ TEST_F(Table, MetadataOfAFileTable)
     const IORXGeometry* area = metadata.getGeometryConst();
     ASSERT_NE(area, nullptr);
     EXPECT_TRUE(area->isKind(kORXArea));
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    metadata.getBoundingBox(minX, maxX, minY, maxY);
-    EXPECT_TRUE(std::isnan(minX) || metadata.numCoords() == 0);
+    // A table has no extent: the area has no coordinates.
+    EXPECT_EQ(metadata.numCoords(), 0u);
 }
 
 TEST_F(Table, EnterpriseTablesCarryNoRowCount)

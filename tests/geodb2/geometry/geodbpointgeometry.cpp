@@ -5,7 +5,7 @@
 
 #include "dataset/tabledescription.h"
 
-#include "../dataset/datasettesting.h"
+#include "datasettesting.h"
 
 #include <cmath>
 

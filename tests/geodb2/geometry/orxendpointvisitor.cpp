@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "../../platform/orx/host/geometryfakes.h"
-#include "../../platform/orx/host/geometrysamples.h"
+#include "geometryfakes.h"
+#include "geometrysamples.h"
 #include "geometry/orxendpointvisitor.h"
 #include "orx/host/geometrycore.h"
 

@@ -2,7 +2,7 @@
 // the host geometry they turn into.
 #pragma once
 
-#include "../dataset/datasettesting.h"
+#include "datasettesting.h"
 
 #include "arcobjects/geometrysegments.h"
 

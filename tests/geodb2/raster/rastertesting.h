@@ -3,7 +3,7 @@
 // cells back band by band, tile by tile.
 #pragma once
 
-#include "../dataset/datasettesting.h"
+#include "datasettesting.h"
 
 #include "arcobjects/engine/rasterstore.h"
 #include "arcobjects/raster.h"

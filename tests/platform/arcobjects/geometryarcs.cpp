@@ -1,6 +1,6 @@
 // Circular and elliptic arcs and Bezier curves: constructions, their round
 // trips, the three-point curve description and the numbers read back.
-#include "../../platform/arcobjects/engine/geometrytesting.h"
+#include "geometrytesting.h"
 
 using namespace geomtest;
 

@@ -1,5 +1,5 @@
 // Empty shapes and NaN coordinates answer without failing or crashing.
-#include "../../platform/arcobjects/engine/geometrytesting.h"
+#include "geometrytesting.h"
 
 using namespace geomtest;
 

@@ -1,6 +1,6 @@
 // Multipatches: made by the general creator, read through the general
 // description and the collection of parts with ring types.
-#include "../../platform/arcobjects/engine/geometrytesting.h"
+#include "geometrytesting.h"
 
 #include "arcobjects/engine/geometry/textureimage.h"
 #include "com/bstr.h"

@@ -1,5 +1,5 @@
 // Points and envelopes as the plug-in creates and uses them.
-#include "../../platform/arcobjects/engine/geometrytesting.h"
+#include "geometrytesting.h"
 
 #include "com/fault.h"
 

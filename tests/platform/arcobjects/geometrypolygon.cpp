@@ -1,6 +1,6 @@
 // Paths, rings, polylines and polygons: collections, exterior and interior
 // rings, and simplification.
-#include "../../platform/arcobjects/engine/geometrytesting.h"
+#include "geometrytesting.h"
 
 using namespace geomtest;
 

@@ -1,6 +1,6 @@
 // Spatial references: Esri WKT in and out, domains, resolution, tolerance,
 // and coordinates snapped to the grid they define.
-#include "../../platform/arcobjects/engine/geometrytesting.h"
+#include "geometrytesting.h"
 
 #include "com/bstr.h"
 #include "com/fault.h"
