@@ -1,6 +1,6 @@
 // The reader's mosaic settings applied to a mosaic dataset's function:
 // which settings are handed over, in which order, and what is said.
-#include "../dataset/datasettesting.h"
+#include "datasettesting.h"
 
 #include "raster/geodbrasterdataset.h"
 
