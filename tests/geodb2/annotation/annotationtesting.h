@@ -87,6 +87,7 @@ inline double real(const IORXFeature& feature, const char* name)
 }  // namespace annotest
 
 #include "arcobjects/annotation.h"
+#include "arcobjects/cim.h"
 
 namespace annotest {
 
@@ -154,6 +155,23 @@ inline LONG storeText(IFeatureClass* annotation, const std::u16string& text, ITe
     LONG oid = 0;
     row->get_OID(&oid);
     return oid;
+}
+
+inline com::Ptr<IFeatureClass> makeProAnnotationClass(IWorkspace* workspace, const std::u16string& name,
+                                                      double referenceScale, ISpatialReference* reference)
+{
+    std::vector<FieldSpec> specs{{kAnnoFeatureIdField, esriFieldTypeInteger},
+                                 {kAnnoClassIdField, esriFieldTypeInteger},
+                                 {kAnnoSymbolIdField, esriFieldTypeInteger},
+                                 {kAnnoElementField, esriFieldTypeBlob}};
+    com::Ptr<IFeatureClass> pro = makeClassOfType(workspace, name, esriFTAnnotation, specs, reference,
+                                                  kAnnotationFeatureClsid, kProAnnotationExtensionClsid);
+    com::Ptr<IPropertySet> properties = create<IPropertySet>(CLSID_PropertySet);
+    properties->SetProperty(bstr(kAnnoReferenceScaleProperty).get(), com::Variant(referenceScale));
+    com::Ptr<IUID> extension = create<IUID>(CLSID_UID);
+    extension->put_Value(com::Variant(std::u16string_view(u16(kProAnnotationExtensionClsid))));
+    EXPECT_EQ(com::Ptr<IClassSchemaEdit>(pro)->AlterClassExtensionCLSID(extension, properties), S_OK);
+    return pro;
 }
 
 }  // namespace annotest

@@ -63,18 +63,7 @@ protected:
     com::Ptr<IFeatureClass> makeProClass(const std::u16string& name, double referenceScale,
                                          ISpatialReference* reference)
     {
-        std::vector<FieldSpec> specs{{kAnnoFeatureIdField, esriFieldTypeInteger},
-                                     {kAnnoClassIdField, esriFieldTypeInteger},
-                                     {kAnnoSymbolIdField, esriFieldTypeInteger},
-                                     {kAnnoElementField, esriFieldTypeBlob}};
-        com::Ptr<IFeatureClass> pro = makeClassOfType(workspace, name, esriFTAnnotation, specs, reference,
-                                                      kAnnotationFeatureClsid, kProAnnotationExtensionClsid);
-        com::Ptr<IPropertySet> properties = create<IPropertySet>(CLSID_PropertySet);
-        properties->SetProperty(bstr(kAnnoReferenceScaleProperty).get(), com::Variant(referenceScale));
-        com::Ptr<IUID> extension = create<IUID>(CLSID_UID);
-        extension->put_Value(com::Variant(std::u16string_view(u16(kProAnnotationExtensionClsid))));
-        EXPECT_EQ(com::Ptr<IClassSchemaEdit>(pro)->AlterClassExtensionCLSID(extension, properties), S_OK);
-        return pro;
+        return makeProAnnotationClass(workspace, name, referenceScale, reference);
     }
 
     void store(IFeatureClass* pro, const ProText& spec, IGeometry* where, LONG linked = -1,
