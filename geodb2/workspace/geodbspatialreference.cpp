@@ -7,6 +7,7 @@
 #include "core/superstring.h"
 #include "core/writersettings.h"
 
+#include "arcobjects/gpenvironment.h"
 #include "arcobjects/spatialreference.h"
 #include "com/apartment.h"
 #include "com/bstr.h"
@@ -25,7 +26,7 @@ constexpr const char* kSource = "geodbspatialreference";
 constexpr const char* kEsriFlavour = "ESRI";
 // The geoprocessing utilities, which know the spatial reference of the
 // geoprocessing environment.
-constexpr CLSID kGPUtilitiesClsid = com::makeGuid("59E42101-2F33-4B6D-8CEE-EED9D98D1957");
+constexpr CLSID kGPUtilitiesClsid = CLSID_GPUtilities;
 
 struct UnitOfLength {
     const char* keyword;
@@ -221,7 +222,8 @@ uint32_t GeodbSpatialReference::applyDefaultResolutionAndTolerance()
     return 0;
 }
 
-uint32_t GeodbSpatialReference::spatialReferenceFromGeoprocessingEnvironment(const IORXString&, const IORXString&,
+uint32_t GeodbSpatialReference::spatialReferenceFromGeoprocessingEnvironment(const IORXString& featureType,
+                                                                             const IORXString& kind,
                                                                              GeodbWriterSettings& settings)
 {
     if (applyDefaultResolutionAndTolerance())
@@ -235,8 +237,20 @@ uint32_t GeodbSpatialReference::spatialReferenceFromGeoprocessingEnvironment(con
         logErrorWithLocation(pluginLog(), kNullPointerMessage, kSource, 488);
         return 1;
     }
-    // The engine has no geoprocessing environment to ask: the defaults
-    // stay.
+    com::Ptr<IUnknown> environment;
+    if (IGeodbUtilityCenter* center = utilityCenterInstance())
+        center->getComObject(environment);
+    com::Ptr<IGPUtilities> gpUtilities(utilities);
+    com::Ptr<IGPEnvironmentManager> manager(environment);
+    com::Ptr<ISpatialReference> result;
+    HRESULT hr = gpUtilities ? gpUtilities->GetGPSpRefEnv(manager, spatialReference_, nullptr, -1.0, -1.0, -1.0, -1.0,
+                                                          settings.esriWorkspace, &result)
+                             : E_NOINTERFACE;
+    if (FAILED(hr) || !result)
+        return logNumberedMessage(pluginLog(), kORXError, kEnvironmentSpatialReference, text(kind),
+                                  text(featureType), hresultText(FAILED(hr) ? hr : E_POINTER),
+                                  getComErrorText(utilities, IGPUtilities::iid));
+    spatialReference_ = result;
     return 0;
 }
 

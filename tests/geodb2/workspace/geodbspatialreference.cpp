@@ -4,6 +4,8 @@
 // the failures of each step.
 #include "workspace/geodbspatialreference.h"
 
+#include "arcobjects/gpenvironment.h"
+
 #include "workspacetesting.h"
 
 #include "core/geodbutilitycenter.h"
@@ -316,14 +318,48 @@ TEST_F(NewDatasetDomain, WithoutAnXYScaleOldGeodatabasesOutsideProFail)
     }
 }
 
-TEST_F(NewDatasetDomain, AGeoprocessingEnvironmentWithoutItsUtilitiesKeepsTheDefaults)
+TEST_F(NewDatasetDomain, TheGeoprocessingEnvironmentGivesItsOutputCoordinateSystem)
 {
-    com::Ptr<IPropertySet> environment = create<IPropertySet>(CLSID_PropertySet);
+    // The environment as the writer loads it: from its file.
+    com::Ptr<ISpatialReference> output;
+    {
+        GeodbSpatialReference web;
+        ASSERT_EQ(fromName(web, "EPSG:3857"), 0u);
+        output = web.spatialReference();
+    }
+    wstest::TempDir dir;
+    const std::string file = dir.file("environment.env");
+    {
+        com::Ptr<IGPEnvironmentManager> saved = create<IGPEnvironmentManager>(CLSID_GPEnvironmentManager);
+        saved->putref_OutputCoordinateSystem(output);
+        com::Ptr<IFile> stream = create<IFile>(CLSID_FileStream);
+        ASSERT_EQ(stream->Open(com::Bstr(wstest::u16(file)).get(), 2), S_OK);
+        ASSERT_EQ(com::Ptr<IPersistStream>(saved)->Save(com::Ptr<IStream>(stream), TRUE), S_OK);
+    }
+    com::Ptr<IFile> stream = create<IFile>(CLSID_FileStream);
+    ASSERT_EQ(stream->Open(com::Bstr(wstest::u16(file)).get(), 1), S_OK);
+    com::Ptr<IGPEnvironmentManager> environment = create<IGPEnvironmentManager>(CLSID_GPEnvironmentManager);
+    ASSERT_EQ(com::Ptr<IPersistStream>(environment)->Load(com::Ptr<IStream>(stream)), S_OK);
     utilityCenterInstance()->setComObject(com::Ptr<IUnknown>(environment));
+    writer.esriWorkspace = com::Ptr<IUnknown>(create<IPropertySet>(CLSID_PropertySet)); // set when writing begins
+
     domain.xyScale = kNaN;
     GeodbSpatialReference reference;
     EXPECT_EQ(forNewDataset(reference, domain), 0u) << orxhost::test::describe(log);
-    EXPECT_TRUE(highPrecision(reference));
+    com::Bstr name;
+    reference.spatialReference()->get_Name(name.out());
+    com::Bstr expected;
+    output->get_Name(expected.out());
+    EXPECT_EQ(name.str(), expected.str());
+
+    // An environment the utilities cannot use fails with the utilities' text.
+    utilityCenterInstance()->setComObject(com::Ptr<IUnknown>(create<IPropertySet>(CLSID_PropertySet)));
+    GeodbSpatialReference refused;
+    EXPECT_EQ(forNewDataset(refused, domain), 1u);
+    EXPECT_TRUE(logged(log, kEnvironmentSpatialReference, kORXError,
+                       {"class", "roads", std::to_string(E_POINTER), "There is no geoprocessing environment."}))
+        << orxhost::test::describe(log);
+    utilityCenterInstance()->setComObject(nullptr);
 }
 
 TEST_F(NewDatasetDomain, OriginsAndScalesWithTheirMinimums)
