@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 
@@ -97,6 +98,66 @@ TEST(Program, MissingPluginOrMappingFile)
     const ProgramRun noMapping = run("--mapping-file /tmp/no-such.map read GEODATABASE_FILE /tmp/a.gdb");
     EXPECT_EQ(noMapping.status, 1);
     EXPECT_TRUE(mentions(noMapping, "cannot read the mapping file /tmp/no-such.map"));
+}
+
+} // namespace
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, got);
+        fclose(file);
+    }
+    return text;
+}
+
+TEST(Program, WritesFeaturesThatReadBackTheSame)
+{
+    char folder[] = "/tmp/orxwrite-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder, input = dir + "/in.jsonl", output = dir + "/out.jsonl", gdb = dir + "/w.gdb";
+    if (FILE* file = fopen(input.c_str(), "w")) {
+        fputs(R"({"feature_type": "roads", "attributes": {"name": "Main", "lanes": {"int32": 2}}, "geometry": null})"
+              "\n",
+              file);
+        fputs(R"({"feature_type": "wells", "coordinate_system": "EPSG:4326", "shape": {"type": 1, "dimension": 2, )"
+              R"("vertices": [[8.5, 47.25]]}, "attributes": {"depth": {"real64": 12.5}}, "geometry": null})"
+              "\n",
+              file);
+        fclose(file);
+    }
+    const ProgramRun written = run("write GEODATABASE_FILE " + gdb + " -i " + input);
+    EXPECT_EQ(written.status, 0) << written.output;
+    const ProgramRun read = run("read GEODATABASE_FILE " + gdb + " -o " + output);
+    EXPECT_EQ(read.status, 0) << read.output;
+    const std::string features = readFile(output);
+    for (const char* expected : {R"("feature_type":"roads")", R"("name":{"text":"Main")", R"("lanes":{"int32":2})",
+                                 R"("vertices":[[8.5,47.25]])", R"("depth":{"real64":12.5})"})
+        EXPECT_NE(features.find(expected), std::string::npos) << expected << " in " << features;
+
+    // A second writer with the table truncated leaves only its own rows.
+    if (FILE* file = fopen((dir + "/map.txt").c_str(), "w")) {
+        fputs("GEODATABASE_FILE_DEF roads geodb_type geodb_table name char(40) lanes integer "
+              "orx_table_handling TRUNCATE_EXISTING\n",
+              file);
+        fclose(file);
+    }
+    const ProgramRun again = run("--mapping-file " + dir + "/map.txt write GEODATABASE_FILE " + gdb + " -i " + input);
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(run("read GEODATABASE_FILE " + gdb + " -o " + output).status, 0);
+    const std::string after = readFile(output);
+    size_t roads = 0;
+    for (size_t at = after.find("\"roads\""); at != std::string::npos; at = after.find("\"roads\"", at + 1))
+        ++roads;
+    EXPECT_EQ(roads, 1u) << after;
+    std::string remove = "rm -rf " + dir;
+    EXPECT_EQ(system(remove.c_str()), 0);
 }
 
 } // namespace

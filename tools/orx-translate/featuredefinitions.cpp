@@ -106,4 +106,36 @@ bool FeatureDefinitions::definitionFor(const IORXFeature& feature, IORXStringArr
     return true;
 }
 
+bool FeatureDefinitions::definitionFromSchema(const IORXFeature& schema, IORXStringArray& line)
+{
+    const char* typeName = schema.getFeatureType();
+    const std::string type = typeName ? typeName : "";
+    if (type.empty() || !defined_.insert(type).second)
+        return false;
+    line.clear();
+    line.append((keyword_ + "_DEF").c_str());
+    line.append(type.c_str());
+    orxhost::HostStringArray names;
+    schema.getAttributeNames(names);
+    bool typed = false;
+    for (uint32_t i = 0; i < names.count(); ++i) {
+        const std::string name = names.getElementText(i);
+        orxhost::HostString value;
+        if (!schema.getAttribute(name.c_str(), value))
+            continue;
+        // The schema lists the type's kinds as orx_geometry{}; the first one
+        // is the kind the definition asks for.
+        if (name.rfind("orx_geometry{", 0) == 0) {
+            if (typed)
+                continue;
+            typed = true;
+            line.append("geodb_type");
+        } else {
+            line.append(name.c_str());
+        }
+        line.append(std::string(value.data(), value.length()).c_str());
+    }
+    return true;
+}
+
 }  // namespace orxtranslate

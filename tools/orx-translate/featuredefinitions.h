@@ -21,6 +21,10 @@ public:
     // True, with the definition line in `line`, the first time a feature of
     // a type without a definition comes by.
     bool definitionFor(const IORXFeature& feature, IORXStringArray& line);
+    // True, with the definition line in `line`, for a schema feature of a
+    // type without a definition: its attributes are the type's settings and
+    // attribute types, as the source declares them.
+    bool definitionFromSchema(const IORXFeature& schema, IORXStringArray& line);
 
 private:
     std::string keyword_;

@@ -318,6 +318,33 @@ int Translation::write(std::istream& features)
     return status;
 }
 
+int Translation::defineFromSchema(IORXWriter& writer, FeatureDefinitions& definitions)
+{
+    // A reader of its own: reading the schema moves through the datasets
+    // that the feature reading goes through afterwards.
+    IORXReader* reader = createReader(options_.source);
+    if (!reader)
+        return 1;
+    ScratchStringArray parameters(*session_);
+    int status = reader->open(options_.source.dataset.c_str(), *parameters) != 0 ? 1 : 0;
+    for (uint32_t end = 0; status == 0;) {
+        ScratchFeature schema(*session_);
+        if (reader->readSchema(*schema, end) != 0)
+            status = 1;
+        else if (end)
+            break;
+        orxhost::HostStringArray line;
+        if (status == 0 && definitions.definitionFromSchema(*schema, line))
+            writer.addDefinitionLine(line);
+    }
+    if (status == 0)
+        reader->close();
+    else
+        reader->abort();
+    plugin_->entry().destroyReader(reader);
+    return status;
+}
+
 int Translation::copy()
 {
     IORXReader* reader = createReader(options_.source);
@@ -337,6 +364,8 @@ int Translation::copy()
         if (writer->open(options_.target.dataset.c_str()) != 0)
             return fail("could not open " + options_.target.dataset + " for writing");
         FeatureDefinitions definitions(*mapping_, keywordFor(options_.target));
+        if (defineFromSchema(*writer, definitions) != 0)
+            return fail("could not read the schema of " + options_.source.dataset);
         Progress progress(messages_, "features copied");
         int copied = readEach(*reader, *feature, progress, [&] {
             if (writeDefined(*writer, definitions, *feature) != 0)

@@ -23,6 +23,7 @@ class IORXFeature;
 
 namespace orxtranslate {
 
+class FeatureDefinitions;
 class Progress;
 
 class Translation {
@@ -42,6 +43,9 @@ private:
     int guarded(const std::string& doing, const std::function<int()>& step);
     int write(std::istream& features);
     int copy();
+    // Gives the writer a definition line from each schema feature of the
+    // source; 0, or 1 when the schema could not be read.
+    int defineFromSchema(IORXWriter& writer, FeatureDefinitions& definitions);
     // Reads the source's features one by one into `feature`, handing each to
     // `use` (0 to go on): 0 at the end, otherwise the failing status.
     int readEach(IORXReader& reader, IORXFeature& feature, Progress& progress, const std::function<int()>& use);
