@@ -103,7 +103,7 @@ uint32_t GeodbUpdateCursor::writeFeature(IORXFeature& feature)
         return 1;
     if (skipped || fastDeletes(feature))
         return 0;
-    return applyToSelectedRows(operation == kOperationDelete, cursor, feature) ? 1 : 0;
+    return applyToSelectedRows(operation == kOperationDelete, cursor, feature, whereClause_) ? 1 : 0;
 }
 
 uint32_t GeodbUpdateCursor::selectRows(IORXFeature& feature, bool recycling, com::Ptr<ICursor>& cursor,
@@ -251,7 +251,8 @@ uint32_t GeodbUpdateCursor::openUpdateCursor(const wyn::ex::UString& clause, boo
     return 0;
 }
 
-uint32_t GeodbUpdateCursor::applyToSelectedRows(bool remove, com::Ptr<ICursor> cursor, IORXFeature& feature)
+uint32_t GeodbUpdateCursor::applyToSelectedRows(bool remove, com::Ptr<ICursor> cursor, IORXFeature& feature,
+                                                const wyn::ex::UString& clause)
 {
     uint32_t handled = 0;
     for (;;) {
@@ -260,7 +261,7 @@ uint32_t GeodbUpdateCursor::applyToSelectedRows(bool remove, com::Ptr<ICursor> c
         if (hr == S_FALSE || (SUCCEEDED(hr) && !row)) {
             if (!handled)
                 limitedLog(settings_, kNoRowMatched, kORXWarning,
-                           {remove ? "DELETE" : "UPDATE", description_.name.str(), whereClause_.toUtf8()});
+                           {remove ? "DELETE" : "UPDATE", description_.name.str(), clause.toUtf8()});
             return 0;
         }
         if (FAILED(hr))
@@ -308,9 +309,7 @@ uint32_t GeodbUpdateCursor::applyPendingChanges()
         return 1;
     IORXFeature* scratch = session->createFeature();
     logNumberedMessage(log_, kORXInform, kRunningBatchedDeletes, description_.name.str());
-    const wyn::ex::UString batch = pendingDeletes_;
-    whereClause_ = batch;
-    const uint32_t status = applyToSelectedRows(true, cursor, *scratch);
+    const uint32_t status = applyToSelectedRows(true, cursor, *scratch, pendingDeletes_);
     session->destroyFeature(scratch);
     if (status)
         return 1;

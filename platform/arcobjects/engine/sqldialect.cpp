@@ -223,12 +223,94 @@ private:
     std::string out_;
 };
 
+// The terms of the OR chain at the top level of a clause: outside quotes
+// and parentheses.  One term when there is no such OR.
+std::vector<std::string_view> topLevelOrTerms(std::string_view sql)
+{
+    std::vector<std::string_view> terms;
+    size_t start = 0;
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;  // a doubled quote closes and reopens: the same
+            continue;
+        }
+        if (c == '\'' || c == '"')
+            quote = c;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (depth == 0 && (c == 'O' || c == 'o') && i + 1 < sql.size() && (sql[i + 1] == 'R' || sql[i + 1] == 'r') &&
+                 (i == 0 || !isIdentChar(sql[i - 1])) && (i + 2 == sql.size() || !isIdentChar(sql[i + 2]))) {
+            terms.push_back(sql.substr(start, i - start));
+            start = i + 2;
+            ++i;
+        }
+    }
+    terms.push_back(sql.substr(start));
+    return terms;
+}
+
+std::string balancedOr(const std::vector<std::string_view>& terms, size_t first, size_t count)
+{
+    if (count == 1)
+        return "(" + std::string(terms[first]) + ")";
+    const size_t half = count / 2;
+    return "(" + balancedOr(terms, first, half) + " OR " + balancedOr(terms, first + half, count - half) + ")";
+}
+
+// Long OR chains (batches of deletes name thousands of rows) would nest
+// deeper than SQLite parses; the same terms grouped as a balanced tree
+// select the same rows at a depth of their logarithm.
+constexpr size_t kLongOrChain = 64;
+
+// Whether the whole text is one parenthesised expression.
+bool isParenthesised(std::string_view sql)
+{
+    if (sql.size() < 2 || sql.front() != '(' || sql.back() != ')')
+        return false;
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0 && i + 1 < sql.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void balanceOrChain(std::string& sql)
+{
+    std::string_view body(sql);
+    while (isParenthesised(body))
+        body = body.substr(1, body.size() - 2);
+    const std::vector<std::string_view> terms = topLevelOrTerms(body);
+    if (terms.size() < kLongOrChain)
+        return;
+    sql = balancedOr(terms, 0, terms.size());
+}
+
 } // namespace
 
 bool translateWhereClause(std::u16string_view clause, std::string& sql, std::string& error)
 {
     std::string text = utf8(clause);
-    return Translator(text, false).run(sql, error);
+    if (!Translator(text, false).run(sql, error))
+        return false;
+    balanceOrChain(sql);
+    return true;
 }
 
 bool translateStatement(std::u16string_view statement, std::string& sql, std::string& error)
