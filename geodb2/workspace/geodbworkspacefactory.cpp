@@ -598,12 +598,17 @@ std::string GeodbWorkspaceFactory::fixDatasetExtension(uint32_t category, const 
     const char* expected = category == kWorkspacePersonal ? "mdb"
                            : category == kWorkspaceMobile ? "geodatabase"
                                                           : "gdb";
-    const std::string extension = fileExtension(datasetName);
+    // A name ending in a separator names that folder, not a geodatabase
+    // without a name inside it.
+    std::string name = datasetName;
+    while (name.size() > 1 && (name.back() == '/' || name.back() == '\\') && name[name.size() - 2] != ':')
+        name.pop_back();
+    const std::string extension = fileExtension(name);
     if (lowerAscii(extension) == expected)
-        return datasetName;
+        return name;
     // The extension is the text after the last '.' of the last component,
     // so it is the tail of the name; the dot before it stays.
-    std::string fixed = datasetName.substr(0, datasetName.size() - extension.size());
+    std::string fixed = name.substr(0, name.size() - extension.size());
     if (fixed.empty() || fixed.back() != '.')
         fixed += '.';
     fixed += expected;

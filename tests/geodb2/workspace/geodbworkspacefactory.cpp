@@ -45,6 +45,11 @@ TEST(WorkspaceFactoryNames, WriterDatasetNamesGetTheExtensionOfTheirKind)
         {kWorkspaceMobile, "/tmp/out.Geodatabase", "/tmp/out.Geodatabase"},
         {kWorkspacePersonal, "C:\\data\\out", "C:\\data\\out.mdb"},
         {kWorkspaceEnterprise, "out", "out.gdb"},
+        // A trailing separator names the folder itself.
+        {kWorkspaceFile, "/tmp/out.gdb/", "/tmp/out.gdb"},
+        {kWorkspaceFile, "C:\\data\\out.gdb\\", "C:\\data\\out.gdb"},
+        {kWorkspaceFile, "/tmp/out//", "/tmp/out.gdb"},
+        {kWorkspaceMobile, "/tmp/out.geodatabase/", "/tmp/out.geodatabase"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GeodbWorkspaceFactory::fixDatasetExtension(c.category, c.name), c.fixed) << c.name;
