@@ -4,6 +4,7 @@
 #include "geometry/geodbcompoundgeometry.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbpathgeometry.h"
+#include "geometry/geodbmultipatchgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 
 #include "core/geodbfeaturepredicates.h"
@@ -140,7 +141,7 @@ uint32_t GeodbSpatialFeature::determineGeometryType()
     geometryType_ = static_cast<int32_t>(type);
     uint32_t status = 0;
     if (geometryType_ == esriGeometryMultiPatch)
-        status = createCurveGeometryReader(shape);
+        status = createMultipatchReader(shape);
     else if (isMultiPart(shape))
         status = createCurveGeometryReader(shape);
     else
@@ -166,12 +167,18 @@ uint32_t GeodbSpatialFeature::createGeometryReader(com::Ptr<IGeometry> shape)
 
 uint32_t GeodbSpatialFeature::createCurveGeometryReader(com::Ptr<IGeometry> shape)
 {
-    // Multipatches are read part by part (faces, fans and strips) until the
-    // multipatch converter with its materials and textures takes them over.
     auto compound = std::make_unique<GeodbCompoundGeometry>(log_, readerSettings_->splitAtArcs, 0, readerSettings_);
     GeodbCompoundGeometry& reader = *compound;
     converter_ = std::move(compound);
     return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
+}
+
+uint32_t GeodbSpatialFeature::createMultipatchReader(com::Ptr<IGeometry> shape)
+{
+    auto multipatch = std::make_unique<GeodbMultipatchGeometry>(log_, readerSettings_);
+    GeodbMultipatchGeometry& reader = *multipatch;
+    converter_ = std::move(multipatch);
+    return reader.setSourceGeometry(shape);
 }
 
 uint32_t GeodbSpatialFeature::readAttributes(IORXFeature& feature)

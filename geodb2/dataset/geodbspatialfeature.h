@@ -36,6 +36,7 @@ public:
     [[nodiscard]] virtual uint32_t determineGeometryType();
     [[nodiscard]] virtual uint32_t createGeometryReader(com::Ptr<IGeometry> shape);
     [[nodiscard]] virtual uint32_t createCurveGeometryReader(com::Ptr<IGeometry> shape);
+    [[nodiscard]] uint32_t createMultipatchReader(com::Ptr<IGeometry> shape);
     [[nodiscard]] virtual uint32_t readAttributes(IORXFeature& feature);
     [[nodiscard]] virtual uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs);
     [[nodiscard]] virtual uint32_t readGeometryIntoFeature(IORXFeature& feature);

@@ -37,6 +37,8 @@ std::map<uint32_t, std::string>& catalogue()
         {402106, "Pixel type of interpretation %0 refused for plane %1 of raster dataset `%2' (HRESULT %3): %4"},
         {402108, "Nodata value of a band of interpretation %0 cannot be written as a mask; the band is written without one"},
         {402109, "Raster dataset `%0' has no storage definition"},
+        {402119, "Multipatch patch %1 has a negative texture vertex count (%0); its texture coordinates are ignored"},
+        {402120, "Multipatch patch %2 has %0 texture vertices for %1 vertices; its texture coordinates are ignored"},
         {402131, "Raster dataset `%0': its origin was refused (HRESULT %1): %2"},
         {402132, "A new colour map cannot be loaded from a file"},
         {402133, "The raster's palette does not match the colour map of the raster dataset"},

@@ -186,8 +186,11 @@ TEST_F(ShapeKinds, EveryShapeKindReadsIntoHostGeometry)
          {esriGeometryMultiPatch, true},
          partsOf(CLSID_MultiPatch, {fan, strip}, true),
          15,
-         R"({"geodb_type":"geodb_multipatch","parts":[{"appearance":[0,0],"type":"triangle_fan","vertices":[[0.0,0.0,1.0],)"
-         R"([1.0,0.0,1.0],[1.0,1.0,2.0],[0.0,1.0,2.0]]},{"appearance":[0,0],"reversed":false,"type":"triangle_strip",)"
+         R"({"geodb_type":"geodb_multipatch","parts":[{"appearance":[0,0],"type":"triangle_fan","vertex_values":[)"
+         R"({"name":"orx_vertex_normal_x","values":[0.0,0.0,0.0,0.0]},{"name":"orx_vertex_normal_y","values":[-0.7071067811865475,-0.7071067811865475,-0.7071067811865475,-0.7071067811865475]},{"name":"orx_vertex_normal_z","values":[0.7071067811865475,0.7071067811865475,0.7071067811865475,0.7071067811865475]}],)"
+         R"("vertices":[[0.0,0.0,1.0],[1.0,0.0,1.0],[1.0,1.0,2.0],[0.0,1.0,2.0]]},{"appearance":[0,0],"reversed":false,)"
+         R"("type":"triangle_strip","vertex_values":[)"
+         R"({"name":"orx_vertex_normal_x","values":[0.9486832980505138,0.9486832980505138,0.9486832980505138,0.9486832980505138]},{"name":"orx_vertex_normal_y","values":[0.0,0.0,0.0,0.0]},{"name":"orx_vertex_normal_z","values":[-0.31622776601683794,-0.31622776601683794,-0.31622776601683794,-0.31622776601683794]}],)"
          R"("vertices":[[5.0,0.0,0.0],[5.0,1.0,0.0],[6.0,0.0,3.0],[6.0,1.0,3.0]]}],"type":"multisurface"})"},
     };
     int index = 0;
