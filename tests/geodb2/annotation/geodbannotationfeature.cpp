@@ -234,3 +234,57 @@ TEST_F(ClassicReading, SchemaAndUnusableRows)
 }
 
 }  // namespace
+
+namespace {
+
+// Failures of the engine's objects while reading: each is logged with its
+// own message, and the text box never fails the read.
+TEST_F(ClassicReading, FailuresWhileReading)
+{
+    com::Ptr<IFeatureClass> annotation = makeAnnotationClass(workspace, u"Labels", 1000.0, 9, "[]");
+    com::Ptr<ITextSymbol> symbol = textSymbol(10.0, false, 0, 3);
+    com::Ptr<IFormattedTextSymbol>(symbol)->put_Background(
+        com::Ptr<ITextBackground>(create<ILineCallout>(CLSID_LineCallout)));
+    storeText(annotation, u"Main", symbol, point(1.0, 2.0), 0);
+    const struct {
+        const char* fault;
+        uint32_t number;
+        int32_t severity;
+        const char* text;
+        size_t features;
+    } cases[] = {
+        {"IFormattedTextSymbol::get_Background", kCalloutBackgroundUnread, kORXError, nullptr, 0},
+        {"ISymbol::QueryBoundary", kTextBoxNotMeasured, kORXWarning,
+         "Cannot retrieve symbol boundary from ArcObjects", 1},
+        {"IDisplay::get_DisplayTransformation", kTextBoxNotMeasured, kORXWarning,
+         "Cannot access the Annotation Feature Class display tranformation", 1},
+        {"IClass::get_Extension", kNoAnnotationClassExtension, kORXError, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        log.clear();
+        com::faults().arm(c.fault, E_FAIL, u"refused", com::kAlways);
+        auto features = read(annotation, "Labels");
+        com::faults().disarm(c.fault);
+        EXPECT_EQ(features.size(), c.features);
+        if (c.text)
+            EXPECT_TRUE(orxhost::test::logged(log, c.number, c.severity, {c.text}));
+        else
+            EXPECT_TRUE(orxhost::test::loggedNumber(log, c.number, c.severity));
+    }
+
+    // A symbol without a font reads with the defaults and a warning.
+    com::Ptr<ITextSymbol> fontless = textSymbol(10.0, false, 0, 3);
+    fontless->put_Font(nullptr);
+    com::Ptr<IFeatureClass> other = makeAnnotationClass(workspace, u"Fontless", 1000.0, 9, "[]");
+    storeText(other, u"Bare", fontless, point(1.0, 2.0), 0);
+    log.clear();
+    auto features = read(other, "Fontless");
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, kTextSymbolWithoutFont, kORXWarning));
+    EXPECT_EQ(attribute(*features[0], "geodb_font_name"), "Arial");
+    EXPECT_EQ(real(*features[0], "geodb_font_size"), 10.0);
+    EXPECT_EQ(attribute(*features[0], "geodb_font_weight"), "400");
+}
+
+}  // namespace
