@@ -4,6 +4,9 @@
 #include "arcobjects/engine/geometry/geosbridge.h"
 #include "arcobjects/engine/geometry/shapecodec.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace aoengine {
@@ -54,6 +57,34 @@ char evaluate(const GeosGeometry& a, const GeosGeometry& b, int relation, const 
     }
 }
 
+// Coordinates this large make widths and areas overflow inside GEOS; a
+// common power-of-two scale brings both shapes into range without changing
+// how they relate (halving a double is exact).
+constexpr double kLargestRelatedCoordinate = std::numeric_limits<double>::max() / 8;
+
+bool hasHugeCoordinates(const Box& box)
+{
+    return std::max({std::fabs(box.xmin), std::fabs(box.xmax), std::fabs(box.ymin), std::fabs(box.ymax)}) >
+           kLargestRelatedCoordinate;
+}
+
+void scaleXY(Shape& shape, double factor)
+{
+    auto scale = [factor](double& value) { value *= factor; };
+    for (double* value : {&shape.box.xmin, &shape.box.ymin, &shape.box.xmax, &shape.box.ymax})
+        scale(*value);
+    for (Part& part : shape.parts) {
+        for (Vertex& v : part.vertices) {
+            scale(v.x);
+            scale(v.y);
+        }
+        for (Curve& c : part.curves)
+            for (double* value : {&c.cx, &c.cy, &c.semiMajor, &c.interiorX, &c.interiorY, &c.c1x, &c.c1y, &c.c2x,
+                                  &c.c2y})
+                scale(*value);
+    }
+}
+
 GeosGeometry repaired(const GeosGeometry& g)
 {
     return GeosGeometry(GEOSMakeValid_r(geosContext(), g.get()));
@@ -74,6 +105,12 @@ HRESULT relateShapeValues(const Shape& a, const Shape& b, int relation, std::u16
     if (relation == kEnvelopeIntersects || relation == kIndexIntersects) {
         result = boxesMeet(shapeBox(a), shapeBox(b));
         return S_OK;
+    }
+    if (a.patches.empty() && b.patches.empty() && (hasHugeCoordinates(shapeBox(a)) || hasHugeCoordinates(shapeBox(b)))) {
+        Shape smallA = a, smallB = b;
+        scaleXY(smallA, 0.125);
+        scaleXY(smallB, 0.125);
+        return relateShapeValues(smallA, smallB, relation, description, result);
     }
     const double deviation = deviationFor(a, b);
     GeosGeometry ga = toGeos(a, deviation);

@@ -81,6 +81,15 @@ int countRows(IWorkspace* workspace, const std::u16string& name, HRESULT* result
     return static_cast<int>(searchOids(table, nullptr, result).size());
 }
 
+// Opens the geodatabase and its table of notes.
+com::Ptr<ITable> notesTable(const std::string& gdb, com::Ptr<IWorkspace>& workspace)
+{
+    com::Ptr<ITable> table;
+    if (openWorkspace(gdb, workspace) == S_OK)
+        com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Notes").get(), &table);
+    return table;
+}
+
 // Runs as an ordinary user where the tests run as root, so that file
 // permissions hold.
 class OtherUser {
@@ -171,9 +180,8 @@ TEST(DamagedStores, AFailingRowFetchEndsTheCursor)
         out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
     }
     com::Ptr<IWorkspace> workspace;
-    ASSERT_EQ(openWorkspace(gdb, workspace), S_OK) << narrow(errorText());
-    com::Ptr<ITable> table;
-    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Notes").get(), &table), S_OK);
+    com::Ptr<ITable> table = notesTable(gdb, workspace);
+    ASSERT_NE(table, nullptr) << narrow(errorText());
     com::Ptr<ICursor> cursor;
     ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
     int rows = 0, failures = 0;
@@ -226,9 +234,8 @@ TEST(DamagedStores, DoubleQuotedNamesAreNeverTexts)
     TempDir dir;
     std::string gdb = filledGeodatabase(dir);
     com::Ptr<IWorkspace> workspace;
-    ASSERT_EQ(openWorkspace(gdb, workspace), S_OK);
-    com::Ptr<ITable> table;
-    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Notes").get(), &table), S_OK);
+    com::Ptr<ITable> table = notesTable(gdb, workspace);
+    ASSERT_NE(table, nullptr);
     HRESULT hr = S_OK;
     EXPECT_TRUE(searchOids(table, whereFilter(u"\"NoSuchField\" = 'NoSuchField'"), &hr).empty());
     EXPECT_TRUE(FAILED(hr));
@@ -240,9 +247,8 @@ TEST(DamagedStores, AStatementThatRunsTooLongIsStopped)
     TempDir dir;
     std::string gdb = filledGeodatabase(dir);
     com::Ptr<IWorkspace> workspace;
-    ASSERT_EQ(openWorkspace(gdb, workspace), S_OK);
-    com::Ptr<ITable> table;
-    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Notes").get(), &table), S_OK);
+    com::Ptr<ITable> table = notesTable(gdb, workspace);
+    ASSERT_NE(table, nullptr);
     aoengine::Store::setStepTimeLimit(std::chrono::milliseconds(200));
     HRESULT hr = S_OK;
     searchOids(table,

@@ -323,3 +323,19 @@ TEST(Spatial, SpatialReferencesAreKeptWithTheirPrecisionBetweenProcesses)
 }
 
 } // namespace
+
+TEST(Spatial, AHugeButFiniteEnvelopeSelectsWhatItCovers)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "huge.gdb");
+    com::Ptr<IFeatureClass> points = pointClass(workspace, u"Spots", 5.0);
+    insertPoints(points, {{0, 0}, {1e6, -1e6}, {-3e12, 4e12}});
+    for (double extent : {1e15, 1e100, 1e300, 1.7e308}) {
+        for (esriSpatialRelEnum relation : {esriSpatialRelEnvelopeIntersects, esriSpatialRelIntersects,
+                                            esriSpatialRelContains}) {
+            com::Ptr<IEnvelope> box = envelope(-extent, -extent, extent, extent);
+            EXPECT_EQ(found(points, spatialFilter(box, relation)), (std::vector<LONG>{1, 2, 3}))
+                << extent << " relation " << relation;
+        }
+    }
+}
