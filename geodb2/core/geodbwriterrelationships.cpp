@@ -11,6 +11,7 @@
 #include "workspace/geodbworkspace.h"
 
 #include "dataset/igeodbcontext.h"
+#include "dataset/geodbwritingcursor.h"
 #include "dataset/igeodbdataset.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
@@ -46,8 +47,11 @@ uint32_t GeodbWriter::mapOIDSForRelationships(IORXFeature& feature)
         return 1;
     if (skip)
         return 0;
-    const char* type = feature.getFeatureType();
-    const std::string table = type ? type : "";
+    auto* writing = dynamic_cast<GeodbWritingCursor*>(currentCursor_);
+    if (!writing)
+        return logNumberedMessage(writerLog(), kORXError, kNotAWritingCursor, "GeodbWriter::mapOIDSForRelationships");
+    // Relationship classes name their ends by the tables' browse names.
+    const std::string table = writing->tableBrowseName();
     int64_t sourceId = 0, storedId = 0;
     // A feature without either ID has nothing to map.
     if (!feature.getAttributeInt64("geodb_stored_oid", storedId) ||

@@ -186,4 +186,90 @@ TEST_F(WriterTest, TheSpatialDomainOfSortedFeaturesIsComputedFromTheirExtent)
         << orxhost::test::describe(log);
 }
 
+// The features dumped to the log at a severity.
+std::size_t dumps(const HostLogFile& log, int32_t severity)
+{
+    std::size_t count = 0;
+    for (const orxhost::LogRecord& r : log.records())
+        count += r.kind == orxhost::LogRecord::kFeature && r.severity == severity ? 1 : 0;
+    return count;
+}
+
+TEST_F(WriterTest, FailedFeaturesFailTheWriteOrAreCountedOrRecorded)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<uint32_t> statuses;  // of the writes: a good one, then bad ones
+        std::size_t errorDumps, warningDumps;
+        bool summary, recorded;
+    } cases[] = {
+        {{}, {0, 1}, 1, 0, false, false},
+        {{"_IGNORE_FAILED_FEATURE_ENTRY yes", "_MAX_NUMBER_FAILED_FEATURES 2"},
+         {0, 0, 0, 1},
+         1,
+         1,
+         true,
+         false},
+        {{"_IGNORE_FAILED_FEATURE_ENTRY yes", "_DUMP_FAILED_FEATURES yes",
+          "_FFS_DUMP_FILE " + dir.file("bad.ffs")},
+         {0, 0, 0, 0},
+         0,
+         0,
+         false,
+         true},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(run);
+        mapping = orxhost::HostMappingFile(&log);
+        std::vector<std::string> lines = c.lines;
+        lines.push_back("_DEF roads geodb_type geodb_table lanes integer");
+        directives(lines);
+        log.clear();
+        const std::string target = dir.file("f" + std::to_string(run++) + ".gdb");
+        GeodbWriter& writer = create();
+        ASSERT_EQ(writer.open(target.c_str()), 0u) << orxhost::test::describe(log);
+        for (std::size_t i = 0; i < c.statuses.size(); ++i) {
+            orxhost::HostFeature feature;
+            feature.setFeatureType("roads");
+            if (i == 0)
+                feature.setAttributeInt("lanes", 2);
+            else
+                feature.setAttribute("lanes", "many");
+            EXPECT_EQ(writer.write(feature), c.statuses[i]) << i << orxhost::test::describe(log);
+        }
+        EXPECT_EQ(writer.close(), 0u) << orxhost::test::describe(log);
+        EXPECT_EQ(dumps(log, kORXError), c.errorDumps);
+        EXPECT_EQ(dumps(log, kORXWarning), c.warningDumps);
+        EXPECT_EQ(log.count(kRejectedFeatureCount) > 0, c.summary);
+        if (c.summary) {
+            EXPECT_TRUE(logged(log, kRejectedFeatureCount, kORXWarning, {"roads", "2"}));
+            EXPECT_TRUE(loggedNumber(log, kTooManyFailedFeatures, kORXError));
+        }
+        EXPECT_EQ(std::filesystem::exists(dir.file("bad.ffs")), c.recorded);
+    }
+}
+
+TEST_F(WriterTest, RowsWithRelationshipsMapTheirSourceIdsToTheStoredOnes)
+{
+    directives({"_DEF roads geodb_type geodb_table lanes integer"});
+    GeodbWriter& writer = create();
+    ASSERT_EQ(writer.open(gdb.c_str()), 0u) << orxhost::test::describe(log);
+    for (int64_t source : {int64_t(7), int64_t(5000000000), int64_t(7)}) {
+        orxhost::HostFeature feature;
+        feature.setFeatureType("roads");
+        feature.setAttributeInt("lanes", 1);
+        feature.setAttribute("geodb_feature_has_relationships", "yes");
+        feature.setAttributeInt64("geodb_oid", source);
+        ASSERT_EQ(writer.write(feature), 0u) << orxhost::test::describe(log);
+    }
+    const GeodbWriter::OidMap* map = writer.oidMapOf("roads");
+    ASSERT_NE(map, nullptr);
+    // 64-bit source IDs are kept whole; the later row of one ID wins.
+    ASSERT_NE(map->lookup(5000000000), nullptr);
+    EXPECT_EQ(*map->lookup(5000000000), 2);
+    EXPECT_EQ(*map->lookup(7), 3);
+    EXPECT_EQ(writer.close(), 0u);
+}
+
 }  // namespace
