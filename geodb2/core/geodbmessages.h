@@ -37,6 +37,7 @@ inline constexpr uint32_t kFanCoordinateNotSet = 402062;
 inline constexpr uint32_t kStripCoordinateNotSet = 402063;
 inline constexpr uint32_t kNotAFanGeometry = 402064;
 inline constexpr uint32_t kNotAStripGeometry = 402065;
+inline constexpr uint32_t kMultipatchNotWritten = 402066;
 inline constexpr uint32_t kNetworkNotSimplified = 402067;
 inline constexpr uint32_t kValidatingFeatures = 402071;
 inline constexpr uint32_t kSimplifyingNetworkFeatures = 402072;

@@ -62,6 +62,7 @@ public:
     const com::Ptr<IGeometry>& shape() const { return shape_; }
 
 private:
+    class GeodbMultiPatchWriterVisitor;
     // Reading.
     uint32_t readMultipoint(IORXGeometry*& geometry);
     uint32_t readPolyline(IORXGeometry*& geometry, GeodbNameValueList& pairs);
@@ -100,6 +101,8 @@ private:
     uint32_t addWithConverter(GeodbAtomicGeometry& converter, IORXGeometry& part, const std::string& name);
     void finishShape();
     uint32_t simplifyShape();
+    uint32_t buildMultipatch(IORXGeometry& geometry, const std::string& name);
+    std::string formatWord() const;
     uint32_t storeShape(const std::string& name);
 
     IORXLogFile* log_;

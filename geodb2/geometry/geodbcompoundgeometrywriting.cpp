@@ -5,6 +5,7 @@
 
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
+#include "geometry/geodbtrianglegeometry.h"
 #include "geometry/orxendpointvisitor.h"
 
 #include "dataset/tabledescription.h"
@@ -16,11 +17,13 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
+#include "core/writersettings.h"
 
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrycollections.h"
 #include "arcobjects/geometryenums.h"
 #include "arcobjects/geometryfactory.h"
+#include "arcobjects/geometrymultipatch.h"
 #include "arcobjects/geometrytopology.h"
 #include "arcobjects/row.h"
 #include "arcobjects/spatialreference.h"
@@ -59,6 +62,156 @@ const CLSID* shapeClass(int32_t kind)
 }
 
 }  // namespace
+
+// Surfaces into the parts of a multipatch: faces become rings typed by
+// their place in the face, triangle fans and strips parts of their own.
+class GeodbCompoundGeometry::GeodbMultiPatchWriterVisitor final : public IORXGeometryVisitorConst {
+public:
+    GeodbMultiPatchWriterVisitor(com::Ptr<IGeometry> shape, ORXGeometryTools& tools, std::string name,
+                                 IORXLogFile* log, const TableDescription* description, uint32_t simplify)
+        : shape_(shape), tools_(tools), name_(std::move(name)), log_(log), description_(description),
+          simplify_(simplify)
+    {
+    }
+
+    int getVersion() const override { return kORXGeometryVisitorVersion; }
+    int visitAggregate(const IORXAggregate& g) override
+    {
+        for (unsigned i = 0; i < g.partCount(); ++i)
+            if (const IORXGeometry* part = g.getPart(i); !part || part->acceptGeometryVisitorConst(*this))
+                return 1;
+        return 0;
+    }
+    int visitMultiSurface(const IORXMultiSurface& g) override
+    {
+        for (unsigned i = 0; i < g.partCount(); ++i)
+            if (const IORXGeometry* part = g.getPart(i); !part || part->acceptGeometryVisitorConst(*this))
+                return 1;
+        return 0;
+    }
+    int visitTriangleStrip(const IORXTriangleStrip& g) override
+    {
+        GeodbTriangleStripGeometry strip(log_, description_);
+        return addTriangles(strip, g);
+    }
+    int visitTriangleFan(const IORXTriangleFan& g) override
+    {
+        GeodbTriangleFanGeometry fan(log_, description_);
+        return addTriangles(fan, g);
+    }
+    int visitFace(const IORXFace& g) override
+    {
+        const IORXArea* area = g.getArea();
+        if (!area)
+            return 0;
+        if (const auto* donut = static_cast<const IORXDonut*>(area->castTo(kORXDonut))) {
+            if (writeRing(donut->getOuterBoundary(), esriMultiPatchFirstRing))
+                return 1;
+            for (unsigned i = 0; i < donut->numInnerBoundaries(); ++i)
+                if (writeRing(donut->getInnerBoundary(i), esriMultiPatchRing))
+                    return 1;
+            return 0;
+        }
+        if (const auto* simple = static_cast<const IORXSimpleArea*>(area->castTo(kORXSimpleArea)))
+            return writeRing(simple, esriMultiPatchOuterRing);
+        return 0;
+    }
+    // Kinds a multipatch cannot hold, or whose solid and mesh forms are
+    // written by the multipatch converter.
+    int visitPoint(const IORXPoint&) override { return 1; }
+    int visitMultiPoint(const IORXMultiPoint&) override { return 1; }
+    int visitArc(const IORXArc&) override { return 1; }
+    int visitLine(const IORXLine&) override { return 1; }
+    int visitPath(const IORXPath&) override { return 1; }
+    int visitMultiCurve(const IORXMultiCurve&) override { return 1; }
+    int visitMultiArea(const IORXMultiArea&) override { return 1; }
+    int visitPolygon(const IORXPolygon&) override { return 1; }
+    int visitDonut(const IORXDonut&) override { return 1; }
+    int visitText(const IORXText&) override { return 1; }
+    int visitGeometryKindC(const IORXGeometryKindC&) override { return 1; }
+    int visitEllipse(const IORXEllipse&) override { return 1; }
+    int visitGeometryKindD(const IORXGeometryKindD&) override { return 1; }
+    int visitRaster(const IORXRaster&) override { return 1; }
+    int visitSolidKindA(const IORXSolidKindA&) override { return 1; }
+    int visitSolidKindB(const IORXSolidKindB&) override { return 1; }
+    int visitBoundarySolid(const IORXBoundarySolid&) override { return 1; }
+    int visitCompositeSurface(const IORXCompositeSurface&) override { return 1; }
+    int visitSurfaceKindA(const IORXSurfaceKindA&) override { return 1; }
+    int visitMultiSolid(const IORXMultiSolid&) override { return 1; }
+    int visitCompositeSolid(const IORXCompositeSolid&) override { return 1; }
+    int visit3DKindA(const IORX3DKindA&) override { return 1; }
+    int visitMesh(const IORXMesh&) override { return 1; }
+    int visitGeometryKindE(const IORXGeometryKindE&) override { return 1; }
+    int visitGeometryKindF(const IORXGeometryKindF&) override { return 1; }
+    int visitCurveKindA(const IORXCurveKindA&) override { return 1; }
+    int visitCurveKindB(const IORXCurveKindB&) override { return 1; }
+    int visitGeometryKindA(const IORXGeometryKindA&) override { return 1; }
+    int visit3DKindB(const IORX3DKindB&) override { return 1; }
+
+private:
+    int addTriangles(GeodbAtomicGeometry& converter, const IORXGeometry& g)
+    {
+        (void)converter.setTargetCollection(com::Ptr<IGeometryCollection>(shape_), esriGeometryMultiPatch);
+        if (converter.addPartFromGeometry(const_cast<IORXGeometry&>(g), name_))
+            return 1;
+        ++ringCounter_;
+        return 0;
+    }
+
+    int writeRing(const IORXSimpleArea* boundary, esriMultiPatchRingType type)
+    {
+        if (!boundary)
+            return 0;
+        IORXSimpleArea* area = tools_.makeSimpleArea(*boundary);
+        if (!area || !area->getBoundary()) {
+            tools_.releaseGeometry(area);
+            return 1;
+        }
+        area->orientRings(kORXOuterClockwise);
+        GeodbPathGeometry ring(log_, description_, simplify_, 0);
+        (void)ring.setTargetCollection(com::Ptr<IGeometryCollection>(shape_), esriGeometryPolygon);
+        const uint32_t status = ring.addPartFromGeometry(*area->getBoundary(), name_);
+        tools_.releaseGeometry(area);
+        if (status)
+            return 1;
+        com::Ptr<IGeometry> added;
+        com::Ptr<IGeometryCollection>(shape_)->get_Geometry(ringCounter_, &added);
+        if (!added || FAILED(com::Ptr<IMultiPatch>(shape_)->PutRingType(com::Ptr<IRing>(added), type)))
+            return 1;
+        ++ringCounter_;
+        return 0;
+    }
+
+    com::Ptr<IGeometry> shape_;
+    LONG ringCounter_ = 0;
+    ORXGeometryTools& tools_;
+    std::string name_;
+    IORXLogFile* log_;
+    const TableDescription* description_;
+    uint32_t simplify_;
+};
+
+std::string GeodbCompoundGeometry::formatWord() const
+{
+    const GeodbFormatType type = writerSettings_ ? writerSettings_->formatType : kFormatNone;
+    if (type == kFormatKnowledgeGraph)
+        return "Esri Knowledge";
+    if (type == kFormatMobileGeodatabase)
+        return "Esri Mobile Geodatabase";
+    return "Esri Geodatabase";
+}
+
+uint32_t GeodbCompoundGeometry::buildMultipatch(IORXGeometry& geometry, const std::string& name)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools || !com::Ptr<IMultiPatch>(shape_))
+        return 1;
+    GeodbMultiPatchWriterVisitor visitor(shape_, *tools, name, log_, description_, simplify_);
+    if (geometry.acceptGeometryVisitorConst(visitor))
+        return logNumberedMessage(log_, kORXError, kMultipatchNotWritten, formatWord(), name);
+    finishShape();
+    return 0;
+}
 
 uint32_t GeodbCompoundGeometry::setTargetFeatureBuffer(com::Ptr<IFeatureBuffer> buffer, int32_t geometryType)
 {
@@ -291,10 +444,8 @@ uint32_t GeodbCompoundGeometry::buildFromGeometry(IORXGeometry& geometry, const 
         if (auto* area = static_cast<IORXArea*>(geometry.castTo(kORXArea)))
             area->orientRings(kORXOuterClockwise);
     }
-    if (geometryType_ == esriGeometryMultiPatch) {
-        logNumberedMessage(log_, kORXError, kUnexpectedObject);
-        return 1;
-    }
+    if (geometryType_ == esriGeometryMultiPatch)
+        return buildMultipatch(geometry, name);
     uint32_t status = 0;
     bool aggregate = false;
     for (const int kind : {kORXAggregate, kORXMultiCurve, kORXMultiPoint, kORXMultiArea}) {

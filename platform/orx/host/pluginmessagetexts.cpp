@@ -349,6 +349,7 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402063, "The %0 coordinate of triangle strip point %1 could not be set (HRESULT %2): %3"},
     {402064, "%0: the geometry is not a triangle fan"},
     {402065, "%0: the geometry is not a triangle strip"},
+    {402066, "%0: the multipatch of %1 could not be written"},
 };
 
 } // namespace

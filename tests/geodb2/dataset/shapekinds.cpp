@@ -118,7 +118,12 @@ protected:
 
     static int32_t kindOf(esriGeometryType type)
     {
-        return type == esriGeometryMultipoint ? 2 : type == esriGeometryPolyline ? 3 : 5;
+        switch (type) {
+        case esriGeometryMultipoint: return 2;
+        case esriGeometryPolyline: return 3;
+        case esriGeometryMultiPatch: return 15;
+        default: return 5;
+        }
     }
 
     TempDir dir;
@@ -199,8 +204,7 @@ TEST_F(ShapeKinds, EveryShapeKindReadsIntoHostGeometry)
         const auto features = read(u"Kind" + u16(std::to_string(index++)), c.shape, c.geometry, c.kind);
         ASSERT_EQ(features.size(), 1u);
         EXPECT_EQ(features[0].dump(), c.expected);
-        if (c.kind != 15)
-            EXPECT_EQ(writtenBack(features[0], c.shape, index).dump(), c.expected);
+        EXPECT_EQ(writtenBack(features[0], c.shape, index).dump(), c.expected);
     }
 
     // Read classic, the multipart shape's measures run over both parts and

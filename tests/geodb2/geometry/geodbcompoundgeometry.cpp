@@ -205,12 +205,12 @@ protected:
         return shape;
     }
 
-    com::Ptr<IFeatureBuffer> featureBuffer(esriGeometryType type)
+    com::Ptr<IFeatureBuffer> featureBuffer(esriGeometryType type, bool hasZ = false)
     {
         if (!workspace_)
             workspace_ = makeGeodatabase(dir_.path());
         const std::u16string name = u"Shapes" + u16(std::to_string(++classes_));
-        com::Ptr<IFeatureClass> fc = makeFeatureClass(workspace_, name, {type});
+        com::Ptr<IFeatureClass> fc = makeFeatureClass(workspace_, name, {type, hasZ});
         com::Ptr<IFeatureBuffer> buffer;
         fc->CreateFeatureBuffer(&buffer);
         return buffer;
@@ -290,6 +290,41 @@ TEST_F(CompoundWriting, ChecksTheKindsOfAllParts)
     EXPECT_EQ(partCountOf(shape), 2);
     tools.releaseGeometry(mixed);
     tools.releaseGeometry(curves);
+}
+
+TEST_F(CompoundWriting, FacesBecomeTypedRingsOfAMultipatch)
+{
+    // A face with two holes: a first ring and two following rings.
+    auto ringArea = [&](std::vector<double> x, std::vector<double> y) {
+        std::vector<double> z(x.size(), 1.0);
+        return tools.createAreaFromLine(
+            tools.createLineXYZ(static_cast<unsigned>(x.size()), x.data(), y.data(), z.data()));
+    };
+    IORXDonut* donut = tools.createDonutFromArea(ringArea({0, 0, 10, 10, 0}, {0, 10, 10, 0, 0}));
+    ASSERT_EQ(donut->addInnerBoundary(ringArea({1, 2, 2, 1, 1}, {1, 1, 2, 2, 1})), 0);
+    ASSERT_EQ(donut->addInnerBoundary(ringArea({5, 6, 6, 5, 5}, {5, 5, 6, 6, 5})), 0);
+    IORXFace* face = tools.createFace(donut, 1);
+    ASSERT_NE(face, nullptr);
+    description.hasZ = 1;
+    com::Ptr<IFeatureBuffer> buffer = featureBuffer(esriGeometryMultiPatch, true);
+    GeodbCompoundGeometry writer(&log, &description, 0, nullptr);
+    writer.setTargetFeatureBuffer(buffer, esriGeometryMultiPatch);
+    const uint32_t status = writer.writeGeometryParts(*face, "Shapes");
+    tools.releaseGeometry(face);
+    ASSERT_EQ(status, 0u) << orxhost::test::describe(log);
+    com::Ptr<IGeometry> shape;
+    buffer->get_Shape(&shape);
+    ASSERT_EQ(partCountOf(shape), 3);
+    std::vector<int32_t> types;
+    for (LONG i = 0; i < 3; ++i) {
+        com::Ptr<IGeometry> ring;
+        com::Ptr<IGeometryCollection>(shape)->get_Geometry(i, &ring);
+        VARIANT_BOOL beginning = VARIANT_FALSE;
+        esriMultiPatchRingType type = esriMultiPatchUndefinedRing;
+        com::Ptr<IMultiPatch>(shape)->GetRingType(com::Ptr<IRing>(ring), &beginning, &type);
+        types.push_back(type);
+    }
+    EXPECT_EQ(types, (std::vector<int32_t>{16, 32, 32}));
 }
 
 }  // namespace
