@@ -199,8 +199,9 @@ GeodbFields::GeodbFields(IORXLogFile* log, TableDescription description, GeodbWr
       defaultSubtypeCode_(description.defaultSubtypeCode),
       annotationColumns_(orxHashString, 16, orxEqualString)
 {
+    // The annotation columns are built when a subtype value is missing, the
+    // one case that asks for them: most rows never do.
     featureClass_ = classObject;
-    buildAnnotationColumns();
 }
 
 GeodbFields::~GeodbFields() = default;

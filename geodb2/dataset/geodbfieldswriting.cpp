@@ -312,6 +312,8 @@ uint32_t GeodbFields::fillMissingValue(IORXFeature& feature, const std::string& 
         }
         if (writerSettings_ && writerSettings_->currentFeatureOperation != kOperationInsert)
             return 0;
+        if (annotationColumns_.empty())
+            buildAnnotationColumns();
         if (const std::string* source = annotationColumns_.lookup(name);
             source && feature.attributeExists(source->c_str()))
             return 0;
