@@ -97,7 +97,9 @@ private:
     [[nodiscard]] uint32_t nextDatasetForReading();
     [[nodiscard]] uint32_t openTableCursor(IGeodbTable& table);
     [[nodiscard]] uint32_t subFieldText(IGeodbTable& table, SuperString& subFields);
-    [[nodiscard]] uint32_t readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, uint32_t kind);
+    // What readDatasetSchemas asks each dataset for.
+    enum class SchemaKind : uint8_t { Schema, Metadata, MetadataSchema };
+    [[nodiscard]] uint32_t readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, SchemaKind kind);
     [[nodiscard]] uint32_t readListedName(IORXFeature& feature, uint32_t& endOfData);
     void deleteCurrentCursor();
     void deleteCurrentDataset();

@@ -299,7 +299,8 @@ uint32_t GeodbReader::readSchema(IORXFeature& feature, uint32_t& endOfData)
         }
         return 0;
     }
-    return readDatasetSchemas(feature, endOfData, options_.readMode == kReadMetadata ? 2 : 0) ? 1 : 0;
+    const SchemaKind kind = options_.readMode == kReadMetadata ? SchemaKind::MetadataSchema : SchemaKind::Schema;
+    return readDatasetSchemas(feature, endOfData, kind) ? 1 : 0;
 }
 
 uint32_t GeodbReader::readListedName(IORXFeature& feature, uint32_t& endOfData)
@@ -317,7 +318,7 @@ uint32_t GeodbReader::readListedName(IORXFeature& feature, uint32_t& endOfData)
     return 0;
 }
 
-uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, uint32_t kind)
+uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, SchemaKind kind)
 {
     uint32_t failures = 0;
     for (;;) {
@@ -325,7 +326,7 @@ uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, uint32_t& endOfDa
         if (workspace_->nextReadDataset(currentDataset_)) {
             // Schemas pass over a dataset that cannot be opened; metadata
             // fails on it.
-            if (kind == 1 || ++failures >= kMaxFailedSchemaRequests)
+            if (kind == SchemaKind::Metadata || ++failures >= kMaxFailedSchemaRequests)
                 return 1;
             continue;
         }
@@ -334,9 +335,9 @@ uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, uint32_t& endOfDa
             return 0;
         }
         uint32_t filled = 0;
-        const uint32_t status = kind == 0   ? currentDataset_->getSchema(feature, filled)
-                                : kind == 1 ? currentDataset_->getMetadata(feature, filled)
-                                            : currentDataset_->getMetadataSchema(feature, filled);
+        const uint32_t status = kind == SchemaKind::Schema     ? currentDataset_->getSchema(feature, filled)
+                                : kind == SchemaKind::Metadata ? currentDataset_->getMetadata(feature, filled)
+                                                               : currentDataset_->getMetadataSchema(feature, filled);
         if (status)
             return 1;
         if (filled)

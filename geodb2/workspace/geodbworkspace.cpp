@@ -158,9 +158,9 @@ uint32_t GeodbWorkspace::closeOnce(uint32_t aborted)
 uint32_t GeodbWorkspace::nextReadDataset(IGeodbDataset*& dataset)
 {
     dataset = nullptr;
-    if (metadataState_ == 0)
-        metadataState_ = 1;
-    else if (metadataState_ != 1)
+    if (metadataState_ == MetadataState::NotStarted)
+        metadataState_ = MetadataState::HandingOut;
+    else if (metadataState_ != MetadataState::HandingOut)
         return 0;
     while (readIndex_ < readList_.count()) {
         const ORXObsoleteStringImp name = readList_[readIndex_++];
@@ -171,7 +171,7 @@ uint32_t GeodbWorkspace::nextReadDataset(IGeodbDataset*& dataset)
         if (dataset)
             return 0;
     }
-    metadataState_ = 2;
+    metadataState_ = MetadataState::Done;
     return 0;
 }
 
@@ -210,7 +210,7 @@ uint32_t GeodbWorkspace::beginReading(const IORXStringArray& parameters, GeodbRe
                 return 1;
             if (readWhereClauses())
                 return 1;
-            metadataState_ = 0;
+            metadataState_ = MetadataState::NotStarted;
         }
     }
     if (readsRelationships() && readRelationshipClasses())
@@ -349,7 +349,7 @@ uint32_t GeodbWorkspace::resetReading()
     selectDefinitions_.clear();
     relationshipClassNames_.clear();
     readIndex_ = 0;
-    metadataState_ = 0;
+    metadataState_ = MetadataState::NotStarted;
     versionListRequested_ = 0;
     return 0;
 }

@@ -52,6 +52,9 @@ using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
 // attribute name and its type text.
 using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
 
+// Where nextReadDataset stands in handing out the datasets of readList.
+enum class MetadataState : uint8_t { NotStarted, HandingOut, Done };
+
 class GeodbWorkspace : public GeodbContextWorkspace {
 public:
     GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile, IORXCoordSysManager* coordinateSystemService,
@@ -227,7 +230,7 @@ public:
     const ORXObsoleteStringArrayImp& skippedFeatureTypes() const noexcept { return skippedFeatureTypes_; }
     const ORXTValHashDictionary<std::string, std::string>& whereClauses() const noexcept { return whereClauses_; }
     [[nodiscard]] uint32_t readIndex() const noexcept { return readIndex_; }
-    [[nodiscard]] uint32_t metadataState() const noexcept { return metadataState_; }
+    [[nodiscard]] MetadataState metadataState() const noexcept { return metadataState_; }
     [[nodiscard]] uint32_t versionListRequested() const noexcept { return versionListRequested_; }
     [[nodiscard]] uint32_t isClosed() const noexcept { return closed_; }
     GeodbReaderSettings* readerSettings() const noexcept { return readerSettings_; }
@@ -267,8 +270,7 @@ protected:
     std::unique_ptr<ORXTValHashDictionary<std::string, std::shared_ptr<GeodbAttributeDefinitions>>>
         attributeDefinitions_;
     ORXObsoleteStringArrayImp definedFeatureTypes_;
-    // 0 not started, 1 handing out datasets, 2 done.
-    uint32_t metadataState_ = 0;
+    MetadataState metadataState_ = MetadataState::NotStarted;
     GeodbWriterSettings* writerSettings_ = nullptr;
     GeodbReaderSettings* readerSettings_ = nullptr;
     std::vector<wyn::ex::UString> geodatabaseDomainNames_;

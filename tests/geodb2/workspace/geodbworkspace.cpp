@@ -210,7 +210,7 @@ TEST_F(ReadingWorkspace, NamedFeatureTypesAreReadAsNamed)
     EXPECT_EQ(log.count(kMissingDataset), 1u);
     EXPECT_EQ(workspace->nextReadDataset(dataset), 0u);
     EXPECT_EQ(dataset, nullptr);
-    EXPECT_EQ(workspace->metadataState(), 2u);
+    EXPECT_EQ(workspace->metadataState(), MetadataState::Done);
     EXPECT_FALSE(workspace->nextSchemaDefinition(name));
     EXPECT_EQ(workspace->nextReadDataset(dataset), 0u);
     EXPECT_EQ(dataset, nullptr);
@@ -219,7 +219,7 @@ TEST_F(ReadingWorkspace, NamedFeatureTypesAreReadAsNamed)
     // Reading again starts from the beginning.
     ASSERT_EQ(begin(*workspace), 0u);
     EXPECT_EQ(workspace->readIndex(), 0u);
-    EXPECT_EQ(workspace->metadataState(), 0u);
+    EXPECT_EQ(workspace->metadataState(), MetadataState::NotStarted);
     EXPECT_TRUE(workspace->nextSchemaDefinition(name));
     EXPECT_EQ(name.str(), "P1");
 }
