@@ -161,3 +161,51 @@ TEST(Program, WritesFeaturesThatReadBackTheSame)
 }
 
 } // namespace
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text)
+{
+    if (FILE* file = fopen(path.c_str(), "w")) {
+        fputs(text.c_str(), file);
+        fclose(file);
+    }
+}
+
+TEST(Program, LaterWritersUpdateByKeysAndDeleteByAWhereClause)
+{
+    char folder[] = "/tmp/orxmodes-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder, gdb = dir + "/m.gdb", out = dir + "/out.jsonl";
+    const std::string definition = "GEODATABASE_FILE_DEF roads geodb_type geodb_table name char(40) lanes integer ";
+    writeText(dir + "/first.jsonl",
+              R"({"feature_type": "roads", "attributes": {"name": "Main", "lanes": {"int32": 2}}, "geometry": null})"
+              "\n"
+              R"({"feature_type": "roads", "attributes": {"name": "Side", "lanes": {"int32": 1}}, "geometry": null})"
+              "\n");
+    writeText(dir + "/update.jsonl",
+              R"({"feature_type": "roads", "attributes": {"name": "Main", "lanes": {"int32": 4}}, "geometry": null})"
+              "\n");
+    writeText(dir + "/delete.jsonl", R"({"feature_type": "roads", "attributes": {"name": "Side"}, "geometry": null})"
+                                     "\n");
+    writeText(dir + "/update.txt", definition + "orx_feature_operation Update orx_match_columns name\n");
+    writeText(dir + "/delete.txt", definition +
+                                       "orx_feature_operation Delete orx_selection_method BUILDER "
+                                       "orx_where_builder_clause \"name = '@Value(name)'\"\n");
+    EXPECT_EQ(run("write GEODATABASE_FILE " + gdb + " -i " + dir + "/first.jsonl").status, 0);
+    const ProgramRun updated =
+        run("--mapping-file " + dir + "/update.txt write GEODATABASE_FILE " + gdb + " -i " + dir + "/update.jsonl");
+    EXPECT_EQ(updated.status, 0) << updated.output;
+    const ProgramRun deleted =
+        run("--mapping-file " + dir + "/delete.txt write GEODATABASE_FILE " + gdb + " -i " + dir + "/delete.jsonl");
+    EXPECT_EQ(deleted.status, 0) << deleted.output;
+    EXPECT_EQ(run("read GEODATABASE_FILE " + gdb + " -o " + out).status, 0);
+    const std::string features = readFile(out);
+    EXPECT_NE(features.find(R"("lanes":{"int32":4})"), std::string::npos) << features;
+    EXPECT_EQ(features.find("Side"), std::string::npos) << features;
+    EXPECT_EQ(features.find(R"("lanes":{"int32":2})"), std::string::npos) << features;
+    std::string remove = "rm -rf " + dir;
+    EXPECT_EQ(system(remove.c_str()), 0);
+}
+
+} // namespace
