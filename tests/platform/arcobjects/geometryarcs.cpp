@@ -404,3 +404,17 @@ TEST(Line, AngleAndPointsAlong)
 }
 
 } // namespace
+
+TEST(CircularArc, AnArcOfManyTurnsKeepsTheSimplicityCheckBounded)
+{
+    for (double central : {65536.0, -1e9, 1e300}) {
+        com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+        ASSERT_EQ(arc->PutCoordsByAngle(point(0, 0), 0.0, central, 1.0), S_OK);
+        com::Ptr<ISegmentCollection> line = create<ISegmentCollection>(CLSID_Polyline);
+        VARIANT none = missing();
+        ASSERT_EQ(line->AddSegment(com::Ptr<ISegment>(arc), &none, &none), S_OK);
+        VARIANT_BOOL simple = VARIANT_FALSE;
+        EXPECT_EQ(com::Ptr<ITopologicalOperator>(line)->get_IsSimple(&simple), S_OK) << central;
+        EXPECT_EQ(com::Ptr<ITopologicalOperator>(line)->Simplify(), S_OK) << central;
+    }
+}
