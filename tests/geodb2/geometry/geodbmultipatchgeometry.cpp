@@ -8,6 +8,8 @@
 
 #include "segmenttesting.h"
 
+#include "../../platform/arcobjects/engine/textureimagetesting.h"
+
 #include "arcobjects/geometryfactory.h"
 #include "arcobjects/geometrymultipatch.h"
 #include "com/bstr.h"
@@ -18,8 +20,6 @@
 #include "orx/iorxrasterband.h"
 #include "orx/iorxrastertools.h"
 #include "orx/iorxtile.h"
-
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -96,14 +96,7 @@ std::vector<WKSPointZ> square(double x0, double size, double z = 0)
 std::string writeTexture(const char* name)
 {
     const std::string path = testing::TempDir() + "mp_" + std::to_string(getpid()) + "_" + name;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = 2;
-    png.height = 2;
-    png.format = PNG_FORMAT_RGB;
-    const uint8_t pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
-    EXPECT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, pixels, 0, nullptr));
+    EXPECT_TRUE(texturetest::writeImage(path, 2, 2, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}));
     return path;
 }
 

@@ -1,7 +1,7 @@
 // Texture images of multipatch materials, read when the multipatch is made
-// (the files are temporary).  PNG images are read with libpng when the
-// process has it (the host's image writers bring it); a first row first,
-// 1 to 4 bytes per pixel (grey, grey and alpha, RGB, RGBA).
+// (the files are temporary).  PNG, JPEG, GIF, BMP, TIFF and SGI images are
+// read through the image library; a first row first, 1 to 4 bytes per pixel
+// (grey, grey and alpha, RGB, RGBA).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,9 @@ struct TextureImage {
     std::vector<uint8_t> pixels;
 };
 
-// False with a reason when the file cannot be read as an image.
+// False with a reason when the file cannot be read as an image: missing,
+// of no known format, of an unusable size, or with less data than its
+// declared size.
 bool readTextureImage(const std::string& path, TextureImage& image, std::string& reason);
 
-} // namespace aoengine
+}  // namespace aoengine
