@@ -4,6 +4,8 @@
 // class for writing.
 #include "dataset/geodbfeatureclass.h"
 
+#include "dataset/geodbesriobjects.h"
+
 #include "core/geodbmessages.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbutilitycenter.h"
@@ -44,16 +46,6 @@ std::string hresultText(HRESULT hr)
 std::string narrow(const wyn::ex::UString& text)
 {
     return text.getLossyConversion(wyn::ex::Encoding::Default);
-}
-
-template <class I>
-com::Ptr<I> makeObject(REFCLSID clsid)
-{
-    com::Ptr<IUnknown> object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, 23, IUnknown::iid, reinterpret_cast<void**>(&object))) ||
-        !object || FAILED(OleRun(object)))
-        return nullptr;
-    return com::Ptr<I>(object);
 }
 
 enum class YesNo { Yes, No, Other };
@@ -251,7 +243,7 @@ uint32_t GeodbFeatureClass::create()
     }
     if (createFieldList())
         return 1;
-    com::Ptr<IUID> clsid = makeObject<IUID>(CLSID_UID);
+    com::Ptr<IUID> clsid = makeEsriObject<IUID>(CLSID_UID);
     if (!clsid)
         throw com::ComError(E_POINTER, nullptr);
     (void)clsid->put_Value(
@@ -293,7 +285,7 @@ uint32_t GeodbFeatureClass::addSystemFields()
 
 uint32_t GeodbFeatureClass::addShapeField()
 {
-    com::Ptr<IFieldEdit> field = makeObject<IFieldEdit>(CLSID_Field);
+    com::Ptr<IFieldEdit> field = makeEsriObject<IFieldEdit>(CLSID_Field);
     std::string name = "Shape";
     std::string alias = "Shape";
     if (settingsDictionary_) {
@@ -321,7 +313,7 @@ uint32_t GeodbFeatureClass::addShapeField()
 
 uint32_t GeodbFeatureClass::buildGeometryDef()
 {
-    geometryDef_ = makeObject<IGeometryDef>(CLSID_GeometryDef);
+    geometryDef_ = makeEsriObject<IGeometryDef>(CLSID_GeometryDef);
     com::Ptr<IGeometryDefEdit> edit(geometryDef_);
     if (!edit)
         throw com::ComError(E_POINTER, nullptr);

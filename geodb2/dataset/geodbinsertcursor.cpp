@@ -1,5 +1,6 @@
 #include "dataset/geodbinsertcursor.h"
 
+#include "dataset/geodbesriobjects.h"
 #include "dataset/igeodbfeature.h"
 
 #include "core/geodbmessages.h"
@@ -36,16 +37,6 @@ constexpr LONG kFileGridCount = 3;
 std::string hresultText(HRESULT hr)
 {
     return int64ToString(static_cast<int32_t>(hr));
-}
-
-template <class I>
-com::Ptr<I> makeObject(REFCLSID clsid)
-{
-    com::Ptr<IUnknown> object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, 23, IUnknown::iid, reinterpret_cast<void**>(&object))) ||
-        !object || FAILED(OleRun(object)))
-        return nullptr;
-    return com::Ptr<I>(object);
 }
 
 bool readsAsZero(const std::string& text)
@@ -384,8 +375,8 @@ void GeodbInsertCursor::rebuildSpatialIndex()
     (void)klass->get_Fields(&fields);
     com::Ptr<IField> shapeField;
     (void)fields->get_Field(position, &shapeField);
-    com::Ptr<IFieldsEdit> indexFields = makeObject<IFieldsEdit>(CLSID_Fields);
-    com::Ptr<IIndexEdit> indexEdit = makeObject<IIndexEdit>(CLSID_Index);
+    com::Ptr<IFieldsEdit> indexFields = makeEsriObject<IFieldsEdit>(CLSID_Fields);
+    com::Ptr<IIndexEdit> indexEdit = makeEsriObject<IIndexEdit>(CLSID_Index);
     com::Ptr<IIndex> index(indexEdit);
     if (!indexFields || !index) {
         GEODB_LOG_NULL_POINTER(log_);

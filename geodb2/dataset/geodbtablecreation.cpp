@@ -4,6 +4,7 @@
 #include "dataset/geodbtable.h"
 
 #include "dataset/geodbdomain.h"
+#include "dataset/geodbesriobjects.h"
 #include "dataset/geodbinsertcursor.h"
 #include "dataset/geodbupdatecursor.h"
 
@@ -30,18 +31,6 @@ namespace {
 constexpr HRESULT kExists = static_cast<HRESULT>(0x80040220);
 constexpr HRESULT kBadName = static_cast<HRESULT>(0x80040357);
 constexpr const char* kAliasSuffix = "_alias";
-
-// Made as ArcObjects objects are made: created for every context asking
-// for IUnknown, run, then asked for I; null when a step fails.
-template <class I>
-com::Ptr<I> makeObject(REFCLSID clsid)
-{
-    com::Ptr<IUnknown> object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, 23, IUnknown::iid, reinterpret_cast<void**>(&object))) ||
-        !object || FAILED(OleRun(object)))
-        return nullptr;
-    return com::Ptr<I>(object);
-}
 
 std::string narrow(const wyn::ex::UString& text)
 {
@@ -94,7 +83,7 @@ uint32_t GeodbTable::create()
     logNumberedMessage(log_, kORXInform, kTableCreationStarts, narrow(formatDisplayName_), tableName_.str());
     if (createFieldList())
         return 1;
-    com::Ptr<IUID> clsid = makeObject<IUID>(CLSID_UID);
+    com::Ptr<IUID> clsid = makeEsriObject<IUID>(CLSID_UID);
     clsid->put_Value(com::Variant(wyn::ex::UString(kObjectClassClsid).utf16()));  // a valid identifier text
     const ORXObsoleteStringImp keyword = getConfigurationKeyword();
     if (!workspace_)
@@ -115,7 +104,7 @@ uint32_t GeodbTable::create()
 
 uint32_t GeodbTable::createFieldList()
 {
-    fieldsEdit_ = makeObject<IFieldsEdit>(CLSID_Fields);
+    fieldsEdit_ = makeEsriObject<IFieldsEdit>(CLSID_Fields);
     if (addSystemFields())
         return 1;
     if (definition_ && addAttributeFields())
@@ -130,7 +119,7 @@ uint32_t GeodbTable::addSystemFields()
 
 uint32_t GeodbTable::addObjectIdField()
 {
-    com::Ptr<IFieldEdit> field = makeObject<IFieldEdit>(CLSID_Field);
+    com::Ptr<IFieldEdit> field = makeEsriObject<IFieldEdit>(CLSID_Field);
     std::string name = "Object_ID";
     std::string alias = "Object ID";
     if (settingsDictionary_) {
@@ -178,7 +167,7 @@ uint32_t GeodbTable::addAttributeFields()
 uint32_t GeodbTable::buildAttributeField(const wyn::ex::UString& name, const wyn::ex::UString& typeText,
                                          com::Ptr<IFieldEdit>& field)
 {
-    field = makeObject<IFieldEdit>(CLSID_Field);
+    field = makeEsriObject<IFieldEdit>(CLSID_Field);
     if (!field)
         throw com::ComError(E_POINTER, nullptr);
     (void)field->put_Name(com::Bstr(name.utf16()).get());
