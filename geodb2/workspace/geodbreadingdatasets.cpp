@@ -13,6 +13,7 @@
 #include "dataset/igeodbcontext.h"
 #include "dataset/igeodbcursor.h"
 #include "dataset/igeodbdataset.h"
+#include "raster/geodbmosaicdataset.h"
 #include "raster/geodbrasterdataset.h"
 
 uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings,
@@ -62,11 +63,13 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbFeatureClass(log, name, parameters, std::move(definition), settings);
     case kKindRaster:
         return new GeodbRasterDataset(log, name, parameters, nullptr, settings);
+    case kKindMosaicDataset:
+        return new GeodbMosaicDataset(log, name, parameters, nullptr, settings);
     default:
         break;
     }
-    // Annotation, dimension, relationship and mosaic classes and raster
-    // catalogs do not write.
+    // Annotation, dimension and relationship classes and raster catalogs
+    // do not write.
     return nullptr;
 }
 

@@ -245,7 +245,7 @@ struct IMosaicFunction : IUnknown {
 };
 
 struct IMosaicDataset : IUnknown {
-    static constexpr IID iid = com::makeGuid("F3B1A2C4-5D6E-4F70-8192-A3B4C5D6E7F8");
+    static constexpr IID iid = com::makeGuid("73B65B1D-3314-444D-A1E1-64BAE578DF7A");
     virtual HRESULT get_MosaicFunction(IMosaicFunction** function) = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "arcobjects/engine/filterobjects.h"
 #include "arcobjects/engine/gdbimporter.h"
 #include "arcobjects/engine/memoryblobstream.h"
+#include "arcobjects/engine/mosaicdataset.h"
 #include "arcobjects/engine/rasterobjects.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/workspacefactory.h"
@@ -59,6 +60,8 @@ struct Registration {
         com::registerClass(CLSID_RasterStorageDefReader, factoryOf<RasterStorageDefReader>());
         com::registerClass(CLSID_RasterDef, factoryOf<RasterDef>());
         com::registerClass(CLSID_RasterColormap, factoryOf<RasterColormap>());
+        com::registerClass(CLSID_CreateMosaicDatasetParameters, factoryOf<CreateMosaicDatasetParameters>());
+        com::registerClass(CLSID_MosaicWorkspaceExtensionHelper, factoryOf<MosaicWorkspaceExtensionHelper>());
     }
 };
 

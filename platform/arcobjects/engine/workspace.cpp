@@ -11,6 +11,7 @@
 #include "arcobjects/engine/gridindex.h"
 #include "arcobjects/engine/nameobjects.h"
 #include "arcobjects/engine/outparams.h"
+#include "arcobjects/engine/mosaicdataset.h"
 #include "arcobjects/engine/rasterdataset.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/sqldialect.h"
@@ -230,6 +231,11 @@ HRESULT Workspace::datasetObject(const std::shared_ptr<DatasetRecord>& record, R
             return hr;
         auto dataset = com::make<RasterDataset>(*this, record, std::move(info));
         objects_[record->id] = static_cast<IRasterDataset2*>(dataset.GetInterfacePtr());
+        return dataset->QueryInterface(iid, out);
+    }
+    if (record->type == esriDTMosaicDataset) {
+        auto dataset = com::make<MosaicDataset>(*this, record);
+        objects_[record->id] = static_cast<IMosaicDataset*>(dataset.GetInterfacePtr());
         return dataset->QueryInterface(iid, out);
     }
     if (record->type == esriDTFeatureDataset) {

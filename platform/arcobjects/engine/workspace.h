@@ -118,8 +118,10 @@ public:
                                esriFeatureType featureType, BSTR shapeFieldName, BSTR configKeyword,
                                IFeatureClass** featureClass);
 
-private:
+    // S_OK when `name` is a valid name no dataset holds yet.
     HRESULT checkNewName(std::u16string_view name, const IID& iid);
+
+private:
     HRESULT createClass(std::shared_ptr<DatasetRecord> record, IUID* clsid, IUID* extClsid, BSTR configKeyword,
                         const IID& iid, void** out);
     HRESULT buildGridsBeforeClose();

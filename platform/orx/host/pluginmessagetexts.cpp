@@ -218,6 +218,12 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {901970, "The shape could not be made M-aware (HRESULT %0): %1"},
     // Rasters.
     {402164, "The installed raster type names cannot be had"},
+    {402150, "The mosaic dataset %0 could not be created (HRESULT %1): %2"},
+    {402157, "The workspace of the dataset %0 could not be had (HRESULT %1): %2"},
+    {402162, "The raster type %0 given for the mosaic dataset %1 is not installed"},
+    {402166, "The mosaic dataset %0 cannot be created without a coordinate system"},
+    {402169, "The value `%1' of %0 is no number or out of range"},
+    {402370, "The dataset %0 is not a mosaic dataset"},
     {402183, "No raster type name was given"},
     {402184, "No templates available for this raster type: %0"},
     {402185, "ArcGIS offers no raster type named %0"},

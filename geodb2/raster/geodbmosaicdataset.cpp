@@ -1,0 +1,352 @@
+#include "raster/geodbmosaicdataset.h"
+
+#include "raster/rastercom.h"
+
+#include "core/geodbformattypes.h"
+#include "core/geodbkeywordtables.h"
+#include "core/geodbmessages.h"
+#include "core/geodbreader.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/smallstrings.h"
+#include "core/superstring.h"
+#include "core/writersettings.h"
+#include "workspace/geodbspatialreference.h"
+
+#include "arcobjects/dataset.h"
+#include "arcobjects/mosaic.h"
+#include "arcobjects/raster.h"
+#include "arcobjects/spatialreference.h"
+#include "arcobjects/workspace.h"
+#include "com/comerror.h"
+#include "orx/iorxfeature.h"
+#include "wyn/exceptions.h"
+
+using namespace georaster;
+
+namespace {
+
+constexpr const char* kMosaicDatasetWord = "mosaic dataset";
+constexpr const char* kSourceFile = "geodbmosaicdataset";
+// The creation answer of a name that is taken.
+constexpr HRESULT kNameTaken = HRESULT(0x80040220u);
+// PIXEL_TYPE numbers 0 to 10 name cell types.
+constexpr uint16_t kLargestPixelTypeNumber = 10;
+// The raster type of tables and raster catalogs goes by two names.
+constexpr const char* kTableType = "Table";
+constexpr const char* kTableCatalogType = "Table / Raster Catalog";
+
+std::string textOf(BSTR text)
+{
+    return text ? wyn::ex::UString(std::u16string_view(text, SysStringLen(text)))
+                      .getLossyConversion(wyn::ex::Encoding::System)
+                : std::string();
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return pieces;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+GeodbMosaicDataset::GeodbMosaicDataset(IORXLogFile* log, const IORXString& name,
+                                       const GeodbWriterParameters* parameters, std::shared_ptr<void>,
+                                       GeodbWriterSettings* settings)
+    : log_(log), name_(name), nameU_(name_.str().c_str()), kind_(kKindMosaicDataset), settings_(settings),
+      parameters_(parameters)
+{
+}
+
+GeodbMosaicDataset::~GeodbMosaicDataset() = default;
+
+com::Ptr<IMosaicDataset> GeodbMosaicDataset::mosaicDataset() const
+{
+    return mosaicDataset_;
+}
+
+com::Ptr<IRasterStorageDef> GeodbMosaicDataset::overviewStorage() const
+{
+    return overviewStorage_;
+}
+
+uint32_t GeodbMosaicDataset::notImplemented(const char* operation)
+{
+    throw wyn::ex::Exception(std::string(operation) + "() not implemented for " + kSourceFile);
+}
+
+uint32_t GeodbMosaicDataset::initializeForReading(com::Ptr<IDataset>)
+{
+    return notImplemented("initializeForReading");
+}
+
+uint32_t GeodbMosaicDataset::getSchema(IORXFeature&, uint32_t&)
+{
+    return notImplemented("getSchema");
+}
+
+uint32_t GeodbMosaicDataset::getMetadataSchema(IORXFeature&, uint32_t&)
+{
+    return notImplemented("getMetadataSchema");
+}
+
+uint32_t GeodbMosaicDataset::getMetadata(IORXFeature&, uint32_t&)
+{
+    return notImplemented("getMetadata");
+}
+
+uint32_t GeodbMosaicDataset::getPrivileges()
+{
+    return notImplemented("getPrivileges");
+}
+
+bool GeodbMosaicDataset::parameter(const char* keyword, std::string& value) const
+{
+    value.clear();
+    return parameters_ && lookupParameter(*parameters_, keyword, value);
+}
+
+uint32_t GeodbMosaicDataset::open(com::Ptr<IDataset> dataset)
+{
+    dataset_ = dataset;
+    mosaicDataset_ = com::Ptr<IMosaicDataset>(dataset_);
+    if (!mosaicDataset_) {
+        if (!dataset_)
+            return logNumberedMessage(log_, kORXError, kUnexpectedObject);
+        SuperString datasetName;
+        (void)dataset_->get_Name(datasetName.bstrOut());  // an unnamed dataset is named empty
+        return logNumberedMessage(log_, kORXError, kNotAMosaicDataset, datasetName.stdString());
+    }
+    if (HRESULT hr = dataset_->get_Workspace(&workspace_); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kDatasetWorkspaceMissing, name_.str(), resultText(hr),
+                                  getComErrorText(dataset_, IDataset::iid));
+    return findMosaicExtension() ? 1 : 0;
+}
+
+uint32_t GeodbMosaicDataset::findMosaicExtension()
+{
+    extensionFinder_ = createObject<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper);
+    if (!extensionFinder_)
+        throw com::ComError(E_POINTER);
+    mosaicExtension_.Release();
+    if (HRESULT hr = extensionFinder_->FindExtension(workspace_, &mosaicExtension_); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kMosaicExtensionNotFound, kMosaicDatasetWord, name_.str(),
+                                  resultText(hr),
+                                  getComErrorText(extensionFinder_, IMosaicWorkspaceExtensionHelper::iid));
+    return 0;
+}
+
+uint32_t GeodbMosaicDataset::initializeForWriting(com::Ptr<IDataset> dataset)
+{
+    if (open(dataset))
+        return 1;
+    if (readWriterParameters())
+        return 1;
+    kind_ = kKindMosaicDataset;
+    spatialReference_.Release();
+    if (com::Ptr<IGeoDataset> geo(mosaicDataset_); geo)
+        (void)geo->get_SpatialReference(&spatialReference_);  // none is warned about below
+    if (!spatialReference_)
+        logNumberedMessage(log_, kORXWarning, kNoSpatialReference, name_.str());
+    spatialReferenceRecord_ = std::make_unique<GeodbSpatialReference>();
+    spatialReferenceRecord_->setSpatialReference(spatialReference_);
+    return 0;
+}
+
+uint32_t GeodbMosaicDataset::defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace)
+{
+    workspace_ = com::Ptr<IWorkspace>(workspace);
+    spatialReferenceRecord_ = std::make_unique<GeodbSpatialReference>();
+    const char* coordinateSystem = feature.getCoordSys();
+    coordinateSystem_ = ORXObsoleteStringImp(coordinateSystem ? coordinateSystem : "");
+    if (readDefinitionParameters())
+        return 1;
+    if (findMosaicExtension())
+        return 1;
+    kind_ = kKindMosaicDataset;
+    createParameters_ = createObject<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters);
+    if (!createParameters_)
+        throw com::ComError(E_POINTER);
+    // A value the parameters refuse shows when the dataset is created.
+    if (bandCount_ != 0)
+        (void)createParameters_->put_BandCount(LONG(bandCount_));
+    if (pixelType_ != -1)
+        (void)createParameters_->put_PixelType(rstPixelType(pixelType_));
+    return 0;
+}
+
+uint32_t GeodbMosaicDataset::readDefinitionParameters()
+{
+    std::string value;
+    if (parameter("PRODUCT_DEF", value) && !value.empty() && !equalsIgnoreCaseKey(value, "NONE"))
+        productDefinition_ = value;
+    if (parameter("BAND_INFO", value))
+        bandInfo_ = splitAt(value, ';');
+    if (parameter("NUMBER_BANDS", value)) {
+        uint16_t count = 0;
+        if (textToUShort(value.c_str(), count))
+            bandCount_ = count;
+    }
+    if (parameter("PIXEL_TYPE", value) && !value.empty()) {
+        uint16_t number = 0;
+        if (!textToUShort(value.c_str(), number))
+            number = 0xFFFF;
+        if (number > kLargestPixelTypeNumber)
+            return logNumberedMessage(log_, kORXError, kParameterNumberInvalid, "PIXEL_TYPE", value);
+        if (pixelTypeFromNumber(number, pixelType_))
+            return 1;
+    }
+    return readWriterParameters() ? 1 : 0;
+}
+
+uint32_t GeodbMosaicDataset::readWriterParameters()
+{
+    std::string value;
+    if (parameter("RASTER_TYPE", value)) {
+        if (validateRasterType(value))
+            return 1;
+        rasterTypeParameter_ = value;
+    }
+    if (parameter("RASTER_TYPE_FILE", value))
+        rasterTypeFile_ = value;
+    if (parameter("RASTER_TEMPLATE", value))
+        rasterTemplateParameter_ = value;
+    if (parameter("DUPLICATE_ITEM_ACTION", value)) {
+        if (equalsIgnoreCaseKey(value, "ALLOW"))
+            duplicateAction_ = DuplicateAction::Allow;
+        else if (equalsIgnoreCaseKey(value, "EXCLUDE"))
+            duplicateAction_ = DuplicateAction::Exclude;
+        else if (equalsIgnoreCaseKey(value, "OVERWRITE"))
+            duplicateAction_ = DuplicateAction::Overwrite;
+    }
+    if (const uint32_t status = readOverviewNumbers())
+        return status;
+    if (parameter("CELL_SIZE_RANGE", value) && equalsIgnoreCaseKey(value, "NO"))
+        updateCellSizes_ = false;
+    if (parameter("BOUNDARY", value) && equalsIgnoreCaseKey(value, "NO"))
+        buildBoundary_ = false;
+    if (parameter("OVERVIEW", value) && equalsIgnoreCaseKey(value, "YES"))
+        buildBoundary_ = buildOverviews_ = updateCellSizes_ = true;
+    return readStorageParameters();
+}
+
+uint32_t GeodbMosaicDataset::readOverviewNumbers()
+{
+    std::string value;
+    const auto invalid = [&](const char* keyword) {
+        return logNumberedMessage(log_, kORXError, kParameterNumberInvalid, keyword, value);
+    };
+    if (parameter("GEODB_OVERVIEW_FACTOR", value) && !value.empty() &&
+        !textToUShort(value.c_str(), overviewFactor_))
+        return invalid("GEODB_OVERVIEW_FACTOR");
+    if (parameter("GEODB_OVERVIEW_LEVEL", value) && !value.empty() &&
+        !textToShort(value.c_str(), overviewLevel_))
+        return invalid("GEODB_OVERVIEW_LEVEL");
+    if (parameter("GEODB_OVERVIEW_PIXEL_SIZE", value) && !value.empty() &&
+        !textToDouble(value, overviewPixelSize_))
+        return invalid("GEODB_OVERVIEW_PIXEL_SIZE");
+    if (parameter("GEODB_OVERVIEW_NUM_COLS", value) && !value.empty() &&
+        !textToUShort(value.c_str(), overviewColumns_))
+        return invalid("GEODB_OVERVIEW_NUM_COLS");
+    if (parameter("GEODB_OVERVIEW_NUM_ROWS", value) && !value.empty() &&
+        !textToUShort(value.c_str(), overviewRows_))
+        return invalid("GEODB_OVERVIEW_NUM_ROWS");
+    return 0;
+}
+
+uint32_t GeodbMosaicDataset::readStorageParameters()
+{
+    overviewStorage_ = createObject<IRasterStorageDef>(CLSID_RasterStorageDef);
+    if (!overviewStorage_)
+        throw com::ComError(E_POINTER);
+    // The storage definition takes every code; the overviews show what it
+    // could not use.
+    std::string value;
+    if (parameter("GEODB_COMPRESSION_TYPE", value))
+        (void)overviewStorage_->put_CompressionType(
+            esriRasterCompressionType(rasterCompressionFromText(ORXObsoleteStringImp(value))));
+    if (parameter("GEODB_COMPRESSION_QUALITY", value)) {
+        int32_t quality = 0;
+        if (!textToInt(value.c_str(), quality)) {
+            logNumberedMessage(log_, kORXError, kParameterNotInteger, "GEODB_COMPRESSION_QUALITY",
+                               name_.str(), value);
+            return 1;
+        }
+        (void)overviewStorage_->put_CompressionQuality(quality);
+    }
+    if (parameter("GEODB_OVERVIEW_RESAMPLE_TYPE", value))
+        (void)overviewStorage_->put_PyramidResampleType(
+            rstResamplingTypes(pyramidResampleFromText(ORXObsoleteStringImp(value))));
+    return 0;
+}
+
+uint32_t GeodbMosaicDataset::validateRasterType(std::string& text)
+{
+    if (!rasterTypeNames_) {
+        com::Ptr<IRasterTypeNameSource> source =
+            createObject<IRasterTypeNameSource>(rastertypes::kNameSourceClass);
+        HRESULT hr = E_POINTER;
+        if (source)
+            hr = source->get_RasterTypeNames(&rasterTypeNames_);
+        if (FAILED(hr) || !rasterTypeNames_)
+            return logNumberedMessage(log_, kORXError, kRasterTypeListFailed);
+    }
+    LONG count = 0;
+    com::check(rasterTypeNames_->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        SuperString name;
+        com::check(rasterTypeNames_->get_Element(i, name.bstrOut()));
+        if (equalsIgnoreCaseKey(textOf(name.bstr()), text))
+            return 0;
+    }
+    if (equalsIgnoreCaseKey(text, kTableType)) {
+        text = kTableCatalogType;
+        return 0;
+    }
+    if (equalsIgnoreCaseKey(text, kTableCatalogType)) {
+        text = kTableType;
+        return 0;
+    }
+    return logNumberedMessage(log_, kORXError, kRasterTypeNotInstalled, text, name_.str());
+}
+
+uint32_t GeodbMosaicDataset::makeSpatialReference()
+{
+    if (!settings_ || !spatialReferenceRecord_) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    SpatialDomainSettings domain{};
+    return spatialReferenceRecord_->spatialReferenceForNewDataset(coordinateSystem_, name_,
+                                                                  ORXObsoleteStringImp(kMosaicDatasetWord),
+                                                                  *settings_, domain, spatialReference_);
+}
+
+uint32_t GeodbMosaicDataset::create()
+{
+    if (makeSpatialReference())
+        return 1;
+    if (coordinateSystem_.str().empty())
+        return logNumberedMessage(log_, kORXError, kMosaicWithoutCoordinateSystem, name_.str());
+    if (!mosaicExtension_)
+        throw com::ComError(E_POINTER);
+    mosaicDataset_.Release();
+    SuperString name(name_.str().c_str());
+    const HRESULT hr = mosaicExtension_->CreateMosaicDataset(name.bstr(), spatialReference_,
+                                                             createParameters_, nullptr, &mosaicDataset_);
+    if (hr == kNameTaken)
+        return logNumberedMessage(log_, kORXError, kDatasetExists, kMosaicDatasetWord, name_.str());
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kMosaicNotCreated, name_.str(), resultText(hr),
+                                  getComErrorText(mosaicExtension_, IMosaicWorkspaceExtension::iid));
+    created_ = true;
+    return 0;
+}

@@ -1,0 +1,278 @@
+#include "arcobjects/engine/mosaicdataset.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/nameobjects.h"
+#include "arcobjects/engine/outparams.h"
+#include "arcobjects/engine/shapeseam.h"
+#include "arcobjects/engine/systemobjects.h"
+#include "arcobjects/fdoerrors.h"
+#include "arcobjects/geometryfactory.h"
+#include "com/fault.h"
+#include "com/variant.h"
+
+namespace aoengine {
+
+namespace {
+
+constexpr const char16_t* kBandCountProperty = u"BandCount";
+constexpr const char16_t* kPixelTypeProperty = u"PixelType";
+// Cell types a mosaic dataset can be made with (unsigned 1 bit to 64-bit
+// real).
+constexpr LONG kLargestPixelType = PT_DOUBLE;
+
+}  // namespace
+
+MosaicDataset::MosaicDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record)
+    : workspace_(workspace), workspaceRef_(static_cast<IWorkspace*>(&workspace)), record_(std::move(record))
+{
+}
+
+MosaicDataset::~MosaicDataset() { workspace_.forgetDataset(record_->id); }
+
+HRESULT MosaicDataset::create(Workspace& workspace, std::u16string_view name, ISpatialReference* reference,
+                              LONG bands, LONG pixelType, IMosaicDataset** dataset)
+{
+    if (bands < 0 || bands > 0xFFFF)
+        return fail(E_INVALIDARG, "A mosaic dataset has from 1 to 65535 bands.",
+                    IMosaicWorkspaceExtension::iid);
+    auto record = std::make_shared<DatasetRecord>();
+    record->name = std::u16string(name);
+    record->type = esriDTMosaicDataset;
+    record->spatialReference = com::Ptr<IUnknown>(reference);
+    record->extProperties.emplace_back(kBandCountProperty, com::Variant(int32_t(bands)));
+    record->extProperties.emplace_back(kPixelTypeProperty, com::Variant(int32_t(pixelType)));
+    Store& store = workspace.store();
+    Store::WriteScope scope(store);
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = store.catalog().insert(record); FAILED(hr))
+        return hr;
+    if (HRESULT hr = scope.commit(); FAILED(hr))
+        return hr;
+    return workspace.datasetObject(record, IMosaicDataset::iid, reinterpret_cast<void**>(dataset));
+}
+
+HRESULT MosaicDataset::checkAlive(REFIID iid)
+{
+    if (record_->dropped)
+        return fail(fdo::E_TABLE_NOT_FOUND, u"The mosaic dataset " + record_->name + u" no longer exists.",
+                    iid);
+    return S_OK;
+}
+
+HRESULT MosaicDataset::get_MosaicFunction(IMosaicFunction** function)
+{
+    COM_FAULT_POINT("IMosaicDataset::get_MosaicFunction");
+    AOE_CHECK_OUT(function);
+    *function = nullptr;
+    return fail(E_NOTIMPL, "The engine's mosaic datasets keep no mosaic function.", IMosaicDataset::iid);
+}
+
+HRESULT MosaicDataset::get_Name(BSTR* name)
+{
+    COM_FAULT_POINT("IDataset::get_Name");
+    return copyText(record_->name, name);
+}
+
+HRESULT MosaicDataset::get_FullName(IName** name)
+{
+    COM_FAULT_POINT("IDataset::get_FullName");
+    AOE_CHECK_OUT(name);
+    *name = static_cast<IName*>(com::make<DatasetName>(workspace_, record_).Detach());
+    return S_OK;
+}
+
+HRESULT MosaicDataset::get_BrowseName(BSTR* name)
+{
+    COM_FAULT_POINT("IDataset::get_BrowseName");
+    return copyText(record_->name, name);
+}
+
+HRESULT MosaicDataset::put_BrowseName(BSTR)
+{
+    COM_FAULT_POINT("IDataset::put_BrowseName");
+    return fail(E_INVALIDARG, "The browse name of a local dataset is its name.", IID_IDataset);
+}
+
+HRESULT MosaicDataset::get_Type(esriDatasetType* type)
+{
+    COM_FAULT_POINT("IDataset::get_Type");
+    AOE_CHECK_OUT(type);
+    *type = esriDTMosaicDataset;
+    return S_OK;
+}
+
+HRESULT MosaicDataset::get_Category(BSTR* category)
+{
+    COM_FAULT_POINT("IDataset::get_Category");
+    return copyText(u"Mosaic Dataset", category);
+}
+
+HRESULT MosaicDataset::get_Subsets(IEnumDataset** subsets)
+{
+    COM_FAULT_POINT("IDataset::get_Subsets");
+    AOE_CHECK_OUT(subsets);
+    *subsets = nullptr;
+    return S_OK;
+}
+
+HRESULT MosaicDataset::get_Workspace(IWorkspace** workspace)
+{
+    COM_FAULT_POINT("IDataset::get_Workspace");
+    AOE_CHECK_OUT(workspace);
+    *workspace = workspaceRef_.GetInterfacePtr();
+    (*workspace)->AddRef();
+    return S_OK;
+}
+
+HRESULT MosaicDataset::get_PropertySet(IPropertySet** properties)
+{
+    COM_FAULT_POINT("IDataset::get_PropertySet");
+    AOE_CHECK_OUT(properties);
+    *properties = makePropertySet(record_->extProperties).Detach();
+    return S_OK;
+}
+
+HRESULT MosaicDataset::CanDelete(VARIANT_BOOL* canDelete)
+{
+    COM_FAULT_POINT("IDataset::CanDelete");
+    AOE_CHECK_OUT(canDelete);
+    *canDelete = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT MosaicDataset::Delete()
+{
+    COM_FAULT_POINT("IDataset::Delete");
+    if (HRESULT hr = checkAlive(IID_IDataset); FAILED(hr))
+        return hr;
+    Store::WriteScope scope(workspace_.store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = workspace_.store().catalog().remove(*record_); FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
+HRESULT MosaicDataset::CanRename(VARIANT_BOOL* canRename)
+{
+    COM_FAULT_POINT("IDataset::CanRename");
+    AOE_CHECK_OUT(canRename);
+    *canRename = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT MosaicDataset::Rename(BSTR)
+{
+    COM_FAULT_POINT("IDataset::Rename");
+    return fail(E_NOTIMPL, "Mosaic datasets keep their names.", IID_IDataset);
+}
+
+HRESULT MosaicDataset::get_SpatialReference(ISpatialReference** reference)
+{
+    COM_FAULT_POINT("IGeoDataset::get_SpatialReference");
+    AOE_CHECK_OUT(reference);
+    return queryOut(record_->spatialReference.GetInterfacePtr(), IID_ISpatialReference, reference);
+}
+
+HRESULT MosaicDataset::get_Extent(IEnvelope** extent)
+{
+    COM_FAULT_POINT("IGeoDataset::get_Extent");
+    AOE_CHECK_OUT(extent);
+    // Without items the mosaic dataset covers nothing: a new envelope is empty.
+    return CoCreateInstance(CLSID_Envelope, nullptr, 23, IEnvelope::iid, reinterpret_cast<void**>(extent));
+}
+
+HRESULT CreateMosaicDatasetParameters::get_PixelType(rstPixelType* type)
+{
+    COM_FAULT_POINT("ICreateMosaicDatasetParameters::get_PixelType");
+    AOE_CHECK_OUT(type);
+    *type = pixelType_;
+    return S_OK;
+}
+
+HRESULT CreateMosaicDatasetParameters::put_PixelType(rstPixelType type)
+{
+    COM_FAULT_POINT("ICreateMosaicDatasetParameters::put_PixelType");
+    if (LONG(type) < 0 || LONG(type) > kLargestPixelType)
+        return fail(E_INVALIDARG, "No such pixel type.", ICreateMosaicDatasetParameters::iid);
+    pixelType_ = type;
+    pixelTypeGiven_ = true;
+    return S_OK;
+}
+
+HRESULT CreateMosaicDatasetParameters::get_BandCount(LONG* count)
+{
+    COM_FAULT_POINT("ICreateMosaicDatasetParameters::get_BandCount");
+    AOE_CHECK_OUT(count);
+    *count = bandCount_;
+    return S_OK;
+}
+
+HRESULT CreateMosaicDatasetParameters::put_BandCount(LONG count)
+{
+    COM_FAULT_POINT("ICreateMosaicDatasetParameters::put_BandCount");
+    if (count < 0 || count > 0xFFFF)
+        return fail(E_INVALIDARG, "A mosaic dataset has from 1 to 65535 bands.",
+                    ICreateMosaicDatasetParameters::iid);
+    bandCount_ = count;
+    return S_OK;
+}
+
+MosaicWorkspaceExtension::MosaicWorkspaceExtension(Workspace& workspace, com::Ptr<IWorkspace> reference)
+    : workspace_(workspace), reference_(std::move(reference))
+{
+}
+
+HRESULT MosaicWorkspaceExtension::CreateMosaicDataset(BSTR name, ISpatialReference* reference,
+                                                      ICreateMosaicDatasetParameters* parameters, BSTR,
+                                                      IMosaicDataset** dataset)
+{
+    COM_FAULT_POINT("IMosaicWorkspaceExtension::CreateMosaicDataset");
+    AOE_CHECK_OUT(dataset);
+    *dataset = nullptr;
+    if (HRESULT hr = workspace_.checkNewName(view(name), IMosaicWorkspaceExtension::iid); FAILED(hr))
+        return hr;
+    if (!reference)
+        return fail(E_INVALIDARG, "A mosaic dataset needs a spatial reference.",
+                    IMosaicWorkspaceExtension::iid);
+    LONG bands = 0;
+    rstPixelType pixelType = PT_UCHAR;
+    if (parameters) {
+        if (HRESULT hr = parameters->get_BandCount(&bands); FAILED(hr))
+            return hr;
+        if (HRESULT hr = parameters->get_PixelType(&pixelType); FAILED(hr))
+            return hr;
+    }
+    return MosaicDataset::create(workspace_, view(name), reference, bands, LONG(pixelType), dataset);
+}
+
+HRESULT MosaicWorkspaceExtension::OpenMosaicDataset(BSTR name, IMosaicDataset** dataset)
+{
+    COM_FAULT_POINT("IMosaicWorkspaceExtension::OpenMosaicDataset");
+    AOE_CHECK_OUT(dataset);
+    *dataset = nullptr;
+    auto record = workspace_.store().catalog().find(view(name));
+    if (!record || record->type != esriDTMosaicDataset)
+        return fail(fdo::E_TABLE_NOT_FOUND,
+                    u"There is no mosaic dataset " + std::u16string(view(name)) + u".",
+                    IMosaicWorkspaceExtension::iid);
+    return workspace_.datasetObject(record, IMosaicDataset::iid, reinterpret_cast<void**>(dataset));
+}
+
+HRESULT MosaicWorkspaceExtensionHelper::FindExtension(IWorkspace* workspace,
+                                                      IMosaicWorkspaceExtension** extension)
+{
+    COM_FAULT_POINT("IMosaicWorkspaceExtensionHelper::FindExtension");
+    AOE_CHECK_OUT(extension);
+    *extension = nullptr;
+    auto* own = dynamic_cast<Workspace*>(workspace);
+    if (!own)
+        return fail(E_INVALIDARG, "The workspace is not one of this engine's geodatabases.",
+                    IMosaicWorkspaceExtensionHelper::iid);
+    *extension = static_cast<IMosaicWorkspaceExtension*>(
+        com::make<MosaicWorkspaceExtension>(*own, com::Ptr<IWorkspace>(workspace)).Detach());
+    return S_OK;
+}
+
+}  // namespace aoengine

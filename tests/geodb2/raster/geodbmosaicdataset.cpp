@@ -1,0 +1,359 @@
+// Mosaic datasets made ready for writing: the feature type's parameters,
+// creation in a geodatabase, binding to an existing one, and the messages
+// of each refusal.
+#include "rastertesting.h"
+
+#include "raster/geodbmosaicdataset.h"
+
+#include "core/geodbkeywordtables.h"
+#include "core/geodbreader.h"
+#include "core/writersettings.h"
+
+#include "arcobjects/mosaic.h"
+#include "arcobjects/raster.h"
+#include "com/apartment.h"
+#include "com/fault.h"
+#include "com/object.h"
+#include "wyn/exceptions.h"
+
+#include <map>
+
+using namespace dstest;
+using namespace rastertest;
+
+namespace {
+
+using Parameters = std::map<std::string, std::string>;
+
+// The installed raster types the writer checks RASTER_TYPE against.
+std::vector<std::u16string>* gInstalledTypes = nullptr;
+
+class TypeNames : public com::Object<TypeNames, IRasterTypeNameList> {
+public:
+    HRESULT get_Count(LONG* count) override
+    {
+        *count = LONG(gInstalledTypes->size());
+        return S_OK;
+    }
+    HRESULT get_Element(LONG index, BSTR* text) override
+    {
+        *text = SysAllocStringLen((*gInstalledTypes)[size_t(index)].data(),
+                                  UINT((*gInstalledTypes)[size_t(index)].size()));
+        return S_OK;
+    }
+};
+
+class TypeNameSource : public com::Object<TypeNameSource, IRasterTypeNameSource> {
+public:
+    HRESULT get_RasterTypeNames(IRasterTypeNameList** names) override
+    {
+        *names = com::make<TypeNames>().Detach();
+        return S_OK;
+    }
+};
+
+class MosaicDatasetTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        workspace = makeGeodatabase(dir.path(), "mosaics.gdb");
+    }
+    void TearDown() override
+    {
+        if (gInstalledTypes)
+            com::unregisterClass(rastertypes::kNameSourceClass);
+        gInstalledTypes = nullptr;
+        workspace = nullptr;
+        HostTest::TearDown();
+    }
+
+    void install(std::vector<std::u16string>& types)
+    {
+        gInstalledTypes = &types;
+        com::registerClassOf<TypeNameSource>(rastertypes::kNameSourceClass);
+    }
+
+    std::unique_ptr<GeodbMosaicDataset> writer(const std::string& name, const Parameters& given)
+    {
+        parameters = std::make_unique<ParameterDictionary>(orxHashString, 17, orxEqualString);
+        for (const auto& [key, value] : given)
+            parameters->set(key, value);
+        return std::make_unique<GeodbMosaicDataset>(&log, ORXObsoleteStringImp(name), parameters.get(),
+                                                    nullptr, &writerSettings);
+    }
+
+    uint32_t define(GeodbMosaicDataset& mosaic, const char* coordinateSystem = "EPSG:4326")
+    {
+        orxhost::HostFeature feature;
+        feature.setCoordSys(coordinateSystem);
+        return mosaic.defineForWriting(feature, com::Ptr<IUnknown>(workspace));
+    }
+
+    bool logged(uint32_t number) const
+    {
+        for (const orxhost::LogRecord& record : log.records())
+            if (record.number == number)
+                return true;
+        return false;
+    }
+
+    com::Ptr<IDataset> opened(const std::u16string& name)
+    {
+        com::Ptr<IMosaicWorkspaceExtensionHelper> finder =
+            create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper);
+        com::Ptr<IMosaicWorkspaceExtension> extension;
+        EXPECT_EQ(finder->FindExtension(workspace, &extension), S_OK);
+        com::Ptr<IMosaicDataset> mosaic;
+        EXPECT_EQ(extension->OpenMosaicDataset(bstr(name).get(), &mosaic), S_OK);
+        return com::Ptr<IDataset>(mosaic);
+    }
+
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace;
+    GeodbWriterSettings writerSettings{&log};
+    std::unique_ptr<ParameterDictionary> parameters;
+};
+
+int32_t pixelTypeOf(uint16_t number)
+{
+    int32_t type = -1;
+    EXPECT_EQ(pixelTypeFromNumber(number, type), 0u);
+    return type;
+}
+
+struct ParameterCase {
+    const char* label;
+    Parameters given;
+    uint32_t status;
+    uint32_t message;  // 0: none
+    uint16_t bands = 0;
+    int32_t pixelType = -1;
+    DuplicateAction duplicates = DuplicateAction::Allow;
+    bool cellSizes = true, boundary = true, overviews = false;
+};
+
+TEST_F(MosaicDatasetTest, TheParametersOfTheFeatureTypeChooseHowTheMosaicDatasetIsMadeAndFinished)
+{
+    const ParameterCase cases[] = {
+        {"defaults", {}, 0, 0},
+        {"overview wins",
+         {{"OVERVIEW", "yes"}, {"BOUNDARY", "NO"}, {"CELL_SIZE_RANGE", "no"}},
+         0,
+         0,
+         0,
+         -1,
+         DuplicateAction::Allow,
+         true,
+         true,
+         true},
+        {"no finishing",
+         {{"BOUNDARY", "No"}, {"CELL_SIZE_RANGE", "NO"}},
+         0,
+         0,
+         0,
+         -1,
+         DuplicateAction::Allow,
+         false,
+         false,
+         false},
+        {"exclude in mixed case",
+         {{"DUPLICATE_ITEM_ACTION", "eXclude"}},
+         0,
+         0,
+         0,
+         -1,
+         DuplicateAction::Exclude},
+        {"overwrite", {{"DUPLICATE_ITEM_ACTION", "OVERWRITE"}}, 0, 0, 0, -1, DuplicateAction::Overwrite},
+        {"longer word", {{"DUPLICATE_ITEM_ACTION", "EXCLUDES"}}, 0, 0},
+        {"trailing blank", {{"DUPLICATE_ITEM_ACTION", "EXCLUDE "}}, 0, 0},
+        {"bands and cell type", {{"NUMBER_BANDS", "4"}, {"PIXEL_TYPE", "3"}}, 0, 0, 4, pixelTypeOf(3)},
+        {"no band count", {{"NUMBER_BANDS", "four"}, {"PIXEL_TYPE", ""}}, 0, 0},
+        {"cell type 11", {{"PIXEL_TYPE", "11"}}, 1, kParameterNumberInvalid},
+        {"cell type -1", {{"PIXEL_TYPE", "-1"}}, 1, kParameterNumberInvalid},
+        {"cell type word", {{"PIXEL_TYPE", "byte"}}, 1, kParameterNumberInvalid},
+        {"negative level", {{"GEODB_OVERVIEW_LEVEL", "-3"}}, 0, 0},
+        {"negative factor", {{"GEODB_OVERVIEW_FACTOR", "-3"}}, 1, kParameterNumberInvalid},
+        {"pixel size word", {{"GEODB_OVERVIEW_PIXEL_SIZE", "fine"}}, 1, kParameterNumberInvalid},
+        {"quality word", {{"GEODB_COMPRESSION_QUALITY", "high"}}, 1, kParameterNotInteger},
+        {"product none", {{"PRODUCT_DEF", "none"}}, 0, 0},
+    };
+    for (const ParameterCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        log.clear();
+        auto mosaic = writer("Tiles", c.given);
+        EXPECT_EQ(define(*mosaic), c.status);
+        if (c.message)
+            EXPECT_TRUE(logged(c.message));
+        if (c.status)
+            continue;
+        EXPECT_EQ(mosaic->bandCount(), c.bands);
+        EXPECT_EQ(mosaic->pixelType(), c.pixelType);
+        EXPECT_EQ(mosaic->duplicateAction(), c.duplicates);
+        EXPECT_EQ(mosaic->updatesCellSizes(), c.cellSizes);
+        EXPECT_EQ(mosaic->buildsBoundary(), c.boundary);
+        EXPECT_EQ(mosaic->buildsOverviews(), c.overviews);
+        EXPECT_TRUE(mosaic->productDefinition().empty());
+        EXPECT_FALSE(mosaic->isOpen());
+    }
+}
+
+TEST_F(MosaicDatasetTest, OverviewStorageTakesTheExactCompressionAndResamplingWords)
+{
+    struct Case {
+        const char *compression, *resampling;
+        esriRasterCompressionType expectedCompression;
+        rstResamplingTypes expectedResampling;
+    };
+    const Case cases[] = {
+        {"JPEG", "CUBIC", esriRasterCompressionJPEG, RSP_CubicConvolution},
+        {"jpeg", "cubic", esriRasterCompressionType(-1), RSP_NearestNeighbor},
+        {"LZ77", "BILINEAR", esriRasterCompressionLZ77, RSP_BilinearInterpolation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compression);
+        auto mosaic = writer("Tiles", {{"GEODB_COMPRESSION_TYPE", c.compression},
+                                       {"GEODB_OVERVIEW_RESAMPLE_TYPE", c.resampling}});
+        ASSERT_EQ(define(*mosaic), 0u);
+        esriRasterCompressionType compression{};
+        rstResamplingTypes resampling{};
+        ASSERT_EQ(mosaic->overviewStorage()->get_CompressionType(&compression), S_OK);
+        ASSERT_EQ(mosaic->overviewStorage()->get_PyramidResampleType(&resampling), S_OK);
+        EXPECT_EQ(compression, c.expectedCompression);
+        EXPECT_EQ(resampling, c.expectedResampling);
+    }
+}
+
+TEST_F(MosaicDatasetTest, ANewMosaicDatasetIsCreatedWithItsBandsAndCellTypeAndBoundAgainLater)
+{
+    {
+        auto mosaic = writer("Tiles", {{"NUMBER_BANDS", "3"}, {"PIXEL_TYPE", "3"}});
+        ASSERT_EQ(define(*mosaic), 0u);
+        ASSERT_EQ(mosaic->create(), 0u);
+        EXPECT_TRUE(mosaic->created());
+        EXPECT_TRUE(mosaic->mosaicDataset());
+        EXPECT_FALSE(mosaic->isOpen());
+    }
+    com::Ptr<IDataset> stored = opened(u"Tiles");
+    ASSERT_TRUE(stored);
+    esriDatasetType type{};
+    ASSERT_EQ(stored->get_Type(&type), S_OK);
+    EXPECT_EQ(type, esriDTMosaicDataset);
+    com::Ptr<IPropertySet> properties;
+    ASSERT_EQ(stored->get_PropertySet(&properties), S_OK);
+    com::Variant bands;
+    ASSERT_EQ(properties->GetProperty(bstr(u"BandCount").get(), &bands), S_OK);
+    EXPECT_EQ(bands.lVal, 3);
+
+    auto again = writer("Tiles", {{"RASTER_TEMPLATE", "Default"}});
+    ASSERT_EQ(again->initializeForWriting(stored), 0u);
+    EXPECT_TRUE(again->isOpen());
+    EXPECT_FALSE(again->created());
+    EXPECT_FALSE(logged(kNoSpatialReference));
+
+    auto twice = writer("Tiles", {});
+    ASSERT_EQ(define(*twice), 0u);
+    EXPECT_EQ(twice->create(), kDatasetExists);
+}
+
+TEST_F(MosaicDatasetTest, RefusalsHaveTheirMessages)
+{
+    auto unnamed = writer("Tiles", {});
+    ASSERT_EQ(define(*unnamed, ""), 0u);
+    EXPECT_EQ(unnamed->create(), kMosaicWithoutCoordinateSystem);
+
+    auto nothing = writer("Tiles", {});
+    EXPECT_EQ(nothing->initializeForWriting(nullptr), 1u);
+    EXPECT_TRUE(logged(kUnexpectedObject));
+
+    RasterSpec spec{u"Plain", PT_UCHAR, 4, 4, 0, 4, 1};
+    spec.bands = {{std::vector<uint8_t>(16, 1), std::nullopt}};
+    makeRaster(workspace, spec);
+    com::Ptr<IRasterDataset> raster;
+    ASSERT_EQ(com::Ptr<IRasterWorkspaceEx>(workspace)->OpenRasterDataset(bstr(u"Plain").get(), &raster),
+              S_OK);
+    auto notMosaic = writer("Plain", {});
+    EXPECT_EQ(notMosaic->initializeForWriting(com::Ptr<IDataset>(raster)), 1u);
+    EXPECT_TRUE(logged(kNotAMosaicDataset));
+
+    struct Fault {
+        const char* point;
+        uint32_t message;
+    };
+    const Fault faults[] = {
+        {"IMosaicWorkspaceExtensionHelper::FindExtension", kMosaicExtensionNotFound},
+        {"IMosaicWorkspaceExtension::CreateMosaicDataset", kMosaicNotCreated},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.point);
+        log.clear();
+        auto mosaic = writer("Faulty", {});
+        com::faults().arm(f.point, E_FAIL, u"refused", 1);
+        uint32_t status = define(*mosaic);
+        if (status == 0)
+            status = mosaic->create();
+        com::faults().reset();
+        EXPECT_NE(status, 0u);
+        EXPECT_TRUE(logged(f.message));
+    }
+
+    auto kept = writer("Kept", {});
+    ASSERT_EQ(define(*kept), 0u);
+    ASSERT_EQ(kept->create(), 0u);
+    com::Ptr<IDataset> stored = opened(u"Kept");
+    auto rebound = writer("Kept", {});
+    com::faults().arm("IDataset::get_Workspace", E_FAIL, u"refused", 1);
+    EXPECT_EQ(rebound->initializeForWriting(stored), 1u);
+    com::faults().reset();
+    EXPECT_TRUE(logged(kDatasetWorkspaceMissing));
+}
+
+TEST_F(MosaicDatasetTest, RasterTypesAreCheckedAgainstTheInstalledOnes)
+{
+    {
+        auto mosaic = writer("Tiles", {{"RASTER_TYPE", "Raster Dataset"}});
+        EXPECT_EQ(define(*mosaic), 1u);
+        EXPECT_TRUE(logged(kRasterTypeListFailed));
+    }
+    std::vector<std::u16string> types = {u"Raster Dataset", u"Table / Raster Catalog"};
+    install(types);
+    struct Case {
+        const char* given;
+        uint32_t status;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"raster dataset", 0, "raster dataset"},
+        {"table", 0, "Table / Raster Catalog"},
+        {"Table / Raster Catalog", 0, "Table / Raster Catalog"},
+        {"Landsat 9", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        log.clear();
+        auto mosaic = writer("Tiles", {{"RASTER_TYPE", c.given}});
+        EXPECT_EQ(define(*mosaic), c.status);
+        if (c.status)
+            EXPECT_TRUE(logged(kRasterTypeNotInstalled));
+        else
+            EXPECT_EQ(mosaic->rasterType(), c.kept);
+    }
+}
+
+TEST_F(MosaicDatasetTest, ReadingOperationsThrow)
+{
+    auto mosaic = writer("Tiles", {});
+    orxhost::HostFeature feature;
+    uint32_t ready = 0;
+    try {
+        (void)mosaic->getSchema(feature, ready);
+        FAIL() << "getSchema returned";
+    } catch (const wyn::ex::Exception& e) {
+        EXPECT_STREQ(e.what(), "getSchema() not implemented for geodbmosaicdataset");
+    }
+    EXPECT_THROW((void)mosaic->initializeForReading(nullptr), wyn::ex::Exception);
+    EXPECT_THROW((void)mosaic->getPrivileges(), wyn::ex::Exception);
+    EXPECT_EQ(mosaic->getDatasetKind(), 21);
+}
+
+}  // namespace
