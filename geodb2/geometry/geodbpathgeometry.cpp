@@ -546,7 +546,9 @@ uint32_t GeodbPathGeometry::buildHostPart(IORXGeometry& geometry, const std::str
         // Only the first member becomes the part; the caller is told about
         // the others rather than losing them silently.
         if (aggregate->partCount() > 1)
-            return logNumberedMessage(log_, kORXError, kNotALineGeometry, name);
+            return logNumberedMessage(
+                log_, kORXError,
+                geometryType_ == esriGeometryPolygon ? kNotAPolygonGeometry : kNotALineGeometry, name);
         return buildFromGeometry(*aggregate->getPart(0), name) ? 1 : 0;
     }
     if (auto* polygon = static_cast<IORXSimpleArea*>(geometry.castTo(kORXPolygon)))
