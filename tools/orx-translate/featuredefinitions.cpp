@@ -81,7 +81,7 @@ FeatureDefinitions::FeatureDefinitions(IORXMappingFile& mapping, std::string key
     mapping.startLineIteration();
 }
 
-bool FeatureDefinitions::definitionFor(const IORXFeature& feature, IORXStringArray& line)
+bool FeatureDefinitions::startLine(const IORXFeature& feature, IORXStringArray& line)
 {
     const char* typeName = feature.getFeatureType();
     const std::string type = typeName ? typeName : "";
@@ -90,6 +90,13 @@ bool FeatureDefinitions::definitionFor(const IORXFeature& feature, IORXStringArr
     line.clear();
     line.append((keyword_ + "_DEF").c_str());
     line.append(type.c_str());
+    return true;
+}
+
+bool FeatureDefinitions::definitionFor(const IORXFeature& feature, IORXStringArray& line)
+{
+    if (!startLine(feature, line))
+        return false;
     line.append("geodb_type");
     line.append(kindOf(feature).c_str());
     const auto* host = dynamic_cast<const orxhost::HostFeature*>(&feature);
@@ -108,13 +115,8 @@ bool FeatureDefinitions::definitionFor(const IORXFeature& feature, IORXStringArr
 
 bool FeatureDefinitions::definitionFromSchema(const IORXFeature& schema, IORXStringArray& line)
 {
-    const char* typeName = schema.getFeatureType();
-    const std::string type = typeName ? typeName : "";
-    if (type.empty() || !defined_.insert(type).second)
+    if (!startLine(schema, line))
         return false;
-    line.clear();
-    line.append((keyword_ + "_DEF").c_str());
-    line.append(type.c_str());
     orxhost::HostStringArray names;
     schema.getAttributeNames(names);
     bool typed = false;

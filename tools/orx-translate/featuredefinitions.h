@@ -27,6 +27,9 @@ public:
     bool definitionFromSchema(const IORXFeature& schema, IORXStringArray& line);
 
 private:
+    // The keyword and the feature type, the first time the type comes by.
+    bool startLine(const IORXFeature& feature, IORXStringArray& line);
+
     std::string keyword_;
     std::set<std::string> defined_;
 };
