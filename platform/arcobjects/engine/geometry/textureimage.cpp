@@ -12,9 +12,11 @@ constexpr int kMaxSide = 1 << 15;
 constexpr int kMaxChannels = 4;
 constexpr std::size_t kMaxPixelBytes = std::size_t(1) << 28;
 
-std::string lastError(const OIIO::ImageInput* input)
+// The library's own reason.  Errors of an opened image are not asked for:
+// the library's copy of them is not freed.
+std::string lastError()
 {
-    std::string text = input ? input->geterror() : OIIO::geterror();
+    std::string text = OIIO::geterror();
     if (text.empty())
         text = "no reason given";
     return text;
@@ -35,7 +37,7 @@ bool readTextureImage(const std::string& path, TextureImage& image, std::string&
     config.attribute("oiio:UnassociatedAlpha", 1);  // texture pixels as stored, not multiplied by alpha
     auto input = OIIO::ImageInput::open(path, &config);
     if (!input) {
-        reason = "the texture image " + path + " is not an image: " + lastError(nullptr);
+        reason = "the texture image " + path + " is not an image: " + lastError();
         return false;
     }
     const OIIO::ImageSpec& spec = input->spec();
@@ -49,7 +51,7 @@ bool readTextureImage(const std::string& path, TextureImage& image, std::string&
     std::vector<uint8_t> pixels(std::size_t(spec.width) * std::size_t(spec.height) * std::size_t(channels));
     // A file holding less than its declared size fails here.
     if (!input->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT8, pixels.data())) {
-        reason = "the texture image " + path + " is not readable: " + lastError(input.get());
+        reason = "the texture image " + path + " is not readable: its data are damaged or shorter than its size";
         return false;
     }
     input->close();
