@@ -73,31 +73,47 @@ public:
     void planFields(const std::string& featureType, std::vector<GeodbFieldPlan>& plan);
     // Reads the planned fields of a row of the field list; its subtype code
     // chooses the subtype domains.
-    [[nodiscard]] uint32_t readPlannedValues(IORXFeature& feature, com::Ptr<IRowBuffer> row, int32_t subtypeCode,
-                               const std::vector<GeodbFieldPlan>& plan);
+    [[nodiscard]] uint32_t readPlannedValues(IORXFeature& feature, com::Ptr<IRowBuffer> row,
+                                             int32_t subtypeCode, const std::vector<GeodbFieldPlan>& plan);
     // The field's domain (its own, else its subtype's); false without one.
-    [[nodiscard]] bool findFieldDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
-                             IORXFeature& feature, com::Ptr<IDomain>& domain);
+    [[nodiscard]] bool findFieldDomain(com::Ptr<IField> field,
+                                       std::unordered_set<std::string>& reportedWarnings,
+                                       IORXFeature& feature, com::Ptr<IDomain>& domain);
     // The field's domain when it is a coded-value domain; false otherwise.
-    [[nodiscard]] bool findCodedValueDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
-                                  IORXFeature& feature, com::Ptr<IDomain>& domain);
-    [[nodiscard]] uint32_t declareDomainAttribute(IORXFeature& schema, const std::string& name, com::Ptr<IDomain> domain);
-    [[nodiscard]] uint32_t resolveCodedValue(IORXFeature& feature, const std::string& name, com::Ptr<IDomain> domain);
+    [[nodiscard]] bool findCodedValueDomain(com::Ptr<IField> field,
+                                            std::unordered_set<std::string>& reportedWarnings,
+                                            IORXFeature& feature, com::Ptr<IDomain>& domain);
+    [[nodiscard]] uint32_t declareDomainAttribute(IORXFeature& schema, const std::string& name,
+                                                  com::Ptr<IDomain> domain);
+    [[nodiscard]] uint32_t resolveCodedValue(IORXFeature& feature, const std::string& name,
+                                             com::Ptr<IDomain> domain);
 
     int32_t currentSubtypeCode() const { return currentSubtypeCode_; }
-    const ORXTValHashDictionary<std::string, std::string>& annotationColumns() const { return annotationColumns_; }
+    const ORXTValHashDictionary<std::string, std::string>& annotationColumns() const
+    {
+        return annotationColumns_;
+    }
 
     // Writing one feature's attributes.
     bool isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field, IORXFeature& feature);
-    [[nodiscard]] uint32_t writeFieldValue(IORXFeature& feature, const std::string& name, com::Ptr<IField> field, int32_t index);
-    [[nodiscard]] uint32_t fillMissingValue(IORXFeature& feature, const std::string& name, com::Ptr<IField> field,
-                              VARTYPE varType, com::Variant& value, bool booleanAllowed, bool& set);
-    [[nodiscard]] uint32_t valueFromResolvedAttribute(IORXFeature& feature, const std::string& name, com::Ptr<IDomain> domain,
-                                        com::Ptr<IField> field, VARTYPE varType, com::Variant& value);
-    [[nodiscard]] uint32_t subtypeCodeFromName(IORXFeature& feature, const std::string& name, com::Ptr<IField> field,
-                                 VARTYPE varType, com::Variant& value);
+    [[nodiscard]] uint32_t writeFieldValue(IORXFeature& feature, const std::string& name,
+                                           com::Ptr<IField> field, int32_t index);
+    [[nodiscard]] uint32_t fillMissingValue(IORXFeature& feature, const std::string& name,
+                                            com::Ptr<IField> field, VARTYPE varType, com::Variant& value,
+                                            bool booleanAllowed, bool& set);
+    [[nodiscard]] uint32_t valueFromResolvedAttribute(IORXFeature& feature, const std::string& name,
+                                                      com::Ptr<IDomain> domain, com::Ptr<IField> field,
+                                                      VARTYPE varType, com::Variant& value);
+    [[nodiscard]] uint32_t subtypeCodeFromName(IORXFeature& feature, const std::string& name,
+                                               com::Ptr<IField> field, VARTYPE varType, com::Variant& value);
 
 private:
+    struct WriteSkips {
+        bool annotationClass = false;
+        std::vector<std::string> keyFields;
+    };
+    WriteSkips writeSkips(IORXFeature& feature);
+    bool isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field, const WriteSkips& skips);
     [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
     com::Variant textValue(com::Ptr<IField> field, const std::string& utf16Bytes);
     [[nodiscard]] uint32_t blobValue(const std::string& name, const std::string& bytes, com::Variant& value);

@@ -24,6 +24,7 @@
 #include "orx/iorxsession.h"
 #include "workspace/geodbutilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,13 +77,14 @@ uint32_t GeodbFields::writeRowValues(IORXFeature& feature)
         return scratch;
     };
     uint32_t status = 0;
+    const WriteSkips skips = writeSkips(feature);
     for (LONG i = 0; i < count && !status; ++i) {
         com::Ptr<IField> field;
         (void)fields_->get_Field(i, &field);
         com::Bstr nameText;
         (void)field->get_Name(nameText.out());
         const std::string name = SuperString(nameText.get()).stdString();
-        if (isFieldSkippedForWriting(name, field, feature))
+        if (isFieldSkippedForWriting(name, field, skips))
             continue;
         if (exactNames || feature.attributeExists(name.c_str()))
             status = writeFieldValue(feature, name, field, i);
@@ -94,8 +96,32 @@ uint32_t GeodbFields::writeRowValues(IORXFeature& feature)
     return status ? 1 : 0;
 }
 
+GeodbFields::WriteSkips GeodbFields::writeSkips(IORXFeature& feature)
+{
+    WriteSkips skips;
+    if (featureClass_) {
+        esriFeatureType featureType = esriFTSimple;
+        skips.annotationClass =
+            SUCCEEDED(featureClass_->get_FeatureType(&featureType)) && featureType == kAnnotationFeatureType;
+    }
+    for (const char* key : kRelationshipKeyAttributes) {
+        ORXObsoleteStringImp value;
+        if (feature.getAttribute(key, value))
+            skips.keyFields.push_back(value.str());
+    }
+    return skips;
+}
+
 bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field,
                                            IORXFeature& feature)
+{
+    return isFieldSkippedForWriting(name, field, writeSkips(feature));
+}
+
+// The class kind and the relationship key names are the same for every
+// field of a feature: they are asked for once per feature.
+bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field,
+                                           const WriteSkips& skips)
 {
     VARIANT_BOOL editable = VARIANT_TRUE;
     esriFieldType type = esriFieldTypeString;
@@ -103,18 +129,9 @@ bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IFi
     (void)field->get_Type(&type);
     if (!editable || type == esriFieldTypeGeometry)
         return true;
-    if (featureClass_) {
-        esriFeatureType featureType = esriFTSimple;
-        if (SUCCEEDED(featureClass_->get_FeatureType(&featureType)) &&
-            featureType == kAnnotationFeatureType && name == "AnnotationClassID")
-            return true;
-    }
-    for (const char* key : kRelationshipKeyAttributes) {
-        ORXObsoleteStringImp value;
-        if (feature.getAttribute(key, value) && value.str() == name)
-            return true;
-    }
-    return false;
+    if (skips.annotationClass && name == "AnnotationClassID")
+        return true;
+    return std::find(skips.keyFields.begin(), skips.keyFields.end(), name) != skips.keyFields.end();
 }
 
 uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& name, com::Ptr<IField> field,
