@@ -6,6 +6,7 @@
 
 #include "dataset/geodbesriobjects.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbutilitycenter.h"
@@ -182,8 +183,9 @@ uint32_t GeodbFeatureClass::createFeatureDataset(const std::string& name)
     if (buildSpatialReference(name, true))
         return 1;
     featureDataset_ = nullptr;
-    const HRESULT hr =
-        workspace_->CreateFeatureDataset(SuperString(name).bstr(), spatialReference_, &featureDataset_);
+    const HRESULT hr = noteComResult(
+        workspace_->CreateFeatureDataset(SuperString(name).bstr(), spatialReference_, &featureDataset_),
+        log_);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kFeatureDatasetNotCreated, hresultText(hr),
                                   getComErrorText(workspace_, IFeatureWorkspace::iid));

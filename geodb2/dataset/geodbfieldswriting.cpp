@@ -2,6 +2,7 @@
 // the row buffer of the row being written.
 #include "dataset/geodbfields.h"
 
+#include "core/comresult.h"
 #include "dataset/geodbcodedvaluedomain.h"
 
 #include "core/geodbmessages.h"
@@ -277,8 +278,9 @@ uint32_t GeodbFields::blobValue(const std::string& name, const std::string& byte
     com::Ptr<IMemoryBlobStream> stream(object);
     if (!stream)
         throw com::ComError(E_POINTER, nullptr);
-    const HRESULT hr =
-        stream->ImportMemory(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size()));
+    const HRESULT hr = noteComResult(
+        stream->ImportMemory(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size())),
+        log_);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kBlobNotImported, name, tableName_, hresultText(hr));
     value = com::Variant(static_cast<IUnknown*>(stream.GetInterfacePtr()));

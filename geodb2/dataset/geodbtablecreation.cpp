@@ -3,6 +3,7 @@
 // insert and update cursors.
 #include "dataset/geodbtable.h"
 
+#include "core/comresult.h"
 #include "dataset/geodbdomain.h"
 #include "dataset/geodbesriobjects.h"
 #include "dataset/geodbinsertcursor.h"
@@ -84,7 +85,8 @@ uint32_t GeodbTable::create()
     if (createFieldList())
         return 1;
     com::Ptr<IUID> clsid = makeEsriObject<IUID>(CLSID_UID);
-    clsid->put_Value(com::Variant(wyn::ex::UString(kObjectClassClsid).utf16()));  // a valid identifier text
+    noteComResult(clsid->put_Value(com::Variant(wyn::ex::UString(kObjectClassClsid).utf16())),
+                  log_);  // a valid identifier text
     const ORXObsoleteStringImp keyword = getConfigurationKeyword();
     if (!workspace_)
         throw com::ComError(E_POINTER, nullptr);
