@@ -4,6 +4,8 @@
 // stored.
 #include "dataset/geodbspatialfeature.h"
 
+#include "geometry/geodbcompoundgeometry.h"
+#include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 
 #include "core/geodbmessages.h"
@@ -208,23 +210,43 @@ uint32_t GeodbSpatialFeature::shapeFieldHasMeasures(uint32_t& measured)
     return 0;
 }
 
+// The converter of the shape kind and of the host shape's type: points to
+// the point writer, multipoints, aggregates and donuts to the compound
+// writer, any other line or area to the path writer.  Null for multipatch
+// shapes, whose writer is not part of the build yet.
+std::unique_ptr<IGeodbGeometry> GeodbSpatialFeature::makeShapeWriter(uint32_t hostType)
+{
+    const uint32_t simplify = writerSettings_ ? writerSettings_->simplifyGeometry : 0;
+    if (geometryType_ == esriGeometryMultiPatch)
+        return nullptr;
+    if (geometryType_ == esriGeometryPoint) {
+        auto point = std::make_unique<GeodbPointGeometry>(log_, &description_);
+        if (point->setTargetFeatureBuffer(featureBuffer_, geometryType_))
+            return nullptr;
+        return point;
+    }
+    if (geometryType_ == esriGeometryMultipoint || hostType == kORXFeatureAggregate ||
+        hostType == kORXFeatureDonut) {
+        auto compound =
+            std::make_unique<GeodbCompoundGeometry>(log_, &description_, simplify, writerSettings_);
+        if (compound->setTargetFeatureBuffer(featureBuffer_, geometryType_))
+            return nullptr;
+        return compound;
+    }
+    auto path = std::make_unique<GeodbPathGeometry>(log_, &description_, simplify, 0);
+    if (path->setTargetFeatureBuffer(featureBuffer_, geometryType_))
+        return nullptr;
+    return path;
+}
+
 uint32_t GeodbSpatialFeature::writeGeometry(IORXGeometry& geometry, const std::string& name)
 {
-    const uint32_t typeCode = static_cast<uint32_t>(geometry.getTypeCode());
-    std::unique_ptr<GeodbAtomicGeometry> writer;
-    if (geometryType_ == esriGeometryPoint) {
-        writer = std::make_unique<GeodbPointGeometry>(log_, &description_);
-    } else {
-        // Multipoint, line, area and multipatch shapes are built by the
-        // converters of their own kinds, which the plug-in does not have
-        // yet.
-        (void)typeCode;
+    std::unique_ptr<IGeodbGeometry> writer = makeShapeWriter(static_cast<uint32_t>(geometry.getTypeCode()));
+    if (!writer) {
         logErrorWithLocation(log_, "Writing " + name + " shapes of this kind is not available yet.", __FILE__,
                              __LINE__);
         return 1;
     }
-    if (writer->setTargetFeatureBuffer(featureBuffer_, geometryType_))
-        return 1;
     const ORXObsoleteStringImp tableName(tableName_);
     if (writer->checkGeometry(geometry, tableName) || writer->writeGeometryParts(geometry, name))
         return 1;
@@ -233,18 +255,16 @@ uint32_t GeodbSpatialFeature::writeGeometry(IORXGeometry& geometry, const std::s
 
 uint32_t GeodbSpatialFeature::writeCurveGeometry(IORXFeature& feature)
 {
-    if (geometryType_ != esriGeometryPoint) {
+    std::unique_ptr<IGeodbGeometry> writer = makeShapeWriter(feature.getGeometryType());
+    if (!writer) {
         logErrorWithLocation(log_,
                              std::string("Writing ") + feature.getFeatureType() +
                                  " shapes of this kind is not available yet.",
                              __FILE__, __LINE__);
         return 1;
     }
-    GeodbPointGeometry writer(log_, &description_);
-    if (writer.setTargetFeatureBuffer(featureBuffer_, geometryType_))
-        return 1;
     const ORXObsoleteStringImp tableName(tableName_);
-    if (writer.checkFeatureGeometry(feature, tableName) || writer.writeFeatureGeometryParts(feature))
+    if (writer->checkFeatureGeometry(feature, tableName) || writer->writeFeatureGeometryParts(feature))
         return 1;
     return 0;
 }

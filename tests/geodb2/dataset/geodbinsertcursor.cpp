@@ -272,6 +272,55 @@ TEST_F(InsertCursor, PointsLoadedInLoadOnlyModeGetEstimatedGrids)
     EXPECT_EQ(found, 4);
 }
 
+TEST_F(InsertCursor, LinesAndMultipartLinesAreStoredAsPolylines)
+{
+    points.set("geodb_type", "geodb_polyline");
+    writer.setFeatureTypeParameters("Roads", nullptr);
+    auto featureClass = std::make_unique<GeodbFeatureClass>(&log, orxhost::HostString("Roads"), &points,
+                                                            definitionOf({{"Name", "char(20)"}}), &writer);
+    schema.setCoordSys("EPSG:4326");
+    ASSERT_EQ(featureClass->defineForWriting(schema, com::Ptr<IUnknown>(workspace)), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(featureClass->create(), 0u) << orxhost::test::describe(log);
+    IGeodbCursor* made = nullptr;
+    ASSERT_EQ(featureClass->createInsertCursor(made), 0u) << orxhost::test::describe(log);
+    std::unique_ptr<IGeodbCursor> cursor(made);
+    com::Ptr<IFeatureClass> esriClass = featureClass->featureClass();
+    featureClass.reset();
+
+    ORXGeometryTools& tools = orxhost::geometryTools();
+    const double xs[] = {0, 10, 20}, ys[] = {0, 5, 0};
+    orxhost::HostFeature line;  // a host line: one path
+    line.setFeatureType("Roads");
+    line.setGeometry(tools.createLineXY(3, xs, ys));
+    line.setGeometryType(2);
+    ASSERT_EQ(cursor->writeFeature(line), 0u) << orxhost::test::describe(log);
+    orxhost::HostFeature two;  // a multi-curve of two lines: two paths
+    two.setFeatureType("Roads");
+    IORXMultiCurve* curves = tools.createMultiCurve();
+    curves->appendPart(tools.createLineXY(2, xs, ys));
+    curves->appendPart(tools.createLineXY(2, xs + 1, ys + 1));
+    two.setGeometry(curves);
+    two.setGeometryType(512);
+    ASSERT_EQ(cursor->writeFeature(two), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(cursor->flush(), 0u);
+    ASSERT_EQ(cursor->finish(), 0u) << orxhost::test::describe(log);
+
+    com::Ptr<IFeatureCursor> features;
+    ASSERT_EQ(esriClass->Search(nullptr, VARIANT_FALSE, &features), S_OK);
+    std::vector<std::pair<LONG, LONG>> shapes;  // parts, points
+    com::Ptr<IFeature> feature;
+    while (features->NextFeature(&feature) == S_OK && feature) {
+        com::Ptr<IGeometry> shape;
+        feature->get_Shape(&shape);
+        LONG parts = 0, count = 0;
+        com::Ptr<IGeometryCollection>(shape)->get_GeometryCount(&parts);
+        com::Ptr<IPointCollection>(shape)->get_PointCount(&count);
+        shapes.emplace_back(parts, count);
+        feature = nullptr;
+    }
+    EXPECT_EQ(shapes, (std::vector<std::pair<LONG, LONG>>{{1, 3}, {2, 4}}));
+}
+
 TEST_F(InsertCursor, MetadataFeaturesCreateNoRow)
 {
     auto table = createdTable("Documented", false);
