@@ -1,5 +1,6 @@
 #include "raster/geodbmosaicdataset.h"
 
+#include "raster/mosaicproducts.h"
 #include "raster/rastercom.h"
 
 #include "core/geodbformattypes.h"
@@ -14,6 +15,7 @@
 #include "workspace/geodbspatialreference.h"
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/esrisystem.h"
 #include "arcobjects/mosaic.h"
 #include "arcobjects/raster.h"
 #include "arcobjects/spatialreference.h"
@@ -35,12 +37,21 @@ constexpr uint16_t kLargestPixelTypeNumber = 10;
 // The raster type of tables and raster catalogs goes by two names.
 constexpr const char* kTableType = "Table";
 constexpr const char* kTableCatalogType = "Table / Raster Catalog";
+// The product whose bands BAND_INFO gives.
+constexpr const char* kCustomProduct = "CUSTOM";
 
 std::string textOf(BSTR text)
 {
     return text ? wyn::ex::UString(std::u16string_view(text, SysStringLen(text)))
                       .getLossyConversion(wyn::ex::Encoding::System)
                 : std::string();
+}
+
+// A VT_BSTR variant of a text in the system code page.
+com::Variant textVariant(const char* text)
+{
+    SuperString wide(text);
+    return com::Variant(std::u16string_view(wide.bstr(), SysStringLen(wide.bstr())));
 }
 
 std::vector<std::string> splitAt(const std::string& text, char separator)
@@ -180,6 +191,8 @@ uint32_t GeodbMosaicDataset::defineForWriting(IORXFeature& feature, com::Ptr<IUn
         (void)createParameters_->put_BandCount(LONG(bandCount_));
     if (pixelType_ != -1)
         (void)createParameters_->put_PixelType(rstPixelType(pixelType_));
+    if (!productDefinition_.empty() && productBands())
+        return 1;
     return 0;
 }
 
@@ -349,4 +362,72 @@ uint32_t GeodbMosaicDataset::create()
                                   getComErrorText(mosaicExtension_, IMosaicWorkspaceExtension::iid));
     created_ = true;
     return 0;
+}
+
+uint32_t GeodbMosaicDataset::productBands()
+{
+    productProperties_ = createObject<IArray>(CLSID_Array);
+    if (!productProperties_ || !createParameters_)
+        throw com::ComError(E_POINTER);
+    for (const ProductBand& band : productBandsOf(productDefinition_))
+        addBandRow(band.name, band.minimum, band.maximum);
+    SuperString keyword(productDefinition_.c_str());
+    (void)createParameters_->put_ProductDefinitionKeyword(keyword.bstr());  // the band list's call reports
+    if (HRESULT hr = createParameters_->putref_ProductDefinitionProperties(productProperties_); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kProductBandsRefused, productDefinition_, resultText(hr),
+                                  getComErrorText(createParameters_, ICreateMosaicDatasetParameters::iid));
+    return 0;
+}
+
+void GeodbMosaicDataset::addBandRow(const char* name, const char* minimum, const char* maximum)
+{
+    com::Ptr<IPropertySet> row = createObject<IPropertySet>(CLSID_PropertySet);
+    if (!row)
+        throw com::ComError(E_POINTER);
+    const std::pair<const char*, const char*> properties[] = {
+        {"BandName", name}, {"WavelengthMin", minimum}, {"WavelengthMax", maximum}};
+    for (const auto& [property, text] : properties) {
+        SuperString key(property);
+        const com::Variant value = textVariant(text);
+        (void)row->SetProperty(key.bstr(), value);  // a property set takes every text
+    }
+    com::check(productProperties_->Add(row));
+}
+
+uint32_t GeodbMosaicDataset::writeCustomBandDefinitions()
+{
+    const bool custom = !bandInfo_.empty() && productDefinition_ == kCustomProduct && created_;
+    if (!custom)
+        return 0;
+    if (addedCount_ == 0) {
+        logNumberedMessageU(log_, kORXWarning, kCustomBandsWithoutRasters, nameU_);
+        return 0;
+    }
+    com::Ptr<IMosaicBandProperties> bands(mosaicDataset_);
+    if (!bands)
+        throw com::ComError(E_POINTER);
+    for (size_t band = 0; band < bandInfo_.size(); ++band) {
+        const std::vector<std::string> pieces = splitAt(bandInfo_[band], ',');
+        if (pieces.size() != 3)
+            return logNumberedMessage(log_, kORXError, kBandInfoMalformed);
+        if (pieces[0].empty() || pieces[1].empty() || pieces[2].empty())
+            continue;
+        const char* names[] = {"BandName", "WavelengthMin", "WavelengthMax"};
+        HRESULT hr = S_OK;
+        for (size_t i = 0; i < 3; ++i) {
+            SuperString key(names[i]);
+            const com::Variant value = textVariant(pieces[i].c_str());
+            hr = bands->SetBandProperty(key.bstr(), LONG(band), value);
+        }
+        // The name and the lower end show in the upper end's answer.
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError, kCustomBandRefused, productDefinition_, resultText(hr),
+                                      getComErrorText(bands, IMosaicBandProperties::iid));
+    }
+    return 0;
+}
+
+com::Ptr<ICreateMosaicDatasetParameters> GeodbMosaicDataset::createParameters() const
+{
+    return createParameters_;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+struct IArray;
 struct ICreateMosaicDatasetParameters;
 struct IMosaicDataset;
 struct IMosaicWorkspaceExtension;
@@ -56,6 +57,12 @@ public:
     [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace) override;
 
+    // Writes the BAND_INFO bands of a new "CUSTOM" mosaic dataset that
+    // received rasters; the first finishing step.
+    [[nodiscard]] uint32_t writeCustomBandDefinitions();
+    // Counts a raster added to the mosaic dataset.
+    void countAdded() { ++addedCount_; }
+
     // The settings read from the parameters.
     uint16_t bandCount() const { return bandCount_; }
     int32_t pixelType() const { return pixelType_; }
@@ -68,6 +75,7 @@ public:
     const std::string& productDefinition() const { return productDefinition_; }
     com::Ptr<IMosaicDataset> mosaicDataset() const;
     com::Ptr<IRasterStorageDef> overviewStorage() const;
+    com::Ptr<ICreateMosaicDatasetParameters> createParameters() const;
 
 private:
     [[nodiscard]] uint32_t findMosaicExtension();
@@ -77,6 +85,9 @@ private:
     [[nodiscard]] uint32_t readStorageParameters();
     [[nodiscard]] uint32_t validateRasterType(std::string& text);
     [[nodiscard]] uint32_t makeSpatialReference();
+    // Hands the built-in bands of the product to the creation parameters.
+    [[nodiscard]] uint32_t productBands();
+    void addBandRow(const char* name, const char* minimum, const char* maximum);
     [[nodiscard]] static uint32_t notImplemented(const char* operation);
     bool parameter(const char* keyword, std::string& value) const;
 
@@ -88,6 +99,7 @@ private:
     com::Ptr<IMosaicWorkspaceExtension> mosaicExtension_;
     com::Ptr<IMosaicDataset> mosaicDataset_;
     com::Ptr<IRasterTypeNameList> rasterTypeNames_;
+    com::Ptr<IArray> productProperties_;
     IORXLogFile* log_ = nullptr;
     ORXObsoleteStringImp name_;
     wyn::ex::UString nameU_;
@@ -112,6 +124,7 @@ private:
     bool buildBoundary_ = true;
     bool buildOverviews_ = false;
     bool created_ = false;
+    uint16_t addedCount_ = 0;
     std::string rasterTemplateParameter_;
     std::vector<std::string> bandInfo_;
     DuplicateAction duplicateAction_ = DuplicateAction::Allow;

@@ -51,48 +51,53 @@ public:
     [[nodiscard]] uint32_t readGeometryIntoFeature(IORXFeature&) override { return 1; }
 
     [[nodiscard]] uint32_t attachRasterDataset(com::Ptr<IRasterDataset> dataset);
-    [[nodiscard]] uint32_t bindForWriting(com::Ptr<IRasterDataset> dataset, com::Ptr<IRasterStorageDef> storage,
-                            uint8_t freshlyDefined);
+    [[nodiscard]] uint32_t bindForWriting(com::Ptr<IRasterDataset> dataset,
+                                          com::Ptr<IRasterStorageDef> storage, uint8_t freshlyDefined);
     [[nodiscard]] uint32_t storeRow(IORXFeature& feature);
 
     // Reading, band by band.
     [[nodiscard]] uint32_t retrieveBandProperties(com::Ptr<IRasterBand> band, uint32_t index, uint32_t count,
-                                    IORXRasterBandProperties*& hostBand, IORXRasterTools& factory);
-    [[nodiscard]] uint32_t retrieveNodataValue(com::Ptr<IRasterBand> band, const IORXRasterBandProperties& hostBand,
-                                 IORXRasterTools& factory, IORXTile*& nodata);
+                                                  IORXRasterBandProperties*& hostBand,
+                                                  IORXRasterTools& factory);
+    [[nodiscard]] uint32_t retrieveNodataValue(com::Ptr<IRasterBand> band,
+                                               const IORXRasterBandProperties& hostBand,
+                                               IORXRasterTools& factory, IORXTile*& nodata);
     [[nodiscard]] uint32_t readBandPalette(ORX_Interpretation interpretation, IORXRasterTools& factory,
-                             IORXPalette*& palette);
+                                           IORXPalette*& palette);
     [[nodiscard]] uint32_t readFirstBandColormap(com::Ptr<IRasterColormap>& colormap);
-    [[nodiscard]] uint32_t readColormapEntries(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
-                                 std::vector<uint8_t>& colours);
+    [[nodiscard]] uint32_t readColormapEntries(com::Ptr<IRasterColormap> colormap,
+                                               std::vector<uint16_t>& keys, std::vector<uint8_t>& colours);
     [[nodiscard]] uint32_t readStorageAttributes(IORXFeature& feature);
 
     // Writing.
     [[nodiscard]] uint32_t prepareColormap(IORXRaster& hostRaster, IORXRasterTools& factory,
-                             com::Ptr<IRasterColormap> existingColormap,
-                             com::Ptr<IRasterColormap>& newColormap);
+                                           com::Ptr<IRasterColormap> existingColormap,
+                                           com::Ptr<IRasterColormap>& newColormap);
     uint8_t checkAlphaBands(IORXRaster& hostRaster);
 
     const ORXObsoleteStringImp& coordSysName() const { return coordSysName_; }
 
 private:
     [[nodiscard]] uint32_t makeRasterProperties(com::Ptr<IRasterProps> properties, IORXRasterTools& factory,
-                                  IORXRaster*& raster);
+                                                IORXRaster*& raster);
     [[nodiscard]] uint32_t addBands(IORXRaster& raster, IORXRasterTools& factory);
     [[nodiscard]] uint32_t addPalettes(IORXRaster& raster, IORXRasterTools& factory, uint32_t count);
     [[nodiscard]] uint32_t readColormapFile(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
-                              std::vector<uint8_t>& colours);
-    [[nodiscard]] uint32_t readRemappedColours(com::Ptr<IRasterColormap> colormap, std::vector<uint16_t>& keys,
-                                 std::vector<uint8_t>& colours);
+                                            std::vector<uint8_t>& colours);
+    [[nodiscard]] uint32_t readRemappedColours(com::Ptr<IRasterColormap> colormap,
+                                               std::vector<uint16_t>& keys, std::vector<uint8_t>& colours);
     [[nodiscard]] uint32_t writeBlocks(IORXRaster& hostRaster, IORXRasterTools& factory, uint8_t alphaIgnored,
-                         uint32_t tileWidth, uint32_t tileHeight);
+                                       uint32_t tileWidth, uint32_t tileHeight);
     [[nodiscard]] uint32_t writeBlock(IORXRaster& hostRaster, IORXRasterTools& factory, uint8_t alphaIgnored,
-                        uint32_t rowOffset, uint32_t columnOffset, uint32_t blockRows, uint32_t blockColumns,
-                        std::vector<std::pair<ORX_Interpretation, IORXTile*>>& tiles);
-    [[nodiscard]] uint32_t placeRasterOnBlock(const IORXRaster& hostRaster, uint32_t rowOffset, uint32_t columnOffset,
-                                uint32_t blockRows, uint32_t blockColumns);
-    [[nodiscard]] uint32_t copyTileIntoPixelBlock(const void* cells, uint32_t rows, uint32_t columns, uint32_t bytesPerCell,
-                                    uint32_t plane, ORX_Interpretation interpretation);
+                                      uint32_t rowOffset, uint32_t columnOffset, uint32_t blockRows,
+                                      uint32_t blockColumns,
+                                      std::vector<std::pair<ORX_Interpretation, IORXTile*>>& tiles);
+    [[nodiscard]] uint32_t placeRasterOnBlock(const IORXRaster& hostRaster, uint32_t rowOffset,
+                                              uint32_t columnOffset, uint32_t blockRows,
+                                              uint32_t blockColumns);
+    [[nodiscard]] uint32_t copyTileIntoPixelBlock(const void* cells, uint32_t rows, uint32_t columns,
+                                                  uint32_t bytesPerCell, uint32_t plane,
+                                                  ORX_Interpretation interpretation);
     void applyAlphaMask(IORXRaster& hostRaster, const void* alpha, ORX_Interpretation interpretation,
                         uint64_t cells);
     void applyNodataMask(const IORXTile* nodata, const void* cells, uint32_t plane,
@@ -100,7 +105,7 @@ private:
     template <class T>
     [[nodiscard]] uint32_t writeNodataMask(const void* cells, T value, uint32_t plane, uint64_t count);
     [[nodiscard]] uint32_t loadColormap(const IORXTile& keyTile, const IORXTile& colourTile,
-                          com::Ptr<IRasterColormap>& colormap);
+                                        com::Ptr<IRasterColormap>& colormap);
 
     com::Ptr<IRasterDataset> rasterDataset_;
     com::Ptr<ITable> attributeTable_;

@@ -32,7 +32,7 @@ public:
     IORXRasterInterleavedTilePopulator* clone() const override;
     void destroy() override { delete this; }
     [[nodiscard]] uint32_t fillBlock(uint32_t firstRow, uint32_t rows, uint32_t firstColumn, uint32_t columns,
-                       void* block) override;
+                                     void* block) override;
     [[nodiscard]] uint32_t requestDimensions(uint32_t, uint32_t, uint32_t&, uint32_t&) override { return 1; }
     [[nodiscard]] uint32_t passThroughRequest(uint32_t, void*) override { return 1; }
 
@@ -40,12 +40,13 @@ public:
     uint64_t blockBytes(uint64_t cells) const;
 
 private:
-    [[nodiscard]] uint32_t readBand(uint32_t band, uint32_t firstRow, uint32_t rows, uint32_t firstColumn, uint32_t columns,
-                      uint8_t* destination, uint8_t* alpha);
-    [[nodiscard]] uint32_t copyCells(IPixelBlock3& block, ORX_Interpretation interpretation, uint32_t firstRow,
-                       uint32_t firstColumn, uint64_t cells, uint8_t* destination);
-    [[nodiscard]] uint32_t mergeAlphaMask(IPixelBlock3& block, bool firstBand, uint32_t firstRow, uint32_t firstColumn,
-                            uint64_t cells, uint8_t* alpha);
+    [[nodiscard]] uint32_t readBand(uint32_t band, uint32_t firstRow, uint32_t rows, uint32_t firstColumn,
+                                    uint32_t columns, uint8_t* destination, uint8_t* alpha);
+    [[nodiscard]] uint32_t copyCells(IPixelBlock3& block, ORX_Interpretation interpretation,
+                                     uint32_t firstRow, uint32_t firstColumn, uint64_t cells,
+                                     uint8_t* destination);
+    [[nodiscard]] uint32_t mergeAlphaMask(IPixelBlock3& block, bool firstBand, uint32_t firstRow,
+                                          uint32_t firstColumn, uint64_t cells, uint8_t* alpha);
     [[nodiscard]] uint32_t refused(uint32_t number, HRESULT hr, IUnknown* object, REFIID iid);
 
     std::vector<ORX_Interpretation> interpretations_;

@@ -49,8 +49,9 @@ private:
     void registerUse();
     void releaseUse();
     void copyBand(const uint8_t* block, uint32_t band, uint32_t rows, uint32_t columns, uint8_t* tile) const;
-    [[nodiscard]] uint32_t distributeBlock(const uint8_t* block, uint32_t rows, uint32_t columns, uint32_t rowIndex,
-                             uint32_t columnIndex, const std::vector<uint32_t>& served, IORXTile& own);
+    [[nodiscard]] uint32_t distributeBlock(const uint8_t* block, uint32_t rows, uint32_t columns,
+                                           uint32_t rowIndex, uint32_t columnIndex,
+                                           const std::vector<uint32_t>& served, IORXTile& own);
 
     IORXRasterInterleavedTilePopulator* source_;
     BandIds bandIds_;
@@ -80,5 +81,5 @@ private:
 // Announces the block pattern to every band of the raster: the last
 // non-zero answer, or 0.
 [[nodiscard]] uint32_t announceBlockPatternToAllBands(uint32_t firstRow, uint32_t rows, uint32_t firstColumn,
-                                        uint32_t columns, uint32_t tileRows, uint32_t tileColumns,
-                                        IORXRaster& raster);
+                                                      uint32_t columns, uint32_t tileRows,
+                                                      uint32_t tileColumns, IORXRaster& raster);

@@ -8,7 +8,10 @@
 #include "arcobjects/fdoerrors.h"
 #include "arcobjects/geometryfactory.h"
 #include "com/fault.h"
+#include "com/bstr.h"
 #include "com/variant.h"
+
+#include <string>
 
 namespace aoengine {
 
@@ -16,6 +19,16 @@ namespace {
 
 constexpr const char16_t* kBandCountProperty = u"BandCount";
 constexpr const char16_t* kPixelTypeProperty = u"PixelType";
+constexpr const char16_t* kProductProperty = u"ProductDefinition";
+
+std::u16string bandKey(std::u16string_view property, LONG band)
+{
+    std::u16string key(property);
+    key += u'.';
+    for (char c : std::to_string(band))
+        key += char16_t(c);
+    return key;
+}
 // Cell types a mosaic dataset can be made with (unsigned 1 bit to 64-bit
 // real).
 constexpr LONG kLargestPixelType = PT_DOUBLE;
@@ -27,20 +40,67 @@ MosaicDataset::MosaicDataset(Workspace& workspace, std::shared_ptr<DatasetRecord
 {
 }
 
-MosaicDataset::~MosaicDataset() { workspace_.forgetDataset(record_->id); }
+MosaicDataset::~MosaicDataset()
+{
+    workspace_.forgetDataset(record_->id);
+}
+
+namespace {
+
+// The band rows of the product's property sets as "<name>.<band>" entries.
+HRESULT addProductBands(IArray* bands, DatasetRecord& record)
+{
+    LONG count = 0;
+    if (HRESULT hr = bands->get_Count(&count); FAILED(hr))
+        return hr;
+    for (LONG band = 0; band < count; ++band) {
+        com::Ptr<IUnknown> element;
+        if (HRESULT hr = bands->get_Element(band, &element); FAILED(hr))
+            return hr;
+        com::Ptr<IPropertySet> row(element);
+        if (!row)
+            return fail(E_INVALIDARG, "A product band is not a property set.",
+                        ICreateMosaicDatasetParameters::iid);
+        for (const char16_t* property : {u"BandName", u"WavelengthMin", u"WavelengthMax"}) {
+            com::Variant value;
+            if (HRESULT hr = row->GetProperty(com::Bstr(std::u16string_view(property)).get(), &value);
+                FAILED(hr))
+                return hr;
+            record.extProperties.emplace_back(bandKey(property, band), value);
+        }
+    }
+    return S_OK;
+}
+
+}  // namespace
 
 HRESULT MosaicDataset::create(Workspace& workspace, std::u16string_view name, ISpatialReference* reference,
-                              LONG bands, LONG pixelType, IMosaicDataset** dataset)
+                              ICreateMosaicDatasetParameters* parameters, IMosaicDataset** dataset)
 {
-    if (bands < 0 || bands > 0xFFFF)
-        return fail(E_INVALIDARG, "A mosaic dataset has from 1 to 65535 bands.",
-                    IMosaicWorkspaceExtension::iid);
+    LONG bands = 0;
+    rstPixelType pixelType = PT_UCHAR;
+    com::Bstr product;
+    com::Ptr<IArray> productBands;
+    if (parameters) {
+        if (HRESULT hr = parameters->get_BandCount(&bands); FAILED(hr))
+            return hr;
+        if (HRESULT hr = parameters->get_PixelType(&pixelType); FAILED(hr))
+            return hr;
+        if (HRESULT hr = parameters->get_ProductDefinitionKeyword(product.out()); FAILED(hr))
+            return hr;
+        if (HRESULT hr = parameters->get_ProductDefinitionProperties(&productBands); FAILED(hr))
+            return hr;
+    }
     auto record = std::make_shared<DatasetRecord>();
     record->name = std::u16string(name);
     record->type = esriDTMosaicDataset;
     record->spatialReference = com::Ptr<IUnknown>(reference);
     record->extProperties.emplace_back(kBandCountProperty, com::Variant(int32_t(bands)));
     record->extProperties.emplace_back(kPixelTypeProperty, com::Variant(int32_t(pixelType)));
+    record->extProperties.emplace_back(kProductProperty, com::Variant(view(product.get())));
+    if (productBands)
+        if (HRESULT hr = addProductBands(productBands, *record); FAILED(hr))
+            return hr;
     Store& store = workspace.store();
     Store::WriteScope scope(store);
     if (HRESULT hr = scope.begin(); FAILED(hr))
@@ -66,6 +126,47 @@ HRESULT MosaicDataset::get_MosaicFunction(IMosaicFunction** function)
     AOE_CHECK_OUT(function);
     *function = nullptr;
     return fail(E_NOTIMPL, "The engine's mosaic datasets keep no mosaic function.", IMosaicDataset::iid);
+}
+
+HRESULT MosaicDataset::GetBandProperty(BSTR name, LONG band, VARIANT* value)
+{
+    COM_FAULT_POINT("IMosaicBandProperties::GetBandProperty");
+    AOE_CHECK_OUT(value);
+    VariantInit(value);
+    const std::u16string key = bandKey(view(name), band);
+    for (const auto& [entry, stored] : record_->extProperties)
+        if (entry == key)
+            return VariantCopy(value, &stored);
+    return S_OK;
+}
+
+HRESULT MosaicDataset::SetBandProperty(BSTR name, LONG band, VARIANT value)
+{
+    COM_FAULT_POINT("IMosaicBandProperties::SetBandProperty");
+    if (HRESULT hr = checkAlive(IMosaicBandProperties::iid); FAILED(hr))
+        return hr;
+    LONG bands = 0;
+    for (const auto& [entry, stored] : record_->extProperties)
+        if (entry == kBandCountProperty && stored.vt == VT_I4)
+            bands = stored.lVal;
+    if (band < 0 || (bands > 0 && band >= bands))
+        return fail(E_INVALIDARG, "The mosaic dataset has no band of that index.",
+                    IMosaicBandProperties::iid);
+    const std::u16string key = bandKey(view(name), band);
+    bool replaced = false;
+    for (auto& [entry, stored] : record_->extProperties)
+        if (entry == key) {
+            stored = com::Variant(value);
+            replaced = true;
+        }
+    if (!replaced)
+        record_->extProperties.emplace_back(key, com::Variant(value));
+    Store::WriteScope scope(workspace_.store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = workspace_.store().catalog().save(*record_); FAILED(hr))
+        return hr;
+    return scope.commit();
 }
 
 HRESULT MosaicDataset::get_Name(BSTR* name)
@@ -197,7 +298,6 @@ HRESULT CreateMosaicDatasetParameters::put_PixelType(rstPixelType type)
     if (LONG(type) < 0 || LONG(type) > kLargestPixelType)
         return fail(E_INVALIDARG, "No such pixel type.", ICreateMosaicDatasetParameters::iid);
     pixelType_ = type;
-    pixelTypeGiven_ = true;
     return S_OK;
 }
 
@@ -224,6 +324,64 @@ MosaicWorkspaceExtension::MosaicWorkspaceExtension(Workspace& workspace, com::Pt
 {
 }
 
+HRESULT CreateMosaicDatasetParameters::get_ProductDefinitionKeyword(BSTR* keyword)
+{
+    COM_FAULT_POINT("ICreateMosaicDatasetParameters::get_ProductDefinitionKeyword");
+    return copyText(productKeyword_, keyword);
+}
+
+HRESULT CreateMosaicDatasetParameters::put_ProductDefinitionKeyword(BSTR keyword)
+{
+    COM_FAULT_POINT("ICreateMosaicDatasetParameters::put_ProductDefinitionKeyword");
+    productKeyword_ = std::u16string(view(keyword));
+    return S_OK;
+}
+
+HRESULT CreateMosaicDatasetParameters::get_ProductDefinitionProperties(IArray** bands)
+{
+    COM_FAULT_POINT("ICreateMosaicDatasetParameters::get_ProductDefinitionProperties");
+    AOE_CHECK_OUT(bands);
+    *bands = productBands_.GetInterfacePtr();
+    if (*bands)
+        (*bands)->AddRef();
+    return S_OK;
+}
+
+HRESULT CreateMosaicDatasetParameters::putref_ProductDefinitionProperties(IArray* bands)
+{
+    COM_FAULT_POINT("ICreateMosaicDatasetParameters::putref_ProductDefinitionProperties");
+    productBands_ = bands;
+    return S_OK;
+}
+
+HRESULT Array::get_Count(LONG* count)
+{
+    COM_FAULT_POINT("IArray::get_Count");
+    AOE_CHECK_OUT(count);
+    *count = LONG(elements_.size());
+    return S_OK;
+}
+
+HRESULT Array::get_Element(LONG index, IUnknown** element)
+{
+    COM_FAULT_POINT("IArray::get_Element");
+    AOE_CHECK_OUT(element);
+    *element = nullptr;
+    if (index < 0 || size_t(index) >= elements_.size())
+        return fail(E_INVALIDARG, "No element at that index.", IArray::iid);
+    *element = elements_[size_t(index)].GetInterfacePtr();
+    if (*element)
+        (*element)->AddRef();
+    return S_OK;
+}
+
+HRESULT Array::Add(IUnknown* element)
+{
+    COM_FAULT_POINT("IArray::Add");
+    elements_.emplace_back(element);
+    return S_OK;
+}
+
 HRESULT MosaicWorkspaceExtension::CreateMosaicDataset(BSTR name, ISpatialReference* reference,
                                                       ICreateMosaicDatasetParameters* parameters, BSTR,
                                                       IMosaicDataset** dataset)
@@ -236,15 +394,7 @@ HRESULT MosaicWorkspaceExtension::CreateMosaicDataset(BSTR name, ISpatialReferen
     if (!reference)
         return fail(E_INVALIDARG, "A mosaic dataset needs a spatial reference.",
                     IMosaicWorkspaceExtension::iid);
-    LONG bands = 0;
-    rstPixelType pixelType = PT_UCHAR;
-    if (parameters) {
-        if (HRESULT hr = parameters->get_BandCount(&bands); FAILED(hr))
-            return hr;
-        if (HRESULT hr = parameters->get_PixelType(&pixelType); FAILED(hr))
-            return hr;
-    }
-    return MosaicDataset::create(workspace_, view(name), reference, bands, LONG(pixelType), dataset);
+    return MosaicDataset::create(workspace_, view(name), reference, parameters, dataset);
 }
 
 HRESULT MosaicWorkspaceExtension::OpenMosaicDataset(BSTR name, IMosaicDataset** dataset)

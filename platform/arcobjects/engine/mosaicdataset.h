@@ -10,21 +10,27 @@
 #include "com/object.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace aoengine {
 
-class MosaicDataset
-    : public com::Object<MosaicDataset, IMosaicDataset, IDataset, IGeoDataset, ISupportErrorInfo> {
+class MosaicDataset : public com::Object<MosaicDataset, IMosaicDataset, IMosaicBandProperties, IDataset,
+                                         IGeoDataset, ISupportErrorInfo> {
 public:
     MosaicDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
     ~MosaicDataset() override;
 
     // Creates the dataset's record (band count and cell type 0: not given).
     static HRESULT create(Workspace& workspace, std::u16string_view name, ISpatialReference* reference,
-                          LONG bands, LONG pixelType, IMosaicDataset** dataset);
+                          ICreateMosaicDatasetParameters* parameters, IMosaicDataset** dataset);
 
     // IMosaicDataset
     HRESULT get_MosaicFunction(IMosaicFunction** function) override;
+
+    // IMosaicBandProperties: kept in the record as "<name>.<band>".
+    HRESULT GetBandProperty(BSTR name, LONG band, VARIANT* value) override;
+    HRESULT SetBandProperty(BSTR name, LONG band, VARIANT value) override;
 
     // IDataset
     HRESULT get_Name(BSTR* name) override;
@@ -60,11 +66,26 @@ public:
     HRESULT put_PixelType(rstPixelType type) override;
     HRESULT get_BandCount(LONG* count) override;
     HRESULT put_BandCount(LONG count) override;
+    HRESULT get_ProductDefinitionKeyword(BSTR* keyword) override;
+    HRESULT put_ProductDefinitionKeyword(BSTR keyword) override;
+    HRESULT get_ProductDefinitionProperties(IArray** bands) override;
+    HRESULT putref_ProductDefinitionProperties(IArray* bands) override;
 
 private:
     rstPixelType pixelType_ = PT_UCHAR;
     LONG bandCount_ = 0;
-    bool pixelTypeGiven_ = false;
+    std::u16string productKeyword_;
+    com::Ptr<IArray> productBands_;
+};
+
+class Array : public com::Object<Array, IArray, ISupportErrorInfo> {
+public:
+    HRESULT get_Count(LONG* count) override;
+    HRESULT get_Element(LONG index, IUnknown** element) override;
+    HRESULT Add(IUnknown* element) override;
+
+private:
+    std::vector<com::Ptr<IUnknown>> elements_;
 };
 
 class MosaicWorkspaceExtension

@@ -60,6 +60,7 @@ struct Registration {
         com::registerClass(CLSID_RasterStorageDefReader, factoryOf<RasterStorageDefReader>());
         com::registerClass(CLSID_RasterDef, factoryOf<RasterDef>());
         com::registerClass(CLSID_RasterColormap, factoryOf<RasterColormap>());
+        com::registerClass(CLSID_Array, factoryOf<Array>());
         com::registerClass(CLSID_CreateMosaicDatasetParameters, factoryOf<CreateMosaicDatasetParameters>());
         com::registerClass(CLSID_MosaicWorkspaceExtensionHelper, factoryOf<MosaicWorkspaceExtensionHelper>());
     }

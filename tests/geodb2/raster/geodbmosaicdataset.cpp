@@ -356,4 +356,146 @@ TEST_F(MosaicDatasetTest, ReadingOperationsThrow)
     EXPECT_EQ(mosaic->getDatasetKind(), 21);
 }
 
+// Name, minimum and maximum of every band row handed to the creation
+// parameters.
+std::vector<std::string> productRows(GeodbMosaicDataset& mosaic)
+{
+    std::vector<std::string> rows;
+    com::Ptr<IArray> bands;
+    EXPECT_EQ(mosaic.createParameters()->get_ProductDefinitionProperties(&bands), S_OK);
+    if (!bands)
+        return rows;
+    LONG count = 0;
+    EXPECT_EQ(bands->get_Count(&count), S_OK);
+    for (LONG i = 0; i < count; ++i) {
+        com::Ptr<IUnknown> element;
+        EXPECT_EQ(bands->get_Element(i, &element), S_OK);
+        com::Ptr<IPropertySet> row(element);
+        std::string text;
+        for (const char16_t* name : {u"BandName", u"WavelengthMin", u"WavelengthMax"}) {
+            com::Variant value;
+            EXPECT_EQ(row->GetProperty(bstr(name).get(), &value), S_OK);
+            const std::u16string_view wide(value.bstrVal, SysStringLen(value.bstrVal));
+            text += (text.empty() ? "" : " ") + std::string(wide.begin(), wide.end());
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+TEST_F(MosaicDatasetTest, AProductDefinitionGivesItsBandsToTheNewMosaicDataset)
+{
+    struct Case {
+        const char* product;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"NATURAL_COLOR_RGBI", {"Red 630 690", "Green 530 570", "Blue 440 510", "NearInfrared 770 830"}},
+        {"natural_color_rgbi", {}},
+        {"VECTOR_FIELD_UV", {"Vector_U 0 0", "Vector_V 0 0"}},
+        {"DMCII_3BANDS", {"Red 630 690", "Green 520 600", "NearInfrared 770 900"}},
+        {"FALSE_COLOR_IRG", {"Infrared 770 830", "Red 630 690", "Green 530 570"}},
+        {"ZY3-SASMAC_3BANDS", {"Blue 430 520", "Green 520 600", "Red 630 690", "NearInfrared 760 900"}},
+        {"CUSTOM", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        auto mosaic = writer("Tiles", {{"PRODUCT_DEF", c.product}});
+        ASSERT_EQ(define(*mosaic), 0u);
+        EXPECT_EQ(productRows(*mosaic), c.rows);
+        com::Bstr keyword;
+        ASSERT_EQ(mosaic->createParameters()->get_ProductDefinitionKeyword(keyword.out()), S_OK);
+        EXPECT_EQ(keyword.view(), u16(c.product));
+    }
+
+    auto stored = writer("Stored", {{"PRODUCT_DEF", "NATURAL_COLOR_RGBI"}});
+    ASSERT_EQ(define(*stored), 0u);
+    ASSERT_EQ(stored->create(), 0u);
+    com::Ptr<IMosaicBandProperties> bands(opened(u"Stored"));
+    com::Variant name;
+    ASSERT_EQ(bands->GetBandProperty(bstr(u"BandName").get(), 3, &name), S_OK);
+    EXPECT_EQ(std::u16string_view(name.bstrVal, SysStringLen(name.bstrVal)), u"NearInfrared");
+
+    auto refused = writer("Refused", {{"PRODUCT_DEF", "NATURAL_COLOR_RGB"}});
+    com::faults().arm("ICreateMosaicDatasetParameters::putref_ProductDefinitionProperties", E_FAIL,
+                      u"refused", 1);
+    EXPECT_EQ(define(*refused), 1u);
+    com::faults().reset();
+    EXPECT_TRUE(logged(kProductBandsRefused));
+}
+
+TEST_F(MosaicDatasetTest, CustomBandsAreWrittenAtTheEndForANewMosaicDatasetThatReceivedRasters)
+{
+    struct Case {
+        const char* label;
+        const char* bandInfo;
+        bool added;
+        uint32_t status;
+        uint32_t message;
+        std::vector<std::u16string> names;  // band 0, 1, 2 after the step
+    };
+    const Case cases[] = {
+        {"two bands", "Coastal,400,450;Blue,450,510", true, 0, 0, {u"Coastal", u"Blue", u""}},
+        {"nothing added",
+         "Coastal,400,450;Blue,450,510",
+         false,
+         0,
+         kCustomBandsWithoutRasters,
+         {u"", u"", u""}},
+        {"two pieces",
+         "Coastal,400;Blue,450,510",
+         true,
+         kBandInfoMalformed,
+         kBandInfoMalformed,
+         {u"", u"", u""}},
+        {"an empty piece", "Blue,450,510;Green,,600;Red,630,690", true, 0, 0, {u"Blue", u"", u"Red"}},
+        {"a last empty entry",
+         "Blue,450,510;",
+         true,
+         kBandInfoMalformed,
+         kBandInfoMalformed,
+         {u"Blue", u"", u""}},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        log.clear();
+        const std::string name = "Custom" + std::to_string(++serial);
+        auto mosaic =
+            writer(name, {{"PRODUCT_DEF", "CUSTOM"}, {"BAND_INFO", c.bandInfo}, {"NUMBER_BANDS", "3"}});
+        ASSERT_EQ(define(*mosaic), 0u);
+        ASSERT_EQ(mosaic->create(), 0u);
+        if (c.added)
+            mosaic->countAdded();
+        EXPECT_EQ(mosaic->writeCustomBandDefinitions(), c.status);
+        if (c.message)
+            EXPECT_TRUE(logged(c.message));
+        com::Ptr<IMosaicBandProperties> bands(mosaic->mosaicDataset());
+        for (LONG band = 0; band < 3; ++band) {
+            com::Variant value;
+            ASSERT_EQ(bands->GetBandProperty(bstr(u"BandName").get(), band, &value), S_OK);
+            const std::u16string text =
+                value.vt == VT_BSTR ? std::u16string(value.bstrVal, SysStringLen(value.bstrVal)) : u"";
+            EXPECT_EQ(text, c.names[size_t(band)]) << band;
+        }
+    }
+
+    // A mosaic dataset this writer did not create keeps its bands, silently.
+    com::Ptr<IDataset> existing = opened(u"Custom1");
+    auto bound = writer("Custom1", {{"PRODUCT_DEF", "CUSTOM"}, {"BAND_INFO", "Red,630,690"}});
+    ASSERT_EQ(bound->initializeForWriting(existing), 0u);
+    bound->countAdded();
+    log.clear();
+    EXPECT_EQ(bound->writeCustomBandDefinitions(), 0u);
+    EXPECT_TRUE(log.records().empty());
+
+    auto refused = writer("Refused", {{"PRODUCT_DEF", "CUSTOM"}, {"BAND_INFO", "Red,630,690"}});
+    ASSERT_EQ(define(*refused), 0u);
+    ASSERT_EQ(refused->create(), 0u);
+    refused->countAdded();
+    com::faults().arm("IMosaicBandProperties::SetBandProperty", E_FAIL, u"refused", com::kAlways);
+    EXPECT_EQ(refused->writeCustomBandDefinitions(), kCustomBandRefused);
+    com::faults().reset();
+}
+
 }  // namespace
