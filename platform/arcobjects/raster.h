@@ -17,8 +17,11 @@ struct IRasterStorageDef;
 struct ISpatialReference;
 struct ITable;
 
+// Each enumeration is a 32-bit integer, as the object model exchanges them,
+// so that any stored value can be held and then checked.
+
 // Cell types of raster bands.
-enum rstPixelType {
+enum rstPixelType : int {
     PT_U1 = 0,
     PT_U2 = 1,
     PT_U4 = 2,
@@ -37,7 +40,7 @@ enum rstPixelType {
     PT_UNKNOWN = 15
 };
 
-enum esriRasterCompressionType {
+enum esriRasterCompressionType : int {
     esriRasterCompressionUncompressed = 0,
     esriRasterCompressionLZ77 = 1,
     esriRasterCompressionJPEG = 2,
@@ -46,7 +49,7 @@ enum esriRasterCompressionType {
     esriRasterCompressionLZW = 6
 };
 
-enum rstResamplingTypes { RSP_NearestNeighbor = 0, RSP_BilinearInterpolation = 1, RSP_CubicConvolution = 2 };
+enum rstResamplingTypes : int { RSP_NearestNeighbor = 0, RSP_BilinearInterpolation = 1, RSP_CubicConvolution = 2 };
 
 // A raster point or size: x counts columns, y rows.
 struct IPnt : IUnknown {
