@@ -10,6 +10,8 @@
 #include "dataset/geodbspatialfeature.h"
 
 struct IAnnotationFeature;
+struct IColor;
+struct IFont;
 struct ICallout;
 struct IElement;
 struct ILineCallout;
@@ -23,6 +25,8 @@ class GeodbAnnotationFeature : public GeodbSpatialFeature {
 public:
     explicit GeodbAnnotationFeature(GeodbReaderSettings* settings);
     GeodbAnnotationFeature(IORXLogFile* log, GeodbReaderSettings* settings);
+    // For writing one host feature into a classic annotation class.
+    GeodbAnnotationFeature(IORXLogFile* log, const TableDescription& description, GeodbWriterSettings* settings);
     ~GeodbAnnotationFeature() override;
 
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
@@ -31,6 +35,10 @@ public:
     [[nodiscard]] uint32_t determineGeometryType() override;
     [[nodiscard]] uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
     [[nodiscard]] uint32_t readGeometryIntoFeature(IORXFeature&) override { return 1; }
+
+    [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t writeGeometry(IORXGeometry& geometry, const std::string& name) override;
+    [[nodiscard]] uint32_t writeCurveGeometry(IORXFeature& feature) override;
 
 protected:
     bool isAnnotationFeature() const override { return true; }
@@ -56,7 +64,21 @@ private:
     [[nodiscard]] uint32_t setGeometryText(IORXFeature& feature, const char* name, com::Ptr<IGeometry> geometry,
                              int32_t geometryType);
 
+    // Writing: the text element with its own text symbol, then its anchor
+    // point, handed to the row's annotation interfaces.
+    [[nodiscard]] uint32_t writeAnnotationElement(IORXFeature& feature);
+    [[nodiscard]] uint32_t getTextString(IORXFeature& feature, std::u16string& text);
+    [[nodiscard]] uint32_t buildTextSymbol(IORXFeature& feature, const std::u16string& text);
+    [[nodiscard]] uint32_t buildFont(IORXFeature& feature, com::Ptr<IFont>& font);
+    [[nodiscard]] uint32_t buildColor(IORXFeature& feature, com::Ptr<IColor>& color);
+    [[nodiscard]] uint32_t placeTextElement(double x, double y);
+    [[nodiscard]] uint32_t handOverElement();
+    [[nodiscard]] uint32_t reportPropertyError(const char* property, const char* interfaceName, HRESULT hr);
+    double pointsPerMapUnit() const;
+
     LONG linkedFeatureId_ = -1;
+    LONG annotationStatus_ = 0;
+    double textAngle_ = 0.0;
     com::Ptr<IElement> storedElement_;
     com::Ptr<IElement> element_;
     com::Ptr<ITextElement> textElement_;

@@ -82,6 +82,14 @@ GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass(const IORXString& table
 {
 }
 
+GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
+                                                         ParameterDictionary* settingsDictionary,
+                                                         std::shared_ptr<GeodbAttributeDefinitions> definition,
+                                                         GeodbWriterSettings* settings)
+    : GeodbFeatureClass(log, featureTypeName, settingsDictionary, std::move(definition), settings)
+{
+}
+
 uint32_t GeodbAnnotationFeatureClass::getSchema(IORXFeature& feature, uint32_t& ready)
 {
     if (GeodbFeatureClass::getSchema(feature, ready))

@@ -9,6 +9,9 @@ class GeodbAnnotationFeatureClass : public GeodbFeatureClass {
 public:
     GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                                 GeodbReaderSettings* settings, int32_t datasetKind = 7);
+    GeodbAnnotationFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
+                                ParameterDictionary* settingsDictionary,
+                                std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings);
 
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
     [[nodiscard]] uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported) override;
@@ -20,6 +23,27 @@ public:
 class GeodbAnnotationFeatureClass_v9 : public GeodbAnnotationFeatureClass {
 public:
     using GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass;
+    // For writing: a new class holds, besides the definition's fields, the
+    // element and its ids, and its extension the reference scale and units.
+    GeodbAnnotationFeatureClass_v9(IORXLogFile* log, const IORXString& featureTypeName,
+                                   ParameterDictionary* settingsDictionary,
+                                   std::shared_ptr<GeodbAttributeDefinitions> definition,
+                                   GeodbWriterSettings* settings);
+
+    [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
+    [[nodiscard]] uint32_t addSystemFields() override;
+    [[nodiscard]] uint32_t afterCreate() override;
+
+protected:
+    const char* newClassInstanceClsid() const override;
+    const char* newClassExtensionClsid() const override;
+    esriFeatureType newClassFeatureType() const override;
+
+private:
+    [[nodiscard]] uint32_t addAnnotationField(const char16_t* name, esriFieldType type);
+    LONG referenceScaleUnits() const;
+
+    double referenceScale_ = 1.0;
 };
 
 class GeodbProAnnoFeatureClass : public GeodbFeatureClass {

@@ -481,3 +481,10 @@ inline constexpr uint32_t kNotSimplifyingGeometry = 901989;
 inline constexpr uint32_t kNegativeScale = 901991;
 inline constexpr uint32_t kRejectedFeatureCount = 901992;
 inline constexpr uint32_t kDatasetSkippedForWriting = 901995;
+
+// Classic annotation writing.
+inline constexpr uint32_t kColorNotInteger = 901900;
+inline constexpr uint32_t kAnnotationPropertyNotSet = 901907;
+inline constexpr uint32_t kTextStringMissing = 901841;
+inline constexpr uint32_t kElementTextNotSet = 901898;
+inline constexpr uint32_t kTextWithoutLocation = 402074;

@@ -8,6 +8,8 @@
 #include "core/geodbmessages.h"
 #include "dataset/geodbtable.h"
 
+#include "arcobjects/esrienums.h"
+
 #include <memory>
 #include <string>
 
@@ -73,6 +75,12 @@ public:
     com::Ptr<IGeometryDef> geometryDef() const;
 
 protected:
+    // What a new class is made as: its instance class id, its extension's
+    // class id (none for a simple class) and its feature type.
+    virtual const char* newClassInstanceClsid() const;
+    virtual const char* newClassExtensionClsid() const { return nullptr; }
+    virtual esriFeatureType newClassFeatureType() const { return esriFTSimple; }
+
     com::Ptr<IFeatureClass> featureClass_;
     com::Ptr<IFeatureDataset> featureDataset_;
     com::Ptr<ISpatialReference> spatialReference_;

@@ -249,21 +249,28 @@ uint32_t GeodbFeatureClass::create()
     if (!clsid)
         throw com::ComError(E_POINTER, nullptr);
     (void)clsid->put_Value(
-        com::Variant(wyn::ex::UString(kFeatureClassClsid).utf16()));  // a valid identifier text
+        com::Variant(wyn::ex::UString(newClassInstanceClsid()).utf16()));  // a valid identifier text
+    com::Ptr<IUID> extension;
+    if (const char* extensionClsid = newClassExtensionClsid()) {
+        extension = makeObject<IUID>(CLSID_UID);
+        if (!extension)
+            throw com::ComError(E_POINTER, nullptr);
+        (void)extension->put_Value(com::Variant(wyn::ex::UString(extensionClsid).utf16()));  // as above
+    }
     const ORXObsoleteStringImp keyword = getConfigurationKeyword();
     const ORXObsoleteStringImp shapeName(getShapeFieldName());
     featureClass_ = nullptr;
     HRESULT hr = S_OK;
     const SuperString name(tableName_.str());
     if (featureDataset_) {
-        hr = featureDataset_->CreateFeatureClass(name.bstr(), com::Ptr<IFields>(fieldsEdit_), clsid, nullptr,
-                                                 esriFTSimple, SuperString(shapeName.str()).bstr(),
+        hr = featureDataset_->CreateFeatureClass(name.bstr(), com::Ptr<IFields>(fieldsEdit_), clsid, extension,
+                                                 newClassFeatureType(), SuperString(shapeName.str()).bstr(),
                                                  SuperString(keyword.str()).bstr(), &featureClass_);
     } else {
         if (!workspace_)
             throw com::ComError(E_POINTER, nullptr);
-        hr = workspace_->CreateFeatureClass(name.bstr(), com::Ptr<IFields>(fieldsEdit_), clsid, nullptr,
-                                            esriFTSimple, SuperString(shapeName.str()).bstr(),
+        hr = workspace_->CreateFeatureClass(name.bstr(), com::Ptr<IFields>(fieldsEdit_), clsid, extension,
+                                            newClassFeatureType(), SuperString(shapeName.str()).bstr(),
                                             SuperString(keyword.str()).bstr(), &featureClass_);
     }
     if (SUCCEEDED(hr))
@@ -276,6 +283,11 @@ uint32_t GeodbFeatureClass::create()
         return logNumberedMessage(log_, kORXError, kDomainRangeRefused, "low", tableName_.str(), "high");
     return logNumberedMessage(log_, kORXError, kDatasetNotCreated, "feature class", tableName_.str(),
                               hresultText(hr), getComErrorText(workspace_, IFeatureWorkspace::iid));
+}
+
+const char* GeodbFeatureClass::newClassInstanceClsid() const
+{
+    return kFeatureClassClsid;
 }
 
 uint32_t GeodbFeatureClass::addSystemFields()

@@ -1,5 +1,7 @@
 #include "dataset/geodbwritingcursor.h"
 
+#include "annotation/geodbannotationfeature.h"
+
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/geodbspatialfeature.h"
 
@@ -60,8 +62,9 @@ uint32_t GeodbWritingCursor::createFeature(IORXFeature&, IGeodbFeature*& out)
     case 5:
     case 15: out = new GeodbSpatialFeature(log_, description_, datasetKind_, settings_); return 0;
     case 10: out = new GeodbNonSpatialFeature(log_, description_, settings_); return 0;
+    case 7: out = new GeodbAnnotationFeature(log_, description_, settings_); return 0;
     default:
-        // Annotation, dimension and network features are not written yet.
+        // Dimension, Pro annotation and network features are not written yet.
         logNumberedMessage(log_, kORXError, kUnexpectedObject);
         return 1;
     }

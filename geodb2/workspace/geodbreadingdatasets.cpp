@@ -65,11 +65,13 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbRasterDataset(log, name, parameters, nullptr, settings);
     case kKindMosaicDataset:
         return new GeodbMosaicDataset(log, name, parameters, nullptr, settings);
+    case kKindAnnotation:
+        return new GeodbAnnotationFeatureClass_v9(log, name, parameters, std::move(definition), settings);
     default:
         break;
     }
-    // Annotation, dimension and relationship classes and raster catalogs
-    // do not write.
+    // Pro annotation, dimension and relationship classes and raster
+    // catalogs do not write.
     return nullptr;
 }
 

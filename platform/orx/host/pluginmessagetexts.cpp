@@ -7,6 +7,12 @@ namespace orxhost {
 namespace {
 
 const std::pair<uint32_t, const char*> kTexts[] = {
+    // Classic annotation writing.
+    {402074, "Annotation text of feature type `%0' has no point location; the text is not written"},
+    {901841, "No text could be read from `%0' (nor from the text geometry) in UTF-16; the annotation is not written"},
+    {901898, "The text of an annotation element of `%0' could not be set"},
+    {901900, "Colour component `%0' of `%1' in `%2' is not an integer from 0 to 255"},
+    {901907, "Could not %0 property %1 of %2 of the %3 `%4' (HRESULT %5): %6"},
     // Directives, formats and the session.
     {402071, "Features are validated before they are written"},
     {402072, "Network features are simplified"},

@@ -1,0 +1,257 @@
+// Host texts written through the plug-in's insert cursor into a classic
+// annotation class it created, read back through annotation reading:
+// text, anchor, angle, size at the reference scale, colour, font and the
+// user field; bad colours and texts without a place are refused with
+// their messages.
+#include "annotation/geodbannotationcolors.h"
+#include "annotation/geodbannotationfeatureclass.h"
+
+#include "annotationtesting.h"
+
+#include "core/orxobsoletestringimp.h"
+#include "core/writersettings.h"
+#include "orx/iorxgeometryall.h"
+
+#include <array>
+#include <functional>
+
+using namespace annotest;
+
+namespace {
+
+ORXGeometryTools& hostTools()
+{
+    return orxhost::geometryTools();
+}
+
+class ClassicWriting : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        writer.formatType = kFormatFile;
+        writer.productIsArcGISPro = 1;
+        settings.formatType = kFormatFile;
+        workspace = makeGeodatabase(dir.path());
+    }
+
+    std::unique_ptr<GeodbAnnotationFeatureClass_v9> createdClass(const char* name)
+    {
+        parameters.set("geodb_type", "geodb_annotation");
+        writer.setFeatureTypeParameters(name, nullptr);
+        auto definition = std::make_shared<GeodbAttributeDefinitions>();
+        auto entry = std::make_shared<ORXObsoleteStringArrayImp>();
+        entry->append("Name");
+        entry->append("char(20)");
+        definition->push_back(entry);
+        auto made = std::make_unique<GeodbAnnotationFeatureClass_v9>(&log, orxhost::HostString(name),
+                                                                     &parameters, definition, &writer);
+        schema.setAttributeReal("geodb_text_ref_scale", 1000.0);
+        EXPECT_EQ(made->defineForWriting(schema, com::Ptr<IUnknown>(workspace)), 0u)
+            << orxhost::test::describe(log);
+        EXPECT_EQ(made->create(), 0u) << orxhost::test::describe(log);
+        return made;
+    }
+
+    std::unique_ptr<IGeodbCursor> cursorFor(const char* name)
+    {
+        auto made = createdClass(name);
+        IGeodbCursor* cursor = nullptr;
+        EXPECT_EQ(made->createInsertCursor(cursor), 0u) << orxhost::test::describe(log);
+        return std::unique_ptr<IGeodbCursor>(cursor);
+    }
+
+    std::vector<std::unique_ptr<orxhost::HostFeature>> readBack(const char* name)
+    {
+        com::Ptr<IFeatureClass> annotation;
+        EXPECT_EQ(
+            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u16(name)).get(), &annotation),
+            S_OK);
+        settings.currentTableName = ORXObsoleteStringImp(name);
+        GeodbAnnotationFeatureClass_v9 dataset(orxhost::HostString(name), &log, orxhost::HostString(""),
+                                               &settings);
+        EXPECT_EQ(dataset.initializeForReading(datasetOf(annotation)), 0u);
+        return readAll(log, settings, dataset);
+    }
+
+    static std::unique_ptr<orxhost::HostFeature> hostText(const char* type, const char* text, double x,
+                                                          double y, double height, double rotation)
+    {
+        auto feature = std::make_unique<orxhost::HostFeature>();
+        feature->setFeatureType(type);
+        feature->setGeometry(hostTools().createText(hostTools().createPoint2D(x, y), text, height, rotation));
+        return feature;
+    }
+
+    static std::string text(const IORXFeature& feature, const char* name)
+    {
+        ORXObsoleteStringImp value;
+        EXPECT_TRUE(feature.getAttribute(name, value)) << name;
+        return value.str();
+    }
+
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace;
+    GeodbWriterSettings writer{&log};
+    orxhost::HostFeature schema;
+    ParameterDictionary parameters{orxHashString, 16, orxEqualString};
+};
+
+TEST_F(ClassicWriting, HostTextsComeBackAsWritten)
+{
+    auto cursor = cursorFor("Labels");
+    ASSERT_TRUE(cursor);
+    auto first = hostText("Labels", "Harbour", 10.0, 20.0, 5.0, 30.0);
+    first->setAttribute("Name", "first");
+    first->setAttribute("geodb_color", "200,10,30");
+    first->setAttribute("geodb_font_name", "Arial");
+    first->setAttribute("geodb_font_bold", "true");
+    ASSERT_EQ(cursor->writeFeature(*first), 0u) << orxhost::test::describe(log);
+    // A point carrying its text in attributes, turned by its angle.
+    orxhost::HostFeature second;
+    second.setFeatureType("Labels");
+    second.setGeometry(hostTools().createPoint2D(-3.0, 4.5));
+    second.setAttribute("geodb_text_string", "Quay");
+    second.setAttributeReal("geodb_text_angle", 90.0);
+    second.setAttributeReal("geodb_text_size", 2.5);
+    second.setAttribute("geodb_text_color", "0,1,0.5");
+    ASSERT_EQ(cursor->writeFeature(second), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(cursor->flush(), 0u);
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+
+    const auto features = readBack("Labels");
+    ASSERT_EQ(features.size(), 2u) << orxhost::test::describe(log);
+    struct Expected {
+        const char* text;
+        double x, y, angle, size;
+        const char* color;
+    };
+    const Expected expected[] = {{"Harbour", 10.0, 20.0, 30.0, 5.0, "200,10,30"},
+                                 {"Quay", -3.0, 4.5, 90.0, 2.5, "0,255,127"}};
+    for (size_t i = 0; i < 2; ++i) {
+        const IORXFeature& feature = *features[i];
+        SCOPED_TRACE(expected[i].text);
+        IORXGeometry* geometry = const_cast<IORXFeature&>(feature).getGeometry();
+        ASSERT_NE(geometry, nullptr) << orxhost::test::describe(log);
+        auto* back = static_cast<const IORXText*>(geometry->castTo(kORXText));
+        ASSERT_NE(back, nullptr);
+        const auto* at = static_cast<const IORXPoint*>(back->getLocation()->castTo(kORXPoint));
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->getX(), expected[i].x);
+        EXPECT_EQ(at->getY(), expected[i].y);
+        EXPECT_EQ(text(feature, "geodb_text_string"), expected[i].text);
+        EXPECT_NEAR(real(feature, "geodb_text_angle"), expected[i].angle, 1e-12);
+        EXPECT_NEAR(real(feature, "geodb_text_size"), expected[i].size, 1e-9);
+        EXPECT_EQ(text(feature, "geodb_color"), expected[i].color);
+    }
+    EXPECT_EQ(text(*features[0], "Name"), "first");
+    EXPECT_EQ(text(*features[0], "geodb_font_bold"), "true");
+}
+
+TEST_F(ClassicWriting, RefusedFeaturesNameTheirFault)
+{
+    auto cursor = cursorFor("Refusals");
+    ASSERT_TRUE(cursor);
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<orxhost::HostFeature>()> make;
+        uint32_t message;
+    };
+    const Case cases[] = {
+        {"component above 255",
+         [] {
+             auto f = hostText("Refusals", "A", 0, 0, 1, 0);
+             f->setAttribute("geodb_color", "256,0,0");
+             return f;
+         },
+         901900},
+        {"missing component",
+         [] {
+             auto f = hostText("Refusals", "A", 0, 0, 1, 0);
+             f->setAttribute("geodb_color", "255,0");
+             return f;
+         },
+         901900},
+        {"fraction not a number",
+         [] {
+             auto f = hostText("Refusals", "A", 0, 0, 1, 0);
+             f->setAttribute("geodb_text_color", "1,x,0");
+             return f;
+         },
+         901949},
+        {"text placed nowhere",
+         [] {
+             auto f = std::make_unique<orxhost::HostFeature>();
+             f->setFeatureType("Refusals");
+             f->setGeometry(hostTools().createText(
+                 hostTools().createLineFromArrays(2, std::array{0.0, 1.0}.data(), std::array{0.0, 1.0}.data(),
+                                                  nullptr),
+                 "B", 1.0, 0.0));
+             return f;
+         },
+         402074},
+        {"point without a text",
+         [] {
+             auto f = std::make_unique<orxhost::HostFeature>();
+             f->setFeatureType("Refusals");
+             f->setGeometry(hostTools().createPoint2D(1, 1));
+             return f;
+         },
+         901841},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        auto feature = c.make();
+        EXPECT_NE(cursor->writeFeature(*feature), 0u);
+        EXPECT_TRUE(orxhost::test::loggedNumber(log, c.message, kORXError));
+    }
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+    EXPECT_TRUE(readBack("Refusals").empty());
+}
+
+TEST_F(ClassicWriting, AFailedPropertyIsReportedWithItsName)
+{
+    auto cursor = cursorFor("Faults");
+    ASSERT_TRUE(cursor);
+    com::faults().arm("IAnnotationFeature2::put_Status", E_FAIL, u"status refused", 1);
+    auto feature = hostText("Faults", "A", 0, 0, 1, 0);
+    EXPECT_NE(cursor->writeFeature(*feature), 0u);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 901907, kORXError));
+    EXPECT_NE(orxhost::test::describe(log).find("Status"), std::string::npos);
+    ASSERT_EQ(cursor->finish(), 0u);
+}
+
+TEST(ColorTexts, ComponentsAreReadClampedOrRefused)
+{
+    struct Case {
+        const char* text;
+        ColorTextMode mode;
+        ColorTextResult result;
+        int32_t red, green, blue;
+        const char* bad;
+    };
+    const Case cases[] = {
+        {"1,0.5,0", ColorTextMode::Fractions, ColorTextResult::Read, 255, 127, 0, ""},
+        {",,255,,0,0", ColorTextMode::Integers, ColorTextResult::Read, 255, 0, 0, ""},
+        {"255,0", ColorTextMode::Integers, ColorTextResult::NotANumber, 255, 0, 0, ""},
+        {"2,0,-1", ColorTextMode::Fractions, ColorTextResult::Read, 255, 0, 0, ""},
+        {"300,0,0", ColorTextMode::Integers, ColorTextResult::OutOfRange, 0, 0, 0, "300"},
+        {"1,nan,0", ColorTextMode::Fractions, ColorTextResult::NotANumber, 255, 0, 0, "nan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ColorComponents components;
+        std::string bad;
+        EXPECT_EQ(readColorText(c.text, c.mode, components, bad), c.result);
+        EXPECT_EQ(bad, c.bad);
+        if (c.result == ColorTextResult::Read)
+            EXPECT_EQ(components.rgb(), c.red | (c.green << 8) | (c.blue << 16));
+        else if (c.result == ColorTextResult::NotANumber && std::string(c.bad).empty())
+            EXPECT_EQ(components.green, c.green);
+    }
+}
+
+}  // namespace
