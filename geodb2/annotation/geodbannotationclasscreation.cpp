@@ -3,6 +3,7 @@
 // the extension's reference scale and units.
 #include "annotation/geodbannotationfeatureclass.h"
 
+#include "dataset/geodbesriobjects.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 #include "core/numberconversion.h"
@@ -21,19 +22,6 @@ namespace {
 
 constexpr LONG kMeters = 9;
 constexpr LONG kDecimalDegrees = 11;
-
-template <class I>
-com::Ptr<I> makeObject(REFCLSID clsid)
-{
-    com::Ptr<IUnknown> unknown;
-    if (FAILED(
-            CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown))) ||
-        !unknown)
-        return nullptr;
-    if (FAILED(OleRun(unknown)))
-        return nullptr;
-    return com::Ptr<I>(unknown);
-}
 
 }  // namespace
 
@@ -71,7 +59,7 @@ uint32_t GeodbAnnotationFeatureClass_v9::addSystemFields()
 
 uint32_t GeodbAnnotationFeatureClass_v9::addAnnotationField(const char16_t* name, esriFieldType type)
 {
-    com::Ptr<IFieldEdit> field = makeObject<IFieldEdit>(CLSID_Field);
+    com::Ptr<IFieldEdit> field = makeEsriObject<IFieldEdit>(CLSID_Field);
     if (!field || !fieldsEdit_)
         throw com::ComError(E_POINTER);
     (void)field->put_Type(type);  // AddField refuses a field it cannot take
@@ -93,8 +81,8 @@ LONG GeodbAnnotationFeatureClass_v9::referenceScaleUnits() const
 
 uint32_t GeodbAnnotationFeatureClass_v9::afterCreate()
 {
-    com::Ptr<IPropertySet> properties = makeObject<IPropertySet>(CLSID_PropertySet);
-    com::Ptr<IUID> extension = makeObject<IUID>(CLSID_UID);
+    com::Ptr<IPropertySet> properties = makeEsriObject<IPropertySet>(CLSID_PropertySet);
+    com::Ptr<IUID> extension = makeEsriObject<IUID>(CLSID_UID);
     com::Ptr<IClassSchemaEdit> schemaEdit(featureClass_);
     if (!properties || !extension || !schemaEdit)
         throw com::ComError(E_POINTER);

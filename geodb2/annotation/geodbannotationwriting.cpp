@@ -5,6 +5,7 @@
 #include "annotation/geodbannotationcolors.h"
 #include "annotation/geodbannotationfeature.h"
 
+#include "dataset/geodbesriobjects.h"
 #include "core/geodbmessages.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
@@ -32,19 +33,6 @@ const char* const kUtf16 = "utf-16le";
 constexpr double kDefaultTextPoints = 10.0;
 constexpr LONG kPlaced = 0;
 constexpr LONG kUnplaced = 1;
-
-template <class I>
-com::Ptr<I> makeObject(REFCLSID clsid)
-{
-    com::Ptr<IUnknown> unknown;
-    if (FAILED(
-            CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown))) ||
-        !unknown)
-        return nullptr;
-    if (FAILED(OleRun(unknown)))
-        return nullptr;
-    return com::Ptr<I>(unknown);
-}
 
 std::string textAttribute(const IORXFeature& feature, const char* name, const char* fallback = "")
 {
@@ -151,7 +139,7 @@ uint32_t GeodbAnnotationFeature::writeAnnotationElement(IORXFeature& feature)
     std::u16string text;
     if (getTextString(feature, text))
         return 1;
-    textElement_ = makeObject<ITextElement>(CLSID_TextElement);
+    textElement_ = makeEsriObject<ITextElement>(CLSID_TextElement);
     element_ = nullptr;
     if (!textElement_) {
         GEODB_LOG_NULL_POINTER(log_);
@@ -184,7 +172,7 @@ uint32_t GeodbAnnotationFeature::writeAnnotationElement(IORXFeature& feature)
 
 uint32_t GeodbAnnotationFeature::buildColor(IORXFeature& feature, com::Ptr<IColor>& color)
 {
-    color = makeObject<IColor>(CLSID_RgbColor);
+    color = makeEsriObject<IColor>(CLSID_RgbColor);
     if (!color)
         throw com::ComError(E_POINTER);
     const bool integers = feature.hasAttribute("geodb_color");
@@ -208,7 +196,7 @@ uint32_t GeodbAnnotationFeature::buildColor(IORXFeature& feature, com::Ptr<IColo
 
 uint32_t GeodbAnnotationFeature::buildFont(IORXFeature& feature, com::Ptr<IFont>& font)
 {
-    font = makeObject<IFont>(CLSID_StdFont);
+    font = makeEsriObject<IFont>(CLSID_StdFont);
     if (!font)
         throw com::ComError(E_POINTER);
     // Font properties take any value the host gives; their results are
@@ -231,7 +219,7 @@ uint32_t GeodbAnnotationFeature::buildFont(IORXFeature& feature, com::Ptr<IFont>
 
 uint32_t GeodbAnnotationFeature::buildTextSymbol(IORXFeature& feature, const std::u16string& text)
 {
-    textSymbol_ = makeObject<ITextSymbol>(CLSID_TextSymbol);
+    textSymbol_ = makeEsriObject<ITextSymbol>(CLSID_TextSymbol);
     if (!textSymbol_)
         throw com::ComError(E_POINTER);
     com::Ptr<IFont> font;
@@ -316,7 +304,7 @@ uint32_t GeodbAnnotationFeature::writeCurveGeometry(IORXFeature& feature)
 // The text's anchor point; the symbol already carries the text's angle.
 uint32_t GeodbAnnotationFeature::placeTextElement(double x, double y)
 {
-    com::Ptr<IPoint> point = makeObject<IPoint>(CLSID_Point);
+    com::Ptr<IPoint> point = makeEsriObject<IPoint>(CLSID_Point);
     if (!point) {
         GEODB_LOG_NULL_POINTER(log_);
         return 1;

@@ -252,7 +252,7 @@ uint32_t GeodbFeatureClass::create()
         com::Variant(wyn::ex::UString(newClassInstanceClsid()).utf16()));  // a valid identifier text
     com::Ptr<IUID> extension;
     if (const char* extensionClsid = newClassExtensionClsid()) {
-        extension = makeObject<IUID>(CLSID_UID);
+        extension = makeEsriObject<IUID>(CLSID_UID);
         if (!extension)
             throw com::ComError(E_POINTER, nullptr);
         (void)extension->put_Value(com::Variant(wyn::ex::UString(extensionClsid).utf16()));  // as above
