@@ -169,106 +169,6 @@ HRESULT MosaicDataset::SetBandProperty(BSTR name, LONG band, VARIANT value)
     return scope.commit();
 }
 
-HRESULT MosaicDataset::get_Name(BSTR* name)
-{
-    COM_FAULT_POINT("IDataset::get_Name");
-    return copyText(record_->name, name);
-}
-
-HRESULT MosaicDataset::get_FullName(IName** name)
-{
-    COM_FAULT_POINT("IDataset::get_FullName");
-    AOE_CHECK_OUT(name);
-    *name = static_cast<IName*>(com::make<DatasetName>(workspace_, record_).Detach());
-    return S_OK;
-}
-
-HRESULT MosaicDataset::get_BrowseName(BSTR* name)
-{
-    COM_FAULT_POINT("IDataset::get_BrowseName");
-    return copyText(record_->name, name);
-}
-
-HRESULT MosaicDataset::put_BrowseName(BSTR)
-{
-    COM_FAULT_POINT("IDataset::put_BrowseName");
-    return fail(E_INVALIDARG, "The browse name of a local dataset is its name.", IID_IDataset);
-}
-
-HRESULT MosaicDataset::get_Type(esriDatasetType* type)
-{
-    COM_FAULT_POINT("IDataset::get_Type");
-    AOE_CHECK_OUT(type);
-    *type = esriDTMosaicDataset;
-    return S_OK;
-}
-
-HRESULT MosaicDataset::get_Category(BSTR* category)
-{
-    COM_FAULT_POINT("IDataset::get_Category");
-    return copyText(u"Mosaic Dataset", category);
-}
-
-HRESULT MosaicDataset::get_Subsets(IEnumDataset** subsets)
-{
-    COM_FAULT_POINT("IDataset::get_Subsets");
-    AOE_CHECK_OUT(subsets);
-    *subsets = nullptr;
-    return S_OK;
-}
-
-HRESULT MosaicDataset::get_Workspace(IWorkspace** workspace)
-{
-    COM_FAULT_POINT("IDataset::get_Workspace");
-    AOE_CHECK_OUT(workspace);
-    *workspace = workspaceRef_.GetInterfacePtr();
-    (*workspace)->AddRef();
-    return S_OK;
-}
-
-HRESULT MosaicDataset::get_PropertySet(IPropertySet** properties)
-{
-    COM_FAULT_POINT("IDataset::get_PropertySet");
-    AOE_CHECK_OUT(properties);
-    *properties = makePropertySet(record_->extProperties).Detach();
-    return S_OK;
-}
-
-HRESULT MosaicDataset::CanDelete(VARIANT_BOOL* canDelete)
-{
-    COM_FAULT_POINT("IDataset::CanDelete");
-    AOE_CHECK_OUT(canDelete);
-    *canDelete = VARIANT_TRUE;
-    return S_OK;
-}
-
-HRESULT MosaicDataset::Delete()
-{
-    COM_FAULT_POINT("IDataset::Delete");
-    if (HRESULT hr = checkAlive(IID_IDataset); FAILED(hr))
-        return hr;
-    Store::WriteScope scope(workspace_.store());
-    if (HRESULT hr = scope.begin(); FAILED(hr))
-        return hr;
-    if (HRESULT hr = workspace_.store().catalog().remove(*record_); FAILED(hr))
-        return hr;
-    return scope.commit();
-}
-
-HRESULT MosaicDataset::CanRename(VARIANT_BOOL* canRename)
-{
-    COM_FAULT_POINT("IDataset::CanRename");
-    AOE_CHECK_OUT(canRename);
-    *canRename = VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT MosaicDataset::Rename(BSTR)
-{
-    COM_FAULT_POINT("IDataset::Rename");
-    return fail(E_NOTIMPL, "Mosaic datasets keep their names.", IID_IDataset);
-}
-
 HRESULT MosaicDataset::get_SpatialReference(ISpatialReference** reference)
 {
     COM_FAULT_POINT("IGeoDataset::get_SpatialReference");
@@ -422,6 +322,13 @@ HRESULT MosaicWorkspaceExtensionHelper::FindExtension(IWorkspace* workspace,
                     IMosaicWorkspaceExtensionHelper::iid);
     *extension = static_cast<IMosaicWorkspaceExtension*>(
         com::make<MosaicWorkspaceExtension>(*own, com::Ptr<IWorkspace>(workspace)).Detach());
+    return S_OK;
+}
+
+
+// A mosaic dataset keeps nothing outside its catalog record.
+HRESULT MosaicDataset::deleteOwnRecords()
+{
     return S_OK;
 }
 

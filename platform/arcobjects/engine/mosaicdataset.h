@@ -4,6 +4,7 @@
 #pragma once
 
 #include "arcobjects/engine/catalog.h"
+#include "arcobjects/engine/recorddataset.h"
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/mosaic.h"
 #include "com/errorinfo.h"
@@ -15,8 +16,8 @@
 
 namespace aoengine {
 
-class MosaicDataset : public com::Object<MosaicDataset, IMosaicDataset, IMosaicBandProperties, IDataset,
-                                         IGeoDataset, ISupportErrorInfo> {
+class MosaicDataset : public com::Object<MosaicDataset, IMosaicDataset, IMosaicBandProperties,
+                                         RecordDataset<MosaicDataset>, IGeoDataset, ISupportErrorInfo> {
 public:
     MosaicDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
     ~MosaicDataset() override;
@@ -32,26 +33,23 @@ public:
     HRESULT GetBandProperty(BSTR name, LONG band, VARIANT* value) override;
     HRESULT SetBandProperty(BSTR name, LONG band, VARIANT value) override;
 
-    // IDataset
-    HRESULT get_Name(BSTR* name) override;
-    HRESULT get_FullName(IName** name) override;
-    HRESULT get_BrowseName(BSTR* name) override;
-    HRESULT put_BrowseName(BSTR name) override;
-    HRESULT get_Type(esriDatasetType* type) override;
-    HRESULT get_Category(BSTR* category) override;
-    HRESULT get_Subsets(IEnumDataset** subsets) override;
-    HRESULT get_Workspace(IWorkspace** workspace) override;
-    HRESULT get_PropertySet(IPropertySet** properties) override;
-    HRESULT CanDelete(VARIANT_BOOL* canDelete) override;
-    HRESULT Delete() override;
-    HRESULT CanRename(VARIANT_BOOL* canRename) override;
-    HRESULT Rename(BSTR name) override;
+    // IDataset, through RecordDataset
+    static constexpr esriDatasetType kDatasetType = esriDTMosaicDataset;
+    static constexpr std::u16string_view kDatasetCategory = u"Mosaic Dataset";
+    static constexpr std::string_view kRenameRefusal = "Mosaic datasets keep their names.";
 
     // IGeoDataset
     HRESULT get_SpatialReference(ISpatialReference** reference) override;
     HRESULT get_Extent(IEnvelope** extent) override;
 
 private:
+    friend class RecordDataset<MosaicDataset>;
+    std::vector<std::pair<std::u16string, com::Variant>> datasetProperties() const
+    {
+        return record_->extProperties;
+    }
+    HRESULT deleteOwnRecords();
+
     HRESULT checkAlive(REFIID iid);
 
     Workspace& workspace_;

@@ -350,108 +350,6 @@ HRESULT RasterDataset::DeleteColormap()
     return hr;
 }
 
-HRESULT RasterDataset::get_Name(BSTR* name)
-{
-    COM_FAULT_POINT("IDataset::get_Name");
-    return copyText(record_->name, name);
-}
-
-HRESULT RasterDataset::get_FullName(IName** name)
-{
-    COM_FAULT_POINT("IDataset::get_FullName");
-    AOE_CHECK_OUT(name);
-    *name = static_cast<IName*>(com::make<DatasetName>(workspace_, record_).Detach());
-    return S_OK;
-}
-
-HRESULT RasterDataset::get_BrowseName(BSTR* name)
-{
-    COM_FAULT_POINT("IDataset::get_BrowseName");
-    return copyText(record_->name, name);
-}
-
-HRESULT RasterDataset::put_BrowseName(BSTR)
-{
-    COM_FAULT_POINT("IDataset::put_BrowseName");
-    return fail(E_INVALIDARG, "The browse name of a local dataset is its name.", IID_IDataset);
-}
-
-HRESULT RasterDataset::get_Type(esriDatasetType* type)
-{
-    COM_FAULT_POINT("IDataset::get_Type");
-    AOE_CHECK_OUT(type);
-    *type = esriDTRasterDataset;
-    return S_OK;
-}
-
-HRESULT RasterDataset::get_Category(BSTR* category)
-{
-    COM_FAULT_POINT("IDataset::get_Category");
-    return copyText(u"Raster Dataset", category);
-}
-
-HRESULT RasterDataset::get_Subsets(IEnumDataset** subsets)
-{
-    COM_FAULT_POINT("IDataset::get_Subsets");
-    AOE_CHECK_OUT(subsets);
-    *subsets = nullptr;
-    return S_OK;
-}
-
-HRESULT RasterDataset::get_Workspace(IWorkspace** workspace)
-{
-    COM_FAULT_POINT("IDataset::get_Workspace");
-    AOE_CHECK_OUT(workspace);
-    *workspace = workspaceRef_.GetInterfacePtr();
-    (*workspace)->AddRef();
-    return S_OK;
-}
-
-HRESULT RasterDataset::get_PropertySet(IPropertySet** properties)
-{
-    COM_FAULT_POINT("IDataset::get_PropertySet");
-    AOE_CHECK_OUT(properties);
-    *properties = makePropertySet({}).Detach();
-    return S_OK;
-}
-
-HRESULT RasterDataset::CanDelete(VARIANT_BOOL* canDelete)
-{
-    COM_FAULT_POINT("IDataset::CanDelete");
-    AOE_CHECK_OUT(canDelete);
-    *canDelete = VARIANT_TRUE;
-    return S_OK;
-}
-
-HRESULT RasterDataset::Delete()
-{
-    COM_FAULT_POINT("IDataset::Delete");
-    if (HRESULT hr = checkAlive(IID_IDataset); FAILED(hr))
-        return hr;
-    Store::WriteScope scope(workspace_.store());
-    if (HRESULT hr = scope.begin(); FAILED(hr))
-        return hr;
-    if (HRESULT hr = deleteRasterRecords(workspace_.store(), record_->id); FAILED(hr))
-        return hr;
-    if (HRESULT hr = workspace_.store().catalog().remove(*record_); FAILED(hr))
-        return hr;
-    return scope.commit();
-}
-
-HRESULT RasterDataset::CanRename(VARIANT_BOOL* canRename)
-{
-    COM_FAULT_POINT("IDataset::CanRename");
-    AOE_CHECK_OUT(canRename);
-    *canRename = VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT RasterDataset::Rename(BSTR)
-{
-    COM_FAULT_POINT("IDataset::Rename");
-    return fail(E_NOTIMPL, "Raster datasets keep their names.", IID_IDataset);
-}
-
 HRESULT RasterDataset::get_SpatialReference(ISpatialReference** reference)
 {
     COM_FAULT_POINT("IGeoDataset::get_SpatialReference");
@@ -1064,6 +962,12 @@ HRESULT RasterStorageDefReader::get_StorageDef(IRasterStorageDef** storage)
     definition->fillFrom(owner->info());
     *storage = static_cast<IRasterStorageDef*>(definition.Detach());
     return S_OK;
+}
+
+
+HRESULT RasterDataset::deleteOwnRecords()
+{
+    return deleteRasterRecords(workspace_.store(), record_->id);
 }
 
 }  // namespace aoengine

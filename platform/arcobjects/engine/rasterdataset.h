@@ -6,6 +6,7 @@
 
 #include "arcobjects/dataset.h"
 #include "arcobjects/engine/catalog.h"
+#include "arcobjects/engine/recorddataset.h"
 #include "arcobjects/engine/rasterobjects.h"
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/raster.h"
@@ -15,8 +16,8 @@
 namespace aoengine {
 
 class RasterDataset
-    : public com::Object<RasterDataset, IRasterDataset2, IRasterBandCollection, IRasterDatasetEdit, IDataset,
-                         IGeoDataset, IMetadata, ISupportErrorInfo> {
+    : public com::Object<RasterDataset, IRasterDataset2, IRasterBandCollection, IRasterDatasetEdit,
+                         RecordDataset<RasterDataset>, IGeoDataset, IMetadata, ISupportErrorInfo> {
 public:
     RasterDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record, RasterInfo info);
     ~RasterDataset() override;
@@ -41,20 +42,10 @@ public:
     HRESULT AlterColormap(IRasterColormap* colormap) override;
     HRESULT DeleteColormap() override;
 
-    // IDataset
-    HRESULT get_Name(BSTR* name) override;
-    HRESULT get_FullName(IName** name) override;
-    HRESULT get_BrowseName(BSTR* name) override;
-    HRESULT put_BrowseName(BSTR name) override;
-    HRESULT get_Type(esriDatasetType* type) override;
-    HRESULT get_Category(BSTR* category) override;
-    HRESULT get_Subsets(IEnumDataset** subsets) override;
-    HRESULT get_Workspace(IWorkspace** workspace) override;
-    HRESULT get_PropertySet(IPropertySet** properties) override;
-    HRESULT CanDelete(VARIANT_BOOL* canDelete) override;
-    HRESULT Delete() override;
-    HRESULT CanRename(VARIANT_BOOL* canRename) override;
-    HRESULT Rename(BSTR name) override;
+    // IDataset, through RecordDataset
+    static constexpr esriDatasetType kDatasetType = esriDTRasterDataset;
+    static constexpr std::u16string_view kDatasetCategory = u"Raster Dataset";
+    static constexpr std::string_view kRenameRefusal = "Raster datasets keep their names.";
 
     // IGeoDataset
     HRESULT get_SpatialReference(ISpatialReference** reference) override;
@@ -79,11 +70,16 @@ public:
     HRESULT extentEnvelope(IEnvelope** extent);
 
 private:
+    friend class RecordDataset<RasterDataset>;
+    std::vector<std::pair<std::u16string, com::Variant>> datasetProperties() const { return {}; }
+    HRESULT deleteOwnRecords();
+
     HRESULT placeGrid(double x, double y, double cellX, double cellY, int64_t& row, int64_t& column);
     HRESULT writePlane(PixelBlock& block, LONG plane, int64_t row, int64_t column);
     // Builds the pyramid levels over the grid cells written at level 0.
     HRESULT buildPyramids(LONG band, int64_t top, int64_t left, int64_t bottom, int64_t right);
-    HRESULT reduceTile(LONG band, LONG level, int64_t tileRow, int64_t tileColumn, std::vector<uint8_t>& tile);
+    HRESULT reduceTile(LONG band, LONG level, int64_t tileRow, int64_t tileColumn,
+                       std::vector<uint8_t>& tile);
     HRESULT saveInfo();
 
     Workspace& workspace_;
