@@ -1,5 +1,6 @@
 #include "annotation/geodbannodisplayhelper.h"
 
+#include "core/comresult.h"
 #include "core/geodbkeywordtables.h"
 #include "core/numberedmessages.h"
 #include "core/readersettings.h"
@@ -26,19 +27,19 @@ uint32_t GeodbAnnoDisplayHelper::initialize(com::Ptr<IDataset> classDataset)
     com::Ptr<ISpatialReference> reference;
     if (featureClass) {
         if (com::Ptr<IGeoDataset> geo(featureClass); geo) {
-            geo->get_SpatialReference(&reference);
+            noteComResult(geo->get_SpatialReference(&reference), log_);
         } else {
             com::Ptr<IFeatureDataset> dataset;
-            featureClass->get_FeatureDataset(&dataset);
+            noteComResult(featureClass->get_FeatureDataset(&dataset), log_);
             if (com::Ptr<IGeoDataset> parent(dataset); parent)
-                parent->get_SpatialReference(&reference);
+                noteComResult(parent->get_SpatialReference(&reference), log_);
         }
     }
     if (!reference)
         logNumberedMessage(log_, kORXWarning, kNoSpatialReference, table);
     if (featureClass) {
         com::Ptr<IUnknown> extension;
-        featureClass->get_Extension(&extension);
+        noteComResult(featureClass->get_Extension(&extension), log_);
         annoClassExtension_ = com::Ptr<IAnnoClass>(extension);
     }
     if (!annoClassExtension_)
@@ -63,10 +64,10 @@ com::Ptr<IDisplayTransformation> GeodbAnnoDisplayHelper::getDisplayTransformatio
     if (!transformationRead_) {
         if (com::Ptr<IAnnoClassDisplay> display(annoClassExtension_); display) {
             com::Ptr<IDisplay> screen;
-            display->get_Display(&screen);
+            noteComResult(display->get_Display(&screen), log_);
             if (screen) {
                 com::Ptr<IDisplayTransformation> transformation;
-                screen->get_DisplayTransformation(&transformation);
+                noteComResult(screen->get_DisplayTransformation(&transformation), log_);
                 displayTransformation_ = transformation;
             }
         }

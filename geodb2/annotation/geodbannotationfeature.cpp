@@ -3,6 +3,7 @@
 #include "annotation/geodbannotationcolors.h"
 #include "annotation/geodbtextalignment.h"
 
+#include "core/comresult.h"
 #include "core/geodbfieldtypes.h"
 #include "core/geodbkeywordtables.h"
 #include "core/geodbutilitycenter.h"
@@ -102,14 +103,14 @@ uint32_t GeodbAnnotationFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITa
     if (!annotationFeature_)
         return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "AnnotationFeature");
     com::Ptr<IElement> element;
-    annotationFeature_->get_Annotation(&element);
+    noteComResult(annotationFeature_->get_Annotation(&element), log_);
     element_ = storedElement_ = element;
     partIndex_ = 0;
     textElement_ = com::Ptr<ITextElement>(element_);
     textSymbol_ = nullptr;
     if (textElement_) {
         com::Ptr<ITextSymbol> symbol;
-        textElement_->get_Symbol(&symbol);
+        noteComResult(textElement_->get_Symbol(&symbol), log_);
         textSymbol_ = symbol;
     }
     return GeodbSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
@@ -118,15 +119,15 @@ uint32_t GeodbAnnotationFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITa
 com::Ptr<IGeometry> GeodbAnnotationFeature::textGeometry()
 {
     com::Ptr<IGeometry> geometry;
-    element_->get_Geometry(&geometry);
+    noteComResult(element_->get_Geometry(&geometry), log_);
     if (geometry)
         return geometry;
     com::Ptr<ISimpleTextSymbol> simple(textSymbol_);
     com::Ptr<ITextPath> path;
     if (simple)
-        simple->get_TextPath(&path);
+        noteComResult(simple->get_TextPath(&path), log_);
     if (path)
-        path->get_Geometry(&geometry);
+        noteComResult(path->get_Geometry(&geometry), log_);
     return geometry;
 }
 
@@ -171,7 +172,7 @@ uint32_t GeodbAnnotationFeature::straightenCurvedBaseline(com::Ptr<IGeometry>& g
     if (FAILED(segments->HasNonLinearSegments(&nonLinear)) || !nonLinear)
         return 0;
     com::Bstr text;
-    textElement_->get_Text(text.out());
+    noteComResult(textElement_->get_Text(text.out()), log_);
     const LONG count = static_cast<LONG>(text.length());
     com::Ptr<IConstructMultipoint> divided;
     com::Ptr<IPointCollection> line;
@@ -184,11 +185,11 @@ uint32_t GeodbAnnotationFeature::straightenCurvedBaseline(com::Ptr<IGeometry>& g
         return 1;
     com::Ptr<IPointCollection> points(divided);
     LONG pointCount = 0;
-    points->get_PointCount(&pointCount);
+    noteComResult(points->get_PointCount(&pointCount), log_);
     for (LONG i = 0; i < pointCount; ++i) {
         com::Ptr<IPoint> point;
-        points->get_Point(i, &point);
-        line->AddPoint(point, nullptr, nullptr);
+        noteComResult(points->get_Point(i, &point), log_);
+        noteComResult(line->AddPoint(point, nullptr, nullptr), log_);
     }
     geometry = com::Ptr<IGeometry>(line);
     return 0;
@@ -234,25 +235,25 @@ uint32_t GeodbAnnotationFeature::finishRead()
 
 uint32_t GeodbAnnotationFeature::readAnnotationAttributes(IORXFeature& feature)
 {
-    annotationFeature_->get_LinkedFeatureID(&linkedFeatureId_);
+    noteComResult(annotationFeature_->get_LinkedFeatureID(&linkedFeatureId_), log_);
     if (linkedFeatureId_ != -1)
         feature.setAttributeInt("geodb_linked_feature_id", linkedFeatureId_);
     LONG classId = -1;
     if (com::Ptr<IAnnotationFeature2> second(annotationFeature_); second)
-        second->get_AnnotationClassID(&classId);
+        noteComResult(second->get_AnnotationClassID(&classId), log_);
     if (classId != -1)
         feature.setAttributeInt("geodb_anno_class_id", classId);
     LONG symbolId = -1;
     com::Ptr<ISymbolCollectionElement> collection(element_);
     if (!collection)
         throw com::ComError(E_POINTER);
-    collection->get_SymbolID(&symbolId);
+    noteComResult(collection->get_SymbolID(&symbolId), log_);
     if (symbolId != -1)
         feature.setAttributeInt("geodb_symbol_id", symbolId);
     readSimpleTextSymbol(feature);
     readFormattedTextSymbol(feature);
     VARIANT_BOOL scale = VARIANT_FALSE;
-    textElement_->get_ScaleText(&scale);
+    noteComResult(textElement_->get_ScaleText(&scale), log_);
     feature.setAttribute("geodb_text_scale", boolText(scale != VARIANT_FALSE).c_str());
     if (readText(feature))
         return 1;
@@ -261,7 +262,7 @@ uint32_t GeodbAnnotationFeature::readAnnotationAttributes(IORXFeature& feature)
                              kMetresPerPoint / display_.metresPerUnit() * display_.referenceScale());
     VARIANT_BOOL rightToLeft = VARIANT_FALSE;
     if (com::Ptr<ISimpleTextSymbol> simple(textSymbol_); simple)
-        simple->get_RightToLeft(&rightToLeft);
+        noteComResult(simple->get_RightToLeft(&rightToLeft), log_);
     feature.setAttribute("geodb_right_to_left", boolText(rightToLeft != VARIANT_FALSE).c_str());
     readTextColor(feature);
     std::string horizontal, vertical;
@@ -281,10 +282,10 @@ void GeodbAnnotationFeature::readSimpleTextSymbol(IORXFeature& feature)
     LONG breakCharacter = 0;
     VARIANT_BOOL clip = VARIANT_FALSE;
     double x = 0.0, y = 0.0;
-    simple->get_BreakCharacter(&breakCharacter);
-    simple->get_Clip(&clip);
-    simple->get_XOffset(&x);
-    simple->get_YOffset(&y);
+    noteComResult(simple->get_BreakCharacter(&breakCharacter), log_);
+    noteComResult(simple->get_Clip(&clip), log_);
+    noteComResult(simple->get_XOffset(&x), log_);
+    noteComResult(simple->get_YOffset(&y), log_);
     feature.setAttributeInt("geodb_text_break_char", breakCharacter);
     feature.setAttribute("geodb_text_clip", boolText(clip != VARIANT_FALSE).c_str());
     feature.setAttributeReal("geodb_text_x_offset", x);
@@ -312,10 +313,10 @@ void GeodbAnnotationFeature::readFormattedTextSymbol(IORXFeature& feature)
 uint32_t GeodbAnnotationFeature::readText(IORXFeature& feature)
 {
     com::Bstr stored;
-    textElement_->get_Text(stored.out());
+    noteComResult(textElement_->get_Text(stored.out()), log_);
     com::Bstr plain;
     if (com::Ptr<ITextFormatting> parser(textSymbol_); parser)
-        parser->TextWithoutTags(stored.get(), plain.out());
+        noteComResult(parser->TextWithoutTags(stored.get(), plain.out()), log_);
     else
         plain = stored;
     const std::string plainBytes = bytesOf(plain.view());
@@ -353,11 +354,11 @@ uint32_t GeodbAnnotationFeature::readText(IORXFeature& feature)
 void GeodbAnnotationFeature::readTextColor(IORXFeature& feature)
 {
     com::Ptr<IColor> color;
-    textSymbol_->get_Color(&color);
+    noteComResult(textSymbol_->get_Color(&color), log_);
     if (!color)
         return;
     LONG rgb = 0;
-    color->get_RGB(&rgb);
+    noteComResult(color->get_RGB(&rgb), log_);
     feature.setAttributeFromString("geodb_color", ORXObsoleteStringImp(colorIntegers(rgb)));
     const ORXObsoleteStringImp fractions(colorFractions(rgb));
     feature.setAttributeFromString("geodb_text_color", fractions);
@@ -367,7 +368,7 @@ void GeodbAnnotationFeature::readTextColor(IORXFeature& feature)
 uint32_t GeodbAnnotationFeature::readFont(IORXFeature& feature)
 {
     com::Ptr<IFont> font;
-    textSymbol_->get_Font(&font);
+    noteComResult(textSymbol_->get_Font(&font), log_);
     if (!font) {
         logNumberedMessage(log_, kORXWarning, kTextSymbolWithoutFont);
         feature.setAttribute("geodb_font_name", "Arial");
@@ -380,11 +381,11 @@ uint32_t GeodbAnnotationFeature::readFont(IORXFeature& feature)
         return 0;
     }
     com::Bstr name;
-    font->get_Name(name.out());
+    noteComResult(font->get_Name(name.out()), log_);
     feature.setAttributeFromString("geodb_font_name",
                                    ORXObsoleteStringImp(SuperString(name.get()).stdStringRef()));
     double size = 0.0;
-    com::Ptr<ISymbolCollectionElement>(element_)->get_Size(&size);
+    noteComResult(com::Ptr<ISymbolCollectionElement>(element_)->get_Size(&size), log_);
     feature.setAttributeReal("geodb_font_size", size);
     feature.setAttributeReal("geodb_font_point_size", size);
     IORXSession* session = nullptr;
@@ -392,12 +393,12 @@ uint32_t GeodbAnnotationFeature::readFont(IORXFeature& feature)
         return 1;
     BOOL bold = FALSE, italic = FALSE, underline = FALSE, strikethrough = FALSE;
     SHORT weight = 0, charset = 0;
-    font->get_Bold(&bold);
-    font->get_Italic(&italic);
-    font->get_Underline(&underline);
-    font->get_Strikethrough(&strikethrough);
-    font->get_Weight(&weight);
-    font->get_Charset(&charset);
+    noteComResult(font->get_Bold(&bold), log_);
+    noteComResult(font->get_Italic(&italic), log_);
+    noteComResult(font->get_Underline(&underline), log_);
+    noteComResult(font->get_Strikethrough(&strikethrough), log_);
+    noteComResult(font->get_Weight(&weight), log_);
+    noteComResult(font->get_Charset(&charset), log_);
     feature.setAttribute("geodb_font_bold", boolText(bold != FALSE).c_str());
     feature.setAttribute("geodb_font_italic", boolText(italic != FALSE).c_str());
     feature.setAttribute("geodb_font_underline", boolText(underline != FALSE).c_str());
@@ -412,7 +413,7 @@ uint32_t GeodbAnnotationFeature::readCallout(IORXFeature& feature)
     com::Ptr<ITextElement> element(storedElement_);
     com::Ptr<ITextSymbol> symbol;
     if (element)
-        element->get_Symbol(&symbol);
+        noteComResult(element->get_Symbol(&symbol), log_);
     if (!element || !symbol) {
         logNumberedMessage(log_, kORXWarning, kAnnotationElementMissing, tableName_);
         return 0;
@@ -471,10 +472,10 @@ uint32_t GeodbAnnotationFeature::readCalloutAnchorAndTolerance(IORXFeature& feat
     if (!callout)
         throw com::ComError(E_POINTER);
     double tolerance = 0.0;
-    callout->get_LeaderTolerance(&tolerance);
+    noteComResult(callout->get_LeaderTolerance(&tolerance), log_);
     feature.setAttributeReal("geodb_text_leader_line_tolerance", display_.toMapUnits(tolerance));
     com::Ptr<IPoint> anchor;
-    callout->get_AnchorPoint(&anchor);
+    noteComResult(callout->get_AnchorPoint(&anchor), log_);
     VARIANT_BOOL empty = VARIANT_TRUE;
     if (!anchor || FAILED(anchor->get_IsEmpty(&empty)) || empty)
         return 0;
@@ -485,12 +486,12 @@ uint32_t GeodbAnnotationFeature::readCalloutAnchorAndTolerance(IORXFeature& feat
 uint32_t GeodbAnnotationFeature::readSimpleLineCallout(IORXFeature& feature, ISimpleLineCallout* callout)
 {
     com::Ptr<IPolyline> line;
-    callout->get_LineGeometry(&line);
+    noteComResult(callout->get_LineGeometry(&line), log_);
     if (line &&
         setGeometryText(feature, "geodb_text_leader_line", com::Ptr<IGeometry>(line), esriGeometryPolyline))
         return 1;
     com::Ptr<ILineSymbol> symbol;
-    callout->get_LineSymbol(&symbol);
+    noteComResult(callout->get_LineSymbol(&symbol), log_);
     if (symbol)
         readLineSymbol(feature, symbol, "geodb_text_leader_line_width", "geodb_text_leader_line_color");
     return 0;
@@ -499,10 +500,10 @@ uint32_t GeodbAnnotationFeature::readSimpleLineCallout(IORXFeature& feature, ISi
 void GeodbAnnotationFeature::readLineCallout(IORXFeature& feature, ILineCallout* callout)
 {
     double gap = 0.0;
-    callout->get_Gap(&gap);
+    noteComResult(callout->get_Gap(&gap), log_);
     feature.setAttributeReal("geodb_text_lc_gap", display_.toMapUnits(gap));
     LONG style = 0;
-    callout->get_Style(&style);
+    noteComResult(callout->get_Style(&style), log_);
     const auto& words = classicCalloutStyles();
     const auto word = words.find(style);
     feature.setAttribute("geodb_text_lc_style", word == words.end() ? "" : word->second.c_str());
@@ -510,19 +511,19 @@ void GeodbAnnotationFeature::readLineCallout(IORXFeature& feature, ILineCallout*
     if (!margins)
         throw com::ComError(E_POINTER);
     double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
-    margins->get_LeftMargin(&left);
-    margins->get_RightMargin(&right);
-    margins->get_TopMargin(&top);
-    margins->get_BottomMargin(&bottom);
+    noteComResult(margins->get_LeftMargin(&left), log_);
+    noteComResult(margins->get_RightMargin(&right), log_);
+    noteComResult(margins->get_TopMargin(&top), log_);
+    noteComResult(margins->get_BottomMargin(&bottom), log_);
     feature.setAttributeReal("geodb_text_lc_margin_left", display_.toMapUnits(left));
     feature.setAttributeReal("geodb_text_lc_margin_right", display_.toMapUnits(right));
     feature.setAttributeReal("geodb_text_lc_margin_top", display_.toMapUnits(top));
     feature.setAttributeReal("geodb_text_lc_margin_bottom", display_.toMapUnits(bottom));
     com::Ptr<ILineSymbol> leader, accent;
-    callout->get_LeaderLine(&leader);
+    noteComResult(callout->get_LeaderLine(&leader), log_);
     if (leader)
         readLineSymbol(feature, leader, "geodb_text_leader_line_width", "geodb_text_leader_line_color");
-    callout->get_AccentBar(&accent);
+    noteComResult(callout->get_AccentBar(&accent), log_);
     if (accent)
         readLineSymbol(feature, accent, "geodb_text_lc_accent_bar_width", "geodb_text_lc_accent_bar_color");
 }
@@ -531,14 +532,14 @@ void GeodbAnnotationFeature::readLineSymbol(IORXFeature& feature, ILineSymbol* s
                                             const char* colorName)
 {
     double width = 0.0;
-    symbol->get_Width(&width);
+    noteComResult(symbol->get_Width(&width), log_);
     feature.setAttributeReal(widthName, display_.toMapUnits(width));
     com::Ptr<IColor> color;
-    symbol->get_Color(&color);
+    noteComResult(symbol->get_Color(&color), log_);
     if (!color)
         return;
     LONG rgb = 0;
-    color->get_RGB(&rgb);
+    noteComResult(color->get_RGB(&rgb), log_);
     feature.setAttributeFromString(colorName, ORXObsoleteStringImp(colorFractions(rgb)));
 }
 
@@ -558,7 +559,7 @@ void GeodbAnnotationFeature::readTextBox(IORXFeature& feature, ITextBackground* 
         return;
     }
     com::Ptr<IFormattedTextSymbol> formatted(textSymbol_);
-    formatted->put_Background(nullptr);
+    noteComResult(formatted->put_Background(nullptr), log_);
     struct PutBack {
         IFormattedTextSymbol* symbol;
         ITextBackground* background;
@@ -580,12 +581,12 @@ void GeodbAnnotationFeature::readTextBox(IORXFeature& feature, ITextBackground* 
     }
     std::array<double, 8> corners{};
     LONG count = 0;
-    points->get_PointCount(&count);
+    noteComResult(points->get_PointCount(&count), log_);
     if (count == 5) {
         for (LONG i = 0; i < 4; ++i) {
             com::Ptr<IPoint> corner;
-            points->get_Point(i, &corner);
-            corner->QueryCoords(&corners[2 * i], &corners[2 * i + 1]);
+            noteComResult(points->get_Point(i, &corner), log_);
+            noteComResult(corner->QueryCoords(&corners[2 * i], &corners[2 * i + 1]), log_);
         }
     } else {
         com::Ptr<IEnvelope> envelope;
@@ -598,7 +599,7 @@ void GeodbAnnotationFeature::readTextBox(IORXFeature& feature, ITextBackground* 
             return;
         }
         double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
-        envelope->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+        noteComResult(envelope->QueryCoords(&xmin, &ymin, &xmax, &ymax), log_);
         corners = {xmin, ymin, xmax, ymin, xmax, ymax, xmin, ymax};
     }
     for (int i = 0; i < 4; ++i) {

@@ -1,5 +1,6 @@
 #include "annotation/geodbdimensionfeature.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbfieldtypes.h"
 #include "core/numberedmessages.h"
@@ -31,9 +32,9 @@ uint32_t GeodbDimensionFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITab
 uint32_t GeodbDimensionFeature::determineGeometryType()
 {
     com::Ptr<IDimensionShape> shape;
-    dimension_->get_DimensionShape(&shape);
+    noteComResult(dimension_->get_DimensionShape(&shape), log_);
     com::Ptr<IPoint> point;
-    shape->get_DimensionLinePoint(&point);
+    noteComResult(shape->get_DimensionLinePoint(&point), log_);
     com::Ptr<IGeometry> geometry(point);
     esriGeometryType type = esriGeometryNull;
     if (!geometry || FAILED(geometry->get_GeometryType(&type))) {
@@ -62,14 +63,14 @@ void GeodbDimensionFeature::readPoint(IORXFeature& feature, IPoint* point, const
     double x = 0.0, y = 0.0, z = 0.0;
     VARIANT_BOOL empty = VARIANT_FALSE;
     if (emptyGivesZero)
-        point->get_IsEmpty(&empty);
+        noteComResult(point->get_IsEmpty(&empty), log_);
     if (!empty) {
-        point->QueryCoords(&x, &y);
+        noteComResult(point->QueryCoords(&x, &y), log_);
         com::Ptr<IZAware> aware;
         VARIANT_BOOL zAware = VARIANT_FALSE;
         if (SUCCEEDED(point->QueryInterface(IID_IZAware, reinterpret_cast<void**>(&aware))) && aware &&
             SUCCEEDED(aware->get_ZAware(&zAware)) && zAware)
-            point->get_Z(&z);
+            noteComResult(point->get_Z(&z), log_);
     }
     const std::string name(prefix);
     feature.setAttributeReal((name + "_x").c_str(), x);
@@ -101,7 +102,7 @@ uint32_t GeodbDimensionFeature::readDimensionAttributes(IORXFeature& feature)
     feature.setAttributeUInt8("geodb_dim_marker_display", static_cast<uint8_t>(markerDisplay & 0xFF));
 
     com::Ptr<IDimensionShape> shape;
-    dimension_->get_DimensionShape(&shape);
+    noteComResult(dimension_->get_DimensionShape(&shape), log_);
     if (!shape)
         throw com::ComError(E_POINTER, nullptr);
     double textAngle = 0.0, extensionAngle = 0.0;
@@ -110,10 +111,10 @@ uint32_t GeodbDimensionFeature::readDimensionAttributes(IORXFeature& feature)
     feature.setAttributeReal("geodb_dim_text_angle", textAngle);
     feature.setAttributeReal("geodb_dim_extn_line_angle", extensionAngle);
     com::Ptr<IPoint> text, begin, end, line;
-    shape->get_TextPoint(&text);
-    shape->get_BeginDimensionPoint(&begin);
-    shape->get_EndDimensionPoint(&end);
-    shape->get_DimensionLinePoint(&line);
+    noteComResult(shape->get_TextPoint(&text), log_);
+    noteComResult(shape->get_BeginDimensionPoint(&begin), log_);
+    noteComResult(shape->get_EndDimensionPoint(&end), log_);
+    noteComResult(shape->get_DimensionLinePoint(&line), log_);
     readPoint(feature, text, "geodb_dim_text", true);
     readPoint(feature, begin, "geodb_dim_begin_dimension", false);
     readPoint(feature, end, "geodb_dim_end_dimension", false);

@@ -4,6 +4,7 @@
 // "geodb_text{}." lists, one element per text.
 #include "annotation/geodbannotationfeature.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"
@@ -107,7 +108,7 @@ uint32_t GeodbSpatialFeature::readLinkedAnnotation(IORXFeature& feature)
     if (!object)
         throw com::ComError(E_POINTER);
     com::Ptr<IObjectClass> objectClass;
-    object->get_Class(&objectClass);
+    noteComResult(object->get_Class(&objectClass), log_);
     if (!objectClass)
         throw com::ComError(E_POINTER);
     com::Ptr<IEnumRelationshipClass> classes;
@@ -115,29 +116,29 @@ uint32_t GeodbSpatialFeature::readLinkedAnnotation(IORXFeature& feature)
         return 0;
     std::array<ORXObsoleteStringArrayImp, kColumns.size()> lists;
     bool found = false;
-    classes->Reset();
+    noteComResult(classes->Reset(), log_);
     com::Ptr<IRelationshipClass> relationship;
     while (classes->Next(&relationship) == S_OK) {
         if (!relationship)
             throw com::ComError(E_POINTER);
         com::Ptr<IObjectClass> destination;
-        relationship->get_DestinationClass(&destination);
+        noteComResult(relationship->get_DestinationClass(&destination), log_);
         com::Ptr<IDataset> dataset(destination);
         if (!dataset)
             throw com::ComError(E_POINTER);
         com::Bstr browseName;
-        dataset->get_BrowseName(browseName.out());
+        noteComResult(dataset->get_BrowseName(browseName.out()), log_);
         std::string className = SuperString(browseName.get()).stdStringRef();
         com::Ptr<IUnknown> extension;
-        com::Ptr<IClass>(destination)->get_Extension(&extension);
+        noteComResult(com::Ptr<IClass>(destination)->get_Extension(&extension), log_);
         if (!com::Ptr<IAnnoClass>(extension))
             continue;
         found = true;
         com::Ptr<ISet> related;
-        relationship->GetObjectsRelatedToObject(object, &related);
+        noteComResult(relationship->GetObjectsRelatedToObject(object, &related), log_);
         if (!related)
             throw com::ComError(E_POINTER);
-        related->Reset();
+        noteComResult(related->Reset(), log_);
         IORXSession* session = nullptr;
         if (getUtilityService(log_, session))
             return 1;

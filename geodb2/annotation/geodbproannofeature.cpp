@@ -2,6 +2,7 @@
 
 #include "annotation/geodbannotationcolors.h"
 
+#include "core/comresult.h"
 #include "core/geodbfieldtypes.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
@@ -57,7 +58,8 @@ com::Ptr<I> firstLayer(IUnknown* symbol)
     if (!layers || FAILED(layers->get_LayerCount(&count)) || count < 1)
         return nullptr;
     com::Ptr<IUnknown> layer;
-    layers->get_Layer(0, &layer);
+    // A failure leaves the layer null, which the caller takes for no layer.
+    (void)layers->get_Layer(0, &layer);
     return com::Ptr<I>(layer);
 }
 
@@ -107,34 +109,34 @@ uint32_t GeodbProAnnoFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable
 {
     if (com::Ptr<IGeoDataset> geo(table); geo) {
         com::Ptr<ISpatialReference> reference;
-        geo->get_SpatialReference(&reference);
+        noteComResult(geo->get_SpatialReference(&reference), log_);
         spatialReference_.setSpatialReference(reference);
     }
     com::Ptr<IClass> objectClass(table);
     if (!objectClass)
         throw com::ComError(E_POINTER);
     com::Ptr<IUnknown> extension;
-    objectClass->get_Extension(&extension);
+    noteComResult(objectClass->get_Extension(&extension), log_);
     classExtension_ = com::Ptr<IMEAnnotationFeatureClassExtension>(extension);
     if (!classExtension_)
         return logNumberedMessage(log_, kORXError, kNoAnnotationClassExtension, tableName_);
     double scale = 0.0;
-    classExtension_->get_ReferenceScale(&scale);
+    noteComResult(classExtension_->get_ReferenceScale(&scale), log_);
     referenceScale_ = scale == 0.0 ? 1.0 : scale;
     annotationFeature_ = com::Ptr<IMEAnnotationFeature>(row);
     if (!annotationFeature_)
         return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "AnnotationFeature");
     com::Ptr<IUnknown> graphic;
-    annotationFeature_->get_Annotation(&graphic);
+    noteComResult(annotationFeature_->get_Annotation(&graphic), log_);
     textGraphic_ = com::Ptr<ICIMTextGraphic>(graphic);
     if (!textGraphic_)
         throw com::ComError(E_POINTER);
     com::Ptr<ICIMSymbolReference> reference;
-    textGraphic_->get_Symbol(&reference);
+    noteComResult(textGraphic_->get_Symbol(&reference), log_);
     if (!reference)
         throw com::ComError(E_POINTER);
     com::Ptr<IUnknown> symbol;
-    reference->get_Symbol(&symbol);
+    noteComResult(reference->get_Symbol(&symbol), log_);
     textSymbol_ = com::Ptr<ICIMTextSymbol>(symbol);
     return GeodbSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
 }
@@ -143,7 +145,7 @@ uint32_t GeodbProAnnoFeature::determineGeometryType()
 {
     geometryType_ = 0;
     com::Ptr<IGeometry> shape;
-    textGraphic_->get_Shape(&shape);
+    noteComResult(textGraphic_->get_Shape(&shape), log_);
     VARIANT_BOOL empty = VARIANT_TRUE;
     if (!shape || FAILED(shape->get_IsEmpty(&empty)) || empty)
         return 0;
@@ -218,11 +220,11 @@ uint32_t GeodbProAnnoFeature::readProAttributes(IORXFeature& feature)
         id != -1)
         feature.setAttributeInt("geodb_linked_feature_id", id);
     LONG classId = -1;
-    annotationFeature_->get_AnnotationClassID(&classId);
+    noteComResult(annotationFeature_->get_AnnotationClassID(&classId), log_);
     if (classId != -1)
         feature.setAttributeInt("geodb_anno_class_id", classId);
     LONG index = 0;
-    classExtension_->FindFieldIndex(kAnnotationSymbolIdFieldType, &index);
+    noteComResult(classExtension_->FindFieldIndex(kAnnotationSymbolIdFieldType, &index), log_);
     com::Ptr<IRowBuffer> values(row_);
     if (!values)
         throw com::ComError(E_POINTER);
@@ -232,7 +234,7 @@ uint32_t GeodbProAnnoFeature::readProAttributes(IORXFeature& feature)
         feature.setAttributeInt("geodb_symbol_id", id);
 
     com::Bstr text;
-    textGraphic_->get_Text(text.out());
+    noteComResult(textGraphic_->get_Text(text.out()), log_);
     const std::string bytes = bytesOf(text.view());
     feature.setAttributeEncoded("geodb_text_string", bytes.data(), static_cast<uint32_t>(bytes.size()),
                                 kUtf16);
@@ -282,13 +284,13 @@ uint32_t GeodbProAnnoFeature::readProAttributes(IORXFeature& feature)
 void GeodbProAnnoFeature::readColours(IORXFeature& feature)
 {
     com::Ptr<IUnknown> polygon;
-    textSymbol_->get_Symbol(&polygon);
+    noteComResult(textSymbol_->get_Symbol(&polygon), log_);
     com::Ptr<ICIMSolidFill> fill =
         firstLayer<ICIMFill>(polygon) ? firstLayer<ICIMSolidFill>(polygon) : nullptr;
     if (!fill)
         return;
     com::Ptr<IUnknown> colour;
-    fill->get_Color(&colour);
+    noteComResult(fill->get_Color(&colour), log_);
     std::array<double, 3> v{};
     if (!rgbValues(colour, v))
         return;
@@ -312,8 +314,8 @@ void GeodbProAnnoFeature::readAlignments(IORXFeature& feature)
 void GeodbProAnnoFeature::readFont(IORXFeature& feature)
 {
     com::Bstr family, style;
-    textSymbol_->get_FontFamilyName(family.out());
-    textSymbol_->get_FontStyleName(style.out());
+    noteComResult(textSymbol_->get_FontFamilyName(family.out()), log_);
+    noteComResult(textSymbol_->get_FontStyleName(style.out()), log_);
     feature.setAttribute("geodb_font_name", SuperString(family.get()).stdStringRef().c_str());
     const std::string word = SuperString(style.get()).stdStringRef();
     auto is = [&word](const std::string& name) {
@@ -331,7 +333,7 @@ void GeodbProAnnoFeature::readFont(IORXFeature& feature)
 uint32_t GeodbProAnnoFeature::readCallout(IORXFeature& feature)
 {
     com::Ptr<IUnknown> callout;
-    textSymbol_->get_Callout(&callout);
+    noteComResult(textSymbol_->get_Callout(&callout), log_);
     com::Ptr<ICIMLineCalloutFamily> family(callout);
     com::Ptr<ICIMSimpleLineCallout> simple(callout);
     if (!family && !simple)
@@ -340,7 +342,7 @@ uint32_t GeodbProAnnoFeature::readCallout(IORXFeature& feature)
         return status;
     if (simple) {
         com::Ptr<IUnknown> symbol;
-        simple->get_LeaderLineSymbol(&symbol);
+        noteComResult(simple->get_LeaderLineSymbol(&symbol), log_);
         if (symbol)
             readLineSymbol(feature, symbol, "geodb_text_leader_line_width", "geodb_text_leader_line_color");
         return 0;
@@ -355,16 +357,16 @@ uint32_t GeodbProAnnoFeature::readLeaderLine(IORXFeature& feature, IUnknown* cal
         static_cast<void>(base->get_LeaderTolerance(&tolerance));
     feature.setAttributeReal("geodb_text_leader_line_tolerance", pointsToMapUnits(tolerance));
     LONG count = 0;
-    textGraphic_->get_LeaderCount(&count);
+    noteComResult(textGraphic_->get_LeaderCount(&count), log_);
     if (count < 1)
         return 0;
     com::Ptr<IUnknown> first;
-    textGraphic_->get_Leader(0, &first);
+    noteComResult(textGraphic_->get_Leader(0, &first), log_);
     com::Ptr<ICIMLeader> leader(first);
     if (!leader)
         return 0;
     com::Ptr<IGeometry> anchor;
-    leader->get_Point(&anchor);
+    noteComResult(leader->get_Point(&anchor), log_);
     VARIANT_BOOL empty = VARIANT_TRUE;
     if (!anchor || FAILED(anchor->get_IsEmpty(&empty)) || empty)
         return 0;
@@ -404,7 +406,7 @@ uint32_t GeodbProAnnoFeature::readLineCallout(IORXFeature& feature, IUnknown* ca
     feature.setAttribute("geodb_text_lc_style",
                          word == proLineCalloutStyleNames.end() ? "" : word->second.c_str());
     com::Ptr<IUnknown> marginObject;
-    line->get_TextMargin(&marginObject);
+    noteComResult(line->get_TextMargin(&marginObject), log_);
     if (com::Ptr<ICIMTextMargin> margins(marginObject); margins) {
         double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
         static_cast<void>(margins->get_Left(&left));
@@ -417,10 +419,10 @@ uint32_t GeodbProAnnoFeature::readLineCallout(IORXFeature& feature, IUnknown* ca
         feature.setAttributeReal("geodb_text_lc_margin_bottom", pointsToMapUnits(bottom));
     }
     com::Ptr<IUnknown> leader, accent;
-    line->get_LeaderLineSymbol(&leader);
+    noteComResult(line->get_LeaderLineSymbol(&leader), log_);
     if (leader)
         readLineSymbol(feature, leader, "geodb_text_leader_line_width", "geodb_text_leader_line_color");
-    line->get_AccentBarSymbol(&accent);
+    noteComResult(line->get_AccentBarSymbol(&accent), log_);
     if (accent)
         readLineSymbol(feature, accent, "geodb_text_lc_accent_bar_width", "geodb_text_lc_accent_bar_color");
     return 0;
@@ -439,7 +441,7 @@ void GeodbProAnnoFeature::readLineSymbol(IORXFeature& feature, IUnknown* symbol,
     if (!solid)
         return;
     com::Ptr<IUnknown> colour;
-    solid->get_Color(&colour);
+    noteComResult(solid->get_Color(&colour), log_);
     std::array<double, 3> v{};
     if (rgbValues(colour, v))
         feature.setAttributeFromString(colorName, ORXObsoleteStringImp(colorFractions(v[0], v[1], v[2])));

@@ -1,5 +1,6 @@
 #include "annotation/geodbtextplacer.h"
 
+#include "core/comresult.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
@@ -97,8 +98,8 @@ uint32_t GeodbTextPlacer::placeText(com::Ptr<ITextElement> element, com::Ptr<ITe
     if (FAILED(textElement_->get_Text(stored.out())))
         return message(kORXWarning, "Unable to get ITextSymbol text");
     if (com::Ptr<ISimpleTextSymbol> simple(textSymbol_); simple) {
-        simple->get_XOffset(&xOffset_);
-        simple->get_YOffset(&yOffset_);
+        noteComResult(simple->get_XOffset(&xOffset_), log_);
+        noteComResult(simple->get_YOffset(&yOffset_), log_);
     }
     std::u16string text = normalisedBreaks(stored.view());
     if (text.empty()) {
@@ -128,22 +129,22 @@ bool GeodbTextPlacer::isBentBaseline(IGeometry* geometry) const
     if (!segments)
         return false;
     VARIANT_BOOL nonLinear = VARIANT_FALSE;
-    segments->HasNonLinearSegments(&nonLinear);
+    noteComResult(segments->HasNonLinearSegments(&nonLinear), log_);
     if (nonLinear == VARIANT_TRUE)
         return true;
     LONG count = 0;
-    segments->get_SegmentCount(&count);
+    noteComResult(segments->get_SegmentCount(&count), log_);
     if (count < 2)
         return false;
     double first = 0.0;
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<ISegment> segment;
-        segments->get_Segment(i, &segment);
+        noteComResult(segments->get_Segment(i, &segment), log_);
         com::Ptr<ILine> line(segment);
         if (!line)
             return true;
         double angle = 0.0;
-        line->get_Angle(&angle);
+        noteComResult(line->get_Angle(&angle), log_);
         if (i == 0)
             first = angle;
         else if (std::fabs(angle - first) > kSameAngle)
@@ -158,7 +159,7 @@ bool GeodbTextPlacer::initTextPath(com::Ptr<IGeometry> geometry)
     com::Ptr<ISymbolCollectionElement> collection(textElement_);
     if (collection) {
         com::Ptr<ITextPath> path;
-        collection->get_TextPath(&path);
+        noteComResult(collection->get_TextPath(&path), log_);
         textPath_ = path;
     }
     // A point anchor needs the symbol's line layout, which this engine does
@@ -202,16 +203,16 @@ double GeodbTextPlacer::computeVerticalShift(ITextSymbol* symbol) const
 {
     double points = 0.0;
     com::Ptr<IFont> font;
-    symbol->get_Font(&font);
+    noteComResult(symbol->get_Font(&font), log_);
     if (font) {
         CY size{};
-        font->get_Size(&size);
-        font->put_Size(CY{size.int64 * kHundredfold});
+        noteComResult(font->get_Size(&size), log_);
+        noteComResult(font->put_Size(CY{size.int64 * kHundredfold}), log_);
         TEXTMETRICOLE metrics;
         LONG pixels = 0;
         if (SUCCEEDED(font->QueryTextMetrics(&metrics))) {
             LONG alignment = kAlignBottom;
-            symbol->get_VerticalAlignment(&alignment);
+            noteComResult(symbol->get_VerticalAlignment(&alignment), log_);
             if (alignment == 0)
                 pixels = metrics.tmHeight;
             else if (alignment == 1)
@@ -222,24 +223,24 @@ double GeodbTextPlacer::computeVerticalShift(ITextSymbol* symbol) const
         const int dpi = GetDeviceCaps(measureDC_, LOGPIXELSY);
         if (dpi != 0)
             points = static_cast<double>(pixels) * 72.0 / dpi / kHundredfold;
-        font->put_Size(size);
+        noteComResult(font->put_Size(size), log_);
     }
     double mapUnits = 0.0;
-    displayTransformation_->FromPoints(points, &mapUnits);
+    noteComResult(displayTransformation_->FromPoints(points, &mapUnits), log_);
     return -mapUnits;
 }
 
 bool GeodbTextPlacer::allowsWholeLines(ITextSymbol* symbol) const
 {
     LONG alignment = kAlignLeft;
-    symbol->get_HorizontalAlignment(&alignment);
+    noteComResult(symbol->get_HorizontalAlignment(&alignment), log_);
     if (alignment == kAlignFull)
         return false;
     if (com::Ptr<IFormattedTextSymbol> formatted(symbol); formatted) {
         double width = kNaturalWidth, spacing = kNaturalSpacing, words = kNaturalWordSpacing;
-        formatted->get_CharacterWidth(&width);
-        formatted->get_CharacterSpacing(&spacing);
-        formatted->get_WordSpacing(&words);
+        noteComResult(formatted->get_CharacterWidth(&width), log_);
+        noteComResult(formatted->get_CharacterSpacing(&spacing), log_);
+        noteComResult(formatted->get_WordSpacing(&words), log_);
         return std::fabs(width - kNaturalWidth) <= kSpacingSlack &&
                std::fabs(spacing - kNaturalSpacing) <= kSpacingSlack &&
                std::fabs(words - kNaturalWordSpacing) <= kSpacingSlack;
@@ -259,7 +260,7 @@ uint32_t GeodbTextPlacer::nextPart(com::Ptr<ITextElement>& element, com::Ptr<ITe
     if (!ready_)
         return 1;
     com::Bstr runText;
-    runSymbol_->get_Text(runText.out());
+    noteComResult(runSymbol_->get_Text(runText.out()), log_);
     const std::u16string_view run = runText.view();
     const auto n = static_cast<int32_t>(run.size());
     std::u16string piece;
@@ -278,8 +279,8 @@ uint32_t GeodbTextPlacer::nextPart(com::Ptr<ITextElement>& element, com::Ptr<ITe
         }
     }
     double ox = 0.0, oy = 0.0;
-    displayTransformation_->FromPoints(xOffset_, &ox);
-    displayTransformation_->FromPoints(yOffset_, &oy);
+    noteComResult(displayTransformation_->FromPoints(xOffset_, &ox), log_);
+    noteComResult(displayTransformation_->FromPoints(yOffset_, &oy), log_);
     oy += verticalShift_;
     double sine = 0.0, cosine = 1.0;
     sinCosExact(pieceAngle_ * kPi / 180.0, sine, cosine);
@@ -287,23 +288,23 @@ uint32_t GeodbTextPlacer::nextPart(com::Ptr<ITextElement>& element, com::Ptr<ITe
     pieceY_ += ox * sine + oy * cosine;
 
     com::Ptr<IClone> elementClone;
-    com::Ptr<IClone>(textElement_)->Clone(&elementClone);
+    noteComResult(com::Ptr<IClone>(textElement_)->Clone(&elementClone), log_);
     com::Ptr<ITextElement> pieceElement(elementClone);
     if (!pieceElement)
         return message(kORXWarning, "Could not clone TextElement");
     com::Bstr pieceText(emptyText_ ? std::u16string() : piece);
-    pieceElement->put_Text(pieceText.get());
+    noteComResult(pieceElement->put_Text(pieceText.get()), log_);
     com::Ptr<IClone> symbolClone;
-    com::Ptr<IClone>(runSymbol_)->Clone(&symbolClone);
+    noteComResult(com::Ptr<IClone>(runSymbol_)->Clone(&symbolClone), log_);
     com::Ptr<ITextSymbol> pieceSymbol(symbolClone);
     if (!pieceSymbol)
         return message(kORXWarning, "Could not clone TextSymbol");
     if (com::Ptr<ISimpleTextSymbol> simple(pieceSymbol); simple) {
-        simple->put_XOffset(0.0);
-        simple->put_YOffset(0.0);
+        noteComResult(simple->put_XOffset(0.0), log_);
+        noteComResult(simple->put_YOffset(0.0), log_);
     }
-    pieceSymbol->put_HorizontalAlignment(kAlignLeft);
-    pieceSymbol->put_VerticalAlignment(kAlignBottom);
+    noteComResult(pieceSymbol->put_HorizontalAlignment(kAlignLeft), log_);
+    noteComResult(pieceSymbol->put_VerticalAlignment(kAlignBottom), log_);
     symbol = pieceSymbol;
     element = pieceElement;
     ++piecesProduced_;
