@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev libgeos-dev libproj-dev proj-data libicu-dev libboost-dev
   libfreetype-dev fonts-liberation2 zlib1g-dev libopenimageio-dev nlohmann-json3-dev libqd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql-15 libpq-dev
 )
 
 missing=()
@@ -21,5 +22,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# The tests start a private cluster of their own; the package must not make
+# and start the system-wide one, which would stay running.
+if [ ! -e /etc/postgresql-common/createcluster.conf ]; then
+  mkdir -p /etc/postgresql-common
+  echo "create_main_cluster = false" >/etc/postgresql-common/createcluster.conf
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

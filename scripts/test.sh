@@ -9,4 +9,6 @@ scripts/setup.sh
 dir=$(scripts/build.sh "$config" | tail -n 1)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+# The enterprise tests (label postgres) run against a private PostgreSQL
+# cluster that lives as long as ctest does.
+scripts/postgres.sh ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 "$@"

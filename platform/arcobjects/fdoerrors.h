@@ -60,6 +60,21 @@ inline constexpr HRESULT E_RELATIONSHIP_INVALID = code(0x8004020Au);
 // The connection names an enterprise geodatabase, which this engine does
 // not keep.
 inline constexpr HRESULT E_ENTERPRISE_UNAVAILABLE = code(0x8004020Cu);
+// The server refused the user name or password.
+inline constexpr HRESULT E_LOGIN_FAILED = code(0x80040213u);
+// Versions of an enterprise geodatabase: no version of that name, a version
+// of that name exists already, the version changed since it was read (save
+// or post after a reconcile), another editor holds the version, the target
+// moved on since the reconcile (post needs a new reconcile), and a version
+// that cannot be posted (nothing reconciled).
+inline constexpr HRESULT E_VERSION_NOT_FOUND = code(0x80041583u);
+inline constexpr HRESULT E_VERSION_ALREADY_EXISTS = code(0x800415B6u);
+inline constexpr HRESULT E_VERSION_REDEFINED = code(0x80041105u);
+inline constexpr HRESULT E_VERSION_IN_USE = code(0x8004110Fu);
+inline constexpr HRESULT E_VERSION_NOT_RECONCILED = code(0x8004110Bu);
+inline constexpr HRESULT E_VERSION_CANNOT_POST = code(0x80041110u);
+// No historical marker of that name.
+inline constexpr HRESULT E_HISTORICAL_MARKER_NOT_FOUND = code(0x80041584u);
 // Disk or store failure underneath.
 inline constexpr HRESULT E_STORE_IO = code(0x8004020Bu);
 

@@ -1,0 +1,110 @@
+// The enterprise tests' server: GEODB_TEST_POSTGRES holds a libpq
+// connection string (scripts/test.sh starts a private cluster and sets it).
+// Each test gets a database of its own, dropped when the test ends.
+#pragma once
+
+#include "arcobjects/engine/pgconnection.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace pgtest {
+
+inline std::string serverConnectionString()
+{
+    const char* value = std::getenv("GEODB_TEST_POSTGRES");
+    return value ? value : "";
+}
+
+// Skips the test when no server was configured, except in CI, where the
+// tests must run and a missing server fails them.
+#define PGTEST_REQUIRE_SERVER()                                                                              \
+    do {                                                                                                     \
+        if (::pgtest::serverConnectionString().empty()) {                                                    \
+            if (std::getenv("CI"))                                                                           \
+                FAIL() << "GEODB_TEST_POSTGRES is not set: CI runs the enterprise tests through "            \
+                          "scripts/test.sh";                                                                 \
+            GTEST_SKIP()                                                                                     \
+                << "no PostgreSQL server: set GEODB_TEST_POSTGRES to a libpq connection string, or run "     \
+                   "scripts/test.sh, which starts one";                                                      \
+        }                                                                                                    \
+    } while (0)
+
+// The connection string's fields, so tests can build connection properties.
+struct ServerAddress {
+    std::string host, port, user, database;
+};
+
+inline ServerAddress serverAddress()
+{
+    ServerAddress address;
+    PQconninfoOption* options = PQconninfoParse(serverConnectionString().c_str(), nullptr);
+    for (PQconninfoOption* option = options; option && option->keyword; ++option) {
+        std::string key = option->keyword;
+        std::string value = option->val ? option->val : "";
+        if (key == "host")
+            address.host = value;
+        else if (key == "port")
+            address.port = value;
+        else if (key == "user")
+            address.user = value;
+        else if (key == "dbname")
+            address.database = value;
+    }
+    PQconninfoFree(options);
+    return address;
+}
+
+inline aoengine::PgConnectionSettings settingsFor(const std::string& database)
+{
+    ServerAddress address = serverAddress();
+    aoengine::PgConnectionSettings settings;
+    settings.host = address.host;
+    settings.port = address.port;
+    settings.user = address.user;
+    settings.database = database.empty() ? address.database : database;
+    return settings;
+}
+
+inline std::unique_ptr<aoengine::PgConnection> connect(const std::string& database = {})
+{
+    std::unique_ptr<aoengine::PgConnection> connection;
+    HRESULT hr = aoengine::PgConnection::open(settingsFor(database), connection);
+    EXPECT_EQ(hr, S_OK);
+    return connection;
+}
+
+// A database of the test's own on the server.
+class ScratchDatabase {
+public:
+    ScratchDatabase()
+    {
+        static std::atomic<int> counter{0};
+        name_ = "geodb_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        admin_ = connect();
+        if (admin_)
+            EXPECT_EQ(admin_->exec("CREATE DATABASE " + *aoengine::pgIdentifier(name_)), S_OK);
+    }
+    ~ScratchDatabase()
+    {
+        if (admin_)
+            (void)admin_->exec("DROP DATABASE IF EXISTS " + *aoengine::pgIdentifier(name_) + " WITH (FORCE)");
+    }
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const std::string& name() const { return name_; }
+    aoengine::PgConnection& admin() { return *admin_; }
+
+private:
+    std::string name_;
+    std::unique_ptr<aoengine::PgConnection> admin_;
+};
+
+}  // namespace pgtest
