@@ -46,6 +46,13 @@ enum GeodbFieldType : int32_t {
 [[nodiscard]] uint32_t normalizeAttributeType(IORXLogFile* log, wyn::ex::UString& typeText, int32_t fieldType);
 [[nodiscard]] uint32_t normalizeAttributeType(IORXLogFile* log, IORXString& typeText, int32_t fieldType);
 
+// Settings of a feature type that a schema carries for a writer making a
+// copy of the table.
+inline constexpr const char* kObjectIdNameSetting = "GEODB_OBJECT_ID_NAME";
+inline constexpr const char* kShapeNameSetting = "GEODB_SHAPE_NAME";
+inline constexpr const char* kHasZValuesSetting = "GEODB_HAS_Z_VALUES";
+inline constexpr const char* kHasMeasuresSetting = "GEODB_HAS_MEASURES";
+
 // Sets `ordinary` to 0 for names that are settings rather than fields, 1
 // otherwise; returns 0.
 [[nodiscard]] uint32_t isFormatAttribute(std::string name, int32_t& ordinary);

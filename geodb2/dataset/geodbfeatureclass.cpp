@@ -4,6 +4,7 @@
 #include "core/geodbmessages.h"
 #include "workspace/geodbspatialreference.h"
 
+#include "core/geodbfieldtypes.h"
 #include "core/geodbformattypes.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
@@ -39,6 +40,13 @@ bool hasZValues(com::Ptr<IGeometryDef> definition)
     VARIANT_BOOL hasZ = VARIANT_FALSE;
     (void)definition->get_HasZ(&hasZ);  // a failure reads as no Z
     return hasZ != VARIANT_FALSE;
+}
+
+bool hasMValues(com::Ptr<IGeometryDef> definition)
+{
+    VARIANT_BOOL hasM = VARIANT_FALSE;
+    (void)definition->get_HasM(&hasM);  // a failure reads as no measures
+    return hasM != VARIANT_FALSE;
 }
 
 // The first field of the list whose type is geometry; -1 when none.
@@ -288,6 +296,13 @@ uint32_t GeodbFeatureClass::getSchema(IORXFeature& feature, uint32_t& ready)
         keyword = "geodb_polyline";
     feature.setAttribute("orx_geometry{0}", keyword.c_str());
     feature.setCoordSys(coordSysName_.data());
+    // A copy gets the same shape field: its name and whether it holds Z
+    // values and measures.
+    if (readerSettings_ && readerSettings_->aliasMode == kAliasSchema)
+        return 0;
+    feature.setAttribute(kShapeNameSetting, getShapeFieldName().data());
+    feature.setAttribute(kHasZValuesSetting, hasZValues(geometryDef_) ? "yes" : "no");
+    feature.setAttribute(kHasMeasuresSetting, hasMValues(geometryDef_) ? "yes" : "no");
     return 0;
 }
 

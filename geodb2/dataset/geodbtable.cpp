@@ -6,6 +6,7 @@
 #include "dataset/geodbquery.h"
 #include "dataset/geodbsearchcursor.h"
 
+#include "core/geodbfieldtypes.h"
 #include "core/geodbformattypes.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
@@ -185,7 +186,52 @@ uint32_t GeodbTable::getSchema(IORXFeature& feature, uint32_t& ready)
     noteComResult(table_->get_Fields(&fields), log_);
     GeodbFields fieldList(log_, readerSettings_);
     fieldList.setFields(fields, com::Ptr<ISubtypes>(table_));
-    return fieldList.declareSchemaAttributes(feature) ? 1 : 0;
+    if (fieldList.declareSchemaAttributes(feature))
+        return 1;
+    return declareCopySettings(feature) ? 1 : 0;
+}
+
+// A schema also tells a writer how to make the table again: the object-ID
+// field is the system field of that name (the writer makes it itself), and
+// the subtype field carries its subtypes, the default one first.  Attribute
+// names that are aliases name no field, so they carry neither.
+uint32_t GeodbTable::declareCopySettings(IORXFeature& feature)
+{
+    if (readerSettings_ && readerSettings_->aliasMode == kAliasSchema)
+        return 0;
+    VARIANT_BOOL hasOid = VARIANT_FALSE;
+    noteComResult(table_->get_HasOID(&hasOid), log_);
+    if (hasOid)
+        feature.setAttribute(kObjectIdNameSetting, getOIDFieldName().data());
+    if (!hasSubtypes_)
+        return 0;
+    com::Ptr<ISubtypes> subtypes(table_);
+    if (!subtypes)
+        return 0;
+    std::vector<std::string> codes, names;
+    if (readSubtypeLists(subtypes, codes, names))
+        return 1;
+    LONG defaultCode = 0;
+    noteComResult(subtypes->get_DefaultSubtypeCode(&defaultCode), log_);
+    std::string list;
+    const std::string defaultText = int64ToString(defaultCode);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if ((codes[i] == defaultText) != (pass == 0))
+                continue;
+            // A name holding the separator cannot be listed: the field
+            // stays a plain integer field.
+            if (names[i].find(':') != std::string::npos)
+                return 0;
+            list += (list.empty() ? "" : ":") + codes[i] + ":" + names[i];
+        }
+    }
+    if (list.empty())
+        return 0;
+    const std::string escaped =
+        wyn::ex::UString::lossyFrom(list, wyn::ex::Encoding::System).getLossyConversion(wyn::ex::Encoding::Escaped);
+    feature.setSchemaAttribute(subtypeFieldName_.c_str(), ("subtype_codes(" + escaped + ")").c_str());
+    return 0;
 }
 
 uint32_t GeodbTable::getMetadataSchema(IORXFeature& feature, uint32_t& ready)

@@ -134,6 +134,8 @@ public:
     // are dropped.
     [[nodiscard]] uint32_t resolveFieldNames(std::vector<std::string>& names);
     [[nodiscard]] uint32_t addMetadataValues(IORXFeature& feature);
+    // The settings a writer needs to make the table again, on its schema.
+    [[nodiscard]] uint32_t declareCopySettings(IORXFeature& feature);
     [[nodiscard]] uint32_t countRows(uint32_t& count);
     void readFeatureDatasetName();
 

@@ -1,6 +1,7 @@
 // Definition lines the driver makes from the first feature of a type that
 // the mapping file does not define.
 #include "featuredefinitions.h"
+#include "schemalines.h"
 
 #include "orx/host/featurejson.h"
 #include "orx/host/hostfeature.h"
@@ -49,6 +50,51 @@ TEST(FeatureDefinitions, TheFirstFeatureOfAnUndefinedTypeGivesItsDefinition)
         if (made)
             EXPECT_EQ(words(line), c.line);
     }
+}
+
+// A schema names the object-ID field among its settings: the writer makes
+// that field itself, and the descriptions of a coded field are no field.
+TEST(FeatureDefinitions, SchemasLeaveOutTheObjectIdFieldAndTheDescriptions)
+{
+    orxhost::HostMappingFile mapping = orxhost::HostMappingFile::fromLines({});
+    orxtranslate::FeatureDefinitions definitions(mapping, "KW");
+    orxhost::HostFeature schema;
+    std::string error;
+    ASSERT_TRUE(orxhost::featureFromJsonLine(
+        R"j({"feature_type": "wells", "attributes": {"orx_geometry{0}": "geodb_point", "OBJECTID": "integer", )j"
+        R"j("Surface": "coded_domain(S:smallint:1:Paved)", "Surface_resolved": "char(254)", )j"
+        R"j("Name_resolved": "char(20)", "Category": "subtype_codes(1:A:2:B)", )j"
+        R"j("GEODB_OBJECT_ID_NAME": "OBJECTID", "GEODB_HAS_MEASURES": "yes"}, "geometry": null})j",
+        schema, error))
+        << error;
+    orxhost::HostStringArray line;
+    ASSERT_TRUE(definitions.definitionFromSchema(schema, line));
+    EXPECT_EQ(words(line), (std::vector<std::string>{"KW_DEF", "wells", "geodb_type", "geodb_point", "Surface",
+                                                     "coded_domain(S:smallint:1:Paved)", "Name_resolved", "char(20)",
+                                                     "Category", "subtype_codes(1:A:2:B)", "GEODB_OBJECT_ID_NAME",
+                                                     "OBJECTID", "GEODB_HAS_MEASURES", "yes"}));
+
+    // From a first feature: measures keep the class's measures, and a
+    // description beside its code is no field either.
+    orxhost::HostFeature feature;
+    ASSERT_TRUE(orxhost::featureFromJsonLine(
+        R"j({"feature_type": "points", "attributes": {"Surface": {"int16": 1}, "Surface_resolved": "Paved", )j"
+        R"j("geodb_measures": "2.5"}, "shape": {"type": 1, "dimension": 2, "vertices": [[1, 2]]}, "geometry": null})j",
+        feature, error))
+        << error;
+    ASSERT_TRUE(definitions.definitionFor(feature, line));
+    EXPECT_EQ(words(line), (std::vector<std::string>{"KW_DEF", "points", "geodb_type", "geodb_point",
+                                                     "GEODB_HAS_MEASURES", "yes", "Surface", "smallint"}));
+}
+
+TEST(SchemaLines, HoldAFeatureLine)
+{
+    const std::string feature = R"j({"feature_type":"t","attributes":{"a":"integer"},"geometry":null})j";
+    const std::string line = orxtranslate::schemaLine(feature);
+    EXPECT_EQ(orxtranslate::schemaOf(line), std::optional<std::string_view>(feature));
+    EXPECT_EQ(orxtranslate::schemaOf(" { \"schema\" : " + feature + " } "), std::optional<std::string_view>(feature));
+    for (const char* other : {R"j({"feature_type":"schema"})j", "", "{"})
+        EXPECT_FALSE(orxtranslate::schemaOf(other)) << other;
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ Options parseCommandLine(const std::vector<std::string>& arguments)
             options.mappingFile = args.value(arg);
         else if (arg == "--plugin")
             options.plugin = args.value(arg);
+        else if (arg == "--schema")
+            options.schema = true;
         else if (arg == "-o") {
             options.featureFile = args.value(arg);
             sawOutput = true;
@@ -86,7 +88,11 @@ Options parseCommandLine(const std::vector<std::string>& arguments)
         options.source = {words[1], words[2]};
         if (sawInput)
             throw UsageError{"'read' writes features (-o FILE); -i belongs to 'write'"};
-    } else if (options.command == Command::Write) {
+        return options;
+    }
+    if (options.schema)
+        throw UsageError{"--schema belongs to 'read'"};
+    if (options.command == Command::Write) {
         options.target = {words[1], words[2]};
         if (sawOutput)
             throw UsageError{"'write' reads features (-i FILE); -o belongs to 'read'"};
@@ -119,6 +125,8 @@ std::string usageText()
            "                          --directive GEODATABASE_FILE_WHERE=\"NAME='x'\"\n"
            "  --mapping-file FILE     directives and definition lines from FILE\n"
            "  -o FILE                 features read go to FILE (default: standard output)\n"
+           "  --schema                read: a schema line for each feature type before the\n"
+           "                          features; write takes the types' definitions from them\n"
            "  -i FILE                 features to write come from FILE (default: standard input)\n"
            "  --plugin PATH           the plug-in library (default: the build's libgeodb2.so)\n"
            "  --help                  this text\n"

@@ -23,6 +23,7 @@ struct Options {
     std::string mappingFile;
     std::string featureFile;                                // -o for read, -i for write; empty: stdout/stdin
     std::string plugin;                                     // empty: next to the build folder
+    bool schema = false;                                    // read: schema lines before the features
 };
 
 // Throws UsageError with a message for a command line that does not read.

@@ -6,6 +6,9 @@
 #include "orx/iorxmappingfile.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orxtranslate {
 
@@ -13,6 +16,20 @@ namespace {
 
 // The shortest text field a definition asks for.
 constexpr std::size_t kMinimumTextWidth = 254;
+
+// The names the reader gives what a writer is to keep.
+constexpr const char* kMeasuresAttribute = "geodb_measures";
+constexpr const char* kHasMeasuresSetting = "GEODB_HAS_MEASURES";
+constexpr const char* kObjectIdNameSetting = "GEODB_OBJECT_ID_NAME";
+constexpr const char* kCodedDomainType = "coded_domain(";
+constexpr std::string_view kDescriptionSuffix = "_resolved";
+
+// Whether `name` is the description attribute of one of `fields`.
+bool isDescriptionOf(const std::string& name, const std::set<std::string>& fields)
+{
+    return name.size() > kDescriptionSuffix.size() && name.ends_with(kDescriptionSuffix) &&
+           fields.count(name.substr(0, name.size() - kDescriptionSuffix.size())) > 0;
+}
 
 bool isUserAttribute(const std::string& name)
 {
@@ -99,13 +116,22 @@ bool FeatureDefinitions::definitionFor(const IORXFeature& feature, IORXStringArr
         return false;
     line.append("geodb_type");
     line.append(kindOf(feature).c_str());
+    // Measures come as an attribute of their own: the class keeps them.
+    orxhost::HostString measures;
+    if (feature.getAttribute(kMeasuresAttribute, measures)) {
+        line.append(kHasMeasuresSetting);
+        line.append("yes");
+    }
     const auto* host = dynamic_cast<const orxhost::HostFeature*>(&feature);
     orxhost::HostStringArray names;
     feature.getAttributeNames(names);
+    std::set<std::string> present;
+    for (uint32_t i = 0; i < names.count(); ++i)
+        present.insert(names.getElementText(i));
     for (uint32_t i = 0; i < names.count(); ++i) {
         const std::string name = names.getElementText(i);
         const orxhost::AttributeValue* value = host ? host->find(name) : nullptr;
-        if (!value || !isUserAttribute(name))
+        if (!value || !isUserAttribute(name) || isDescriptionOf(name, present))
             continue;
         line.append(name.c_str());
         line.append(typeText(*value).c_str());
@@ -119,11 +145,26 @@ bool FeatureDefinitions::definitionFromSchema(const IORXFeature& schema, IORXStr
         return false;
     orxhost::HostStringArray names;
     schema.getAttributeNames(names);
-    bool typed = false;
+    std::vector<std::pair<std::string, std::string>> declared;
+    std::string objectIdField;
+    std::set<std::string> coded;
     for (uint32_t i = 0; i < names.count(); ++i) {
         const std::string name = names.getElementText(i);
         orxhost::HostString value;
         if (!schema.getAttribute(name.c_str(), value))
+            continue;
+        std::string type(value.data(), value.length());
+        if (name == kObjectIdNameSetting)
+            objectIdField = type;
+        if (type.rfind(kCodedDomainType, 0) == 0)
+            coded.insert(name);
+        declared.emplace_back(name, std::move(type));
+    }
+    bool typed = false;
+    for (const auto& [name, type] : declared) {
+        // The writer makes the object-ID field itself, and the descriptions
+        // of a coded field come from its domain.
+        if (name == objectIdField || isDescriptionOf(name, coded))
             continue;
         // The schema lists the type's kinds as orx_geometry{}; the first one
         // is the kind the definition asks for.
@@ -135,7 +176,7 @@ bool FeatureDefinitions::definitionFromSchema(const IORXFeature& schema, IORXStr
         } else {
             line.append(name.c_str());
         }
-        line.append(std::string(value.data(), value.length()).c_str());
+        line.append(type.c_str());
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "featuredefinitions.h"
 #include "progress.h"
+#include "schemalines.h"
 
 #include "orx/host/coordsys.h"
 #include "orx/host/featurejson.h"
@@ -20,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace orxtranslate {
@@ -51,6 +54,14 @@ uint32_t writeDefined(IORXWriter& writer, FeatureDefinitions& definitions, IORXF
     if (definitions.definitionFor(feature, line))
         writer.addDefinitionLine(line);
     return writer.write(feature);
+}
+
+// A schema line of the feature file defines its type before the features.
+void defineFrom(IORXWriter& writer, FeatureDefinitions& definitions, const IORXFeature& schema)
+{
+    orxhost::HostStringArray line;
+    if (definitions.definitionFromSchema(schema, line))
+        writer.addDefinitionLine(line);
 }
 
 class ScratchStringArray {
@@ -229,8 +240,13 @@ int Translation::read(const std::function<std::ostream*()>& openOutput)
         if (!output)
             return fail("cannot write the feature file " + options_.featureFile);
         std::ostream& features = *output;
-        Progress progress(messages_, "features read");
         orxhost::FeatureLineWriter lines;
+        if (options_.schema && eachSchema([&](IORXFeature& schema) {
+                features << schemaLine(lines.line(schema)) << '\n';
+                return features ? 0 : fail("the schema could not be written");
+            }) != 0)
+            return fail("could not read the schema of " + options_.source.dataset);
+        Progress progress(messages_, "features read");
         int read = readEach(*reader, *feature, progress, [&] {
             features << lines.line(*feature) << '\n';
             return features ? 0 : fail("the features could not be written");
@@ -300,8 +316,11 @@ int Translation::write(std::istream& features)
                 continue;
             (*feature).reset();
             std::string error;
-            if (!orxhost::featureFromJsonLine(line, *feature, error))
+            const std::optional<std::string_view> schema = schemaOf(line);
+            if (!orxhost::featureFromJsonLine(schema ? *schema : line, *feature, error))
                 written = fail("feature file line " + std::to_string(lineNumber) + ": " + error);
+            else if (schema)
+                defineFrom(*writer, definitions, *feature);
             else if (writeDefined(*writer, definitions, *feature) != 0)
                 written = fail("writing the feature of line " + std::to_string(lineNumber) + " failed");
             else
@@ -318,7 +337,7 @@ int Translation::write(std::istream& features)
     return status;
 }
 
-int Translation::defineFromSchema(IORXWriter& writer, FeatureDefinitions& definitions)
+int Translation::eachSchema(const std::function<int(IORXFeature&)>& use)
 {
     // A reader of its own: reading the schema moves through the datasets
     // that the feature reading goes through afterwards.
@@ -333,9 +352,8 @@ int Translation::defineFromSchema(IORXWriter& writer, FeatureDefinitions& defini
             status = 1;
         else if (end)
             break;
-        orxhost::HostStringArray line;
-        if (status == 0 && definitions.definitionFromSchema(*schema, line))
-            writer.addDefinitionLine(line);
+        if (status == 0)
+            status = use(*schema);
     }
     if (status == 0)
         reader->close();
@@ -343,6 +361,14 @@ int Translation::defineFromSchema(IORXWriter& writer, FeatureDefinitions& defini
         reader->abort();
     plugin_->entry().destroyReader(reader);
     return status;
+}
+
+int Translation::defineFromSchema(IORXWriter& writer, FeatureDefinitions& definitions)
+{
+    return eachSchema([&](IORXFeature& schema) {
+        defineFrom(writer, definitions, schema);
+        return 0;
+    });
 }
 
 int Translation::copy()

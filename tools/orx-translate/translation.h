@@ -43,6 +43,9 @@ private:
     int guarded(const std::string& doing, const std::function<int()>& step);
     int write(std::istream& features);
     int copy();
+    // Hands each schema feature of the source to `use` (0 to go on): 0, or
+    // 1 when the schema could not be read, else the failing status.
+    int eachSchema(const std::function<int(IORXFeature&)>& use);
     // Gives the writer a definition line from each schema feature of the
     // source; 0, or 1 when the schema could not be read.
     int defineFromSchema(IORXWriter& writer, FeatureDefinitions& definitions);
