@@ -8,7 +8,10 @@
 
 #include "arcobjects/annotation.h"
 #include "arcobjects/geometrysegments.h"
+#include "arcobjects/geometrycollections.h"
+#include "arcobjects/geometryfactory.h"
 #include "com/bstr.h"
+#include "com/variant.h"
 #include "orx/iorxgeometryall.h"
 #include "orx/iorxgeometrytools.h"
 #include "orx/iorxlogfile.h"
@@ -22,7 +25,9 @@ constexpr double kSameAngle = 0.001;
 constexpr double kNaturalWidth = 100.0, kNaturalSpacing = 0.0, kNaturalWordSpacing = 100.0,
                  kSpacingSlack = 1.0;
 constexpr int64_t kHundredfold = 100;
-constexpr LONG kAlignFull = 3, kAlignLeft = 0, kAlignBottom = 3;
+constexpr LONG kAlignFull = 3, kAlignLeft = 0, kAlignBottom = 3, kAlignTop = 0, kAlignCenter = 1,
+               kAlignBaseline = 2;
+constexpr size_t kValuesPerLine = 4;  // x1 y1 x2 y2
 constexpr double kPi = 3.14159265358979323846;
 
 std::u16string normalisedBreaks(std::u16string_view text)
@@ -104,12 +109,16 @@ uint32_t GeodbTextPlacer::placeText(com::Ptr<ITextElement> element, com::Ptr<ITe
     std::u16string text = normalisedBreaks(stored.view());
     if (text.empty()) {
         emptyText_ = true;
-        text = u" ";
+        text.assign(1, u' ');
     }
     com::Bstr symbolText(text);
     if (FAILED(textSymbol_->put_Text(symbolText.get())))
         return message(kORXWarning, "Unable to update ITextElement text");
     bentBaseline_ = isBentBaseline(geometry);
+    lineGeometries_.clear();
+    lineIndex_ = 0;
+    if (!bentBaseline_)
+        buildLineGeometries(geometry, text);
     if (!initTextPath(geometry))
         return message(kORXWarning, "Cannot initilize ITextPath");
     if (!initTextParser(text))
@@ -153,6 +162,73 @@ bool GeodbTextPlacer::isBentBaseline(IGeometry* geometry) const
     return false;
 }
 
+// The symbol lays its lines out at the anchor: one straight baseline per
+// line, found where the horizontal alignment puts the anchor on the curve.
+void GeodbTextPlacer::buildLineGeometries(IGeometry* geometry, const std::u16string& text)
+{
+    if (text.empty())
+        return;
+    std::u16string layoutText = text;
+    if (layoutText.back() == u'\n' || layoutText.back() == u'\r')
+        layoutText += u' ';
+    com::Bstr layoutBstr(layoutText);
+    noteComResult(textSymbol_->put_Text(layoutBstr.get()), log_);
+    com::Ptr<IGeometry> anchor;
+    if (com::Ptr<ICurve> curve(geometry); curve) {
+        LONG alignment = kAlignLeft;
+        noteComResult(textSymbol_->get_HorizontalAlignment(&alignment), log_);
+        const double ratio = alignment == kAlignCenter ? 0.5 : alignment == 2 ? 1.0 : 0.0;
+        com::Ptr<IPoint> along;
+        if (SUCCEEDED(CoCreateInstance(CLSID_Point, nullptr, CLSCTX_ALL, IID_IPoint,
+                                       reinterpret_cast<void**>(&along))) &&
+            SUCCEEDED(curve->QueryPoint(esriNoExtension, ratio, VARIANT_TRUE, along)))
+            anchor = com::Ptr<IGeometry>(along);
+    } else if (com::Ptr<IPoint>(geometry)) {
+        anchor = geometry;
+    }
+    com::Variant layout;
+    if (anchor) {
+        com::Ptr<ITextFormatting> formatting(textSymbol_);
+        if (!formatting)
+            throw com::ComError(E_NOINTERFACE);
+        if (SUCCEEDED(formatting->LineLayout(measureDC_, displayTransformation_, anchor, layout.out())) &&
+            layout.vt == (VT_ARRAY | VT_R8))
+            addLineGeometries(layout.parray);
+    }
+    com::Bstr original(text);
+    noteComResult(textSymbol_->put_Text(original.get()), log_);
+}
+
+void GeodbTextPlacer::addLineGeometries(SAFEARRAY* values)
+{
+    LONG lower = 0, upper = -1;
+    noteComResult(SafeArrayGetLBound(values, 1, &lower), log_);
+    noteComResult(SafeArrayGetUBound(values, 1, &upper), log_);
+    const auto count = static_cast<size_t>(upper - lower + 1);
+    if (count < kValuesPerLine)
+        return;
+    double* data = nullptr;
+    if (FAILED(SafeArrayAccessData(values, reinterpret_cast<void**>(&data))))
+        return;
+    for (size_t i = 0; i + kValuesPerLine <= count; i += kValuesPerLine) {
+        com::Ptr<IPointCollection> line;
+        com::Ptr<IPoint> from, to;
+        if (FAILED(CoCreateInstance(CLSID_Polyline, nullptr, CLSCTX_ALL, IID_IPointCollection,
+                                    reinterpret_cast<void**>(&line))) ||
+            FAILED(CoCreateInstance(CLSID_Point, nullptr, CLSCTX_ALL, IID_IPoint,
+                                    reinterpret_cast<void**>(&from))) ||
+            FAILED(CoCreateInstance(CLSID_Point, nullptr, CLSCTX_ALL, IID_IPoint,
+                                    reinterpret_cast<void**>(&to))))
+            throw com::ComError(E_POINTER);
+        noteComResult(from->PutCoords(data[i], data[i + 1]), log_);
+        noteComResult(to->PutCoords(data[i + 2], data[i + 3]), log_);
+        noteComResult(line->AddPoint(from, nullptr, nullptr), log_);
+        noteComResult(line->AddPoint(to, nullptr, nullptr), log_);
+        lineGeometries_.emplace_back(line);
+    }
+    noteComResult(SafeArrayUnaccessData(values), log_);
+}
+
 bool GeodbTextPlacer::initTextPath(com::Ptr<IGeometry> geometry)
 {
     textPath_ = nullptr;
@@ -162,10 +238,22 @@ bool GeodbTextPlacer::initTextPath(com::Ptr<IGeometry> geometry)
         noteComResult(collection->get_TextPath(&path), log_);
         textPath_ = path;
     }
-    // A point anchor needs the symbol's line layout, which this engine does
-    // not make.
-    if (!textPath_ || geometryType_ == esriGeometryPoint)
+    if (!textPath_)
         return false;
+    if (geometryType_ == esriGeometryPoint) {
+        // A point anchor runs the text along a copy of its first line.
+        pointPathGeometry_ = nullptr;
+        if (!lineGeometries_.empty()) {
+            com::Ptr<IPointCollection> copy;
+            if (SUCCEEDED(CoCreateInstance(CLSID_Polyline, nullptr, CLSCTX_ALL, IID_IPointCollection,
+                                           reinterpret_cast<void**>(&copy))) &&
+                SUCCEEDED(copy->AddPointCollection(com::Ptr<IPointCollection>(lineGeometries_.front()))))
+                pointPathGeometry_ = com::Ptr<IGeometry>(copy);
+        }
+        if (!pointPathGeometry_)
+            return false;
+        geometry = pointPathGeometry_;
+    }
     if (FAILED(textPath_->putref_Geometry(geometry)))
         return false;
     return SUCCEEDED(textPath_->Setup(measureDC_, displayTransformation_, textSymbol_));
@@ -213,16 +301,27 @@ double GeodbTextPlacer::computeVerticalShift(ITextSymbol* symbol) const
         if (SUCCEEDED(font->QueryTextMetrics(&metrics))) {
             LONG alignment = kAlignBottom;
             noteComResult(symbol->get_VerticalAlignment(&alignment), log_);
-            if (alignment == 0)
+            if (alignment == kAlignTop)
                 pixels = metrics.tmHeight;
-            else if (alignment == 1)
+            else if (alignment == kAlignCenter && hasSeveralLines())
+                pixels = (metrics.tmAscent - metrics.tmExternalLeading - metrics.tmInternalLeading) / 2 +
+                         (lineIndex_ > 0 ? metrics.tmExternalLeading : 0);
+            else if (alignment == kAlignCenter)
                 pixels = metrics.tmHeight / 2;
-            else if (alignment == 2)
+            else if (alignment == kAlignBaseline)
                 pixels = metrics.tmDescent;
         }
         const int dpi = GetDeviceCaps(measureDC_, LOGPIXELSY);
         if (dpi != 0)
             points = static_cast<double>(pixels) * 72.0 / dpi / kHundredfold;
+        LONG alignment = kAlignBottom;
+        noteComResult(symbol->get_VerticalAlignment(&alignment), log_);
+        if (alignment == kAlignCenter && hasSeveralLines() && lineIndex_ > 0) {
+            double leading = 0.0;
+            if (com::Ptr<IFormattedTextSymbol> formatted(symbol); formatted)
+                noteComResult(formatted->get_Leading(&leading), log_);
+            points += leading;
+        }
         noteComResult(font->put_Size(size), log_);
     }
     double mapUnits = 0.0;
@@ -234,7 +333,7 @@ bool GeodbTextPlacer::allowsWholeLines(ITextSymbol* symbol) const
 {
     LONG alignment = kAlignLeft;
     noteComResult(symbol->get_HorizontalAlignment(&alignment), log_);
-    if (alignment == kAlignFull)
+    if (alignment == kAlignFull && !hasSeveralLines())
         return false;
     if (com::Ptr<IFormattedTextSymbol> formatted(symbol); formatted) {
         double width = kNaturalWidth, spacing = kNaturalSpacing, words = kNaturalWordSpacing;
@@ -246,6 +345,46 @@ bool GeodbTextPlacer::allowsWholeLines(ITextSymbol* symbol) const
                std::fabs(words - kNaturalWordSpacing) <= kSpacingSlack;
     }
     return true;
+}
+
+// Walks over the line breaks at the current character, one text line each.
+uint32_t GeodbTextPlacer::skipLineBreaks(std::u16string_view run, bool& startOfLine)
+{
+    const auto n = static_cast<int32_t>(run.size());
+    startOfLine = piecesProduced_ == 0;
+    double x = 0.0, y = 0.0, angle = 0.0;
+    auto isBreak = [&](int32_t i) {
+        return run[static_cast<size_t>(i)] == u'\r' || run[static_cast<size_t>(i)] == u'\n';
+    };
+    while (charIndex_ < n && isBreak(charIndex_)) {
+        if (!advance(x, y, angle))
+            return message(kORXWarning, "Unexpected end of TextPath");
+        ++charIndex_;
+        startOfLine = true;
+        if (charIndex_ < n && run[static_cast<size_t>(charIndex_ - 1)] == u'\r' &&
+            run[static_cast<size_t>(charIndex_)] == u'\n') {
+            if (!advance(x, y, angle))
+                return message(kORXWarning, "Unexpected end of TextPath");
+            ++charIndex_;
+        }
+        ++lineIndex_;
+        verticalShift_ = computeVerticalShift(runSymbol_);
+    }
+    return 0;
+}
+
+// Notes where the current line's first character fell on the text path
+// and where its own baseline starts.
+uint32_t GeodbTextPlacer::startLine()
+{
+    lineFirstCharX_ = pieceX_;
+    lineFirstCharY_ = pieceY_;
+    if (lineIndex_ < 0 || static_cast<size_t>(lineIndex_) >= lineGeometries_.size())
+        return message(kORXWarning, "Line geometry count does not match line break count");
+    com::Ptr<IPoint> from;
+    if (SUCCEEDED(lineGeometries_[static_cast<size_t>(lineIndex_)]->get_FromPoint(&from)) && from)
+        noteComResult(from->QueryCoords(&lineStartX_, &lineStartY_), log_);
+    return 0;
 }
 
 bool GeodbTextPlacer::advance(double& x, double& y, double& angle)
@@ -265,17 +404,37 @@ uint32_t GeodbTextPlacer::nextPart(com::Ptr<ITextElement>& element, com::Ptr<ITe
     const auto n = static_cast<int32_t>(run.size());
     std::u16string piece;
     double ignoredX = 0.0, ignoredY = 0.0, ignoredAngle = 0.0;
-    if (charIndex_ < n) {
-        if (!advance(pieceX_, pieceY_, pieceAngle_))
-            return message(kORXWarning, "Unexpected end of TextPath");
-        piece += run[static_cast<size_t>(charIndex_++)];
-        if (!bentBaseline_ && allowsWholeLines(runSymbol_)) {
-            while (charIndex_ < n && run[static_cast<size_t>(charIndex_)] != u'\r' &&
-                   run[static_cast<size_t>(charIndex_)] != u'\n') {
-                piece += run[static_cast<size_t>(charIndex_++)];
-                if (!advance(ignoredX, ignoredY, ignoredAngle))
-                    return message(kORXWarning, "Unexpected end of TextPath");
+    if (bentBaseline_) {
+        // Every character, a line break included, is a piece of its own.
+        if (charIndex_ < n) {
+            piece += run[static_cast<size_t>(charIndex_++)];
+            if (!advance(pieceX_, pieceY_, pieceAngle_))
+                return message(kORXWarning, "Unexpected end of TextPath");
+        }
+    } else {
+        bool startOfLine = false;
+        if (hasSeveralLines() && skipLineBreaks(run, startOfLine))
+            return 1;
+        if (charIndex_ < n) {
+            if (!advance(pieceX_, pieceY_, pieceAngle_))
+                return message(kORXWarning, "Unexpected end of TextPath");
+            piece += run[static_cast<size_t>(charIndex_++)];
+            if (startOfLine && startLine())
+                return 1;
+            if (allowsWholeLines(runSymbol_)) {
+                while (charIndex_ < n && run[static_cast<size_t>(charIndex_)] != u'\r' &&
+                       run[static_cast<size_t>(charIndex_)] != u'\n') {
+                    piece += run[static_cast<size_t>(charIndex_++)];
+                    if (!advance(ignoredX, ignoredY, ignoredAngle))
+                        return message(kORXWarning, "Unexpected end of TextPath");
+                }
             }
+        }
+        // The text path lays all lines along one path; each line moves onto
+        // its own baseline.
+        if (hasSeveralLines()) {
+            pieceX_ += lineStartX_ - lineFirstCharX_;
+            pieceY_ += lineStartY_ - lineFirstCharY_;
         }
     }
     double ox = 0.0, oy = 0.0;

@@ -12,8 +12,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct IDisplayTransformation;
+struct ICurve;
+struct SAFEARRAY;
 struct IGeometry;
 struct ITextElement;
 struct ITextParser;
@@ -46,7 +49,12 @@ public:
 private:
     uint32_t message(int32_t severity, const char* text);
     bool isBentBaseline(IGeometry* geometry) const;
+    void buildLineGeometries(IGeometry* geometry, const std::u16string& text);
+    void addLineGeometries(SAFEARRAY* values);
+    bool hasSeveralLines() const { return lineGeometries_.size() > 1; }
     bool initTextPath(com::Ptr<IGeometry> geometry);
+    [[nodiscard]] uint32_t skipLineBreaks(std::u16string_view run, bool& startOfLine);
+    [[nodiscard]] uint32_t startLine();
     bool initTextParser(const std::u16string& text);
     bool nextRunSymbol();
     double computeVerticalShift(ITextSymbol* symbol) const;
@@ -57,10 +65,16 @@ private:
     com::Ptr<ITextElement> textElement_;
     com::Ptr<ITextSymbol> textSymbol_;
     com::Ptr<ITextSymbol> runSymbol_;
+    // One baseline per text line from the symbol's line layout; empty until built.
+    std::vector<com::Ptr<ICurve>> lineGeometries_;
     com::Ptr<ITextPath> textPath_;
     com::Ptr<ITextParser> textParser_;
+    com::Ptr<IGeometry> pointPathGeometry_;
     int32_t geometryType_ = 0;
+    int32_t lineIndex_ = 0;
     int32_t charIndex_ = 0;
+    double lineStartX_ = 0.0, lineStartY_ = 0.0;
+    double lineFirstCharX_ = 0.0, lineFirstCharY_ = 0.0;
     double pieceX_ = 0.0, pieceY_ = 0.0, pieceAngle_ = 0.0;
     double verticalShift_ = 0.0;
     double xOffset_ = 0.0, yOffset_ = 0.0;

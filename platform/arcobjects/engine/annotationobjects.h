@@ -169,6 +169,11 @@ public:
     void load(const nlohmann::json& record);
 
 private:
+    struct LineMeasures {
+        std::vector<double> widths;  // one per line, points
+        double lineHeight = 0.0, externalLeading = 0.0;
+    };
+    HRESULT measureLines(HDC context, std::u16string_view text, LineMeasures& measures);
     // The text box around the symbol's text at a point, in map units:
     // corners counter-clockwise from the lower left.
     HRESULT textBox(HDC context, IDisplayTransformation* transformation, IGeometry* geometry,

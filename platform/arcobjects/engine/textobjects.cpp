@@ -24,6 +24,7 @@ using json = nlohmann::json;
 constexpr double kMetresPerPoint = 0.0254 / 72.0;
 constexpr double kMeasureScale = 100.0;  // fonts measured a hundred times larger, for sub-pixel widths
 constexpr double kGeographicMetresPerUnit = 111000.0;
+constexpr double kEmptyLineWidth = 1.0;  // points
 
 template <class T>
 HRESULT getValue(const T& member, T* out)
@@ -330,20 +331,10 @@ HRESULT TextSymbol::TextWithoutTags(BSTR text, BSTR* plain)
     return copyText(withoutTags(com::bstrView(text)), plain);
 }
 
-HRESULT TextSymbol::LineLayout(HDC, IDisplayTransformation*, IGeometry*, VARIANT* lines)
+// Measures each line of a text in the symbol's font: the widths of the
+// lines and the height and leading of one line, in points.
+HRESULT TextSymbol::measureLines(HDC context, std::u16string_view text, LineMeasures& measures)
 {
-    if (lines)
-        VariantInit(lines);
-    return fail(E_NOTIMPL, "Line layouts are not made.", IID_ITextFormatting);
-}
-
-HRESULT TextSymbol::GetTextSize(HDC context, IDisplayTransformation*, BSTR text, double* width,
-                                double* height)
-{
-    COM_FAULT_POINT("ITextEnvelope::GetTextSize");
-    AOE_CHECK_OUT(width);
-    AOE_CHECK_OUT(height);
-    *width = *height = 0.0;
     const int dpi = GetDeviceCaps(context, LOGPIXELSY);
     if (dpi == 0)
         return fail(E_INVALIDARG, "Text is measured on a device context.", IID_ITextEnvelope);
@@ -362,26 +353,85 @@ HRESULT TextSymbol::GetTextSize(HDC context, IDisplayTransformation*, BSTR text,
     TEXTMETRICW metrics;
     if (SUCCEEDED(hr) && !GetTextMetricsW(context, &metrics))
         hr = fail(E_FAIL, "The font cannot be measured.", IID_ITextEnvelope);
-    LONG widest = 0;
-    const std::vector<std::u16string> lines = linesOf(withoutTags(com::bstrView(text)));
-    for (const std::u16string& line : lines) {
-        SIZE size;
+    const double pointsPerPixel = 72.0 / dpi / kMeasureScale;
+    measures.widths.clear();
+    for (const std::u16string& line : linesOf(withoutTags(text))) {
+        SIZE size{};
         if (SUCCEEDED(hr) &&
             !GetTextExtentPoint32W(context, line.data(), static_cast<int>(line.size()), &size))
             hr = fail(E_FAIL, "The text cannot be measured.", IID_ITextEnvelope);
-        widest = std::max(widest, size.cx);
+        measures.widths.push_back(size.cx * pointsPerPixel);
     }
     if (previous)
         SelectObject(context, previous);
     DeleteObject(font);
     if (FAILED(hr))
         return hr;
-    const double pointsPerPixel = 72.0 / dpi / kMeasureScale;
-    *width = widest * pointsPerPixel;
-    *height = (metrics.tmHeight * static_cast<double>(lines.size()) +
-               metrics.tmExternalLeading * static_cast<double>(lines.size() - 1)) *
-                  pointsPerPixel +
-              leading_ * static_cast<double>(lines.size() - 1);
+    measures.lineHeight = metrics.tmHeight * pointsPerPixel;
+    measures.externalLeading = metrics.tmExternalLeading * pointsPerPixel;
+    return S_OK;
+}
+
+// The lines stack downwards from the anchor, one line height, the font's
+// external leading and the symbol's leading apart, each placed across the
+// anchor by the horizontal alignment and turned by the symbol's angle.
+HRESULT TextSymbol::LineLayout(HDC context, IDisplayTransformation* transformation, IGeometry* anchor,
+                               VARIANT* lines)
+{
+    COM_FAULT_POINT("ITextFormatting::LineLayout");
+    AOE_CHECK_OUT(lines);
+    VariantInit(lines);
+    com::Ptr<IPoint> at(anchor);
+    if (!transformation || !at)
+        return fail(E_POINTER, "A line layout needs a transformation and an anchor point.",
+                    IID_ITextFormatting);
+    LineMeasures measures;
+    if (HRESULT hr = measureLines(context, text_, measures); FAILED(hr))
+        return hr;
+    double x = 0.0, y = 0.0;
+    at->QueryCoords(&x, &y);
+    const double across[] = {0.0, 0.5, 1.0, 0.0};
+    const double share = across[std::clamp<LONG>(horizontal_, 0, 3)];
+    const double step = measures.lineHeight + measures.externalLeading + leading_;
+    const double radians = angle_ * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(4 * measures.widths.size()));
+    if (!array)
+        return fail(E_OUTOFMEMORY, "The line layout cannot be made.", IID_ITextFormatting);
+    double* values = nullptr;
+    SafeArrayAccessData(array, reinterpret_cast<void**>(&values));
+    for (size_t i = 0; i < measures.widths.size(); ++i) {
+        // An empty line keeps a baseline of one point, so that it has a direction.
+        const double width = std::max(measures.widths[i], kEmptyLineWidth);
+        const double ends[2][2] = {{-width * share, -step * static_cast<double>(i)},
+                                   {width - width * share, -step * static_cast<double>(i)}};
+        for (int end = 0; end < 2; ++end) {
+            double dx = 0.0, dy = 0.0;
+            transformation->FromPoints(ends[end][0], &dx);
+            transformation->FromPoints(ends[end][1], &dy);
+            values[4 * i + 2 * end] = x + dx * c - dy * s;
+            values[4 * i + 2 * end + 1] = y + dx * s + dy * c;
+        }
+    }
+    SafeArrayUnaccessData(array);
+    lines->vt = VT_ARRAY | VT_R8;
+    lines->parray = array;
+    return S_OK;
+}
+
+HRESULT TextSymbol::GetTextSize(HDC context, IDisplayTransformation*, BSTR text, double* width,
+                                double* height)
+{
+    COM_FAULT_POINT("ITextEnvelope::GetTextSize");
+    AOE_CHECK_OUT(width);
+    AOE_CHECK_OUT(height);
+    *width = *height = 0.0;
+    LineMeasures measures;
+    if (HRESULT hr = measureLines(context, com::bstrView(text), measures); FAILED(hr))
+        return hr;
+    const auto count = static_cast<double>(measures.widths.size());
+    *width = *std::max_element(measures.widths.begin(), measures.widths.end());
+    *height = measures.lineHeight * count + (measures.externalLeading + leading_) * (count - 1);
     return S_OK;
 }
 

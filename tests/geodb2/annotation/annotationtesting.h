@@ -59,7 +59,7 @@ inline std::vector<std::unique_ptr<orxhost::HostFeature>>
 readAll(IORXLogFile& log, GeodbReaderSettings& settings, IGeodbTable& table)
 {
     GeodbQuery query(&log, &settings);
-    query.setTable(table);
+    EXPECT_EQ(query.setTable(table), 0u);
     IGeodbCursor* cursor = nullptr;
     EXPECT_EQ(query.runSearch(nullptr, cursor), 0u);
     std::vector<std::unique_ptr<orxhost::HostFeature>> features;

@@ -247,10 +247,11 @@ TEST(ColorTexts, ComponentsAreReadClampedOrRefused)
         std::string bad;
         EXPECT_EQ(readColorText(c.text, c.mode, components, bad), c.result);
         EXPECT_EQ(bad, c.bad);
-        if (c.result == ColorTextResult::Read)
+        if (c.result == ColorTextResult::Read) {
             EXPECT_EQ(components.rgb(), c.red | (c.green << 8) | (c.blue << 16));
-        else if (c.result == ColorTextResult::NotANumber && std::string(c.bad).empty())
+        } else if (c.result == ColorTextResult::NotANumber && std::string(c.bad).empty()) {
             EXPECT_EQ(components.green, c.green);
+        }
     }
 }
 

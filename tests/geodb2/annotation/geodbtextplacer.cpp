@@ -145,6 +145,43 @@ TEST_F(TextPlacement, StraightBaselines)
     EXPECT_GT(runs[1].x, runs[0].x);
 }
 
+TEST_F(TextPlacement, PointAnchorsLayTheirLinesOut)
+{
+    // Every kind of line break starts a line; each line is one piece at the
+    // start of its own baseline, the lines one line height apart.
+    com::Ptr<ITextSymbol> natural = textSymbol(10.0, false, 0, 3);
+    auto lines = place(u"a\nbb\rc", natural, point(10.0, 20.0), esriGeometryPoint);
+    ASSERT_EQ(lines.size(), 3u) << orxhost::test::describe(log);
+    EXPECT_EQ(lines[0].text, u"a");
+    EXPECT_EQ(lines[1].text, u"bb");
+    EXPECT_EQ(lines[2].text, u"c");
+    for (const Piece& piece : lines)
+        EXPECT_EQ(piece.x, 10.0);
+    EXPECT_EQ(lines[0].y, 20.0);
+    const double step = lines[0].y - lines[1].y;
+    EXPECT_GT(step, 0.0);
+    EXPECT_NEAR(lines[1].y - lines[2].y, step, 1e-12);
+
+    // Centred lines start half their width left of the anchor.
+    com::Ptr<ITextSymbol> centred = textSymbol(10.0, false, 1, 3);
+    auto middle = place(u"Main\nSt", centred, point(10.0, 20.0), esriGeometryPoint);
+    ASSERT_EQ(middle.size(), 2u);
+    EXPECT_LT(middle[0].x, middle[1].x);
+    EXPECT_LT(middle[1].x, 10.0);
+
+    // Changed spacing cuts every line into characters, each moved onto its
+    // own baseline.
+    com::Ptr<ITextSymbol> spaced = textSymbol(10.0, false, 0, 3);
+    com::Ptr<IFormattedTextSymbol>(spaced)->put_CharacterSpacing(5.0);
+    auto characters = place(u"ab\ncd", spaced, point(10.0, 20.0), esriGeometryPoint);
+    ASSERT_EQ(characters.size(), 4u);
+    EXPECT_EQ(characters[2].text, u"c");
+    EXPECT_EQ(characters[2].x, 10.0);
+    EXPECT_NEAR(characters[2].y, 20.0 - step, 1e-12);
+    EXPECT_GT(characters[3].x, characters[2].x);
+    EXPECT_NEAR(characters[3].y, characters[2].y, 1e-9);
+}
+
 TEST_F(TextPlacement, Refusals)
 {
     GeodbTextPlacer placer(&log);
@@ -159,6 +196,7 @@ TEST_F(TextPlacement, Refusals)
     EXPECT_EQ(placer.placeText(nullptr, symbol, point(1.0, 1.0), esriGeometryPoint), 1u);
     EXPECT_TRUE(orxhost::test::logged(log, kTextPlacement, kORXWarning, {"Invalid input for text"}));
     // A point anchor needs a line layout.
+    com::faults().arm("ITextFormatting::LineLayout", E_FAIL, u"no layout", 1);
     EXPECT_EQ(
         placer.placeText(element(u"A", symbol, point(1.0, 1.0)), symbol, point(1.0, 1.0), esriGeometryPoint),
         1u);
