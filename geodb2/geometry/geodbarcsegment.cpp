@@ -1,5 +1,6 @@
 #include "geometry/geodbarcsegment.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"
@@ -59,8 +60,9 @@ void copyCoordinates(const IORXPoint& point, double& x, double& y, double& z)
 double pointZ(const com::Ptr<IPoint>& point)
 {
     double z = kNaN;
+    // No log here: a failed query leaves NaN, which reads as "no Z".
     if (point)
-        point->get_Z(&z);
+        (void)point->get_Z(&z);
     return z;
 }
 
@@ -248,8 +250,8 @@ uint32_t GeodbArcSegment::buildAroundCentre(com::Ptr<IPoint> centre, const IORXA
         double startM = kNaN;
         double endM = kNaN;
         if (hostArc && hasM_ && hostArc->getMeasures(startM, endM) == 0) {
-            from->put_M(startM);
-            to->put_M(endM);
+            noteComResult(from->put_M(startM), log_);
+            noteComResult(to->put_M(endM), log_);
         }
         if (buildArcFromPoints(out, centre, from, to))
             return 1;
@@ -273,8 +275,8 @@ uint32_t GeodbArcSegment::fixWholeTurnEnds(const IORXArc* hostArc, com::Ptr<ISeg
         return 0;
     com::Ptr<IPoint> from;
     com::Ptr<IPoint> to;
-    arc->get_FromPoint(&from);
-    arc->get_ToPoint(&to);
+    noteComResult(arc->get_FromPoint(&from), log_);
+    noteComResult(arc->get_ToPoint(&to), log_);
     if (!from || !to)
         throw com::ComError(E_POINTER, nullptr);
     if (hostArc && hasM_) {
@@ -282,19 +284,19 @@ uint32_t GeodbArcSegment::fixWholeTurnEnds(const IORXArc* hostArc, com::Ptr<ISeg
         double endM = kNaN;
         if (hostArc->hasMeasures() && hostArc->getMeasures(startM, endM) != 0)
             return 1;
-        com::Ptr<IMAware>(from)->put_MAware(VARIANT_TRUE);
-        com::Ptr<IMAware>(to)->put_MAware(VARIANT_TRUE);
-        from->put_M(startM);
-        to->put_M(endM);
+        noteComResult(com::Ptr<IMAware>(from)->put_MAware(VARIANT_TRUE), log_);
+        noteComResult(com::Ptr<IMAware>(to)->put_MAware(VARIANT_TRUE), log_);
+        noteComResult(from->put_M(startM), log_);
+        noteComResult(to->put_M(endM), log_);
     }
     if (hasZ_) {
-        com::Ptr<IZAware>(from)->put_ZAware(VARIANT_TRUE);
-        com::Ptr<IZAware>(to)->put_ZAware(VARIANT_TRUE);
-        from->put_Z(startZ_);
-        to->put_Z(endZ_);
+        noteComResult(com::Ptr<IZAware>(from)->put_ZAware(VARIANT_TRUE), log_);
+        noteComResult(com::Ptr<IZAware>(to)->put_ZAware(VARIANT_TRUE), log_);
+        noteComResult(from->put_Z(startZ_), log_);
+        noteComResult(to->put_Z(endZ_), log_);
     }
-    arc->put_FromPoint(from);
-    arc->put_ToPoint(to);
+    noteComResult(arc->put_FromPoint(from), log_);
+    noteComResult(arc->put_ToPoint(to), log_);
     return 0;
 }
 
@@ -317,13 +319,13 @@ uint32_t GeodbArcSegment::applyCentreZ(com::Ptr<IPoint> centre, com::Ptr<ISegmen
         return 0;
     com::Ptr<IPoint> from;
     com::Ptr<IPoint> to;
-    arc->get_FromPoint(&from);
-    arc->get_ToPoint(&to);
+    noteComResult(arc->get_FromPoint(&from), log_);
+    noteComResult(arc->get_ToPoint(&to), log_);
     if (!from || !to)
         return 0;
     const double z = pointZ(centre);
-    from->put_Z(z);
-    to->put_Z(z);
+    noteComResult(from->put_Z(z), log_);
+    noteComResult(to->put_Z(z), log_);
     HRESULT hr = arc->put_FromPoint(from);
     if (SUCCEEDED(hr))
         hr = arc->put_ToPoint(to);
@@ -432,16 +434,16 @@ void GeodbArcSegment::addStrokedArcToFeature(std::vector<double>& xs, std::vecto
     const std::size_t count = xs.size();
     com::Ptr<IPoint> from;
     com::Ptr<IPoint> to;
-    arc->get_FromPoint(&from);
-    arc->get_ToPoint(&to);
+    noteComResult(arc->get_FromPoint(&from), log_);
+    noteComResult(arc->get_ToPoint(&to), log_);
     // The stroke's exact ends are the arc's.
     if (firstSegment_ && from) {
-        from->get_X(&xs[0]);
-        from->get_Y(&ys[0]);
+        noteComResult(from->get_X(&xs[0]), log_);
+        noteComResult(from->get_Y(&ys[0]), log_);
     }
     if (to) {
-        to->get_X(&xs[count - 1]);
-        to->get_Y(&ys[count - 1]);
+        noteComResult(to->get_X(&xs[count - 1]), log_);
+        noteComResult(to->get_Y(&ys[count - 1]), log_);
     }
     std::vector<double> zs;
     if (hasZ_) {
@@ -455,7 +457,7 @@ void GeodbArcSegment::addStrokedArcToFeature(std::vector<double>& xs, std::vecto
         if (com::Ptr<ISegmentM> segmentM = com::Ptr<ISegmentM>(source_)) {
             double fromM = kNaN;
             double toM = kNaN;
-            segmentM->QueryMs(&fromM, &toM);
+            noteComResult(segmentM->QueryMs(&fromM, &toM), log_);
             ms.resize(count);
             interpolate(fromM, toM, forward, ms);
         }
@@ -514,13 +516,13 @@ void GeodbArcSegment::setArcEndAttributes(IORXFeature& feature)
     for (int i = 0; i < 2; ++i) {
         com::Ptr<IPoint> end;
         if (i == 0)
-            source_->get_FromPoint(&end);
+            noteComResult(source_->get_FromPoint(&end), log_);
         else
-            source_->get_ToPoint(&end);
+            noteComResult(source_->get_ToPoint(&end), log_);
         double x = kNaN, y = kNaN, z = kNaN;
         if (end) {
-            end->QueryCoords(&x, &y);
-            end->get_Z(&z);
+            noteComResult(end->QueryCoords(&x, &y), log_);
+            noteComResult(end->get_Z(&z), log_);
         }
         feature.setAttributeReal(kNames[i][0], x);
         feature.setAttributeReal(kNames[i][1], y);
@@ -536,13 +538,13 @@ uint32_t GeodbArcSegment::makeHostEndPoints(com::Ptr<ICurve> arc, IORXPoint* (&e
     for (int i = 0; i < 2; ++i) {
         com::Ptr<IPoint> end;
         if (i == 0)
-            arc->get_FromPoint(&end);
+            noteComResult(arc->get_FromPoint(&end), log_);
         else
-            arc->get_ToPoint(&end);
+            noteComResult(arc->get_ToPoint(&end), log_);
         double x = kNaN, y = kNaN, z = kNaN;
         if (end) {
-            end->QueryCoords(&x, &y);
-            end->get_Z(&z);
+            noteComResult(end->QueryCoords(&x, &y), log_);
+            noteComResult(end->get_Z(&z), log_);
         }
         ends[i] = hasZ_ ? tools->createPoint3D(x, y, z) : tools->createPoint2D(x, y);
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/geodbmessages.h"
+#include "core/comresult.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodbsegment.h"
 
@@ -97,7 +98,7 @@ protected:
         com::Ptr<I> arc(out);
         if (!arc)
             throw com::ComError(E_POINTER, nullptr);
-        arc->putref_SpatialReference(spatialReference_);
+        noteComResult(arc->putref_SpatialReference(spatialReference_), log_);
         return arc;
     }
 

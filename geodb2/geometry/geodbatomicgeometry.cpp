@@ -1,5 +1,6 @@
 #include "geometry/geodbatomicgeometry.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "dataset/tabledescription.h"
 
@@ -156,7 +157,7 @@ void GeodbAtomicGeometry::applyZDimension(IORXFeature& feature)
         return;
     com::Ptr<IZAware> zAware(shape_);
     VARIANT_BOOL aware = VARIANT_FALSE;
-    zAware->get_ZAware(&aware);
+    noteComResult(zAware->get_ZAware(&aware), log_);
     if (aware)
         feature.setDimension(3);
 }
@@ -166,5 +167,5 @@ void GeodbAtomicGeometry::attachNewGeometry(com::Ptr<IGeometry> geometry)
     shape_ = geometry;
     com::Ptr<ISpatialReference> reference = description_ ? description_->spatialReference : nullptr;
     if (shape_)
-        shape_->putref_SpatialReference(reference);
+        noteComResult(shape_->putref_SpatialReference(reference), log_);
 }

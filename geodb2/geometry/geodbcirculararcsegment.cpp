@@ -1,5 +1,6 @@
 #include "geometry/geodbcirculararcsegment.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodblinesegment.h"
@@ -71,7 +72,7 @@ uint32_t GeodbCircularArcSegment::buildThreePointArc(com::Ptr<ICircularArc> arc,
         throw com::ComError(E_POINTER, nullptr);
     double ix = kNaN;
     double iy = kNaN;
-    interior->QueryCoords(&ix, &iy);
+    noteComResult(interior->QueryCoords(&ix, &iy), log_);
     com::Ptr<ISegmentCurveDescription> description(arc);
     if (!description)
         return kDescriptionFailed;
@@ -91,15 +92,15 @@ uint32_t GeodbCircularArcSegment::buildThreePointArc(com::Ptr<ICircularArc> arc,
     record.interiorY = iy;
     WKSPoint fromXY{};
     WKSPoint toXY{};
-    arc->QueryWKSFromPoint(&fromXY);
-    arc->QueryWKSToPoint(&toXY);
+    noteComResult(arc->QueryWKSFromPoint(&fromXY), log_);
+    noteComResult(arc->QueryWKSToPoint(&toXY), log_);
     described = description->WriteCurveDescription(&fromXY, &toXY, 0, 0, 0, 0, &record, &size);
     if (FAILED(described)) {
         logArcNotBuilt("circular", described, description.GetInterfacePtr(), ISegmentCurveDescription::iid);
         return kDescriptionFailed;
     }
-    arc->put_FromPoint(from);
-    arc->put_ToPoint(to);
+    noteComResult(arc->put_FromPoint(from), log_);
+    noteComResult(arc->put_ToPoint(to), log_);
     return 0;
 }
 
@@ -115,7 +116,7 @@ uint32_t GeodbCircularArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, co
 bool GeodbCircularArcSegment::isLineArc(com::Ptr<ICircularArc> arc)
 {
     VARIANT_BOOL line = VARIANT_FALSE;
-    arc->get_IsLine(&line);
+    noteComResult(arc->get_IsLine(&line), log_);
     return line != VARIANT_FALSE;
 }
 
@@ -129,11 +130,11 @@ uint32_t GeodbCircularArcSegment::readByCentre(com::Ptr<ICircularArc> arc, com::
     r.radius = kNaN;
     r.counterClockwise = VARIANT_FALSE;
     r.closed = VARIANT_FALSE;
-    arc->get_Radius(&r.radius);
-    arc->get_FromAngle(&fromAngle);
-    arc->get_CentralAngle(&centralAngle);
-    arc->get_IsCounterClockwise(&r.counterClockwise);
-    arc->get_IsClosed(&r.closed);
+    noteComResult(arc->get_Radius(&r.radius), log_);
+    noteComResult(arc->get_FromAngle(&fromAngle), log_);
+    noteComResult(arc->get_CentralAngle(&centralAngle), log_);
+    noteComResult(arc->get_IsCounterClockwise(&r.counterClockwise), log_);
+    noteComResult(arc->get_IsClosed(&r.closed), log_);
     r.start = radiansToDegrees(fromAngle);
     const bool ccw = r.counterClockwise != VARIANT_FALSE;
     if (r.closed == VARIANT_TRUE)
@@ -150,7 +151,7 @@ uint32_t GeodbCircularArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueL
     if (!arc)
         throw com::ComError(E_POINTER, nullptr);
     com::Ptr<IPoint> centre;
-    arc->get_CenterPoint(&centre);
+    noteComResult(arc->get_CenterPoint(&centre), log_);
     if (!centre) {
         if (isLineArc(arc)) {
             GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
@@ -241,7 +242,7 @@ uint32_t GeodbCircularArcSegment::readIntoFeature(IORXFeature& feature, std::str
     if (!arc)
         throw com::ComError(E_POINTER, nullptr);
     com::Ptr<IPoint> centre;
-    arc->get_CenterPoint(&centre);
+    noteComResult(arc->get_CenterPoint(&centre), log_);
     if (!centre) {
         if (isLineArc(arc)) {
             GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);

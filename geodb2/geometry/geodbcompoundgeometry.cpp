@@ -1,5 +1,6 @@
 #include "geometry/geodbcompoundgeometry.h"
 
+#include "core/comresult.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 #include "geometry/geodbtrianglegeometry.h"
@@ -36,7 +37,8 @@ int32_t typeOf(const com::Ptr<IGeometry>& geometry)
     esriGeometryType type = esriGeometryNull;
     if (!geometry)
         throw com::ComError(E_POINTER, nullptr);
-    geometry->get_GeometryType(&type);
+    // No log here: a failed query leaves the null type, which matches no kind.
+    (void)geometry->get_GeometryType(&type);
     return static_cast<int32_t>(type);
 }
 
@@ -157,12 +159,12 @@ uint32_t GeodbCompoundGeometry::setSourceGeometry(com::Ptr<IGeometry> shape, int
     if (split_) {
         VARIANT_BOOL nonLinear = VARIANT_FALSE;
         if (com::Ptr<ISegmentCollection> segments = com::Ptr<ISegmentCollection>(shape_))
-            segments->HasNonLinearSegments(&nonLinear);
+            noteComResult(segments->HasNonLinearSegments(&nonLinear), log_);
         nonLinear_ = nonLinear;
     }
     partCount_ = 0;
     if (com::Ptr<IGeometryCollection> parts = com::Ptr<IGeometryCollection>(shape_))
-        parts->get_GeometryCount(&partCount_);
+        noteComResult(parts->get_GeometryCount(&partCount_), log_);
     if (getUtilityService(log_, session_) || !session_)
         return 1;
     if (readerSettings_ && readerSettings_->checkSimpleGeometry)
@@ -176,12 +178,12 @@ bool GeodbCompoundGeometry::computeSimple() const
     if (geometryType_ == esriGeometryPolygon) {
         esriNonSimpleReasonEnum reason{};
         if (com::Ptr<ITopologicalOperator3> topology = com::Ptr<ITopologicalOperator3>(shape_))
-            topology->get_IsSimpleEx(&reason, &simple);
+            noteComResult(topology->get_IsSimpleEx(&reason, &simple), log_);
     } else if (com::Ptr<ITopologicalOperator2> topology = com::Ptr<ITopologicalOperator2>(shape_)) {
-        topology->put_IsKnownSimple(VARIANT_FALSE);
-        topology->get_IsSimple(&simple);
+        noteComResult(topology->put_IsKnownSimple(VARIANT_FALSE), log_);
+        noteComResult(topology->get_IsSimple(&simple), log_);
     } else if (com::Ptr<ITopologicalOperator> plain = com::Ptr<ITopologicalOperator>(shape_)) {
-        plain->get_IsSimple(&simple);
+        noteComResult(plain->get_IsSimple(&simple), log_);
     }
     return simple != VARIANT_FALSE;
 }
@@ -258,7 +260,7 @@ uint32_t GeodbCompoundGeometry::readMultipoint(IORXGeometry*& geometry)
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     com::Ptr<IPointCollection> points(shape_);
     com::Ptr<IEnumVertex> vertices;
-    points->get_EnumVertices(&vertices);
+    noteComResult(points->get_EnumVertices(&vertices), log_);
     IORXMultiPoint* multipoint = nullptr;
     for (;;) {
         com::Ptr<IPoint> vertex;
@@ -313,7 +315,7 @@ uint32_t GeodbCompoundGeometry::readPolyline(IORXGeometry*& geometry, GeodbNameV
     };
     for (LONG i = 0; i < partCount_; ++i) {
         com::Ptr<IGeometry> part;
-        parts->get_Geometry(i, &part);
+        noteComResult(parts->get_Geometry(i, &part), log_);
         IORXGeometry* curve = nullptr;
         if (readPart(*pathReader(0, 0), part, geometryType_, curve, pairs)) {
             tools->releaseGeometry(curve);
@@ -350,7 +352,7 @@ uint32_t GeodbCompoundGeometry::readRingsAsAreas(IORXGeometry*& geometry, GeodbN
     std::vector<IORXGeometry*> areas;
     for (LONG i = 0; i < partCount_; ++i) {
         com::Ptr<IGeometry> ring;
-        parts->get_Geometry(i, &ring);
+        noteComResult(parts->get_Geometry(i, &ring), log_);
         IORXGeometry* area = nullptr;
         if (readPart(*pathReader(0, 0), ring, geometryType_, area, pairs)) {
             tools->releaseGeometry(area);
@@ -384,7 +386,7 @@ uint32_t GeodbCompoundGeometry::readPolygon(IORXGeometry*& geometry, GeodbNameVa
     if (!polygon)
         return 1;
     LONG exteriorCount = 0;
-    polygon->get_ExteriorRingCount(&exteriorCount);
+    noteComResult(polygon->get_ExteriorRingCount(&exteriorCount), log_);
     if (exteriorCount == 0)
         return readRingsAsAreas(geometry, pairs);
     std::vector<IRing*> rings(exteriorCount, nullptr);
@@ -488,7 +490,7 @@ uint32_t GeodbCompoundGeometry::readMultipatch(IORXGeometry*& geometry, GeodbNam
     uint32_t status = 0;
     for (LONG i = 0; i < partCount_ && status == 0; ++i) {
         com::Ptr<IGeometry> part;
-        parts->get_Geometry(i, &part);
+        noteComResult(parts->get_Geometry(i, &part), log_);
         const int32_t type = typeOf(part);
         if (type == esriGeometryRing)
             status = readMultipatchRingGroup(i, *surfaces, pairs);
@@ -532,7 +534,7 @@ uint32_t GeodbCompoundGeometry::readTriangleParts(com::Ptr<IGeometry> part, int3
         return append(surface);
     }
     LONG count = 0;
-    com::Ptr<IPointCollection>(part)->get_PointCount(&count);
+    noteComResult(com::Ptr<IPointCollection>(part)->get_PointCount(&count), log_);
     uint32_t status = 0;
     if (count % 3 != 0) {
         logNumberedMessage(log_, kORXError, kTrianglesNotWhole);
@@ -552,7 +554,7 @@ uint32_t GeodbCompoundGeometry::readMultipatchRing(LONG index, IORXArea*& area, 
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     area = nullptr;
     com::Ptr<IGeometry> ring;
-    com::Ptr<IGeometryCollection>(shape_)->get_Geometry(index, &ring);
+    noteComResult(com::Ptr<IGeometryCollection>(shape_)->get_Geometry(index, &ring), log_);
     auto reader = pathReader(0, 0);
     if (reader->setSourceGeometry(ring, esriGeometryRing))
         return 1;
@@ -576,11 +578,11 @@ uint32_t GeodbCompoundGeometry::readMultipatchRingGroup(LONG& index, IORXGeometr
     com::Ptr<IMultiPatch> multipatch(shape_);
     auto ringType = [&](LONG at) {
         com::Ptr<IGeometry> ring;
-        com::Ptr<IGeometryCollection>(shape_)->get_Geometry(at, &ring);
+        noteComResult(com::Ptr<IGeometryCollection>(shape_)->get_Geometry(at, &ring), log_);
         VARIANT_BOOL beginning = VARIANT_FALSE;
         esriMultiPatchRingType type = esriMultiPatchUndefinedRing;
         if (typeOf(ring) == esriGeometryRing)
-            multipatch->GetRingType(com::Ptr<IRing>(ring), &beginning, &type);
+            noteComResult(multipatch->GetRingType(com::Ptr<IRing>(ring), &beginning, &type), log_);
         return static_cast<int32_t>(type);
     };
     const int32_t type = ringType(index);
@@ -681,7 +683,7 @@ uint32_t GeodbCompoundGeometry::readSplitPiece(IORXFeature& feature)
     if (!partReader_ || partReader_->isExhausted()) {
         partReader_.reset();
         currentPart_ = nullptr;
-        com::Ptr<IGeometryCollection>(shape_)->get_Geometry(nextPart_++, &currentPart_);
+        noteComResult(com::Ptr<IGeometryCollection>(shape_)->get_Geometry(nextPart_++, &currentPart_), log_);
         partReader_ = pathReader(1, 1);
         if (partReader_->setSourceGeometry(currentPart_, geometryType_))
             return 1;
@@ -707,10 +709,10 @@ void GeodbCompoundGeometry::setOriginalGeometry(IORXFeature& feature)
         com::Ptr<IRing> ring(currentPart_);
         VARIANT_BOOL exterior = VARIANT_FALSE;
         if (ring)
-            ring->get_IsExterior(&exterior);
+            noteComResult(ring->get_IsExterior(&exterior), log_);
         if (exterior != VARIANT_FALSE) {
             LONG holes = 0;
-            com::Ptr<IPolygon>(shape_)->get_InteriorRingCount(ring, &holes);
+            noteComResult(com::Ptr<IPolygon>(shape_)->get_InteriorRingCount(ring, &holes), log_);
             original = holes < 1 ? "polygon" : "donut";
         }
     }
@@ -726,7 +728,7 @@ uint32_t GeodbCompoundGeometry::readPartsIntoFeature(uint32_t kind, IORXFeature&
     std::string measures;
     for (LONG i = 0; i < partCount_; ++i) {
         com::Ptr<IGeometry> part;
-        parts->get_Geometry(i, &part);
+        noteComResult(parts->get_Geometry(i, &part), log_);
         IORXFeature* scratch = newScratch();
         if (!scratch) {
             destroyList(list, true);
@@ -766,7 +768,7 @@ uint32_t GeodbCompoundGeometry::readPolygonIntoFeature(IORXFeature& feature)
         return 1;
     }
     LONG exteriorCount = 0;
-    polygon->get_ExteriorRingCount(&exteriorCount);
+    noteComResult(polygon->get_ExteriorRingCount(&exteriorCount), log_);
     uint32_t status = 0;
     if (exteriorCount == 0) {
         status = readPartsIntoFeature(kORXFeatureArea, feature, true);
@@ -784,7 +786,7 @@ uint32_t GeodbCompoundGeometry::readExteriorRingsIntoFeature(IORXFeature& featur
 {
     com::Ptr<IPolygon2> polygon(shape_);
     LONG exteriorCount = 0;
-    polygon->get_ExteriorRingCount(&exteriorCount);
+    noteComResult(polygon->get_ExteriorRingCount(&exteriorCount), log_);
     std::vector<IRing*> rings(exteriorCount, nullptr);
     const std::string featureType = feature.getFeatureType() ? feature.getFeatureType() : "";
     if (FAILED(polygon->QueryExteriorRingsEx(exteriorCount, rings.data()))) {
@@ -843,7 +845,7 @@ uint32_t GeodbCompoundGeometry::readExteriorRingIntoFeature(com::Ptr<IRing> ring
         rotateRingStart(feature);
     com::Ptr<IPolygon2> polygon(shape_);
     LONG holes = 0;
-    polygon->get_InteriorRingCount(ring, &holes);
+    noteComResult(polygon->get_InteriorRingCount(ring, &holes), log_);
     std::vector<IRing*> inner(std::max<LONG>(holes, 0), nullptr);
     if (holes > 0 && FAILED(polygon->QueryInteriorRingsEx(ring, holes, inner.data())))
         return logNumberedMessage(log_, kORXError, kInteriorRingsUnread,

@@ -3,6 +3,7 @@
 // and path converters.
 #include "geometry/geodbcompoundgeometry.h"
 
+#include "core/comresult.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 #include "geometry/geodbtrianglegeometry.h"
@@ -175,7 +176,7 @@ private:
         if (status)
             return 1;
         com::Ptr<IGeometry> added;
-        com::Ptr<IGeometryCollection>(shape_)->get_Geometry(ringCounter_, &added);
+        noteComResult(com::Ptr<IGeometryCollection>(shape_)->get_Geometry(ringCounter_, &added), log_);
         if (!added || FAILED(com::Ptr<IMultiPatch>(shape_)->PutRingType(com::Ptr<IRing>(added), type)))
             return 1;
         ++ringCounter_;
@@ -281,7 +282,8 @@ void GeodbCompoundGeometry::createShape()
         shape_ = createEsriObject<IGeometry>(*clsid);
     if (!shape_)
         throw com::ComError(E_POINTER, nullptr);
-    shape_->putref_SpatialReference(description_ ? description_->spatialReference : nullptr);
+    noteComResult(shape_->putref_SpatialReference(description_ ? description_->spatialReference : nullptr),
+                  log_);
 }
 
 uint32_t GeodbCompoundGeometry::writeFeatureGeometryParts(IORXFeature& feature)
@@ -490,9 +492,9 @@ uint32_t GeodbCompoundGeometry::buildFromGeometry(IORXGeometry& geometry, const 
 void GeodbCompoundGeometry::finishShape()
 {
     if (com::Ptr<IZAware> z = com::Ptr<IZAware>(shape_))
-        z->put_ZAware(description_ && description_->hasZ ? VARIANT_TRUE : VARIANT_FALSE);
+        noteComResult(z->put_ZAware(description_ && description_->hasZ ? VARIANT_TRUE : VARIANT_FALSE), log_);
     if (com::Ptr<IMAware> m = com::Ptr<IMAware>(shape_))
-        m->put_MAware(description_ && description_->hasM ? VARIANT_TRUE : VARIANT_FALSE);
+        noteComResult(m->put_MAware(description_ && description_->hasM ? VARIANT_TRUE : VARIANT_FALSE), log_);
 }
 
 uint32_t GeodbCompoundGeometry::simplifyShape()
@@ -500,11 +502,11 @@ uint32_t GeodbCompoundGeometry::simplifyShape()
     VARIANT_BOOL simple = VARIANT_FALSE;
     if (geometryType_ == esriGeometryPolygon) {
         esriNonSimpleReasonEnum reason{};
-        com::Ptr<ITopologicalOperator3>(shape_)->get_IsSimpleEx(&reason, &simple);
+        noteComResult(com::Ptr<ITopologicalOperator3>(shape_)->get_IsSimpleEx(&reason, &simple), log_);
     } else {
         com::Ptr<ITopologicalOperator2> topology(shape_);
-        topology->put_IsKnownSimple(VARIANT_FALSE);
-        topology->get_IsSimple(&simple);
+        noteComResult(topology->put_IsKnownSimple(VARIANT_FALSE), log_);
+        noteComResult(topology->get_IsSimple(&simple), log_);
     }
     if (simple == VARIANT_FALSE && FAILED(com::Ptr<ITopologicalOperator>(shape_)->Simplify()))
         return logNumberedMessage(log_, kORXError, kShapeNotSimplified);

@@ -1,5 +1,6 @@
 #include "geometry/geodbellipticarcsegment.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbangles.h"
 #include "geometry/geodbatomicgeometry.h"
@@ -99,7 +100,7 @@ uint32_t GeodbEllipticArcSegment::buildArcFromPoints(com::Ptr<ISegment>& out, co
     double semiMajor = kNaN;
     double semiMinor = kNaN;
     double builtRatio = kNaN;
-    arc->GetAxes(&semiMajor, &semiMinor, &builtRatio);
+    noteComResult(arc->GetAxes(&semiMajor, &semiMinor, &builtRatio), log_);
     const double larger = std::max(secondaryAxis_, semiMinor);
     const double smaller = std::min(secondaryAxis_, semiMinor);
     if (semiMinor != 0.0 && !(larger / smaller > kAxisTolerance))
@@ -126,8 +127,8 @@ uint32_t GeodbEllipticArcSegment::rebuildByAngles(com::Ptr<ISegment>& out, com::
     if (hasM_) {
         double fromM = kNaN;
         double toM = kNaN;
-        from->get_M(&fromM);
-        to->get_M(&toM);
+        noteComResult(from->get_M(&fromM), log_);
+        noteComResult(to->get_M(&toM), log_);
         com::Ptr<ISegmentM> segmentM(out);
         if (!segmentM)
             throw com::ComError(E_POINTER, nullptr);
@@ -136,7 +137,7 @@ uint32_t GeodbEllipticArcSegment::rebuildByAngles(com::Ptr<ISegment>& out, com::
             return logArcNotBuilt("elliptic", hr, segmentM.GetInterfacePtr(), ISegmentM::iid);
     }
     com::Ptr<IPoint> arcFrom;
-    out->get_FromPoint(&arcFrom);
+    noteComResult(out->get_FromPoint(&arcFrom), log_);
     if (!pointsEqual(arcFrom, from)) {
         com::Ptr<ISegment> connector;
         if (const uint32_t status = makeConnectorLine(from, arcFrom, connector))
@@ -145,7 +146,7 @@ uint32_t GeodbEllipticArcSegment::rebuildByAngles(com::Ptr<ISegment>& out, com::
             return status;
     }
     com::Ptr<IPoint> arcTo;
-    out->get_ToPoint(&arcTo);
+    noteComResult(out->get_ToPoint(&arcTo), log_);
     if (!pointsEqual(arcTo, to)) {
         if (const uint32_t status = addSegmentToTarget(out))
             return status;
@@ -162,7 +163,7 @@ uint32_t GeodbEllipticArcSegment::makeConnectorLine(com::Ptr<IPoint> a, com::Ptr
     com::Ptr<ILine> line = createEsriObject<ILine>(CLSID_Line);
     if (!line)
         throw com::ComError(E_POINTER, nullptr);
-    line->putref_SpatialReference(spatialReference_);
+    noteComResult(line->putref_SpatialReference(spatialReference_), log_);
     const HRESULT hr = line->PutCoords(a, b);
     if (FAILED(hr)) {
         ORXObsoleteStringArrayImp params;
@@ -182,7 +183,8 @@ bool GeodbEllipticArcSegment::pointsEqual(com::Ptr<IPoint> a, com::Ptr<IPoint> b
     if (!first)
         throw com::ComError(E_POINTER, nullptr);
     VARIANT_BOOL equal = VARIANT_FALSE;
-    first->IsEqual(com::Ptr<IClone>(b), &equal);
+    // A failed comparison leaves "not equal", the answer that keeps both points.
+    (void)first->IsEqual(com::Ptr<IClone>(b), &equal);
     return equal == VARIANT_TRUE;
 }
 
@@ -221,11 +223,13 @@ uint32_t GeodbEllipticArcSegment::readSource(Reading& r)
     double rotation = kNaN;
     r.semiMajor = kNaN;
     r.ratio = kNaN;
-    arc->QueryCoordsByAngle(VARIANT_TRUE, centre, &from, &central, &rotation, &r.semiMajor, &r.ratio);
+    noteComResult(
+        arc->QueryCoordsByAngle(VARIANT_TRUE, centre, &from, &central, &rotation, &r.semiMajor, &r.ratio),
+        log_);
     r.counterClockwise = VARIANT_FALSE;
     r.closed = VARIANT_FALSE;
-    arc->get_IsCounterClockwise(&r.counterClockwise);
-    arc->get_IsClosed(&r.closed);
+    noteComResult(arc->get_IsCounterClockwise(&r.counterClockwise), log_);
+    noteComResult(arc->get_IsClosed(&r.closed), log_);
     const bool ccw = r.counterClockwise != VARIANT_FALSE;
     if (r.closed == VARIANT_TRUE)
         central = ccw ? kSegmentTwoPi : -kSegmentTwoPi;
@@ -240,7 +244,7 @@ uint32_t GeodbEllipticArcSegment::readSource(Reading& r)
     const double sweep = r.closed == VARIANT_TRUE ? central : end - from;
     if (!centre) {
         VARIANT_BOOL line = VARIANT_FALSE;
-        arc->get_IsLine(&line);
+        noteComResult(arc->get_IsLine(&line), log_);
         if (line != VARIANT_FALSE)
             return 2;
         logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);

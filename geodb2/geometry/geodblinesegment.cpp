@@ -1,5 +1,6 @@
 #include "geometry/geodblinesegment.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodbpointgeometry.h"
@@ -80,7 +81,8 @@ bool isZAware(const com::Ptr<IPoint>& point)
     if (!aware)
         throw com::ComError(E_POINTER, nullptr);
     VARIANT_BOOL value = VARIANT_FALSE;
-    aware->get_ZAware(&value);
+    // No log here: a failed query leaves "not aware", the safe default.
+    (void)aware->get_ZAware(&value);
     return value != VARIANT_FALSE;
 }
 
@@ -96,9 +98,9 @@ uint32_t GeodbLineSegment::hostEndPoint(bool atTo, IORXPoint*& out)
     if (!source_)
         throw com::ComError(E_POINTER, nullptr);
     if (atTo)
-        source_->get_ToPoint(&point);
+        noteComResult(source_->get_ToPoint(&point), log_);
     else
-        source_->get_FromPoint(&point);
+        noteComResult(source_->get_FromPoint(&point), log_);
     if (!point)
         return logNumberedMessage(log_, kORXError, kMissingSegmentPoint);
     const bool zAware = isZAware(point);
@@ -156,7 +158,7 @@ uint32_t GeodbLineSegment::readIntoFeature(IORXFeature& feature, std::string& me
     double toM = kNaN;
     if (firstSegment_) {
         com::Ptr<IPoint> from;
-        source_->get_FromPoint(&from);
+        noteComResult(source_->get_FromPoint(&from), log_);
         if (addPointToFeature(feature, from))
             return 1;
         if (hasM_) {
@@ -166,7 +168,7 @@ uint32_t GeodbLineSegment::readIntoFeature(IORXFeature& feature, std::string& me
         }
     }
     com::Ptr<IPoint> to;
-    source_->get_ToPoint(&to);
+    noteComResult(source_->get_ToPoint(&to), log_);
     if (addPointToFeature(feature, to))
         return 1;
     if (hasM_) {
@@ -224,7 +226,7 @@ uint32_t GeodbLineSegment::makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> 
     out = createEsriObject<ILine>(CLSID_Line);
     if (!out)
         throw com::ComError(E_POINTER, nullptr);
-    out->putref_SpatialReference(spatialReference_);
+    noteComResult(out->putref_SpatialReference(spatialReference_), log_);
     const HRESULT hr = out->PutCoords(from, to);
     if (SUCCEEDED(hr))
         return 0;

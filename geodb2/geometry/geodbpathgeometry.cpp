@@ -1,5 +1,6 @@
 #include "geometry/geodbpathgeometry.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbcirculararcsegment.h"
 #include "geometry/geodbellipticarcsegment.h"
@@ -36,12 +37,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kBezierPieces = 16;
 constexpr double kBezierStep = 0.0625;
 
+// These helpers have no log: a failed call leaves the default answer (not
+// aware, a null type, a point at the origin), which the callers handle.
 bool aware(const com::Ptr<IZAware>& z)
 {
     if (!z)
         throw com::ComError(E_POINTER, nullptr);
     VARIANT_BOOL value = VARIANT_FALSE;
-    z->get_ZAware(&value);
+    (void)z->get_ZAware(&value);
     return value != VARIANT_FALSE;
 }
 
@@ -50,14 +53,14 @@ bool aware(const com::Ptr<IMAware>& m)
     if (!m)
         throw com::ComError(E_POINTER, nullptr);
     VARIANT_BOOL value = VARIANT_FALSE;
-    m->get_MAware(&value);
+    (void)m->get_MAware(&value);
     return value != VARIANT_FALSE;
 }
 
 int32_t segmentType(const com::Ptr<ISegment>& segment)
 {
     esriGeometryType type = esriGeometryNull;
-    segment->get_GeometryType(&type);
+    (void)segment->get_GeometryType(&type);
     return static_cast<int32_t>(type);
 }
 
@@ -109,21 +112,21 @@ uint32_t GeodbPathGeometry::setSourceGeometry(com::Ptr<IGeometry> shape, int32_t
     if (!segments)
         throw com::ComError(E_POINTER, nullptr);
     segments_ = nullptr;
-    segments->get_EnumSegments(&segments_);
+    noteComResult(segments->get_EnumSegments(&segments_), log_);
     VARIANT_BOOL nonLinear = VARIANT_FALSE;
-    segments->HasNonLinearSegments(&nonLinear);
+    noteComResult(segments->HasNonLinearSegments(&nonLinear), log_);
     nonLinear_ = nonLinear;
     segmentCount_ = 0;
-    segments->get_SegmentCount(&segmentCount_);
+    noteComResult(segments->get_SegmentCount(&segmentCount_), log_);
     return 0;
 }
 
 void GeodbPathGeometry::positionEnumerator()
 {
     if (currentIndex_ == 0)
-        segments_->Reset();
+        noteComResult(segments_->Reset(), log_);
     else
-        segments_->ResetToIndex(0, currentIndex_);
+        noteComResult(segments_->ResetToIndex(0, currentIndex_), log_);
 }
 
 bool GeodbPathGeometry::nextSegment(com::Ptr<ISegment>& segment, bool zAware)
@@ -134,15 +137,15 @@ bool GeodbPathGeometry::nextSegment(com::Ptr<ISegment>& segment, bool zAware)
         if (segments_->Next(&segment, &part, &currentIndex_) != S_OK || !segment)
             return false;
         double length = 0.0;
-        segment->get_Length(&length);
+        noteComResult(segment->get_Length(&length), log_);
         if (zAware) {
             com::Ptr<IPoint> from, to;
-            segment->get_FromPoint(&from);
-            segment->get_ToPoint(&to);
+            noteComResult(segment->get_FromPoint(&from), log_);
+            noteComResult(segment->get_ToPoint(&to), log_);
             double fromZ = 0.0, toZ = 0.0;
             if (from && to) {
-                from->get_Z(&fromZ);
-                to->get_Z(&toZ);
+                noteComResult(from->get_Z(&fromZ), log_);
+                noteComResult(to->get_Z(&toZ), log_);
             }
             const double dz = toZ - fromZ;
             length = std::sqrt(dz * dz + length * length);
@@ -172,14 +175,14 @@ bool GeodbPathGeometry::isSimple(bool ellipse) const
     if (geometryType_ == esriGeometryPolyline && !ellipse) {
         com::Ptr<ITopologicalOperator2> topology(shape_);
         if (topology) {
-            topology->put_IsKnownSimple(VARIANT_FALSE);
-            topology->get_IsSimple(&simple);
+            noteComResult(topology->put_IsKnownSimple(VARIANT_FALSE), log_);
+            noteComResult(topology->get_IsSimple(&simple), log_);
         }
     } else {
         com::Ptr<ITopologicalOperator3> topology(shape_);
         esriNonSimpleReasonEnum reason{};
         if (topology)
-            topology->get_IsSimpleEx(&reason, &simple);
+            noteComResult(topology->get_IsSimpleEx(&reason, &simple), log_);
     }
     return simple != VARIANT_FALSE;
 }
@@ -192,6 +195,8 @@ struct BezierPoints {
     std::vector<com::Ptr<IPoint>> points;
 };
 
+// The points are fresh local objects, whose calls a working engine does not
+// refuse; a refused one leaves a point at its default, so these are ignored.
 BezierPoints bezierPoints(const com::Ptr<ISegment>& segment, bool zAware, bool mAware)
 {
     com::Ptr<IBezierCurve> curve(segment);
@@ -203,15 +208,15 @@ BezierPoints bezierPoints(const com::Ptr<ISegment>& segment, bool zAware, bool m
         if (!control)
             throw com::ComError(E_POINTER, nullptr);
         if (zAware)
-            com::Ptr<IZAware>(control)->put_ZAware(VARIANT_TRUE);
+            (void)com::Ptr<IZAware>(control)->put_ZAware(VARIANT_TRUE);
         if (mAware)
-            com::Ptr<IMAware>(control)->put_MAware(VARIANT_TRUE);
-        curve->QueryCoord(i, control);
-        control->QueryCoords(&x[i], &y[i]);
+            (void)com::Ptr<IMAware>(control)->put_MAware(VARIANT_TRUE);
+        (void)curve->QueryCoord(i, control);
+        (void)control->QueryCoords(&x[i], &y[i]);
         if (zAware)
-            control->get_Z(&z[i]);
+            (void)control->get_Z(&z[i]);
         if (mAware)
-            control->get_M(&m[i]);
+            (void)control->get_M(&m[i]);
     }
     BezierPoints out;
     for (int i = 0; i <= kBezierPieces; ++i) {
@@ -222,31 +227,33 @@ BezierPoints bezierPoints(const com::Ptr<ISegment>& segment, bool zAware, bool m
         const double u = 1.0 - t;
         const double b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
         const int end = i == 0 ? 0 : (i == kBezierPieces ? 3 : -1);
-        p->PutCoords(end >= 0 ? x[end] : b0 * x[0] + b1 * x[1] + b2 * x[2] + b3 * x[3],
-                     end >= 0 ? y[end] : b0 * y[0] + b1 * y[1] + b2 * y[2] + b3 * y[3]);
+        (void)p->PutCoords(end >= 0 ? x[end] : b0 * x[0] + b1 * x[1] + b2 * x[2] + b3 * x[3],
+                           end >= 0 ? y[end] : b0 * y[0] + b1 * y[1] + b2 * y[2] + b3 * y[3]);
         if (zAware) {
-            com::Ptr<IZAware>(p)->put_ZAware(VARIANT_TRUE);
-            p->put_Z(end >= 0 ? z[end] : b0 * z[0] + b1 * z[1] + b2 * z[2] + b3 * z[3]);
+            (void)com::Ptr<IZAware>(p)->put_ZAware(VARIANT_TRUE);
+            (void)p->put_Z(end >= 0 ? z[end] : b0 * z[0] + b1 * z[1] + b2 * z[2] + b3 * z[3]);
         }
         if (mAware) {
-            com::Ptr<IMAware>(p)->put_MAware(VARIANT_TRUE);
-            p->put_M(end >= 0 ? m[end] : u * m[0] + t * m[3]);
+            (void)com::Ptr<IMAware>(p)->put_MAware(VARIANT_TRUE);
+            (void)p->put_M(end >= 0 ? m[end] : u * m[0] + t * m[3]);
         }
         out.points.push_back(p);
     }
     return out;
 }
 
+// A line between two of the points above; its calls are ignored for the same
+// reason.
 com::Ptr<ISegment> bezierPiece(const BezierPoints& b, int i)
 {
     com::Ptr<ILine> line = createEsriObject<ILine>(CLSID_Line);
     if (!line)
         throw com::ComError(E_POINTER, nullptr);
-    line->PutCoords(b.points[i], b.points[i + 1]);
+    (void)line->PutCoords(b.points[i], b.points[i + 1]);
     double fromM = kNaN, toM = kNaN;
-    b.points[i]->get_M(&fromM);
-    b.points[i + 1]->get_M(&toM);
-    com::Ptr<ISegmentM>(line)->SetMs(fromM, toM);
+    (void)b.points[i]->get_M(&fromM);
+    (void)b.points[i + 1]->get_M(&toM);
+    (void)com::Ptr<ISegmentM>(line)->SetMs(fromM, toM);
     return com::Ptr<ISegment>(line);
 }
 
@@ -646,11 +653,12 @@ uint32_t GeodbPathGeometry::simplifyPart()
             VARIANT_BOOL answer = VARIANT_FALSE;
             if (geometryType_ == esriGeometryPolyline) {
                 com::Ptr<ITopologicalOperator2> topology(shape_);
-                topology->put_IsKnownSimple(VARIANT_FALSE);
-                topology->get_IsSimple(&answer);
+                noteComResult(topology->put_IsKnownSimple(VARIANT_FALSE), log_);
+                noteComResult(topology->get_IsSimple(&answer), log_);
             } else {
                 esriNonSimpleReasonEnum reason{};
-                com::Ptr<ITopologicalOperator3>(shape_)->get_IsSimpleEx(&reason, &answer);
+                noteComResult(com::Ptr<ITopologicalOperator3>(shape_)->get_IsSimpleEx(&reason, &answer),
+                              log_);
             }
             return answer != VARIANT_FALSE;
         }();
@@ -661,8 +669,8 @@ uint32_t GeodbPathGeometry::simplifyPart()
         if (com::Ptr<IPolyline> line = com::Ptr<IPolyline>(shape_)) {
             com::Ptr<ITopologicalOperator2> topology(shape_);
             VARIANT_BOOL simple = VARIANT_FALSE;
-            topology->put_IsKnownSimple(VARIANT_FALSE);
-            topology->get_IsSimple(&simple);
+            noteComResult(topology->put_IsKnownSimple(VARIANT_FALSE), log_);
+            noteComResult(topology->get_IsSimple(&simple), log_);
             if (!simple && FAILED(line->SimplifyNetwork()))
                 return logNumberedMessage(log_, kORXError, kNetworkNotSimplified);
         }
@@ -705,10 +713,10 @@ uint32_t GeodbPathGeometry::addPartToTarget()
         throw com::ComError(E_POINTER, nullptr);
     com::Ptr<IGeometryCollection> parts(shape_);
     LONG count = 0;
-    parts->get_GeometryCount(&count);
+    noteComResult(parts->get_GeometryCount(&count), log_);
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IGeometry> part;
-        parts->get_Geometry(i, &part);
+        noteComResult(parts->get_Geometry(i, &part), log_);
         const HRESULT hr = target->AddGeometry(part, nullptr, nullptr);
         if (FAILED(hr))
             return logNumberedMessage(log_, kORXError, kPointNotAdded, int64ToString(hr),

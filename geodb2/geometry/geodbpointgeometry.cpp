@@ -1,5 +1,6 @@
 #include "geometry/geodbpointgeometry.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "geometry/orxendpointvisitor.h"
 
@@ -36,17 +37,18 @@ bool isNonPointKeyword(const std::string& keyword)
     return keyword == "geodb_arc" || keyword == "geodb_ellipse" || keyword == "geodb_dimension";
 }
 
+// No log here: a failed query leaves "not aware", the safe default.
 bool isAware(com::Ptr<IZAware> aware)
 {
     VARIANT_BOOL value = VARIANT_FALSE;
-    aware->get_ZAware(&value);
+    (void)aware->get_ZAware(&value);
     return value != VARIANT_FALSE;
 }
 
 bool isAware(com::Ptr<IMAware> aware)
 {
     VARIANT_BOOL value = VARIANT_FALSE;
-    aware->get_MAware(&value);
+    (void)aware->get_MAware(&value);
     return value != VARIANT_FALSE;
 }
 
@@ -80,7 +82,7 @@ com::Ptr<IPoint> GeodbPointGeometry::sourcePoint() const
     if (point)
         return point;
     com::Ptr<IPointCollection> points(shape_);
-    points->get_Point(0, &point);
+    noteComResult(points->get_Point(0, &point), log_);
     if (!point)
         throw com::ComError(E_POINTER, nullptr);
     return point;
@@ -94,11 +96,11 @@ uint32_t GeodbPointGeometry::readPoint(IORXGeometry*& geometry)
     com::Ptr<IPoint> point = sourcePoint();
     double x = 0.0;
     double y = 0.0;
-    point->QueryCoords(&x, &y);
+    noteComResult(point->QueryCoords(&x, &y), log_);
     IORXPoint* hostPoint = nullptr;
     if (isAware(com::Ptr<IZAware>(point))) {
         double z = 0.0;
-        point->get_Z(&z);
+        noteComResult(point->get_Z(&z), log_);
         hostPoint = tools->createPoint3D(x, y, z);
     } else {
         hostPoint = tools->createPoint2D(x, y);
@@ -107,7 +109,7 @@ uint32_t GeodbPointGeometry::readPoint(IORXGeometry*& geometry)
         return 1;
     if (isAware(com::Ptr<IMAware>(point))) {
         double m = kNaN;
-        point->get_M(&m);
+        noteComResult(point->get_M(&m), log_);
         hostPoint->setMeasure(m);
     }
     if (geometry)
@@ -134,14 +136,14 @@ uint32_t GeodbPointGeometry::readGeometryIntoFeature(IORXFeature& feature)
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
-    point->QueryCoords(&x, &y);
+    noteComResult(point->QueryCoords(&x, &y), log_);
     if (isAware(com::Ptr<IZAware>(point)))
-        point->get_Z(&z);
+        noteComResult(point->get_Z(&z), log_);
     feature.addCoordinate(x, y, z);
     feature.setAttribute("geodb_type", "geodb_point");
     if (isAware(com::Ptr<IMAware>(point))) {
         double m = kNaN;
-        point->get_M(&m);
+        noteComResult(point->get_M(&m), log_);
         feature.setAttribute("geodb_measures", doubleToString(m).c_str());
     }
     exhausted_ = 1;

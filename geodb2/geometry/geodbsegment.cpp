@@ -1,5 +1,6 @@
 #include "geometry/geodbsegment.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodbpointgeometry.h"
@@ -55,7 +56,7 @@ uint32_t GeodbSegment::setTargetGeometry(com::Ptr<IGeometry> target)
     com::Ptr<IGeometry> geometry(target_);
     if (geometry) {
         com::Ptr<ISpatialReference> reference;
-        geometry->get_SpatialReference(&reference);
+        noteComResult(geometry->get_SpatialReference(&reference), log_);
         spatialReference_ = reference;
     }
     return 0;
@@ -110,7 +111,7 @@ uint32_t GeodbSegment::makePoint(double x, double y, double z, com::Ptr<IPoint>&
     out = createEsriObject<IPoint>(CLSID_Point);
     if (!out)
         throw com::ComError(E_POINTER, nullptr);
-    out->putref_SpatialReference(spatialReference_);
+    noteComResult(out->putref_SpatialReference(spatialReference_), log_);
     HRESULT hr = out->put_X(x);
     if (SUCCEEDED(hr))
         hr = out->put_Y(y);
@@ -131,9 +132,9 @@ uint32_t GeodbSegment::readPointCoordinates(IPoint* point, double& x, double& y,
     if (!point)
         return logNumberedMessage(log_, kORXError, kMissingSegmentPoint);
     x = y = z = kNaN;
-    point->QueryCoords(&x, &y);
+    noteComResult(point->QueryCoords(&x, &y), log_);
     if (hasZ_)
-        point->get_Z(&z);
+        noteComResult(point->get_Z(&z), log_);
     return 0;
 }
 
@@ -144,9 +145,9 @@ uint32_t GeodbSegment::addPointToFeature(IORXFeature& feature, IPoint* point)
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
-    point->QueryCoords(&x, &y);
+    noteComResult(point->QueryCoords(&x, &y), log_);
     if (hasZ_)
-        point->get_Z(&z);
+        noteComResult(point->get_Z(&z), log_);
     feature.addCoordinate(x, y, z);
     return 0;
 }
@@ -160,6 +161,6 @@ uint32_t GeodbSegment::readMeasures(double& fromM, double& toM)
             log_->logMessageNum(kNoSegmentMeasures, kORXError);
         return 1;
     }
-    measures->QueryMs(&fromM, &toM);
+    noteComResult(measures->QueryMs(&fromM, &toM), log_);
     return 0;
 }

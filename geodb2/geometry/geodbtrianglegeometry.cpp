@@ -1,5 +1,6 @@
 #include "geometry/geodbtrianglegeometry.h"
 
+#include "core/comresult.h"
 #include "geometry/geodbpointgeometry.h"
 
 #include "core/numberconversion.h"
@@ -56,17 +57,17 @@ uint32_t GeodbTriangleSurfaceGeometry::readPoints(IORXGeometry*& geometry, long 
     com::Ptr<IPointCollection> points = pointsOf(shape_, *kind_.engineInterface);
     if (count == kWholeSurface) {
         LONG all = 0;
-        points->get_PointCount(&all);
+        noteComResult(points->get_PointCount(&all), log_);
         count = all;
     }
     std::vector<double> x(count), y(count), z(count);
     for (long i = 0; i < count; ++i) {
         com::Ptr<IPoint> point;
-        points->get_Point(static_cast<LONG>(first + i), &point);
+        noteComResult(points->get_Point(static_cast<LONG>(first + i), &point), log_);
         if (!point)
             throw com::ComError(E_POINTER, nullptr);
-        point->QueryCoords(&x[i], &y[i]);
-        point->get_Z(&z[i]);
+        noteComResult(point->QueryCoords(&x[i], &y[i]), log_);
+        noteComResult(point->get_Z(&z[i]), log_);
     }
     IORXGeometry* part = makeHostPart(*tools, static_cast<unsigned>(count), x.data(), y.data(), z.data());
     tools->releaseGeometry(geometry);
@@ -182,7 +183,7 @@ uint32_t GeodbTriangleSurfaceGeometry::buildFromGeometry(IORXGeometry& geometry,
         return 1;
     com::Ptr<IPointCollection> points = pointsOf(shape_, *kind_.engineInterface);
     if (hasZ())
-        com::Ptr<IZAware>(shape_)->put_ZAware(VARIANT_TRUE);
+        noteComResult(com::Ptr<IZAware>(shape_)->put_ZAware(VARIANT_TRUE), log_);
     for (unsigned i = 0; i < surface->vertexCount(); ++i) {
         com::Ptr<IPoint> point = createEsriObject<IPoint>(CLSID_Point);
         if (!point)
@@ -191,7 +192,7 @@ uint32_t GeodbTriangleSurfaceGeometry::buildFromGeometry(IORXGeometry& geometry,
         surface->getVertex(i, x, y, z);
         if (setPointCoordinates(point, x, y, z))
             return 1;
-        points->AddPoint(point, nullptr, nullptr);
+        noteComResult(points->AddPoint(point, nullptr, nullptr), log_);
     }
     return 0;
 }
