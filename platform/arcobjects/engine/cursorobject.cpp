@@ -477,6 +477,10 @@ HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
     if (HRESULT hr = table_.assignOid(values.oid); FAILED(hr))
         return hr;
     int64_t assigned = values.oid;
+    // The buffer knows the feature it was stored as, so that a network
+    // feature can be connected after its insertion.
+    if (own && own->owner() == &table_)
+        own->values().oid = assigned;
     if (!buffered_) {
         if (HRESULT hr = table_.insertRow(values); FAILED(hr))
             return hr;

@@ -11,6 +11,7 @@
 #include "arcobjects/engine/gdbimporter.h"
 #include "arcobjects/engine/memoryblobstream.h"
 #include "arcobjects/engine/mosaicdataset.h"
+#include "arcobjects/engine/networkobjects.h"
 #include "arcobjects/engine/rasterobjects.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/workspacefactory.h"
@@ -55,6 +56,7 @@ struct Registration {
         com::registerClass(CLSID_DimensionShape, factoryOf<DimensionShape>());
         registerAnnotationClasses();
         registerCimClasses();
+        registerNetworkClasses();
         com::registerClass(CLSID_Pnt, factoryOf<Pnt>());
         com::registerClass(CLSID_RasterStorageDef, factoryOf<RasterStorageDef>());
         com::registerClass(CLSID_RasterStorageDefReader, factoryOf<RasterStorageDefReader>());

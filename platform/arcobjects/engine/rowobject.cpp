@@ -7,6 +7,7 @@
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/networkobjects.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/fdoerrors.h"
 #include "arcobjects/geometryfactory.h"
@@ -70,6 +71,10 @@ HRESULT Row::QueryInterface(REFIID riid, void** out)
         return com::make<AnnotationFeature>(com::Ptr<IRowBuffer>(static_cast<IFeature*>(this)))
             ->QueryInterface(riid, out);
     }
+    // Rows of junction and edge classes answer the network interfaces.
+    if (feature)
+        if (HRESULT hr = queryNetworkFeature(*this, riid, out); hr != E_NOINTERFACE)
+            return hr;
     return Base::QueryInterface(riid, out);
 }
 

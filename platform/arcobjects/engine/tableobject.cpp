@@ -2,6 +2,7 @@
 
 #include "arcobjects/engine/cursorobject.h"
 #include "arcobjects/engine/domainobject.h"
+#include "arcobjects/engine/networkobjects.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/featuredataset.h"
 #include "arcobjects/engine/fieldobjects.h"
@@ -169,6 +170,8 @@ HRESULT Table::QueryInterface(REFIID riid, void** out)
             *out = nullptr;
         return E_NOINTERFACE;
     }
+    if (HRESULT hr = queryNetworkClass(*this, riid, out); hr != E_NOINTERFACE)
+        return hr;
     return Base::QueryInterface(riid, out);
 }
 
