@@ -2,6 +2,7 @@
 
 #include "annotation/geodbannotationcolors.h"
 #include "annotation/geodbtextalignment.h"
+#include "annotation/geodbtextplacer.h"
 
 #include "core/comresult.h"
 #include "core/geodbfieldtypes.h"
@@ -106,6 +107,15 @@ uint32_t GeodbAnnotationFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITa
     noteComResult(annotationFeature_->get_Annotation(&element), log_);
     element_ = storedElement_ = element;
     partIndex_ = 0;
+    partCount_ = 0;
+    multiPart_ = nullptr;
+    if (splitsParts() || splitsComplex()) {
+        multiPart_ = com::Ptr<IMultiPartTextElement>(element_);
+        if (multiPart_)
+            noteComResult(multiPart_->get_PartCount(&partCount_), log_);
+        if (partCount_ > 0)
+            takePart(0);
+    }
     textElement_ = com::Ptr<ITextElement>(element_);
     textSymbol_ = nullptr;
     if (textElement_) {
@@ -113,7 +123,43 @@ uint32_t GeodbAnnotationFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITa
         noteComResult(textElement_->get_Symbol(&symbol), log_);
         textSymbol_ = symbol;
     }
-    return GeodbSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
+    const uint32_t attached = GeodbSpatialFeature::setRowAndTable(row, table);
+    if (!splitsComplex())
+        return attached ? 1 : 0;
+    // Every row is laid out afresh by a placer of its own.
+    placer_ = std::make_unique<GeodbTextPlacer>(log_);
+    piecesOfEarlierParts_ = 0;
+    if (placer_->setDisplayTransformation(display_.getDisplayTransformation()))
+        return 1;
+    placeCurrentPart();
+    return 0;
+}
+
+bool GeodbAnnotationFeature::splitsParts() const
+{
+    return readerSettings_ && readerSettings_->splitMultiPartAnnos;
+}
+
+bool GeodbAnnotationFeature::splitsComplex() const
+{
+    return readerSettings_ && readerSettings_->splitComplexAnnos;
+}
+
+void GeodbAnnotationFeature::takePart(LONG index)
+{
+    com::Ptr<IElement> part;
+    noteComResult(multiPart_->QueryPart(index, &part), log_);
+    element_ = part;
+}
+
+// A text that cannot be placed is read once, without a geometry.
+void GeodbAnnotationFeature::placeCurrentPart()
+{
+    if (!shape_ || !textElement_ || !textSymbol_)
+        return;
+    if (placer_->placeText(textElement_, textSymbol_, shape_, geometryType_) == 0)
+        static_cast<void>(
+            placer_->nextPart(textElement_, textSymbol_));  // a failed piece reads as no geometry
 }
 
 com::Ptr<IGeometry> GeodbAnnotationFeature::textGeometry()
@@ -134,6 +180,7 @@ com::Ptr<IGeometry> GeodbAnnotationFeature::textGeometry()
 uint32_t GeodbAnnotationFeature::determineGeometryType()
 {
     geometryType_ = 0;
+    shape_ = nullptr;
     if (!element_ || !textElement_ || !textSymbol_) {
         logNumberedMessage(log_, kORXWarning, kAnnotationElementMissing, tableName_);
         return 0;
@@ -202,6 +249,10 @@ uint32_t GeodbAnnotationFeature::readGeometry(IORXGeometry*& geometry, GeodbName
         tools->releaseGeometry(geometry);
         geometry = nullptr;
     }
+    if (splitsComplex() && placer_) {
+        placer_->partGeometry(geometry);
+        return 0;
+    }
     double angle = 0.0;
     static_cast<void>(textSymbol_->get_Angle(&angle));
     if (!converter_ || converter_->readGeometry(geometry, pairs))
@@ -222,6 +273,8 @@ uint32_t GeodbAnnotationFeature::readFeature(IORXFeature& feature)
         return 0;
     if (readAnnotationAttributes(feature))
         return 1;
+    if (splitsComplex() && placer_)
+        feature.setAttributeInt("geodb_text_part_count", placer_->partCount() + piecesOfEarlierParts_ - 1);
     feature.setAttribute("geodb_text_feat_class_name", feature.getFeatureType());
     feature.setAttribute("geodb_type", "geodb_annotation");
     return 0;
@@ -229,7 +282,33 @@ uint32_t GeodbAnnotationFeature::readFeature(IORXFeature& feature)
 
 uint32_t GeodbAnnotationFeature::finishRead()
 {
+    if (splitsComplex() && placer_ && !placer_->isDone()) {
+        static_cast<void>(
+            placer_->nextPart(textElement_, textSymbol_));  // a failed piece reads as no geometry
+        return 0;
+    }
+    if ((splitsParts() || splitsComplex()) && partCount_ > 0 && ++partIndex_ < partCount_)
+        return nextPartOfRow();
     done_ = 1;
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::nextPartOfRow()
+{
+    takePart(partIndex_);
+    textElement_ = com::Ptr<ITextElement>(element_);
+    textSymbol_ = nullptr;
+    if (textElement_) {
+        com::Ptr<ITextSymbol> symbol;
+        noteComResult(textElement_->get_Symbol(&symbol), log_);
+        textSymbol_ = symbol;
+    }
+    if (determineGeometryType())
+        return 1;
+    if (!splitsComplex() || !placer_)
+        return 0;
+    piecesOfEarlierParts_ += placer_->partCount();
+    placeCurrentPart();
     return 0;
 }
 
@@ -271,7 +350,9 @@ uint32_t GeodbAnnotationFeature::readAnnotationAttributes(IORXFeature& feature)
     feature.setAttribute("geodb_v_align", vertical.c_str());
     if (readFont(feature))
         return 1;
-    return partIndex_ == 0 ? readCallout(feature) : 0;
+    // Only the first feature of a row carries the callout.
+    const bool firstOfRow = partIndex_ == 0 && (!placer_ || placer_->partCount() == 1);
+    return firstOfRow ? readCallout(feature) : 0;
 }
 
 void GeodbAnnotationFeature::readSimpleTextSymbol(IORXFeature& feature)

@@ -9,11 +9,15 @@
 
 #include "dataset/geodbspatialfeature.h"
 
+#include <memory>
+
 struct IAnnotationFeature;
 struct IColor;
 struct IFont;
 struct ICallout;
 struct IElement;
+struct IMultiPartTextElement;
+class GeodbTextPlacer;
 struct ILineCallout;
 struct ILineSymbol;
 struct ISimpleLineCallout;
@@ -26,7 +30,8 @@ public:
     explicit GeodbAnnotationFeature(GeodbReaderSettings* settings);
     GeodbAnnotationFeature(IORXLogFile* log, GeodbReaderSettings* settings);
     // For writing one host feature into a classic annotation class.
-    GeodbAnnotationFeature(IORXLogFile* log, const TableDescription& description, GeodbWriterSettings* settings);
+    GeodbAnnotationFeature(IORXLogFile* log, const TableDescription& description,
+                           GeodbWriterSettings* settings);
     ~GeodbAnnotationFeature() override;
 
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
@@ -45,6 +50,13 @@ protected:
 
 private:
     com::Ptr<IGeometry> textGeometry();
+    bool splitsParts() const;
+    bool splitsComplex() const;
+    // Makes the part at `index` the element being read.
+    void takePart(LONG index);
+    // Lays the current part out and takes its first piece.
+    void placeCurrentPart();
+    [[nodiscard]] uint32_t nextPartOfRow();
     [[nodiscard]] uint32_t straightenCurvedBaseline(com::Ptr<IGeometry>& geometry);
     [[nodiscard]] uint32_t readAnnotationAttributes(IORXFeature& feature);
     void readSimpleTextSymbol(IORXFeature& feature);
@@ -61,8 +73,8 @@ private:
     void readTextBox(IORXFeature& feature, ITextBackground* background);
     // Reads a geometry into a scratch feature and sets its text form as a
     // geometry text attribute; 1 when it cannot be read.
-    [[nodiscard]] uint32_t setGeometryText(IORXFeature& feature, const char* name, com::Ptr<IGeometry> geometry,
-                             int32_t geometryType);
+    [[nodiscard]] uint32_t setGeometryText(IORXFeature& feature, const char* name,
+                                           com::Ptr<IGeometry> geometry, int32_t geometryType);
 
     // Writing: the text element with its own text symbol, then its anchor
     // point, handed to the row's annotation interfaces.
@@ -86,5 +98,9 @@ private:
     com::Ptr<IAnnotationFeature> annotationFeature_;
     com::Ptr<IGeometry> shape_;
     int32_t partIndex_ = 0;
+    LONG partCount_ = 0;
+    com::Ptr<IMultiPartTextElement> multiPart_;
+    int32_t piecesOfEarlierParts_ = 0;
+    std::unique_ptr<GeodbTextPlacer> placer_;
     GeodbAnnoDisplayHelper display_;
 };

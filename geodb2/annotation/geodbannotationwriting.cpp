@@ -4,6 +4,7 @@
 // to the row's annotation interfaces before the row is stored.
 #include "annotation/geodbannotationcolors.h"
 #include "annotation/geodbannotationfeature.h"
+#include "annotation/geodbtextplacer.h"
 
 #include "dataset/geodbesriobjects.h"
 #include "core/geodbmessages.h"

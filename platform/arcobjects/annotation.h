@@ -217,6 +217,18 @@ struct ITextElement : IUnknown {
     virtual HRESULT put_ScaleText(VARIANT_BOOL scale) = 0;
 };
 
+// A text element made of several texts, each along its own geometry.
+struct IMultiPartTextElement : IUnknown {
+    static constexpr IID iid = com::makeGuid("B0DB3A18-85C0-4C1B-97D2-A9501552ECAF");
+    virtual HRESULT get_IsMultipart(VARIANT_BOOL* multipart) = 0;
+    // Inserts a part before `index` (at the end when index is the count).
+    virtual HRESULT InsertPart(LONG index, BSTR text, IGeometry* geometry) = 0;
+    virtual HRESULT DeletePart(LONG index) = 0;
+    virtual HRESULT get_PartCount(LONG* count) = 0;
+    // A text element of the part's text and geometry, with the element's symbol.
+    virtual HRESULT QueryPart(LONG index, IElement** part) = 0;
+};
+
 struct ISymbolCollectionElement : IUnknown {
     static constexpr IID iid = com::makeGuid("9AEC8465-B8C8-4099-95A8-49815539A8A7");
     virtual HRESULT get_SymbolID(LONG* id) = 0;
@@ -283,6 +295,7 @@ inline constexpr const char16_t* kAnnoSymbolIdField = u"SYMBOLID";
 inline constexpr const char16_t* kAnnoStatusField = u"STATUS";
 
 inline constexpr IID IID_IColor = IColor::iid;
+inline constexpr IID IID_IMultiPartTextElement = IMultiPartTextElement::iid;
 inline constexpr IID IID_IDisplayTransformation = IDisplayTransformation::iid;
 inline constexpr IID IID_IDisplay = IDisplay::iid;
 inline constexpr IID IID_IAnnoClassDisplay = IAnnoClassDisplay::iid;

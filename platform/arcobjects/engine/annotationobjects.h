@@ -195,8 +195,9 @@ private:
     nlohmann::json background_ = nullptr;
 };
 
-class TextElement : public com::Object<TextElement, IElement, ITextElement, ISymbolCollectionElement, IClone,
-                                       IAnnotationRecord, ISupportErrorInfo> {
+class TextElement
+    : public com::Object<TextElement, IElement, ITextElement, ISymbolCollectionElement, IMultiPartTextElement,
+                         IClone, IAnnotationRecord, ISupportErrorInfo> {
 public:
     HRESULT Clone(IClone** copy) override;
     HRESULT Assign(IClone* source) override;
@@ -215,10 +216,20 @@ public:
     HRESULT get_Size(double* points) override;
     HRESULT put_Size(double points) override;
     HRESULT get_TextPath(ITextPath** path) override;
+    HRESULT get_IsMultipart(VARIANT_BOOL* multipart) override;
+    HRESULT InsertPart(LONG index, BSTR text, IGeometry* geometry) override;
+    HRESULT DeletePart(LONG index) override;
+    HRESULT get_PartCount(LONG* count) override;
+    HRESULT QueryPart(LONG index, IElement** part) override;
     nlohmann::json record() override;
     static com::Ptr<IElement> fromRecord(const nlohmann::json& record);
 
 private:
+    struct Part {
+        std::u16string text;
+        std::string geometry;  // the shape's encoding, in hexadecimal
+    };
+    std::vector<Part> parts_;
     std::u16string text_;
     nlohmann::json symbol_ = nullptr;
     bool scaleText_ = true;

@@ -679,11 +679,64 @@ HRESULT TextElement::get_TextPath(ITextPath** path)
     return made->QueryInterface(IID_ITextPath, reinterpret_cast<void**>(path));
 }
 
+HRESULT TextElement::get_IsMultipart(VARIANT_BOOL* multipart)
+{
+    COM_FAULT_POINT("IMultiPartTextElement::get_IsMultipart");
+    AOE_CHECK_OUT(multipart);
+    *multipart = parts_.empty() ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT TextElement::InsertPart(LONG index, BSTR text, IGeometry* geometry)
+{
+    COM_FAULT_POINT("IMultiPartTextElement::InsertPart");
+    if (index < 0 || static_cast<size_t>(index) > parts_.size())
+        return fail(E_INVALIDARG, "The part index is out of range.", IID_IMultiPartTextElement);
+    Part part{std::u16string(com::bstrView(text)), {}};
+    if (HRESULT hr = encodeGeometry(geometry, part.geometry); FAILED(hr))
+        return hr;
+    parts_.insert(parts_.begin() + index, std::move(part));
+    return S_OK;
+}
+
+HRESULT TextElement::DeletePart(LONG index)
+{
+    COM_FAULT_POINT("IMultiPartTextElement::DeletePart");
+    if (index < 0 || static_cast<size_t>(index) >= parts_.size())
+        return fail(E_INVALIDARG, "The part index is out of range.", IID_IMultiPartTextElement);
+    parts_.erase(parts_.begin() + index);
+    return S_OK;
+}
+
+HRESULT TextElement::get_PartCount(LONG* count)
+{
+    COM_FAULT_POINT("IMultiPartTextElement::get_PartCount");
+    return getValue<LONG>(static_cast<LONG>(parts_.size()), count);
+}
+
+HRESULT TextElement::QueryPart(LONG index, IElement** part)
+{
+    COM_FAULT_POINT("IMultiPartTextElement::QueryPart");
+    AOE_CHECK_OUT(part);
+    *part = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= parts_.size())
+        return fail(E_INVALIDARG, "The part index is out of range.", IID_IMultiPartTextElement);
+    json single = record();
+    single["parts"] = json::array();
+    single["text"] = unitsOf(parts_[static_cast<size_t>(index)].text);
+    single["geometry"] = parts_[static_cast<size_t>(index)].geometry;
+    *part = fromRecord(single).Detach();
+    return S_OK;
+}
+
 json TextElement::record()
 {
-    return json{
-        {"kind", "textElement"}, {"text", unitsOf(text_)}, {"symbol", symbol_}, {"scaleText", scaleText_},
-        {"geometry", geometry_}, {"symbolId", symbolId_},  {"size", size_}};
+    json parts = json::array();
+    for (const Part& part : parts_)
+        parts.push_back(json{{"text", unitsOf(part.text)}, {"geometry", part.geometry}});
+    return json{{"kind", "textElement"}, {"text", unitsOf(text_)}, {"symbol", symbol_},
+                {"scaleText", scaleText_}, {"geometry", geometry_},  {"symbolId", symbolId_},
+                {"size", size_},           {"parts", parts}};
 }
 
 com::Ptr<IElement> TextElement::fromRecord(const json& record)
@@ -695,6 +748,8 @@ com::Ptr<IElement> TextElement::fromRecord(const json& record)
     element->geometry_ = record.at("geometry").get<std::string>();
     element->symbolId_ = record.at("symbolId").get<LONG>();
     element->size_ = record.at("size").get<double>();
+    for (const json& part : record.value("parts", json::array()))
+        element->parts_.push_back({textOf(part.at("text")), part.at("geometry").get<std::string>()});
     return com::Ptr<IElement>(static_cast<IElement*>(element));
 }
 

@@ -11,6 +11,7 @@
 #include "orx/iorxgeometryall.h"
 
 #include <cmath>
+#include <map>
 
 using namespace annotest;
 
@@ -285,6 +286,108 @@ TEST_F(ClassicReading, FailuresWhileReading)
     EXPECT_EQ(attribute(*features[0], "geodb_font_name"), "Arial");
     EXPECT_EQ(real(*features[0], "geodb_font_size"), 10.0);
     EXPECT_EQ(attribute(*features[0], "geodb_font_weight"), "400");
+}
+
+// Rows cut into several features: the parts of a multi-part element, and
+// under complex splitting every piece the placer lays out.
+class SplitReading : public ClassicReading {
+protected:
+    void SetUp() override
+    {
+        ClassicReading::SetUp();
+        annotation = makeAnnotationClass(workspace, u"Split", 1000.0, 9, "[]");
+        com::Ptr<ITextSymbol> symbol = textSymbol(10.0, false, 0, 3);
+        com::Ptr<ILineCallout> callout = create<ILineCallout>(CLSID_LineCallout);
+        callout->put_Style(1);
+        com::Ptr<IFormattedTextSymbol>(symbol)->put_Background(com::Ptr<ITextBackground>(callout));
+        com::Ptr<ITextElement> element = create<ITextElement>(CLSID_TextElement);
+        element->put_Text(bstr(u"whole").get());
+        element->put_Symbol(symbol);
+        com::Ptr<IElement>(element)->put_Geometry(point(0.0, 0.0));
+        com::Ptr<IMultiPartTextElement> parts(element);
+        const std::pair<const char16_t*, double> texts[] = {
+            {u"Alpha", 10.0}, {u"Beta", 20.0}, {u"Delta", 30.0}};
+        for (LONG i = 0; i < 3; ++i)
+            parts->InsertPart(i, bstr(texts[i].first).get(), point(texts[i].second, texts[i].second));
+        com::Ptr<IFeature> row;
+        annotation->CreateFeature(&row);
+        com::Ptr<IAnnotationFeature>(row)->put_Annotation(com::Ptr<IElement>(element));
+        row->Store();
+        storeText(annotation, u"Main\nSt", textSymbol(10.0, false, 0, 3), point(5.0, 5.0), 0);
+    }
+
+    // The features of each text, by text.
+    std::map<std::string, std::vector<const IORXFeature*>>
+    byText(const std::vector<std::unique_ptr<orxhost::HostFeature>>& features)
+    {
+        std::map<std::string, std::vector<const IORXFeature*>> texts;
+        for (const auto& feature : features)
+            texts[attribute(*feature, "geodb_text_string")].push_back(feature.get());
+        return texts;
+    }
+
+    com::Ptr<IFeatureClass> annotation;
+};
+
+TEST_F(SplitReading, MultiPartElementsGiveOneFeaturePerPart)
+{
+    settings.splitMultiPartAnnos = 1;
+    auto features = read(annotation, "Split");
+    ASSERT_EQ(features.size(), 4u) << orxhost::test::describe(log);
+    auto texts = byText(features);
+    for (const char* text : {"Alpha", "Beta", "Delta", "Main\nSt"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(texts[text].size(), 1u);
+        EXPECT_FALSE(texts[text][0]->attributeExists("geodb_text_part_count"));
+    }
+    // Only the first part carries the callout.
+    EXPECT_EQ(attribute(*texts["Alpha"][0], "geodb_text_lc_style"), "midpoint");
+    EXPECT_FALSE(texts["Beta"][0]->attributeExists("geodb_text_lc_style"));
+    const auto* beta = static_cast<const IORXText*>(texts["Beta"][0]->getGeometryConst()->castTo(kORXText));
+    ASSERT_NE(beta, nullptr);
+    const auto* at = static_cast<const IORXPoint*>(beta->getLocation()->castTo(kORXPoint));
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->getX(), 20.0);
+}
+
+TEST_F(SplitReading, ComplexSplittingNumbersEveryPieceOfARow)
+{
+    settings.splitComplexAnnos = 1;
+    auto features = read(annotation, "Split");
+    ASSERT_EQ(features.size(), 5u) << orxhost::test::describe(log);
+    auto texts = byText(features);
+    const std::pair<const char*, std::string> numbers[] = {
+        {"Alpha", "0"}, {"Beta", "1"}, {"Delta", "2"}, {"Main", "0"}, {"St", "1"}};
+    for (const auto& [text, number] : numbers) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(texts[text].size(), 1u);
+        EXPECT_EQ(attribute(*texts[text][0], "geodb_text_part_count"), number);
+        EXPECT_TRUE(texts[text][0]->getGeometryConst()->isKind(kORXText));
+    }
+    EXPECT_EQ(attribute(*texts["Alpha"][0], "geodb_text_lc_style"), "midpoint");
+    EXPECT_FALSE(texts["Beta"][0]->attributeExists("geodb_text_lc_style"));
+    // The second line sits below the first, at the same x.
+    const auto location = [&](const char* text) {
+        const auto* placed =
+            static_cast<const IORXText*>(texts[text][0]->getGeometryConst()->castTo(kORXText));
+        return static_cast<const IORXPoint*>(placed->getLocation()->castTo(kORXPoint));
+    };
+    EXPECT_EQ(location("Main")->getX(), 5.0);
+    EXPECT_EQ(location("Main")->getY(), 5.0);
+    EXPECT_EQ(location("St")->getX(), 5.0);
+    EXPECT_LT(location("St")->getY(), 5.0);
+}
+
+TEST_F(SplitReading, TextsThatCannotBePlacedAreReadOnceWithoutGeometry)
+{
+    settings.splitComplexAnnos = 1;
+    com::faults().arm("ITextFormatting::LineLayout", E_FAIL, u"no layout", com::kAlways);
+    auto features = read(annotation, "Split");
+    com::faults().reset();
+    ASSERT_EQ(features.size(), 4u) << orxhost::test::describe(log);
+    for (const auto& feature : features)
+        EXPECT_TRUE(feature->getGeometryConst() == nullptr || feature->getGeometryConst()->isKind(kORXNull));
+    EXPECT_TRUE(orxhost::test::logged(log, kTextPlacement, kORXWarning, {"Cannot initilize ITextPath"}));
 }
 
 }  // namespace
