@@ -488,3 +488,18 @@ inline constexpr uint32_t kAnnotationPropertyNotSet = 901907;
 inline constexpr uint32_t kTextStringMissing = 901841;
 inline constexpr uint32_t kElementTextNotSet = 901898;
 inline constexpr uint32_t kTextWithoutLocation = 402074;
+
+// Multipatch writing and its texture files.
+inline constexpr uint32_t kMultipatchGeometryRefused = 402086;
+inline constexpr uint32_t kAppearanceMissing = 402087;
+inline constexpr uint32_t kTextureMissing = 402088;
+inline constexpr uint32_t kMaterialNotMade = 402092;
+inline constexpr uint32_t kMeshFaceNotTriangle = 402093;
+inline constexpr uint32_t kNothingToWriteAsMultipatch = 402094;
+inline constexpr uint32_t kTextureRasterNotWritten = 919800;
+inline constexpr uint32_t kTextureFormatNotPreferred = 919801;
+inline constexpr uint32_t kTextureRasterNotKept = 919804;
+inline constexpr uint32_t kTextureFileNotRead = 919805;
+inline constexpr uint32_t kTextureReaderMissing = 919806;
+inline constexpr uint32_t kTextureNameNotEncodable = 919807;
+inline constexpr uint32_t kFormatReaderMissing = 918163;

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] virtual uint32_t writeGeometry(IORXGeometry& geometry, const std::string& name);
     [[nodiscard]] virtual uint32_t writeCurveGeometry(IORXFeature& feature);
     // The converter that builds the row's shape from a host shape of this type.
-    std::unique_ptr<IGeodbGeometry> makeShapeWriter(uint32_t hostType);
+    std::unique_ptr<IGeodbGeometry> makeShapeWriter(uint32_t hostType, bool fromFeature);
     [[nodiscard]] virtual uint32_t readLinkedAnnotation(IORXFeature& feature);
 
     // Writing steps.

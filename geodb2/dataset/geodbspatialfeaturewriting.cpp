@@ -5,6 +5,7 @@
 #include "dataset/geodbspatialfeature.h"
 
 #include "geometry/geodbcompoundgeometry.h"
+#include "geometry/geodbmultipatchgeometry.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 
@@ -112,10 +113,15 @@ bool GeodbSpatialFeature::writesShape(IORXFeature& feature) const
 {
     const char* featureType = feature.getFeatureType();
     WriterModeRecord record;
+    // Surfaces and solids have no classic geometry type: in a multipatch
+    // class a feature's geometry object counts as a shape to write.
+    const IORXGeometry* held = feature.getGeometryConst();
+    const bool hasShape = feature.getGeometryType() != 0 ||
+                          (geometryType_ == esriGeometryMultiPatch && held && !held->castTo(kORXNull));
     if (!writerSettings_ || !lookupWriterModeRecord(*writerSettings_, featureType ? featureType : "", record))
-        return feature.getGeometryType() != 0;
+        return hasShape;
     switch (writerSettings_->currentFeatureOperation) {
-    case kOperationInsert: return feature.getGeometryType() != 0;
+    case kOperationInsert: return hasShape;
     case kOperationUpdate: return writerSettings_->updatesGeometry(featureType ? featureType : "");
     default: return false;
     }
@@ -210,15 +216,20 @@ uint32_t GeodbSpatialFeature::shapeFieldHasMeasures(uint32_t& measured)
     return 0;
 }
 
-// The converter of the shape kind and of the host shape's type: points to
-// the point writer, multipoints, aggregates and donuts to the compound
-// writer, any other line or area to the path writer.  Null for multipatch
-// shapes, whose writer is not part of the build yet.
-std::unique_ptr<IGeodbGeometry> GeodbSpatialFeature::makeShapeWriter(uint32_t hostType)
+// The converter of the shape kind and of the host shape's type: any
+// geometry of a multipatch class to the multipatch writer (not the shapes
+// built from a feature's own coordinates), points to the point writer,
+// multipoints, aggregates and donuts to the compound writer, any other line
+// or area to the path writer.
+std::unique_ptr<IGeodbGeometry> GeodbSpatialFeature::makeShapeWriter(uint32_t hostType, bool fromFeature)
 {
     const uint32_t simplify = writerSettings_ ? writerSettings_->simplifyGeometry : 0;
-    if (geometryType_ == esriGeometryMultiPatch)
-        return nullptr;
+    if (geometryType_ == esriGeometryMultiPatch && !fromFeature) {
+        auto multipatch = std::make_unique<GeodbMultipatchGeometry>(log_, &description_, writerSettings_);
+        if (multipatch->setTargetGeometry(featureBuffer_))
+            return nullptr;
+        return multipatch;
+    }
     if (geometryType_ == esriGeometryPoint) {
         auto point = std::make_unique<GeodbPointGeometry>(log_, &description_);
         if (point->setTargetFeatureBuffer(featureBuffer_, geometryType_))
@@ -241,7 +252,7 @@ std::unique_ptr<IGeodbGeometry> GeodbSpatialFeature::makeShapeWriter(uint32_t ho
 
 uint32_t GeodbSpatialFeature::writeGeometry(IORXGeometry& geometry, const std::string& name)
 {
-    std::unique_ptr<IGeodbGeometry> writer = makeShapeWriter(static_cast<uint32_t>(geometry.getTypeCode()));
+    std::unique_ptr<IGeodbGeometry> writer = makeShapeWriter(static_cast<uint32_t>(geometry.getTypeCode()), false);
     if (!writer) {
         logErrorWithLocation(log_, "Writing " + name + " shapes of this kind is not available yet.", __FILE__,
                              __LINE__);
@@ -255,7 +266,7 @@ uint32_t GeodbSpatialFeature::writeGeometry(IORXGeometry& geometry, const std::s
 
 uint32_t GeodbSpatialFeature::writeCurveGeometry(IORXFeature& feature)
 {
-    std::unique_ptr<IGeodbGeometry> writer = makeShapeWriter(feature.getGeometryType());
+    std::unique_ptr<IGeodbGeometry> writer = makeShapeWriter(feature.getGeometryType(), true);
     if (!writer) {
         logErrorWithLocation(log_,
                              std::string("Writing ") + feature.getFeatureType() +

@@ -9,6 +9,7 @@
 
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrycollections.h"
+#include "arcobjects/geometrymultipatch.h"
 #include "arcobjects/geometrysegments.h"
 #include "arcobjects/row.h"
 #include "arcobjects/spatialreference.h"
@@ -44,6 +45,10 @@ template com::Ptr<IGeometry> createEsriObject<IGeometry>(REFCLSID);
 template com::Ptr<IPoint> createEsriObject<IPoint>(REFCLSID);
 template com::Ptr<ISegment> createEsriObject<ISegment>(REFCLSID);
 template com::Ptr<ILine> createEsriObject<ILine>(REFCLSID);
+template com::Ptr<IGeometryMaterialList> createEsriObject<IGeometryMaterialList>(REFCLSID);
+template com::Ptr<IGeometryMaterial> createEsriObject<IGeometryMaterial>(REFCLSID);
+template com::Ptr<IGeneralMultiPatchCreator> createEsriObject<IGeneralMultiPatchCreator>(REFCLSID);
+template com::Ptr<IVector3D> createEsriObject<IVector3D>(REFCLSID);
 
 GeodbAtomicGeometry::GeodbAtomicGeometry(IORXLogFile* log, GeodbReaderSettings* settings)
     : log_(log), readerSettings_(settings)

@@ -483,24 +483,3 @@ uint32_t GeodbMultipatchGeometry::readMaterialTexture(LONG material, int32_t& re
     }
     return 0;
 }
-
-// Writing goes through the compound converter for now.
-uint32_t GeodbMultipatchGeometry::checkGeometry(IORXGeometry&, const IORXString&)
-{
-    return 1;
-}
-
-uint32_t GeodbMultipatchGeometry::checkFeatureGeometry(IORXFeature&, const IORXString&)
-{
-    return 1;
-}
-
-uint32_t GeodbMultipatchGeometry::writeGeometryParts(IORXGeometry&, const std::string&)
-{
-    return 1;
-}
-
-uint32_t GeodbMultipatchGeometry::writeFeatureGeometryParts(IORXFeature&)
-{
-    return 1;
-}

@@ -1,19 +1,23 @@
-// GeodbMultipatchGeometry: one multipatch shape to one host multi-surface.
-// Patches become faces (inner rings as holes of the face before them),
-// triangle strips, fans and meshes, with vertex normals, texture
+// GeodbMultipatchGeometry: one multipatch shape to one host multi-surface
+// and back.  Patches become faces (inner rings as holes of the face before
+// them), triangle strips, fans and meshes, with vertex normals, texture
 // coordinates and one appearance per material; a textured material's
-// pixels are read only when the host asks for them.
+// pixels are read only when the host asks for them.  Written host surfaces,
+// solids and meshes become the row's multipatch, their texture rasters
+// passing through image files in a private directory of the write.
 #pragma once
 
 #include "geometry/igeodbgeometry.h"
 
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrymultipatch.h"
+#include "arcobjects/row.h"
 
 #include "com/ptr.h"
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 class IORXLogFile;
@@ -21,11 +25,20 @@ class IORXMultiSurface;
 class IORXSession;
 class IORXSurface;
 struct GeodbReaderSettings;
+struct GeodbWriterSettings;
+struct TableDescription;
 
 class GeodbMultipatchGeometry final : public IGeodbGeometry {
 public:
     GeodbMultipatchGeometry(IORXLogFile* log, const GeodbReaderSettings* settings);
+    // For writing rows of the table described.
+    GeodbMultipatchGeometry(IORXLogFile* log, const TableDescription* description,
+                            const GeodbWriterSettings* settings);
     ~GeodbMultipatchGeometry() override;
+
+    // Keeps the feature buffer whose shape receives the multipatch: 0, or
+    // 1 when there is no host session.
+    [[nodiscard]] uint32_t setTargetGeometry(com::Ptr<IFeatureBuffer> buffer);
 
     // Keeps the multipatch and its patch description: 0, or 1 when the
     // shape has no description or there is no host session.
@@ -62,9 +75,14 @@ private:
     [[nodiscard]] uint32_t appearanceForMaterial(LONG material, int32_t& reference);
     [[nodiscard]] uint32_t readMaterialTexture(LONG material, int32_t& reference);
     [[nodiscard]] uint32_t unexpected() const;
+    [[nodiscard]] uint32_t addBuiltMultipatch(com::Ptr<IGeometry> multipatch);
+    std::string formatWord() const;
 
     IORXLogFile* log_;
-    const GeodbReaderSettings* readerSettings_;
+    const GeodbReaderSettings* readerSettings_ = nullptr;
+    const GeodbWriterSettings* writerSettings_ = nullptr;
+    const TableDescription* description_ = nullptr;
+    com::Ptr<IFeatureBuffer> target_;
     IORXSession* session_ = nullptr;
     uint32_t done_ = 0;
     com::Ptr<IGeometry> source_;

@@ -40,6 +40,14 @@ public:
   // Takes the band: 0, or non-zero when refused (the band stays the caller's).
   virtual uint32_t appendBand(IORXRasterBand* band) = 0;
 
+  // Where the cells come from.  The name of a raster read from an image
+  // file is that file's path; storage kind 1 means cells in memory or from
+  // populators, 2 a raster that stands for its file; the source format is
+  // the name of the format that read it (empty for rasters made here).
+  virtual const char* getName() const = 0;
+  virtual uint32_t storageKind() const = 0;
+  virtual const char* getSourceFormat() const = 0;
+
 protected:
   ~IORXRaster() override = default;
 };

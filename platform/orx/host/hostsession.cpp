@@ -6,6 +6,7 @@
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostmessages.h"
 #include "orx/host/hostpipeline.h"
+#include "orx/host/imageformats.h"
 #include "orx/host/hoststring.h"
 #include "orx/host/rastertools.h"
 #include "orx/iorxformat.h"
@@ -52,6 +53,7 @@ void HostPropertyStore::setProperty(const char* name, const char* value) { value
 HostSession::HostSession(IORXLogFile* log)
     : log_(log), geometryTools_(&geometryTools()), rasterTools_(&hostRasterTools())
 {
+    registerImageFormats(*this);
 }
 
 HostSession::~HostSession() = default;

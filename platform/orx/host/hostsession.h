@@ -4,7 +4,8 @@
 // Scratch features, feature vectors, strings, string arrays and pipelines
 // the session hands out are counted while they live; a test fails when one
 // is left.  Readers and writers of other formats are made by the factories
-// registered under the format's name.
+// registered under the format's name; the image formats come with every
+// session.
 #pragma once
 
 #include "orx/iorxsession.h"

@@ -366,6 +366,19 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402064, "%0: the geometry is not a triangle fan"},
     {402065, "%0: the geometry is not a triangle strip"},
     {402066, "%0: the multipatch of %1 could not be written"},
+    {402086, "%0: only surfaces, solids, areas and curves can be written to a multipatch feature class"},
+    {402087, "An appearance of the geometry is not in the session's resources; its surfaces get no material"},
+    {402088, "A texture of the geometry is not in the session's resources; its surfaces get no material"},
+    {402092, "No material could be made for appearance %0"},
+    {402093, "A mesh face does not have four vertex indices"},
+    {402094, "The geometry holds no patch or no point; no multipatch is written"},
+    {919800, "The texture raster %0 could not be written as an image file"},
+    {919801, "The texture was not written in the preferred format %0: %1"},
+    {919804, "The texture raster read from %0 could not be kept in the session's resources"},
+    {919805, "The image file %0 could not be read as a raster"},
+    {919806, "No %0 reader could be made to read %1"},
+    {919807, "The file name %0 cannot be written in the encoding %1"},
+    {918163, "The session has no reader of the format %0"},
 };
 
 } // namespace

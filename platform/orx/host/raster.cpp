@@ -1,6 +1,7 @@
 #include "orx/host/raster.h"
 
 #include <atomic>
+#include <utility>
 
 #include "com/fault.h"
 #include "com/live.h"
@@ -67,8 +68,15 @@ int MemoryRaster::acceptGeometryVisitorConst(IORXGeometryVisitorConst& visitor) 
   return visitor.visitRaster(*this);
 }
 
+void MemoryRaster::setSource(std::string name, uint32_t storageKind, std::string sourceFormat) {
+  name_ = std::move(name);
+  storageKind_ = storageKind;
+  sourceFormat_ = std::move(sourceFormat);
+}
+
 IORXGeometry* MemoryRaster::clone() const {
   auto* raster = new MemoryRaster(properties_->clone());
+  raster->setSource(name_, storageKind_, sourceFormat_);
   for (const IORXRasterBand* band : bands_) {
     const auto* memoryBand = dynamic_cast<const MemoryRasterBand*>(band);
     MemoryRasterBand* copied = memoryBand ? memoryBand->copy() : nullptr;

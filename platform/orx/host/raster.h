@@ -7,6 +7,7 @@
 // Fault point: IORXRaster::appendBand refuses with 1.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "orx/iorxraster.h"
@@ -38,6 +39,10 @@ private:
   double spacingX_, spacingY_, fractionX_, fractionY_, originX_, originY_, rotation_, shear_;
 };
 
+// Storage kinds of IORXRaster::storageKind.
+inline constexpr uint32_t kInMemoryStorage = 1;
+inline constexpr uint32_t kFileStorage = 2;
+
 class MemoryRaster final : public IORXRaster {
 public:
   // Takes the properties.
@@ -48,6 +53,12 @@ public:
   uint32_t getBandCount() const override { return static_cast<uint32_t>(bands_.size()); }
   IORXRasterBand* getBand(uint32_t index) const override;
   uint32_t appendBand(IORXRasterBand* band) override;
+  const char* getName() const override { return name_.c_str(); }
+  uint32_t storageKind() const override { return storageKind_; }
+  const char* getSourceFormat() const override { return sourceFormat_.c_str(); }
+
+  // Marks the raster as read from a file by the host's image reader.
+  void setSource(std::string name, uint32_t storageKind, std::string sourceFormat);
 
   // IORXGeometry
   void* castTo(int kind) override;
@@ -72,6 +83,9 @@ private:
   ~MemoryRaster() override;
   IORXRasterProperties* properties_;
   std::vector<IORXRasterBand*> bands_;
+  std::string name_;
+  uint32_t storageKind_ = kInMemoryStorage;
+  std::string sourceFormat_;
 };
 
 }  // namespace orxhost

@@ -76,6 +76,10 @@ MemoryRasterBand* MemoryRasterBand::copy() const {
   auto* band = new MemoryRasterBand(populator_ ? populator_->clone() : nullptr, rasterProperties_->clone(),
                                     bandProperties_->clone(), nodata, registry_);
   band->cells_ = cells_;
+  // The populators of one raster share its blocks through the registry
+  // under the ids they were made with, so a copy served by a populator
+  // keeps its original's id: the copy's cells are the original's.
+  if (populator_) band->id_ = id_;
   for (const IORXPalette* palette : palettes_) {
     IORXPalette* copied = nullptr;
     if (palette->getKeyTile() && palette->getColourTile())

@@ -62,8 +62,11 @@ public:
                                 uint32_t tileRows, uint32_t tileColumns) override;
   void destroy() override { delete this; }
 
-  // A copy with its own id: properties, nodata value, palettes and cells
-  // copied, the populator cloned.  Null when a part cannot be copied.
+  // A copy: properties, nodata value, palettes and cells copied, the
+  // populator cloned.  A band with cells of its own gets a new id; one
+  // served by a populator keeps its id, under which its populator finds
+  // the block pattern and the tiles other bands left for it.  Null when a
+  // part cannot be copied.
   MemoryRasterBand* copy() const;
 
   // The band's own cells, row by row, when it has no populator.

@@ -123,7 +123,7 @@ TEST(HostSession, SwitchPropertiesAndFormats)
     IORXFormatReader* r = session.createReader("PNGRASTER", 0, 0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(session.createWriter("PNGRASTER", 0), nullptr);
-    EXPECT_EQ(session.createReader("GENERIC", 0, 0), nullptr);
+    EXPECT_EQ(session.createReader("NOPE", 0, 0), nullptr);
     session.destroyReader(r);
     EXPECT_EQ(r, nullptr);
 
