@@ -254,7 +254,7 @@ uint32_t GeodbReader::close()
 {
     logProductMessage(log(), kReaderClosing, kORXInform, closingWord());
     if (workspace_)
-        workspace_->close(aborted_ ? 1 : 0);
+        (void)workspace_->close(aborted_ ? 1 : 0);  // a failed End statement has logged its message
     return 0;
 }
 

@@ -280,6 +280,6 @@ void GeodbCodedValueDomain::logDescription()
         list += items_[i] + wyn::ex::UString(u":") + items_[i + 1];
     }
     wyn::ex::UString fieldType;
-    getFieldType(fieldType);
+    (void)getFieldType(fieldType);  // an unknown type is logged, and shows as an empty text here
     logNumberedMessageU(log_, kORXInform, kCodedDomainAdded, name_, fieldType, list);
 }

@@ -8,6 +8,7 @@
 // between double quotes with inner double quotes doubled.
 #pragma once
 
+#include "core/comresult.h"
 #include "dataset/igeodbdomain.h"
 
 #include "arcobjects/domain.h"
@@ -91,6 +92,6 @@ void GeodbDomain::createAndName(REFCLSID clsid, com::Ptr<Kind>& kind)
     esriDomain_ = kind ? com::Ptr<IDomain>(kind) : com::Ptr<IDomain>();
     name_ = items_.count() ? items_[0] : wyn::ex::UString();
     com::Bstr name(name_.utf16());
-    esriDomain_->put_Name(name.get()); // a null domain raises E_POINTER here
-
+    // A null domain raises E_POINTER here.
+    noteComResult(esriDomain_->put_Name(name.get()), log_);
 }

@@ -426,7 +426,9 @@ uint32_t GeodbFields::resolveCodedValue(IORXFeature& feature, const std::string&
     ORXObsoleteStringImp code;
     feature.getAttributeEncoded(name.c_str(), "utf-8", code);
     wyn::ex::UString description;
-    wrapped->lookupDescription(wyn::ex::UString::lossyFrom(code.view(), wyn::ex::Encoding::Default), description);
+    // A code without a description resolves to an empty text.
+    (void)wrapped->lookupDescription(wyn::ex::UString::lossyFrom(code.view(), wyn::ex::Encoding::Default),
+                                     description);
     const std::string bytes = description.toUtf8();
     feature.setAttributeEncoded((name + "_resolved").c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()),
                                 "utf-8");

@@ -189,6 +189,6 @@ uint32_t GeodbRangeDomain::setDateRange()
 void GeodbRangeDomain::logDescription()
 {
     wyn::ex::UString fieldType;
-    getFieldType(fieldType);
+    (void)getFieldType(fieldType);  // an unknown type is logged, and shows as an empty text here
     logNumberedMessageU(log_, kORXInform, kRangeDomainAdded, name_, fieldType, minimumText_, maximumText_);
 }

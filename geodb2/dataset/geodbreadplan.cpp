@@ -46,14 +46,16 @@ GeodbReadPlan::~GeodbReadPlan() = default;
 bool GeodbReadPlan::fits(IRow& row) const
 {
     com::Ptr<IFields> fields;
-    row.get_Fields(&fields);
+    // A failure leaves the fields null: the row does not fit the plan.
+    (void)row.get_Fields(&fields);
     return fields && fields == fieldList_;
 }
 
 int32_t GeodbReadPlan::readSubtypeCode(IRow& row) const
 {
     com::Variant value;
-    row.get_Value(subtypeIndex_, value.out());
+    // A failure leaves the value empty, which reads as no subtype code.
+    (void)row.get_Value(subtypeIndex_, value.out());
     return subtypeCodeOf(value);
 }
 

@@ -288,8 +288,9 @@ uint32_t GeodbSpatialReference::applySpatialDomainSettings(const IORXString& fea
         return logNumberedMessage(pluginLog(), kORXError, number, text(featureType), hresultText(hr), description);
     };
     if (com::Ptr<IControlPrecision2> precision{spatialReference_})
-        precision->put_IsHighPrecision(settings.productIsArcGISPro || !before92(settings) ? VARIANT_TRUE
-                                                                                           : VARIANT_FALSE);
+        noteComResult(precision->put_IsHighPrecision(
+                          settings.productIsArcGISPro || !before92(settings) ? VARIANT_TRUE : VARIANT_FALSE),
+                      pluginLog());
     HRESULT hr = S_OK;
     fillMissingDomainValues(domain);
     if (!extentForm) {

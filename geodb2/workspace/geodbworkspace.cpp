@@ -343,7 +343,7 @@ uint32_t GeodbWorkspace::findDataset(const IORXString& name, com::Ptr<IDataset>&
     return findTable(name, dataset, exists, featureWorkspace_);
 }
 
-uint32_t GeodbWorkspace::resetReading()
+void GeodbWorkspace::resetReading()
 {
     readList_.clear();
     selectDefinitions_.clear();
@@ -351,7 +351,6 @@ uint32_t GeodbWorkspace::resetReading()
     readIndex_ = 0;
     metadataState_ = MetadataState::NotStarted;
     versionListRequested_ = 0;
-    return 0;
 }
 
 uint32_t GeodbWorkspace::fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes)
@@ -430,7 +429,7 @@ uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDat
         if (!exists) {
             ORXObsoleteStringArrayImp names;
             names.append(nameText);
-            reportMissingDataset(names);
+            (void)reportMissingDataset(names);  // a warning: the read goes on
         } else if (!isProRuntime(readerSettings_)) {
             logNumberedMessage(logFile_, kORXWarning, kDatasetUnopenableDesktop, nameText,
                                "Esri ArcGIS Python 3.6+", "Esri ArcGIS Python 3.7");

@@ -91,7 +91,7 @@ public:
     virtual bool needsFeatureTypeSorting() = 0;
     [[nodiscard]] virtual uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale,
                                       double zScale, double gridSize) = 0;
-    [[nodiscard]] virtual uint32_t resetReading();
+    virtual void resetReading();
     [[nodiscard]] virtual uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes);
     [[nodiscard]] virtual uint32_t processFeatureList(const IORXStringArray& names);
     // Enterprise names carry database and owner prefixes; the others none.

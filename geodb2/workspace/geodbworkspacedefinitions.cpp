@@ -216,7 +216,9 @@ uint32_t GeodbWorkspace::registerDefinitionDomain(wyn::ex::UString& typeText)
         return 0;
     }
     wyn::ex::UString newDefinition;
-    domain->getDefinitionText(newDefinition);
+    // A domain that cannot be defined has logged why; its empty definition
+    // then compares as different below.
+    (void)domain->getDefinitionText(newDefinition);
     const auto stored = writerSettings_->domains.find(name);
     if (contains(geodatabaseDomainNames_, name)) {
         wyn::ex::UString existing;
