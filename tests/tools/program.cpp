@@ -1,34 +1,18 @@
 // orx-translate as a user runs it: the refused format type names, the exit
 // statuses and the messages on standard error.
+#include "programrun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct ProgramRun {
-    int status;
-    std::string output;  // standard error (and output), in order
-};
-
-ProgramRun run(const std::string& arguments)
-{
-    const std::string command = std::string(ORX_TRANSLATE_PROGRAM) + " " + arguments + " 2>&1 </dev/null";
-    ProgramRun result{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using programtest::ProgramRun;
+using programtest::readFile;
+using programtest::run;
 
 bool mentions(const ProgramRun& r, const std::string& text)
 {
@@ -103,19 +87,6 @@ TEST(Program, MissingPluginOrMappingFile)
 } // namespace
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = fopen(path.c_str(), "r")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, got);
-        fclose(file);
-    }
-    return text;
-}
 
 TEST(Program, WritesFeaturesThatReadBackTheSame)
 {

@@ -645,6 +645,13 @@ IORXGeometry* GeometryTools::getFeatureGeometry(IORXFeature& feature, int)
 
 IORXGeometry* GeometryTools::removeGeometry(IORXFeature& feature, bool)
 {
+    // A feature given by its classic coordinates has them as its geometry:
+    // they are what is taken away.
+    if (!feature.getGeometryConst() && feature.getGeometryType() != kORXFeatureNone) {
+        IORXGeometry* built = getFeatureGeometry(feature, 1);
+        feature.resetCoords();
+        return built;
+    }
     return feature.detachGeometry();
 }
 

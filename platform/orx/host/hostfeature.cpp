@@ -244,6 +244,23 @@ bool ringContains(const std::vector<ShapeVertex>& v, std::pair<uint32_t, uint32_
     return inside;
 }
 
+// The rings of a donut given as one run of vertices: each ring ends where
+// it comes back to its first vertex; what is left over is the last ring.
+std::vector<std::pair<uint32_t, uint32_t>> closedRings(const std::vector<ShapeVertex>& vertices)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> rings;
+    const auto count = static_cast<uint32_t>(vertices.size());
+    for (uint32_t start = 0; start < count;) {
+        uint32_t end = start + 1;
+        while (end < count && (vertices[end].x != vertices[start].x || vertices[end].y != vertices[start].y))
+            ++end;
+        end = std::min(end + 1, count);
+        rings.push_back({start, end - start});
+        start = end;
+    }
+    return rings;
+}
+
 std::vector<ShapePart> partsOf(const ClassicShape& s)
 {
     if (!s.parts.empty())
@@ -252,7 +269,10 @@ std::vector<ShapePart> partsOf(const ClassicShape& s)
         return {};
     ShapePart p;
     p.type = s.type;
-    p.rings.push_back({0u, static_cast<uint32_t>(s.vertices.size())});
+    if (s.type == kORXFeatureDonut)
+        p.rings = closedRings(s.vertices);
+    else
+        p.rings.push_back({0u, static_cast<uint32_t>(s.vertices.size())});
     return {p};
 }
 

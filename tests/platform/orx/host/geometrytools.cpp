@@ -437,6 +437,10 @@ TEST(GeometryTools, FeatureGeometryFromClassicShapesAndHeldGeometries) {
       {"donut", R"({"type": 8, "vertices": [[0,0],[9,0],[9,9],[0,0],[1,1],[2,1],[2,2],[1,1]],
                    "parts": [{"type": 8, "rings": [[0, 4], [4, 4]]}]})",
        kORXDonut, 1},
+      // Without parts a donut's rings end where they close.
+      {"donut rings", R"({"type": 8, "vertices": [[0,0],[9,0],[9,9],[0,0],[1,1],[2,1],[2,2],[1,1],
+                                               [5,5],[6,5],[6,6],[5,5]]})",
+       kORXDonut, 2},
       {"aggregate", R"({"type": 512, "vertices": [[0,0],[1,1],[2,2],[5,5],[6,5],[6,6],[5,5]],
                        "parts": [{"type": 1, "rings": [[0, 1]]}, {"type": 2, "rings": [[1, 2]]},
                                  {"type": 4, "rings": [[3, 4]]}]})",
@@ -470,6 +474,18 @@ TEST(GeometryTools, FeatureGeometryFromClassicShapesAndHeldGeometries) {
   Owned removed(tools().removeGeometry(holding, true));
   EXPECT_EQ(removed.g, held);
   EXPECT_FALSE(holding.hasGeometry());
+  // Classic coordinates are the geometry taken away.
+  orxhost::HostFeature classic;
+  std::string error;
+  ASSERT_TRUE(orxhost::featureFromJson(
+      orxhost::Json{{"feature_type", "t"},
+                    {"shape", orxhost::Json::parse(R"({"type": 512, "vertices": [[0,0],[1,1]],
+                         "parts": [{"type": 1, "rings": [[0, 1]]}, {"type": 1, "rings": [[1, 1]]}]})")}},
+      classic, error));
+  Owned taken(tools().removeGeometry(classic, true));
+  ASSERT_NE(taken->castTo(kORXAggregate), nullptr);
+  EXPECT_EQ(static_cast<IORXAggregate*>(taken->castTo(kORXAggregate))->partCount(), 2u);
+  EXPECT_EQ(classic.numCoords(), 0u);
   EXPECT_TRUE(tools().isPointGeometry(*Owned(tools().createMultiPoint()).g));
   EXPECT_FALSE(tools().isPointGeometry(*removed.g));
 }

@@ -1,0 +1,287 @@
+// Geodatabases read into a feature file and written into a new geodatabase,
+// and copied straight into new file and mobile geodatabases, read back as
+// they were read: the sample and a geodatabase with every field type,
+// domains, subtypes and every kind of shape the writer writes.
+#include "programrun.h"
+
+#include "engineobjects.h"
+#include "samplegdb.h"
+#include "testsupport.h"
+
+#include "arcobjects/geometrycollections.h"
+#include "arcobjects/geometryenums.h"
+#include "arcobjects/geometryfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace samplegdb;
+using programtest::readFile;
+using programtest::run;
+
+// A file geodatabase beside the sample: every field type (a text field with
+// a coded-value domain, an integer field with a range domain, a 32-bit
+// subtype field), nulls, points with Z and M, multipoints, lines with Z and
+// areas with holes.
+class EveryKind {
+public:
+    explicit EveryKind(const std::string& path)
+    {
+        com::Ptr<IWorkspace> workspace = createFileGeodatabase(path);
+        com::Ptr<IWorkspaceDomains> domains(workspace);
+        features_ = com::Ptr<IFeatureWorkspace>(workspace);
+        reference_ = wgs84();
+        makeDomains(domains);
+        makeAssets();
+        makeShapes();
+    }
+
+private:
+    void makeDomains(IWorkspaceDomains* domains)
+    {
+        status_ = create<IDomain>(CLSID_CodedValueDomain, "a coded-value domain");
+        check(status_->put_Name(text(u"Status").get()), "naming the domain");
+        check(status_->put_FieldType(esriFieldTypeString), "the domain's type");
+        com::Ptr<ICodedValueDomain> codes(status_);
+        check(codes->AddCode(com::Variant(u"A"), text(u"Active").get()), "a code");
+        check(codes->AddCode(com::Variant(u"R"), text(u"Retired: gone").get()), "a code");
+        lanes_ = create<IDomain>(CLSID_RangeDomain, "a range domain");
+        check(lanes_->put_Name(text(u"Lanes").get()), "naming the domain");
+        check(lanes_->put_FieldType(esriFieldTypeInteger), "the domain's type");
+        com::Ptr<IRangeDomain> range(lanes_);
+        check(range->put_MinValue(com::Variant(int32_t{1})), "the minimum");
+        check(range->put_MaxValue(com::Variant(int32_t{8})), "the maximum");
+        LONG id = 0;
+        check(domains->AddDomain(status_, &id), "adding a domain");
+        check(domains->AddDomain(lanes_, &id), "adding a domain");
+    }
+
+    void makeAssets()
+    {
+        const FieldSpec specs[] = {
+            {u"OBJECTID", esriFieldTypeOID},
+            {u"Code", esriFieldTypeSmallInteger},
+            {u"Lanes", esriFieldTypeInteger, 0, {}, lanes_},
+            {u"Ratio", esriFieldTypeSingle},
+            {u"Length", esriFieldTypeDouble},
+            {u"Status", esriFieldTypeString, 8, {}, status_},
+            {u"Note", esriFieldTypeString, 60},
+            {u"Built", esriFieldTypeDate},
+            {u"Data", esriFieldTypeBlob},
+            {u"Ref", esriFieldTypeGUID},
+            {u"GlobalID", esriFieldTypeGlobalID},
+            {u"Kind", esriFieldTypeInteger},
+        };
+        std::vector<com::Ptr<IField>> fields;
+        for (const FieldSpec& spec : specs)
+            fields.push_back(makeField(spec));
+        com::Ptr<ITable> table;
+        check(features_->CreateTable(text(u"Assets").get(), makeFields(fields), nullptr, nullptr, nullptr,
+                                     &table),
+              "creating the table");
+        addSubtypes(table, u"Kind", {{20, u"Valve"}, {10, u"Pipe"}});
+        store(table, {{u"Code", com::Variant(int16_t{-7})},
+                      {u"Lanes", com::Variant(int32_t{4})},
+                      {u"Ratio", com::Variant(0.125f)},
+                      {u"Length", com::Variant(1234.5678)},
+                      {u"Status", com::Variant(u"A")},
+                      {u"Note", com::Variant(u"Stra\u00dfe \u2192 \u6771\u4eac \U0001F600")},
+                      {u"Built", com::Variant::fromDate(date(1999, 12, 31, 23, 59, 58))},
+                      {u"Data", blob(std::string_view("\0\xff\x10", 3))},
+                      {u"Ref", com::Variant(u"{0F8FAD5B-D9CB-469F-A165-70867728950E}")},
+                      {u"Kind", com::Variant(int32_t{10})}});
+        store(table, {{u"Code", com::Variant(int16_t{32767})},
+                      {u"Lanes", com::Variant(int32_t{1})},
+                      {u"Status", com::Variant(u"R")},
+                      {u"Built", com::Variant::fromDate(date(2030, 1, 2))},
+                      {u"Kind", com::Variant(int32_t{20})}});
+        store(table, {{u"Kind", com::Variant(int32_t{20})}});
+    }
+
+    com::Ptr<IFeatureClass> makeClass(std::u16string_view name, esriGeometryType type, bool hasZ, bool hasM)
+    {
+        const std::vector<com::Ptr<IField>> fields = {makeField({u"OBJECTID", esriFieldTypeOID}),
+                                                      shapeField(reference_, type, hasZ, hasM),
+                                                      makeField({u"Name", esriFieldTypeString, 20})};
+        com::Ptr<IFeatureClass> featureClass;
+        check(features_->CreateFeatureClass(text(name).get(), makeFields(fields), nullptr, nullptr,
+                                            esriFTSimple, text(u"Shape").get(), nullptr, &featureClass),
+              "creating a feature class");
+        return featureClass;
+    }
+
+    com::Ptr<IPoint> vertex(double x, double y, double z = 0.0)
+    {
+        com::Ptr<IPoint> point = create<IPoint>(CLSID_Point, "a vertex");
+        check(point->PutCoords(x, y), "a vertex");
+        check(point->put_Z(z), "a vertex's Z");
+        return point;
+    }
+
+    // A shape of `kind` whose parts (of class `partKind`) have the given
+    // vertices; without a part class the vertices go into the shape itself.
+    com::Ptr<IGeometry> shape(REFCLSID kind, const CLSID* partKind,
+                              const std::vector<std::vector<std::vector<double>>>& parts, bool hasZ)
+    {
+        com::Ptr<IGeometry> whole = create<IGeometry>(kind, "a shape");
+        if (hasZ)
+            check(com::Ptr<IZAware>(whole)->put_ZAware(VARIANT_TRUE), "Z awareness");
+        VARIANT none{};
+        none.vt = VT_ERROR;
+        none.scode = DISP_E_PARAMNOTFOUND;
+        for (const auto& part : parts) {
+            com::Ptr<IPointCollection> points =
+                partKind ? create<IPointCollection>(*partKind, "a part") : com::Ptr<IPointCollection>(whole);
+            if (partKind && hasZ)
+                check(com::Ptr<IZAware>(points)->put_ZAware(VARIANT_TRUE), "Z awareness");
+            for (const auto& xyz : part)
+                check(points->AddPoint(vertex(xyz[0], xyz[1], xyz.size() > 2 ? xyz[2] : 0.0), &none, &none),
+                      "a vertex");
+            if (partKind)
+                check(com::Ptr<IGeometryCollection>(whole)->AddGeometry(com::Ptr<IGeometry>(points), &none,
+                                                                        &none),
+                      "a part");
+        }
+        check(whole->putref_SpatialReference(reference_), "the shape's coordinate system");
+        return whole;
+    }
+
+    void makeShapes()
+    {
+        com::Ptr<ITable> stations(makeClass(u"Stations", esriGeometryPoint, true, true));
+        store(stations, {{u"Name", com::Variant(u"North")}},
+              pointShape(7.25, 46.5, 1500.25, 0.5, reference_));
+        store(stations, {{u"Name", com::Variant(u"South")}}, pointShape(7.5, 45.75, -3.5, 12.0, reference_));
+
+        com::Ptr<ITable> clusters(makeClass(u"Clusters", esriGeometryMultipoint, false, false));
+        store(clusters, {{u"Name", com::Variant(u"Pair")}},
+              shape(CLSID_Multipoint, nullptr, {{{1.0, 2.0}, {3.0, 4.0}}}, false));
+
+        com::Ptr<ITable> routes(makeClass(u"Routes", esriGeometryPolyline, true, false));
+        store(routes, {{u"Name", com::Variant(u"Two legs")}},
+              shape(CLSID_Polyline, &CLSID_Path,
+                    {{{0.0, 0.0, 10.0}, {1.0, 1.0, 11.0}, {2.0, 0.5, 12.5}},
+                     {{5.0, 5.0, 1.0}, {6.0, 6.0, 2.0}}},
+                    true));
+
+        com::Ptr<ITable> parcels(makeClass(u"Parcels", esriGeometryPolygon, false, false));
+        store(parcels, {{u"Name", com::Variant(u"Holed")}},
+              shape(CLSID_Polygon, &CLSID_Ring,
+                    {{{0.0, 0.0}, {0.0, 10.0}, {10.0, 10.0}, {10.0, 0.0}, {0.0, 0.0}},
+                     {{2.0, 2.0}, {4.0, 2.0}, {4.0, 4.0}, {2.0, 4.0}, {2.0, 2.0}}},
+                    false));
+    }
+
+    com::Ptr<IFeatureWorkspace> features_;
+    com::Ptr<ISpatialReference> reference_;
+    com::Ptr<IDomain> status_;
+    com::Ptr<IDomain> lanes_;
+};
+
+class RoundTrip : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return dir_.file(name); }
+
+    // Coded-value domains are part of a schema only when they are resolved.
+    static std::string resolving(const std::string& format)
+    {
+        return "--directive " + format + "_RESOLVE_DOMAINS=yes ";
+    }
+
+    // The schema and feature lines a read gives.
+    std::string readLines(const std::string& format, const std::string& dataset)
+    {
+        const std::string out = path("read-" + std::to_string(reads_++) + ".jsonl");
+        const auto r = run(resolving(format) + "--schema read " + format + " " + dataset + " -o " + out);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return readFile(out);
+    }
+
+    // Reads `source`, writes the lines into a new geodatabase and copies
+    // `source` into a new file and a new mobile geodatabase: each reads
+    // back as the source reads, but for what the writer makes anew.
+    void expectRoundTrips(const std::string& source, size_t features)
+    {
+        const std::string lines = readLines("GEODATABASE_FILE", source);
+        EXPECT_EQ(count("\n" + lines, "\n{\"feature_type\""), features) << lines;
+        const std::string expected = comparable(lines);
+        const std::string file = path("lines.jsonl");
+        {
+            std::ofstream(file) << lines;
+        }
+        const auto written = run("write GEODATABASE_FILE " + path("written.gdb") + " -i " + file);
+        ASSERT_EQ(written.status, 0) << written.output;
+        expectSameLines(comparable(readLines("GEODATABASE_FILE", path("written.gdb"))), expected, "written");
+
+        const auto copied = run(resolving("GEODATABASE_FILE") + "copy GEODATABASE_FILE " + source +
+                                " GEODATABASE_FILE " + path("copied.gdb"));
+        ASSERT_EQ(copied.status, 0) << copied.output;
+        expectSameLines(comparable(readLines("GEODATABASE_FILE", path("copied.gdb"))), expected, "copied");
+
+        const auto mobile = run(resolving("GEODATABASE_FILE") + "copy GEODATABASE_FILE " + source +
+                                " ESRI_MOBILE_GEODATABASE " + path("copied.geodatabase"));
+        ASSERT_EQ(mobile.status, 0) << mobile.output;
+        expectSameLines(comparable(readLines("ESRI_MOBILE_GEODATABASE", path("copied.geodatabase"))),
+                        expected, "copied to a mobile geodatabase");
+    }
+
+    static size_t count(const std::string& text, const std::string& word)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            ++n;
+        return n;
+    }
+
+    // A new row gets a new global ID, and the writer makes every subtype
+    // field a 32-bit integer field: those values compare by form and number.
+    static std::string comparable(const std::string& lines)
+    {
+        static const std::regex globalId(R"re("GlobalID":\{"text":"\{[0-9A-F-]{36}\}")re");
+        static const std::regex subtypeWidth(R"re("Category":\{"int16":)re");
+        std::string text = std::regex_replace(lines, globalId, R"("GlobalID":{"text":"{new}")");
+        return std::regex_replace(text, subtypeWidth, R"("Category":{"int32":)");
+    }
+
+    static void expectSameLines(const std::string& actual, const std::string& expected, const char* how)
+    {
+        std::istringstream a(actual), e(expected);
+        std::string left, right;
+        size_t number = 0;
+        while (std::getline(e, right)) {
+            ++number;
+            ASSERT_TRUE(std::getline(a, left)) << how << ": line " << number << " is missing: " << right;
+            EXPECT_EQ(left, right) << how << ": line " << number;
+        }
+        EXPECT_FALSE(std::getline(a, left)) << how << ": a line more: " << left;
+    }
+
+    testsupport::TempDir dir_{"roundtrip"};
+    int reads_ = 0;
+};
+
+TEST_F(RoundTrip, TheSample)
+{
+    const std::string sample = path("sample.gdb");
+    ASSERT_EQ(createSampleGeodatabase(sample), "");
+    expectRoundTrips(sample, 7);
+}
+
+TEST_F(RoundTrip, EveryFieldTypeAndShape)
+{
+    const std::string source = path("every.gdb");
+    try {
+        EveryKind made(source);
+    } catch (const Failure& failure) {
+        FAIL() << failure.what();
+    }
+    expectRoundTrips(source, 8);
+}
+
+}  // namespace
