@@ -124,9 +124,11 @@ HRESULT PgConnection::open(const PgConnectionSettings& settings, std::unique_ptr
     }
     std::string user = PQuser(conn) ? PQuser(conn) : "";
     out.reset(new PgConnection(conn, std::move(user)));
-    // Every name the engine sends is quoted and schema-qualified where it
-    // matters; the search path holds only the public schema.
-    return out->exec("SET search_path TO public");
+    // The engine's tables live in the public schema; the server's notices ("already exists, skipping") are
+    // not failures and are not printed.
+    if (HRESULT hr = out->exec("SET search_path TO public"); FAILED(hr))
+        return hr;
+    return out->exec("SET client_min_messages TO warning");
 }
 
 PgConnection::~PgConnection()

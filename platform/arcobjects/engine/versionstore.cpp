@@ -1,0 +1,909 @@
+#include "arcobjects/engine/versionstore.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/fdoerrors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace aoengine {
+
+namespace {
+
+// The server's limit on one name, less the owner's dot.
+constexpr size_t kMaxVersionNameBytes = 62;
+
+// Made once per database, under an advisory lock so that connections that
+// open a new geodatabase at the same time make it once.
+constexpr const char* kSchema[] = {
+    "SELECT pg_advisory_xact_lock(hashtext('geodb version store'))",
+    "CREATE TABLE IF NOT EXISTS gdb_states (state_id bigint PRIMARY KEY, parent_id bigint, "
+    "created timestamptz NOT NULL DEFAULT clock_timestamp())",
+    "CREATE SEQUENCE IF NOT EXISTS gdb_state_ids START 1",
+    "CREATE TABLE IF NOT EXISTS gdb_state_lineage (state_id bigint NOT NULL, ancestor_id bigint NOT NULL, "
+    "PRIMARY KEY (state_id, ancestor_id))",
+    "CREATE TABLE IF NOT EXISTS gdb_versions (version_id bigserial PRIMARY KEY, owner text NOT NULL, "
+    "name text NOT NULL, parent_id bigint REFERENCES gdb_versions (version_id), access integer NOT NULL, "
+    "description text NOT NULL DEFAULT '', created timestamptz NOT NULL DEFAULT clock_timestamp(), "
+    "state_id bigint NOT NULL, base_state_id bigint NOT NULL)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS gdb_versions_name ON gdb_versions (lower(owner), name)",
+    "CREATE TABLE IF NOT EXISTS gdb_registered_tables (table_id bigserial PRIMARY KEY, name text NOT NULL)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS gdb_registered_tables_name ON gdb_registered_tables (lower(name))",
+    "CREATE TABLE IF NOT EXISTS gdb_registered_columns (table_id bigint NOT NULL, position integer NOT NULL, "
+    "name text NOT NULL, type integer NOT NULL, PRIMARY KEY (table_id, position))",
+    "CREATE TABLE IF NOT EXISTS gdb_default_history (state_id bigint NOT NULL, since timestamptz NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS gdb_historical_markers (name text PRIMARY KEY, moment timestamptz NOT NULL)",
+    "INSERT INTO gdb_states (state_id, parent_id) VALUES (0, NULL) ON CONFLICT DO NOTHING",
+    "INSERT INTO gdb_state_lineage VALUES (0, 0) ON CONFLICT DO NOTHING",
+    "INSERT INTO gdb_versions (owner, name, access, description, state_id, base_state_id) "
+    "SELECT 'sde', 'DEFAULT', 1, 'Instance default version.', 0, 0 "
+    "WHERE NOT EXISTS (SELECT 1 FROM gdb_versions WHERE parent_id IS NULL)",
+    "INSERT INTO gdb_default_history SELECT 0, clock_timestamp() "
+    "WHERE NOT EXISTS (SELECT 1 FROM gdb_default_history)",
+};
+
+constexpr const char* kVersionColumns =
+    "v.version_id, v.owner, v.name, coalesce(p.owner || '.' || p.name, ''), v.access, v.description, "
+    "to_char(v.created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"'), v.state_id, v.base_state_id "
+    "FROM gdb_versions v LEFT JOIN gdb_versions p ON p.version_id = v.parent_id";
+
+const char* columnSqlType(VersionedColumnType type)
+{
+    switch (type) {
+    case VersionedColumnType::Integer: return "bigint";
+    case VersionedColumnType::Real: return "double precision";
+    case VersionedColumnType::Bytes: return "bytea";
+    case VersionedColumnType::Text: break;
+    }
+    return "text";
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+// User columns are stored as c0, c1, ... so that no name of the user's is
+// ever part of a statement.
+std::string columnList(size_t count, std::string_view prefix)
+{
+    std::string list;
+    for (size_t i = 0; i < count; ++i)
+        list += ", " + std::string(prefix) + "c" + std::to_string(i);
+    return list;
+}
+
+// The rows of a table seen at the state given by the parameter: its
+// lineage's adds that no delete of its lineage took away.
+std::string visibleSql(const std::string& adds, const std::string& deletes, size_t columns,
+                       std::string_view param)
+{
+    std::string lineage =
+        "(SELECT ancestor_id FROM gdb_state_lineage WHERE state_id = " + std::string(param) + ")";
+    return "SELECT a.object_id, a.state_id" + columnList(columns, "a.") + " FROM " + adds +
+           " a WHERE a.state_id IN " + lineage + " AND NOT EXISTS (SELECT 1 FROM " + deletes +
+           " d WHERE d.object_id = a.object_id AND d.add_state_id = a.state_id AND d.state_id IN " + lineage +
+           ")";
+}
+
+VersionInfo versionFrom(const PgResult& result, int row)
+{
+    VersionInfo info;
+    info.id = result.integer(row, 0);
+    info.owner = std::string(result.text(row, 1));
+    info.name = std::string(result.text(row, 2));
+    info.parentName = std::string(result.text(row, 3));
+    info.access = static_cast<VersionAccess>(result.integer(row, 4));
+    info.description = std::string(result.text(row, 5));
+    info.created = std::string(result.text(row, 6));
+    info.state = result.integer(row, 7);
+    info.baseState = result.integer(row, 8);
+    return info;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// VersionEditor
+
+VersionEditor::~VersionEditor()
+{
+    abort();
+}
+
+HRESULT VersionEditor::insert(std::string_view table, const FieldValues& values, int64_t& objectId)
+{
+    VersionStore::Table info;
+    if (HRESULT hr = store_.table(table, info); FAILED(hr))
+        return hr;
+    if (values.size() != info.columns.size())
+        return fail(fdo::E_INVALID_VALUE, "the row has not one value per column of " + info.name);
+    PgResult next;
+    if (HRESULT hr =
+            store_.connection().exec("SELECT nextval('gdb_oids_" + std::to_string(info.id) + "')", {}, next);
+        FAILED(hr))
+        return hr;
+    objectId = next.integer(0, 0);
+    return store_.addRow(info, state_, objectId, values);
+}
+
+HRESULT VersionEditor::update(std::string_view table, int64_t objectId, const FieldValues& values)
+{
+    VersionStore::Table info;
+    if (HRESULT hr = store_.table(table, info); FAILED(hr))
+        return hr;
+    if (values.size() != info.columns.size())
+        return fail(fdo::E_INVALID_VALUE, "the row has not one value per column of " + info.name);
+    std::optional<int64_t> addState;
+    FieldValues old;
+    if (HRESULT hr = store_.visibleRow(info, state_, objectId, addState, old); FAILED(hr))
+        return hr;
+    if (!addState)
+        return fail(fdo::E_ROW_NOT_FOUND, "no row " + std::to_string(objectId) + " in " + info.name);
+    if (*addState == state_) {
+        // Added in this unit of work: changed where it is.
+        if (HRESULT hr = store_.connection().exec("DELETE FROM " + info.adds +
+                                                      " WHERE state_id = $1 AND object_id = $2",
+                                                  {PgParam::integer(state_), PgParam::integer(objectId)});
+            FAILED(hr))
+            return hr;
+    } else if (HRESULT hr = store_.deleteRow(info, state_, objectId, *addState); FAILED(hr)) {
+        return hr;
+    }
+    return store_.addRow(info, state_, objectId, values);
+}
+
+HRESULT VersionEditor::erase(std::string_view table, int64_t objectId)
+{
+    VersionStore::Table info;
+    if (HRESULT hr = store_.table(table, info); FAILED(hr))
+        return hr;
+    std::optional<int64_t> addState;
+    FieldValues old;
+    if (HRESULT hr = store_.visibleRow(info, state_, objectId, addState, old); FAILED(hr))
+        return hr;
+    if (!addState)
+        return fail(fdo::E_ROW_NOT_FOUND, "no row " + std::to_string(objectId) + " in " + info.name);
+    if (*addState == state_)
+        return store_.connection().exec("DELETE FROM " + info.adds +
+                                            " WHERE state_id = $1 AND object_id = $2",
+                                        {PgParam::integer(state_), PgParam::integer(objectId)});
+    return store_.deleteRow(info, state_, objectId, *addState);
+}
+
+HRESULT VersionEditor::read(std::string_view table, std::vector<VersionedRow>& rows)
+{
+    return store_.readRows(state_, table, rows);
+}
+
+HRESULT VersionEditor::commit()
+{
+    if (!open_)
+        return fail(fdo::E_NO_TRANSACTION, "the edit was committed or discarded already");
+    PgConnection& connection = store_.connection();
+    HRESULT hr = connection.exec("UPDATE gdb_versions SET state_id = $1 WHERE version_id = $2",
+                                 {PgParam::integer(state_), PgParam::integer(version_.id)});
+    if (SUCCEEDED(hr))
+        hr = store_.noteDefaultState(version_, state_);
+    if (SUCCEEDED(hr))
+        hr = connection.commit();
+    if (FAILED(hr)) {
+        abort();
+        return hr;
+    }
+    open_ = false;
+    return S_OK;
+}
+
+void VersionEditor::abort() noexcept
+{
+    if (!open_)
+        return;
+    open_ = false;
+    if (store_.connection().inTransaction())
+        (void)store_.connection().rollback();  // a lost connection has discarded the work already
+}
+
+// ---------------------------------------------------------------------------
+// VersionStore
+
+HRESULT VersionStore::open(std::unique_ptr<PgConnection> connection, std::unique_ptr<VersionStore>& out)
+{
+    out.reset();
+    if (!connection)
+        return fail(E_POINTER, "no connection");
+    std::unique_ptr<VersionStore> store(new VersionStore(std::move(connection)));
+    if (HRESULT hr = store->createSchema(); FAILED(hr))
+        return hr;
+    out = std::move(store);
+    return S_OK;
+}
+
+HRESULT VersionStore::createSchema()
+{
+    // Times are read and written in UTC; every wait for a lock is bounded.
+    for (const char* setting :
+         {"SET TimeZone TO 'UTC'", "SET DateStyle TO 'ISO'", "SET lock_timeout TO '20s'"})
+        if (HRESULT hr = connection_->exec(setting); FAILED(hr))
+            return hr;
+    if (HRESULT hr = connection_->begin(); FAILED(hr))
+        return hr;
+    for (const char* statement : kSchema) {
+        if (HRESULT hr = connection_->exec(statement); FAILED(hr)) {
+            (void)connection_->rollback();
+            return hr;
+        }
+    }
+    return connection_->commit();
+}
+
+bool VersionStore::mayRead(const VersionInfo& version) const
+{
+    return version.access != VersionAccess::Private || lowered(version.owner) == lowered(user());
+}
+
+bool VersionStore::mayWrite(const VersionInfo& version) const
+{
+    return version.access == VersionAccess::Public || lowered(version.owner) == lowered(user());
+}
+
+HRESULT VersionStore::registerTable(std::string_view name, const std::vector<VersionedColumn>& columns)
+{
+    if (name.empty() || columns.empty())
+        return fail(fdo::E_INVALID_TABLE_NAME, "a versioned table needs a name and columns");
+    Table existing;
+    if (SUCCEEDED(table(name, existing)))
+        return fail(fdo::E_TABLE_ALREADY_EXISTS, "the table " + std::string(name) + " exists already");
+    if (HRESULT hr = connection_->begin(); FAILED(hr))
+        return hr;
+    auto run = [&]() -> HRESULT {
+        PgResult inserted;
+        if (HRESULT hr =
+                connection_->exec("INSERT INTO gdb_registered_tables (name) VALUES ($1) RETURNING table_id",
+                                  {PgParam::text(name)}, inserted);
+            FAILED(hr))
+            return hr;
+        std::string id = std::to_string(inserted.integer(0, 0));
+        std::string definition;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (HRESULT hr = connection_->exec("INSERT INTO gdb_registered_columns (table_id, position, "
+                                               "name, type) VALUES ($1, $2, $3, $4)",
+                                               {PgParam::text(id), PgParam::integer(static_cast<int64_t>(i)),
+                                                PgParam::text(columns[i].name),
+                                                PgParam::integer(static_cast<int64_t>(columns[i].type))});
+                FAILED(hr))
+                return hr;
+            definition += ", c" + std::to_string(i) + " " + columnSqlType(columns[i].type);
+        }
+        for (std::string statement :
+             {"CREATE TABLE gdb_adds_" + id + " (state_id bigint NOT NULL, object_id bigint NOT NULL" +
+                  definition + ", PRIMARY KEY (state_id, object_id))",
+              "CREATE INDEX gdb_adds_" + id + "_object ON gdb_adds_" + id + " (object_id)",
+              "CREATE TABLE gdb_deletes_" + id +
+                  " (state_id bigint NOT NULL, object_id bigint NOT NULL, add_state_id bigint NOT NULL, "
+                  "PRIMARY KEY (state_id, object_id, add_state_id))",
+              "CREATE INDEX gdb_deletes_" + id + "_object ON gdb_deletes_" + id +
+                  " (object_id, add_state_id)",
+              "CREATE SEQUENCE gdb_oids_" + id + " START 1"}) {
+            if (HRESULT hr = connection_->exec(statement); FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    };
+    if (HRESULT hr = run(); FAILED(hr)) {
+        (void)connection_->rollback();
+        return hr;
+    }
+    return connection_->commit();
+}
+
+HRESULT VersionStore::table(std::string_view name, Table& out)
+{
+    PgResult found;
+    if (HRESULT hr =
+            connection_->exec("SELECT t.table_id, t.name, c.name, c.type FROM gdb_registered_tables t "
+                              "JOIN gdb_registered_columns c ON c.table_id = t.table_id "
+                              "WHERE lower(t.name) = lower($1) ORDER BY c.position",
+                              {PgParam::text(name)}, found);
+        FAILED(hr))
+        return hr;
+    if (found.rows() == 0)
+        return fail(fdo::E_TABLE_NOT_FOUND, "no versioned table " + std::string(name));
+    out = Table{};
+    out.id = found.integer(0, 0);
+    out.name = std::string(found.text(0, 1));
+    for (int row = 0; row < found.rows(); ++row)
+        out.columns.push_back(
+            {std::string(found.text(row, 2)), static_cast<VersionedColumnType>(found.integer(row, 3))});
+    out.adds = "gdb_adds_" + std::to_string(out.id);
+    out.deletes = "gdb_deletes_" + std::to_string(out.id);
+    return S_OK;
+}
+
+HRESULT VersionStore::tableColumns(std::string_view name, std::vector<VersionedColumn>& columns)
+{
+    Table info;
+    if (HRESULT hr = table(name, info); FAILED(hr))
+        return hr;
+    columns = info.columns;
+    return S_OK;
+}
+
+HRESULT VersionStore::tableNames(std::vector<std::string>& names)
+{
+    names.clear();
+    PgResult found;
+    if (HRESULT hr = connection_->exec("SELECT name FROM gdb_registered_tables ORDER BY table_id", {}, found);
+        FAILED(hr))
+        return hr;
+    for (int row = 0; row < found.rows(); ++row)
+        names.emplace_back(found.text(row, 0));
+    return S_OK;
+}
+
+HRESULT VersionStore::allTables(std::vector<Table>& out)
+{
+    std::vector<std::string> names;
+    if (HRESULT hr = tableNames(names); FAILED(hr))
+        return hr;
+    out.clear();
+    for (const std::string& name : names) {
+        Table info;
+        if (HRESULT hr = table(name, info); FAILED(hr))
+            return hr;
+        out.push_back(std::move(info));
+    }
+    return S_OK;
+}
+
+HRESULT VersionStore::findVersion(std::string_view name, VersionInfo& out)
+{
+    std::string owner;
+    std::string bare;
+    size_t dot = name.find('.');
+    if (dot != std::string_view::npos) {
+        owner = std::string(name.substr(0, dot));
+        bare = std::string(name.substr(dot + 1));
+    } else {
+        bare = std::string(name);
+    }
+    PgResult found;
+    HRESULT hr = S_OK;
+    if (dot == std::string_view::npos && bare == kDefaultName)
+        hr = connection_->exec(std::string("SELECT ") + kVersionColumns + " WHERE v.parent_id IS NULL", {},
+                               found);
+    else
+        hr = connection_->exec(
+            std::string("SELECT ") + kVersionColumns + " WHERE lower(v.owner) = lower($1) AND v.name = $2",
+            {PgParam::text(dot == std::string_view::npos ? user() : owner), PgParam::text(bare)}, found);
+    if (FAILED(hr))
+        return hr;
+    if (found.rows() == 0)
+        return fail(fdo::E_VERSION_NOT_FOUND, "no version " + std::string(name));
+    out = versionFrom(found, 0);
+    if (!mayRead(out))
+        return fail(fdo::E_VERSION_NOT_FOUND,
+                    "the version " + out.qualifiedName() + " is private to its owner");
+    return S_OK;
+}
+
+HRESULT VersionStore::versions(std::vector<VersionInfo>& out)
+{
+    out.clear();
+    PgResult found;
+    if (HRESULT hr =
+            connection_->exec(std::string("SELECT ") + kVersionColumns + " ORDER BY v.version_id", {}, found);
+        FAILED(hr))
+        return hr;
+    for (int row = 0; row < found.rows(); ++row) {
+        VersionInfo info = versionFrom(found, row);
+        if (mayRead(info))
+            out.push_back(std::move(info));
+    }
+    return S_OK;
+}
+
+HRESULT VersionStore::createVersion(std::string_view parent, std::string_view name, VersionAccess access,
+                                    std::string_view description, VersionInfo& out)
+{
+    if (name.empty() || name.size() > kMaxVersionNameBytes || name.find('.') != std::string_view::npos)
+        return fail(E_INVALIDARG, "a version name is a name without a dot, of at most 62 bytes");
+    VersionInfo parentInfo;
+    if (HRESULT hr = findVersion(parent, parentInfo); FAILED(hr))
+        return hr;
+    VersionInfo existing;
+    if (SUCCEEDED(findVersion(std::string(user()) + "." + std::string(name), existing)))
+        return fail(fdo::E_VERSION_ALREADY_EXISTS,
+                    "the version " + existing.qualifiedName() + " exists already");
+    PgResult created;
+    if (HRESULT hr = connection_->exec(
+            "INSERT INTO gdb_versions (owner, name, parent_id, access, description, state_id, base_state_id) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $6) RETURNING version_id",
+            {PgParam::text(user()), PgParam::text(name), PgParam::integer(parentInfo.id),
+             PgParam::integer(static_cast<int64_t>(access)), PgParam::text(description),
+             PgParam::integer(parentInfo.state)},
+            created);
+        FAILED(hr))
+        return hr;
+    return findVersion(std::string(user()) + "." + std::string(name), out);
+}
+
+HRESULT VersionStore::alterVersion(std::string_view name, VersionAccess access, std::string_view description)
+{
+    VersionInfo info;
+    if (HRESULT hr = findVersion(name, info); FAILED(hr))
+        return hr;
+    if (lowered(info.owner) != lowered(user()))
+        return fail(E_ACCESSDENIED, "only its owner changes the version " + info.qualifiedName());
+    return connection_->exec("UPDATE gdb_versions SET access = $1, description = $2 WHERE version_id = $3",
+                             {PgParam::integer(static_cast<int64_t>(access)), PgParam::text(description),
+                              PgParam::integer(info.id)});
+}
+
+HRESULT VersionStore::deleteVersion(std::string_view name)
+{
+    VersionInfo info;
+    if (HRESULT hr = findVersion(name, info); FAILED(hr))
+        return hr;
+    if (info.parentName.empty())
+        return fail(E_ACCESSDENIED, "the DEFAULT version is never deleted");
+    if (lowered(info.owner) != lowered(user()))
+        return fail(E_ACCESSDENIED, "only its owner deletes the version " + info.qualifiedName());
+    PgResult children;
+    if (HRESULT hr = connection_->exec("SELECT count(*) FROM gdb_versions WHERE parent_id = $1",
+                                       {PgParam::integer(info.id)}, children);
+        FAILED(hr))
+        return hr;
+    if (children.integer(0, 0) > 0)
+        return fail(E_ACCESSDENIED, "the version " + info.qualifiedName() + " has child versions");
+    return connection_->exec("DELETE FROM gdb_versions WHERE version_id = $1", {PgParam::integer(info.id)});
+}
+
+HRESULT VersionStore::lockVersion(int64_t id)
+{
+    HRESULT hr = connection_->exec("SELECT 1 FROM gdb_versions WHERE version_id = $1 FOR UPDATE",
+                                   {PgParam::integer(id)});
+    return hr == fdo::E_LOCK_CONFLICT ? fail(fdo::E_VERSION_IN_USE, "another editor holds the version") : hr;
+}
+
+HRESULT VersionStore::newState(int64_t parent, int64_t& state)
+{
+    PgResult created;
+    if (HRESULT hr = connection_->exec("INSERT INTO gdb_states (state_id, parent_id) "
+                                       "VALUES (nextval('gdb_state_ids'), $1) RETURNING state_id",
+                                       {PgParam::integer(parent)}, created);
+        FAILED(hr))
+        return hr;
+    state = created.integer(0, 0);
+    return connection_->exec("INSERT INTO gdb_state_lineage SELECT $1::bigint, ancestor_id FROM gdb_state_lineage "
+                             "WHERE state_id = $2 UNION ALL SELECT $1::bigint, $1::bigint",
+                             {PgParam::integer(state), PgParam::integer(parent)});
+}
+
+HRESULT VersionStore::noteDefaultState(const VersionInfo& version, int64_t state)
+{
+    if (!version.parentName.empty())
+        return S_OK;
+    return connection_->exec(
+        "INSERT INTO gdb_default_history (state_id, since) VALUES ($1, clock_timestamp())",
+        {PgParam::integer(state)});
+}
+
+HRESULT VersionStore::beginEdit(std::string_view version, std::unique_ptr<VersionEditor>& out)
+{
+    out.reset();
+    if (connection_->inTransaction())
+        return fail(fdo::E_TRANSACTION_OPEN, "an edit of this connection is open");
+    VersionInfo info;
+    if (HRESULT hr = findVersion(version, info); FAILED(hr))
+        return hr;
+    if (!mayWrite(info))
+        return fail(E_ACCESSDENIED, "the version " + info.qualifiedName() + " is not writable by " + user());
+    if (HRESULT hr = connection_->begin(); FAILED(hr))
+        return hr;
+    int64_t state = 0;
+    HRESULT hr = lockVersion(info.id);
+    // The state may have moved on while this editor waited for the lock.
+    if (SUCCEEDED(hr))
+        hr = findVersion(info.qualifiedName(), info);
+    if (SUCCEEDED(hr))
+        hr = newState(info.state, state);
+    if (FAILED(hr)) {
+        (void)connection_->rollback();
+        return hr;
+    }
+    out.reset(new VersionEditor(*this, std::move(info), state));
+    return S_OK;
+}
+
+HRESULT VersionStore::stateOfVersion(std::string_view version, int64_t& state)
+{
+    VersionInfo info;
+    if (HRESULT hr = findVersion(version, info); FAILED(hr))
+        return hr;
+    state = info.state;
+    return S_OK;
+}
+
+HRESULT VersionStore::stateAtMoment(std::string_view moment, int64_t& state)
+{
+    PgResult found;
+    HRESULT hr = connection_->exec("SELECT state_id FROM gdb_default_history WHERE since <= $1::timestamptz "
+                                   "ORDER BY since DESC, state_id DESC LIMIT 1",
+                                   {PgParam::text(moment)}, found);
+    if (FAILED(hr))
+        return fail(E_INVALIDARG, "the moment " + std::string(moment) + " cannot be read");
+    // Before the geodatabase existed it held nothing: the empty first state.
+    state = found.rows() == 0 ? 0 : found.integer(0, 0);
+    return S_OK;
+}
+
+HRESULT VersionStore::stateOfMarker(std::string_view marker, int64_t& state)
+{
+    PgResult found;
+    if (HRESULT hr = connection_->exec("SELECT moment FROM gdb_historical_markers WHERE name = $1",
+                                       {PgParam::text(marker)}, found);
+        FAILED(hr))
+        return hr;
+    if (found.rows() == 0)
+        return fail(fdo::E_HISTORICAL_MARKER_NOT_FOUND, "no historical marker " + std::string(marker));
+    return stateAtMoment(found.text(0, 0), state);
+}
+
+HRESULT VersionStore::createHistoricalMarker(std::string_view name, std::string_view moment)
+{
+    if (name.empty())
+        return fail(E_INVALIDARG, "a historical marker needs a name");
+    if (moment.empty())
+        return connection_->exec("INSERT INTO gdb_historical_markers VALUES ($1, clock_timestamp())",
+                                 {PgParam::text(name)});
+    return connection_->exec("INSERT INTO gdb_historical_markers VALUES ($1, $2::timestamptz)",
+                             {PgParam::text(name), PgParam::text(moment)});
+}
+
+HRESULT VersionStore::historicalMarkers(std::vector<HistoricalMarker>& out)
+{
+    out.clear();
+    PgResult found;
+    if (HRESULT hr = connection_->exec(
+            "SELECT name, to_char(moment AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') "
+            "FROM gdb_historical_markers ORDER BY moment, name",
+            {}, found);
+        FAILED(hr))
+        return hr;
+    for (int row = 0; row < found.rows(); ++row)
+        out.push_back({std::string(found.text(row, 0)), std::string(found.text(row, 1))});
+    return S_OK;
+}
+
+namespace {
+
+FieldValues valuesFrom(const PgResult& result, int row, int first,
+                       const std::vector<VersionedColumn>& columns)
+{
+    FieldValues values;
+    values.reserve(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        int column = first + static_cast<int>(i);
+        if (result.isNull(row, column))
+            values.emplace_back(std::nullopt);
+        else if (columns[i].type == VersionedColumnType::Bytes)
+            values.emplace_back(result.bytes(row, column));
+        else
+            values.emplace_back(std::string(result.text(row, column)));
+    }
+    return values;
+}
+
+}  // namespace
+
+HRESULT VersionStore::readRows(int64_t state, std::string_view tableName, std::vector<VersionedRow>& rows)
+{
+    rows.clear();
+    Table info;
+    if (HRESULT hr = table(tableName, info); FAILED(hr))
+        return hr;
+    PgResult found;
+    if (HRESULT hr = connection_->exec(visibleSql(info.adds, info.deletes, info.columns.size(), "$1") +
+                                           " ORDER BY a.object_id",
+                                       {PgParam::integer(state)}, found);
+        FAILED(hr))
+        return hr;
+    rows.reserve(static_cast<size_t>(found.rows()));
+    for (int row = 0; row < found.rows(); ++row)
+        rows.push_back({found.integer(row, 0), valuesFrom(found, row, 2, info.columns)});
+    return S_OK;
+}
+
+HRESULT VersionStore::visibleRow(const Table& info, int64_t state, int64_t objectId,
+                                 std::optional<int64_t>& addState, FieldValues& values)
+{
+    addState.reset();
+    values.clear();
+    PgResult found;
+    if (HRESULT hr = connection_->exec(visibleSql(info.adds, info.deletes, info.columns.size(), "$1") +
+                                           " AND a.object_id = $2",
+                                       {PgParam::integer(state), PgParam::integer(objectId)}, found);
+        FAILED(hr))
+        return hr;
+    if (found.rows() > 0) {
+        addState = found.integer(0, 1);
+        values = valuesFrom(found, 0, 2, info.columns);
+    }
+    return S_OK;
+}
+
+HRESULT VersionStore::addRow(const Table& info, int64_t state, int64_t objectId, const FieldValues& values)
+{
+    std::string placeholders;
+    std::vector<PgParam> params{PgParam::integer(state), PgParam::integer(objectId)};
+    for (size_t i = 0; i < values.size(); ++i) {
+        placeholders += ", $" + std::to_string(i + 3);
+        if (!values[i])
+            params.push_back(PgParam::null());
+        else if (info.columns[i].type == VersionedColumnType::Bytes)
+            params.push_back(PgParam::bytes(*values[i]));
+        else
+            params.push_back(PgParam::text(*values[i]));
+    }
+    HRESULT hr =
+        connection_->exec("INSERT INTO " + info.adds + " (state_id, object_id" +
+                              columnList(values.size(), "") + ") VALUES ($1, $2" + placeholders + ")",
+                          params);
+    return hr == fdo::E_SQL_REFUSED
+               ? fail(fdo::E_INVALID_VALUE, "a value does not fit its column of " + info.name)
+               : hr;
+}
+
+HRESULT VersionStore::deleteRow(const Table& info, int64_t state, int64_t objectId, int64_t addState)
+{
+    return connection_->exec(
+        "INSERT INTO " + info.deletes + " (state_id, object_id, add_state_id) VALUES ($1, $2, $3)",
+        {PgParam::integer(state), PgParam::integer(objectId), PgParam::integer(addState)});
+}
+
+HRESULT VersionStore::changedObjects(const Table& info, int64_t state, int64_t base,
+                                     std::vector<int64_t>& ids)
+{
+    ids.clear();
+    std::string since =
+        "state_id IN (SELECT ancestor_id FROM gdb_state_lineage WHERE state_id = $1) AND state_id "
+        "NOT IN (SELECT ancestor_id FROM gdb_state_lineage WHERE state_id = $2)";
+    PgResult found;
+    if (HRESULT hr = connection_->exec("SELECT object_id FROM " + info.adds + " WHERE " + since +
+                                           " UNION SELECT object_id FROM " + info.deletes + " WHERE " +
+                                           since + " ORDER BY 1",
+                                       {PgParam::integer(state), PgParam::integer(base)}, found);
+        FAILED(hr))
+        return hr;
+    for (int row = 0; row < found.rows(); ++row)
+        ids.push_back(found.integer(row, 0));
+    return S_OK;
+}
+
+HRESULT VersionStore::differences(int64_t state, int64_t otherState, std::string_view tableName,
+                                  std::vector<VersionDifference>& out)
+{
+    out.clear();
+    Table info;
+    if (HRESULT hr = table(tableName, info); FAILED(hr))
+        return hr;
+    size_t count = info.columns.size();
+    std::string sql =
+        "WITH mine AS (" + visibleSql(info.adds, info.deletes, count, "$1") + "), theirs AS (" +
+        visibleSql(info.adds, info.deletes, 0, "$2") +
+        ") SELECT coalesce(mine.object_id, theirs.object_id), CASE WHEN theirs.object_id IS NULL THEN 0 "
+        "WHEN mine.object_id IS NULL THEN 2 ELSE 1 END AS kind" +
+        columnList(count, "mine.") +
+        " FROM mine FULL JOIN theirs ON mine.object_id = theirs.object_id "
+        "WHERE mine.state_id IS DISTINCT FROM theirs.state_id ORDER BY kind, 1";
+    PgResult found;
+    if (HRESULT hr = connection_->exec(sql, {PgParam::integer(state), PgParam::integer(otherState)}, found);
+        FAILED(hr))
+        return hr;
+    for (int row = 0; row < found.rows(); ++row) {
+        VersionDifference difference;
+        difference.objectId = found.integer(row, 0);
+        difference.kind = static_cast<DifferenceKind>(found.integer(row, 1));
+        if (difference.kind != DifferenceKind::Delete)
+            difference.values = valuesFrom(found, row, 2, info.columns);
+        out.push_back(std::move(difference));
+    }
+    return S_OK;
+}
+
+HRESULT VersionStore::reconcileTable(const Table& info, const VersionInfo& child, int64_t target,
+                                     int64_t merged, ConflictDetection detection,
+                                     std::vector<VersionConflict>& conflicts)
+{
+    std::vector<int64_t> mine;
+    std::vector<int64_t> theirs;
+    if (HRESULT hr = changedObjects(info, child.state, child.baseState, mine); FAILED(hr))
+        return hr;
+    if (HRESULT hr = changedObjects(info, target, child.baseState, theirs); FAILED(hr))
+        return hr;
+    for (int64_t id : mine) {
+        std::optional<int64_t> childAdd;
+        std::optional<int64_t> targetAdd;
+        FieldValues childRow;
+        FieldValues targetRow;
+        if (HRESULT hr = visibleRow(info, child.state, id, childAdd, childRow); FAILED(hr))
+            return hr;
+        if (HRESULT hr = visibleRow(info, target, id, targetAdd, targetRow); FAILED(hr))
+            return hr;
+        FieldValues result = childRow;
+        if (std::binary_search(theirs.begin(), theirs.end(), id)) {
+            if (!childAdd && !targetAdd)
+                continue;  // deleted on both sides
+            bool conflict = detection == ConflictDetection::ByObject || !childAdd || !targetAdd;
+            if (!conflict) {
+                // By attribute: a conflict only where both changed one
+                // attribute to different values; else both changes are kept.
+                std::optional<int64_t> baseAdd;
+                FieldValues baseRow;
+                if (HRESULT hr = visibleRow(info, child.baseState, id, baseAdd, baseRow); FAILED(hr))
+                    return hr;
+                conflict = !baseAdd;
+                for (size_t i = 0; !conflict && i < result.size(); ++i) {
+                    bool childChanged = childRow[i] != baseRow[i];
+                    bool targetChanged = targetRow[i] != baseRow[i];
+                    if (childChanged && targetChanged && childRow[i] != targetRow[i])
+                        conflict = true;
+                    else if (!childChanged)
+                        result[i] = targetRow[i];
+                }
+            }
+            if (conflict) {
+                conflicts.push_back({info.name, id});
+                continue;
+            }
+        }
+        if (targetAdd)
+            if (HRESULT hr = deleteRow(info, merged, id, *targetAdd); FAILED(hr))
+                return hr;
+        if (childAdd)
+            if (HRESULT hr = addRow(info, merged, id, result); FAILED(hr))
+                return hr;
+    }
+    return S_OK;
+}
+
+HRESULT VersionStore::reconcile(std::string_view childName, std::string_view targetName,
+                                ConflictDetection detection, std::vector<VersionConflict>& conflicts)
+{
+    conflicts.clear();
+    if (connection_->inTransaction())
+        return fail(fdo::E_TRANSACTION_OPEN, "an edit of this connection is open");
+    VersionInfo child;
+    VersionInfo target;
+    if (HRESULT hr = findVersion(childName, child); FAILED(hr))
+        return hr;
+    if (HRESULT hr = findVersion(targetName, target); FAILED(hr))
+        return hr;
+    if (child.parentName != target.qualifiedName())
+        return fail(E_INVALIDARG,
+                    "the version " + child.qualifiedName() + " is reconciled with its parent only");
+    if (!mayWrite(child))
+        return fail(E_ACCESSDENIED, "the version " + child.qualifiedName() + " is not writable by " + user());
+    if (HRESULT hr = connection_->begin(); FAILED(hr))
+        return hr;
+    auto run = [&]() -> HRESULT {
+        if (HRESULT hr = lockVersion(child.id); FAILED(hr))
+            return hr;
+        if (HRESULT hr = findVersion(child.qualifiedName(), child); FAILED(hr))
+            return hr;
+        if (HRESULT hr = findVersion(target.qualifiedName(), target); FAILED(hr))
+            return hr;
+        if (target.state == child.baseState)
+            return S_OK;  // nothing new in the target
+        int64_t merged = 0;
+        if (HRESULT hr = newState(target.state, merged); FAILED(hr))
+            return hr;
+        std::vector<Table> tables;
+        if (HRESULT hr = allTables(tables); FAILED(hr))
+            return hr;
+        for (const Table& info : tables)
+            if (HRESULT hr = reconcileTable(info, child, target.state, merged, detection, conflicts);
+                FAILED(hr))
+                return hr;
+        if (!conflicts.empty())
+            return S_FALSE;
+        return connection_->exec(
+            "UPDATE gdb_versions SET state_id = $1, base_state_id = $2 WHERE version_id = $3",
+            {PgParam::integer(merged), PgParam::integer(target.state), PgParam::integer(child.id)});
+    };
+    HRESULT hr = run();
+    if (hr != S_OK) {
+        (void)connection_->rollback();
+        return FAILED(hr) ? hr : S_OK;
+    }
+    return connection_->commit();
+}
+
+HRESULT VersionStore::canPost(std::string_view childName, std::string_view targetName, bool& can)
+{
+    can = false;
+    VersionInfo child;
+    VersionInfo target;
+    if (HRESULT hr = findVersion(childName, child); FAILED(hr))
+        return hr;
+    if (HRESULT hr = findVersion(targetName, target); FAILED(hr))
+        return hr;
+    can = child.parentName == target.qualifiedName() && target.state == child.baseState && mayWrite(target);
+    return S_OK;
+}
+
+HRESULT VersionStore::post(std::string_view childName, std::string_view targetName)
+{
+    if (connection_->inTransaction())
+        return fail(fdo::E_TRANSACTION_OPEN, "an edit of this connection is open");
+    VersionInfo child;
+    VersionInfo target;
+    if (HRESULT hr = findVersion(childName, child); FAILED(hr))
+        return hr;
+    if (HRESULT hr = findVersion(targetName, target); FAILED(hr))
+        return hr;
+    if (child.parentName != target.qualifiedName())
+        return fail(E_INVALIDARG, "the version " + child.qualifiedName() + " is posted to its parent only");
+    if (!mayWrite(target))
+        return fail(E_ACCESSDENIED,
+                    "the version " + target.qualifiedName() + " is not writable by " + user());
+    if (HRESULT hr = connection_->begin(); FAILED(hr))
+        return hr;
+    auto run = [&]() -> HRESULT {
+        // Parent first, as every writer of the parent locks it.
+        if (HRESULT hr = lockVersion(target.id); FAILED(hr))
+            return hr;
+        if (HRESULT hr = lockVersion(child.id); FAILED(hr))
+            return hr;
+        if (HRESULT hr = findVersion(child.qualifiedName(), child); FAILED(hr))
+            return hr;
+        if (HRESULT hr = findVersion(target.qualifiedName(), target); FAILED(hr))
+            return hr;
+        if (target.state != child.baseState)
+            return fail(fdo::E_VERSION_NOT_RECONCILED, "the version " + target.qualifiedName() +
+                                                           " changed since the reconcile: reconcile again");
+        HRESULT hr = connection_->exec("UPDATE gdb_versions SET state_id = $1 WHERE version_id = $2",
+                                       {PgParam::integer(child.state), PgParam::integer(target.id)});
+        if (SUCCEEDED(hr))
+            hr = connection_->exec("UPDATE gdb_versions SET base_state_id = $1 WHERE version_id = $2",
+                                   {PgParam::integer(child.state), PgParam::integer(child.id)});
+        if (SUCCEEDED(hr) && target.state != child.state)
+            hr = noteDefaultState(target, child.state);
+        return hr;
+    };
+    if (HRESULT hr = run(); FAILED(hr)) {
+        (void)connection_->rollback();
+        return hr;
+    }
+    return connection_->commit();
+}
+
+HRESULT VersionStore::modifiedTables(std::string_view childName, std::string_view targetName,
+                                     std::vector<std::string>& names)
+{
+    names.clear();
+    int64_t childState = 0;
+    int64_t targetState = 0;
+    if (HRESULT hr = stateOfVersion(childName, childState); FAILED(hr))
+        return hr;
+    if (HRESULT hr = stateOfVersion(targetName, targetState); FAILED(hr))
+        return hr;
+    std::vector<Table> tables;
+    if (HRESULT hr = allTables(tables); FAILED(hr))
+        return hr;
+    for (const Table& info : tables) {
+        std::vector<VersionDifference> changes;
+        if (HRESULT hr = differences(childState, targetState, info.name, changes); FAILED(hr))
+            return hr;
+        if (!changes.empty())
+            names.push_back(info.name);
+    }
+    return S_OK;
+}
+
+}  // namespace aoengine
