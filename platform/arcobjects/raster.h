@@ -250,6 +250,8 @@ struct IMosaicFunction : IUnknown {
 struct IMosaicDataset : IUnknown {
     static constexpr IID iid = com::makeGuid("73B65B1D-3314-444D-A1E1-64BAE578DF7A");
     virtual HRESULT get_MosaicFunction(IMosaicFunction** function) = 0;
+    // The catalog of items: one row per raster with its footprint.
+    virtual HRESULT get_Catalog(ITable** catalog) = 0;
 };
 
 // The raster side of a geodatabase workspace.

@@ -1,6 +1,8 @@
 #include "arcobjects/engine/mosaicdataset.h"
 
 #include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/featuredataset.h"
+#include "arcobjects/engine/mosaiccatalog.h"
 #include "arcobjects/engine/nameobjects.h"
 #include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/shapeseam.h"
@@ -105,6 +107,8 @@ HRESULT MosaicDataset::create(Workspace& workspace, std::u16string_view name, IS
     Store::WriteScope scope(store);
     if (HRESULT hr = scope.begin(); FAILED(hr))
         return hr;
+    if (HRESULT hr = MosaicCatalog::create(workspace, *record, reference); FAILED(hr))
+        return hr;
     if (HRESULT hr = store.catalog().insert(record); FAILED(hr))
         return hr;
     if (HRESULT hr = scope.commit(); FAILED(hr))
@@ -118,6 +122,175 @@ HRESULT MosaicDataset::checkAlive(REFIID iid)
         return fail(fdo::E_TABLE_NOT_FOUND, u"The mosaic dataset " + record_->name + u" no longer exists.",
                     iid);
     return S_OK;
+}
+
+HRESULT MosaicDataset::notOffered(std::string_view operation)
+{
+    return fail(E_NOTIMPL, std::string("The engine's mosaic datasets do not ") + std::string(operation) + ".",
+                IMosaicDatasetOperation::iid);
+}
+
+HRESULT MosaicDataset::get_Catalog(ITable** catalog)
+{
+    COM_FAULT_POINT("IMosaicDataset::get_Catalog");
+    AOE_CHECK_OUT(catalog);
+    *catalog = nullptr;
+    if (HRESULT hr = checkAlive(IMosaicDataset::iid); FAILED(hr))
+        return hr;
+    com::Ptr<IFeatureClass> items;
+    if (HRESULT hr = MosaicCatalog(workspace_, *record_).catalog(&items); FAILED(hr))
+        return hr;
+    return items->QueryInterface(IID_ITable, reinterpret_cast<void**>(catalog));
+}
+
+HRESULT MosaicDataset::AddRasters(IAddRastersParameters* parameters, IUnknown*)
+{
+    COM_FAULT_POINT("IMosaicDatasetOperation::AddRasters");
+    if (HRESULT hr = checkAlive(IMosaicDatasetOperation::iid); FAILED(hr))
+        return hr;
+    return MosaicCatalog(workspace_, *record_).addRasters(parameters);
+}
+
+HRESULT MosaicDataset::UpdateItems(IUnknown*, IUnknown*)
+{
+    return notOffered("update items");
+}
+
+HRESULT MosaicDataset::CalculateCellSizeRanges(IUnknown* parameters, IUnknown*)
+{
+    COM_FAULT_POINT("IMosaicDatasetOperation::CalculateCellSizeRanges");
+    if (HRESULT hr = checkAlive(IMosaicDatasetOperation::iid); FAILED(hr))
+        return hr;
+    // The ranges follow from the items alone; the parameters choose nothing.
+    (void)parameters;
+    return MosaicCatalog(workspace_, *record_).calculateCellSizeRanges();
+}
+
+HRESULT MosaicDataset::BuildBoundary(IUnknown* parameters, IUnknown*)
+{
+    COM_FAULT_POINT("IMosaicDatasetOperation::BuildBoundary");
+    if (HRESULT hr = checkAlive(IMosaicDatasetOperation::iid); FAILED(hr))
+        return hr;
+    auto* given = dynamic_cast<BuildBoundaryParameters*>(parameters);
+    return MosaicCatalog(workspace_, *record_).buildBoundary(given ? given->append : false);
+}
+
+HRESULT MosaicDataset::DefineOverviews(IUnknown* parameters, IUnknown*)
+{
+    COM_FAULT_POINT("IMosaicDatasetOperation::DefineOverviews");
+    if (HRESULT hr = checkAlive(IMosaicDatasetOperation::iid); FAILED(hr))
+        return hr;
+    auto* given = dynamic_cast<DefineOverviewsParameters*>(parameters);
+    if (!given)
+        return fail(E_INVALIDARG, "Overviews are defined with overview definition parameters.",
+                    IMosaicDatasetOperation::iid);
+    return MosaicCatalog(workspace_, *record_).defineOverviews(*given);
+}
+
+HRESULT MosaicDataset::GenerateOverviews(IUnknown* parameters, IUnknown*)
+{
+    COM_FAULT_POINT("IMosaicDatasetOperation::GenerateOverviews");
+    if (HRESULT hr = checkAlive(IMosaicDatasetOperation::iid); FAILED(hr))
+        return hr;
+    auto* given = dynamic_cast<GenerateOverviewsParameters*>(parameters);
+    if (!given)
+        return fail(E_INVALIDARG, "Overviews are generated with overview generation parameters.",
+                    IMosaicDatasetOperation::iid);
+    return MosaicCatalog(workspace_, *record_).generateOverviews(*given);
+}
+
+HRESULT MosaicDataset::BuildFootprints(IUnknown*, IUnknown*)
+{
+    return notOffered("build footprints other than the items' extents");
+}
+
+HRESULT MosaicDataset::BuildSeamlines(IUnknown*, IUnknown*)
+{
+    return notOffered("build seamlines");
+}
+
+HRESULT MosaicDataset::ComputeStatistics(IUnknown*, IUnknown*)
+{
+    return notOffered("compute statistics");
+}
+
+HRESULT MosaicDataset::ColorBalance(IUnknown*, IUnknown*)
+{
+    return notOffered("balance colours");
+}
+
+HRESULT MosaicDataset::SynchronizeItems(IUnknown*, IUnknown*)
+{
+    return notOffered("synchronize items");
+}
+
+HRESULT MosaicDataset::RemoveItems(IUnknown*, IUnknown*)
+{
+    return notOffered("remove items other than through the selected rows");
+}
+
+HRESULT MosaicDataset::MergeItems(IUnknown*, IUnknown*)
+{
+    return notOffered("merge items");
+}
+
+HRESULT MosaicDataset::SplitItems(IUnknown*, IUnknown*)
+{
+    return notOffered("split items");
+}
+
+HRESULT MosaicDataset::ImportGeometry(IUnknown*, IUnknown*)
+{
+    return notOffered("import geometry");
+}
+
+HRESULT MosaicDataset::ExportGeometry(IUnknown*, IUnknown*)
+{
+    return notOffered("export geometry");
+}
+
+HRESULT MosaicDataset::get_OverviewGeometry(IUnknown** geometry)
+{
+    COM_FAULT_POINT("IMosaicDatasetOperation::get_OverviewGeometry");
+    AOE_CHECK_OUT(geometry);
+    *geometry = nullptr;
+    com::Ptr<IGeometry> boundary;
+    if (HRESULT hr = MosaicCatalog(workspace_, *record_).boundary(&boundary); FAILED(hr))
+        return hr;
+    *geometry = com::Ptr<IUnknown>(boundary).Detach();
+    return S_OK;
+}
+
+HRESULT MosaicDataset::SelectCatalogItems(ISelectionParameters* parameters, IUnknown*, ICursor** cursor)
+{
+    COM_FAULT_POINT("IMosaicDatasetOperation::SelectCatalogItems");
+    AOE_CHECK_OUT(cursor);
+    *cursor = nullptr;
+    if (HRESULT hr = checkAlive(IMosaicDatasetOperation::iid); FAILED(hr))
+        return hr;
+    return MosaicCatalog(workspace_, *record_).select(parameters, cursor);
+}
+
+HRESULT MosaicDataset::DeleteMosaicDataset(IUnknown*, IUnknown*)
+{
+    COM_FAULT_POINT("IMosaicDatasetDeletion::DeleteMosaicDataset");
+    // Overview images and item caches are rows of the catalog: they go
+    // with it whatever the parameters say.
+    return Delete();
+}
+
+HRESULT MosaicDataset::get_Metadata(IPropertySet** properties)
+{
+    COM_FAULT_POINT("IMetadata::get_Metadata");
+    return metadataOf(*record_, properties);
+}
+
+HRESULT MosaicDataset::put_Metadata(IPropertySet* properties)
+{
+    COM_FAULT_POINT("IMetadata::put_Metadata");
+    if (HRESULT hr = checkAlive(IID_IMetadata); FAILED(hr))
+        return hr;
+    return storeMetadata(workspace_.store(), *record_, properties, IID_IMetadata);
 }
 
 HRESULT MosaicDataset::get_MosaicFunction(IMosaicFunction** function)
@@ -180,8 +353,8 @@ HRESULT MosaicDataset::get_Extent(IEnvelope** extent)
 {
     COM_FAULT_POINT("IGeoDataset::get_Extent");
     AOE_CHECK_OUT(extent);
-    // Without items the mosaic dataset covers nothing: a new envelope is empty.
-    return CoCreateInstance(CLSID_Envelope, nullptr, 23, IEnvelope::iid, reinterpret_cast<void**>(extent));
+    *extent = nullptr;
+    return MosaicCatalog(workspace_, *record_).extent(extent);
 }
 
 HRESULT CreateMosaicDatasetParameters::get_PixelType(rstPixelType* type)
@@ -326,10 +499,10 @@ HRESULT MosaicWorkspaceExtensionHelper::FindExtension(IWorkspace* workspace,
 }
 
 
-// A mosaic dataset keeps nothing outside its catalog record.
+// The item and boundary classes go with the mosaic dataset.
 HRESULT MosaicDataset::deleteOwnRecords()
 {
-    return S_OK;
+    return MosaicCatalog(workspace_, *record_).drop();
 }
 
 }  // namespace aoengine

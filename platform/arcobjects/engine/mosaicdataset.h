@@ -7,6 +7,7 @@
 #include "arcobjects/engine/recorddataset.h"
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/mosaic.h"
+#include "arcobjects/mosaicoperations.h"
 #include "com/errorinfo.h"
 #include "com/object.h"
 
@@ -16,8 +17,10 @@
 
 namespace aoengine {
 
-class MosaicDataset : public com::Object<MosaicDataset, IMosaicDataset, IMosaicBandProperties,
-                                         RecordDataset<MosaicDataset>, IGeoDataset, ISupportErrorInfo> {
+class MosaicDataset
+    : public com::Object<MosaicDataset, IMosaicDataset, IMosaicBandProperties, IMosaicDatasetOperation,
+                         IMosaicDatasetDeletion, RecordDataset<MosaicDataset>, IGeoDataset, IMetadata,
+                         ISupportErrorInfo> {
 public:
     MosaicDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
     ~MosaicDataset() override;
@@ -28,6 +31,34 @@ public:
 
     // IMosaicDataset
     HRESULT get_MosaicFunction(IMosaicFunction** function) override;
+    HRESULT get_Catalog(ITable** catalog) override;
+
+    // IMosaicDatasetOperation: the catalog's operations (mosaiccatalog.h).
+    HRESULT AddRasters(IAddRastersParameters* parameters, IUnknown* trackCancel) override;
+    HRESULT UpdateItems(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT CalculateCellSizeRanges(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT BuildBoundary(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT DefineOverviews(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT GenerateOverviews(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT BuildFootprints(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT BuildSeamlines(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT ComputeStatistics(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT ColorBalance(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT SynchronizeItems(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT RemoveItems(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT MergeItems(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT SplitItems(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT ImportGeometry(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT ExportGeometry(IUnknown* parameters, IUnknown* trackCancel) override;
+    HRESULT get_OverviewGeometry(IUnknown** geometry) override;
+    HRESULT SelectCatalogItems(ISelectionParameters* parameters, IUnknown* trackCancel, ICursor** cursor) override;
+
+    // IMosaicDatasetDeletion
+    HRESULT DeleteMosaicDataset(IUnknown* parameters, IUnknown* trackCancel) override;
+
+    // IMetadata
+    HRESULT get_Metadata(IPropertySet** properties) override;
+    HRESULT put_Metadata(IPropertySet* properties) override;
 
     // IMosaicBandProperties: kept in the record as "<name>.<band>".
     HRESULT GetBandProperty(BSTR name, LONG band, VARIANT* value) override;
@@ -51,6 +82,7 @@ private:
     HRESULT deleteOwnRecords();
 
     HRESULT checkAlive(REFIID iid);
+    HRESULT notOffered(std::string_view operation);
 
     Workspace& workspace_;
     com::Ptr<IWorkspace> workspaceRef_;

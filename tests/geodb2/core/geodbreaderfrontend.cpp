@@ -11,6 +11,7 @@
 #include "core/orxobsoletestringimp.h"
 #include "workspace/geodbworkspacefactory.h"
 
+#include "arcobjects/engine/rastertypeobjects.h"
 #include "arcobjects/esrisystem.h"
 #include "com/comerror.h"
 #include "com/fault.h"
@@ -474,6 +475,7 @@ struct Template : com::Object<Template, IRasterTypeTemplate> {
     explicit Template(std::u16string n) : name(std::move(n)) {}
     HRESULT get_Description(BSTR* text) override { *text = nullptr; return S_OK; }
     HRESULT get_Name(BSTR* text) override { *text = bstrOf(name); return S_OK; }
+    HRESULT put_Enabled(VARIANT_BOOL) override { return S_OK; }
     std::u16string name;
 };
 
@@ -532,9 +534,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const CLSID& c : {rastertypes::kNameSourceClass, rastertypes::kRasterTypeClass,
-                               rastertypes::kRasterTypeNameClass})
-            com::unregisterClass(c);
+        aoengine::registerRasterTypeClasses();
         gCatalogue = nullptr;
         ReaderTest::TearDown();
     }
@@ -603,6 +603,12 @@ TEST_F(RasterListTest, AFailingCatalogueIsReported)
 
 TEST_F(ReaderTest, WithoutARasterCatalogueTheQueryRaisesANullPointerError)
 {
+    for (const CLSID& c : {rastertypes::kNameSourceClass, rastertypes::kRasterTypeClass,
+                           rastertypes::kRasterTypeNameClass})
+        com::unregisterClass(c);
+    struct Restore {
+        ~Restore() { aoengine::registerRasterTypeClasses(); }
+    } restore;
     GeodbReader& reader = create();
     ORXObsoleteStringArrayImp params = listOf({"", "DYNAMIC_SELECT_MOSAIC_RASTER_TYPE_QUERY", "", "", ""});
     try {

@@ -15,6 +15,7 @@
 #include "com/fault.h"
 #include "com/object.h"
 #include "wyn/exceptions.h"
+#include "arcobjects/engine/rastertypeobjects.h"
 
 #include <map>
 
@@ -61,8 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        if (gInstalledTypes)
-            com::unregisterClass(rastertypes::kNameSourceClass);
+        aoengine::registerRasterTypeClasses();
         gInstalledTypes = nullptr;
         workspace = nullptr;
         HostTest::TearDown();
@@ -311,6 +311,7 @@ TEST_F(MosaicDatasetTest, RefusalsHaveTheirMessages)
 TEST_F(MosaicDatasetTest, RasterTypesAreCheckedAgainstTheInstalledOnes)
 {
     {
+        com::unregisterClass(rastertypes::kNameSourceClass);
         auto mosaic = writer("Tiles", {{"RASTER_TYPE", "Raster Dataset"}});
         EXPECT_EQ(define(*mosaic), 1u);
         EXPECT_TRUE(logged(kRasterTypeListFailed));

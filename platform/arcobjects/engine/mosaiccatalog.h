@@ -1,0 +1,61 @@
+// The catalog of a mosaic dataset: a polygon feature class with one row per
+// item (its footprint, name, raster path, cell size and the cell size range
+// it shows in), and a second class holding the boundary of the items.  The
+// mosaic dataset's operations work on these rows.
+#pragma once
+
+#include "arcobjects/engine/catalog.h"
+#include "arcobjects/engine/mosaicparameters.h"
+#include "arcobjects/engine/workspace.h"
+#include "arcobjects/geometry.h"
+#include "arcobjects/mosaicoperations.h"
+
+#include <memory>
+#include <string>
+
+namespace aoengine {
+
+// Item categories: a raster that was added, an overview the dataset made.
+inline constexpr LONG kPrimaryItem = 1;
+inline constexpr LONG kOverviewItem = 2;
+
+class MosaicCatalog {
+public:
+    MosaicCatalog(Workspace& workspace, DatasetRecord& mosaic) : workspace_(workspace), mosaic_(mosaic) {}
+
+    // Creates the item and boundary classes of a new mosaic dataset and
+    // notes their names in its record (the caller stores the record).
+    static HRESULT create(Workspace& workspace, DatasetRecord& mosaic, ISpatialReference* reference);
+
+    HRESULT catalog(IFeatureClass** out) const;
+    HRESULT addRasters(IAddRastersParameters* parameters);
+    HRESULT calculateCellSizeRanges();
+    HRESULT buildBoundary(bool append);
+    HRESULT defineOverviews(DefineOverviewsParameters& parameters);
+    HRESULT generateOverviews(const GenerateOverviewsParameters& parameters);
+    HRESULT select(ISelectionParameters* parameters, ICursor** cursor);
+    // The boundary polygon, or null before one was built.
+    HRESULT boundary(IGeometry** out) const;
+    // The envelope of the added items (empty without items).
+    HRESULT extent(IEnvelope** out) const;
+    // Drops both classes.
+    HRESULT drop();
+
+private:
+    HRESULT openClass(std::u16string_view property, IFeatureClass** out) const;
+    HRESULT addItems(const RasterType& type, std::vector<ItemSource>& sources, LONG duplicates, bool& added);
+    // What a new catalog row holds beside its footprint and path.
+    struct ItemValues {
+        std::u16string name;
+        std::u16string tag;
+        LONG category = kPrimaryItem;
+        // LowPS, HighPS, MinPS, MaxPS; all the cell size when not given.
+        double low = 0, high = 0, minimum = 0, maximum = 0;
+    };
+    HRESULT insertItem(IFeatureClass* items, const ItemSource& source, ItemValues values);
+
+    Workspace& workspace_;
+    DatasetRecord& mosaic_;
+};
+
+}  // namespace aoengine

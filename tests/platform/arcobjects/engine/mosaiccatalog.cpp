@@ -1,0 +1,266 @@
+// Mosaic datasets as catalogs: rasters added from files and raster
+// datasets become items with their footprints and cell sizes; the boundary,
+// cell size ranges and overviews are worked out from the items; items are
+// selected and deleted through the catalog.
+#include "enginetesting.h"
+#include "rasterfiles.h"
+
+#include "arcobjects/engine/mosaicparameters.h"
+#include "arcobjects/geometrytopology.h"
+#include "arcobjects/mosaicoperations.h"
+#include "arcobjects/rastertype.h"
+#include "arcobjects/raster.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+using namespace enginetest;
+
+namespace {
+
+struct Item {
+    std::u16string name;
+    double xmin, ymin, xmax, ymax;
+    double low, high;
+    LONG category;
+};
+
+class MosaicCatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        workspace = createWorkspace(dir);
+        com::Ptr<IMosaicWorkspaceExtensionHelper> helper =
+            create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper);
+        ASSERT_EQ(helper->FindExtension(workspace, &extension), S_OK);
+        com::Ptr<ISpatialReference> reference = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+        ASSERT_EQ(
+            extension->CreateMosaicDataset(com::Bstr(u"Tiles").get(), reference, nullptr, nullptr, &mosaic),
+            S_OK)
+            << narrow(errorText());
+        operations = com::Ptr<IMosaicDatasetOperation>(mosaic);
+        folder = dir.file("tiles");
+        std::filesystem::create_directory(folder);
+    }
+    void TearDown() override
+    {
+        operations = nullptr;
+        mosaic = nullptr;
+        extension = nullptr;
+        workspace = nullptr;
+    }
+
+    void tiff(const std::string& name, testsupport::GeoTiff spec)
+    {
+        ASSERT_TRUE(testsupport::writeGeoTiff(folder + "/" + name, spec));
+    }
+
+    com::Ptr<IRasterTypeObject> rasterType(const char16_t* name)
+    {
+        com::Ptr<IRasterTypeNameObject> typeName =
+            create<IRasterTypeNameObject>(rastertypes::kRasterTypeNameClass);
+        EXPECT_EQ(typeName->put_TypeName(com::Bstr(name).get()), S_OK);
+        com::Ptr<IUnknown> opened;
+        EXPECT_EQ(com::Ptr<IName>(typeName)->Open(&opened), S_OK);
+        return com::Ptr<IRasterTypeObject>(opened);
+    }
+
+    HRESULT addFiles(const std::string& path, LONG duplicates = esriDuplicateItemsAllow,
+                     const char16_t* filter = u"*", IRasterTypeObject* type = nullptr)
+    {
+        com::Ptr<IFileCrawler> crawler = create<IFileCrawler>(CLSID_FileCrawler);
+        if (HRESULT hr = crawler->put_Path(com::Bstr(u16(path)).get()); FAILED(hr))
+            return hr;
+        com::Ptr<IDataSourceCrawler>(crawler)->put_Filter(com::Bstr(filter).get());
+        com::Ptr<IAddRastersParameters> parameters =
+            create<IAddRastersParameters>(CLSID_AddRastersParameters);
+        parameters->putref_Crawler(crawler);
+        parameters->putref_RasterType(type ? com::Ptr<IUnknown>(type)
+                                           : com::Ptr<IUnknown>(rasterType(u"Raster Dataset")));
+        parameters->put_DuplicateItemsAction(duplicates);
+        return operations->AddRasters(parameters, nullptr);
+    }
+
+    std::vector<Item> items(const std::u16string& where = u"")
+    {
+        com::Ptr<ITable> catalog;
+        EXPECT_EQ(mosaic->get_Catalog(&catalog), S_OK);
+        com::Ptr<ICursor> cursor;
+        EXPECT_EQ(catalog->Search(where.empty() ? nullptr : whereFilter(where).GetInterfacePtr(),
+                                  VARIANT_FALSE, &cursor),
+                  S_OK);
+        std::vector<Item> out;
+        com::Ptr<IRow> row;
+        const auto value = [&](const char16_t* name) {
+            LONG index = -1;
+            catalog->FindField(com::Bstr(name).get(), &index);
+            com::Variant v;
+            row->get_Value(index, v.out());
+            return v;
+        };
+        while (cursor->NextRow(&row) == S_OK) {
+            Item item{};
+            item.name = value(u"Name").bstrVal;
+            item.low = value(u"LowPS").dblVal;
+            item.high = value(u"HighPS").dblVal;
+            item.category = value(u"Category").lVal;
+            com::Ptr<IEnvelope> box;
+            com::Ptr<IFeature>(row)->get_Extent(&box);
+            box->QueryCoords(&item.xmin, &item.ymin, &item.xmax, &item.ymax);
+            out.push_back(item);
+        }
+        return out;
+    }
+
+    TempDir dir;
+    std::string folder;
+    com::Ptr<IWorkspace> workspace;
+    com::Ptr<IMosaicWorkspaceExtension> extension;
+    com::Ptr<IMosaicDataset> mosaic;
+    com::Ptr<IMosaicDatasetOperation> operations;
+};
+
+TEST_F(MosaicCatalogTest, FilesOfAFolderBecomeItemsWithTheirFootprintsAndCellSizes)
+{
+    tiff("a.tif", {4, 4, 1, 500000, 4000000, 10});
+    tiff("b.tif", {2, 2, 3, 500040, 4000000, 20});
+    std::ofstream(folder + "/notes.txt") << "not a raster";
+    ASSERT_EQ(addFiles(folder), S_OK) << narrow(errorText());
+    const std::vector<Item> found = items();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, u"a");
+    EXPECT_DOUBLE_EQ(found[0].xmin, 500000);
+    EXPECT_DOUBLE_EQ(found[0].ymin, 3999960);
+    EXPECT_DOUBLE_EQ(found[0].xmax, 500040);
+    EXPECT_DOUBLE_EQ(found[0].low, 10);
+    EXPECT_EQ(found[1].name, u"b");
+    EXPECT_DOUBLE_EQ(found[1].xmax, 500080);
+    EXPECT_DOUBLE_EQ(found[1].low, 20);
+    com::Ptr<IEnvelope> extent;
+    ASSERT_EQ(com::Ptr<IGeoDataset>(mosaic)->get_Extent(&extent), S_OK);
+    double x0, y0, x1, y1;
+    extent->QueryCoords(&x0, &y0, &x1, &y1);
+    EXPECT_EQ((std::vector<double>{x0, y0, x1, y1}), (std::vector<double>{500000, 3999960, 500080, 4000000}));
+}
+
+TEST_F(MosaicCatalogTest, DuplicatesAreAllowedExcludedOrOverwritten)
+{
+    tiff("a.tif", {});
+    ASSERT_EQ(addFiles(folder), S_OK);
+    EXPECT_EQ(addFiles(folder, esriDuplicateItemsExclude), S_FALSE);
+    EXPECT_EQ(items().size(), 1u);
+    EXPECT_EQ(addFiles(folder, esriDuplicateItemsOverwrite), S_OK);
+    EXPECT_EQ(items().size(), 1u);
+    EXPECT_EQ(addFiles(folder, esriDuplicateItemsAllow), S_OK);
+    EXPECT_EQ(items().size(), 2u);
+}
+
+TEST_F(MosaicCatalogTest, AnUnreadableRasterAddsNothingAndSaysWhich)
+{
+    tiff("a.tif", {});
+    std::ofstream(folder + "/broken.tif") << "no tiff at all";
+    EXPECT_EQ(addFiles(folder), E_FAIL);
+    EXPECT_NE(errorText().find(u"broken.tif cannot be read"), std::u16string::npos);
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(addFiles(folder + "/missing.tif"), E_INVALIDARG);
+    EXPECT_NE(errorText().find(u"does not exist"), std::u16string::npos);
+}
+
+TEST_F(MosaicCatalogTest, LinksOutOfTheNamedFolderAreNotFollowed)
+{
+    const std::string outside = dir.file("outside");
+    std::filesystem::create_directory(outside);
+    ASSERT_TRUE(testsupport::writeGeoTiff(outside + "/secret.tif", {}));
+    tiff("a.tif", {});
+    std::filesystem::create_symlink(outside + "/secret.tif", folder + "/link.tif");
+    std::filesystem::create_symlink(folder + "/a.tif", folder + "/inside.tif");
+    std::filesystem::create_directory_symlink(outside, folder + "/more");
+    ASSERT_EQ(addFiles(folder), S_OK);
+    std::vector<std::u16string> names;
+    for (const Item& item : items())
+        names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"a", u"inside"}));
+}
+
+TEST_F(MosaicCatalogTest, TheFilterAndTheTemplatesChooseTheItems)
+{
+    tiff("north.tif", {4, 4, 2});
+    tiff("south.tif", {});
+    com::Ptr<IRasterTypeObject> type = rasterType(u"Raster Dataset");
+    com::Ptr<IRasterTypeTemplateList> templates;
+    ASSERT_EQ(type->get_Templates(&templates), S_OK);
+    com::Ptr<IRasterTypeTemplate> byBand;
+    ASSERT_EQ(templates->get_Element(1, &byBand), S_OK);
+    byBand->put_Enabled(VARIANT_TRUE);
+    ASSERT_EQ(addFiles(folder, esriDuplicateItemsAllow, u"NOR*", type), S_OK);
+    std::vector<std::u16string> names;
+    for (const Item& item : items())
+        names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"north", u"north_b1", u"north_b2"}));
+    EXPECT_EQ(addFiles(folder, esriDuplicateItemsAllow, u"west*"), S_FALSE);
+}
+
+TEST_F(MosaicCatalogTest, RangesBoundaryAndOverviewsFollowTheItems)
+{
+    tiff("a.tif", {1024, 4, 1, 0, 40, 10});
+    tiff("b.tif", {4, 4, 1, 10230, 50, 5});
+    ASSERT_EQ(addFiles(folder), S_OK);
+    ASSERT_EQ(operations->CalculateCellSizeRanges(create<IUnknown>(CLSID_CalculateCellSizeRangesParameters),
+                                                  nullptr),
+              S_OK);
+    const std::vector<Item> ranged = items();
+    EXPECT_DOUBLE_EQ(ranged[0].high, 40);  // 1024 cells across: two halvings to 256
+    EXPECT_DOUBLE_EQ(ranged[1].high, 5);
+    com::Ptr<IBuildBoundaryParameters> boundary =
+        create<IBuildBoundaryParameters>(CLSID_BuildBoundaryParameters);
+    boundary->put_AppendToExistingBoundary(VARIANT_FALSE);
+    ASSERT_EQ(operations->BuildBoundary(boundary, nullptr), S_OK) << narrow(errorText());
+    com::Ptr<IUnknown> shape;
+    ASSERT_EQ(operations->get_OverviewGeometry(&shape), S_OK);
+    double area = 0;
+    ASSERT_EQ(com::Ptr<IArea>(shape)->get_Area(&area), S_OK);
+    EXPECT_DOUBLE_EQ(area, 10240 * 40 + 20 * 20 - 10 * 10);  // b overlaps a's corner
+    com::Ptr<IOverviewTileParameters> tiles =
+        create<IOverviewTileParameters>(CLSID_DefineOverviewsParameters);
+    tiles->put_Factor(2);
+    tiles->put_TileColumns(256);
+    ASSERT_EQ(operations->DefineOverviews(tiles, nullptr), S_OK) << narrow(errorText());
+    LONG levels = 0;
+    tiles->get_LevelCount(&levels);
+    EXPECT_EQ(levels, 3);  // 10250 units across: 257 cells of 40 do not fit a tile, 129 of 80 do
+    const std::vector<Item> overviews = items(u"Category = 2");
+    ASSERT_EQ(overviews.size(), 3u);
+    EXPECT_DOUBLE_EQ(overviews[0].low, 20);
+    EXPECT_DOUBLE_EQ(overviews[2].low, 80);
+    EXPECT_DOUBLE_EQ(overviews[2].xmax, 10250);
+}
+
+TEST_F(MosaicCatalogTest, SelectedItemsAreDeletedThroughTheirRows)
+{
+    tiff("a.tif", {});
+    tiff("b.tif", {4, 4, 1, 4, 4});
+    ASSERT_EQ(addFiles(folder), S_OK);
+    com::Ptr<ISelectionParameters> selection = create<ISelectionParameters>(CLSID_SelectionParameters);
+    selection->putref_QueryFilter(whereFilter(u"Name = 'a'"));
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(operations->SelectCatalogItems(selection, nullptr, &cursor), S_OK);
+    com::Ptr<IRow> row;
+    ASSERT_EQ(cursor->NextRow(&row), S_OK);
+    ASSERT_EQ(row->Delete(), S_OK);
+    EXPECT_EQ(cursor->NextRow(&row), S_FALSE);
+    const std::vector<Item> left = items();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, u"b");
+}
+
+TEST_F(MosaicCatalogTest, DroppingTheMosaicDatasetDropsItsCatalog)
+{
+    ASSERT_EQ(com::Ptr<IDataset>(mosaic)->Delete(), S_OK) << narrow(errorText());
+    com::Ptr<IFeatureClass> catalog;
+    EXPECT_EQ(
+        com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"AMD_Tiles_CAT").get(), &catalog),
+        HRESULT(0x80040351u));
+}
+
+}  // namespace
