@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -45,6 +46,20 @@ double zOrZero(double z)
 {
     return std::isnan(z) ? 0.0 : z;
 }
+
+// Runs its action when the scope ends: what the walk made is released also
+// when an engine call throws a COM error through it.
+template <class F>
+class Finally {
+public:
+    explicit Finally(F action) : action_(std::move(action)) {}
+    ~Finally() { action_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F action_;
+};
 
 }  // namespace
 
@@ -119,11 +134,8 @@ int GeodbMultipatchGeometryWriterVisitor::visitEllipse(IORXEllipse& geometry)
 int GeodbMultipatchGeometryWriterVisitor::visitLineOf(const IORXCurve& curve)
 {
     IORXLine* line = curve.asLine();
-    if (!line)
-        return 1;
-    const int status = visitLine(*line);
-    tools_->releaseGeometry(line);
-    return status;
+    const Finally release([&] { tools_->releaseGeometry(line); });
+    return line ? visitLine(*line) : 1;
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitArc(IORXArc& geometry)
@@ -186,61 +198,49 @@ int GeodbMultipatchGeometryWriterVisitor::visitCompositeSolid(IORXCompositeSolid
 int GeodbMultipatchGeometryWriterVisitor::visitSolidKindA(IORXSolidKindA& geometry)
 {
     IORXBoundarySolid* solid = geometry.asBoundarySolid();
-    if (!solid)
-        return 1;
-    const int status = visitBoundarySolid(*solid);
-    tools_->releaseGeometry(solid);
-    return status;
+    const Finally release([&] { tools_->releaseGeometry(solid); });
+    return solid ? visitBoundarySolid(*solid) : 1;
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitSolidKindB(IORXSolidKindB& geometry)
 {
     IORXBoundarySolid* solid = geometry.asBoundarySolid();
-    if (!solid)
-        return 1;
-    const int status = visitBoundarySolid(*solid);
-    tools_->releaseGeometry(solid);
-    return status;
+    const Finally release([&] { tools_->releaseGeometry(solid); });
+    return solid ? visitBoundarySolid(*solid) : 1;
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitSurfaceKindA(IORXSurfaceKindA& geometry)
 {
     IORXFace* face = geometry.asFace();
-    if (!face)
-        return 1;
-    const int status = visitFace(*face);
-    tools_->releaseGeometry(face);
-    return status;
+    const Finally release([&] { tools_->releaseGeometry(face); });
+    return face ? visitFace(*face) : 1;
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visit3DKindA(IORX3DKindA& geometry)
 {
     IORXGeometry* equivalent = geometry.asGeometry();
-    if (!equivalent)
-        return 1;
-    const int status = equivalent->acceptGeometryVisitor(*this);
-    tools_->releaseGeometry(equivalent);
-    return status;
+    const Finally release([&] { tools_->releaseGeometry(equivalent); });
+    return equivalent ? equivalent->acceptGeometryVisitor(*this) : 1;
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitGeometryKindA(IORXGeometryKindA& geometry)
 {
     IORXGeometry* equivalent = geometry.asGeometry();
-    if (!equivalent)
-        return 1;
-    const int status = equivalent->acceptGeometryVisitor(*this);
-    equivalent->destroy();
-    return status;
+    const Finally destroy([&] {
+        if (equivalent)
+            equivalent->destroy();
+    });
+    return equivalent ? equivalent->acceptGeometryVisitor(*this) : 1;
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visit3DKindB(IORX3DKindB& geometry)
 {
     IORXGeometry* equivalent = geometry.asGeometry();
-    if (!equivalent)
-        return 1;
-    const int status = equivalent->acceptGeometryVisitor(*this);
-    equivalent->destroy();
-    return status;
+    const Finally destroy([&] {
+        if (equivalent)
+            equivalent->destroy();
+    });
+    return equivalent ? equivalent->acceptGeometryVisitor(*this) : 1;
 }
 
 // --- Lines, faces, strips and fans -------------------------------------------
@@ -312,30 +312,20 @@ int GeodbMultipatchGeometryWriterVisitor::visitFace(IORXFace& geometry)
     (void)geometry.prepare();
     patchType_ = esriPatchTypeOuterRing;
     IORXSurface* surface = surfaceOf(geometry, tools_->resolveFace(geometry));
+    const Finally releaseSurface([&] { tools_->releaseGeometry(surface); });
     if (!surface)
         return 0;
     applyAppearance(*surface);
-    int status = 0;
     auto* face = static_cast<IORXFace*>(surface->castTo(kORXFace));
-    if (face && face->getArea()) {
-        // Multipatch rings run the other way round from the host's faces.
-        IORXGeometry* area = tools_->copyGeometry(*face->getArea());
-        if (area) {
-            area->reverse();
-            status = area->acceptGeometryVisitor(*this) ? 1 : 0;
-            tools_->releaseGeometry(area);
-        }
-    }
-    tools_->releaseGeometry(surface);
-    return status;
-}
-
-int GeodbMultipatchGeometryWriterVisitor::writeTriangleLine(IORXSurface* surface, IORXLine* line)
-{
-    const int status = line ? visitLine(*line) : 1;
-    tools_->releaseGeometry(line);
-    tools_->releaseGeometry(surface);
-    return status ? 1 : 0;
+    if (!face || !face->getArea())
+        return 0;
+    // Multipatch rings run the other way round from the host's faces.
+    IORXGeometry* area = tools_->copyGeometry(*face->getArea());
+    const Finally releaseArea([&] { tools_->releaseGeometry(area); });
+    if (!area)
+        return 0;
+    area->reverse();
+    return area->acceptGeometryVisitor(*this) ? 1 : 0;
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitTriangleStrip(IORXTriangleStrip& geometry)
@@ -344,10 +334,12 @@ int GeodbMultipatchGeometryWriterVisitor::visitTriangleStrip(IORXTriangleStrip& 
     (void)tools_->prepareGeometry(geometry, 0);
     (void)geometry.prepare();
     IORXSurface* surface = surfaceOf(geometry, tools_->resolveTriangles(geometry));
+    const Finally releaseSurface([&] { tools_->releaseGeometry(surface); });
     if (!surface)
         return 0;
     applyAppearance(*surface);
     IORXLine* line = geometry.getPointsAsLine();
+    const Finally releaseLine([&] { tools_->releaseGeometry(line); });
     if (line && !geometry.isReversed()) {
         // An even strip gets its last point once more, so that reversed it
         // starts with the winding of the original.
@@ -360,7 +352,7 @@ int GeodbMultipatchGeometryWriterVisitor::visitTriangleStrip(IORXTriangleStrip& 
         }
         line->reverse();
     }
-    return writeTriangleLine(surface, line);
+    return line && visitLine(*line) == 0 ? 0 : 1;
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitTriangleFan(IORXTriangleFan& geometry)
@@ -369,10 +361,12 @@ int GeodbMultipatchGeometryWriterVisitor::visitTriangleFan(IORXTriangleFan& geom
     (void)tools_->prepareGeometry(geometry, 0);
     (void)geometry.prepare();
     IORXSurface* surface = surfaceOf(geometry, tools_->resolveTriangles(geometry));
+    const Finally releaseSurface([&] { tools_->releaseGeometry(surface); });
     if (!surface)
         return 0;
     applyAppearance(*surface);
     IORXLine* line = geometry.getPointsAsLine();
+    const Finally releaseLine([&] { tools_->releaseGeometry(line); });
     if (line && line->numPoints() > 1) {
         // The centre stays first; the rim runs the other way.
         IORXPoint* centre = line->removePoint(0);
@@ -380,7 +374,7 @@ int GeodbMultipatchGeometryWriterVisitor::visitTriangleFan(IORXTriangleFan& geom
         if (centre && line->insertPoint(0, centre) != 0)
             tools_->releaseGeometry(centre);
     }
-    return writeTriangleLine(surface, line);
+    return line && visitLine(*line) == 0 ? 0 : 1;
 }
 
 // --- Meshes --------------------------------------------------------------------
@@ -395,14 +389,14 @@ int GeodbMultipatchGeometryWriterVisitor::visitMesh(IORXMesh& geometry)
     IORXPartIterator* parts = geometry.createPartIterator();
     if (!parts)
         return 1;
-    int status = 0;
-    for (IORXGeometry* part = parts->next(); part && status == 0; part = parts->next()) {
+    const Finally destroyParts([&] { geometry.destroyPartIterator(parts); });
+    for (IORXGeometry* part = parts->next(); part; part = parts->next()) {
         IORXFace* face = tools_->resolveFace(*part);
-        status = face ? (face->acceptGeometryVisitor(*this) ? 1 : 0) : 1;
-        tools_->releaseGeometry(face);
+        const Finally releaseFace([&] { tools_->releaseGeometry(face); });
+        if (!face || face->acceptGeometryVisitor(*this))
+            return 1;
     }
-    geometry.destroyPartIterator(parts);
-    return status;
+    return 0;
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitTriangleMesh(IORXMesh& mesh)
@@ -416,6 +410,7 @@ int GeodbMultipatchGeometryWriterVisitor::visitTriangleMesh(IORXMesh& mesh)
     IORXMeshFace* face = mesh.createFaceIterator();
     if (!face)
         return 1;
+    const Finally destroyFace([&] { mesh.destroyFaceIterator(face); });
     for (unsigned position = 0; face->next(); ++position) {
         int32_t reference = 0;
         groups[face->getAppearanceReference(reference) ? reference : kNoAppearance].push_back(position);
@@ -434,12 +429,9 @@ int GeodbMultipatchGeometryWriterVisitor::visitTriangleMesh(IORXMesh& mesh)
                 normals = normals || face->hasNormalIndices();
                 textures = textures || face->hasTextureIndices();
             }
-        if (const uint32_t status = writeMeshTriangles(mesh, positions, normals, textures)) {
-            mesh.destroyFaceIterator(face);
+        if (const uint32_t status = writeMeshTriangles(mesh, positions, normals, textures))
             return int(status);
-        }
     }
-    mesh.destroyFaceIterator(face);
     return 0;
 }
 
@@ -456,17 +448,15 @@ uint32_t GeodbMultipatchGeometryWriterVisitor::writeMeshTriangles(IORXMesh& mesh
     IORXMeshFace* face = mesh.createFaceIterator();
     if (!face)
         return 1;
-    uint32_t status = 0;
+    const Finally destroyFace([&] { mesh.destroyFaceIterator(face); });
     for (unsigned position : faces) {
         if (!face->select(position))
             break;
-        if ((status = addMeshFace(mesh, *face, normals, textures)) != 0)
-            break;
+        if (const uint32_t status = addMeshFace(mesh, *face, normals, textures))
+            return status;
     }
-    mesh.destroyFaceIterator(face);
-    if (status == 0)
-        ++patchCount_;
-    return status;
+    ++patchCount_;
+    return 0;
 }
 
 // One triangle, its corners in the opposite order, with its normals and
@@ -577,12 +567,11 @@ uint32_t GeodbMultipatchGeometryWriterVisitor::addMaterials(int32_t reference, u
         logNumberedMessage(log_, kORXWarning, kAppearanceMissing);
         return 1;
     }
+    const Finally release([&] { tools_->releaseAppearance(appearance); });
     bool usable = false;
     uint32_t status = addTexture(*appearance, *material, usable);
-    if (status || !usable) {
-        tools_->releaseAppearance(appearance);
+    if (status || !usable)
         return status;
-    }
     double red = 1, green = 1, blue = 1, alpha = 1;
     int32_t texture = 0;
     if (!appearance->getTextureReference(texture) && appearance->getDiffuseColor(red, green, blue) &&
@@ -590,7 +579,6 @@ uint32_t GeodbMultipatchGeometryWriterVisitor::addMaterials(int32_t reference, u
         status = failed("Error occurred during IGeometryMaterial::SetColor()");
     if (!status && appearance->getAlpha(alpha) && FAILED(material->put_Transparency(1.0 - alpha)))
         status = failed("Error occurred during IGeometryMaterial::put_Transparency()");
-    tools_->releaseAppearance(appearance);
     if (status)
         return status;
     LONG count = 0;
@@ -619,6 +607,7 @@ uint32_t GeodbMultipatchGeometryWriterVisitor::addTexture(IORXAppearance& appear
         usable = false;
         return 0;
     }
+    const Finally release([&] { tools_->releaseTexture(texture); });
     int32_t rasterReference = 0;
     uint32_t status = 0;
     if (texture->getRasterReference(rasterReference) && textures_) {
@@ -635,7 +624,6 @@ uint32_t GeodbMultipatchGeometryWriterVisitor::addTexture(IORXAppearance& appear
                 status = failed("Error occurred during IGeometryMaterial::put_TextureImage()");
         }
     }
-    tools_->releaseTexture(texture);
     return status;
 }
 
@@ -659,8 +647,13 @@ uint32_t GeodbMultipatchGeometryWriterVisitor::createMultiPatch(bool& empty)
     if (fillCreator(*creator_))
         return 1;
     com::Ptr<IMultiPatch> made;
-    if (FAILED(creator_->CreateMultiPatch(&made)))
-        return failed("Error occurred during IGeneralMultiPatchCreator::CreateMultiPatch()");
+    if (FAILED(creator_->CreateMultiPatch(&made))) {
+        // The engine's reason names a texture image it could not read.
+        const std::string reason = getComErrorText(creator_, IID_IGeneralMultiPatchCreator);
+        return failed(("Error occurred during IGeneralMultiPatchCreator::CreateMultiPatch()" +
+                       (reason.empty() ? std::string() : ": " + reason))
+                          .c_str());
+    }
     multipatch_ = made;
     if (FAILED(creator_->ClearResources()))
         return failed("Error occurred during IGeneralMultiPatchCreator::ClearResources()");

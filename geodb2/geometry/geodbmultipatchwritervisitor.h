@@ -84,7 +84,6 @@ private:
     // The prepared surface form of a face or a strip or fan (the caller's),
     // or null.
     IORXSurface* surfaceOf(IORXSurface& surface, IORXSurface* resolved);
-    int writeTriangleLine(IORXSurface* surface, IORXLine* line);
     int visitTriangleMesh(IORXMesh& mesh);
     [[nodiscard]] uint32_t writeMeshTriangles(IORXMesh& mesh, const std::vector<unsigned>& faces,
                                               bool normals, bool textures);

@@ -1,7 +1,6 @@
 #include "geometry/orxtexturemanager.h"
 
 #include "core/geodbmessages.h"
-#include "core/geodbpathfunctions.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 
@@ -101,6 +100,12 @@ bool hasAlphaBand(const IORXRaster& raster)
     return false;
 }
 
+bool ensureDirectory(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) || std::filesystem::create_directories(path, error);
+}
+
 std::string narrow(const wyn::ex::UString& text)
 {
     return text.getLossyConversion(wyn::ex::Encoding::FileNames);
@@ -154,7 +159,8 @@ uint32_t TextureFileWriter::writeTexture(const std::string& nameHint, IORXRaster
 {
     fileName.clear();
     formatUsed.clear();
-    const std::string rasterBase = pathWithoutExtension(raster->getName() ? raster->getName() : "");
+    const std::string rasterBase =
+        std::filesystem::path(raster->getName() ? raster->getName() : "").stem().string();
     std::string base = preferRasterName ? rasterBase : nameHint;
     if (base.empty())
         base = preferRasterName ? nameHint : rasterBase;
@@ -199,10 +205,12 @@ uint32_t TextureFileWriter::copyOwnFile(IORXRaster& raster, const std::string& b
     else if (format == "GIF")
         format = "GIFRASTER";
     const std::string source = raster.getName() ? raster.getName() : "";
-    const std::string extension = fileExtension(source);
+    std::string extension = std::filesystem::path(source).extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);  // the dot
     if (std::find(allowed_.begin(), allowed_.end(), format) == allowed_.end() ||
         (!preferred_.empty() && preferred_ != format) || !isPlainExtension(extension) ||
-        !ensureDirectory(wide(directoryPath_)))
+        !ensureDirectory(directoryPath_))
         return 1;
     const std::string unique = uniqueBaseName(format, base);
     const std::string name = unique + "." + extension;

@@ -4,13 +4,16 @@
 // texture pixels.
 #include "geometry/geodbmultipatchgeometry.h"
 
+#include "rastertesting.h"
 #include "segmenttesting.h"
 
+#include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 #include "core/writersettings.h"
 #include "dataset/tabledescription.h"
 
 #include "arcobjects/geometrymultipatch.h"
+#include "com/comerror.h"
 #include "com/fault.h"
 #include "orx/host/geometryappearance.h"
 #include "orx/host/geometryjson.h"
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace segtest;
 using nlohmann::json;
@@ -32,6 +36,8 @@ using nlohmann::json;
 namespace {
 
 using Pixels = std::vector<uint8_t>;
+using I = ORX_Interpretation;
+const std::vector<I> kRGB{I::RED8, I::GREEN8, I::BLUE8};
 
 // Texture directories of this process left in the host's temporary
 // directory.
@@ -106,24 +112,16 @@ protected:
 
     // A texture raster of 8-bit bands holding its cells, in a texture and
     // an appearance: the appearance's reference.
-    int32_t texturedAppearance(uint32_t rows, uint32_t columns, uint32_t bands, const Pixels& pixels)
+    int32_t texturedAppearance(uint32_t rows, uint32_t columns, const std::vector<ORX_Interpretation>& kinds,
+                               const Pixels& pixels)
     {
-        using I = ORX_Interpretation;
-        const std::vector<I> kinds[] = {{I::GRAY8},
-                                        {I::GRAY8, I::ALPHA8},
-                                        {I::RED8, I::GREEN8, I::BLUE8},
-                                        {I::RED8, I::GREEN8, I::BLUE8, I::ALPHA8}};
-        IORXRasterTools& tools = *session.getRasterTools();
-        IORXRaster* raster =
-            tools.createRaster(tools.createRasterProperties(rows, columns, 1, 1, 0.5, 0.5, 0, 0, 0, 0));
-        for (uint32_t b = 0; b < bands; ++b) {
-            auto* band = static_cast<orxhost::MemoryRasterBand*>(tools.createBand(
-                nullptr, raster->getProperties().clone(),
-                tools.createBandProperties("", kinds[bands - 1][b], 1, rows, columns), nullptr));
-            for (std::size_t p = 0; p < band->cells().size(); ++p)
-                band->cells()[p] = pixels[p * bands + b];
-            EXPECT_EQ(raster->appendBand(band), 0u);
-        }
+        return textureOf(rastertest::cellRaster(*session.getRasterTools(), rows, columns, kinds, pixels));
+    }
+
+    // The raster (taken) in a texture and an appearance: the appearance's
+    // reference.
+    int32_t textureOf(IORXRaster* raster)
+    {
         int32_t rasterReference = 0, textureReference = 0, appearanceReference = 0;
         EXPECT_EQ(session.getResources()->addRaster(raster, rasterReference), 0);
         IORXTexture* texture = orxhost::geometryTools().createTexture();
@@ -208,24 +206,18 @@ protected:
         Pixels pixels;
         if (!raster)
             return pixels;
-        const uint32_t rows = raster->getProperties().getRowCount(),
-                       columns = raster->getProperties().getColumnCount();
         bands = raster->getBandCount();
-        pixels.assign(std::size_t(rows) * columns * bands, 0);
-        for (uint32_t b = 0; b < bands; ++b)
-            EXPECT_EQ(raster->getBand(b)->announceBlockPattern(0, rows, 0, columns, rows, columns), 0u);
-        for (uint32_t b = 0; b < bands; ++b) {
-            IORXRasterBand* band = raster->getBand(b);
-            IORXTile* tile = session.getRasterTools()->createTile(band->getProperties().getInterpretation(),
-                                                                  rows, columns);
-            EXPECT_EQ(band->fillTile(*tile, 0, 0), 0u);
-            const auto* cells = static_cast<const uint8_t*>(tile->getCellData());
-            for (std::size_t p = 0; p < std::size_t(rows) * columns; ++p)
-                pixels[p * bands + b] = cells[p];
-            tile->destroy();
-        }
+        pixels = rastertest::rasterPixels(*raster, *session.getRasterTools());
         raster->destroy();
         return pixels;
+    }
+
+    bool logged(const std::string& text) const
+    {
+        for (const std::string& line : log.textLines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
     }
 
     TableDescription description;
@@ -238,7 +230,7 @@ protected:
 TEST_F(MultipatchWriting, TexturedBoxReadsBackWithItsFacesCoordinatesAndPixels)
 {
     const Pixels pixels{255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
-    const int32_t skin = texturedAppearance(2, 3, 3, pixels);
+    const int32_t skin = texturedAppearance(2, 3, kRGB, pixels);
     using C = std::vector<std::array<double, 3>>;
     const std::vector<C> sides{
         {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
@@ -340,6 +332,194 @@ TEST_F(MultipatchWriting, MeshWithNormalsBecomesOneTrianglesPatchPerAppearance)
     EXPECT_EQ(coloured["vertices"], json({{1, 1, 0}, {1, 0, 0}, {0, 0, 0}}));
     EXPECT_EQ(coloured["normals"], json({{0, 0, 1}, {0, 0.6, 0.8}, {0, 0, 1}}));
     EXPECT_NE(coloured["faces"][0]["appearance"], 0);
+}
+
+// The patches of a written multipatch: type and vertices (x, y, z).
+struct PatchFacts {
+    esriPatchType type;
+    std::vector<std::array<double, 3>> vertices;
+    std::vector<std::array<double, 2>> texture;
+    LONG material;
+};
+
+std::vector<PatchFacts> patchesOf(const com::Ptr<IGeometry>& shape)
+{
+    com::Ptr<IGeneralMultiPatchInfo> info(shape);
+    std::vector<PatchFacts> out;
+    LONG count = 0;
+    if (!info || FAILED(info->get_PatchCount(&count)))
+        return out;
+    for (LONG i = 0; i < count; ++i) {
+        PatchFacts p{};
+        LONG vertices = 0, texture = 0;
+        info->get_PatchType(i, &p.type);
+        info->get_PatchMaterialIndex(i, &p.material);
+        info->get_PatchVertexCount(i, &vertices);
+        info->get_PatchTextureVertexCount(i, &texture);
+        for (LONG j = 0; j < vertices; ++j) {
+            WKSPointZ v{};
+            info->get_PatchVertex(i, j, &v);
+            p.vertices.push_back({v.X, v.Y, v.Z});
+        }
+        for (LONG j = 0; j < texture; ++j) {
+            WKSPoint st{};
+            info->get_PatchTextureVertex(i, j, &st);
+            p.texture.push_back({st.X, st.Y});
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+json strip(const std::vector<std::array<double, 3>>& points, bool reversed, int32_t appearance = 0)
+{
+    json vertices = json::array();
+    for (const auto& p : points)
+        vertices.push_back({p[0], p[1], p[2]});
+    return {{"type", "triangle_strip"},
+            {"vertices", vertices},
+            {"reversed", reversed},
+            {"appearance", {appearance, 0}}};
+}
+
+TEST_F(MultipatchWriting, StripsAndFacesAreWrittenTheMultipatchWayRound)
+{
+    using P = std::vector<std::array<double, 3>>;
+    const P four{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, three{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    const json donut = {
+        {"type", "face"},
+        {"area",
+         {{"type", "donut"},
+          {"outer",
+           {{"type", "polygon"}, {"boundary", ring({{0, 0, 0}, {9, 0, 0}, {9, 9, 0}, {0, 9, 0}}, false)}}},
+          {"inner", {{{"type", "polygon"}, {"boundary", ring({{1, 1, 0}, {1, 2, 0}, {2, 2, 0}}, false)}}}}}},
+        {"appearance", {0, 0}}};
+    const std::vector<PatchFacts> patches =
+        patchesOf(write({{"type", "multisurface"},
+                         {"parts", {strip(four, false), strip(three, false), strip(three, true), donut}}}));
+    ASSERT_EQ(patches.size(), 5u);
+    EXPECT_EQ(patches[0].type, esriPatchTypeTriangleStrip);
+    EXPECT_EQ(patches[0].vertices, (P{{4, 0, 0}, {4, 0, 0}, {3, 0, 0}, {2, 0, 0}, {1, 0, 0}}));
+    EXPECT_EQ(patches[1].vertices, (P{{3, 0, 0}, {2, 0, 0}, {1, 0, 0}}));
+    EXPECT_EQ(patches[2].vertices, three);  // a reversed strip keeps its order
+    EXPECT_EQ(patches[3].type, esriPatchTypeOuterRing);
+    EXPECT_EQ(patches[4].type, esriPatchTypeInnerRing);
+    EXPECT_EQ(patches[4].vertices.size(), 4u);
+}
+
+TEST_F(MultipatchWriting, TextureCoordinatesAreTurnedOverAndDividedByQ)
+{
+    const int32_t skin = texturedAppearance(1, 1, kRGB, {1, 2, 3});
+    const int32_t plain = colouredAppearance(0, 1, 0, 1);
+    auto textured = [](std::vector<double> q) {
+        json line = ring({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false);
+        line["vertex_values"] = {{{"name", "orx_texture_coordinate_u"}, {"values", {0.25, 0.5, 1, 0.25}}},
+                                 {{"name", "orx_texture_coordinate_v"}, {"values", {0.25, 0.5, 1, 0.25}}}};
+        if (!q.empty())
+            line["vertex_values"].push_back({{"name", "orx_texture_coordinate_q"}, {"values", q}});
+        return line;
+    };
+    auto faceOf = [](json line, int32_t appearance) {
+        return json{{"type", "face"},
+                    {"area", {{"type", "polygon"}, {"boundary", line}}},
+                    {"appearance", {appearance, 0}}};
+    };
+    const std::vector<PatchFacts> patches = patchesOf(write(
+        {{"type", "multisurface"},
+         {"parts",
+          {faceOf(textured({}), skin), faceOf(textured({2, 0, 1, 2}), skin), faceOf(textured({}), plain)}}}));
+    ASSERT_EQ(patches.size(), 3u);
+    ASSERT_EQ(patches[0].texture.size(), 4u);
+    // The face is reversed: its last vertex (0.25, 0.25) comes first, its v turned over.
+    EXPECT_EQ(patches[0].texture[0], (std::array<double, 2>{0.25, 0.75}));
+    EXPECT_EQ(patches[0].texture[2], (std::array<double, 2>{0.5, 0.5}));
+    EXPECT_EQ(patches[1].texture[0], (std::array<double, 2>{0.125, 0.875}));
+    EXPECT_EQ(patches[1].texture[2], (std::array<double, 2>{0.5, 0.5}));  // q = 0 leaves it undivided
+    EXPECT_EQ(patches[2].texture.size(), 4u);  // any material takes the line's coordinates
+    EXPECT_EQ(patches[0].material, patches[1].material);
+    EXPECT_NE(patches[2].material, patches[0].material);
+}
+
+TEST_F(MultipatchWriting, AppearancesCarryOverAndMissingOnesGiveNoMaterial)
+{
+    const int32_t red = colouredAppearance(1, 0, 0, 1);
+    IORXAppearance* lost = orxhost::geometryTools().createAppearance();
+    lost->setTextureReference(777);  // no such texture
+    int32_t lostReference = 0;
+    ASSERT_EQ(session.getResources()->addAppearance(lost, lostReference), 0);
+    const std::vector<std::array<double, 3>> square{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    json noSide = face(square, 0);
+    noSide.erase("appearance");
+    const std::vector<PatchFacts> patches =
+        patchesOf(write({{"type", "multisurface"},
+                         {"parts",
+                          {face(square, red), noSide, face(square, lostReference),
+                           face(square, lostReference), face(square, 4242), face(square, 4242)}}}));
+    ASSERT_EQ(patches.size(), 6u);
+    EXPECT_EQ(patches[0].material, 0);
+    EXPECT_EQ(patches[1].material, 0);  // no front appearance: the one before stays
+    EXPECT_EQ(patches[2].material, -1);
+    EXPECT_EQ(patches[3].material, -1);
+    EXPECT_EQ(patches[5].material, -1);
+    EXPECT_EQ(log.count(kTextureMissing), 1u);     // once per shape
+    EXPECT_EQ(log.count(kAppearanceMissing), 2u);  // tried again at each use
+    EXPECT_EQ(log.count(kMaterialNotMade), 2u);
+}
+
+TEST_F(MultipatchWriting, WhatCannotBeAMultipatchIsRefused)
+{
+    EXPECT_FALSE(write({{"type", "point"}, {"x", 1}, {"y", 2}}, kMultipatchGeometryRefused));
+    EXPECT_EQ(log.messages(kMultipatchGeometryRefused)[0]->params[0], "Patches");
+    // Nothing to build: the shape is left as it was.
+    EXPECT_FALSE(write({{"type", "multisurface"}, {"parts", json::array()}}));
+    EXPECT_EQ(log.count(kNothingToWriteAsMultipatch), 1u);
+    // A null geometry writes no shape.
+    EXPECT_FALSE(write({{"type", "null"}}));
+}
+
+TEST_F(MultipatchWriting, AFailedVisitNamesTheFormatAndTheFeatureType)
+{
+    std::string error;
+    IORXGeometry* mixed = orxhost::geometryFromJson(
+        {{"type", "aggregate"},
+         {"parts", {face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 0), {{"type", "point"}, {"x", 1}, {"y", 2}}}}},
+        error);
+    ASSERT_NE(mixed, nullptr) << error;
+    writerSettings.formatType = kFormatMobileGeodatabase;
+    GeodbMultipatchGeometry writer(&log, &description, &writerSettings);
+    ASSERT_EQ(writer.setTargetGeometry(featureBuffer()), 0u);
+    EXPECT_EQ(writer.writeGeometryParts(*mixed, "Patches"), kMultipatchNotWritten);
+    orxhost::geometryTools().releaseGeometry(mixed);
+    EXPECT_EQ(log.messages(kMultipatchNotWritten)[0]->params[0], "Esri Mobile Geodatabase");
+    EXPECT_EQ(log.messages(kMultipatchNotWritten)[0]->params[1], "Patches");
+}
+
+TEST_F(MultipatchWriting, UnreadableTexturesFailTheWriteAndLeaveNoFiles)
+{
+    // A raster standing for a damaged image file is copied as it is; the
+    // engine then cannot read it.
+    const std::string damaged = dir_.path() + "/damaged.png";
+    std::ofstream(damaged) << "\x89PNG\r\n\x1a\n truncated";
+    IORXRaster* raster = rastertest::cellRaster(*session.getRasterTools(), 1, 1, kRGB, {1, 2, 3});
+    static_cast<orxhost::MemoryRaster*>(raster)->setSource(damaged, orxhost::kFileStorage, "PNG");
+    const int32_t skin = textureOf(raster);
+    const std::size_t directories = textureDirectories();
+    EXPECT_FALSE(write(face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, skin, true), 1));
+    EXPECT_TRUE(logged("IGeneralMultiPatchCreator::CreateMultiPatch()"));
+    EXPECT_TRUE(logged("damaged.png"));
+    EXPECT_EQ(textureDirectories(), directories);
+
+    // A COM error thrown out of the write takes the directory too.
+    const int32_t good = texturedAppearance(1, 1, kRGB, {1, 2, 3});
+    std::string error;
+    IORXGeometry* host =
+        orxhost::geometryFromJson(face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, good, true), error);
+    GeodbMultipatchGeometry writer(&log, &description, &writerSettings);
+    ASSERT_EQ(writer.setTargetGeometry(featureBuffer()), 0u);
+    com::faults().arm("CoCreateInstance", E_OUTOFMEMORY, u"no memory", 1);
+    EXPECT_THROW((void)writer.writeGeometryParts(*host, "Patches"), com::ComError);
+    orxhost::geometryTools().releaseGeometry(host);
+    EXPECT_EQ(textureDirectories(), directories);
 }
 
 }  // namespace

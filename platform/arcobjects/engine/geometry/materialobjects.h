@@ -44,7 +44,10 @@ private:
     std::vector<com::Ptr<IGeometryMaterial>> materials_;
 };
 
-class GeneralMultiPatchCreatorObject : public com::Object<GeneralMultiPatchCreatorObject, IGeneralMultiPatchCreator> {
+// Its failures carry their reason as error info (a texture image that
+// cannot be read names the file).
+class GeneralMultiPatchCreatorObject
+    : public com::Object<GeneralMultiPatchCreatorObject, IGeneralMultiPatchCreator, ISupportErrorInfo> {
 public:
     HRESULT Init(LONG pointCount, LONG patchCount, VARIANT_BOOL hasM, VARIANT_BOOL hasID, VARIANT_BOOL hasNormals,
                  LONG texturePointCount, IGeometryMaterialList* materials) override;
