@@ -6,6 +6,7 @@
 #include "annotation/geodbproannofeature.h"
 #include "core/geodbmessages.h"
 
+#include "dataset/geodbnetworkfeature.h"
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/geodbreadplan.h"
 #include "dataset/geodbspatialfeature.h"
@@ -68,13 +69,22 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
     case 10:
         feature = new GeodbNonSpatialFeature(log, settings);
         return 0;
+    case kKindSimpleJunction:
+        feature = new GeodbSimpleJunctionFeature(log, settings);
+        return 0;
+    case kKindSimpleEdge:
+        feature = new GeodbSimpleEdgeFeature(log, settings);
+        return 0;
+    case kKindComplexEdge:
+        feature = new GeodbComplexEdgeFeature(log, settings);
+        return 0;
     case kKindRaster:
     case kKindRasterCatalog:
         feature = new GeodbRasterFeature(log, settings);
         return 0;
     default:
-        // Annotation, dimension, network and knowledge-graph rows
-        // are read by their own feature classes, which come later.
+        // Knowledge-graph rows are read by their own feature classes,
+        // which come later.
         if (fallback) {
             feature = new GeodbNonSpatialFeature(log, settings);
             return 0;

@@ -2,6 +2,7 @@
 
 #include "annotation/geodbannotationfeature.h"
 
+#include "dataset/geodbnetworkfeature.h"
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/geodbspatialfeature.h"
 
@@ -63,8 +64,11 @@ uint32_t GeodbWritingCursor::createFeature(IORXFeature&, IGeodbFeature*& out)
     case 15: out = new GeodbSpatialFeature(log_, description_, datasetKind_, settings_); return 0;
     case 10: out = new GeodbNonSpatialFeature(log_, description_, settings_); return 0;
     case 7: out = new GeodbAnnotationFeature(log_, description_, settings_); return 0;
+    case 11: out = new GeodbSimpleJunctionFeature(log_, description_, settings_); return 0;
+    case 12: out = new GeodbSimpleEdgeFeature(log_, description_, settings_); return 0;
+    case 13: out = new GeodbComplexEdgeFeature(log_, description_, settings_); return 0;
     default:
-        // Dimension, Pro annotation and network features are not written yet.
+        // Dimension and Pro annotation features are not written yet.
         logNumberedMessage(log_, kORXError, kUnexpectedObject);
         return 1;
     }

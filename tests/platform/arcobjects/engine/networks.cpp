@@ -46,8 +46,9 @@ com::Ptr<INetwork> logicalNetwork(IFeatureClass* featureClass)
     com::Ptr<IGeometricNetwork> network;
     EXPECT_EQ(com::Ptr<INetworkClass>(featureClass)->get_GeometricNetwork(&network), S_OK);
     com::Ptr<INetwork> logical;
-    if (network)
+    if (network) {
         EXPECT_EQ(network->get_Network(&logical), S_OK);
+    }
     return logical;
 }
 

@@ -1,0 +1,538 @@
+#include "dataset/geodbnetworkfeature.h"
+
+#include "core/comresult.h"
+#include "core/geodbmessages.h"
+#include "core/geodbtypekeywords.h"
+#include "core/geodbutilitycenter.h"
+#include "core/numberconversion.h"
+#include "core/numberedmessages.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/readersettings.h"
+#include "geometry/geodbcompoundgeometry.h"
+#include "geometry/geodbpathgeometry.h"
+
+#include "arcobjects/geometryenums.h"
+#include "arcobjects/network.h"
+#include "arcobjects/row.h"
+#include "arcobjects/table.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxgeometryall.h"
+#include "orx/iorxgeometrytools.h"
+#include "orx/iorxsession.h"
+#include "orx/iorxvisitor.h"
+#include "orx/orxpluginutil.h"
+
+namespace {
+
+constexpr int32_t kDatasetKindSimpleJunction = 11;
+constexpr int32_t kDatasetKindSimpleEdge = 12;
+constexpr int32_t kDatasetKindComplexEdge = 13;
+
+struct AncillaryRoleText {
+    esriNetworkFeatureAncillaryRole role;
+    const char* text;
+};
+
+constexpr AncillaryRoleText kAncillaryRoles[] = {
+    {esriNFARNone, "none"},
+    {esriNFARSource, "source"},
+    {esriNFARSink, "sink"},
+};
+
+const char* ancillaryRoleText(esriNetworkFeatureAncillaryRole role)
+{
+    for (const AncillaryRoleText& entry : kAncillaryRoles)
+        if (entry.role == role)
+            return entry.text;
+    return kAncillaryRoles[0].text;
+}
+
+esriNetworkFeatureAncillaryRole ancillaryRoleOf(const std::string& text)
+{
+    for (const AncillaryRoleText& entry : kAncillaryRoles)
+        if (text == entry.text)
+            return entry.role;
+    return esriNFARNone;
+}
+
+bool hasNullGeometry(IORXFeature& feature)
+{
+    // Classic geometry leaves no geometry object: the feature's type says.
+    if (IORXGeometry* geometry = feature.getGeometry())
+        return geometry->castTo(kORXNull) != nullptr;
+    return feature.getGeometryType() == kORXTypeNone;
+}
+
+// An edge read as one segment comes back as a path (a lone arc) or a line
+// (a lone line, or the line form of any other segment).
+class ReadGeometrySegmentVisitor final : public IORXSegmentVisitor {
+public:
+    explicit ReadGeometrySegmentVisitor(IORXGeometry*& geometry) : geometry_(geometry) {}
+
+    int getVersion() const override { return 2; }
+    int visitArc(IORXArc* segment) override
+    {
+        ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+        IORXPath* path = tools ? tools->createPath() : nullptr;
+        if (!path)
+            return 1;
+        if (path->appendPart(segment)) {
+            tools->releaseGeometry(path);
+            return 1;
+        }
+        geometry_ = path;
+        return 0;
+    }
+    int visitLine(IORXLine*) override { return 0; }
+    int visitSegmentKindA(IORXSegmentKindA* segment) override { return replaceByLine(segment); }
+    int visitSegmentKindB(IORXSegmentKindB* segment) override { return replaceByLine(segment); }
+
+private:
+    int replaceByLine(IORXSegment* segment)
+    {
+        IORXLine* line = segment->asLine();
+        if (!line)
+            return 1;
+        if (ORXGeometryTools* tools = ORXPluginStatics::geometryTools())
+            tools->releaseGeometry(segment);
+        geometry_ = line;
+        return 0;
+    }
+
+    IORXGeometry*& geometry_;
+};
+
+}  // namespace
+
+// GeodbNetworkFeature
+
+GeodbNetworkFeature::GeodbNetworkFeature(IORXLogFile* log, GeodbReaderSettings* settings,
+                                         const char* typeKeyword)
+    : GeodbSpatialFeature(log, settings), typeKeyword_(typeKeyword)
+{
+}
+
+GeodbNetworkFeature::GeodbNetworkFeature(IORXLogFile* log, const TableDescription& description,
+                                         int32_t datasetKind, GeodbWriterSettings* settings)
+    : GeodbSpatialFeature(log, description, datasetKind, settings)
+{
+}
+
+GeodbNetworkFeature::~GeodbNetworkFeature() = default;
+
+bool GeodbNetworkFeature::ignoresNetwork() const
+{
+    return readerSettings_ && readerSettings_->ignoreNetworkInfo;
+}
+
+bool GeodbNetworkFeature::splitsComplexEdges() const
+{
+    return readerSettings_ && readerSettings_->splitComplexEdges;
+}
+
+uint32_t GeodbNetworkFeature::readFeature(IORXFeature& feature)
+{
+    if (GeodbSpatialFeature::readFeature(feature))
+        return 1;
+    if (!ignoresNetwork() && !hasNullGeometry(feature))
+        feature.setAttribute("geodb_type", typeKeyword_.c_str());
+    return 0;
+}
+
+uint32_t GeodbNetworkFeature::storeAndConnect(IORXFeature& feature, bool complexEdge)
+{
+    if (GeodbSpatialFeature::writeFeature(feature))
+        return 1;
+    HRESULT hr = E_NOINTERFACE;
+    com::Ptr<IUnknown> connector;
+    IID iid = IID_INetworkFeature;
+    if (complexEdge) {
+        com::Ptr<IComplexEdgeFeature> edge(featureBuffer_);
+        iid = IID_IComplexEdgeFeature;
+        if (edge)
+            hr = edge->ConnectAtIntermediateVertices();
+        connector = edge;
+    } else {
+        com::Ptr<INetworkFeature> networkFeature(featureBuffer_);
+        if (networkFeature)
+            hr = networkFeature->Connect();
+        connector = networkFeature;
+    }
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kNetworkNotConnected, tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)), getComErrorText(connector, iid));
+    return 0;
+}
+
+// GeodbEdgeFeature
+
+GeodbEdgeFeature::GeodbEdgeFeature(IORXLogFile* log, GeodbReaderSettings* settings, const char* typeKeyword)
+    : GeodbNetworkFeature(log, settings, typeKeyword)
+{
+}
+
+GeodbEdgeFeature::GeodbEdgeFeature(IORXLogFile* log, const TableDescription& description, int32_t datasetKind,
+                                   GeodbWriterSettings* settings)
+    : GeodbNetworkFeature(log, description, datasetKind, settings)
+{
+}
+
+GeodbEdgeFeature::~GeodbEdgeFeature() = default;
+
+uint32_t GeodbEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
+{
+    edge_ = row;
+    if (!edge_)
+        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "EdgeFeature");
+    return GeodbSpatialFeature::setRowAndTable(row, table);
+}
+
+uint32_t GeodbEdgeFeature::readAttributes(IORXFeature& feature)
+{
+    if (GeodbSpatialFeature::readAttributes(feature))
+        return 1;
+    if (ignoresNetwork())
+        return 0;
+    // An id the network refuses is left out.
+    LONG from = 0;
+    if (SUCCEEDED(edge_->get_FromJunctionEID(&from)))
+        feature.setAttributeInt("geodb_from_junction_element_id", from);
+    LONG to = 0;
+    if (SUCCEEDED(edge_->get_ToJunctionEID(&to)))
+        feature.setAttributeInt("geodb_to_junction_element_id", to);
+    return 0;
+}
+
+uint32_t GeodbEdgeFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs)
+{
+    if (GeodbSpatialFeature::readGeometry(geometry, pairs))
+        return 1;
+    if (!geometry || !geometry->castTo(kORXSegment))
+        return 0;
+    auto* segment = static_cast<IORXSegment*>(geometry->castTo(kORXSegment));
+    ReadGeometrySegmentVisitor visitor(geometry);
+    return segment->acceptSegmentVisitor(&visitor) ? 1 : 0;
+}
+
+uint32_t GeodbEdgeFeature::createEdgeReader(com::Ptr<IGeometry> shape, bool multipart)
+{
+    const uint32_t split = readerSettings_->splitAtArcs;
+    if (multipart) {
+        auto compound = std::make_unique<GeodbCompoundGeometry>(log_, split, 1, readerSettings_);
+        GeodbCompoundGeometry& reader = *compound;
+        converter_ = std::move(compound);
+        return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
+    }
+    auto path = std::make_unique<GeodbPathGeometry>(log_, split, 0, 1, readerSettings_);
+    GeodbPathGeometry& reader = *path;
+    converter_ = std::move(path);
+    return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
+}
+
+// GeodbSimpleEdgeFeature
+
+GeodbSimpleEdgeFeature::GeodbSimpleEdgeFeature(IORXLogFile* log, GeodbReaderSettings* settings)
+    : GeodbEdgeFeature(log, settings, kw::geodb_simple_edge)
+{
+}
+
+GeodbSimpleEdgeFeature::GeodbSimpleEdgeFeature(IORXLogFile* log, const TableDescription& description,
+                                               GeodbWriterSettings* settings)
+    : GeodbEdgeFeature(log, description, kDatasetKindSimpleEdge, settings)
+{
+}
+
+GeodbSimpleEdgeFeature::~GeodbSimpleEdgeFeature() = default;
+
+uint32_t GeodbSimpleEdgeFeature::writeFeature(IORXFeature& feature)
+{
+    simpleEdge_ = featureBuffer_;
+    return storeAndConnect(feature, false);
+}
+
+uint32_t GeodbSimpleEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
+{
+    simpleEdge_ = row;
+    if (!simpleEdge_)
+        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "SimpleEdgeFeature");
+    return GeodbEdgeFeature::setRowAndTable(row, table);
+}
+
+uint32_t GeodbSimpleEdgeFeature::createGeometryReader(com::Ptr<IGeometry> shape)
+{
+    return createEdgeReader(shape, false);
+}
+
+uint32_t GeodbSimpleEdgeFeature::createCurveGeometryReader(com::Ptr<IGeometry> shape)
+{
+    return createEdgeReader(shape, true);
+}
+
+uint32_t GeodbSimpleEdgeFeature::readAttributes(IORXFeature& feature)
+{
+    if (GeodbEdgeFeature::readAttributes(feature))
+        return 1;
+    LONG eid = 0;
+    if (!ignoresNetwork() && SUCCEEDED(simpleEdge_->get_EID(&eid)))
+        feature.setAttributeInt("geodb_element_id", eid);
+    return 0;
+}
+
+// GeodbComplexEdgeFeature
+
+GeodbComplexEdgeFeature::GeodbComplexEdgeFeature(IORXLogFile* log, GeodbReaderSettings* settings)
+    : GeodbEdgeFeature(log, settings, kw::geodb_complex_edge)
+{
+}
+
+GeodbComplexEdgeFeature::GeodbComplexEdgeFeature(IORXLogFile* log, const TableDescription& description,
+                                                 GeodbWriterSettings* settings)
+    : GeodbEdgeFeature(log, description, kDatasetKindComplexEdge, settings)
+{
+}
+
+GeodbComplexEdgeFeature::~GeodbComplexEdgeFeature() = default;
+
+uint32_t GeodbComplexEdgeFeature::writeFeature(IORXFeature& feature)
+{
+    complexEdge_ = featureBuffer_;
+    return storeAndConnect(feature, true);
+}
+
+uint32_t GeodbComplexEdgeFeature::elementsUnlisted(HRESULT hr, IUnknown* object, REFIID iid)
+{
+    return logNumberedMessage(log_, kORXError, kEdgeElementsUnlisted, tableName_,
+                              int64ToString(static_cast<int32_t>(hr)), getComErrorTextOf(object, iid));
+}
+
+// The network's element ids of the row, and the logical network's topology
+// for their junctions.  A lookup the network refuses is reported as the
+// enumeration failing.
+uint32_t GeodbComplexEdgeFeature::collectEdgeElements(com::Ptr<IRow> row, com::Ptr<ITable> table)
+{
+    LONG oid = 0;
+    noteComResult(row->get_OID(&oid), log_);
+    com::Ptr<IObjectClass> objectClass(table);
+    LONG classId = 0;
+    noteComResult(objectClass->get_ObjectClassID(&classId), log_);
+    com::Ptr<INetworkClass> networkClass(table);
+    if (!networkClass)
+        throw com::ComError(E_NOINTERFACE, nullptr);
+    com::Ptr<IGeometricNetwork> geometricNetwork;
+    if (HRESULT hr = networkClass->get_GeometricNetwork(&geometricNetwork); FAILED(hr))
+        return elementsUnlisted(hr, networkClass, IID_INetworkClass);
+    com::Ptr<INetwork> network;
+    if (HRESULT hr = geometricNetwork->get_Network(&network); FAILED(hr))
+        return elementsUnlisted(hr, geometricNetwork, IID_IGeometricNetwork);
+    com::Ptr<INetElements> lookup(network);
+    topology_ = network;
+    if (!lookup || !topology_)
+        throw com::ComError(E_NOINTERFACE, nullptr);
+    elements_ = nullptr;
+    if (HRESULT hr = lookup->GetEIDs(classId, oid, esriETEdge, &elements_); FAILED(hr))
+        return elementsUnlisted(hr, lookup, IID_INetElements);
+    noteComResult(elements_->Reset(), log_);
+    LONG count = 0;
+    noteComResult(elements_->get_Count(&count), log_);
+    elementCount_ = count;
+    return 0;
+}
+
+uint32_t GeodbComplexEdgeFeature::nextElement(bool& ended)
+{
+    LONG eid = 0;
+    const HRESULT hr = elements_->Next(&eid);
+    if (FAILED(hr))
+        return elementsUnlisted(hr, elements_, IID_IEnumNetEID);
+    ended = hr == S_FALSE || eid == 0;
+    currentElement_ = eid;
+    return 0;
+}
+
+uint32_t GeodbComplexEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
+{
+    complexEdge_ = row;
+    if (!complexEdge_)
+        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "ComplexEdgeFeature");
+    if (splitsComplexEdges()) {
+        if (uint32_t status = collectEdgeElements(row, table))
+            return status;
+        bool ended = false;
+        if (uint32_t status = nextElement(ended))
+            return status;
+        if (ended) {
+            logNumberedMessage(log_, kORXWarning, kGeometryTypeUnread, tableName_);
+            geometryType_ = 0;
+        } else {
+            geometryType_ = esriGeometryPolyline;
+        }
+    }
+    return GeodbEdgeFeature::setRowAndTable(row, table);
+}
+
+uint32_t GeodbComplexEdgeFeature::determineGeometryType()
+{
+    if (!splitsComplexEdges())
+        return GeodbSpatialFeature::determineGeometryType();
+    if (geometryType_ == 0)
+        return 0;
+    com::Ptr<IGeometry> shape;
+    const HRESULT hr = complexEdge_->get_GeometryForEdgeElement(currentElement_, &shape);
+    if (FAILED(hr) || !shape) {
+        logNumberedMessage(log_, kORXWarning, kElementGeometryUnread, int64ToString(currentElement_),
+                           tableName_, int64ToString(static_cast<int32_t>(hr)),
+                           getComErrorText(complexEdge_, IID_IComplexEdgeFeature));
+        geometryType_ = 0;
+        return 0;
+    }
+    const uint32_t status =
+        isMultiPart(shape) ? createCurveGeometryReader(shape) : createGeometryReader(shape);
+    if (status)
+        return 1;
+    if (!converter_ || converter_->isEmpty())
+        geometryType_ = 0;
+    return 0;
+}
+
+uint32_t GeodbComplexEdgeFeature::createGeometryReader(com::Ptr<IGeometry> shape)
+{
+    return createEdgeReader(shape, false);
+}
+
+uint32_t GeodbComplexEdgeFeature::createCurveGeometryReader(com::Ptr<IGeometry> shape)
+{
+    return createEdgeReader(shape, true);
+}
+
+void GeodbComplexEdgeFeature::readComplexEdgeCounts(IORXFeature& feature)
+{
+    LONG junctions = 0;
+    if (SUCCEEDED(complexEdge_->get_JunctionFeatureCount(&junctions)))
+        feature.setAttributeInt("geodb_junction_feature_count", junctions);
+    com::Ptr<IComplexNetworkFeature> network(complexEdge_);
+    LONG elements = 0;
+    if (network && SUCCEEDED(network->get_EdgeElementCount(&elements)))
+        feature.setAttributeInt("geodb_edge_element_count", elements);
+}
+
+uint32_t GeodbComplexEdgeFeature::readElementAttributes(IORXFeature& feature)
+{
+    feature.setAttributeInt("geodb_element_id", currentElement_);
+    LONG from = 0, to = 0;
+    const HRESULT hr = topology_->GetFromToJunctionEIDs(currentElement_, &from, &to);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kElementJunctionsUnread, int64ToString(currentElement_),
+                                  tableName_, int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorText(topology_, IID_INetTopology));
+    feature.setAttributeInt("geodb_from_junction_element_id", from);
+    feature.setAttributeInt("geodb_to_junction_element_id", to);
+    feature.setAttributeInt("geodb_element_index", elementIndex_++);
+    return 0;
+}
+
+uint32_t GeodbComplexEdgeFeature::readAttributes(IORXFeature& feature)
+{
+    if (attributeCache_)
+        attributeCache_->copyAttributesTo(feature);
+    else if (GeodbEdgeFeature::readAttributes(feature))
+        return 1;
+    if (ignoresNetwork())
+        return 0;
+    if (!splitsComplexEdges()) {
+        readComplexEdgeCounts(feature);
+        return 0;
+    }
+    if (elementCount_ <= 0)
+        return 0;
+    // Every later piece gets the row's attributes from the cache.
+    if (elementCount_ > 1 && !attributeCache_) {
+        IORXSession* session = nullptr;
+        if (getUtilityService(log_, session) || !session)
+            return 1;
+        attributeCache_ = session->createFeature();
+        if (!attributeCache_)
+            return 1;
+        feature.copyAttributesTo(*attributeCache_);
+    }
+    return readElementAttributes(feature);
+}
+
+uint32_t GeodbComplexEdgeFeature::finishRead()
+{
+    if (!splitsComplexEdges()) {
+        done_ = 1;
+        return 0;
+    }
+    bool ended = false;
+    if (uint32_t status = nextElement(ended))
+        return status;
+    if (ended) {
+        done_ = 1;
+        return 0;
+    }
+    geometryType_ = esriGeometryPolyline;
+    return determineGeometryType() ? 1 : 0;
+}
+
+// GeodbSimpleJunctionFeature
+
+GeodbSimpleJunctionFeature::GeodbSimpleJunctionFeature(IORXLogFile* log, GeodbReaderSettings* settings)
+    : GeodbNetworkFeature(log, settings, kw::geodb_simple_junction)
+{
+}
+
+GeodbSimpleJunctionFeature::GeodbSimpleJunctionFeature(IORXLogFile* log, const TableDescription& description,
+                                                       GeodbWriterSettings* settings)
+    : GeodbNetworkFeature(log, description, kDatasetKindSimpleJunction, settings)
+{
+}
+
+GeodbSimpleJunctionFeature::~GeodbSimpleJunctionFeature() = default;
+
+void GeodbSimpleJunctionFeature::writeAncillaryRole(IORXFeature& feature)
+{
+    ORXObsoleteStringImp text;
+    if (!feature.getAttribute("geodb_ancillary_role", text))
+        return;
+    com::Ptr<INetworkAncillaryRole> role(featureBuffer_);
+    if (!role)
+        throw com::ComError(E_NOINTERFACE, nullptr);
+    (void)role->put_AncillaryRole(ancillaryRoleOf(text.str()));  // a refused role leaves the class's default
+}
+
+uint32_t GeodbSimpleJunctionFeature::writeFeature(IORXFeature& feature)
+{
+    simpleJunction_ = featureBuffer_;
+    writeAncillaryRole(feature);
+    return storeAndConnect(feature, false);
+}
+
+uint32_t GeodbSimpleJunctionFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
+{
+    simpleJunction_ = row;
+    if (!simpleJunction_)
+        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "SimpleJunctionFeature");
+    return GeodbSpatialFeature::setRowAndTable(row, table);
+}
+
+uint32_t GeodbSimpleJunctionFeature::readAttributes(IORXFeature& feature)
+{
+    if (GeodbSpatialFeature::readAttributes(feature))
+        return 1;
+    if (ignoresNetwork())
+        return 0;
+    LONG edges = 0;
+    if (SUCCEEDED(simpleJunction_->get_EdgeFeatureCount(&edges)))
+        feature.setAttributeInt("geodb_edge_feature_count", edges);
+    LONG eid = 0;
+    if (SUCCEEDED(simpleJunction_->get_EID(&eid)))
+        feature.setAttributeInt("geodb_element_id", eid);
+    com::Ptr<INetworkAncillaryRole> role(simpleJunction_);
+    if (!role)
+        throw com::ComError(E_NOINTERFACE, nullptr);
+    esriNetworkFeatureAncillaryRole value = esriNFARNone;
+    if (SUCCEEDED(role->get_AncillaryRole(&value)))
+        feature.setAttributeFromString("geodb_ancillary_role",
+                                       ORXObsoleteStringImp(ancillaryRoleText(value)));
+    return 0;
+}
