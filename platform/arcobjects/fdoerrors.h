@@ -57,8 +57,8 @@ inline constexpr HRESULT E_DOMAIN_IN_USE = code(0x80040208u);
 inline constexpr HRESULT E_SUBTYPE_INVALID = code(0x80040209u);
 inline constexpr HRESULT E_FEATURE_DATASET_NOT_FOUND = code(0x80042601u);
 inline constexpr HRESULT E_RELATIONSHIP_INVALID = code(0x8004020Au);
-// The connection names an enterprise geodatabase, which this engine does
-// not keep.
+// An enterprise geodatabase cannot be made by the engine: it is a database
+// made on its server.
 inline constexpr HRESULT E_ENTERPRISE_UNAVAILABLE = code(0x8004020Cu);
 // The server refused the user name or password.
 inline constexpr HRESULT E_LOGIN_FAILED = code(0x80040213u);

@@ -1,6 +1,8 @@
 #include "arcobjects/engine/enterprisefactory.h"
 
 #include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/enterpriseconnection.h"
+#include "arcobjects/engine/enterpriseworkspace.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/fdoerrors.h"
 #include "com/apartment.h"
@@ -10,48 +12,66 @@ namespace aoengine {
 
 namespace {
 
-constexpr const char* kUnavailable = "enterprise geodatabases are not available in this engine";
+constexpr const char* kMadeOnTheServer = "an enterprise geodatabase is a database made on its server: "
+                                         "connect to it, and the first connection makes "
+                                         "the geodatabase's tables";
 
-HRESULT refuse(void** out)
+std::string pathOf(BSTR fileName)
 {
-    if (out)
-        *out = nullptr;
-    return fail(fdo::E_ENTERPRISE_UNAVAILABLE, kUnavailable, IID_IWorkspaceFactory);
+    return utf8(view(fileName));
 }
 
-} // namespace
+}  // namespace
 
-HRESULT EnterpriseWorkspaceFactory::Create(BSTR, BSTR, IPropertySet*, OLE_HANDLE, IWorkspaceName** workspaceName)
+HRESULT EnterpriseWorkspaceFactory::Create(BSTR, BSTR, IPropertySet*, OLE_HANDLE,
+                                           IWorkspaceName** workspaceName)
 {
     COM_FAULT_POINT("IWorkspaceFactory::Create");
-    return refuse(reinterpret_cast<void**>(workspaceName));
+    AOE_CHECK_OUT(workspaceName);
+    *workspaceName = nullptr;
+    return fail(fdo::E_ENTERPRISE_UNAVAILABLE, kMadeOnTheServer, IID_IWorkspaceFactory);
 }
 
-HRESULT EnterpriseWorkspaceFactory::Open(IPropertySet*, OLE_HANDLE, IWorkspace** workspace)
+HRESULT EnterpriseWorkspaceFactory::Open(IPropertySet* connectionProperties, OLE_HANDLE,
+                                         IWorkspace** workspace)
 {
     COM_FAULT_POINT("IWorkspaceFactory::Open");
-    return refuse(reinterpret_cast<void**>(workspace));
-}
-
-HRESULT EnterpriseWorkspaceFactory::OpenFromFile(BSTR, OLE_HANDLE, IWorkspace** workspace)
-{
-    COM_FAULT_POINT("IWorkspaceFactory::OpenFromFile");
-    return refuse(reinterpret_cast<void**>(workspace));
-}
-
-HRESULT EnterpriseWorkspaceFactory::IsWorkspace(BSTR, VARIANT_BOOL* isWorkspace)
-{
-    COM_FAULT_POINT("IWorkspaceFactory::IsWorkspace");
-    AOE_CHECK_OUT(isWorkspace);
-    // No file names a connection this engine can make.
-    *isWorkspace = VARIANT_FALSE;
+    AOE_CHECK_OUT(workspace);
+    *workspace = nullptr;
+    EnterpriseConnection connection;
+    if (HRESULT hr = connectionFromProperties(connectionProperties, connection); FAILED(hr))
+        return hr;
+    if (HRESULT hr = EnterpriseWorkspace::open(connection, connectionProperties, workspace); FAILED(hr))
+        return hr;
+    clearError();
     return S_OK;
 }
 
-HRESULT EnterpriseWorkspaceFactory::ReadConnectionPropertiesFromFile(BSTR, IPropertySet** connectionProperties)
+HRESULT EnterpriseWorkspaceFactory::OpenFromFile(BSTR fileName, OLE_HANDLE hWnd, IWorkspace** workspace)
+{
+    COM_FAULT_POINT("IWorkspaceFactory::OpenFromFile");
+    AOE_CHECK_OUT(workspace);
+    *workspace = nullptr;
+    com::Ptr<IPropertySet> properties;
+    if (HRESULT hr = readConnectionFile(pathOf(fileName), &properties); FAILED(hr))
+        return hr;
+    return Open(properties, hWnd, workspace);
+}
+
+HRESULT EnterpriseWorkspaceFactory::IsWorkspace(BSTR fileName, VARIANT_BOOL* isWorkspace)
+{
+    COM_FAULT_POINT("IWorkspaceFactory::IsWorkspace");
+    AOE_CHECK_OUT(isWorkspace);
+    *isWorkspace = isConnectionFile(pathOf(fileName)) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspaceFactory::ReadConnectionPropertiesFromFile(BSTR fileName,
+                                                                     IPropertySet** connectionProperties)
 {
     COM_FAULT_POINT("IWorkspaceFactory::ReadConnectionPropertiesFromFile");
-    return refuse(reinterpret_cast<void**>(connectionProperties));
+    AOE_CHECK_OUT(connectionProperties);
+    return readConnectionFile(pathOf(fileName), connectionProperties);
 }
 
 HRESULT EnterpriseWorkspaceFactory::GetClassID(IUID** classID)
@@ -87,4 +107,4 @@ void registerEnterpriseWorkspaceFactory()
     });
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -1,7 +1,6 @@
-// The factory of enterprise geodatabases.  This engine keeps geodatabases
-// in local files only, so the factory is there (its users look for it to
-// see that the engine is installed) but every open or creation refuses
-// with the engine's own error and a text that says why.
+// The factory of enterprise geodatabases: it connects to their PostgreSQL
+// databases, from connection properties or a connection file (see
+// enterpriseconnection.h).  Geodatabases are made on the server, not by it.
 #pragma once
 
 #include "arcobjects/workspace.h"
@@ -28,4 +27,4 @@ public:
 // callers that took it away can put it back).
 void registerEnterpriseWorkspaceFactory();
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -1,0 +1,186 @@
+#include "arcobjects/engine/enterpriseworkspace.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/enterprisefactory.h"
+#include "arcobjects/engine/systemobjects.h"
+#include "arcobjects/fdoerrors.h"
+#include "com/bstr.h"
+#include "com/fault.h"
+
+namespace aoengine {
+
+namespace {
+
+HRESULT allocText(std::string_view text, BSTR* out)
+{
+    std::u16string wide = utf16(text);
+    *out = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    return *out ? S_OK : fail(E_OUTOFMEMORY, "out of memory");
+}
+
+}  // namespace
+
+HRESULT EnterpriseWorkspace::open(const EnterpriseConnection& connection, IPropertySet* properties,
+                                  IWorkspace** out)
+{
+    AOE_CHECK_OUT(out);
+    *out = nullptr;
+    std::unique_ptr<PgConnection> pg;
+    if (HRESULT hr = PgConnection::open(connection.settings, pg); FAILED(hr))
+        return hr;
+    std::unique_ptr<VersionStore> store;
+    if (HRESULT hr = VersionStore::open(std::move(pg), store); FAILED(hr))
+        return hr;
+    std::string name = connection.readPointName;
+    int64_t state = 0;
+    switch (connection.readPoint) {
+    case ReadPointKind::Version: {
+        VersionInfo version;
+        if (HRESULT hr = store->findVersion(name, version); FAILED(hr))
+            return hr;
+        name = version.qualifiedName();
+        break;
+    }
+    case ReadPointKind::HistoricalMarker:
+        if (HRESULT hr = store->stateOfMarker(name, state); FAILED(hr))
+            return hr;
+        break;
+    case ReadPointKind::HistoricalMoment:
+        if (HRESULT hr = store->stateAtMoment(name, state); FAILED(hr))
+            return hr;
+        break;
+    }
+    // What the workspace tells of its connection never holds the password.
+    std::vector<std::pair<std::u16string, com::Variant>> entries;
+    if (HRESULT hr = readProperties(properties, entries); FAILED(hr))
+        return hr;
+    std::erase_if(entries, [](const auto& entry) { return entry.first == u"PASSWORD"; });
+    auto workspace = com::make<EnterpriseWorkspace>(std::move(store), connection.readPoint, std::move(name),
+                                                    state, makePropertySet(entries));
+    *out = static_cast<IWorkspace*>(workspace.Detach());
+    return S_OK;
+}
+
+EnterpriseWorkspace::EnterpriseWorkspace(std::unique_ptr<VersionStore> store, ReadPointKind kind,
+                                         std::string name, int64_t state, com::Ptr<IPropertySet> properties)
+    : store_(std::move(store)), kind_(kind), name_(std::move(name)), historicalState_(state),
+      properties_(std::move(properties))
+{
+}
+
+HRESULT EnterpriseWorkspace::readState(int64_t& state)
+{
+    if (historical()) {
+        state = historicalState_;
+        return S_OK;
+    }
+    return store_->stateOfVersion(name_, state);
+}
+
+HRESULT EnterpriseWorkspace::get_ConnectionProperties(IPropertySet** properties)
+{
+    COM_FAULT_POINT("IWorkspace::get_ConnectionProperties");
+    AOE_CHECK_OUT(properties);
+    std::vector<std::pair<std::u16string, com::Variant>> entries;
+    if (HRESULT hr = readProperties(properties_, entries); FAILED(hr))
+        return hr;
+    *properties = makePropertySet(entries).Detach();
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspace::get_WorkspaceFactory(IWorkspaceFactory** factory)
+{
+    COM_FAULT_POINT("IWorkspace::get_WorkspaceFactory");
+    AOE_CHECK_OUT(factory);
+    *factory = static_cast<IWorkspaceFactory*>(com::make<EnterpriseWorkspaceFactory>().Detach());
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspace::get_Datasets(esriDatasetType, IEnumDataset** datasets)
+{
+    COM_FAULT_POINT("IWorkspace::get_Datasets");
+    AOE_CHECK_OUT(datasets);
+    *datasets = nullptr;
+    return fail(E_NOTIMPL, "the tables of an enterprise geodatabase are not opened as datasets yet",
+                IID_IWorkspace);
+}
+
+HRESULT EnterpriseWorkspace::get_DatasetNames(esriDatasetType, IEnumDatasetName** names)
+{
+    COM_FAULT_POINT("IWorkspace::get_DatasetNames");
+    AOE_CHECK_OUT(names);
+    *names = nullptr;
+    return fail(E_NOTIMPL, "the tables of an enterprise geodatabase are not opened as datasets yet",
+                IID_IWorkspace);
+}
+
+HRESULT EnterpriseWorkspace::get_PathName(BSTR* path)
+{
+    COM_FAULT_POINT("IWorkspace::get_PathName");
+    AOE_CHECK_OUT(path);
+    return allocText("", path);  // a server connection has no path
+}
+
+HRESULT EnterpriseWorkspace::get_Type(esriWorkspaceType* type)
+{
+    COM_FAULT_POINT("IWorkspace::get_Type");
+    AOE_CHECK_OUT(type);
+    *type = esriRemoteDatabaseWorkspace;
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspace::IsDirectory(VARIANT_BOOL* isDirectory)
+{
+    COM_FAULT_POINT("IWorkspace::IsDirectory");
+    AOE_CHECK_OUT(isDirectory);
+    *isDirectory = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspace::Exists(VARIANT_BOOL* exists)
+{
+    COM_FAULT_POINT("IWorkspace::Exists");
+    AOE_CHECK_OUT(exists);
+    *exists = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspace::ExecuteSQL(BSTR statement)
+{
+    COM_FAULT_POINT("IWorkspace::ExecuteSQL");
+    // The user's own statement is the job: it runs as given, on the server.
+    if (HRESULT hr = store_->connection().exec(utf8(view(statement))); FAILED(hr))
+        return hr;
+    clearError();
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspace::get_VersionName(BSTR* name)
+{
+    COM_FAULT_POINT("IVersion::get_VersionName");
+    AOE_CHECK_OUT(name);
+    return allocText(name_, name);
+}
+
+HRESULT EnterpriseWorkspace::Reconcile4(BSTR targetVersion, VARIANT_BOOL, VARIANT_BOOL,
+                                        VARIANT_BOOL childWins, VARIANT_BOOL columnLevel,
+                                        VARIANT_BOOL* conflicts)
+{
+    COM_FAULT_POINT("IVersionEdit4::Reconcile4");
+    AOE_CHECK_OUT(conflicts);
+    *conflicts = VARIANT_FALSE;
+    if (historical())
+        return fail(E_ACCESSDENIED, "a historical version is read only", IVersionEdit4::iid);
+    // Conflicts are never resolved for a side: a reconcile that finds any
+    // changes nothing, whichever side would win.
+    (void)childWins;
+    std::vector<VersionConflict> found;
+    ConflictDetection detection =
+        columnLevel != VARIANT_FALSE ? ConflictDetection::ByAttribute : ConflictDetection::ByObject;
+    if (HRESULT hr = store_->reconcile(name_, utf8(view(targetVersion)), detection, found); FAILED(hr))
+        return hr;
+    *conflicts = found.empty() ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+}
+
+}  // namespace aoengine
