@@ -287,7 +287,8 @@ uint32_t normalizeAttributeType(IORXLogFile* log, IORXString& typeText, int32_t 
 uint32_t isFormatAttribute(std::string name, int32_t& ordinary)
 {
     const bool setting = inList(kSettingNames, name) || name.find("GEODB_GRID{") != std::string::npos ||
-                         name.find("GEODB_GRID_") != std::string::npos || inList(kMoreSettingNames, name);
+                         name.find("GEODB_GRID_") != std::string::npos || inList(kMoreSettingNames, name) ||
+                         name.rfind("GEODB_REL_", 0) == 0;
     ordinary = setting ? 0 : 1;
     return 0;
 }

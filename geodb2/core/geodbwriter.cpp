@@ -1,5 +1,7 @@
 #include "core/geodbwriter.h"
 
+#include "dataset/geodbrelationshipclass.h"
+
 #include "raster/geodbrasterdataset.h"
 
 #include "core/geodbentrypoints.h"
@@ -60,7 +62,8 @@ double scaleFor(double span)
 GeodbWriter::GeodbWriter(std::string formatTypeName, std::string keyword)
     : formatTypeName_(std::move(formatTypeName)), keyword_(std::move(keyword)),
       displayName_("Esri Geodatabase"), settings_(std::make_unique<GeodbWriterSettings>(writerLog())),
-      rejectedFeatures_(orxHashString, 16, orxEqualString), oidMaps_(orxHashString, 16, orxEqualString)
+      rejectedFeatures_(orxHashString, 16, orxEqualString), oidMaps_(orxHashString, 16, orxEqualString),
+      relationshipObjects_(orxHashString, 16, orxEqualString)
 {
     // Every successful initialisation (S_FALSE too) is balanced.
     const HRESULT hr = CoInitialize(nullptr);
@@ -72,6 +75,8 @@ GeodbWriter::~GeodbWriter()
 {
     (void)finishWriting();  // after a close this finds nothing left to end
     currentRasterDataset_.reset();
+    currentRelationshipClass_.reset();
+    relationshipObjects_.clear();
     settings_->esriWorkspace = nullptr;
     settings_->secondGeodatabaseObject = nullptr;
     if (utilityCenter_)
@@ -221,6 +226,9 @@ uint32_t GeodbWriter::finishWriting()
     (void)endPipeline(badFeaturesPipeline_);  // a failure there is only warned about
     (void)endPipeline(sorterPipeline_);
     (void)endPipeline(relationshipPipeline_);
+    // The related rows were needed while the relationships were written.
+    currentRelationshipClass_.reset();
+    relationshipObjects_.clear();
     if (workspace_ && workspace_->close(rollBack_ ? 1 : 0))
         return 1;
     writeContext_ = nullptr;

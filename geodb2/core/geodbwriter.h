@@ -20,8 +20,11 @@
 #include <string>
 #include <unordered_set>
 
+struct IObject;
+struct IObjectClass;
 struct IUnknown;
 class GeodbRasterDataset;
+class GeodbRelationshipClass;
 class GeodbWorkspace;
 class GeodbWriterSettings;
 class IGeodbContext;
@@ -84,12 +87,17 @@ public:
     [[nodiscard]] uint32_t queueForSorting(IORXFeature& feature);
     [[nodiscard]] static uint32_t writeSortedFeature(IORXFeature* feature, void* writer);
     [[nodiscard]] static uint32_t writeRelationshipPipelineFeature(IORXFeature* feature, void* writer);
+    [[nodiscard]] uint32_t writeHeldRelationship(IORXFeature& feature);
     double defaultAnnotationTextSize(IORXFeature& feature);
 
     // Object IDs of rows written in this run that relationships point at:
     // per table browse name, source ID to stored ID.
     [[nodiscard]] uint32_t mapOIDSForRelationships(IORXFeature& feature);
     [[nodiscard]] uint32_t prepareRelationshipClass(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeRelationshipFeature(IORXFeature& feature);
+    [[nodiscard]] uint32_t insertRelationship(IORXFeature& feature);
+    [[nodiscard]] uint32_t deleteRelationship(IORXFeature& feature);
+    [[nodiscard]] uint32_t prefetchRelatedObjects(com::Ptr<IObjectClass> objectClass);
     using OidMap = ORXTValHashDictionary<int64_t, int64_t>;
     const OidMap* oidMapOf(const std::string& table) const;
 
@@ -102,6 +110,19 @@ private:
     [[nodiscard]] uint32_t replayPipeline(IORXPipeline*& pipeline, uint32_t (*callback)(IORXFeature*, void*));
     void logRejectedSummary();
     void logOnce(const std::string& key, uint32_t number, const std::string& p1, const std::string& p2 = {});
+    // The two IDs of a relationship feature and the names of the classes
+    // they are rows of.
+    struct RelationshipEnds {
+        int64_t originId = 0;
+        int64_t destinationId = 0;
+        std::string originClass;
+        std::string destinationClass;
+    };
+    [[nodiscard]] uint32_t readRelationshipEnds(IORXFeature& feature, RelationshipEnds& ends);
+    [[nodiscard]] uint32_t relatedObject(const char* role, int64_t id, const std::string& className,
+                                         com::Ptr<IObjectClass> objectClass, com::Ptr<IObject>& object);
+    int64_t translatedId(int64_t id, const std::string& className, const char* role);
+    [[nodiscard]] uint32_t updateAttributedRelationship(IORXFeature& feature, com::Ptr<IUnknown> relationship);
 
     std::string formatTypeName_;
     std::string keyword_;
@@ -128,6 +149,10 @@ private:
     ORXTValHashDictionary<std::string, uint32_t> rejectedFeatures_;
     bool uninitializeCom_ = false;
     ORXTValHashDictionary<std::string, std::shared_ptr<OidMap>> oidMaps_;
+    // Rows relationships are made between, per class browse name and ID.
+    using RelatedRows = ORXTValHashDictionary<int64_t, com::Ptr<IObject>>;
+    ORXTValHashDictionary<std::string, std::shared_ptr<RelatedRows>> relationshipObjects_;
+    std::unique_ptr<GeodbRelationshipClass> currentRelationshipClass_;
     IORXPipeline* relationshipPipeline_ = nullptr;
     bool mosaicWritingFailed_ = false;
     // The raster dataset of the current raster feature type (owned).

@@ -275,11 +275,23 @@ uint32_t GeodbWriter::writeRelationshipPipelineFeature(IORXFeature* feature, voi
     if (!feature || !writer)
         return 0;
     // The callback owns the feature: it is given back on every path.
-    // Preparing fails while no relationship class can be opened for
-    // writing; the feature is then not written.
-    const uint32_t status = writer->prepareRelationshipClass(*feature) ? 1 : 0;
+    const uint32_t status = writer->writeHeldRelationship(*feature);
     writer->session_->destroyFeature(feature);
     return status;
+}
+
+uint32_t GeodbWriter::writeHeldRelationship(IORXFeature& feature)
+{
+    if (prepareRelationshipClass(feature))
+        return 1;
+    if (!targetReady_)
+        return 0;
+    uint32_t writeIt = 0;
+    if (writeContext_->beforeFeature(writeIt))
+        return 1;
+    if (writeIt && writeRelationshipFeature(feature))
+        return 1;
+    return directives_.commitTransactionsAfterWrite && writeContext_->commitTransaction() ? 1 : 0;
 }
 
 uint32_t GeodbWriter::queueForSorting(IORXFeature& feature)

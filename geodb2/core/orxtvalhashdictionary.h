@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,12 +135,12 @@ public:
     const Value* lookup(const Key& key) const
     {
         auto [slot, found] = find(key);
-        return found ? &slots_[slot].value : nullptr;
+        return found ? std::addressof(slots_[slot].value) : nullptr;
     }
     Value* lookup(const Key& key)
     {
         auto [slot, found] = find(key);
-        return found ? &slots_[slot].value : nullptr;
+        return found ? std::addressof(slots_[slot].value) : nullptr;
     }
     bool contains(const Key& key) const { return find(key).second; }
 

@@ -9,6 +9,7 @@
 #include "annotation/geodbdimensionfeatureclass.h"
 #include "arcobjects/dataset.h"
 #include "dataset/geodbfeatureclass.h"
+#include "dataset/geodbrelationshipclass.h"
 #include "dataset/geodbtable.h"
 #include "dataset/igeodbcontext.h"
 #include "dataset/igeodbcursor.h"
@@ -40,8 +41,8 @@ IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbDimensionFeatureClass(name, log, where, settings);
     if (kind == kKindRaster || kind == kKindMosaicDataset)
         return new GeodbRasterDataset(name, log, settings);
-    // Relationship classes do not read yet: their datasets are passed over
-    // with a warning.
+    if (kind == kKindRelationship || kind == kKindAttributedRelationship)
+        return new GeodbRelationshipClass(name, log, static_cast<int32_t>(kind), where, settings);
     return nullptr;
 }
 
@@ -67,11 +68,13 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbMosaicDataset(log, name, parameters, nullptr, settings);
     case kKindAnnotation:
         return new GeodbAnnotationFeatureClass_v9(log, name, parameters, std::move(definition), settings);
+    case kKindRelationship:
+    case kKindAttributedRelationship:
+        return new GeodbRelationshipClass(log, name, parameters, std::move(definition), settings);
     default:
         break;
     }
-    // Pro annotation, dimension and relationship classes and raster
-    // catalogs do not write.
+    // Pro annotation, dimension classes and raster catalogs do not write.
     return nullptr;
 }
 

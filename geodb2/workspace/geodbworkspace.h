@@ -296,7 +296,7 @@ private:
     [[nodiscard]] uint32_t readScale(const char* suffix, const char* label, const char* axes, double fallback, double& scale);
     [[nodiscard]] uint32_t readOrigin(const char* suffix, const char* label, double& origin);
     [[nodiscard]] uint32_t openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
-                               IGeodbCursor*& cursor, uint32_t& ready);
+                               uint32_t mode, IGeodbCursor*& cursor, uint32_t& ready);
     void reportUneditableFields(IORXFeature& feature, IGeodbTable* table);
     [[nodiscard]] uint32_t reconcileForSave(HRESULT& hr);
     [[nodiscard]] uint32_t transactionFailure(const char* action, uint32_t number, HRESULT hr);

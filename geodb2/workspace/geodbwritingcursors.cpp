@@ -13,6 +13,7 @@
 #include "core/writersettings.h"
 
 #include "arcobjects/fields.h"
+#include "dataset/geodbrelationshipclass.h"
 #include "dataset/geodbtable.h"
 #include "dataset/igeodbcontext.h"
 #include "dataset/igeodbcursor.h"
@@ -54,16 +55,17 @@ uint32_t GeodbWorkspace::findWritingCursor(IORXFeature& feature, IGeodbCursor*& 
         ready = 1;
         return 0;
     }
-    return openWritingCursor(feature, key, operation, cursor, ready);
+    return openWritingCursor(feature, key, operation, mode, cursor, ready);
 }
 
 uint32_t GeodbWorkspace::openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
-                                           IGeodbCursor*& cursor, uint32_t& ready)
+                                           uint32_t mode, IGeodbCursor*& cursor, uint32_t& ready)
 {
     const std::string type = typeOf(feature);
     IGeodbDataset* dataset = nullptr;
     if (!skippedFeatureTypes_.find(type.c_str())) {
-        if (openDatasetForWriting(ORXObsoleteStringImp(type), feature, dataset, ready, 0))
+        // Mode 1 writes an attributed relationship class's rows as a table.
+        if (openDatasetForWriting(ORXObsoleteStringImp(type), feature, dataset, ready, mode))
             return 1;
         if (ready == 1 && dataset && !dataset->isOpen()) {
             if (dataset->create()) {
@@ -73,10 +75,7 @@ uint32_t GeodbWorkspace::openWritingCursor(IORXFeature& feature, const std::stri
             createdFeatureTypes_.insert(type);
         }
     }
-    if (dataset &&
-        (dataset->getDatasetKind() == kKindRelationship ||
-         dataset->getDatasetKind() == kKindAttributedRelationship) &&
-        !dynamic_cast<IGeodbTable*>(dataset)) {
+    if (dynamic_cast<GeodbRelationshipClass*>(dataset)) {
         deleteDataset(dataset);
         return logNumberedMessage(logFile_, kORXError, kRelationshipClassFeatures, type);
     }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -175,6 +178,95 @@ TEST(Program, LaterWritersUpdateByKeysAndDeleteByAWhereClause)
     EXPECT_NE(features.find(R"("lanes":{"int32":4})"), std::string::npos) << features;
     EXPECT_EQ(features.find("Side"), std::string::npos) << features;
     EXPECT_EQ(features.find(R"("lanes":{"int32":2})"), std::string::npos) << features;
+    std::string remove = "rm -rf " + dir;
+    EXPECT_EQ(system(remove.c_str()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The lines of a feature file that hold the text, in order, without the
+// relationship row IDs a copy gives anew.
+std::vector<std::string> linesWith(const std::string& features, const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < features.size()) {
+        size_t end = features.find('\n', start);
+        if (end == std::string::npos)
+            end = features.size();
+        std::string line = features.substr(start, end - start);
+        if (const size_t rid = line.find(R"("RID":)"); rid != std::string::npos)
+            line.erase(rid, line.find("},", rid) + 2 - rid);
+        if (line.find(text) != std::string::npos)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A geodatabase written with a relationship class between two tables is
+// copied with the class and its relationships: a read of the copy gives the
+// same relationship features.
+TEST(Program, CopiesRelationshipClassesWithTheirRelationships)
+{
+    char folder[] = "/tmp/orxrel-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder, a = dir + "/a.gdb", b = dir + "/b.gdb";
+    const std::string tables = "GEODATABASE_FILE_DEF parcels geodb_type geodb_table GEODB_OBJECT_ID_NAME OBJECTID "
+                               "code integer\n"
+                               "GEODATABASE_FILE_DEF owners geodb_type geodb_table GEODB_OBJECT_ID_NAME OBJECTID "
+                               "okey integer pcode integer\n";
+    writeText(dir + "/map.txt",
+              tables + "GEODATABASE_FILE_DEF parcel_owners geodb_type geodb_relationship "
+                       "GEODB_REL_ORIGIN_CLASS parcels GEODB_REL_DESTINATION_CLASS owners "
+                       "GEODB_REL_ORIGIN_PRIMARY_KEY code GEODB_REL_ORIGIN_FOREIGN_KEY pcode "
+                       "GEODB_REL_FORWARD_LABEL \"owned by\"\n"
+                       "GEODATABASE_FILE_DEF shares geodb_type geodb_attributed_relationship "
+                       "GEODB_REL_ORIGIN_CLASS parcels GEODB_REL_DESTINATION_CLASS owners "
+                       "GEODB_REL_ORIGIN_PRIMARY_KEY code GEODB_REL_ORIGIN_FOREIGN_KEY parcel_code "
+                       "GEODB_REL_DEST_PRIMARY_KEY okey GEODB_REL_DEST_FOREIGN_KEY owner_key "
+                       "GEODB_REL_CARDINALITY many_to_many part double\n");
+    std::string input;
+    for (int i = 1; i <= 3; ++i)
+        input += R"({"feature_type": "parcels", "attributes": {"code": {"int32": )" + std::to_string(10 * i) +
+                 R"(}, "geodb_oid": {"int32": )" + std::to_string(i) +
+                 R"(}, "geodb_feature_has_relationships": "yes"}, "geometry": null})"
+                 "\n";
+    for (int i = 1; i <= 2; ++i)
+        input += R"({"feature_type": "owners", "attributes": {"okey": {"int32": )" + std::to_string(100 * i) +
+                 R"(}, "pcode": {"int32": 0}, "geodb_oid": {"int32": )" + std::to_string(i) +
+                 R"(}, "geodb_feature_has_relationships": "yes"}, "geometry": null})"
+                 "\n";
+    for (auto [type, origin, destination] : {std::tuple{"parcel_owners", 1, 2}, std::tuple{"parcel_owners", 3, 1},
+                                             std::tuple{"shares", 2, 1}, std::tuple{"shares", 2, 2}})
+        input += std::string(R"({"feature_type": ")") + type + R"(", "attributes": {"geodb_type": ")" +
+                 (std::string(type) == "shares" ? "geodb_attributed_relationship" : "geodb_relationship") +
+                 R"(", "geodb_rel_origin_oid": {"int32": )" + std::to_string(origin) +
+                 R"(}, "geodb_rel_destination_oid": {"int32": )" + std::to_string(destination) +
+                 R"(}, "part": {"real64": 0.5}}, "geometry": null})"
+                 "\n";
+    writeText(dir + "/in.jsonl", input);
+    const ProgramRun written =
+        run("--mapping-file " + dir + "/map.txt write GEODATABASE_FILE " + a + " -i " + dir + "/in.jsonl");
+    ASSERT_EQ(written.status, 0) << written.output;
+    const std::string relationships = "--directive GEODATABASE_FILE_IGNORE_RELATIONSHIP_INFO=no ";
+    const ProgramRun copied = run(relationships + "copy GEODATABASE_FILE " + a + " GEODATABASE_FILE " + b);
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    EXPECT_EQ(run(relationships + "read GEODATABASE_FILE " + a + " -o " + dir + "/a.jsonl").status, 0);
+    EXPECT_EQ(run(relationships + "read GEODATABASE_FILE " + b + " -o " + dir + "/b.jsonl").status, 0);
+    const std::string source = readFile(dir + "/a.jsonl"), copy = readFile(dir + "/b.jsonl");
+    for (const char* type : {R"("feature_type":"parcel_owners")", R"("feature_type":"shares")"}) {
+        const std::vector<std::string> expected = linesWith(source, type);
+        EXPECT_EQ(expected.size(), 2u) << source;
+        EXPECT_EQ(linesWith(copy, type), expected) << copy;
+    }
+    // The plain class's keys: owner 2 belongs to parcel 1, owner 1 to parcel 3.
+    EXPECT_NE(source.find(R"("okey":{"int32":200},"pcode":{"int32":10})"), std::string::npos) << source;
+    EXPECT_NE(copy.find(R"("okey":{"int32":100},"pcode":{"int32":30})"), std::string::npos) << copy;
+    EXPECT_NE(copy.find(R"("part":{"real64":0.5})"), std::string::npos) << copy;
     std::string remove = "rm -rf " + dir;
     EXPECT_EQ(system(remove.c_str()), 0);
 }

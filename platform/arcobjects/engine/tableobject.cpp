@@ -653,6 +653,12 @@ HRESULT Table::openRowsCursor(const VARIANT& oids, bool recycling, void** out, c
         auto* data = static_cast<const LONG*>(oids.parray->pvData);
         for (LONG i = 0; i <= upper - lower; ++i)
             list.push_back(data[i]);
+    } else if (oids.vt == (VT_ARRAY | VT_I8) && oids.parray) {
+        LONG lower = 0, upper = -1;
+        SafeArrayGetLBound(oids.parray, 1, &lower);
+        SafeArrayGetUBound(oids.parray, 1, &upper);
+        auto* data = static_cast<const int64_t*>(oids.parray->pvData);
+        list.assign(data, data + (upper - lower + 1));
     } else if (oids.vt == (VT_ARRAY | VT_VARIANT) && oids.parray) {
         LONG lower = 0, upper = -1;
         SafeArrayGetLBound(oids.parray, 1, &lower);
@@ -665,7 +671,7 @@ HRESULT Table::openRowsCursor(const VARIANT& oids, bool recycling, void** out, c
             list.push_back(number.lVal);
         }
     } else {
-        return fail(E_INVALIDARG, "The object IDs are given as an array of VT_I4.", IID_ITable);
+        return fail(E_INVALIDARG, "The object IDs are given as an array of VT_I4 or VT_I8.", IID_ITable);
     }
     auto cursor = com::make<Cursor>(*this, Cursor::Kind::Search, recycling);
     if (HRESULT hr = cursor->openRows(std::move(list)); FAILED(hr))

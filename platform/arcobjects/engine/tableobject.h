@@ -198,6 +198,8 @@ private:
     HRESULT deleteSearched(IQueryFilter* filter);
     HRESULT writeShape(RowValues& row, std::vector<uint8_t>& blob, bool& hasShape);
     HRESULT relationshipEnds(std::shared_ptr<DatasetRecord>& origin, std::shared_ptr<DatasetRecord>& destination);
+    HRESULT checkCardinality(const RelationshipDef& def, const VARIANT& originKey, const VARIANT& destinationKey,
+                             IObject* destination);
     HRESULT relatedRows(IObject* object, bool objectsWanted, ISet** out);
     // The value of keyField in an object of the dataset expectedId (any
     // dataset of the geodatabase when 0).

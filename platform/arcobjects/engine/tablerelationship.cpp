@@ -115,6 +115,47 @@ HRESULT Table::keyOf(IObject* object, const std::u16string& keyField, com::Varia
     return object->get_Value(index, &key);
 }
 
+// Whether a new relationship keeps to the class's cardinality.  On an
+// attributed class (this table holds the relationships) a destination takes
+// part in one relationship unless many-to-many, an origin in one when
+// one-to-one.  On a plain one-to-one class (this table is the destination
+// class) no other destination row may hold the origin's key already.
+HRESULT Table::checkCardinality(const RelationshipDef& def, const VARIANT& originKey, const VARIANT& destinationKey,
+                                IObject* destination)
+{
+    std::vector<com::Ptr<IRow>> rows;
+    if (!def.attributed) {
+        if (HRESULT hr = rowsWhereEqual(*this, def.originForeignKey, originKey, rows); FAILED(hr))
+            return hr;
+        LONG own = -1;
+        if (destination)
+            (void)destination->get_OID(&own);
+        for (const auto& row : rows) {
+            LONG oid = 0;
+            if (SUCCEEDED(row->get_OID(&oid)) && oid != own)
+                return fail(fdo::E_RELATIONSHIP_INVALID,
+                            "The origin object is related already, and the relationship class is one-to-one.",
+                            IID_IRelationshipClass);
+        }
+        return S_OK;
+    }
+    if (def.cardinality == esriRelCardinalityManyToMany)
+        return S_OK;
+    if (HRESULT hr = rowsWhereEqual(*this, def.destinationForeignKey, destinationKey, rows); FAILED(hr))
+        return hr;
+    if (!rows.empty())
+        return fail(fdo::E_RELATIONSHIP_INVALID, "The destination object is related already.", IID_IRelationshipClass);
+    if (def.cardinality != esriRelCardinalityOneToOne)
+        return S_OK;
+    if (HRESULT hr = rowsWhereEqual(*this, def.originForeignKey, originKey, rows); FAILED(hr))
+        return hr;
+    if (!rows.empty())
+        return fail(fdo::E_RELATIONSHIP_INVALID,
+                    "The origin object is related already, and the relationship class is one-to-one.",
+                    IID_IRelationshipClass);
+    return S_OK;
+}
+
 HRESULT Table::get_RelationshipClassID(LONG* id)
 {
     COM_FAULT_POINT("IRelationshipClass::get_RelationshipClassID");
@@ -254,6 +295,8 @@ HRESULT Table::CreateRelationship(IObject* origin, IObject* destination, IRelati
         if (destinationKey.vt == VT_NULL || destinationKey.vt == VT_EMPTY)
             return fail(fdo::E_RELATIONSHIP_INVALID, "The destination object has no primary key value.",
                         IID_IRelationshipClass);
+        if (HRESULT hr = checkCardinality(def, originKey, destinationKey, nullptr); FAILED(hr))
+            return hr;
         RowValues values;
         initDefaults(values, false);
         int originColumn = record_->findField(def.originForeignKey);
@@ -288,6 +331,14 @@ HRESULT Table::CreateRelationship(IObject* origin, IObject* destination, IRelati
     if (!destinationOfObject || destinationOfObject->id != destinationRecord->id)
         return fail(fdo::E_RELATIONSHIP_INVALID, "The destination object is not of the destination class.",
                     IID_IRelationshipClass);
+    if (def.cardinality == esriRelCardinalityOneToOne) {
+        com::Ptr<ITable> holder;
+        Table* destinations = tableObject(workspace_, destinationRecord, holder);
+        if (!destinations)
+            return fail(fdo::E_TABLE_NOT_FOUND, "The destination class cannot be opened.", IID_IRelationshipClass);
+        if (HRESULT hr = destinations->checkCardinality(def, originKey, com::Variant(), destination); FAILED(hr))
+            return hr;
+    }
     LONG keyColumn = destinationRecord->findField(def.originForeignKey);
     if (HRESULT hr = destination->put_Value(keyColumn, originKey); FAILED(hr))
         return hr;

@@ -354,7 +354,12 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402082, "The relationship between %0 and %1 could not be created"},
     {402083, "The relationship between %0 and %1 could not be deleted"},
     {402084, "The %0 row %1 of %2 does not exist"},
-    {402493, "A relationship names an object ID that was not written"},
+    {402493, "%0: relationship class `%1' names %2 row %3 of `%4', which was not written in this run; the ID is used "
+             "as it is"},
+    {402352, "`%0' is not a relationship class"},
+    {402480, "Relationship class `%2': its %0 class `%1' cannot be opened (HRESULT %3): %4"},
+    {402481, "Relationship class `%2': %0 `%1' is not known"},
+    {402482, "%0: creating relationship class `%1' from `%2' to `%3'"},
     {901674, "The geometry cannot be made into path segments"},
     // %0 to %7 are the message's parameters.
     {402028, "%0: the exterior rings of a polygon could not be read; the polygon is read without geometry"},

@@ -506,7 +506,6 @@ TEST_F(ReadingWorkspace, FoundDatasetsBecomeObjectsOfTheirKind)
     ASSERT_EQ(begin(*workspace), 0u);
     IGeodbDataset* point = nullptr;
     IGeodbDataset* table = nullptr;
-    IGeodbDataset* none = nullptr;
     ASSERT_EQ(workspace->nextReadDataset(point), 0u);
     ASSERT_EQ(workspace->nextReadDataset(table), 0u);
     ASSERT_NE(point, nullptr);
@@ -520,13 +519,14 @@ TEST_F(ReadingWorkspace, FoundDatasetsBecomeObjectsOfTheirKind)
     EXPECT_EQ(std::string(rows->getWhereClause().data()), "CODE > 2");
     delete point;
     delete table;
-    // Relationship classes are found as such when relationships are read,
-    // but no class of their own reads them yet.
-    EXPECT_EQ(workspace->nextReadDataset(none), 0u);
-    ASSERT_NE(none, nullptr);
-    EXPECT_EQ(std::string(none->getName().data()), "A");
-    delete none;
-    EXPECT_TRUE(logged(log, kDatasetKindNotRead, kORXWarning, {"Esri Geodatabase", "AB"}));
+    // Relationship classes are found as such when relationships are read.
+    IGeodbDataset* relationship = nullptr;
+    EXPECT_EQ(workspace->nextReadDataset(relationship), 0u);
+    ASSERT_NE(relationship, nullptr);
+    EXPECT_EQ(std::string(relationship->getName().data()), "AB");
+    EXPECT_EQ(relationship->getDatasetKind(), static_cast<int32_t>(kKindRelationship));
+    EXPECT_EQ(dynamic_cast<IGeodbTable*>(relationship), nullptr);
+    delete relationship;
 }
 
 TEST_F(ReadingWorkspace, SpatialDataOnlyPassesTablesOver)

@@ -186,3 +186,49 @@ TEST_F(Relationships, DefinitionsAreKeptAndObjectsOfOtherClassesRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A relationship that breaks its class's cardinality is refused and leaves
+// the related rows as they were.
+TEST_F(Relationships, CardinalityIsKept)
+{
+    struct Case {
+        const char16_t* name;
+        esriRelCardinality cardinality;
+        bool attributed;
+        LONG secondOwner, secondParcel;  // the relationship made after owner 1 - parcel 1
+        bool accepted;
+    } cases[] = {
+        {u"OneOnePlain", esriRelCardinalityOneToOne, false, 1, 2, false},
+        {u"OneOnePlainAgain", esriRelCardinalityOneToOne, false, 1, 1, true},
+        {u"OneManyPlain", esriRelCardinalityOneToMany, false, 1, 2, true},
+        {u"OneOneOrigin", esriRelCardinalityOneToOne, true, 1, 2, false},
+        {u"OneOneDestination", esriRelCardinalityOneToOne, true, 2, 1, false},
+        {u"OneManyDestination", esriRelCardinalityOneToMany, true, 2, 1, false},
+        {u"OneManyOrigin", esriRelCardinalityOneToMany, true, 1, 2, true},
+        {u"ManyMany", esriRelCardinalityManyToMany, true, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.name));
+        com::Ptr<IRelationshipClass> rel = relate(c.name, c.cardinality, c.attributed);
+        com::Ptr<IRelationship> made;
+        ASSERT_EQ(rel->CreateRelationship(object(owners, 1), object(parcels, 1), &made), S_OK) << narrow(errorText());
+        made = nullptr;
+        const HRESULT hr = rel->CreateRelationship(object(owners, c.secondOwner), object(parcels, c.secondParcel), &made);
+        EXPECT_EQ(hr, c.accepted ? S_OK : fdo::E_RELATIONSHIP_INVALID) << narrow(errorText());
+        com::Ptr<ISet> related;
+        ASSERT_EQ(rel->GetObjectsRelatedToObject(object(owners, 1), &related), S_OK);
+        const size_t expected = c.accepted && c.secondOwner == 1 && c.secondParcel != 1 ? 2 : 1;
+        EXPECT_EQ(oidsOf(related, false).size(), expected);
+        // Clear the rows' keys for the next case.
+        for (LONG parcel = 1; parcel <= 3; ++parcel) {
+            com::Ptr<IRow> row;
+            ASSERT_EQ(parcels->GetRow(parcel, &row), S_OK);
+            row->put_Value(2, com::Variant::null());
+            ASSERT_EQ(row->Store(), S_OK);
+        }
+    }
+}
+
+} // namespace
