@@ -16,6 +16,7 @@
 #include "core/writersettings.h"
 
 #include "arcobjects/geodatabase.h"
+#include "arcobjects/version.h"
 #include "com/apartment.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxgeometrytools.h"
@@ -117,9 +118,29 @@ uint32_t GeodbTable::open(com::Ptr<IDataset> dataset)
     com::Ptr<IFields> fields;
     noteComResult(table_->get_Fields(&fields), log_);
     fieldsEdit_ = fields;
-    // The engine keeps no versions of its local geodatabases: no table is
-    // registered as versioned, and versioned_ stays 0.
+    // A geodatabase without versions offers no versioning interface.
+    com::Ptr<IVersionedObject> versioned(table_);
+    VARIANT_BOOL registered = VARIANT_FALSE;
+    if (versioned && noteComResult(versioned->get_IsRegisteredAsVersioned(&registered), log_) &&
+        registered == VARIANT_TRUE)
+        versioned_ = 1;
     return 0;
+}
+
+void GeodbTable::substituteArchiveTable()
+{
+    com::Ptr<IArchivableClass> archivable(table_);
+    VARIANT_BOOL archiving = VARIANT_FALSE;
+    if (!archivable || FAILED(archivable->get_IsArchiving(&archiving)) || archiving != VARIANT_TRUE)
+        return;
+    if (!readerSettings_ || !readerSettings_->archiveWhereGiven)
+        return;
+    com::Ptr<IClassArchive> archive(class_);
+    com::Ptr<ITable> archiveTable;
+    // A failed call keeps the table itself, which the archive clause then
+    // does not fit: that search reports the failure.
+    if (noteComResult(archive->get_Archive(&archiveTable), log_) && archiveTable)
+        table_ = archiveTable;
 }
 
 uint32_t GeodbTable::initializeForReading(com::Ptr<IDataset> dataset)
@@ -127,9 +148,7 @@ uint32_t GeodbTable::initializeForReading(com::Ptr<IDataset> dataset)
     if (open(dataset))
         return 1;
     readFeatureDatasetName();
-    // An archive table would replace the table when archiving is on and an
-    // archive where clause was given; the engine keeps no archives, so the
-    // table itself is read.
+    substituteArchiveTable();
     if (checkHasSubtypes())
         return 1;
     subtypeFieldName_.clear();

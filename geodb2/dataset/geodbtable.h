@@ -138,6 +138,9 @@ public:
     [[nodiscard]] uint32_t declareCopySettings(IORXFeature& feature);
     [[nodiscard]] uint32_t countRows(uint32_t& count);
     void readFeatureDatasetName();
+    // With archiving on and an archive clause given, the archive table is
+    // read in place of the table.
+    void substituteArchiveTable();
 
     const wyn::ex::UString& formatDisplayName() const { return formatDisplayName_; }
     [[nodiscard]] uint32_t hasSubtypes() const { return hasSubtypes_; }

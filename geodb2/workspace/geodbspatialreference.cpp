@@ -228,8 +228,8 @@ uint32_t GeodbSpatialReference::spatialReferenceFromGeoprocessingEnvironment(con
 {
     if (applyDefaultResolutionAndTolerance())
         return 1;
-    com::Ptr<IUnknown> utilities;
-    if (FAILED(CoCreateInstance(kGPUtilitiesClsid, nullptr, CLSCTX_ALL, IUnknown::iid,
+    com::Ptr<IGPUtilities> utilities;
+    if (FAILED(CoCreateInstance(kGPUtilitiesClsid, nullptr, CLSCTX_ALL, IGPUtilities::iid,
                                 reinterpret_cast<void**>(&utilities))) ||
         !utilities)
         return 0;  // the defaults stay
@@ -240,12 +240,10 @@ uint32_t GeodbSpatialReference::spatialReferenceFromGeoprocessingEnvironment(con
     com::Ptr<IUnknown> environment;
     if (IGeodbUtilityCenter* center = utilityCenterInstance())
         center->getComObject(environment);
-    com::Ptr<IGPUtilities> gpUtilities(utilities);
     com::Ptr<IGPEnvironmentManager> manager(environment);
     com::Ptr<ISpatialReference> result;
-    HRESULT hr = gpUtilities ? gpUtilities->GetGPSpRefEnv(manager, spatialReference_, nullptr, -1.0, -1.0, -1.0, -1.0,
-                                                          settings.esriWorkspace, &result)
-                             : E_NOINTERFACE;
+    const HRESULT hr = utilities->GetGPSpRefEnv(manager, spatialReference_, nullptr, -1.0, -1.0, -1.0, -1.0,
+                                                settings.esriWorkspace, &result);
     if (FAILED(hr) || !result)
         return logNumberedMessage(pluginLog(), kORXError, kEnvironmentSpatialReference, text(kind),
                                   text(featureType), hresultText(FAILED(hr) ? hr : E_POINTER),

@@ -19,19 +19,13 @@
 #include "arcobjects/row.h"
 #include "arcobjects/spatialreference.h"
 #include "arcobjects/table.h"
+#include "arcobjects/version.h"
 #include "com/comerror.h"
 #include "dataset/geodbquery.h"
 #include "dataset/geodbsearchcursor.h"
 #include "orx/iorxlogfile.h"
 
 namespace {
-
-// The versioning interface of a table: its first property tells whether
-// the table is registered as versioned.
-struct VersionedObject : IUnknown {
-    static constexpr IID iid = com::makeGuid("4A1FB361-B863-11D1-9CE7-0000F8780619");
-    virtual HRESULT get_IsRegisteredAsVersioned(VARIANT_BOOL* versioned) = 0;
-};
 
 std::string text(const IORXString& s) { return std::string(s.data(), s.length()); }
 
@@ -59,7 +53,7 @@ uint32_t GeodbTableInfo::getDatasetFlag()
 {
     if (!table_)
         return 0;
-    com::Ptr<VersionedObject> versioned(table_);
+    com::Ptr<IVersionedObject> versioned(table_);
     VARIANT_BOOL registered = VARIANT_FALSE;
     if (!versioned || FAILED(versioned->get_IsRegisteredAsVersioned(&registered)))
         return 0;

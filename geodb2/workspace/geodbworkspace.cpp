@@ -13,6 +13,7 @@
 #include "core/writersettings.h"
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/mosaic.h"
 #include "arcobjects/raster.h"
 #include "arcobjects/queryfilter.h"
 #include "arcobjects/relationship.h"
@@ -46,8 +47,12 @@ constexpr CLSID kGeoprocessorClsid = com::makeGuid("5374EC4C-1AA2-4829-A811-DE62
 // The lines the raster lookups report a missing raster workspace at.
 constexpr int kRasterDatasetLookupLine = 4144;
 constexpr int kRasterCatalogLookupLine = 4047;
-// The mosaic workspace-extension finder.
-constexpr CLSID kMosaicExtensionHelperClsid = com::makeGuid("3EF24768-21DF-4B44-8F25-B8A05EB867A5");
+// The line a failed subset listing of an extension dataset is reported at.
+constexpr int kSubsetNamesLine = 1039;
+// The lines the mosaic lookup reports its failures at.
+constexpr int kMosaicHelperLine = 4077;
+constexpr int kMosaicExtensionLine = 4082;
+constexpr int kNoMosaicExtensionLine = 4083;
 // The name of a mosaic dataset; its first operation tells whether the
 // mosaic dataset is referenced.
 struct MosaicDatasetName : IUnknown {
@@ -555,7 +560,8 @@ uint32_t GeodbWorkspace::nextDatasetName(com::Ptr<IEnumDatasetName> names, com::
     return 0;
 }
 
-uint32_t GeodbWorkspace::listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset, uint32_t)
+uint32_t GeodbWorkspace::listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset,
+                                                    uint32_t relationshipsOnly)
 {
     if (!featureWorkspace_)
         return 0;
@@ -566,10 +572,50 @@ uint32_t GeodbWorkspace::listFeatureDatasetContents(com::Ptr<IDatasetName> featu
     if (FAILED(hr))
         return logNumberedMessage(logFile_, kORXError, kFeatureDatasetNotOpened, name.stdString(), hresultText(hr),
                                   getComErrorText(featureWorkspace_, IFeatureWorkspace::iid));
-    // Extension datasets of a feature dataset (such as parcel fabrics) are
-    // listed through its extension container; the engine's feature
-    // datasets hold none, so there is nothing more to list.
-    return 0;
+    return listExtensionDatasets(dataset, relationshipsOnly);
+}
+
+// Datasets kept by a feature dataset's cadastral-fabric extension, each after
+// its own subsets.  A feature dataset that can hold no extension has none.
+uint32_t GeodbWorkspace::listExtensionDatasets(com::Ptr<IFeatureDataset> dataset, uint32_t relationshipsOnly)
+{
+    const com::Ptr<IFeatureDatasetExtensionContainer> container(dataset);
+    if (!container)
+        return 0;
+    com::Ptr<IUnknown> extension;
+    if (FAILED(container->FindExtension(esriDTCadastralFabric, &extension))) {
+        logFile_->logMessageNum(kNoFeatureDatasetExtension, kORXWarning);
+        return 0;
+    }
+    const com::Ptr<IDatasetContainer3> datasets(extension);
+    if (!datasets)
+        return 0;
+    com::Ptr<IEnumDatasetName> names;
+    if (FAILED(datasets->get_DatasetNames(esriDTCadastralFabric, &names)))
+        return logNumberedMessage(logFile_, kORXError, kDatasetNamesNotListed);
+    if (!names)
+        return 0;
+    noteComResult(names->Reset(), logFile_);
+    for (;;) {
+        com::Ptr<IDatasetName> name;
+        bool done = false;
+        if (const uint32_t status = nextDatasetName(names, name, done))
+            return status;
+        if (done)
+            return 0;
+        esriDatasetType type{};
+        noteComResult(name->get_Type(&type), logFile_);
+        com::Ptr<IEnumDatasetName> subsets;
+        if (const HRESULT hr = name->get_SubsetNames(&subsets); FAILED(hr)) {
+            logErrorWithLocation(logFile_, comErrorMessage("IDatasetName::get_SubsetNames", hr), kSource,
+                                 kSubsetNamesLine);
+            return 1;
+        }
+        if (subsets)
+            if (const uint32_t status = addDatasetNames(subsets, relationshipsOnly))
+                return status;
+        collectDatasetName(name, type, relationshipsOnly);
+    }
 }
 
 uint32_t GeodbWorkspace::addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly)
@@ -654,22 +700,41 @@ uint32_t GeodbWorkspace::findInRasterWorkspace(const IORXString& name, com::Ptr<
     return status;
 }
 
-uint32_t GeodbWorkspace::findMosaicDataset(const IORXString&, com::Ptr<IUnknown>& mosaic, uint32_t& exists)
+// Mosaic datasets are kept by the workspace's mosaic extension, which the
+// extension helper finds.
+uint32_t GeodbWorkspace::findMosaicDataset(const IORXString& name, com::Ptr<IUnknown>& mosaic,
+                                           uint32_t& exists)
 {
     mosaic = nullptr;
     exists = 0;
-    // Mosaic datasets live in a workspace extension that the engine does
-    // not have: its finder class cannot be made.
-    com::Ptr<IUnknown> finder;
-    if (FAILED(CoCreateInstance(kMosaicExtensionHelperClsid, nullptr, 0x17, IUnknown::iid,
-                                reinterpret_cast<void**>(&finder))) ||
-        !finder || FAILED(OleRun(finder))) {
-        logErrorWithLocation(logFile_, kNullPointerMessage, kSource, 4077);
+    com::Ptr<IUnknown> made;
+    if (FAILED(CoCreateInstance(CLSID_MosaicWorkspaceExtensionHelper, nullptr, 0x17, IUnknown::iid,
+                                reinterpret_cast<void**>(&made))) ||
+        !made || FAILED(OleRun(made))) {
+        made = nullptr;
+    }
+    const com::Ptr<IMosaicWorkspaceExtensionHelper> helper(made);
+    if (!helper) {
+        logErrorWithLocation(logFile_, kNullPointerMessage, kSource, kMosaicHelperLine);
         return 1;
     }
-    logErrorWithLocation(logFile_, comErrorMessage("IMosaicWorkspaceExtension::FindExtension", E_NOINTERFACE),
-                         kSource, 4082);
-    return 1;
+    com::Ptr<IMosaicWorkspaceExtension> extension;
+    if (const HRESULT hr = helper->FindExtension(workspace_, &extension); FAILED(hr)) {
+        logErrorWithLocation(logFile_, comErrorMessage("IMosaicWorkspaceExtension::FindExtension", hr),
+                             kSource, kMosaicExtensionLine);
+        return 1;
+    }
+    if (!extension) {
+        logErrorWithLocation(logFile_, kNullPointerMessage, kSource, kNoMosaicExtensionLine);
+        return 1;
+    }
+    SuperString bstr(name);
+    com::Ptr<IMosaicDataset> opened;
+    const HRESULT hr = extension->OpenMosaicDataset(bstr.bstr(), &opened);
+    const uint32_t status = reportOpenFailure(name, exists, hr, extension, IMosaicWorkspaceExtension::iid);
+    if (SUCCEEDED(hr))
+        mosaic = opened;
+    return status;
 }
 
 uint32_t GeodbWorkspace::findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
@@ -683,6 +748,11 @@ uint32_t GeodbWorkspace::findMosaicCatalog(const IORXString& name, com::Ptr<IDat
             throw com::ComError(E_POINTER);
         return 0;
     }
+    // The engine's mosaic datasets offer no catalog to read in place of a
+    // raster catalog.
+    logErrorWithLocation(logFile_,
+                         "A mosaic dataset cannot be read as a raster catalog (" + text(name) + ").", kSource,
+                         __LINE__);
     return 1;
 }
 

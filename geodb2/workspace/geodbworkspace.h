@@ -25,6 +25,7 @@
 struct IDataset;
 struct IDatasetName;
 struct IEnumDatasetName;
+struct IFeatureDataset;
 struct IFeatureWorkspace;
 struct IQueryDef;
 struct ITransactions;
@@ -181,6 +182,8 @@ public:
     // in readList go to relationshipClassNames.
     [[nodiscard]] uint32_t listDatasets(uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset, uint32_t relationshipsOnly);
+    [[nodiscard]] uint32_t listExtensionDatasets(com::Ptr<IFeatureDataset> dataset,
+                                                 uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t nextDatasetName(com::Ptr<IEnumDatasetName> names, com::Ptr<IDatasetName>& name,
                                            bool& done);

@@ -69,6 +69,19 @@ struct IFeatureDataset : IDataset {
                                        IFeatureClass** featureClass) = 0;
 };
 
+// What an extension of a feature dataset (a cadastral fabric, say) holds.
+struct IDatasetContainer3 : IUnknown {
+    static constexpr IID iid = com::makeGuid("C826E861-DBFA-4B86-95FE-8352E287E284");
+    virtual HRESULT get_DatasetNames(esriDatasetType type, IEnumDatasetName** names) = 0;
+};
+
+// The extensions of a feature dataset, one per dataset type.  Feature
+// datasets that can hold none do not offer it.
+struct IFeatureDatasetExtensionContainer : IUnknown {
+    static constexpr IID iid = com::makeGuid("23869B3A-1AD9-468B-9E52-6FDC3C261FDA");
+    virtual HRESULT FindExtension(esriDatasetType type, IUnknown** extension) = 0;
+};
+
 // A dataset with a spatial reference and an extent.
 struct IGeoDataset : IUnknown {
     static constexpr IID iid = com::makeGuid("34C20004-4D3C-11D0-92D8-00805F7C28B0");

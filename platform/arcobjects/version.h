@@ -16,3 +16,27 @@ struct IVersionEdit4 : IUnknown {
     virtual HRESULT Reconcile4(BSTR targetVersion, VARIANT_BOOL acquireLock, VARIANT_BOOL abortIfConflicts,
                                VARIANT_BOOL childWins, VARIANT_BOOL columnLevel, VARIANT_BOOL* conflicts) = 0;
 };
+
+struct ITable;
+
+// A table or feature class that can be registered as versioned.  Tables of
+// a geodatabase that keeps no versions do not offer it.
+struct IVersionedObject : IUnknown {
+    static constexpr IID iid = com::makeGuid("4A1FB361-B863-11D1-9CE7-0000F8780619");
+    // The version the object was opened in.
+    virtual HRESULT get_Version(IVersion** version) = 0;
+    virtual HRESULT get_IsRegisteredAsVersioned(VARIANT_BOOL* registered) = 0;
+};
+
+// A table that can keep the history of its rows.
+struct IArchivableClass : IUnknown {
+    static constexpr IID iid = com::makeGuid("5A6D0742-CD6B-4502-9251-AF9CB7ACAD51");
+    virtual HRESULT get_IsArchiving(VARIANT_BOOL* archiving) = 0;
+};
+
+// The class of an archiving table: its archive table holds each row with the
+// moments it began and ceased to be current.
+struct IClassArchive : IUnknown {
+    static constexpr IID iid = com::makeGuid("C1EAA4CE-BF6D-4956-B4CF-8AEFC0568B83");
+    virtual HRESULT get_Archive(ITable** archive) = 0;
+};

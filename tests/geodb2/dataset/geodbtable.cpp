@@ -9,6 +9,7 @@
 
 #include "core/writersettings.h"
 
+#include "arcobjects/version.h"
 #include "com/object.h"
 
 #include "orx/iorxgeometryall.h"
@@ -133,6 +134,28 @@ TEST_F(Table, ReadingSetUpFindsSubtypes)
     ASSERT_EQ(other.initializeForReading(datasetOf(plain)), 0u);
     EXPECT_EQ(other.hasSubtypes(), 0u);
     EXPECT_EQ(other.subtypeFieldName(), "");
+}
+
+// The engine's local tables offer neither versioning nor archiving: the
+// table asks for both, and only a failed query other than "no such
+// interface" stops the reading set-up.
+TEST_F(Table, VersioningAndArchivingAreAskedOfTheTable)
+{
+    settings.archiveWhereGiven = 1;
+    auto table = reading();
+    ASSERT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
+    EXPECT_EQ(table->getDatasetFlag(), 0u);
+    EXPECT_EQ(table->table(), esriTable);
+
+    for (REFIID iid : {IVersionedObject::iid, IArchivableClass::iid}) {
+        com::faults().arm(com::queryFaultName(iid), E_OUTOFMEMORY, {}, 1);
+        try {
+            (void)reading()->initializeForReading(datasetOf(esriTable));
+            ADD_FAILURE() << "the failed query was not raised";
+        } catch (const com::ComError& e) {
+            EXPECT_EQ(e.Error(), E_OUTOFMEMORY);
+        }
+    }
 }
 
 TEST_F(Table, SchemaDeclaresTheFields)

@@ -15,6 +15,10 @@
 #include "core/geodbformattypes.h"
 #include "orx/host/hostfeature.h"
 
+#include "arcobjects/dataset.h"
+#include "arcobjects/mosaic.h"
+#include "com/object.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -477,6 +481,41 @@ TEST_F(ReadingWorkspace, OnlyTheFirstFailingOpenOfAProcessIsTriedAgain)
     EXPECT_EQ(com::journal().count("IFeatureWorkspace::OpenTable"), 1u);
 }
 
+TEST_F(ReadingWorkspace, MosaicDatasetsAreFoundThroughTheMosaicExtension)
+{
+    com::Ptr<IMosaicWorkspaceExtension> extension;
+    ASSERT_EQ(create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper)
+                  ->FindExtension(esri, &extension),
+              S_OK);
+    com::Ptr<IMosaicDataset> made;
+    ASSERT_EQ(extension->CreateMosaicDataset(
+                  com::Bstr(u"Scenes").get(), create<ISpatialReference>(CLSID_UnknownCoordinateSystem),
+                  create<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters), nullptr,
+                  &made),
+              S_OK);
+    readerSettings.formatType = kFormatFileMosaicDataset;
+    GeodbWorkspace* workspace = openData("GEODATABASE_FILE_MOSAIC_DATASET");
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_EQ(begin(*workspace), 0u);
+    com::Ptr<IDataset> dataset;
+    uint32_t exists = 0;
+    EXPECT_EQ(workspace->findDataset(HostString("Scenes"), dataset, exists), 0u);
+    EXPECT_NE(dataset, nullptr);
+    EXPECT_EQ(exists, 1u);
+
+    EXPECT_EQ(workspace->findDataset(HostString("Elsewhere"), dataset, exists), 0u);
+    EXPECT_EQ(dataset, nullptr);
+    EXPECT_EQ(exists, 0u);
+
+    com::faults().arm("IMosaicWorkspaceExtensionHelper::FindExtension", E_FAIL, u"no extension", 1);
+    EXPECT_EQ(workspace->findDataset(HostString("Scenes"), dataset, exists), 1u);
+    EXPECT_EQ(dataset, nullptr);
+    EXPECT_NE(orxhost::test::describe(log).find("IMosaicWorkspaceExtension::FindExtension. HRESULT = " +
+                                                std::to_string(E_FAIL)),
+              std::string::npos)
+        << orxhost::test::describe(log);
+}
+
 TEST_F(ReadingWorkspace, ListingFailuresAreReported)
 {
     makeSampleDatasets();
@@ -495,6 +534,10 @@ TEST_F(ReadingWorkspace, ListingFailuresAreReported)
     com::faults().arm("IFeatureWorkspace::OpenFeatureDataset", E_FAIL, u"gone");
     EXPECT_EQ(workspace->listDatasets(0), kFeatureDatasetNotOpened);
     EXPECT_TRUE(logged(log, kFeatureDatasetNotOpened, kORXError, {"FD", std::to_string(E_FAIL), "gone"}));
+
+    // The engine's feature datasets hold no extensions; the listing asks.
+    com::faults().arm(com::queryFaultName(IFeatureDatasetExtensionContainer::iid), E_OUTOFMEMORY, {}, 1);
+    EXPECT_THROW((void)workspace->listDatasets(0), com::ComError);
 }
 
 TEST_F(ReadingWorkspace, FoundDatasetsBecomeObjectsOfTheirKind)
