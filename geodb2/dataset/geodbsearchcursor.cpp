@@ -6,6 +6,7 @@
 #include "annotation/geodbproannofeature.h"
 #include "core/geodbmessages.h"
 
+#include "dataset/geodbknowledgegraph.h"
 #include "dataset/geodbnetworkfeature.h"
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/geodbreadplan.h"
@@ -78,13 +79,17 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
     case kKindComplexEdge:
         feature = new GeodbComplexEdgeFeature(log, settings);
         return 0;
+    case kKindGraphEntity:
+        feature = new GeodbKnowledgeGraphEntityFeature(log, settings);
+        return 0;
+    case kKindGraphRelationship:
+        feature = new GeodbKnowledgeGraphRelationshipFeature(log, settings);
+        return 0;
     case kKindRaster:
     case kKindRasterCatalog:
         feature = new GeodbRasterFeature(log, settings);
         return 0;
     default:
-        // Knowledge-graph rows are read by their own feature classes,
-        // which come later.
         if (fallback) {
             feature = new GeodbNonSpatialFeature(log, settings);
             return 0;

@@ -2,6 +2,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "workspace/geodbknowledgegraphworkspace.h"
 #include "workspace/geodblocalworkspace.h"
 
 #include "core/commonsettings.h"
@@ -18,6 +19,7 @@
 #include "arcobjects/workspace.h"
 #include "com/apartment.h"
 #include "com/bstr.h"
+#include "com/comerror.h"
 #include "com/variant.h"
 #include "orx/iorxlogfile.h"
 #include "orx/iorxmappingfile.h"
@@ -208,7 +210,13 @@ uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IO
     uint32_t status = 0;
     if (category == kWorkspaceEnterprise) {
         status = factory->openEnterpriseGeodatabase(request);
-    } else if (category != kWorkspaceKnowledgeGraph) {
+    } else if (category == kWorkspaceKnowledgeGraph) {
+        if (!properties)
+            throw com::ComError(E_POINTER);
+        status = factory->knowledgeGraphProperties(
+            mappingFile, std::string(keyword.data(), keyword.length()),
+            std::string(formatTypeName.data(), formatTypeName.length()), properties);
+    } else {
         const std::string path =
             request.isWriter() ? fixDatasetExtension(static_cast<uint32_t>(category), name) : name;
         SuperString text(path);
@@ -254,7 +262,7 @@ uint32_t GeodbWorkspaceFactory::openByKind(com::Ptr<IPropertySet> properties, Op
                               : logNumberedMessage(logFile_, kORXError, kNoFileFactory);
         break;
     case kWorkspaceKnowledgeGraph:
-        status = knowledgeGraphFactory_ ? openKnowledgeGraph(request)
+        status = knowledgeGraphFactory_ ? openKnowledgeGraph(properties, request)
                                         : logNumberedMessage(logFile_, kORXError, kNoKnowledgeGraphFactory);
         break;
     case kWorkspaceMobile: {
@@ -336,11 +344,28 @@ uint32_t GeodbWorkspaceFactory::openEnterpriseGeodatabase(OpenRequest&)
     return 1;
 }
 
-uint32_t GeodbWorkspaceFactory::openKnowledgeGraph(OpenRequest&)
+uint32_t GeodbWorkspaceFactory::openKnowledgeGraph(com::Ptr<IPropertySet> properties, OpenRequest& request)
 {
-    if (logFile_)
-        logFile_->logMessageString("Knowledge graphs cannot be opened yet.", kORXError);
-    return 1;
+    request.workspace = nullptr;
+    const KnowledgeGraphCredentials credentials = readKnowledgeGraphProperties(properties);
+    if (signInToPortal(credentials))
+        return 1;
+    // The credentials served the portal only: the service gets its address.
+    (void)noteComResult(properties->RemoveProperty(com::Bstr(u"USER").get()), logFile_);
+    (void)noteComResult(properties->RemoveProperty(com::Bstr(u"PASSWORD").get()), logFile_);
+    com::Ptr<IWorkspace> esriWorkspace;
+    if (FAILED(knowledgeGraphFactory_->Open(properties, 0, &esriWorkspace)) || !esriWorkspace)
+        return logNumberedMessage(logFile_, kORXError, kKnowledgeGraphNotOpened, credentials.url);
+    auto* workspace = new GeodbKnowledgeGraphWorkspace(request.mappingFile, logFile_, request.hostObject,
+                                                       request.formatTypeName, request.keyword);
+    if (workspace->open(esriWorkspace)) {
+        delete workspace;
+        return 1;
+    }
+    if (request.settings.persistentConnection)
+        pinned_ = 1;
+    request.workspace = workspace;
+    return 0;
 }
 
 std::string GeodbWorkspaceFactory::recordGeodatabaseRelease(com::Ptr<IWorkspace> workspace,

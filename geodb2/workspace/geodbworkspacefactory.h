@@ -83,7 +83,21 @@ private:
 
     [[nodiscard]] uint32_t openLocalGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request, uint32_t category);
     [[nodiscard]] uint32_t openEnterpriseGeodatabase(OpenRequest& request);
-    [[nodiscard]] uint32_t openKnowledgeGraph(OpenRequest& request);
+    [[nodiscard]] uint32_t openKnowledgeGraph(com::Ptr<IPropertySet> properties, OpenRequest& request);
+
+    // Knowledge graphs: the service address and credentials from the mapping
+    // file into the property set, and the sign-in to the service's portal.
+    [[nodiscard]] uint32_t knowledgeGraphProperties(IORXMappingFile* mappingFile, const std::string& keyword,
+                                                    const std::string& formatTypeName,
+                                                    com::Ptr<IPropertySet> properties);
+    struct KnowledgeGraphCredentials {
+        std::string url;
+        std::string user;
+        std::string password;
+    };
+    static KnowledgeGraphCredentials readKnowledgeGraphProperties(com::Ptr<IPropertySet> properties);
+    // 0, or the number of the error logged.
+    [[nodiscard]] uint32_t signInToPortal(const KnowledgeGraphCredentials& credentials);
     GeodbWorkspace* makeLocalWorkspace(uint32_t category, OpenRequest& request);
 
     static std::string recordGeodatabaseRelease(com::Ptr<IWorkspace> workspace, GeodbCommonSettings& settings);

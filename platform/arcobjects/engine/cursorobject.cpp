@@ -450,7 +450,8 @@ HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
             com::Variant value;
             if (HRESULT hr = buffer->get_Value(i, &value); FAILED(hr))
                 return hr;
-            if (record.fields[static_cast<size_t>(index)].type == esriFieldTypeGlobalID)
+            const FieldDef& target = record.fields[static_cast<size_t>(index)];
+            if (target.type == esriFieldTypeGlobalID && !target.editable)
                 continue;
             com::Variant converted;
             if (HRESULT hr = coerceValue(record.fields[static_cast<size_t>(index)], value, converted); FAILED(hr))

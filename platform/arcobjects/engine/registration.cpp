@@ -12,6 +12,7 @@
 #include "arcobjects/engine/memoryblobstream.h"
 #include "arcobjects/engine/mosaicdataset.h"
 #include "arcobjects/engine/networkobjects.h"
+#include "arcobjects/engine/portalobjects.h"
 #include "arcobjects/engine/rasterobjects.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/workspacefactory.h"
@@ -39,6 +40,9 @@ struct Registration {
         com::registerClass(CLSID_FileGDBWorkspaceFactory, factoryOf<WorkspaceFactory>(StoreKind::File));
         com::registerClass(CLSID_SqliteWorkspaceFactory, factoryOf<WorkspaceFactory>(StoreKind::Mobile));
         registerEnterpriseWorkspaceFactory();
+        com::registerClass(CLSID_KnowledgeGraphWorkspaceFactory, factoryOf<KnowledgeGraphWorkspaceFactory>());
+        com::registerClass(CLSID_ServiceConnectionManager, factoryOf<ServiceConnectionManager>());
+        com::registerClass(CLSID_AGOSignOnX, factoryOf<PortalSignOn>());
         com::registerClass(CLSID_PropertySet, factoryOf<PropertySet>());
         com::registerClass(CLSID_UID, factoryOf<UID>());
         com::registerClass(CLSID_Set, factoryOf<Set>());

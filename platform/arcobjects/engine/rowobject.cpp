@@ -164,7 +164,9 @@ HRESULT Row::put_Value(LONG index, VARIANT value)
     if (HRESULT hr = checkIndex(index); FAILED(hr))
         return hr;
     const FieldDef& field = schema_->fields[static_cast<size_t>(index)];
-    if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGlobalID || !field.editable)
+    // Global IDs are the engine's to give, except where the field says that
+    // callers may give them (the entities of a knowledge graph).
+    if (field.type == esriFieldTypeOID || !field.editable)
         return fail(fdo::E_INVALID_VALUE, u"The field " + field.name + u" is not editable.", IID_IRowBuffer);
     if (field.type == esriFieldTypeGeometry) {
         if (value.vt == VT_EMPTY || value.vt == VT_NULL)

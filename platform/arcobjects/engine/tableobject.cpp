@@ -1458,6 +1458,8 @@ HRESULT Table::Delete()
         return hr;
     if (HRESULT hr = store().catalog().remove(*record_); FAILED(hr))
         return hr;
+    if (HRESULT hr = workspace_.datasetRemoved(*record_); FAILED(hr))
+        return hr;
     return scope.commit();
 }
 
@@ -1491,6 +1493,10 @@ HRESULT Table::Rename(BSTR name)
             return hr;
     record_->name = std::u16string(view(name));
     if (HRESULT hr = store().catalog().save(*record_); FAILED(hr)) {
+        record_->name = before;
+        return hr;
+    }
+    if (HRESULT hr = workspace_.datasetRenamed(before, record_->name); FAILED(hr)) {
         record_->name = before;
         return hr;
     }

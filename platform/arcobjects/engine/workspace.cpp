@@ -8,6 +8,7 @@
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/fieldvalue.h"
 #include "arcobjects/engine/filterobjects.h"
+#include "arcobjects/engine/graphdatamodel.h"
 #include "arcobjects/engine/gridindex.h"
 #include "arcobjects/engine/nameobjects.h"
 #include "arcobjects/engine/outparams.h"
@@ -183,7 +184,8 @@ HRESULT Workspace::open(const std::string& location, StoreKind kind, bool create
     return S_OK;
 }
 
-Workspace::Workspace(std::shared_ptr<Store> store, std::string key) : store_(std::move(store)), key_(std::move(key))
+Workspace::Workspace(std::shared_ptr<Store> store, std::string key)
+    : store_(std::move(store)), key_(std::move(key)), knowledgeGraph_(holdsGraph(*store_))
 {
     std::lock_guard<std::mutex> lock(registryMutex());
     registry()[key_] = this;
@@ -276,6 +278,38 @@ std::shared_ptr<DatasetRecord> Workspace::recordOf(IUnknown* dataset)
 }
 
 // IWorkspace
+
+HRESULT Workspace::QueryInterface(REFIID riid, void** out)
+{
+    if (riid == IKnowledgeGraphWorkspace::iid && !knowledgeGraph_) {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    return Object::QueryInterface(riid, out);
+}
+
+HRESULT Workspace::GetGraphDataModelCopy(IDEGraphDataModel** model)
+{
+    COM_FAULT_POINT("IKnowledgeGraphWorkspace::GetGraphDataModelCopy");
+    AOE_CHECK_OUT(model);
+    *model = nullptr;
+    std::vector<GraphType> types;
+    if (HRESULT hr = readGraphTypes(*store_, types); FAILED(hr))
+        return hr;
+    *model = graphDataModelCopy(std::move(types)).Detach();
+    return S_OK;
+}
+
+HRESULT Workspace::datasetRemoved(const DatasetRecord& record)
+{
+    return knowledgeGraph_ ? removeGraphType(*store_, record.name) : S_OK;
+}
+
+HRESULT Workspace::datasetRenamed(std::u16string_view before, std::u16string_view after)
+{
+    return knowledgeGraph_ ? renameGraphType(*store_, before, after) : S_OK;
+}
 
 HRESULT Workspace::get_ConnectionProperties(IPropertySet** properties)
 {
@@ -594,6 +628,8 @@ HRESULT Workspace::createClass(std::shared_ptr<DatasetRecord> record, IUID* clsi
     if (extClsid && record->extClsid.empty())
         return fail(E_INVALIDARG, "The class extension identifier is no GUID.", IID_IFeatureWorkspace);
     record->configKeyword = std::u16string(view(configKeyword));
+    if (knowledgeGraph_)
+        prepareGraphDataset(*record, record->configKeyword);
     Store::WriteScope scope(*store_);
     if (HRESULT hr = scope.begin(); FAILED(hr))
         return hr;
@@ -601,6 +637,9 @@ HRESULT Workspace::createClass(std::shared_ptr<DatasetRecord> record, IUID* clsi
         return hr;
     if (HRESULT hr = store_->catalog().insert(record); FAILED(hr))
         return hr;
+    if (knowledgeGraph_)
+        if (HRESULT hr = addGraphType(*store_, *record); FAILED(hr))
+            return hr;
     if (record->type == esriDTFeatureClass && !GridIndex::levels(*record).empty())
         if (HRESULT hr = GridIndex(*store_, *record).rebuild(); FAILED(hr))
             return hr;

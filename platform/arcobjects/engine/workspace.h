@@ -4,6 +4,7 @@
 
 #include "arcobjects/domain.h"
 #include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/knowledgegraph.h"
 #include "arcobjects/raster.h"
 #include "arcobjects/workspace.h"
 #include "com/errorinfo.h"
@@ -20,7 +21,7 @@ struct FieldDef;
 
 class Workspace : public com::Object<Workspace, IWorkspace, IFeatureWorkspace, IWorkspaceEdit, ITransactions,
                                      IWorkspaceDomains, IDatabaseCompact, IGeodatabaseRelease, IRasterWorkspaceEx,
-                                     ISupportErrorInfo> {
+                                     IKnowledgeGraphWorkspace, ISupportErrorInfo> {
 public:
     // The workspace of the geodatabase at location (the same object while
     // one is alive); create makes the geodatabase first.
@@ -31,7 +32,14 @@ public:
     Workspace(std::shared_ptr<Store> store, std::string key);
     ~Workspace() override;
 
+    // IKnowledgeGraphWorkspace is answered only by knowledge graphs.
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+
     Store& store() { return *store_; }
+    bool isKnowledgeGraph() const noexcept { return knowledgeGraph_; }
+    // Keep a knowledge graph's data model in step with its datasets.
+    HRESULT datasetRemoved(const DatasetRecord& record);
+    HRESULT datasetRenamed(std::u16string_view before, std::u16string_view after);
     const std::shared_ptr<Store>& storePtr() const { return store_; }
 
     // The object of a dataset (table, feature class, feature dataset or
@@ -113,6 +121,9 @@ public:
     HRESULT OpenRasterDataset(BSTR name, IRasterDataset** dataset) override;
     HRESULT OpenRasterCatalog(BSTR name, IUnknown** catalog) override;
 
+    // IKnowledgeGraphWorkspace
+    HRESULT GetGraphDataModelCopy(IDEGraphDataModel** model) override;
+
     // Creates a feature class in the workspace or in a feature dataset.
     HRESULT createFeatureClass(int64_t parent, BSTR name, IFields* fields, IUID* clsid, IUID* extClsid,
                                esriFeatureType featureType, BSTR shapeFieldName, BSTR configKeyword,
@@ -128,6 +139,7 @@ private:
 
     std::shared_ptr<Store> store_;
     std::string key_;
+    bool knowledgeGraph_ = false;
     // The live dataset objects by dataset id (not owned: each object takes
     // itself out when it goes).
     std::map<int64_t, IUnknown*> objects_;

@@ -58,7 +58,11 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     // Installed products and releases.
     {402140, "%0 release `%1' is too old to create geodatabases: release 10 or later is needed"},
     {402356, "ArcObjects cannot be used: the enterprise workspace factory cannot be created"},
+    {402371, "The knowledge graph connection needs its %0: set it in the mapping file"},
     {402372, "Knowledge graphs cannot be opened: their workspace factory is not available"},
+    {402373, "Signing in to the portal that owns the knowledge graph service `%0' failed"},
+    {402374, "The knowledge graph service `%0' cannot be opened"},
+    {402375, "`%0' is neither an entity type nor a relationship type of the knowledge graph"},
     {402376, "Mobile geodatabases cannot be opened: ArcGIS Pro 2.7.0 or later is needed"},
     {901676, "File geodatabases cannot be opened: their workspace factory is not available"},
     {901681, "The format names no known kind of geodatabase"},

@@ -165,7 +165,9 @@ TEST_F(WorkspaceFactoryOpen, FormatsWithoutAWorkspaceOfTheirOwnAreRefused)
         {"GEODATABASE_MDB", "old.mdb", kNoPersonalFactory},
         {"GEODATABASE", "x.gdb", kUnknownWorkspaceCategory},
         {"NOT_A_FORMAT", "x.gdb", kUnknownWorkspaceCategory},
-        {"ESRI_KNOWLEDGE_GRAPH", "https://example.invalid/graph", kNoKnowledgeGraphFactory},
+        // A knowledge graph without its SERVER directive is refused before
+        // anything is connected.
+        {"ESRI_KNOWLEDGE_GRAPH", "https://example.invalid/graph", kGraphDirectiveMissing},
     };
     for (const Case& c : cases) {
         for (bool writer : {false, true}) {

@@ -1,0 +1,259 @@
+#include "workspace/geodbknowledgegraphworkspace.h"
+
+#include "core/comresult.h"
+#include "core/geodbformattypes.h"
+#include "core/geodbmessages.h"
+#include "core/geodbutilitycenter.h"
+#include "core/numberedmessages.h"
+#include "dataset/geodbfeatureclass.h"
+#include "dataset/geodbknowledgegraph.h"
+#include "workspace/geodbreadingdatasets.h"
+
+#include "arcobjects/dataset.h"
+#include "com/comerror.h"
+#include "orx/iorxfeature.h"
+#include "orx/iorxlogfile.h"
+
+namespace {
+
+// Knowledge graphs keep coordinates to a hundredth of a unit.
+constexpr double kGraphScale = 100.0;
+constexpr const char* kGraphProduct = "Esri Knowledge";
+
+std::string textOf(const IORXString& name)
+{
+    return std::string(name.data(), name.length());
+}
+
+// A query that fails other than for a missing interface is the caller's
+// COM error.
+template <class I>
+com::Ptr<I> queryOrThrow(IUnknown* object)
+{
+    com::Ptr<I> result;
+    if (!object)
+        return result;
+    const HRESULT hr = object->QueryInterface(I::iid, reinterpret_cast<void**>(&result));
+    if (FAILED(hr) && hr != E_NOINTERFACE)
+        throw com::ComError(hr);
+    return result;
+}
+
+}  // namespace
+
+GeodbKnowledgeGraphWorkspace::~GeodbKnowledgeGraphWorkspace()
+{
+    graph_ = nullptr;
+}
+
+uint32_t GeodbKnowledgeGraphWorkspace::open(com::Ptr<IWorkspace> workspace)
+{
+    if (GeodbWorkspace::open(workspace))
+        return 1;
+    graph_ = queryOrThrow<IKnowledgeGraphWorkspace>(workspace.GetInterfacePtr());
+    return 0;
+}
+
+uint32_t GeodbKnowledgeGraphWorkspace::reportMissingDataset(const IORXStringArray& names)
+{
+    logFile_->logMessageNumWithParams(kMissingDataset, names, kORXWarning);
+    return 0;
+}
+
+uint32_t GeodbKnowledgeGraphWorkspace::readVersionList(IORXFeature&, uint32_t& endOfList)
+{
+    endOfList = 1;
+    logNumberedMessage(logFile_, kORXWarning, kNoVersionList, "", "", "", "", "", "", "", "");
+    return 0;
+}
+
+uint32_t GeodbKnowledgeGraphWorkspace::readHistoricalVersionList(IORXFeature&, uint32_t& endOfList)
+{
+    endOfList = 1;
+    logNumberedMessage(logFile_, kORXWarning, kNoHistoricalVersionList, "", "", "", "", "", "", "", "");
+    return 0;
+}
+
+uint32_t GeodbKnowledgeGraphWorkspace::nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion)
+{
+    dataset = nullptr;
+    companion = nullptr;
+    return 1;
+}
+
+double GeodbKnowledgeGraphWorkspace::defaultXYScale()
+{
+    return kGraphScale;
+}
+
+double GeodbKnowledgeGraphWorkspace::defaultZScale()
+{
+    return kGraphScale;
+}
+
+com::Ptr<IDEGraphDataModel> GeodbKnowledgeGraphWorkspace::dataModel()
+{
+    com::Ptr<IDEGraphDataModel> model;
+    if (graph_ && FAILED(noteComResult(graph_->GetGraphDataModelCopy(&model), logFile_)))
+        model = nullptr;
+    return model;
+}
+
+bool GeodbKnowledgeGraphWorkspace::findEntityType(const wyn::ex::UString& name)
+{
+    com::Ptr<IDEGraphDataModel> model = dataModel();
+    com::Ptr<IGraphEntityTypes> types;
+    if (!model || FAILED(noteComResult(model->get_GraphEntityTypes(&types), logFile_)) || !types)
+        return false;
+    com::Ptr<IGraphEntityType> type;
+    com::Bstr bstr(name.utf16());
+    return SUCCEEDED(noteComResult(types->GetByName(bstr.get(), &type), logFile_)) && type;
+}
+
+bool GeodbKnowledgeGraphWorkspace::findRelationshipType(const wyn::ex::UString& name)
+{
+    com::Ptr<IDEGraphDataModel> model = dataModel();
+    com::Ptr<IGraphRelationshipTypes> types;
+    if (!model || FAILED(noteComResult(model->get_GraphRelationshipTypes(&types), logFile_)) || !types)
+        return false;
+    com::Ptr<IGraphRelationshipType> type;
+    com::Bstr bstr(name.utf16());
+    return SUCCEEDED(noteComResult(types->GetByName(bstr.get(), &type), logFile_)) && type;
+}
+
+com::Ptr<IFeatureWorkspace> GeodbKnowledgeGraphWorkspace::graphFeatureWorkspace()
+{
+    return queryOrThrow<IFeatureWorkspace>(graph_.GetInterfacePtr());
+}
+
+uint32_t GeodbKnowledgeGraphWorkspace::refuseUnknownType(const std::string& name)
+{
+    return logNumberedMessage(logFile_, kORXError, kNotAGraphType, name);
+}
+
+uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset)
+{
+    dataset = nullptr;
+    com::Ptr<IDataset> esriDataset;
+    uint32_t exists = 0;
+    if (findTable(name, esriDataset, exists, graphFeatureWorkspace()))
+        return 1;
+    const std::string nameText = textOf(name);
+    std::string whereClause;
+    if (const std::string* clause = whereClauses_.lookup(nameText))
+        whereClause = *clause;
+    if (!esriDataset) {
+        ORXObsoleteStringArrayImp names;
+        names.append(nameText);
+        return reportMissingDataset(names);
+    }
+    const uint32_t kind = datasetKindOf(name, logFile_, readerSettings_, esriDataset);
+    const ORXObsoleteStringImp where(whereClause);
+    const wyn::ex::UString typeName(nameText.c_str());
+    IGeodbDataset* made = nullptr;
+    if (kind == kKindInvalid) {
+        // No dataset class reads it.
+    } else if (!findEntityType(typeName)) {
+        if (!findRelationshipType(typeName))
+            return refuseUnknownType(nameText);
+        made = new GeodbKnowledgeGraphRelationship(name, logFile_, where, readerSettings_);
+    } else if (isSpatialGeodbType(kind)) {
+        made = new GeodbFeatureClass(name, logFile_, static_cast<int32_t>(kind), where, readerSettings_);
+    } else if (kind == kKindTable) {
+        made = new GeodbKnowledgeGraphEntity(name, logFile_, where, readerSettings_);
+    }
+    if (!made) {
+        logNumberedMessage(logFile_, kORXWarning, kDatasetKindNotRead, kGraphProduct, nameText);
+        return 0;
+    }
+    if (initializeDatasetForReading(made, esriDataset)) {
+        deleteDataset(made);
+        return 1;
+    }
+    dataset = made;
+    return 0;
+}
+
+IGeodbDataset*
+GeodbKnowledgeGraphWorkspace::makeWritingDataset(uint32_t kind, const IORXString& name,
+                                                 ParameterDictionary* parameters,
+                                                 std::shared_ptr<GeodbAttributeDefinitions> definition)
+{
+    switch (kind) {
+    case kKindGraphEntity:
+        return new GeodbKnowledgeGraphEntity(logFile_, name, parameters, std::move(definition),
+                                             writerSettings_);
+    case kKindGraphRelationship:
+        return new GeodbKnowledgeGraphRelationship(logFile_, name, parameters, std::move(definition),
+                                                   writerSettings_);
+    case kKindPoint:
+    case kKindMultipoint:
+    case kKindPolyline:
+    case kKindPolygon:
+        return new GeodbFeatureClass(logFile_, name, parameters, std::move(definition), writerSettings_);
+    default: return nullptr;
+    }
+}
+
+uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForWriting(const IORXString& name,
+                                                             IORXFeature& schemaFeature,
+                                                             IGeodbDataset*& dataset, uint32_t& ready,
+                                                             uint32_t)
+{
+    dataset = nullptr;
+    ready = 0;
+    const std::string nameText = textOf(name);
+    com::Ptr<IFeatureWorkspace> featureWorkspace = graphFeatureWorkspace();
+    com::Ptr<IDataset> existing;
+    uint32_t exists = 0;
+    if (findTable(name, existing, exists, featureWorkspace))
+        return 1;
+    if (!existing && exists) {
+        skippedFeatureTypes_.append(nameText);
+        return 0;
+    }
+    ParameterDictionary* parameters = nullptr;
+    std::shared_ptr<GeodbAttributeDefinitions> definition;
+    if (lookupWriteDefinition(nameText, schemaFeature, parameters, definition))
+        return 1;
+    if (applyTableHandling(name, schemaFeature, parameters, existing))
+        return 1;
+    uint32_t kind = kKindInvalid;
+    if (existing)
+        kind = datasetKindOf(name, logFile_, nullptr, existing);
+    else if (datasetKindForWriting(name, schemaFeature, parameters, kind))
+        return 1;
+    if (kind == kKindInvalid) {
+        skippedFeatureTypes_.append(nameText);
+        return 0;
+    }
+    if (existing) {
+        const wyn::ex::UString typeName(nameText.c_str());
+        if (findEntityType(typeName))
+            kind = kind == kKindTable ? kKindGraphEntity : kind;
+        else if (findRelationshipType(typeName))
+            kind = kKindGraphRelationship;
+        else
+            return refuseUnknownType(nameText);
+    }
+    if (!definition)
+        definition = std::make_shared<GeodbAttributeDefinitions>();
+    IGeodbDataset* made = makeWritingDataset(kind, name, parameters, std::move(definition));
+    if (!made) {
+        ORXObsoleteStringImp keyword;
+        if (IGeodbUtilityCenter* center = utilityCenterInstance())
+            center->kindKeyword(kind, keyword);
+        return logNumberedMessage(logFile_, kORXError, kKindNotWritable, schemaFeature.getFeatureType(),
+                                  kGraphProduct, keyword.str());
+    }
+    const uint32_t status = existing
+                                ? made->initializeForWriting(existing)
+                                : made->defineForWriting(schemaFeature, com::Ptr<IUnknown>(featureWorkspace));
+    if (status) {
+        deleteDataset(made);
+        return 1;
+    }
+    ready = 1;
+    dataset = made;
+    return 0;
+}

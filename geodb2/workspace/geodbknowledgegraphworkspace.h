@@ -1,0 +1,49 @@
+// The workspace of a knowledge graph.  Its entity types and relationship
+// types are datasets of a feature workspace; the graph data model tells
+// which name is which, and so which dataset class reads or writes it.
+// Knowledge graphs have no versions.
+#pragma once
+
+#include "workspace/geodbworkspace.h"
+
+#include "arcobjects/knowledgegraph.h"
+
+class GeodbKnowledgeGraphWorkspace final : public GeodbWorkspace {
+public:
+    using GeodbWorkspace::GeodbWorkspace;
+    ~GeodbKnowledgeGraphWorkspace() override;
+
+    // The base's open, then the workspace's knowledge-graph interface.
+    [[nodiscard]] uint32_t open(com::Ptr<IWorkspace> workspace) override;
+    [[nodiscard]] uint32_t reportMissingDataset(const IORXStringArray& names) override;
+    [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
+    [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
+    [[nodiscard]] uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;
+    bool needsFeatureTypeSorting() override { return false; }
+    [[nodiscard]] uint32_t setSpatialDomain(double, double, double, double, double, double) override
+    {
+        return 1;
+    }
+    double defaultXYScale() override;
+    double defaultZScale() override;
+    [[nodiscard]] uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset) override;
+    [[nodiscard]] uint32_t openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
+                                                 IGeodbDataset*& dataset, uint32_t& ready,
+                                                 uint32_t attributedAsTable) override;
+
+    // Whether the graph data model has an entity (relationship) type of the
+    // name; a model that cannot be read has none.
+    bool findEntityType(const wyn::ex::UString& name);
+    bool findRelationshipType(const wyn::ex::UString& name);
+
+private:
+    com::Ptr<IDEGraphDataModel> dataModel();
+    // The knowledge graph's feature workspace (null when it has none).
+    com::Ptr<IFeatureWorkspace> graphFeatureWorkspace();
+    [[nodiscard]] uint32_t refuseUnknownType(const std::string& name);
+    // The dataset class of a kind for writing, or null.
+    IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, ParameterDictionary* parameters,
+                                      std::shared_ptr<GeodbAttributeDefinitions> definition);
+
+    com::Ptr<IKnowledgeGraphWorkspace> graph_;
+};
