@@ -249,10 +249,10 @@ TEST_F(SearchCursor, FetchFailures)
 TEST_F(SearchCursor, KindsWithoutAReadingClassFail)
 {
     IGeodbFeature* feature = nullptr;
-    EXPECT_EQ(createGeodbFeature(feature, &log, 22, &settings, 0), 1u);
+    EXPECT_EQ(createGeodbFeature(feature, &log, 16, &settings, 0), 1u);
     EXPECT_EQ(feature, nullptr);
     EXPECT_TRUE(orxhost::test::loggedNumber(log, 901966, kORXError));
-    EXPECT_EQ(createGeodbFeature(feature, &log, 22, &settings, 1), 0u);
+    EXPECT_EQ(createGeodbFeature(feature, &log, 16, &settings, 1), 0u);
     ASSERT_NE(feature, nullptr);
     delete feature;
     feature = nullptr;
