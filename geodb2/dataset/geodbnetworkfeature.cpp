@@ -433,7 +433,7 @@ uint32_t GeodbComplexEdgeFeature::readElementAttributes(IORXFeature& feature)
 uint32_t GeodbComplexEdgeFeature::readAttributes(IORXFeature& feature)
 {
     if (attributeCache_)
-        attributeCache_->copyAttributesTo(feature);
+        copyCachedRow(feature);
     else if (GeodbEdgeFeature::readAttributes(feature))
         return 1;
     if (ignoresNetwork())

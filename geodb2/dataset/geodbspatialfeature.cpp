@@ -184,7 +184,7 @@ uint32_t GeodbSpatialFeature::createMultipatchReader(com::Ptr<IGeometry> shape)
 uint32_t GeodbSpatialFeature::readAttributes(IORXFeature& feature)
 {
     if (attributeCache_) {
-        attributeCache_->copyAttributesTo(feature);
+        copyCachedRow(feature);
         return 0;
     }
     if (GeodbNonSpatialFeature::readFeature(feature))
@@ -202,6 +202,13 @@ uint32_t GeodbSpatialFeature::readAttributes(IORXFeature& feature)
         return 1;
     feature.copyAttributesTo(*attributeCache_);
     return 0;
+}
+
+// A later piece is a feature of the row's type with the row's attributes.
+void GeodbSpatialFeature::copyCachedRow(IORXFeature& feature)
+{
+    feature.setFeatureType(tableName_.c_str());
+    attributeCache_->copyAttributesTo(feature);
 }
 
 uint32_t GeodbSpatialFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs)

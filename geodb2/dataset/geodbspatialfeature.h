@@ -69,6 +69,8 @@ protected:
     void rebuildArc(IORXFeature& feature);
     void rebuildEllipse(IORXFeature& feature);
     void logPieceOid(IORXFeature& feature);
+    // The row's type and attributes onto a later piece, from the cache.
+    void copyCachedRow(IORXFeature& feature);
     virtual bool isAnnotationFeature() const { return false; }
 
     int32_t geometryType_ = 0;

@@ -184,6 +184,7 @@ TEST_F(NetworkFeatures, ASplitComplexEdgeIsOneFeaturePerEdgeElement)
         ASSERT_EQ(byIndex.count(index), 1u);
         const IORXFeature& piece = *byIndex[index];
         const LONG eid = elements[static_cast<std::size_t>(index)];
+        EXPECT_STREQ(piece.getFeatureType(), "Mains");
         EXPECT_EQ(attribute(piece, "geodb_type"), "geodb_complex_edge");
         EXPECT_EQ(integer(piece, "Diameter"), 300);
         EXPECT_EQ(integer(piece, "geodb_oid"), water.mainOid);

@@ -10,6 +10,8 @@
 
 #include "datasettesting.h"
 
+#include "arcobjects/geometrysegments.h"
+
 #include "orx/iorxgeometryall.h"
 
 #include <set>
@@ -244,6 +246,29 @@ TEST_F(SearchCursor, FetchFailures)
     com::faults().arm("IFeatureCursor::NextFeature", E_FAIL, {}, com::kAlways);
     EXPECT_EQ(readAll(*wells).size(), 0u);
     com::faults().disarm("IFeatureCursor::NextFeature");
+}
+
+// Every piece of a row split at its arcs is a feature of the row's type.
+TEST_F(SearchCursor, SplitPiecesCarryTheRowsFeatureType)
+{
+    com::Ptr<IFeatureClass> esriClass = makeFeatureClass(workspace, u"Roads", {esriGeometryPolyline});
+    com::Ptr<ISegmentCollection> road = create<ISegmentCollection>(CLSID_Polyline);
+    com::Ptr<ILine> first = create<ILine>(CLSID_Line);
+    first->PutCoords(point(0, 0), point(10, 0));
+    com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+    arc->PutCoords(point(10, 5), point(10, 0), point(15, 5), esriArcCounterClockwise);
+    com::Ptr<ILine> last = create<ILine>(CLSID_Line);
+    last->PutCoords(point(15, 5), point(15, 15));
+    for (com::Ptr<ISegment> segment : {com::Ptr<ISegment>(first), com::Ptr<ISegment>(arc), com::Ptr<ISegment>(last)})
+        road->AddSegment(segment, nullptr, nullptr);
+    insertRow(esriClass, {}, com::Ptr<IGeometry>(road));
+    settings.splitAtArcs = 1;
+    const auto pieces = readAll(*openClass(esriClass, "Roads", 3));
+    ASSERT_EQ(pieces.size(), 3u) << orxhost::test::describe(log);
+    for (const auto& piece : pieces) {
+        EXPECT_STREQ(piece->getFeatureType(), "Roads");
+        EXPECT_EQ(attribute(*piece, "geodb_oid"), "1");
+    }
 }
 
 TEST_F(SearchCursor, KindsWithoutAReadingClassFail)
