@@ -115,9 +115,11 @@ HRESULT PgConnection::open(const PgConnectionSettings& settings, std::unique_ptr
         std::string message = trimmed(PQerrorMessage(conn));
         // libpq reports a refused password in its text only; the server's
         // SQLSTATE is not handed to a failed connection.
-        bool refused = message.find("password authentication failed") != std::string::npos ||
+        bool refused = PQconnectionNeedsPassword(conn) ||
+                       message.find("authentication failed") != std::string::npos ||
                        message.find("no password supplied") != std::string::npos ||
-                       message.find("authentication failed") != std::string::npos;
+                       (message.find("role \"") != std::string::npos &&
+                        message.find("does not exist") != std::string::npos);
         PQfinish(conn);
         return fail(refused ? fdo::E_LOGIN_FAILED : fdo::E_BAD_STORE,
                     "cannot connect to the server: " + message);
