@@ -479,9 +479,10 @@ HRESULT VersionStore::newState(int64_t parent, int64_t& state)
         FAILED(hr))
         return hr;
     state = created.integer(0, 0);
-    return connection_->exec("INSERT INTO gdb_state_lineage SELECT $1::bigint, ancestor_id FROM gdb_state_lineage "
-                             "WHERE state_id = $2 UNION ALL SELECT $1::bigint, $1::bigint",
-                             {PgParam::integer(state), PgParam::integer(parent)});
+    return connection_->exec(
+        "INSERT INTO gdb_state_lineage SELECT $1::bigint, ancestor_id FROM gdb_state_lineage "
+        "WHERE state_id = $2 UNION ALL SELECT $1::bigint, $1::bigint",
+        {PgParam::integer(state), PgParam::integer(parent)});
 }
 
 HRESULT VersionStore::noteDefaultState(const VersionInfo& version, int64_t state)
@@ -772,21 +773,29 @@ HRESULT VersionStore::reconcileTable(const Table& info, const VersionInfo& child
     return S_OK;
 }
 
-HRESULT VersionStore::reconcile(std::string_view childName, std::string_view targetName,
-                                ConflictDetection detection, std::vector<VersionConflict>& conflicts)
+HRESULT VersionStore::findChildAndParent(std::string_view childName, std::string_view targetName,
+                                         VersionInfo& child, VersionInfo& target)
 {
-    conflicts.clear();
     if (connection_->inTransaction())
         return fail(fdo::E_TRANSACTION_OPEN, "an edit of this connection is open");
-    VersionInfo child;
-    VersionInfo target;
     if (HRESULT hr = findVersion(childName, child); FAILED(hr))
         return hr;
     if (HRESULT hr = findVersion(targetName, target); FAILED(hr))
         return hr;
     if (child.parentName != target.qualifiedName())
-        return fail(E_INVALIDARG,
-                    "the version " + child.qualifiedName() + " is reconciled with its parent only");
+        return fail(E_INVALIDARG, "the version " + child.qualifiedName() +
+                                      " is reconciled with and posted to " + "its parent only");
+    return S_OK;
+}
+
+HRESULT VersionStore::reconcile(std::string_view childName, std::string_view targetName,
+                                ConflictDetection detection, std::vector<VersionConflict>& conflicts)
+{
+    conflicts.clear();
+    VersionInfo child;
+    VersionInfo target;
+    if (HRESULT hr = findChildAndParent(childName, targetName, child, target); FAILED(hr))
+        return hr;
     if (!mayWrite(child))
         return fail(E_ACCESSDENIED, "the version " + child.qualifiedName() + " is not writable by " + user());
     if (HRESULT hr = connection_->begin(); FAILED(hr))
@@ -839,16 +848,10 @@ HRESULT VersionStore::canPost(std::string_view childName, std::string_view targe
 
 HRESULT VersionStore::post(std::string_view childName, std::string_view targetName)
 {
-    if (connection_->inTransaction())
-        return fail(fdo::E_TRANSACTION_OPEN, "an edit of this connection is open");
     VersionInfo child;
     VersionInfo target;
-    if (HRESULT hr = findVersion(childName, child); FAILED(hr))
+    if (HRESULT hr = findChildAndParent(childName, targetName, child, target); FAILED(hr))
         return hr;
-    if (HRESULT hr = findVersion(targetName, target); FAILED(hr))
-        return hr;
-    if (child.parentName != target.qualifiedName())
-        return fail(E_INVALIDARG, "the version " + child.qualifiedName() + " is posted to its parent only");
     if (!mayWrite(target))
         return fail(E_ACCESSDENIED,
                     "the version " + target.qualifiedName() + " is not writable by " + user());

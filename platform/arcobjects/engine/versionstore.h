@@ -173,6 +173,9 @@ private:
     HRESULT createSchema();
     HRESULT table(std::string_view name, Table& out);
     HRESULT allTables(std::vector<Table>& out);
+    // Both versions, when the first is a child of the second.
+    HRESULT findChildAndParent(std::string_view childName, std::string_view targetName, VersionInfo& child,
+                               VersionInfo& target);
     HRESULT lockVersion(int64_t id);
     HRESULT newState(int64_t parent, int64_t& state);
     HRESULT noteDefaultState(const VersionInfo& version, int64_t state);

@@ -68,6 +68,16 @@ protected:
         return *static_cast<EnterpriseWorkspace*>(workspace);
     }
 
+    // A versioned table "wells" whose one row DEFAULT holds.
+    static void addFirstWell(VersionStore& store, int64_t& id)
+    {
+        ASSERT_EQ(store.registerTable("wells", {{"name", VersionedColumnType::Text}}), S_OK);
+        std::unique_ptr<VersionEditor> editor;
+        ASSERT_EQ(store.beginEdit("DEFAULT", editor), S_OK);
+        ASSERT_EQ(editor->insert("wells", {std::string("first")}, id), S_OK);
+        ASSERT_EQ(editor->commit(), S_OK);
+    }
+
     static std::string versionName(IWorkspace* workspace)
     {
         com::Ptr<IVersion> version(workspace);
@@ -127,12 +137,9 @@ TEST_F(EnterpriseWorkspaceTest, AConnectionFileReachesAHistoricalMarker)
     com::Ptr<IWorkspace> workspace = connect(keywords());
     ASSERT_TRUE(workspace);
     VersionStore& store = engineSide(workspace).store();
-    ASSERT_EQ(store.registerTable("wells", {{"name", VersionedColumnType::Text}}), S_OK);
     std::unique_ptr<VersionEditor> editor;
     int64_t id = 0;
-    ASSERT_EQ(store.beginEdit("DEFAULT", editor), S_OK);
-    ASSERT_EQ(editor->insert("wells", {std::string("first")}, id), S_OK);
-    ASSERT_EQ(editor->commit(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(addFirstWell(store, id));
     ASSERT_EQ(store.createHistoricalMarker("one well", ""), S_OK);
     ASSERT_EQ(store.beginEdit("DEFAULT", editor), S_OK);
     ASSERT_EQ(editor->insert("wells", {std::string("second")}, id), S_OK);
@@ -172,12 +179,9 @@ TEST_F(EnterpriseWorkspaceTest, AChildVersionWorkspaceReconcilesThroughItsEditIn
     com::Ptr<IWorkspace> parent = connect(keywords());
     ASSERT_TRUE(parent);
     VersionStore& store = engineSide(parent).store();
-    ASSERT_EQ(store.registerTable("wells", {{"name", VersionedColumnType::Text}}), S_OK);
     std::unique_ptr<VersionEditor> editor;
     int64_t id = 0;
-    ASSERT_EQ(store.beginEdit("DEFAULT", editor), S_OK);
-    ASSERT_EQ(editor->insert("wells", {std::string("first")}, id), S_OK);
-    ASSERT_EQ(editor->commit(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(addFirstWell(store, id));
     VersionInfo child;
     ASSERT_EQ(store.createVersion("DEFAULT", "work", VersionAccess::Public, "", child), S_OK);
 
