@@ -1,7 +1,7 @@
 // Inserting host features through the plug-in's insert cursor into tables
-// and point feature classes it created, read back through the engine:
-// the buffered and the direct path, flush errors, load-only mode and the
-// grid sizes estimated at the end.
+// and point, line and multipatch feature classes it created, read back
+// through the engine: the buffered and the direct path, flush errors,
+// load-only mode and the grid sizes estimated at the end.
 #include "dataset/geodbinsertcursor.h"
 
 #include "dataset/geodbfeatureclass.h"
@@ -10,7 +10,12 @@
 
 #include "core/writersettings.h"
 
+#include "arcobjects/geometrymultipatch.h"
+#include "orx/host/geometryappearance.h"
+#include "orx/host/rasterband.h"
 #include "orx/iorxgeometryall.h"
+#include "orx/iorxraster.h"
+#include "orx/iorxrastertools.h"
 
 using namespace dstest;
 
@@ -319,6 +324,70 @@ TEST_F(InsertCursor, LinesAndMultipartLinesAreStoredAsPolylines)
         feature = nullptr;
     }
     EXPECT_EQ(shapes, (std::vector<std::pair<LONG, LONG>>{{1, 3}, {2, 4}}));
+}
+
+TEST_F(InsertCursor, MultipatchFeaturesAreStoredWithTheirTextures)
+{
+    points.set("geodb_type", "geodb_multipatch");
+    writer.setFeatureTypeParameters("Buildings", nullptr);
+    auto featureClass = std::make_unique<GeodbFeatureClass>(&log, orxhost::HostString("Buildings"), &points,
+                                                            definitionOf({{"Name", "char(20)"}}), &writer);
+    schema.setCoordSys("EPSG:4326");
+    ASSERT_EQ(featureClass->defineForWriting(schema, com::Ptr<IUnknown>(workspace)), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(featureClass->create(), 0u) << orxhost::test::describe(log);
+    IGeodbCursor* made = nullptr;
+    ASSERT_EQ(featureClass->createInsertCursor(made), 0u) << orxhost::test::describe(log);
+    std::unique_ptr<IGeodbCursor> cursor(made);
+    com::Ptr<IFeatureClass> esriClass = featureClass->featureClass();
+    featureClass.reset();
+
+    // A texture of 1 x 2 pixels behind the face's appearance.
+    ORXGeometryTools& tools = orxhost::geometryTools();
+    IORXRasterTools& rasters = *session.getRasterTools();
+    IORXRaster* raster = rasters.createRaster(rasters.createRasterProperties(1, 2, 1, 1, 0.5, 0.5, 0, 0, 0, 0));
+    auto* grey = static_cast<orxhost::MemoryRasterBand*>(rasters.createBand(
+        nullptr, raster->getProperties().clone(), rasters.createBandProperties("", ORX_Interpretation::GRAY8, 1, 1, 2),
+        nullptr));
+    grey->cells()[0] = 40;
+    grey->cells()[1] = 200;
+    ASSERT_EQ(raster->appendBand(grey), 0u);
+    int32_t rasterReference = 0, textureReference = 0, appearanceReference = 0;
+    ASSERT_EQ(session.getResources()->addRaster(raster, rasterReference), 0);
+    IORXTexture* texture = tools.createTexture();
+    texture->setRasterReference(rasterReference);
+    ASSERT_EQ(session.getResources()->addTexture(texture, textureReference), 0);
+    IORXAppearance* appearance = tools.createAppearance();
+    appearance->setTextureReference(textureReference);
+    ASSERT_EQ(session.getResources()->addAppearance(appearance, appearanceReference), 0);
+
+    const double xs[] = {0, 1, 1, 0}, ys[] = {0, 0, 1, 0}, zs[] = {5, 5, 5, 5};
+    IORXFace* face = tools.createFaceFromCurve(tools.createLineXYZ(4, xs, ys, zs), 1);
+    face->setAppearanceReference(appearanceReference, kORXFrontSide);
+    IORXMultiSurface* surfaces = tools.createMultiSurface();
+    ASSERT_EQ(surfaces->appendPart(face), 0);
+    orxhost::HostFeature building;  // surfaces have no classic geometry type
+    building.setFeatureType("Buildings");
+    building.setGeometry(surfaces);
+    ASSERT_EQ(cursor->writeFeature(building), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(cursor->flush(), 0u);
+    ASSERT_EQ(cursor->finish(), 0u) << orxhost::test::describe(log);
+    static_cast<orxhost::Resources*>(session.getResources())->clear();
+
+    com::Ptr<IFeatureCursor> features;
+    ASSERT_EQ(esriClass->Search(nullptr, VARIANT_FALSE, &features), S_OK);
+    com::Ptr<IFeature> feature;
+    ASSERT_EQ(features->NextFeature(&feature), S_OK);
+    com::Ptr<IGeometry> shape;
+    feature->get_Shape(&shape);
+    com::Ptr<IGeneralMultiPatchInfo> info(shape);
+    ASSERT_TRUE(info);
+    LONG patches = 0, bytes = 0, first = 0, second = 0;
+    info->get_PatchCount(&patches);
+    EXPECT_EQ(patches, 1);
+    info->get_MaterialTextureBytesPerPixel(0, &bytes);
+    info->get_MaterialTexturePixelColor(0, 0, 0, &first);
+    info->get_MaterialTexturePixelColor(0, 0, 1, &second);
+    EXPECT_EQ(std::vector<LONG>({bytes, first, second}), std::vector<LONG>({1, 40, 200}));
 }
 
 TEST_F(InsertCursor, MetadataFeaturesCreateNoRow)
