@@ -97,38 +97,55 @@ uint32_t GeodbMultipatchGeometryWriterVisitor::getMultiPatch(com::Ptr<IMultiPatc
 
 // --- Members ---------------------------------------------------------------
 
+namespace {
+
+// Every member accepts the visitor in turn; 1 when one of them failed.
+template <class Member, class Collection>
+int walk(IORXGeometryVisitor& visitor, Collection& collection,
+         bool (Collection::*forEach)(IORXAction<Member>&))
+{
+    ORXGeometryVisitorAction<Member> action(visitor);
+    return (collection.*forEach)(action) ? 1 : 0;
+}
+
+// The same after the host readied the members (its answer is not used).
+template <class Member, class Collection>
+int walkPrepared(IORXGeometryVisitor& visitor, Collection& collection,
+                 bool (Collection::*forEach)(IORXAction<Member>&))
+{
+    (void)collection.prepareMembers();
+    return walk(visitor, collection, forEach);
+}
+
+}  // namespace
+
 int GeodbMultipatchGeometryWriterVisitor::visitAggregate(IORXAggregate& geometry)
 {
-    ORXGeometryVisitorAction<IORXGeometry> action(*this);
-    return geometry.forEachPart(action) ? 1 : 0;
+    return walk(*this, geometry, &IORXAggregate::forEachPart);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitMultiArea(IORXMultiArea& geometry)
 {
-    ORXGeometryVisitorAction<IORXArea> action(*this);
-    return geometry.forEachArea(action) ? 1 : 0;
+    return walk(*this, geometry, &IORXMultiArea::forEachArea);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitPolygon(IORXPolygon& geometry)
 {
-    ORXGeometryVisitorAction<IORXCurve> action(*this);
-    return geometry.applyToBoundary(action) ? 1 : 0;
+    return walk(*this, geometry, &IORXPolygon::applyToBoundary);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitDonut(IORXDonut& geometry)
 {
-    ORXGeometryVisitorAction<IORXSimpleArea> action(*this);
     patchType_ = esriPatchTypeOuterRing;
-    if (geometry.applyToOuterBoundary(action))
+    if (walk(*this, geometry, &IORXDonut::applyToOuterBoundary))
         return 1;
     patchType_ = esriPatchTypeInnerRing;
-    return geometry.forEachInnerBoundary(action) ? 1 : 0;
+    return walk(*this, geometry, &IORXDonut::forEachInnerBoundary);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitEllipse(IORXEllipse& geometry)
 {
-    ORXGeometryVisitorAction<IORXArc> action(*this);
-    return geometry.applyToBoundaryArc(action) ? 1 : 0;
+    return walk(*this, geometry, &IORXEllipse::applyToBoundaryArc);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitLineOf(const IORXCurve& curve)
@@ -160,87 +177,68 @@ int GeodbMultipatchGeometryWriterVisitor::visitCurveKindB(IORXCurveKindB& geomet
 
 int GeodbMultipatchGeometryWriterVisitor::visitBoundarySolid(IORXBoundarySolid& geometry)
 {
-    (void)geometry.prepareMembers();  // the host's preparation; its answer is not used
-    ORXGeometryVisitorAction<IORXSurface> action(*this);
-    if (geometry.forEachOuterSurface(action))
+    (void)geometry.prepareMembers();
+    if (walk(*this, geometry, &IORXBoundarySolid::forEachOuterSurface))
         return 1;
-    return geometry.forEachInnerSurface(action) ? 1 : 0;
+    return walk(*this, geometry, &IORXBoundarySolid::forEachInnerSurface);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitCompositeSurface(IORXCompositeSurface& geometry)
 {
-    (void)geometry.prepareMembers();
-    ORXGeometryVisitorAction<IORXSurface> action(*this);
-    return geometry.forEachSurface(action) ? 1 : 0;
+    return walkPrepared(*this, geometry, &IORXCompositeSurface::forEachSurface);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitMultiSurface(IORXMultiSurface& geometry)
 {
-    (void)geometry.prepareMembers();
-    ORXGeometryVisitorAction<IORXSurface> action(*this);
-    return geometry.forEachSurface(action) ? 1 : 0;
+    return walkPrepared(*this, geometry, &IORXMultiSurface::forEachSurface);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitMultiSolid(IORXMultiSolid& geometry)
 {
-    (void)geometry.prepareMembers();
-    ORXGeometryVisitorAction<IORXSolid> action(*this);
-    return geometry.forEachSolid(action) ? 1 : 0;
+    return walkPrepared(*this, geometry, &IORXMultiSolid::forEachSolid);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitCompositeSolid(IORXCompositeSolid& geometry)
 {
-    (void)geometry.prepareMembers();
-    ORXGeometryVisitorAction<IORXSimpleSolid> action(*this);
-    return geometry.forEachSimpleSolid(action) ? 1 : 0;
+    return walkPrepared(*this, geometry, &IORXCompositeSolid::forEachSimpleSolid);
 }
 
-int GeodbMultipatchGeometryWriterVisitor::visitSolidKindA(IORXSolidKindA& geometry)
+// The host's equivalent of a further kind (the visitor's to release) takes
+// the visit in its place.
+int GeodbMultipatchGeometryWriterVisitor::visitEquivalent(IORXGeometry* equivalent)
 {
-    IORXBoundarySolid* solid = geometry.asBoundarySolid();
-    const Finally release([&] { tools_->releaseGeometry(solid); });
-    return solid ? visitBoundarySolid(*solid) : 1;
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitSolidKindB(IORXSolidKindB& geometry)
-{
-    IORXBoundarySolid* solid = geometry.asBoundarySolid();
-    const Finally release([&] { tools_->releaseGeometry(solid); });
-    return solid ? visitBoundarySolid(*solid) : 1;
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitSurfaceKindA(IORXSurfaceKindA& geometry)
-{
-    IORXFace* face = geometry.asFace();
-    const Finally release([&] { tools_->releaseGeometry(face); });
-    return face ? visitFace(*face) : 1;
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visit3DKindA(IORX3DKindA& geometry)
-{
-    IORXGeometry* equivalent = geometry.asGeometry();
     const Finally release([&] { tools_->releaseGeometry(equivalent); });
     return equivalent ? equivalent->acceptGeometryVisitor(*this) : 1;
 }
 
+int GeodbMultipatchGeometryWriterVisitor::visitSolidKindA(IORXSolidKindA& geometry)
+{
+    return visitEquivalent(geometry.asBoundarySolid());
+}
+
+int GeodbMultipatchGeometryWriterVisitor::visitSolidKindB(IORXSolidKindB& geometry)
+{
+    return visitEquivalent(geometry.asBoundarySolid());
+}
+
+int GeodbMultipatchGeometryWriterVisitor::visitSurfaceKindA(IORXSurfaceKindA& geometry)
+{
+    return visitEquivalent(geometry.asFace());
+}
+
+int GeodbMultipatchGeometryWriterVisitor::visit3DKindA(IORX3DKindA& geometry)
+{
+    return visitEquivalent(geometry.asGeometry());
+}
+
 int GeodbMultipatchGeometryWriterVisitor::visitGeometryKindA(IORXGeometryKindA& geometry)
 {
-    IORXGeometry* equivalent = geometry.asGeometry();
-    const Finally destroy([&] {
-        if (equivalent)
-            equivalent->destroy();
-    });
-    return equivalent ? equivalent->acceptGeometryVisitor(*this) : 1;
+    return visitEquivalent(geometry.asGeometry());
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visit3DKindB(IORX3DKindB& geometry)
 {
-    IORXGeometry* equivalent = geometry.asGeometry();
-    const Finally destroy([&] {
-        if (equivalent)
-            equivalent->destroy();
-    });
-    return equivalent ? equivalent->acceptGeometryVisitor(*this) : 1;
+    return visitEquivalent(geometry.asGeometry());
 }
 
 // --- Lines, faces, strips and fans -------------------------------------------

@@ -79,6 +79,7 @@ private:
     using Triple = std::array<double, 3>;
 
     int visitLineOf(const IORXCurve& curve);
+    int visitEquivalent(IORXGeometry* equivalent);
     void beginPatch();
     bool lineValues(const IORXLine& line, const char* name, std::vector<double>& values) const;
     // The prepared surface form of a face or a strip or fan (the caller's),

@@ -79,6 +79,25 @@ protected:
         return featureClass;
     }
 
+    // A new feature class of the type with its insert cursor, and the
+    // engine's class to read it back.
+    void createdClass(const char* name, const char* type, std::unique_ptr<IGeodbCursor>& cursor,
+                      com::Ptr<IFeatureClass>& esriClass)
+    {
+        points.set("geodb_type", type);
+        writer.setFeatureTypeParameters(name, nullptr);
+        auto featureClass = std::make_unique<GeodbFeatureClass>(&log, orxhost::HostString(name), &points,
+                                                                definitionOf({{"Name", "char(20)"}}), &writer);
+        schema.setCoordSys("EPSG:4326");
+        ASSERT_EQ(featureClass->defineForWriting(schema, com::Ptr<IUnknown>(workspace)), 0u)
+            << orxhost::test::describe(log);
+        ASSERT_EQ(featureClass->create(), 0u) << orxhost::test::describe(log);
+        IGeodbCursor* made = nullptr;
+        ASSERT_EQ(featureClass->createInsertCursor(made), 0u) << orxhost::test::describe(log);
+        cursor.reset(made);
+        esriClass = featureClass->featureClass();
+    }
+
     static void fill(IORXFeature& feature, const char* type, const char* name, int32_t count)
     {
         feature.setFeatureType(type);
@@ -279,18 +298,9 @@ TEST_F(InsertCursor, PointsLoadedInLoadOnlyModeGetEstimatedGrids)
 
 TEST_F(InsertCursor, LinesAndMultipartLinesAreStoredAsPolylines)
 {
-    points.set("geodb_type", "geodb_polyline");
-    writer.setFeatureTypeParameters("Roads", nullptr);
-    auto featureClass = std::make_unique<GeodbFeatureClass>(&log, orxhost::HostString("Roads"), &points,
-                                                            definitionOf({{"Name", "char(20)"}}), &writer);
-    schema.setCoordSys("EPSG:4326");
-    ASSERT_EQ(featureClass->defineForWriting(schema, com::Ptr<IUnknown>(workspace)), 0u) << orxhost::test::describe(log);
-    ASSERT_EQ(featureClass->create(), 0u) << orxhost::test::describe(log);
-    IGeodbCursor* made = nullptr;
-    ASSERT_EQ(featureClass->createInsertCursor(made), 0u) << orxhost::test::describe(log);
-    std::unique_ptr<IGeodbCursor> cursor(made);
-    com::Ptr<IFeatureClass> esriClass = featureClass->featureClass();
-    featureClass.reset();
+    std::unique_ptr<IGeodbCursor> cursor;
+    com::Ptr<IFeatureClass> esriClass;
+    ASSERT_NO_FATAL_FAILURE(createdClass("Roads", "geodb_polyline", cursor, esriClass));
 
     ORXGeometryTools& tools = orxhost::geometryTools();
     const double xs[] = {0, 10, 20}, ys[] = {0, 5, 0};
@@ -328,18 +338,9 @@ TEST_F(InsertCursor, LinesAndMultipartLinesAreStoredAsPolylines)
 
 TEST_F(InsertCursor, MultipatchFeaturesAreStoredWithTheirTextures)
 {
-    points.set("geodb_type", "geodb_multipatch");
-    writer.setFeatureTypeParameters("Buildings", nullptr);
-    auto featureClass = std::make_unique<GeodbFeatureClass>(&log, orxhost::HostString("Buildings"), &points,
-                                                            definitionOf({{"Name", "char(20)"}}), &writer);
-    schema.setCoordSys("EPSG:4326");
-    ASSERT_EQ(featureClass->defineForWriting(schema, com::Ptr<IUnknown>(workspace)), 0u) << orxhost::test::describe(log);
-    ASSERT_EQ(featureClass->create(), 0u) << orxhost::test::describe(log);
-    IGeodbCursor* made = nullptr;
-    ASSERT_EQ(featureClass->createInsertCursor(made), 0u) << orxhost::test::describe(log);
-    std::unique_ptr<IGeodbCursor> cursor(made);
-    com::Ptr<IFeatureClass> esriClass = featureClass->featureClass();
-    featureClass.reset();
+    std::unique_ptr<IGeodbCursor> cursor;
+    com::Ptr<IFeatureClass> esriClass;
+    ASSERT_NO_FATAL_FAILURE(createdClass("Buildings", "geodb_multipatch", cursor, esriClass));
 
     // A texture of 1 x 2 pixels behind the face's appearance.
     ORXGeometryTools& tools = orxhost::geometryTools();

@@ -11,14 +11,6 @@
 #include <string>
 #include <unistd.h>
 
-// The image library keeps a copy of the reasons its format readers give
-// while it tries them on a damaged file and never frees it; that is the
-// library's, not the reader's.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:ImageInput::geterror\n";
-}
-
 namespace {
 
 std::string tempPath(const std::string& name)
