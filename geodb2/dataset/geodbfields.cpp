@@ -184,11 +184,11 @@ bool variantIsSubtypeCode(const VARIANT& value, int32_t& code)
 }  // namespace
 
 GeodbFields::GeodbFields(IORXLogFile* log, GeodbReaderSettings* settings)
-    : log_(log), readerSettings_(settings), annotationColumns_(orxHashString, 16, orxEqualString)
+    : log_(log), readerSettings_(settings)
 {
 }
 
-GeodbFields::GeodbFields(IORXLogFile* log, TableDescription description, GeodbWriterSettings* settings,
+GeodbFields::GeodbFields(IORXLogFile* log, const TableDescription& description, GeodbWriterSettings* settings,
                          com::Ptr<IUnknown> classObject)
     : log_(log),
       writerSettings_(settings),
@@ -196,8 +196,7 @@ GeodbFields::GeodbFields(IORXLogFile* log, TableDescription description, GeodbWr
       subtypeCodes_(description.subtypeCodes),
       subtypeNames_(description.subtypeNames),
       subtypeFieldName_(description.subtypeFieldName),
-      defaultSubtypeCode_(description.defaultSubtypeCode),
-      annotationColumns_(orxHashString, 16, orxEqualString)
+      defaultSubtypeCode_(description.defaultSubtypeCode)
 {
     // The annotation columns are built when a subtype value is missing, the
     // one case that asks for them: most rows never do.
@@ -206,15 +205,23 @@ GeodbFields::GeodbFields(IORXLogFile* log, TableDescription description, GeodbWr
 
 GeodbFields::~GeodbFields() = default;
 
+const GeodbFields::AnnotationColumns& GeodbFields::annotationColumns()
+{
+    if (!annotationColumns_)
+        buildAnnotationColumns();
+    return *annotationColumns_;
+}
+
 void GeodbFields::buildAnnotationColumns()
 {
+    annotationColumns_ = std::make_unique<AnnotationColumns>(orxHashString, 16, orxEqualString);
     const bool keepCase = writerSettings_ && isSqlServerRelease92OrLater(*writerSettings_);
     for (const AnnotationColumn& entry : kAnnotationColumns) {
         std::string column = entry.column;
         if (!keepCase)
             std::transform(column.begin(), column.end(), column.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        annotationColumns_.insert(column, entry.attribute);
+        annotationColumns_->insert(column, entry.attribute);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "wyn/ustring.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -52,18 +53,42 @@ struct GeodbFieldPlan {
     bool stripsBraces = false;
 };
 
+// What writing one field needs; the same for every row of a table, so it is
+// found once per table.
+struct GeodbWriteFieldPlan {
+    LONG index = 0;
+    com::Ptr<IField> field;
+    std::string name;
+    std::string lowerName;
+    LONG varType = 0;
+    int32_t esriType = 0;
+    LONG length = 0;
+};
+
+// The fields a row is written into, in field order: fields that are not
+// editable, the geometry field and the annotation class ID of annotation
+// classes are left out.
+struct GeodbWritePlan {
+    bool built = false;
+    std::vector<GeodbWriteFieldPlan> fields;
+};
+
 class GeodbFields final : public IGeodbFields {
 public:
     // Reading.
     GeodbFields(IORXLogFile* log, GeodbReaderSettings* settings);
     // Writing: the description of the table written and its class object.
-    GeodbFields(IORXLogFile* log, TableDescription description, GeodbWriterSettings* settings,
+    GeodbFields(IORXLogFile* log, const TableDescription& description, GeodbWriterSettings* settings,
                 com::Ptr<IUnknown> classObject);
     ~GeodbFields() override;
 
     [[nodiscard]] uint32_t declareSchemaAttributes(IORXFeature& schema) override;
     [[nodiscard]] uint32_t readRowValues(IORXFeature& feature) override;
     [[nodiscard]] uint32_t writeRowValues(IORXFeature& feature) override;
+    // The plan of the attached field list's fields, built when it is not.
+    void planWriting(GeodbWritePlan& plan);
+    // writeRowValues by a plan of the attached field list.
+    [[nodiscard]] uint32_t writePlannedValues(IORXFeature& feature, const GeodbWritePlan& plan);
 
     void setFields(com::Ptr<IFields> fields, com::Ptr<ISubtypes> subtypes);
     void attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes);
@@ -89,15 +114,15 @@ public:
                                              com::Ptr<IDomain> domain);
 
     int32_t currentSubtypeCode() const { return currentSubtypeCode_; }
-    const ORXTValHashDictionary<std::string, std::string>& annotationColumns() const
-    {
-        return annotationColumns_;
-    }
+    // Annotation column names to the attributes that fill them; built when
+    // first asked for, as most rows never need them.
+    using AnnotationColumns = ORXTValHashDictionary<std::string, std::string>;
+    const AnnotationColumns& annotationColumns();
 
     // Writing one feature's attributes.
     bool isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field, IORXFeature& feature);
     [[nodiscard]] uint32_t writeFieldValue(IORXFeature& feature, const std::string& name,
-                                           com::Ptr<IField> field, int32_t index);
+                                           const GeodbWriteFieldPlan& field);
     [[nodiscard]] uint32_t fillMissingValue(IORXFeature& feature, const std::string& name,
                                             com::Ptr<IField> field, VARTYPE varType, com::Variant& value,
                                             bool booleanAllowed, bool& set);
@@ -108,14 +133,10 @@ public:
                                                com::Ptr<IField> field, VARTYPE varType, com::Variant& value);
 
 private:
-    struct WriteSkips {
-        bool annotationClass = false;
-        std::vector<std::string> keyFields;
-    };
-    WriteSkips writeSkips(IORXFeature& feature);
-    bool isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field, const WriteSkips& skips);
+    bool isAnnotationClass();
+    std::vector<std::string> relationshipKeyFields(IORXFeature& feature);
     [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
-    com::Variant textValue(com::Ptr<IField> field, const std::string& utf16Bytes);
+    com::Variant textValue(const GeodbWriteFieldPlan& field, const std::string& utf16Bytes);
     [[nodiscard]] uint32_t blobValue(const std::string& name, const std::string& bytes, com::Variant& value);
     [[nodiscard]] uint32_t checkSubtypeValue(IORXFeature& feature, const std::string& name, int32_t number);
     com::Variant subtypeCodeValue(VARTYPE varType, int32_t code);
@@ -137,7 +158,7 @@ private:
     GeodbSubtypeNameCodes* subtypeNames_ = nullptr;
     std::string subtypeFieldName_;
     int32_t defaultSubtypeCode_ = 0;
-    ORXTValHashDictionary<std::string, std::string> annotationColumns_;
+    std::unique_ptr<AnnotationColumns> annotationColumns_;
     com::Ptr<IFeatureClass> featureClass_;
     com::Ptr<ISubtypes> subtypes_;
     int32_t currentSubtypeCode_ = 0;

@@ -58,8 +58,43 @@ void cutToLength(std::u16string& text, size_t length)
 
 uint32_t GeodbFields::writeRowValues(IORXFeature& feature)
 {
+    GeodbWritePlan plan;
+    planWriting(plan);
+    return writePlannedValues(feature, plan);
+}
+
+void GeodbFields::planWriting(GeodbWritePlan& plan)
+{
+    if (plan.built)
+        return;
+    plan.fields.clear();
     LONG count = 0;
     (void)fields_->get_FieldCount(&count);  // a field list always answers
+    const bool annotation = isAnnotationClass();
+    for (LONG i = 0; i < count; ++i) {
+        GeodbWriteFieldPlan planned;
+        planned.index = i;
+        (void)fields_->get_Field(i, &planned.field);
+        com::Bstr nameText;
+        (void)planned.field->get_Name(nameText.out());
+        planned.name = SuperString(nameText.get()).stdString();
+        VARIANT_BOOL editable = VARIANT_TRUE;
+        esriFieldType type = esriFieldTypeString;
+        (void)planned.field->get_Editable(&editable);
+        (void)planned.field->get_Type(&type);
+        if (!editable || type == esriFieldTypeGeometry || (annotation && planned.name == "AnnotationClassID"))
+            continue;
+        planned.lowerName = toLowerCase(planned.name);
+        planned.esriType = type;
+        (void)planned.field->get_VarType(&planned.varType);
+        (void)planned.field->get_Length(&planned.length);
+        plan.fields.push_back(std::move(planned));
+    }
+    plan.built = true;
+}
+
+uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWritePlan& plan)
+{
     IORXSession* session = nullptr;
     if (getUtilityService(log_, session) || !session)
         return 1;
@@ -78,51 +113,44 @@ uint32_t GeodbFields::writeRowValues(IORXFeature& feature)
         return scratch;
     };
     uint32_t status = 0;
-    const WriteSkips skips = writeSkips(feature);
-    for (LONG i = 0; i < count && !status; ++i) {
-        com::Ptr<IField> field;
-        (void)fields_->get_Field(i, &field);
-        com::Bstr nameText;
-        (void)field->get_Name(nameText.out());
-        const std::string name = SuperString(nameText.get()).stdString();
-        if (isFieldSkippedForWriting(name, field, skips))
+    const std::vector<std::string> keyFields = relationshipKeyFields(feature);
+    for (const GeodbWriteFieldPlan& field : plan.fields) {
+        if (status)
+            break;
+        if (std::find(keyFields.begin(), keyFields.end(), field.name) != keyFields.end())
             continue;
-        if (exactNames || feature.attributeExists(name.c_str()))
-            status = writeFieldValue(feature, name, field, i);
+        if (exactNames || feature.attributeExists(field.name.c_str()))
+            status = writeFieldValue(feature, field.name, field);
         else
-            status = writeFieldValue(*lowerCaseCopy(), toLowerCase(name), field, i);
+            status = writeFieldValue(*lowerCaseCopy(), field.lowerName, field);
     }
     if (scratch)
         session->destroyFeature(scratch);
     return status ? 1 : 0;
 }
 
-GeodbFields::WriteSkips GeodbFields::writeSkips(IORXFeature& feature)
+bool GeodbFields::isAnnotationClass()
 {
-    WriteSkips skips;
-    if (featureClass_) {
-        esriFeatureType featureType = esriFTSimple;
-        skips.annotationClass =
-            SUCCEEDED(featureClass_->get_FeatureType(&featureType)) && featureType == kAnnotationFeatureType;
-    }
+    esriFeatureType featureType = esriFTSimple;
+    return featureClass_ && SUCCEEDED(featureClass_->get_FeatureType(&featureType)) &&
+           featureType == kAnnotationFeatureType;
+}
+
+// The fields the feature names as relationship keys are the same for every
+// field of a feature: they are asked for once per feature.
+std::vector<std::string> GeodbFields::relationshipKeyFields(IORXFeature& feature)
+{
+    std::vector<std::string> keyFields;
     for (const char* key : kRelationshipKeyAttributes) {
         ORXObsoleteStringImp value;
         if (feature.getAttribute(key, value))
-            skips.keyFields.push_back(value.str());
+            keyFields.push_back(value.str());
     }
-    return skips;
+    return keyFields;
 }
 
 bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field,
                                            IORXFeature& feature)
-{
-    return isFieldSkippedForWriting(name, field, writeSkips(feature));
-}
-
-// The class kind and the relationship key names are the same for every
-// field of a feature: they are asked for once per feature.
-bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field,
-                                           const WriteSkips& skips)
 {
     VARIANT_BOOL editable = VARIANT_TRUE;
     esriFieldType type = esriFieldTypeString;
@@ -130,17 +158,18 @@ bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IFi
     (void)field->get_Type(&type);
     if (!editable || type == esriFieldTypeGeometry)
         return true;
-    if (skips.annotationClass && name == "AnnotationClassID")
+    if (name == "AnnotationClassID" && isAnnotationClass())
         return true;
-    return std::find(skips.keyFields.begin(), skips.keyFields.end(), name) != skips.keyFields.end();
+    const std::vector<std::string> keyFields = relationshipKeyFields(feature);
+    return std::find(keyFields.begin(), keyFields.end(), name) != keyFields.end();
 }
 
-uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& name, com::Ptr<IField> field,
-                                      LONG index)
+uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& name,
+                                      const GeodbWriteFieldPlan& field)
 {
     com::Variant value;
-    LONG varType = VT_EMPTY;
-    (void)field->get_VarType(&varType);
+    const LONG varType = field.varType;
+    const LONG index = field.index;
     if (feature.isAttributeNull(name.c_str())) {
         value = com::Variant::null();
         return storeValue(name, index, value);
@@ -206,9 +235,7 @@ uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& n
         break;
     }
     case VT_UNKNOWN: {
-        esriFieldType type = esriFieldTypeString;
-        (void)field->get_Type(&type);
-        if (type != esriFieldTypeBlob)
+        if (field.esriType != esriFieldTypeBlob)
             return 0;
         ORXObsoleteStringImp bytes;
         read = feature.getAttributeEncoded(key, "orx-binary", bytes) == 1;
@@ -228,8 +255,8 @@ uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& n
     }
     if (!read) {
         bool set = false;
-        if (uint32_t status = fillMissingValue(feature, name, field, static_cast<VARTYPE>(varType), value,
-                                               varType == VT_I2, set))
+        if (uint32_t status = fillMissingValue(feature, name, field.field, static_cast<VARTYPE>(varType),
+                                               value, varType == VT_I2, set))
             return status;
         if (!set)
             return 0;
@@ -246,23 +273,21 @@ uint32_t GeodbFields::storeValue(const std::string& name, LONG index, const VARI
     return 0;
 }
 
-com::Variant GeodbFields::textValue(com::Ptr<IField> field, const std::string& utf16Bytes)
+com::Variant GeodbFields::textValue(const GeodbWriteFieldPlan& field, const std::string& utf16Bytes)
 {
     std::u16string text(utf16Bytes.size() / 2, u'\0');
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char16_t>(static_cast<uint8_t>(utf16Bytes[2 * i]) |
                                         static_cast<uint8_t>(utf16Bytes[2 * i + 1]) << 8);
     if (!writerSettings_ || writerSettings_->formatType != kFormatKnowledgeGraph) {
-        LONG length = 0;
-        (void)field->get_Length(&length);
+        const LONG length = field.length;
         if (length >= 0 && text.size() > static_cast<size_t>(length)) {
             cutToLength(text, static_cast<size_t>(length));
             if (writerSettings_)
                 ++writerSettings_->truncatedTextValues;
         }
     }
-    esriFieldType type = esriFieldTypeString;
-    (void)field->get_Type(&type);
+    const int32_t type = field.esriType;
     if ((type == esriFieldTypeGUID || type == esriFieldTypeGlobalID) && !text.empty() && text.front() != u'{')
         text = u"{" + text + u"}";
     return com::Variant(std::u16string_view(text));
@@ -331,9 +356,7 @@ uint32_t GeodbFields::fillMissingValue(IORXFeature& feature, const std::string& 
         }
         if (writerSettings_ && writerSettings_->currentFeatureOperation != kOperationInsert)
             return 0;
-        if (annotationColumns_.empty())
-            buildAnnotationColumns();
-        if (const std::string* source = annotationColumns_.lookup(name);
+        if (const std::string* source = annotationColumns().lookup(name);
             source && feature.attributeExists(source->c_str()))
             return 0;
         if (uint32_t status = subtypeCodeFromName(feature, name, field, varType, value))

@@ -229,8 +229,8 @@ uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
     // rows that were stored: a failed row has none to refer to.
     int32_t oid = 0;
     if (status == 0 && rowFeature->getOID(oid)) {
-        if (hasAnnotationTextParts(feature) && type.str() != "geodb_annotation" &&
-            type.str() != "geodb_pro_annotation")
+        if (type.str() != "geodb_annotation" && type.str() != "geodb_pro_annotation" &&
+            hasAnnotationTextParts(feature))
             feature.setAttributeInt("geodb_linked_feature_id", oid);
         if (featureHasRelationships(feature))
             feature.setAttributeInt("geodb_stored_oid", oid);

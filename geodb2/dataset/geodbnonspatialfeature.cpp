@@ -44,8 +44,15 @@ bool hasSubtypes(com::Ptr<ISubtypes> subtypes)
 
 }  // namespace
 
+namespace {
+
+// Features that read have no table to write.
+const TableDescription kNoDescription;
+
+}  // namespace
+
 GeodbNonSpatialFeature::GeodbNonSpatialFeature(IORXLogFile* log, GeodbReaderSettings* settings)
-    : log_(log), readerSettings_(settings)
+    : log_(log), readerSettings_(settings), description_(&kNoDescription)
 {
     if (settings)
         tableName_ = settings->currentTableName.str();
@@ -53,7 +60,7 @@ GeodbNonSpatialFeature::GeodbNonSpatialFeature(IORXLogFile* log, GeodbReaderSett
 
 GeodbNonSpatialFeature::GeodbNonSpatialFeature(IORXLogFile* log, const TableDescription& description,
                                                GeodbWriterSettings* settings)
-    : log_(log), tableName_(description.name.str()), description_(description), writerSettings_(settings)
+    : log_(log), tableName_(description.name.str()), description_(&description), writerSettings_(settings)
 {
 }
 
@@ -331,9 +338,12 @@ uint32_t GeodbNonSpatialFeature::writeAttributes(IORXFeature& feature)
         return 0;
     com::Ptr<IFields> fields;
     (void)buffer->get_Fields(&fields);  // a row buffer always has its field list
-    GeodbFields fieldList(log_, description_, writerSettings_, com::Ptr<IUnknown>(table_));
+    GeodbFields fieldList(log_, *description_, writerSettings_, com::Ptr<IUnknown>(table_));
     fieldList.attachRowBuffer(fields, buffer);
-    return fieldList.writeRowValues(feature) ? 1 : 0;
+    if (!writePlan_)
+        return fieldList.writeRowValues(feature) ? 1 : 0;
+    fieldList.planWriting(*writePlan_);
+    return fieldList.writePlannedValues(feature, *writePlan_) ? 1 : 0;
 }
 
 uint32_t GeodbNonSpatialFeature::writeFeature(IORXFeature& feature)

@@ -21,6 +21,7 @@ struct IRelationship;
 struct IRelationshipClass;
 struct ISet;
 class GeodbReadPlan;
+struct GeodbWritePlan;
 class GeodbReaderSettings;
 class GeodbWriterSettings;
 class IORXLogFile;
@@ -32,7 +33,8 @@ class GeodbNonSpatialFeature : public IGeodbFeature {
 public:
     // Reading: the table name comes from the settings' current table.
     GeodbNonSpatialFeature(IORXLogFile* log, GeodbReaderSettings* settings);
-    // Writing: the description of the table written.
+    // Writing: the description of the table written, which must outlive
+    // the feature.
     GeodbNonSpatialFeature(IORXLogFile* log, const TableDescription& description, GeodbWriterSettings* settings);
     ~GeodbNonSpatialFeature() override;
 
@@ -51,6 +53,9 @@ public:
 
     // The table's read plan, when the cursor has one; not owned.
     void setReadPlan(GeodbReadPlan* plan) { readPlan_ = plan; }
+    // The table's write plan, kept by the writing cursor and built by the
+    // first feature written; not owned.
+    void setWritePlan(GeodbWritePlan* plan) { writePlan_ = plan; }
 
     [[nodiscard]] uint32_t readRow(IORXFeature& feature);
     void readOID(IORXFeature& feature);
@@ -74,7 +79,8 @@ protected:
     com::Ptr<ITable> table_;
     uint32_t done_ = 0;
     GeodbReaderSettings* readerSettings_ = nullptr;
-    TableDescription description_;
+    // The description of the writing cursor, which outlives the feature.
+    const TableDescription* description_;
     GeodbWriterSettings* writerSettings_ = nullptr;
     int32_t cachedOid_ = kNoObjectId;
     com::Ptr<IRow> row_;
@@ -90,5 +96,6 @@ protected:
     uint32_t relationshipPosition_ = 0;
     com::Ptr<IFeatureWorkspace> featureWorkspace_;
     GeodbReadPlan* readPlan_ = nullptr;
+    GeodbWritePlan* writePlan_ = nullptr;
     bool planned_ = false;  // the row's values were read by the plan
 };

@@ -225,13 +225,13 @@ std::unique_ptr<IGeodbGeometry> GeodbSpatialFeature::makeShapeWriter(uint32_t ho
 {
     const uint32_t simplify = writerSettings_ ? writerSettings_->simplifyGeometry : 0;
     if (geometryType_ == esriGeometryMultiPatch && !fromFeature) {
-        auto multipatch = std::make_unique<GeodbMultipatchGeometry>(log_, &description_, writerSettings_);
+        auto multipatch = std::make_unique<GeodbMultipatchGeometry>(log_, description_, writerSettings_);
         if (multipatch->setTargetGeometry(featureBuffer_))
             return nullptr;
         return multipatch;
     }
     if (geometryType_ == esriGeometryPoint) {
-        auto point = std::make_unique<GeodbPointGeometry>(log_, &description_);
+        auto point = std::make_unique<GeodbPointGeometry>(log_, description_);
         if (point->setTargetFeatureBuffer(featureBuffer_, geometryType_))
             return nullptr;
         return point;
@@ -239,12 +239,12 @@ std::unique_ptr<IGeodbGeometry> GeodbSpatialFeature::makeShapeWriter(uint32_t ho
     if (geometryType_ == esriGeometryMultipoint || hostType == kORXFeatureAggregate ||
         hostType == kORXFeatureDonut) {
         auto compound =
-            std::make_unique<GeodbCompoundGeometry>(log_, &description_, simplify, writerSettings_);
+            std::make_unique<GeodbCompoundGeometry>(log_, description_, simplify, writerSettings_);
         if (compound->setTargetFeatureBuffer(featureBuffer_, geometryType_))
             return nullptr;
         return compound;
     }
-    auto path = std::make_unique<GeodbPathGeometry>(log_, &description_, simplify, 0);
+    auto path = std::make_unique<GeodbPathGeometry>(log_, description_, simplify, 0);
     if (path->setTargetFeatureBuffer(featureBuffer_, geometryType_))
         return nullptr;
     return path;

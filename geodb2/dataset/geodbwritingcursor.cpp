@@ -56,22 +56,26 @@ uint32_t GeodbWritingCursor::setTableAndCursor(com::Ptr<ITable> table)
 uint32_t GeodbWritingCursor::createFeature(IORXFeature&, IGeodbFeature*& out)
 {
     out = nullptr;
+    GeodbNonSpatialFeature* made = nullptr;
     switch (datasetKind_) {
     case 1:
     case 2:
     case 3:
     case 5:
-    case 15: out = new GeodbSpatialFeature(log_, description_, datasetKind_, settings_); return 0;
-    case 10: out = new GeodbNonSpatialFeature(log_, description_, settings_); return 0;
-    case 7: out = new GeodbAnnotationFeature(log_, description_, settings_); return 0;
-    case 11: out = new GeodbSimpleJunctionFeature(log_, description_, settings_); return 0;
-    case 12: out = new GeodbSimpleEdgeFeature(log_, description_, settings_); return 0;
-    case 13: out = new GeodbComplexEdgeFeature(log_, description_, settings_); return 0;
+    case 15: made = new GeodbSpatialFeature(log_, description_, datasetKind_, settings_); break;
+    case 10: made = new GeodbNonSpatialFeature(log_, description_, settings_); break;
+    case 7: made = new GeodbAnnotationFeature(log_, description_, settings_); break;
+    case 11: made = new GeodbSimpleJunctionFeature(log_, description_, settings_); break;
+    case 12: made = new GeodbSimpleEdgeFeature(log_, description_, settings_); break;
+    case 13: made = new GeodbComplexEdgeFeature(log_, description_, settings_); break;
     default:
         // Dimension and Pro annotation features are not written yet.
         logNumberedMessage(log_, kORXError, kUnexpectedObject);
         return 1;
     }
+    made->setWritePlan(&writePlan_);
+    out = made;
+    return 0;
 }
 
 uint32_t GeodbWritingCursor::conformFeatureDimension(IORXFeature& feature)

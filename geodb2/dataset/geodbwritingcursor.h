@@ -6,6 +6,7 @@
 
 #include "core/geodbmessages.h"
 
+#include "dataset/geodbfields.h"
 #include "dataset/igeodbcursor.h"
 #include "dataset/tabledescription.h"
 
@@ -51,6 +52,7 @@ protected:
     com::Ptr<IFeatureClass> featureClass_;
     int32_t datasetKind_;
     TableDescription description_;
+    GeodbWritePlan writePlan_;
     std::unique_ptr<GeodbSubtypeCodeNames> subtypeCodes_;
     std::unique_ptr<GeodbSubtypeNameCodes> subtypeNames_;
     GeodbWriterSettings* settings_;
