@@ -63,6 +63,16 @@ started=1
   -o "-k $dir -c listen_addresses= -c port=5432 -c max_connections=400 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
   start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
 
+# The server runs in a session of its own, so a script killed outright
+# (SIGKILL, which no trap sees) would leave it running: a detached watcher
+# stops it and removes the folder once this script is gone.
+watch() {
+  while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  "${run[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  rm -rf "$dir"
+}
+setsid bash -c "$(declare -f watch); $(declare -p run bin dir); watch $$" </dev/null >/dev/null 2>&1 &
+
 export GEODB_TEST_POSTGRES="host=$dir port=5432 user=geodb dbname=postgres"
 echo "postgres: private cluster at $dir" >&2
 # In the background, so that a signal reaches the traps without waiting
