@@ -121,7 +121,8 @@ inline constexpr uint32_t kPixelBlockNotRead = 402416;
 inline constexpr uint32_t kPixelDataRefused = 402417;
 inline constexpr uint32_t kPixelBlockNotCreated = 402418;
 inline constexpr uint32_t kCellTypeNotSupported = 402419;
-inline constexpr uint32_t kBandMissing = 402420;
+// An operation found no object, or one of another kind, where it needs one.
+inline constexpr uint32_t kUnsuitableObject = 402420;
 inline constexpr uint32_t kNodataNotRead = 402421;
 inline constexpr uint32_t kPixelDataNotAccessible = 402422;
 inline constexpr uint32_t kDatasetNamesNotListed = 402423;
@@ -439,7 +440,6 @@ inline constexpr uint32_t kBandInfoMalformed = 402194;
 inline constexpr uint32_t kCustomBandsWithoutRasters = 402195;
 inline constexpr uint32_t kNotAMosaicDataset = 402370;
 inline constexpr uint32_t kTextValuesCut = 402198;
-inline constexpr uint32_t kNotAWritingCursor = 402420;
 inline constexpr uint32_t kNoDefinition = 402456;
 inline constexpr uint32_t kNetworkOnPro = 402457;
 inline constexpr uint32_t kTruncationRefused = 402490;

@@ -43,7 +43,7 @@ uint32_t GeodbWriter::setupForWritingToRasterDataset(IORXFeature& feature)
         delete dataset;
         if (targetReady_ == 0)
             return 0;
-        return logNumberedMessage(writerLog(), kORXError, kBandMissing,
+        return logNumberedMessage(writerLog(), kORXError, kUnsuitableObject,
                                   "GeodbWriter::setupForWritingToRasterDataset");
     }
     currentFeatureType_ = typeText;

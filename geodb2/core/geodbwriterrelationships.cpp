@@ -75,7 +75,7 @@ uint32_t GeodbWriter::mapOIDSForRelationships(IORXFeature& feature)
         return 0;
     auto* writing = dynamic_cast<GeodbWritingCursor*>(currentCursor_);
     if (!writing)
-        return logNumberedMessage(writerLog(), kORXError, kNotAWritingCursor, "GeodbWriter::mapOIDSForRelationships");
+        return logNumberedMessage(writerLog(), kORXError, kUnsuitableObject, "GeodbWriter::mapOIDSForRelationships");
     // Relationship classes name their ends by the tables' browse names.
     const std::string table = writing->tableBrowseName();
     int64_t sourceId = 0, storedId = 0;

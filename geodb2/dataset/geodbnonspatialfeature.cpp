@@ -386,7 +386,7 @@ uint32_t GeodbNonSpatialFeature::insertFeature()
         return 0;
     }
     if (!cursor_)
-        return logNumberedMessage(log_, kORXError, kNotAWritingCursor, "GeodbNonSpatialFeature::insertFeature()");
+        return logNumberedMessage(log_, kORXError, kUnsuitableObject, "GeodbNonSpatialFeature::insertFeature()");
     com::Variant oid;
     const HRESULT hr = cursor_->InsertRow(rowBuffer_, &oid);
     if (FAILED(hr))

@@ -169,7 +169,7 @@ uint32_t GeodbSpatialFeature::convertMeasuresToReals(std::vector<double>& measur
         double value = 0.0;
         if (!textToDouble(piece, value)) {
             measures.clear();
-            return logNumberedMessage(log_, kORXError, kNotAWritingCursor,
+            return logNumberedMessage(log_, kORXError, kUnsuitableObject,
                                       "GeodbSpatialFeature::convertMeasuresToReals");
         }
         measures.push_back(value);

@@ -113,7 +113,7 @@ uint32_t GeodbRasterDataset::getSchema(IORXFeature& feature, uint32_t& ready)
         throw com::ComError(E_POINTER);
     com::Ptr<IRasterBand> first;
     if (FAILED(bands->Item(0, &first)) || !first) {
-        logNumberedMessage(log_, kORXError, kBandMissing, "GeodbRasterDataset::getSchema");
+        logNumberedMessage(log_, kORXError, kUnsuitableObject, "GeodbRasterDataset::getSchema");
         return 1;
     }
     attributeTable_.Release();

@@ -181,7 +181,7 @@ uint32_t GeodbRasterFeature::readAttributes(IORXFeature& feature)
         throw com::ComError(E_POINTER);
     com::Ptr<IRasterBand> first;
     if (FAILED(bands->Item(0, &first)) || !first) {
-        logNumberedMessage(log_, kORXError, kBandMissing, "GeodbRasterFeature::readAttributes");
+        logNumberedMessage(log_, kORXError, kUnsuitableObject, "GeodbRasterFeature::readAttributes");
         return 1;
     }
     attributeTable_.Release();
@@ -384,7 +384,7 @@ uint32_t GeodbRasterFeature::retrieveBandProperties(com::Ptr<IRasterBand> band, 
     const std::string nameText = textOf(bandName.bstr());
     const com::Ptr<IRawPixels> pixels(band);
     if (!pixels) {
-        logNumberedMessage(log_, kORXError, kBandMissing, "GeodbRasterFeature::retrieveBandProperties");
+        logNumberedMessage(log_, kORXError, kUnsuitableObject, "GeodbRasterFeature::retrieveBandProperties");
         return 1;
     }
     com::Ptr<IPnt> size = createObject<IPnt>(CLSID_Pnt);
@@ -434,7 +434,7 @@ uint32_t GeodbRasterFeature::retrieveNodataValue(com::Ptr<IRasterBand> band,
     nodata = nullptr;
     const com::Ptr<IRasterProps> properties(band);
     if (!properties) {
-        logNumberedMessage(log_, kORXError, kBandMissing, "GeodbRasterFeature::retrieveNodataValue");
+        logNumberedMessage(log_, kORXError, kUnsuitableObject, "GeodbRasterFeature::retrieveNodataValue");
         return 1;
     }
     com::Variant value;

@@ -50,7 +50,7 @@ std::map<uint32_t, std::string>& catalogue()
         {402417, "Raster `%0': the cells or nodata mask of a pixel block were refused (HRESULT %1): %2"},
         {402418, "Raster `%0': a pixel block could not be made (HRESULT %1): %2"},
         {402419, "Cells of interpretation %0 are not supported here"},
-        {402420, "No band or raster dataset where one is needed (%0)"},
+        {402420, "%0: the object needed is missing or of another kind"},
         {402421, "Raster `%0': a band's nodata value could not be read (HRESULT %1): %2"},
         {402422, "Raster `%0': the cells of the block at row %1, column %2 could not be reached"},
         {402425, "Band `%1' of raster `%2' has %0 cells, which cannot be read"},

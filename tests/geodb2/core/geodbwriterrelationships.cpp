@@ -125,6 +125,13 @@ protected:
         return w.write(feature);
     }
 
+    static com::Ptr<IRow> rowOf(ITable* table, LONG oid)
+    {
+        com::Ptr<IRow> row;
+        EXPECT_EQ(table->GetRow(oid, &row), S_OK);
+        return row;
+    }
+
     int parcelCodeOf(LONG owner)
     {
         com::Ptr<IRow> row;
@@ -273,6 +280,65 @@ TEST_F(WriterRelationships, RefusedRelationshipsFailTheCloseWithTheirNumbers)
         EXPECT_EQ(parcelCodeOf(1), 1);
         EXPECT_EQ(parcelCodeOf(2), 1);
     }
+}
+
+TEST_F(WriterRelationships, AttributedRelationshipsAreUpdatedByTheirRowId)
+{
+    com::Ptr<IRelationshipClass> shares =
+        relate(u"Shares", true, fields({field(u"Percent", esriFieldTypeDouble)}));
+    com::Ptr<IRelationship> made;
+    ASSERT_EQ(shares->CreateRelationship(com::Ptr<IObject>(rowOf(parcels, 1)),
+                                         com::Ptr<IObject>(rowOf(owners, 1)), &made),
+              S_OK);
+    made = nullptr;
+    GeodbWriter& w = open({"_DEF Shares geodb_type geodb_attributed_relationship Percent double"});
+    orxhost::HostFeature feature;
+    feature.setFeatureType("Shares");
+    feature.setAttribute("geodb_type", "geodb_attributed_relationship");
+    feature.setAttribute("orx_db_operation", "UPDATE");
+    feature.setAttributeInt("RID", 1);
+    feature.setAttributeReal("Percent", 75.0);
+    ASSERT_EQ(w.write(feature), 0u);
+    ASSERT_EQ(w.close(), 0u) << orxhost::test::describe(log);
+    com::Ptr<IRow> row = rowOf(com::Ptr<ITable>(shares), 1);
+    com::Variant percent;
+    row->get_Value(3, percent.out());
+    EXPECT_EQ(percent.dblVal, 75.0);
+}
+
+// Held relationship features come back sorted by type: each type's class is
+// opened and its related rows fetched once, however the features were mixed.
+TEST_F(WriterRelationships, EachRelationshipTypeIsPreparedOnce)
+{
+    relate(u"ParcelOwners", false);
+    relate(u"Tenancies", false);
+    GeodbWriter& w = open(
+        {"_DEF ParcelOwners geodb_type geodb_relationship", "_DEF Tenancies geodb_type geodb_relationship"});
+    for (int i = 0; i < 2; ++i)
+        for (const char* type : {"ParcelOwners", "Tenancies"})
+            ASSERT_EQ(writeRelationship(w, type, 2, 1), 0u);
+    com::journal().clear();
+    ASSERT_EQ(w.close(), 0u) << orxhost::test::describe(log);
+    // Both end classes of each type, searched whole: no rows of them were
+    // written in this run.
+    EXPECT_EQ(com::journal().count("ITable::Search"), 4u);
+    EXPECT_EQ(com::journal().count("IRelationshipClass::CreateRelationship"), 4u);
+}
+
+TEST_F(WriterRelationships, RelatedRowsThatCannotBeFetchedFailTheClose)
+{
+    relate(u"ParcelOwners", false);
+    GeodbWriter& w = open({"_DEF ParcelOwners geodb_type geodb_relationship"});
+    ASSERT_EQ(writeRelationship(w, "ParcelOwners", 2, 1), 0u);
+    com::faults().arm("ITable::Search", E_FAIL, u"the disk is gone", 1);
+    EXPECT_EQ(w.close(), kPipelineDeliveryFailed);
+    // A located error line names the call.
+    bool located = false;
+    for (const orxhost::LogRecord& record : log.records())
+        located |= record.severity == kORXError &&
+                   record.text.rfind("Error occurred using ITable::Search(). HRESULT = -2147467259.", 0) == 0;
+    EXPECT_TRUE(located) << orxhost::test::describe(log);
+    EXPECT_EQ(com::journal().count("IRelationshipClass::CreateRelationship"), 0u);
 }
 
 }  // namespace
