@@ -121,6 +121,8 @@ private:
     [[nodiscard]] uint32_t readRelationshipEnds(IORXFeature& feature, RelationshipEnds& ends);
     [[nodiscard]] uint32_t relatedObject(const char* role, int64_t id, const std::string& className,
                                          com::Ptr<IObjectClass> objectClass, com::Ptr<IObject>& object);
+    [[nodiscard]] uint32_t relatedObjects(const RelationshipEnds& ends, com::Ptr<IObject>& origin,
+                                          com::Ptr<IObject>& destination);
     int64_t translatedId(int64_t id, const std::string& className, const char* role);
     [[nodiscard]] uint32_t updateAttributedRelationship(IORXFeature& feature, com::Ptr<IUnknown> relationship);
 

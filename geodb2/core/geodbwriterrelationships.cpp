@@ -246,6 +246,16 @@ uint32_t GeodbWriter::relatedObject(const char* role, int64_t id, const std::str
     return 0;
 }
 
+uint32_t GeodbWriter::relatedObjects(const RelationshipEnds& ends, com::Ptr<IObject>& origin,
+                                     com::Ptr<IObject>& destination)
+{
+    if (const uint32_t status =
+            relatedObject("origin", ends.originId, ends.originClass, currentRelationshipClass_->originClass(), origin))
+        return status;
+    return relatedObject("destination", ends.destinationId, ends.destinationClass,
+                         currentRelationshipClass_->destinationClass(), destination);
+}
+
 uint32_t GeodbWriter::insertRelationship(IORXFeature& feature)
 {
     RelationshipEnds ends;
@@ -254,11 +264,7 @@ uint32_t GeodbWriter::insertRelationship(IORXFeature& feature)
     ends.originId = translatedId(ends.originId, ends.originClass, "origin");
     ends.destinationId = translatedId(ends.destinationId, ends.destinationClass, "destination");
     com::Ptr<IObject> origin, destination;
-    if (const uint32_t status =
-            relatedObject("origin", ends.originId, ends.originClass, currentRelationshipClass_->originClass(), origin))
-        return status;
-    if (const uint32_t status = relatedObject("destination", ends.destinationId, ends.destinationClass,
-                                              currentRelationshipClass_->destinationClass(), destination))
+    if (const uint32_t status = relatedObjects(ends, origin, destination))
         return status;
     const com::Ptr<IRelationshipClass> relationshipClass = currentRelationshipClass_->relationshipClass();
     com::Ptr<IRelationship> relationship;
@@ -303,11 +309,7 @@ uint32_t GeodbWriter::deleteRelationship(IORXFeature& feature)
     if (const uint32_t status = readRelationshipEnds(feature, ends))
         return status;
     com::Ptr<IObject> origin, destination;
-    if (const uint32_t status =
-            relatedObject("origin", ends.originId, ends.originClass, currentRelationshipClass_->originClass(), origin))
-        return status;
-    if (const uint32_t status = relatedObject("destination", ends.destinationId, ends.destinationClass,
-                                              currentRelationshipClass_->destinationClass(), destination))
+    if (const uint32_t status = relatedObjects(ends, origin, destination))
         return status;
     if (FAILED(currentRelationshipClass_->relationshipClass()->DeleteRelationship(origin, destination)))
         return logNumberedMessage(writerLog(), kORXError, kRelationshipNotDeleted, int64ToString(ends.originId),

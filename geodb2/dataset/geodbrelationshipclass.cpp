@@ -230,14 +230,7 @@ uint32_t GeodbRelationshipClass::getMetadata(IORXFeature& feature, uint32_t& rea
 
 uint32_t GeodbRelationshipClass::getPrivileges()
 {
-    com::Ptr<IName> fullName;
-    noteComResult(dataset_->get_FullName(&fullName), log_);
-    com::Ptr<ISQLPrivilege> privilege(fullName);
-    if (!privilege)
-        return 0;
-    LONG mask = 0;
-    noteComResult(privilege->get_SQLPrivileges(&mask), log_);
-    return static_cast<uint32_t>(mask);
+    return sqlPrivilegesOf(dataset_, log_);
 }
 
 uint32_t GeodbRelationshipClass::refuseCreation()

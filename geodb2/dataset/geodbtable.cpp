@@ -350,16 +350,21 @@ ORXObsoleteStringImp GeodbTable::getOIDFieldName()
     return ORXObsoleteStringImp(SuperString(name.get()).stdString());
 }
 
-uint32_t GeodbTable::getPrivileges()
+uint32_t sqlPrivilegesOf(com::Ptr<IDataset> dataset, IORXLogFile* log)
 {
     com::Ptr<IName> fullName;
-    noteComResult(dataset_->get_FullName(&fullName), log_);
+    noteComResult(dataset->get_FullName(&fullName), log);
     com::Ptr<ISQLPrivilege> privilege(fullName);
     if (!privilege)
         return 0;
     LONG mask = 0;
-    noteComResult(privilege->get_SQLPrivileges(&mask), log_);
+    noteComResult(privilege->get_SQLPrivileges(&mask), log);
     return static_cast<uint32_t>(mask);
+}
+
+uint32_t GeodbTable::getPrivileges()
+{
+    return sqlPrivilegesOf(dataset_, log_);
 }
 
 ORXObsoleteStringImp GeodbTable::getConfigurationKeyword()

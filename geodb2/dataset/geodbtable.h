@@ -39,6 +39,10 @@ using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringA
 using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
 using GeodbFieldAliases = ORXTValHashDictionary<std::string, std::string>;
 
+// The SQL privileges of a dataset (its full name's), 0 when it gives none;
+// a missing dataset raises E_POINTER.
+[[nodiscard]] uint32_t sqlPrivilegesOf(com::Ptr<IDataset> dataset, IORXLogFile* log);
+
 class GeodbTable : public IGeodbTable {
 public:
     // Reading: the dataset name and the where clause of its definition line.
