@@ -36,7 +36,7 @@ public:
     [[nodiscard]] uint32_t create() override;
     [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
-    [[nodiscard]] uint32_t isFeatureClass() override { return 1; }
+    bool isFeatureClass() override { return true; }
     [[nodiscard]] uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready) override;
     [[nodiscard]] uint32_t addSystemFields() override;
     [[nodiscard]] uint32_t afterCreate() override;

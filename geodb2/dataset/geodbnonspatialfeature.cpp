@@ -70,18 +70,14 @@ uint32_t GeodbNonSpatialFeature::fetchFeature(IORXFeature& feature)
 {
     if (readFeature(feature))
         return 1;
-    if (fetchMode_ == 0) {
-        if (finishRead())
-            return 1;
-    } else if (fetchMode_ != 1) {
-        done_ = 1;
-    }
+    if (fetchMode_ == FetchMode::Row && finishRead())
+        return 1;
     return 0;
 }
 
 uint32_t GeodbNonSpatialFeature::finishRead()
 {
-    if (fetchMode_ != 1)
+    if (fetchMode_ != FetchMode::Relationship)
         done_ = 1;
     return 0;
 }
@@ -141,9 +137,9 @@ uint32_t GeodbNonSpatialFeature::readFeature(IORXFeature& feature)
         if (ORXGeometryTools* tools = ORXPluginStatics::geometryTools())
             feature.setGeometry(tools->createNullGeometry());
     } else {
-        feature.setGeometryType(0);
+        feature.setGeometryType(kORXFeatureNone);
     }
-    const uint32_t status = fetchMode_ == 0 ? readRow(feature) : readRelatedRow(feature);
+    const uint32_t status = fetchMode_ == FetchMode::Row ? readRow(feature) : readRelatedRow(feature);
     return status ? 1 : 0;
 }
 
@@ -159,8 +155,8 @@ uint32_t GeodbNonSpatialFeature::readRow(IORXFeature& feature)
     if (readerSettings_->resolveSubtypeNames)
         readSubtypeName(feature);
     if (readerSettings_->relationshipMap.size() != 0)
-        fetchMode_ = beginRelationships(feature);
-    if (fetchMode_ != 0 && (readerSettings_->splitAtArcs || readerSettings_->splitComplexEdges))
+        fetchMode_ = beginRelationships(feature) ? FetchMode::Relationship : FetchMode::Row;
+    if (fetchMode_ != FetchMode::Row && (readerSettings_->splitAtArcs || readerSettings_->splitComplexEdges))
         return logNumberedMessage(log_, kORXError, kRelationshipsWhileSplitting);
     return 0;
 }
@@ -233,7 +229,7 @@ void GeodbNonSpatialFeature::readSubtypeName(IORXFeature& feature)
         feature.setAttributeFromString("geodb_subtype_name", ORXObsoleteStringImp(SuperString(name.get()).stdString()));
 }
 
-uint32_t GeodbNonSpatialFeature::beginRelationships(IORXFeature& feature)
+bool GeodbNonSpatialFeature::beginRelationships(IORXFeature& feature)
 {
     featureWorkspace_ = readerSettings_->featureWorkspace;
     relationshipPosition_ = 0;
@@ -245,28 +241,28 @@ uint32_t GeodbNonSpatialFeature::beginRelationships(IORXFeature& feature)
     tableBrowseName_ = gdbGetBrowseName(table_);
     const auto* names = readerSettings_->relationshipMap.lookup(tableBrowseName_);
     if (!names || !*names)
-        return 0;
+        return false;
     relationshipClassNames_ = names->get();
     if (relationshipClassNames_->count() == 0)
-        return 0;
+        return false;
     feature.setAttribute("geodb_feature_has_relationships", "yes");
     return nextRelationship();
 }
 
-uint32_t GeodbNonSpatialFeature::nextRelationship()
+bool GeodbNonSpatialFeature::nextRelationship()
 {
     for (;;) {
         if (relationshipClass_ && relatedSet_) {
             com::Ptr<IUnknown> next;
             if (relatedSet_->Next(&next) != S_FALSE && next) {
                 currentRelationship_ = next;
-                return 1;
+                return true;
             }
         }
         relationshipClass_ = nullptr;
         relatedSet_ = nullptr;
         if (!relationshipClassNames_ || !featureWorkspace_)
-            return 0;
+            return false;
         bool opened = false;
         while (relationshipPosition_ < relationshipClassNames_->count()) {
             const ORXObsoleteStringImp& name = (*relationshipClassNames_)[relationshipPosition_++];
@@ -274,7 +270,7 @@ uint32_t GeodbNonSpatialFeature::nextRelationship()
             com::Ptr<IRelationshipClass> relationshipClass;
             if (FAILED(featureWorkspace_->OpenRelationshipClass(relationshipClassName_.bstr(), &relationshipClass)) ||
                 !relationshipClass)
-                return 0;
+                return false;
             com::Ptr<IObjectClass> origin;
             noteComResult(relationshipClass->get_OriginClass(&origin), log_);
             com::Ptr<IDataset> originDataset(origin);
@@ -293,7 +289,7 @@ uint32_t GeodbNonSpatialFeature::nextRelationship()
             break;
         }
         if (!opened)
-            return 0;
+            return false;
     }
 }
 
@@ -320,7 +316,7 @@ uint32_t GeodbNonSpatialFeature::readRelatedRow(IORXFeature& feature)
         if (readValuesOf(com::Ptr<IRow>(currentRelationship_), feature))
             return 1;
     }
-    fetchMode_ = nextRelationship();
+    fetchMode_ = nextRelationship() ? FetchMode::Relationship : FetchMode::Row;
     return 0;
 }
 

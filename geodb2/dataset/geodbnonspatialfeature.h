@@ -61,8 +61,10 @@ public:
     void readOID(IORXFeature& feature);
     [[nodiscard]] uint32_t readRowValues(IORXFeature& feature);
     void readSubtypeName(IORXFeature& feature);
-    [[nodiscard]] uint32_t beginRelationships(IORXFeature& feature);
-    [[nodiscard]] uint32_t nextRelationship();
+    // Whether a relationship of the row is current: the row's relationships
+    // are read next, one feature each.
+    [[nodiscard]] bool beginRelationships(IORXFeature& feature);
+    [[nodiscard]] bool nextRelationship();
     [[nodiscard]] uint32_t readRelatedRow(IORXFeature& feature);
     [[nodiscard]] uint32_t writeAttributes(IORXFeature& feature);
     [[nodiscard]] uint32_t updateRow();
@@ -89,7 +91,10 @@ protected:
     com::Ptr<ISet> relatedSet_;
     com::Ptr<IRelationshipClass> relationshipClass_;
     com::Ptr<IRelationship> currentRelationship_;
-    uint32_t fetchMode_ = 0;
+    // What the next fetch reads: the next row, or the current relationship
+    // of the row read last.
+    enum class FetchMode { Row, Relationship };
+    FetchMode fetchMode_ = FetchMode::Row;
     SuperString relationshipClassName_;
     std::string tableBrowseName_;
     const ORXObsoleteStringArrayImp* relationshipClassNames_ = nullptr;

@@ -61,7 +61,7 @@ public:
     ~GeodbRelationshipClass() override;
 
     // IGeodbDataset
-    [[nodiscard]] uint32_t getDatasetFlag() override { return 0; }
+    bool getDatasetFlag() override { return false; }
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override { return emptyText_; }
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;

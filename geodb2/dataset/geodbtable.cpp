@@ -123,7 +123,7 @@ uint32_t GeodbTable::open(com::Ptr<IDataset> dataset)
     VARIANT_BOOL registered = VARIANT_FALSE;
     if (versioned && noteComResult(versioned->get_IsRegisteredAsVersioned(&registered), log_) &&
         registered == VARIANT_TRUE)
-        versioned_ = 1;
+        versioned_ = true;
     return 0;
 }
 

@@ -55,7 +55,7 @@ public:
     ~GeodbTable() override;
 
     // IGeodbDataset
-    [[nodiscard]] uint32_t getDatasetFlag() override { return versioned_; }
+    bool getDatasetFlag() override { return versioned_; }
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override { return shapeFieldName_; }
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
@@ -72,7 +72,7 @@ public:
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
 
     // IGeodbTable
-    [[nodiscard]] uint32_t isFeatureClass() override { return 0; }
+    bool isFeatureClass() override { return false; }
     bool getTableFlag() override { return !whereClause_.empty(); }
     bool hasSubFieldList() override { return false; }
     const IORXString& getWhereClause() override { return whereClause_; }
@@ -181,7 +181,7 @@ protected:
     uint32_t bufferedInsert_ = 0;
     GeodbReaderSettings* readerSettings_ = nullptr;
     GeodbWriterSettings* writerSettings_ = nullptr;
-    uint32_t versioned_ = 0;
+    bool versioned_ = false;
     uint32_t created_ = 0;
     ORXObsoleteStringImp featureDatasetName_;
     ORXObsoleteStringImp classAliasName_;

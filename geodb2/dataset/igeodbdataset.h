@@ -28,8 +28,8 @@ public:
     IGeodbDataset& operator=(const IGeodbDataset&) = delete;
 
     virtual ~IGeodbDataset() = default;                                               //  0
-    // 1 when the dataset is registered as versioned.
-    [[nodiscard]] virtual uint32_t getDatasetFlag() = 0;                                            //  1
+    // True when the dataset is registered as versioned.
+    virtual bool getDatasetFlag() = 0;  //  1
     // Binds the object to an existing ArcObjects dataset.
     [[nodiscard]] virtual uint32_t open(com::Ptr<IDataset> dataset) = 0;                            //  2
     virtual const IORXString& getShapeFieldName() = 0;                                //  3

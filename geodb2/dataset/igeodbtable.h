@@ -12,8 +12,8 @@ class IGeodbCursor;
 
 class IGeodbTable : public IGeodbDataset {
 public:
-    // 1 for feature classes (and their annotation and dimension classes).
-    [[nodiscard]] virtual uint32_t isFeatureClass() = 0;                                            // 16
+    // True for feature classes (and their annotation and dimension classes).
+    virtual bool isFeatureClass() = 0;  // 16
     // True when the table carries a where clause of its own, which then
     // replaces the reader's where clause for its feature type.
     virtual bool getTableFlag() = 0;                                                  // 17

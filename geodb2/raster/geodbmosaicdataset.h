@@ -41,7 +41,7 @@ public:
                        std::shared_ptr<void> unused, GeodbWriterSettings* settings);
     ~GeodbMosaicDataset() override;
 
-    [[nodiscard]] uint32_t getDatasetFlag() override { return 0; }
+    bool getDatasetFlag() override { return false; }
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override { return shapeFieldName_; }
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;

@@ -49,15 +49,15 @@ void GeodbTableInfo::setDataset(com::Ptr<IDataset> dataset)
     featureClass_ = dataset_;
 }
 
-uint32_t GeodbTableInfo::getDatasetFlag()
+bool GeodbTableInfo::getDatasetFlag()
 {
     if (!table_)
-        return 0;
+        return false;
     com::Ptr<IVersionedObject> versioned(table_);
     VARIANT_BOOL registered = VARIANT_FALSE;
     if (!versioned || FAILED(versioned->get_IsRegisteredAsVersioned(&registered)))
-        return 0;
-    return registered == VARIANT_TRUE ? 1 : 0;
+        return false;
+    return registered == VARIANT_TRUE;
 }
 
 uint32_t GeodbTableInfo::open(com::Ptr<IDataset>) { return 0; }

@@ -33,7 +33,7 @@ public:
     // where the dataset has none).
     void setDataset(com::Ptr<IDataset> dataset);
 
-    [[nodiscard]] uint32_t getDatasetFlag() override;
+    bool getDatasetFlag() override;
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override;
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
@@ -48,7 +48,7 @@ public:
     [[nodiscard]] uint32_t create() override { return 1; }
     [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
-    [[nodiscard]] uint32_t isFeatureClass() override { return featureClass_ ? 1 : 0; }
+    bool isFeatureClass() override { return featureClass_ != nullptr; }
     bool getTableFlag() override { return false; }
     bool hasSubFieldList() override { return false; }
     const IORXString& getWhereClause() override { return whereClause_; }

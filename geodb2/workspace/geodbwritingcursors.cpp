@@ -91,7 +91,7 @@ uint32_t GeodbWorkspace::openWritingCursor(IORXFeature& feature, const std::stri
         return 0;
     }
     if (!writeContext_ || !writeContext_->isEditSession()) {
-        if (table->getDatasetFlag() == 1) {
+        if (table->getDatasetFlag()) {
             const uint32_t status = logNumberedMessage(logFile_, kORXError, kVersionedOutsideEditSession,
                                                        ORXObsoleteStringImp(table->getName()).str());
             deleteDataset(table);

@@ -140,7 +140,7 @@ TEST_F(ProxyTest, AWrappedTableIsSearchedWithinTheEnvelope)
     ASSERT_EQ(manager->wrapTable(com::Ptr<ITable>(wells), table), 0u) << orxhost::test::describe(log);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(std::string(table->getName().data()), "Wells");
-    EXPECT_EQ(table->isFeatureClass(), 1u);
+    EXPECT_TRUE(table->isFeatureClass());
 
     IGeodbCursor* cursor = nullptr;
     ASSERT_EQ(manager->searchGeodbTable(table, ProxyEnvelope{}, cursor), 0u) << orxhost::test::describe(log);

@@ -53,7 +53,7 @@ TEST_F(FeatureClass, PointClassWithZAndMInAFeatureDataset)
     insertRow(esriClass, {}, com::Ptr<IGeometry>(point(12, 53, 140.0, 2.0, wgs84())));
 
     auto featureClass = open(esriClass, "Wells");
-    EXPECT_EQ(featureClass->isFeatureClass(), 1u);
+    EXPECT_TRUE(featureClass->isFeatureClass());
     EXPECT_EQ(text(featureClass->getShapeFieldName()), "Shape");
     EXPECT_EQ(text(featureClass->getCoordSysName()), "EPSG:4326");
     EXPECT_EQ(text(featureClass->getAuxiliaryText()), "Survey");

@@ -72,7 +72,7 @@ TEST_F(Table, AccessorsOfAReadingTable)
     EXPECT_FALSE(plain->isOpen());
     EXPECT_FALSE(plain->getTableFlag());
     EXPECT_FALSE(plain->hasSubFieldList());
-    EXPECT_EQ(plain->isFeatureClass(), 0u);
+    EXPECT_FALSE(plain->isFeatureClass());
     EXPECT_EQ(plain->getDatasetKind(), 10);
     EXPECT_EQ(text(plain->getName()), "Parcels");
     EXPECT_EQ(text(plain->getCoordSysName()), "");
@@ -127,7 +127,7 @@ TEST_F(Table, ReadingSetUpFindsSubtypes)
     ASSERT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
     EXPECT_EQ(table->hasSubtypes(), 1u);
     EXPECT_EQ(table->subtypeFieldName(), "Kind");
-    EXPECT_EQ(table->getDatasetFlag(), 0u);
+    EXPECT_FALSE(table->getDatasetFlag());
 
     com::Ptr<ITable> plain = makeTable(workspace, u"Plain", {});
     GeodbTable other(orxhost::HostString("Plain"), &log, orxhost::HostString(""), &settings);
@@ -144,7 +144,7 @@ TEST_F(Table, VersioningAndArchivingAreAskedOfTheTable)
     settings.archiveWhereGiven = 1;
     auto table = reading();
     ASSERT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
-    EXPECT_EQ(table->getDatasetFlag(), 0u);
+    EXPECT_FALSE(table->getDatasetFlag());
     EXPECT_EQ(table->table(), esriTable);
 
     for (REFIID iid : {IVersionedObject::iid, IArchivableClass::iid}) {

@@ -65,12 +65,12 @@ TEST_F(TableInfo, KindsOfTheEngineDatasets)
     struct Case {
         com::Ptr<IDataset> dataset;
         int32_t kind;
-        uint32_t isFeatureClass;
+        bool isFeatureClass;
         const char* shapeField;
     } cases[] = {
-        {com::Ptr<IDataset>(table), kKindTable, 0, ""},
-        {com::Ptr<IDataset>(points), kKindPoint, 1, "Shape"},
-        {com::Ptr<IDataset>(relationship), kKindRelationship, 0, ""},
+        {com::Ptr<IDataset>(table), kKindTable, false, ""},
+        {com::Ptr<IDataset>(points), kKindPoint, true, "Shape"},
+        {com::Ptr<IDataset>(relationship), kKindRelationship, false, ""},
     };
     for (const Case& c : cases) {
         GeodbTableInfo info(HostString(""), &log, &settings);
@@ -78,7 +78,7 @@ TEST_F(TableInfo, KindsOfTheEngineDatasets)
         EXPECT_EQ(info.getDatasetKind(), c.kind);
         EXPECT_EQ(info.isFeatureClass(), c.isFeatureClass);
         EXPECT_EQ(std::string(info.getShapeFieldName().data()), c.shapeField);
-        EXPECT_EQ(info.getDatasetFlag(), 0u) << "the engine's tables are not versioned";
+        EXPECT_FALSE(info.getDatasetFlag()) << "the engine's tables are not versioned";
         EXPECT_TRUE(info.isOpen());
     }
     EXPECT_EQ(log.records().size(), 0u) << orxhost::test::describe(log);

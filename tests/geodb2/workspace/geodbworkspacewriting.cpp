@@ -55,11 +55,11 @@ private:
 // A table that is open already and makes fake cursors.
 class FakeTable final : public IGeodbTable {
 public:
-    FakeTable(Calls& calls, std::string name, uint32_t versioned)
+    FakeTable(Calls& calls, std::string name, bool versioned)
         : calls_(calls), name_(std::move(name)), versioned_(versioned)
     {
     }
-    uint32_t getDatasetFlag() override { return versioned_; }
+    bool getDatasetFlag() override { return versioned_; }
     uint32_t open(com::Ptr<IDataset>) override { return 0; }
     const IORXString& getShapeFieldName() override { return empty_; }
     uint32_t initializeForReading(com::Ptr<IDataset>) override { return 0; }
@@ -74,7 +74,7 @@ public:
     uint32_t create() override { return 0; }
     uint32_t initializeForWriting(com::Ptr<IDataset>) override { return 0; }
     uint32_t defineForWriting(IORXFeature&, com::Ptr<IUnknown>) override { return 0; }
-    uint32_t isFeatureClass() override { return 0; }
+    bool isFeatureClass() override { return false; }
     bool getTableFlag() override { return false; }
     bool hasSubFieldList() override { return false; }
     const IORXString& getWhereClause() override { return empty_; }
@@ -90,7 +90,7 @@ private:
     Calls& calls_;
     ORXObsoleteStringImp name_;
     ORXObsoleteStringImp empty_;
-    uint32_t versioned_;
+    bool versioned_;
 };
 
 // A file workspace whose datasets for writing are fake tables, so that the
@@ -115,7 +115,7 @@ public:
     }
     void useEditInterface(com::Ptr<IWorkspaceEdit> edit) { workspaceEdit_ = edit; }
 
-    uint32_t versioned = 0;
+    bool versioned = false;
     int opens = 0;
 
 private:
@@ -523,7 +523,7 @@ TEST_F(CursorCache, TheTwentyFirstTypeClosesTheOldestCursor)
 
 TEST_F(CursorCache, VersionedTablesNeedAnEditSession)
 {
-    workspace.versioned = 1;
+    workspace.versioned = true;
     IGeodbCursor* cursor = nullptr;
     auto feature = featureOf("parcels");
     uint32_t ready = 0, skip = 0;
