@@ -19,6 +19,7 @@
 #include "workspace/geodbutilities.h"
 
 #include "arcobjects/esrisystem.h"
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/geometryenums.h"
 #include "com/apartment.h"
@@ -31,14 +32,8 @@
 
 namespace {
 
-constexpr uint32_t kHostAggregateType = 512;
-
-constexpr HRESULT kClassExists = static_cast<HRESULT>(0x80040220);
 constexpr HRESULT kAboveHighBound = static_cast<HRESULT>(0x8004030D);
 constexpr HRESULT kBelowLowBound = static_cast<HRESULT>(0x8004030C);
-constexpr HRESULT kNoSuchDataset = static_cast<HRESULT>(0x80042601);
-constexpr int32_t kMultipointKind = 2;
-constexpr int32_t kMultipatchKind = 15;
 
 std::string hresultText(HRESULT hr)
 {
@@ -129,8 +124,8 @@ uint32_t GeodbFeatureClass::readGeometryKindSetting(IORXFeature& schema)
     schema.getAttribute("geodb_type", schemaType);
     if (keyword == "geodb_point" &&
         (schemaType.str() == "geodb_point" || schemaType.str() == "geodb_multipoint") &&
-        schema.getGeometryType() == kHostAggregateType) {
-        datasetKind_ = kMultipointKind;
+        schema.getGeometryType() == kORXFeatureAggregate) {
+        datasetKind_ = kKindMultipoint;
         logNumberedMessage(log_, kORXWarning, kMultipointFromPointSetting, schema.getFeatureType());
     }
     return 0;
@@ -172,7 +167,7 @@ uint32_t GeodbFeatureClass::openFeatureDataset(const std::string& name)
     if (SUCCEEDED(hr))
         return 0;
     featureDataset_ = nullptr;
-    if (hr == E_FAIL || hr == kNoSuchDataset)
+    if (hr == E_FAIL || hr == fdo::E_FEATURE_DATASET_NOT_FOUND)
         return 0;
     return logNumberedMessage(log_, kORXError, kFeatureDatasetNotOpened, name, hresultText(hr),
                               getComErrorText(workspace_, IFeatureWorkspace::iid));
@@ -221,7 +216,7 @@ uint32_t GeodbFeatureClass::readHasZ(IORXFeature& schema)
     if (zMode == SpatialDomainSettings::kHasZ)
         description_.hasZ = 1;
     else if (zMode == SpatialDomainSettings::kAutoDetectZ &&
-             (schema.getDimension() == 3 || datasetKind_ == kMultipatchKind))
+             (schema.getDimension() == 3 || datasetKind_ == kKindMultipatch))
         description_.hasZ = 1;
     return 0;
 }
@@ -275,7 +270,7 @@ uint32_t GeodbFeatureClass::create()
     }
     if (SUCCEEDED(hr))
         return afterCreate();
-    if (hr == kClassExists)
+    if (hr == fdo::E_TABLE_ALREADY_EXISTS)
         return logNumberedMessage(log_, kORXError, kDatasetExists, "feature class", tableName_.str());
     if (hr == kAboveHighBound)
         return logNumberedMessage(log_, kORXError, kDomainRangeRefused, "high", tableName_.str(), "low");

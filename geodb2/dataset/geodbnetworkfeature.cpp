@@ -374,7 +374,7 @@ uint32_t GeodbComplexEdgeFeature::determineGeometryType()
 {
     if (!splitsComplexEdges())
         return GeodbSpatialFeature::determineGeometryType();
-    if (geometryType_ == 0)
+    if (geometryType_ == esriGeometryNull)
         return 0;
     com::Ptr<IGeometry> shape;
     const HRESULT hr = complexEdge_->get_GeometryForEdgeElement(currentElement_, &shape);

@@ -200,9 +200,9 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
             }
             return 1;
         }
-        const esriGeometryType kind = partType == 1   ? esriGeometryMultipoint
-                                      : partType == 2 ? esriGeometryPolyline
-                                                      : esriGeometryPolygon;
+        const esriGeometryType kind = partType == kORXFeaturePoint  ? esriGeometryMultipoint
+                                      : partType == kORXFeatureLine ? esriGeometryPolyline
+                                                                    : esriGeometryPolygon;
         geometry = createOrThrow<IGeometry>(kind == esriGeometryMultipoint ? CLSID_Multipoint
                                             : kind == esriGeometryPolyline ? CLSID_Polyline
                                                                            : CLSID_Polygon);

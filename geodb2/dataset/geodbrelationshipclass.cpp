@@ -15,6 +15,7 @@
 #include "dataset/geodbfields.h"
 #include "dataset/geodbtable.h"
 
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/geodatabase.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr HRESULT kExists = static_cast<HRESULT>(0x80040220);
 // The object-ID field of a relationship table: a definition read from one
 // lists it, but the class makes its own.
 constexpr const char* kRelationshipIdField = "RID";
@@ -224,7 +224,7 @@ uint32_t GeodbRelationshipClass::getMetadata(IORXFeature& feature, uint32_t& rea
     ORXObsoleteStringArrayImp noGeometry;
     noGeometry.append("orx_no_geom");
     feature.setListAttribute("orx_geometry", noGeometry);
-    feature.setGeometryType(0);
+    feature.setGeometryType(kORXFeatureNone);
     return 0;
 }
 
@@ -368,7 +368,7 @@ uint32_t GeodbRelationshipClass::create()
         SuperString(description.destinationPrimaryKey).bstr(),
         SuperString(description.originForeignKey).bstr(),
         SuperString(description.destinationForeignKey).bstr(), &created);
-    if (hr == kExists)
+    if (hr == fdo::E_TABLE_ALREADY_EXISTS)
         return logNumberedMessage(log_, kORXError, kDatasetExists, "relationship class", name_.str());
     if (FAILED(hr) || !created)
         return logNumberedMessage(log_, kORXError, kDatasetNotCreated, "relationship class", name_.str(),

@@ -20,6 +20,7 @@
 #include "core/numberedmessages.h"
 #include "core/readersettings.h"
 
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/row.h"
 #include "arcobjects/table.h"
 #include "orx/iorxfeature.h"
@@ -30,9 +31,10 @@
 namespace {
 
 // Fetch failures that mean the cursor has nothing more to give.
-constexpr HRESULT kTableCursorExhausted[] = {static_cast<HRESULT>(0x80041538), static_cast<HRESULT>(0x80041351)};
-constexpr HRESULT kFeatureCursorExhausted[] = {static_cast<HRESULT>(0x80041538), static_cast<HRESULT>(0x8004151C),
-                                               static_cast<HRESULT>(0x80050199), static_cast<HRESULT>(0x80041576)};
+constexpr HRESULT kTableCursorExhausted[] = {fdo::E_CURSOR_INVALID, fdo::E_CURSOR_WRONG_TYPE};
+constexpr HRESULT kFeatureCursorExhausted[] = {fdo::E_CURSOR_INVALID, static_cast<HRESULT>(0x8004151C),
+                                               static_cast<HRESULT>(0x80050199),
+                                               static_cast<HRESULT>(0x80041576)};
 
 template <std::size_t N>
 bool isOneOf(HRESULT hr, const HRESULT (&codes)[N])

@@ -192,7 +192,7 @@ uint32_t GeodbSpatialFeature::readAttributes(IORXFeature& feature)
     if (!readerSettings_->featureDatasetName.empty())
         feature.setAttributeFromString("geodb_feature_dataset",
                                        ORXObsoleteStringImp(readerSettings_->featureDatasetName));
-    if (geometryType_ == 0 || !converter_ || converter_->hasNonLinearSegments() == 0)
+    if (geometryType_ == esriGeometryNull || !converter_ || converter_->hasNonLinearSegments() == 0)
         return 0;
     IORXSession* session = nullptr;
     if (getUtilityService(log_, session))
@@ -266,7 +266,7 @@ uint32_t GeodbSpatialFeature::readFeature(IORXFeature& feature)
     if (readAttributes(feature))
         return 1;
     if (!isRelationshipFeature(feature)) {
-        if (geometryType_ == 0) {
+        if (geometryType_ == esriGeometryNull) {
             feature.setAttribute("geodb_type", "geodb_undefined");
         } else if (!readerSettings_->useRichGeometry && !isAnnotationFeature()) {
             if (readGeometryIntoFeature(feature))

@@ -20,6 +20,7 @@
 #include "core/writersettings.h"
 
 #include "arcobjects/esrisystem.h"
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/geodatabase.h"
 #include "com/apartment.h"
 #include "orx/iorxfeature.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr HRESULT kExists = static_cast<HRESULT>(0x80040220);
-constexpr HRESULT kBadName = static_cast<HRESULT>(0x80040357);
 constexpr const char* kAliasSuffix = "_alias";
 
 std::string narrow(const wyn::ex::UString& text)
@@ -96,9 +95,9 @@ uint32_t GeodbTable::create()
                                 nullptr, SuperString(keyword.str()).bstr(), &table_);
     if (SUCCEEDED(hr))
         return afterCreate();
-    if (hr == kExists)
+    if (hr == fdo::E_TABLE_ALREADY_EXISTS)
         return logNumberedMessage(log_, kORXError, kDatasetExists, "table", tableName_.str());
-    if (hr == kBadName)
+    if (hr == fdo::E_INVALID_TABLE_NAME)
         return logNumberedMessage(log_, kORXError, kTableNameRefused, tableName_.str(), hresultText(hr));
     return logNumberedMessage(log_, kORXError, kDatasetNotCreated, "table", tableName_.str(), hresultText(hr),
                               getComErrorText(workspace_, IFeatureWorkspace::iid));

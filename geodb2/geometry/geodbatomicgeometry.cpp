@@ -1,6 +1,7 @@
 #include "geometry/geodbatomicgeometry.h"
 
 #include "core/comresult.h"
+#include "geometry/geodbshaperefusal.h"
 #include "core/geodbmessages.h"
 #include "dataset/tabledescription.h"
 
@@ -16,15 +17,6 @@
 #include "com/apartment.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
-
-namespace {
-
-// Shape refusals of a feature buffer.
-constexpr HRESULT kShapeOutsideXYDomain = static_cast<HRESULT>(0x80040904);
-constexpr HRESULT kShapeOutsideZDomain = static_cast<HRESULT>(0x80040905);
-constexpr HRESULT kShapeNotSimpleEnough = static_cast<HRESULT>(0x80040907);
-
-}  // namespace
 
 template <class I>
 com::Ptr<I> createEsriObject(REFCLSID clsid)
@@ -115,11 +107,7 @@ uint32_t GeodbAtomicGeometry::storeInFeatureBuffer(const std::string& name)
     const HRESULT hr = targetFeatureBuffer_->putref_Shape(shape_);
     if (SUCCEEDED(hr))
         return 0;
-    if (hr == kShapeOutsideXYDomain || hr == kShapeOutsideZDomain)
-        logNumberedMessage(log_, kORXError, kShapeOutsideDomain, name);
-    else if (hr == kShapeNotSimpleEnough)
-        logNumberedMessage(log_, kORXError, kShapeNotSimple, name);
-    else
+    if (!reportKnownShapeRefusal(log_, hr, name))
         // The feature buffer refused, so the error text is the buffer's.
         logNumberedMessage(log_, kORXError, kShapeNotStored, int64ToString(hr),
                            getComErrorText(targetFeatureBuffer_, IID_IFeatureBuffer));

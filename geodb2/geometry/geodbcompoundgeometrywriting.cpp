@@ -6,6 +6,7 @@
 #include "core/comresult.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
+#include "geometry/geodbshaperefusal.h"
 #include "geometry/geodbtrianglegeometry.h"
 #include "geometry/orxendpointvisitor.h"
 
@@ -35,11 +36,6 @@
 #include "orx/orxpluginutil.h"
 
 namespace {
-
-// Shape refusals of a feature buffer.
-constexpr HRESULT kShapeOutsideXYDomain = static_cast<HRESULT>(0x80040904);
-constexpr HRESULT kShapeOutsideZDomain = static_cast<HRESULT>(0x80040905);
-constexpr HRESULT kShapeNotSimpleEnough = static_cast<HRESULT>(0x80040907);
 
 bool isNullGeometry(const IORXGeometry* geometry)
 {
@@ -519,11 +515,7 @@ uint32_t GeodbCompoundGeometry::storeShape(const std::string& name)
         const HRESULT hr = targetBuffer_->putref_Shape(shape_);
         if (SUCCEEDED(hr))
             return 0;
-        if (hr == kShapeOutsideXYDomain || hr == kShapeOutsideZDomain)
-            logNumberedMessage(log_, kORXError, kShapeOutsideDomain, name);
-        else if (hr == kShapeNotSimpleEnough)
-            logNumberedMessage(log_, kORXError, kShapeNotSimple, name);
-        else
+        if (!reportKnownShapeRefusal(log_, hr, name))
             logNumberedMessage(log_, kORXError, kShapeNotStored, int64ToString(hr),
                                getComErrorText(shape_, IGeometry::iid));
         return 1;

@@ -148,7 +148,7 @@ uint32_t GeodbRasterDataset::getMetadata(IORXFeature& feature, uint32_t& ready)
     ORXObsoleteStringArrayImp geometry;
     geometry.append("orx_raster");
     feature.setListAttribute("orx_geometry", geometry);
-    feature.setGeometryType(0);
+    feature.setGeometryType(kORXFeatureNone);
     feature.setAttribute("geodb_type", "geodb_metadata");
     const com::Ptr<IMetadata> metadata(datasetObject_);
     if (!metadata) {

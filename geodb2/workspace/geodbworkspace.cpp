@@ -13,6 +13,7 @@
 #include "core/writersettings.h"
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/mosaic.h"
 #include "arcobjects/raster.h"
 #include "arcobjects/queryfilter.h"
@@ -37,8 +38,12 @@ namespace {
 constexpr const char* kSource = "geodbworkspace";
 
 // Not-found answers of a dataset open: the dataset is not there.
-constexpr HRESULT kNotThere[] = {static_cast<HRESULT>(0x80040351u), static_cast<HRESULT>(0x80041529u),
-                                 static_cast<HRESULT>(0x80042601u), E_NOTIMPL, E_NOINTERFACE, E_FAIL};
+constexpr HRESULT kNotThere[] = {fdo::E_TABLE_NOT_FOUND,
+                                 static_cast<HRESULT>(0x80041529u),
+                                 fdo::E_FEATURE_DATASET_NOT_FOUND,
+                                 E_NOTIMPL,
+                                 E_NOINTERFACE,
+                                 E_FAIL};
 // The dataset is there, but no object came back.
 constexpr HRESULT kThereButNoObject = static_cast<HRESULT>(0x80041352u);
 

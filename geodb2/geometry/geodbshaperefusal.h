@@ -1,0 +1,13 @@
+// The messages for a shape that a feature buffer refused to take.
+#pragma once
+
+#include "com/types.h"
+
+#include <string>
+
+class IORXLogFile;
+
+// Logs the message of a known refusal of the shape of feature type `name`
+// (outside the spatial domain, not simple enough) and answers true; false
+// for any other result, which the caller reports with its own error text.
+bool reportKnownShapeRefusal(IORXLogFile* log, HRESULT hr, const std::string& name);
