@@ -1,7 +1,8 @@
 // Geodatabases read into a feature file and written into a new geodatabase,
 // and copied straight into new file and mobile geodatabases, read back as
 // they were read: the sample and a geodatabase with every field type,
-// domains, subtypes and every kind of shape the writer writes.
+// domains, subtypes, every kind of shape the writer writes and a
+// relationship class.
 #include "programrun.h"
 
 #include "engineobjects.h"
@@ -28,7 +29,8 @@ using programtest::run;
 // A file geodatabase beside the sample: every field type (a text field with
 // a coded-value domain, an integer field with a range domain, a 32-bit
 // subtype field), nulls, points with Z and M, multipoints, lines with Z and
-// areas with holes.
+// areas with holes, and a relationship class between the table and the
+// points.
 class EveryKind {
 public:
     explicit EveryKind(const std::string& path)
@@ -40,6 +42,7 @@ public:
         makeDomains(domains);
         makeAssets();
         makeShapes();
+        makeRelationship();
     }
 
 private:
@@ -85,6 +88,7 @@ private:
         check(features_->CreateTable(text(u"Assets").get(), makeFields(fields), nullptr, nullptr, nullptr,
                                      &table),
               "creating the table");
+        assets_ = com::Ptr<IObjectClass>(table);
         addSubtypes(table, u"Kind", {{20, u"Valve"}, {10, u"Pipe"}});
         store(table, {{u"Code", com::Variant(int16_t{-7})},
                       {u"Lanes", com::Variant(int32_t{4})},
@@ -106,9 +110,11 @@ private:
 
     com::Ptr<IFeatureClass> makeClass(std::u16string_view name, esriGeometryType type, bool hasZ, bool hasM)
     {
-        const std::vector<com::Ptr<IField>> fields = {makeField({u"OBJECTID", esriFieldTypeOID}),
-                                                      shapeField(reference_, type, hasZ, hasM),
-                                                      makeField({u"Name", esriFieldTypeString, 20})};
+        std::vector<com::Ptr<IField>> fields = {makeField({u"OBJECTID", esriFieldTypeOID}),
+                                                shapeField(reference_, type, hasZ, hasM),
+                                                makeField({u"Name", esriFieldTypeString, 20})};
+        if (type == esriGeometryPoint)
+            fields.push_back(makeField({u"AssetKey", esriFieldTypeInteger}));
         com::Ptr<IFeatureClass> featureClass;
         check(features_->CreateFeatureClass(text(name).get(), makeFields(fields), nullptr, nullptr,
                                             esriFTSimple, text(u"Shape").get(), nullptr, &featureClass),
@@ -155,9 +161,11 @@ private:
     void makeShapes()
     {
         com::Ptr<ITable> stations(makeClass(u"Stations", esriGeometryPoint, true, true));
-        store(stations, {{u"Name", com::Variant(u"North")}},
+        stations_ = com::Ptr<IObjectClass>(stations);
+        store(stations, {{u"Name", com::Variant(u"North")}, {u"AssetKey", com::Variant(int32_t{4})}},
               pointShape(7.25, 46.5, 1500.25, 0.5, reference_));
-        store(stations, {{u"Name", com::Variant(u"South")}}, pointShape(7.5, 45.75, -3.5, 12.0, reference_));
+        store(stations, {{u"Name", com::Variant(u"South")}, {u"AssetKey", com::Variant(int32_t{1})}},
+              pointShape(7.5, 45.75, -3.5, 12.0, reference_));
 
         com::Ptr<ITable> clusters(makeClass(u"Clusters", esriGeometryMultipoint, false, false));
         store(clusters, {{u"Name", com::Variant(u"Pair")}},
@@ -178,8 +186,22 @@ private:
                     false));
     }
 
+    // Each asset serves the stations whose AssetKey is its Lanes.
+    void makeRelationship()
+    {
+        com::Ptr<IRelationshipClass> relationships;
+        check(features_->CreateRelationshipClass(
+                  text(u"AssetStations").get(), assets_, stations_, text(u"serves").get(),
+                  text(u"served by").get(), esriRelCardinalityOneToMany, esriRelNotificationNone,
+                  VARIANT_FALSE, VARIANT_FALSE, nullptr, text(u"Lanes").get(), text(u"").get(),
+                  text(u"AssetKey").get(), text(u"").get(), &relationships),
+              "creating the relationship class");
+    }
+
     com::Ptr<IFeatureWorkspace> features_;
     com::Ptr<ISpatialReference> reference_;
+    com::Ptr<IObjectClass> assets_;
+    com::Ptr<IObjectClass> stations_;
     com::Ptr<IDomain> status_;
     com::Ptr<IDomain> lanes_;
 };
@@ -188,10 +210,12 @@ class RoundTrip : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const { return dir_.file(name); }
 
-    // Coded-value domains are part of a schema only when they are resolved.
+    // Coded-value domains are part of a schema only when they are
+    // resolved, and relationships are read only when asked for.
     static std::string resolving(const std::string& format)
     {
-        return "--directive " + format + "_RESOLVE_DOMAINS=yes ";
+        return "--directive " + format + "_RESOLVE_DOMAINS=yes --directive " + format +
+               "_IGNORE_RELATIONSHIP_INFO=no ";
     }
 
     // The schema and feature lines a read gives.
@@ -239,13 +263,16 @@ protected:
         return n;
     }
 
-    // A new row gets a new global ID, and the writer makes every subtype
-    // field a 32-bit integer field: those values compare by form and number.
+    // A new row gets a new global ID, a new relationship a new row ID, and
+    // the writer makes every subtype field a 32-bit integer field: those
+    // values compare by form and number.
     static std::string comparable(const std::string& lines)
     {
         static const std::regex globalId(R"re("GlobalID":\{"text":"\{[0-9A-F-]{36}\}")re");
+        static const std::regex relationshipId(R"re("RID":\{"int32":[0-9]+\})re");
         static const std::regex subtypeWidth(R"re("Category":\{"int16":)re");
         std::string text = std::regex_replace(lines, globalId, R"("GlobalID":{"text":"{new}")");
+        text = std::regex_replace(text, relationshipId, R"("RID":{"int32":0})");
         return std::regex_replace(text, subtypeWidth, R"("Category":{"int32":)");
     }
 
@@ -281,7 +308,7 @@ TEST_F(RoundTrip, EveryFieldTypeAndShape)
     } catch (const Failure& failure) {
         FAIL() << failure.what();
     }
-    expectRoundTrips(source, 8);
+    expectRoundTrips(source, 10);
 }
 
 }  // namespace
