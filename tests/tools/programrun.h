@@ -13,9 +13,9 @@ struct ProgramRun {
     std::string output;  // standard error (and output), in order
 };
 
-inline ProgramRun run(const std::string& arguments)
+// Runs a shell command line, collecting what it writes to standard output.
+inline ProgramRun runCommand(const std::string& command)
 {
-    const std::string command = std::string(ORX_TRANSLATE_PROGRAM) + " " + arguments + " 2>&1 </dev/null";
     ProgramRun result{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -27,6 +27,11 @@ inline ProgramRun run(const std::string& arguments)
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+inline ProgramRun run(const std::string& arguments)
+{
+    return runCommand(std::string(ORX_TRANSLATE_PROGRAM) + " " + arguments + " 2>&1 </dev/null");
 }
 
 inline std::string readFile(const std::string& path)

@@ -1,6 +1,8 @@
 // Whole translations through the driver, with the tests' own plug-in:
 // reading into a feature file, writing from one, copying, directives and
 // the statuses of failed runs.
+#include "programrun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,19 +36,9 @@ protected:
     // Runs the driver with the tests' plug-in; `streams` redirects.
     Outcome run(const std::string& arguments, const std::string& streams = "2>&1")
     {
-        const std::string command = std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + FAKE_PLUGIN + " " +
-                                    arguments + " " + streams;
-        Outcome outcome{-1, {}};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return outcome;
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            outcome.output.append(buffer, got);
-        const int status = pclose(pipe);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return outcome;
+        const programtest::ProgramRun ran = programtest::runCommand(
+            std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + FAKE_PLUGIN + " " + arguments + " " + streams);
+        return Outcome{ran.status, ran.output};
     }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
