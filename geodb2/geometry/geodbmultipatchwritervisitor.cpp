@@ -294,9 +294,8 @@ int GeodbMultipatchGeometryWriterVisitor::visitLine(IORXLine& geometry)
 
 // The surface readied for writing, or null (a released one) when it is
 // missing or not a surface.
-IORXSurface* GeodbMultipatchGeometryWriterVisitor::surfaceOf(IORXSurface& surface, IORXSurface* resolved)
+IORXSurface* GeodbMultipatchGeometryWriterVisitor::surfaceOf(IORXSurface* resolved)
 {
-    (void)surface;
     IORXGeometry* prepared = tools_->convertGeometry(resolved, kPrepareForWriting);
     if (prepared && prepared->castTo(kORXSurface))
         return static_cast<IORXSurface*>(prepared->castTo(kORXSurface));
@@ -309,7 +308,7 @@ int GeodbMultipatchGeometryWriterVisitor::visitFace(IORXFace& geometry)
     (void)tools_->prepareGeometry(geometry, 0);  // the host's preparation; its answer is not used
     (void)geometry.prepare();
     patchType_ = esriPatchTypeOuterRing;
-    IORXSurface* surface = surfaceOf(geometry, tools_->resolveFace(geometry));
+    IORXSurface* surface = surfaceOf(tools_->resolveFace(geometry));
     const Finally releaseSurface([&] { tools_->releaseGeometry(surface); });
     if (!surface)
         return 0;
@@ -331,7 +330,7 @@ int GeodbMultipatchGeometryWriterVisitor::visitTriangleStrip(IORXTriangleStrip& 
     patchType_ = esriPatchTypeTriangleStrip;
     (void)tools_->prepareGeometry(geometry, 0);
     (void)geometry.prepare();
-    IORXSurface* surface = surfaceOf(geometry, tools_->resolveTriangles(geometry));
+    IORXSurface* surface = surfaceOf(tools_->resolveTriangles(geometry));
     const Finally releaseSurface([&] { tools_->releaseGeometry(surface); });
     if (!surface)
         return 0;
@@ -358,7 +357,7 @@ int GeodbMultipatchGeometryWriterVisitor::visitTriangleFan(IORXTriangleFan& geom
     patchType_ = esriPatchTypeTriangleFan;
     (void)tools_->prepareGeometry(geometry, 0);
     (void)geometry.prepare();
-    IORXSurface* surface = surfaceOf(geometry, tools_->resolveTriangles(geometry));
+    IORXSurface* surface = surfaceOf(tools_->resolveTriangles(geometry));
     const Finally releaseSurface([&] { tools_->releaseGeometry(surface); });
     if (!surface)
         return 0;

@@ -82,9 +82,9 @@ private:
     int visitEquivalent(IORXGeometry* equivalent);
     void beginPatch();
     bool lineValues(const IORXLine& line, const char* name, std::vector<double>& values) const;
-    // The prepared surface form of a face or a strip or fan (the caller's),
-    // or null.
-    IORXSurface* surfaceOf(IORXSurface& surface, IORXSurface* resolved);
+    // The resolved copy of a face, strip or fan (taken) readied for writing
+    // (the caller's), or null.
+    IORXSurface* surfaceOf(IORXSurface* resolved);
     int visitTriangleMesh(IORXMesh& mesh);
     [[nodiscard]] uint32_t writeMeshTriangles(IORXMesh& mesh, const std::vector<unsigned>& faces,
                                               bool normals, bool textures);
