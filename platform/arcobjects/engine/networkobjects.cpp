@@ -188,6 +188,13 @@ HRESULT NetworkFeature::elements(int64_t network, std::vector<NetworkElement>& o
     return S_OK;
 }
 
+HRESULT NetworkFeature::joined(int64_t& network, std::vector<NetworkElement>& own, REFIID iid)
+{
+    if (HRESULT hr = this->network(network, iid); FAILED(hr))
+        return hr;
+    return elements(network, own, iid);
+}
+
 HRESULT NetworkFeature::connect(REFIID iid)
 {
     int64_t id = 0;
@@ -227,9 +234,7 @@ HRESULT NetworkFeature::edgeEnd(bool from, LONG* eid, REFIID iid)
     AOE_CHECK_OUT(eid);
     int64_t id = 0;
     std::vector<NetworkElement> own;
-    if (HRESULT hr = network(id, iid); FAILED(hr))
-        return hr;
-    if (HRESULT hr = elements(id, own, iid); FAILED(hr))
+    if (HRESULT hr = joined(id, own, iid); FAILED(hr))
         return hr;
     return narrowId(from ? own.front().from : own.back().to, eid);
 }
@@ -251,9 +256,7 @@ HRESULT NetworkFeature::oneEid(LONG* eid, REFIID iid)
     AOE_CHECK_OUT(eid);
     int64_t id = 0;
     std::vector<NetworkElement> own;
-    if (HRESULT hr = network(id, iid); FAILED(hr))
-        return hr;
-    if (HRESULT hr = elements(id, own, iid); FAILED(hr))
+    if (HRESULT hr = joined(id, own, iid); FAILED(hr))
         return hr;
     return narrowId(own.front().eid, eid);
 }
@@ -276,9 +279,7 @@ HRESULT NetworkFeature::get_JunctionFeatureCount(LONG* count)
     AOE_CHECK_OUT(count);
     int64_t id = 0;
     std::vector<NetworkElement> own;
-    if (HRESULT hr = network(id, IID_IComplexEdgeFeature); FAILED(hr))
-        return hr;
-    if (HRESULT hr = elements(id, own, IID_IComplexEdgeFeature); FAILED(hr))
+    if (HRESULT hr = joined(id, own, IID_IComplexEdgeFeature); FAILED(hr))
         return hr;
     int64_t junctions = 0;
     if (HRESULT hr = NetworkStore(row_.owner()->store())
@@ -295,9 +296,7 @@ HRESULT NetworkFeature::get_GeometryForEdgeElement(LONG edgeEID, IGeometry** geo
     *geometry = nullptr;
     int64_t id = 0;
     std::vector<NetworkElement> own;
-    if (HRESULT hr = network(id, IID_IComplexEdgeFeature); FAILED(hr))
-        return hr;
-    if (HRESULT hr = elements(id, own, IID_IComplexEdgeFeature); FAILED(hr))
+    if (HRESULT hr = joined(id, own, IID_IComplexEdgeFeature); FAILED(hr))
         return hr;
     for (const NetworkElement& element : own) {
         if (element.eid != edgeEID)
@@ -316,9 +315,7 @@ HRESULT NetworkFeature::get_EdgeElementCount(LONG* count)
     AOE_CHECK_OUT(count);
     int64_t id = 0;
     std::vector<NetworkElement> own;
-    if (HRESULT hr = network(id, IID_IComplexNetworkFeature); FAILED(hr))
-        return hr;
-    if (HRESULT hr = elements(id, own, IID_IComplexNetworkFeature); FAILED(hr))
+    if (HRESULT hr = joined(id, own, IID_IComplexNetworkFeature); FAILED(hr))
         return hr;
     return narrowId(static_cast<int64_t>(own.size()), count);
 }
@@ -329,9 +326,7 @@ HRESULT NetworkFeature::get_EdgeFeatureCount(LONG* count)
     AOE_CHECK_OUT(count);
     int64_t id = 0;
     std::vector<NetworkElement> own;
-    if (HRESULT hr = network(id, IID_ISimpleJunctionFeature); FAILED(hr))
-        return hr;
-    if (HRESULT hr = elements(id, own, IID_ISimpleJunctionFeature); FAILED(hr))
+    if (HRESULT hr = joined(id, own, IID_ISimpleJunctionFeature); FAILED(hr))
         return hr;
     int64_t edges = 0;
     if (HRESULT hr = NetworkStore(row_.owner()->store()).edgeFeatureCount(id, own.front().eid, edges);

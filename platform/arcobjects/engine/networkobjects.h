@@ -51,6 +51,8 @@ private:
     HRESULT network(int64_t& id, REFIID iid);
     // The feature's own elements; fails when it is not joined to its network.
     HRESULT elements(int64_t network, std::vector<NetworkElement>& out, REFIID iid);
+    // The network and the feature's elements in it.
+    HRESULT joined(int64_t& network, std::vector<NetworkElement>& own, REFIID iid);
     HRESULT connect(REFIID iid);
     HRESULT edgeEnd(bool from, LONG* eid, REFIID iid);
     HRESULT oneEid(LONG* eid, REFIID iid);

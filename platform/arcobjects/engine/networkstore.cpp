@@ -60,6 +60,22 @@ HRESULT stepDone(Store& store, Statement& statement, std::string_view what)
 
 }  // namespace
 
+HRESULT NetworkStore::countOf(const char* sql, std::initializer_list<int64_t> keys, int64_t& count,
+                              std::string_view what)
+{
+    Statement statement;
+    if (HRESULT hr = store_.prepare(sql, statement); FAILED(hr))
+        return hr;
+    int index = 0;
+    for (int64_t key : keys)
+        statement.bindInt(++index, key);
+    const int rc = statement.step();
+    if (rc != SQLITE_ROW)
+        return store_.sqliteFailure(rc, what);
+    count = statement.columnInt(0);
+    return S_OK;
+}
+
 NetworkRole networkRoleOf(esriFeatureType featureType)
 {
     switch (featureType) {
@@ -180,12 +196,17 @@ HRESULT NetworkStore::networkName(int64_t network, std::u16string& name)
 HRESULT NetworkStore::readElements(const std::string& sql, const std::vector<int64_t>& keys,
                                    std::vector<NetworkElement>& out)
 {
-    out.clear();
     Statement statement;
     if (HRESULT hr = store_.prepare(sql, statement); FAILED(hr))
         return hr;
     for (std::size_t i = 0; i < keys.size(); ++i)
         statement.bindInt(static_cast<int>(i) + 1, keys[i]);
+    return readRows(statement, out);
+}
+
+HRESULT NetworkStore::readRows(Statement& statement, std::vector<NetworkElement>& out)
+{
+    out.clear();
     for (;;) {
         const int rc = statement.step();
         if (rc == SQLITE_DONE)
@@ -239,74 +260,32 @@ HRESULT NetworkStore::element(int64_t network, esriElementType type, int64_t eid
 
 HRESULT NetworkStore::elementCount(int64_t network, esriElementType type, int64_t& count)
 {
-    Statement statement;
-    if (HRESULT hr = store_.prepare(
-            "SELECT count(*) FROM gdb_network_elements WHERE network = ? AND type = ?", statement);
-        FAILED(hr))
-        return hr;
-    statement.bindInt(1, network);
-    statement.bindInt(2, type);
-    const int rc = statement.step();
-    if (rc != SQLITE_ROW)
-        return store_.sqliteFailure(rc, "The network elements cannot be counted");
-    count = statement.columnInt(0);
-    return S_OK;
+    return countOf("SELECT count(*) FROM gdb_network_elements WHERE network = ? AND type = ?",
+                   {network, type}, count, "The network elements cannot be counted");
 }
 
 HRESULT NetworkStore::edgeFeatureCount(int64_t network, int64_t junctionEid, int64_t& count)
 {
-    Statement statement;
-    if (HRESULT hr =
-            store_.prepare("SELECT count(*) FROM (SELECT DISTINCT class, oid FROM gdb_network_elements"
-                           " WHERE network = ?1 AND type = 2 AND (from_eid = ?2 OR to_eid = ?2))",
-                           statement);
-        FAILED(hr))
-        return hr;
-    statement.bindInt(1, network);
-    statement.bindInt(2, junctionEid);
-    const int rc = statement.step();
-    if (rc != SQLITE_ROW)
-        return store_.sqliteFailure(rc, "The edges of the junction cannot be counted");
-    count = statement.columnInt(0);
-    return S_OK;
+    return countOf("SELECT count(*) FROM (SELECT DISTINCT class, oid FROM gdb_network_elements"
+                   " WHERE network = ?1 AND type = 2 AND (from_eid = ?2 OR to_eid = ?2))",
+                   {network, junctionEid}, count, "The edges of the junction cannot be counted");
 }
 
 HRESULT NetworkStore::junctionFeatureCount(int64_t network, int64_t classId, int64_t oid, int64_t& count)
 {
-    Statement statement;
-    if (HRESULT hr = store_.prepare(
-            "SELECT count(*) FROM gdb_network_elements j WHERE j.network = ?1 AND j.type = 1 AND j.class <> 0"
-            " AND j.eid IN (SELECT from_eid FROM gdb_network_elements WHERE network = ?1 AND type = 2"
-            " AND class = ?2 AND oid = ?3 UNION SELECT to_eid FROM gdb_network_elements WHERE network = ?1"
-            " AND type = 2 AND class = ?2 AND oid = ?3)",
-            statement);
-        FAILED(hr))
-        return hr;
-    statement.bindInt(1, network);
-    statement.bindInt(2, classId);
-    statement.bindInt(3, oid);
-    const int rc = statement.step();
-    if (rc != SQLITE_ROW)
-        return store_.sqliteFailure(rc, "The junctions of the edge cannot be counted");
-    count = statement.columnInt(0);
-    return S_OK;
+    return countOf(
+        "SELECT count(*) FROM gdb_network_elements j WHERE j.network = ?1 AND j.type = 1 AND j.class <> 0"
+        " AND j.eid IN (SELECT from_eid FROM gdb_network_elements WHERE network = ?1 AND type = 2"
+        " AND class = ?2 AND oid = ?3 UNION SELECT to_eid FROM gdb_network_elements WHERE network = ?1"
+        " AND type = 2 AND class = ?2 AND oid = ?3)",
+        {network, classId, oid}, count, "The junctions of the edge cannot be counted");
 }
 
 HRESULT NetworkStore::nextEid(int64_t network, esriElementType type, int64_t& eid)
 {
-    Statement statement;
-    if (HRESULT hr = store_.prepare(
-            "SELECT coalesce(max(eid), 0) + 1 FROM gdb_network_elements WHERE network = ? AND type = ?",
-            statement);
-        FAILED(hr))
-        return hr;
-    statement.bindInt(1, network);
-    statement.bindInt(2, type);
-    const int rc = statement.step();
-    if (rc != SQLITE_ROW)
-        return store_.sqliteFailure(rc, "The next element id cannot be read");
-    eid = statement.columnInt(0);
-    return S_OK;
+    return countOf(
+        "SELECT coalesce(max(eid), 0) + 1 FROM gdb_network_elements WHERE network = ? AND type = ?",
+        {network, type}, eid, "The next element id cannot be read");
 }
 
 HRESULT NetworkStore::insertElement(int64_t network, const NetworkElement& element)
@@ -354,16 +333,12 @@ HRESULT NetworkStore::junctionAt(int64_t network, const geom::Vertex& at, double
     statement.bindDouble(3, at.x + tolerance);
     statement.bindDouble(4, at.y - tolerance);
     statement.bindDouble(5, at.y + tolerance);
-    const int rc = statement.step();
-    if (rc == SQLITE_DONE)
-        return S_OK;
-    if (rc != SQLITE_ROW)
-        return store_.sqliteFailure(rc, "The junctions cannot be read");
-    out.eid = statement.columnInt(0);
-    out.type = esriETJunction;
-    out.classId = statement.columnInt(2);
-    out.oid = statement.columnInt(3);
-    found = true;
+    std::vector<NetworkElement> junctions;
+    if (HRESULT hr = readRows(statement, junctions); FAILED(hr))
+        return hr;
+    found = !junctions.empty();
+    if (found)
+        out = std::move(junctions.front());
     return S_OK;
 }
 
@@ -412,25 +387,8 @@ HRESULT NetworkStore::cutComplexEdgesAt(int64_t network, int64_t junctionEid, co
     statement.bindDouble(3, at.x - tolerance);
     statement.bindDouble(4, at.y + tolerance);
     statement.bindDouble(5, at.y - tolerance);
-    for (;;) {
-        const int rc = statement.step();
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            return store_.sqliteFailure(rc, "The edges at the junction cannot be read");
-        NetworkElement element;
-        element.eid = statement.columnInt(0);
-        element.type = esriETEdge;
-        element.classId = statement.columnInt(2);
-        element.oid = statement.columnInt(3);
-        element.sub = statement.columnInt(4);
-        element.from = statement.columnInt(5);
-        element.to = statement.columnInt(6);
-        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement.get(), 11));
-        element.shape.assign(data, data + sqlite3_column_bytes(statement.get(), 11));
-        passing.push_back(std::move(element));
-    }
-    statement = Statement();
+    if (HRESULT hr = readRows(statement, passing); FAILED(hr))
+        return hr;
     for (const NetworkElement& element : passing) {
         geom::Shape shape;
         if (!decodeShapeValue(element.shape.data(), element.shape.size(), shape) || shape.parts.size() != 1)

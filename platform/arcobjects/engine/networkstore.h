@@ -13,11 +13,14 @@
 #include "arcobjects/network.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
 
 namespace aoengine {
 
+class Statement;
 class Store;
 
 enum class NetworkRole { None, Junction, SimpleEdge, ComplexEdge };
@@ -86,6 +89,10 @@ private:
                        int64_t junctionEid);
     HRESULT nextEid(int64_t network, esriElementType type, int64_t& eid);
     HRESULT insertElement(int64_t network, const NetworkElement& element);
+    // The first column of a one-row query over the keys.
+    HRESULT countOf(const char* sql, std::initializer_list<int64_t> keys, int64_t& count,
+                    std::string_view what);
+    HRESULT readRows(Statement& statement, std::vector<NetworkElement>& out);
     HRESULT readElements(const std::string& sql, const std::vector<int64_t>& keys,
                          std::vector<NetworkElement>& out);
 
