@@ -1,7 +1,7 @@
 #include "core/geodbwriter.h"
 
 #include "dataset/geodbrelationshipclass.h"
-
+#include "raster/geodbmosaicdataset.h"
 #include "raster/geodbrasterdataset.h"
 
 #include "core/geodbentrypoints.h"
@@ -77,6 +77,8 @@ GeodbWriter::~GeodbWriter()
     currentRasterDataset_.reset();
     currentRelationshipClass_.reset();
     relationshipObjects_.clear();
+    currentMosaicDataset_ = nullptr;
+    mosaicDatasets_.clear();
     settings_->esriWorkspace = nullptr;
     settings_->secondGeodatabaseObject = nullptr;
     if (utilityCenter_)
@@ -176,6 +178,8 @@ uint32_t GeodbWriter::close()
 {
     if (closed_)
         return 0;
+    if (finishMosaicDatasets())
+        return 1;
     // Every failing step marks the work for rolling back: a later close or
     // the destructor must never commit what this close refused.
     // The batched updates and deletes of the features that were written are

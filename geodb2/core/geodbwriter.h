@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -23,6 +24,7 @@
 struct IObject;
 struct IObjectClass;
 struct IUnknown;
+class GeodbMosaicDataset;
 class GeodbRasterDataset;
 class GeodbRelationshipClass;
 class GeodbWorkspace;
@@ -81,6 +83,13 @@ public:
     // the feature stored into it (metadata features as its metadata).
     [[nodiscard]] uint32_t setupForWritingToRasterDataset(IORXFeature& feature);
     [[nodiscard]] uint32_t writeRasterFeature(IORXFeature& feature);
+    // The mosaic road: the feature type's mosaic dataset made ready (and
+    // kept for the close), then the feature's rasters added, its items
+    // deleted or its metadata written.
+    [[nodiscard]] uint32_t setupForWritingToMosaicDataset(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeMosaicFeature(IORXFeature& feature);
+    // Finishes every mosaic dataset kept, unless a mosaic feature failed.
+    [[nodiscard]] uint32_t finishMosaicDatasets();
     [[nodiscard]] uint32_t createSorterPipeline();
     [[nodiscard]] uint32_t createRelationshipPipeline();
     [[nodiscard]] uint32_t createBadFeaturesPipeline();
@@ -157,6 +166,10 @@ private:
     std::unique_ptr<GeodbRelationshipClass> currentRelationshipClass_;
     IORXPipeline* relationshipPipeline_ = nullptr;
     bool mosaicWritingFailed_ = false;
+    // The mosaic datasets written, by feature type (owned), and the one of
+    // the current feature type.
+    std::map<std::string, std::unique_ptr<GeodbMosaicDataset>> mosaicDatasets_;
+    GeodbMosaicDataset* currentMosaicDataset_ = nullptr;
     // The raster dataset of the current raster feature type (owned).
     std::unique_ptr<GeodbRasterDataset> currentRasterDataset_;
     // Warnings given once per feature type or class.

@@ -93,13 +93,20 @@ uint32_t GeodbWriter::write(IORXFeature& feature)
         }
         return relationshipPipeline_->processFeature(&feature) ? 1 : 0;
     }
-    if (datasetCategory(formatTypeFromName(formatTypeName_)) == kDatasetRaster) {
+    const uint32_t category = datasetCategory(formatTypeFromName(formatTypeName_));
+    if (category == kDatasetRaster) {
         if (setupForWritingToRasterDataset(feature))
             return 1;
         return writeRasterFeature(feature);
     }
-    // Mosaic datasets take their own set-up, which this writer does not
-    // offer: their features go the table road and fail there.
+    if (category == kDatasetMosaic) {
+        if (setupForWritingToMosaicDataset(feature) || writeMosaicFeature(feature)) {
+            // The finishing steps at close are then skipped for every mosaic dataset.
+            mosaicWritingFailed_ = true;
+            return 1;
+        }
+        return 0;
+    }
     return writeTableFeature(feature) ? 1 : 0;
 }
 

@@ -399,3 +399,17 @@ void roundToSignificantDigits(double& value, int32_t digits)
     if (n > 0)
         parseDouble(text, -1, value, true);
 }
+
+bool numericLiteral(const std::string& text, std::string& literal)
+{
+    int64_t whole = 0;
+    if (textToInt64(text.c_str(), whole)) {
+        literal = int64ToString(whole);
+        return true;
+    }
+    double number = 0.0;
+    if (!textToDouble(text, number) || !std::isfinite(number))
+        return false;
+    literal = doubleToString(number);
+    return true;
+}

@@ -45,6 +45,10 @@ std::string int64ToString(int64_t value);
 std::string uint64ToString(uint64_t value);
 // The toolkit's shortest text that reads back as the same double.
 std::string doubleToString(double value);
+// A number written back in its own canonical form, so that a value put into
+// a where clause never adds SQL of its own; false when the text is no
+// finite number.
+bool numericLiteral(const std::string& text, std::string& literal);
 
 // Rounds in place to `digits` significant digits (1 to 18; other counts,
 // zero, NaN and infinities leave the value alone).

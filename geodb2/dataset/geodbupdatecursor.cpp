@@ -48,22 +48,6 @@ void limitedLog(GeodbWriterSettings* settings, uint32_t number, int32_t severity
     settings->messageLimiter.log(number, severity, params);
 }
 
-// A number written back in its own canonical form, so that a key value
-// never adds SQL of its own to the clause.
-bool numericLiteral(const std::string& text, std::string& literal)
-{
-    int64_t whole = 0;
-    if (textToInt64(text.c_str(), whole)) {
-        literal = int64ToString(whole);
-        return true;
-    }
-    double number = 0.0;
-    if (!textToDouble(text, number) || !std::isfinite(number))
-        return false;
-    literal = doubleToString(number);
-    return true;
-}
-
 std::string quoted(std::string text)
 {
     std::string out;

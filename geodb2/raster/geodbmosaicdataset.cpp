@@ -17,6 +17,8 @@
 #include "arcobjects/dataset.h"
 #include "arcobjects/esrisystem.h"
 #include "arcobjects/mosaic.h"
+#include "arcobjects/mosaicoperations.h"
+#include "arcobjects/rastertype.h"
 #include "arcobjects/raster.h"
 #include "arcobjects/spatialreference.h"
 #include "arcobjects/workspace.h"
@@ -39,33 +41,6 @@ constexpr const char* kTableType = "Table";
 constexpr const char* kTableCatalogType = "Table / Raster Catalog";
 // The product whose bands BAND_INFO gives.
 constexpr const char* kCustomProduct = "CUSTOM";
-
-std::string textOf(BSTR text)
-{
-    return text ? wyn::ex::UString(std::u16string_view(text, SysStringLen(text)))
-                      .getLossyConversion(wyn::ex::Encoding::System)
-                : std::string();
-}
-
-// A VT_BSTR variant of a text in the system code page.
-com::Variant textVariant(const char* text)
-{
-    SuperString wide(text);
-    return com::Variant(std::u16string_view(wide.bstr(), SysStringLen(wide.bstr())));
-}
-
-std::vector<std::string> splitAt(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return pieces;
-        start = end + 1;
-    }
-}
 
 }  // namespace
 

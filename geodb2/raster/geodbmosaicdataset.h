@@ -18,6 +18,9 @@
 #include <vector>
 
 struct IArray;
+struct IMosaicDatasetOperation;
+struct IRasterTypeObject;
+struct IRasterWorkspaceEx;
 struct ICreateMosaicDatasetParameters;
 struct IMosaicDataset;
 struct IMosaicWorkspaceExtension;
@@ -28,6 +31,7 @@ struct ISpatialReference;
 struct IWorkspace;
 class GeodbSpatialReference;
 class GeodbWriterSettings;
+class IORXFeature;
 class IORXLogFile;
 
 using GeodbWriterParameters = ORXTValHashDictionary<std::string, std::string>;
@@ -57,10 +61,23 @@ public:
     [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace) override;
 
+    // Adds the rasters a feature names (a file or folder, a dataset of a
+    // geodatabase, a whole geodatabase) through the raster type and the
+    // duplicate action; 0, 402151, or 1 for any other failure.
+    [[nodiscard]] uint32_t addRasters(IORXFeature& feature, const std::string& connectionFile);
+    // Deletes the catalog items the feature selects (the where-builder
+    // clause or the match columns); skip is set when the feature is passed
+    // over.  0, 1 or the number of the error logged.
+    [[nodiscard]] uint32_t deleteItems(IORXFeature& feature, bool& skip);
+    [[nodiscard]] uint32_t writeMetadata(IORXFeature& feature);
+    // At close: custom bands, then cell size ranges, boundary and overviews
+    // as the parameters ask, once, over everything added and deleted.
+    [[nodiscard]] uint32_t finishWriting();
     // Writes the BAND_INFO bands of a new "CUSTOM" mosaic dataset that
     // received rasters; the first finishing step.
     [[nodiscard]] uint32_t writeCustomBandDefinitions();
-    // Counts a raster added to the mosaic dataset.
+    uint32_t addedCount() const { return addedCount_; }
+    // Counts a raster added to the mosaic dataset (tests of the finishing steps).
     void countAdded() { ++addedCount_; }
 
     // The settings read from the parameters.
@@ -91,6 +108,34 @@ private:
     [[nodiscard]] static uint32_t notImplemented(const char* operation);
     bool parameter(const char* keyword, std::string& value) const;
 
+    // Adding rasters.
+    [[nodiscard]] uint32_t readFeatureRasterAttributes(IORXFeature& feature);
+    [[nodiscard]] uint32_t detectInputDataType();
+    [[nodiscard]] uint32_t prepareRasterType();
+    void enableItemTemplate();
+    [[nodiscard]] uint32_t reopenMosaicDataset();
+    [[nodiscard]] uint32_t addFromFiles();
+    [[nodiscard]] uint32_t addFromDatasets();
+    [[nodiscard]] uint32_t addWholeWorkspace(IWorkspace* source, IRasterWorkspaceEx* raster,
+                                             const std::string& workspacePath, IUnknown* factory);
+    [[nodiscard]] uint32_t addRasterDataset(IRasterWorkspaceEx* raster, const std::string& name);
+    [[nodiscard]] uint32_t addRasterCatalog(IRasterWorkspaceEx* raster, const std::string& name);
+    [[nodiscard]] uint32_t addWithCrawler();
+    bool matchesInputFilter(const std::string& name) const;
+    [[nodiscard]] uint32_t runAddRastersTool(const std::string& target, const std::string& input);
+    std::string toolTarget() const;
+
+    // Deleting items and finishing.
+    [[nodiscard]] uint32_t buildDeleteWhereClause(IORXFeature& feature, wyn::ex::UString& clause, bool& skip);
+    [[nodiscard]] uint32_t matchColumnsWithTypes(IORXFeature& feature, std::vector<std::string>& list);
+    [[nodiscard]] uint32_t matchColumnType(const std::string& column, std::string& type);
+    [[nodiscard]] uint32_t matchValue(const std::string& column, const std::string& type, const std::string& value,
+                                      std::string& literal);
+    [[nodiscard]] uint32_t deleteSelectedItems(const wyn::ex::UString& clause);
+    [[nodiscard]] uint32_t calculateCellSizeRanges();
+    [[nodiscard]] uint32_t buildBoundary();
+    [[nodiscard]] uint32_t buildOverviews();
+
     com::Ptr<IDataset> dataset_;
     com::Ptr<IWorkspace> workspace_;
     com::Ptr<ISpatialReference> spatialReference_;
@@ -100,6 +145,9 @@ private:
     com::Ptr<IMosaicDataset> mosaicDataset_;
     com::Ptr<IRasterTypeNameList> rasterTypeNames_;
     com::Ptr<IArray> productProperties_;
+    com::Ptr<IMosaicDatasetOperation> mosaicOperations_;
+    com::Ptr<IUnknown> crawler_;
+    com::Ptr<IRasterTypeObject> rasterType_;
     IORXLogFile* log_ = nullptr;
     ORXObsoleteStringImp name_;
     wyn::ex::UString nameU_;
@@ -126,6 +174,13 @@ private:
     bool created_ = false;
     uint16_t addedCount_ = 0;
     std::string rasterTemplateParameter_;
+    // What the feature being added names.
+    std::string currentRasterType_;
+    std::string rasterPath_;
+    std::string inputDataType_;
+    std::string inputFilter_ = "*";
+    std::string currentTemplate_;
+    std::string connectionFile_;
     std::vector<std::string> bandInfo_;
     DuplicateAction duplicateAction_ = DuplicateAction::Allow;
 };

@@ -41,13 +41,6 @@ constexpr HRESULT kNameTaken = HRESULT(0x80040220u);
 constexpr uint32_t kMosaicByAttribute = 4;
 constexpr uint32_t kMosaicLockRaster = 5;
 
-std::string textOf(BSTR text)
-{
-    return text ? wyn::ex::UString(std::u16string_view(text, SysStringLen(text)))
-                      .getLossyConversion(wyn::ex::Encoding::System)
-                : std::string();
-}
-
 }  // namespace
 
 GeodbRasterDataset::GeodbRasterDataset(const IORXString& name, IORXLogFile* log,

@@ -42,12 +42,6 @@ constexpr int32_t kLastComplexPixelType = PT_CLONG;
 // The interpretation code of a band the host could not make.
 constexpr ORX_Interpretation kNoInterpretation = static_cast<ORX_Interpretation>(-1);
 
-std::string textOf(BSTR text)
-{
-    return text ? UString(std::u16string_view(text, SysStringLen(text)))
-                      .getLossyConversion(wyn::ex::Encoding::System)
-                : std::string();
-}
 
 // Destroys what the lists hold (null entries skipped) and empties them.
 void destroyLists(std::vector<IORXRasterBandProperties*>& bands, std::vector<IORXTile*>& nodata)

@@ -159,6 +159,7 @@ public:
     void fillUpperCaseNameSet();
     void truncateDataset(const std::string& name, com::Ptr<IDataset> dataset);
     [[nodiscard]] uint32_t deleteExistingDataset(const IORXString& name, com::Ptr<IDataset>& dataset);
+    [[nodiscard]] uint32_t deleteMosaicDataset(const IORXString& name, com::Ptr<IDataset>& dataset);
 
     // Edit sessions, edit operations and transactions.
     [[nodiscard]] uint32_t startEditOperation() override;

@@ -16,6 +16,7 @@
 #include "core/writersettings.h"
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/mosaicoperations.h"
 #include "arcobjects/fields.h"
 #include "arcobjects/workspace.h"
 #include "arcobjects/queryfilter.h"
@@ -392,6 +393,43 @@ void GeodbWorkspace::truncateDataset(const std::string& name, com::Ptr<IDataset>
     }
 }
 
+// A mosaic dataset is dropped through its workspace extension, with its
+// overview images and item cache.
+uint32_t GeodbWorkspace::deleteMosaicDataset(const IORXString& name, com::Ptr<IDataset>& dataset)
+{
+    const std::string nameText(name.data(), name.length());
+    com::Ptr<IMosaicWorkspaceExtensionHelper> finder;
+    HRESULT hr = CoCreateInstance(kMosaicExtensionHelperClsid, nullptr, kAnyServer, kMosaicExtensionHelperIid,
+                                  reinterpret_cast<void**>(&finder));
+    com::Ptr<IMosaicWorkspaceExtension> extension;
+    if (SUCCEEDED(hr))
+        hr = finder->FindExtension(workspace_, &extension);
+    if (FAILED(hr) || !extension)
+        return logNumberedMessage(logFile_, kORXError, kMosaicExtensionNotFound, "mosaic dataset", nameText,
+                                  hresultText(FAILED(hr) ? hr : E_POINTER),
+                                  getComErrorText(finder, kMosaicExtensionHelperIid));
+    SuperString bstr(name);
+    com::Ptr<IMosaicDataset> mosaic;
+    if (hr = extension->OpenMosaicDataset(bstr.bstr(), &mosaic); FAILED(hr))
+        return logNumberedMessage(logFile_, kORXError, kMosaicNotOpened, nameText, hresultText(hr),
+                                  getComErrorText(extension, IMosaicWorkspaceExtension::iid));
+    com::Ptr<IMosaicDatasetDeletion> operations(mosaic);
+    com::Ptr<IDeleteMosaicDatasetParameters> parameters;
+    if (SUCCEEDED(CoCreateInstance(CLSID_DeleteMosaicDatasetParameters, nullptr, kAnyServer,
+                                   IDeleteMosaicDatasetParameters::iid, reinterpret_cast<void**>(&parameters))) &&
+        parameters) {
+        noteComResult(parameters->put_DeleteOverviewImages(VARIANT_TRUE), logFile_);
+        noteComResult(parameters->put_DeleteItemCache(VARIANT_TRUE), logFile_);
+    }
+    if (!operations || !parameters)
+        throw com::ComError(E_POINTER);
+    if (hr = operations->DeleteMosaicDataset(parameters, nullptr); FAILED(hr))
+        return logNumberedMessage(logFile_, kORXError, kMosaicNotDropped, nameText, hresultText(hr),
+                                  getComErrorText(operations, IMosaicDatasetDeletion::iid));
+    dataset = nullptr;
+    return 0;
+}
+
 uint32_t GeodbWorkspace::deleteExistingDataset(const IORXString& name, com::Ptr<IDataset>& dataset)
 {
     const std::string nameText(name.data(), name.length());
@@ -405,14 +443,8 @@ uint32_t GeodbWorkspace::deleteExistingDataset(const IORXString& name, com::Ptr<
     }
     const std::string product = productWord_.getLossyConversion(wyn::ex::Encoding::System);
     logNumberedMessage(logFile_, kORXInform, kDroppingDataset, product, nameText);
-    if (type == esriDTMosaicDataset) {
-        com::Ptr<IUnknown> finder;
-        const HRESULT hr = CoCreateInstance(kMosaicExtensionHelperClsid, nullptr, kAnyServer,
-                                            kMosaicExtensionHelperIid, reinterpret_cast<void**>(&finder));
-        return logNumberedMessage(logFile_, kORXError, kMosaicExtensionNotFound, "mosaic dataset", nameText,
-                                  hresultText(FAILED(hr) ? hr : E_NOINTERFACE),
-                                  getComErrorText(finder, IID_IUnknown));
-    }
+    if (type == esriDTMosaicDataset)
+        return deleteMosaicDataset(name, dataset);
     const HRESULT hr = dataset->Delete();
     if (FAILED(hr))
         return logNumberedMessage(logFile_, kORXError, kDropFailed, nameText, hresultText(hr),

@@ -1,0 +1,106 @@
+// GeodbWriter's mosaic road: a writer of a mosaic-dataset format hands every
+// feature to the mosaic dataset of its feature type, which adds the rasters
+// an inserting feature names, deletes the items a deleting feature selects
+// or takes a metadata feature's metadata; at close each mosaic dataset is
+// finished once.
+#include "core/geodbwriter.h"
+
+#include "core/geodbentrypoints.h"
+#include "core/numberedmessages.h"
+#include "core/writermoderecord.h"
+#include "core/writersettings.h"
+#include "dataset/igeodbdataset.h"
+#include "raster/geodbmosaicdataset.h"
+#include "workspace/geodbworkspace.h"
+
+#include "orx/iorxfeature.h"
+#include "orx/iorxlogfile.h"
+
+namespace {
+
+constexpr int32_t kDumpedListEntries = 20;
+
+IORXLogFile* writerLog()
+{
+    return writerHostObjects().log;
+}
+
+}  // namespace
+
+uint32_t GeodbWriter::setupForWritingToMosaicDataset(IORXFeature& feature)
+{
+    const char* type = feature.getFeatureType();
+    const std::string typeText = type ? type : "";
+    if (currentMosaicDataset_ && typeText == currentFeatureType_)
+        return 0;
+    boundaryTypes_.insert(typeText);
+    IGeodbDataset* dataset = nullptr;
+    if (workspace_->prepareDatasetForWriting(ORXObsoleteStringImp(typeText), feature, dataset, targetReady_,
+                                             0))
+        return 1;
+    std::unique_ptr<GeodbMosaicDataset> prepared(dynamic_cast<GeodbMosaicDataset*>(dataset));
+    if (!prepared) {
+        delete dataset;
+        currentMosaicDataset_ = nullptr;
+        if (targetReady_ == 0)
+            return 0;
+        return logNumberedMessage(writerLog(), kORXError, kNotAWritingCursor,
+                                  "GeodbWriter::setupForWritingToMosaicDataset");
+    }
+    // The dataset held for the type keeps what was added before.
+    auto [entry, added] = mosaicDatasets_.try_emplace(typeText);
+    if (added)
+        entry->second = std::move(prepared);
+    currentMosaicDataset_ = entry->second.get();
+    currentFeatureType_ = typeText;
+    return 0;
+}
+
+uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
+{
+    if (targetReady_ == 0 || !currentMosaicDataset_)
+        return 0;
+    ORXObsoleteStringImp type;
+    if (feature.getAttribute("geodb_type", type) && type.str() == "geodb_metadata")
+        return currentMosaicDataset_->writeMetadata(feature) ? 1 : 0;
+    uint32_t operation = settings_->featureOperationFor(feature);
+    if (operation == kOperationMultiple) {
+        uint32_t skip = 0;
+        if (workspace_->determineFeatureOperation(feature, operation, 0, skip))
+            return 1;
+        if (skip)
+            return 0;
+    }
+    switch (operation) {
+    case kOperationInsert: {
+        const std::string connectionFile =
+            directiveSource().fetchConnectionFileDirective().getLossyConversion(wyn::ex::Encoding::System);
+        if (currentMosaicDataset_->addRasters(feature, connectionFile) == 0)
+            return 0;
+        if (!directives_.ignoreFailedFeatures)
+            return 1;
+        if (handleFailedFeature(feature) == 0)
+            return 0;
+        if (IORXLogFile* log = writerLog())
+            log->logFeature(feature, kORXError, kDumpedListEntries);
+        return 1;
+    }
+    case kOperationDelete: {
+        // A delete that failed is a failed feature, not a quiet success.
+        bool skip = false;
+        return currentMosaicDataset_->deleteItems(feature, skip) ? 1 : 0;
+    }
+    case kOperationUpdate: return logNumberedMessage(writerLog(), kORXError, kMosaicUpdateRefused);
+    default: return logNumberedMessage(writerLog(), kORXError, kMosaicOperationRefused);
+    }
+}
+
+uint32_t GeodbWriter::finishMosaicDatasets()
+{
+    if (mosaicWritingFailed_)
+        return 0;
+    for (auto& [type, mosaic] : mosaicDatasets_)
+        if (mosaic->finishWriting())
+            return 1;
+    return 0;
+}
