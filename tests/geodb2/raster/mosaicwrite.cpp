@@ -1,0 +1,195 @@
+// A mosaic dataset written by the host driver through the plug-in: a folder
+// of GeoTIFF files is added to a new mosaic dataset, one item is deleted by
+// its name, and the close brings the cell size ranges, the boundary and the
+// overviews up to date; an unreadable file fails its feature and adds
+// nothing.
+#include "rastertesting.h"
+#include "rasterfiles.h"
+
+#include "arcobjects/geometry.h"
+#include "arcobjects/mosaic.h"
+#include "arcobjects/mosaicoperations.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+using namespace dstest;
+
+namespace {
+
+int runDriver(const std::string& arguments, std::string& output)
+{
+    const std::string command =
+        std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Item {
+    double xmin, ymin, xmax, ymax;
+    double low, high;
+    LONG category;
+};
+
+// The items of the mosaic dataset by name.
+std::map<std::u16string, Item> catalogItems(IMosaicDataset* mosaic)
+{
+    com::Ptr<ITable> catalog;
+    EXPECT_EQ(mosaic->get_Catalog(&catalog), S_OK);
+    std::map<std::u16string, Item> items;
+    if (!catalog)
+        return items;
+    com::Ptr<ICursor> cursor;
+    EXPECT_EQ(catalog->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    com::Ptr<IRow> row;
+    const auto value = [&](const char16_t* name) {
+        com::Variant v;
+        row->get_Value(fieldIndex(catalog, name), v.out());
+        return v;
+    };
+    while (cursor->NextRow(&row) == S_OK) {
+        Item item{};
+        com::Ptr<IEnvelope> box;
+        com::Ptr<IFeature>(row)->get_Extent(&box);
+        box->QueryCoords(&item.xmin, &item.ymin, &item.xmax, &item.ymax);
+        item.low = value(u"LowPS").dblVal;
+        item.high = value(u"HighPS").dblVal;
+        item.category = value(u"Category").lVal;
+        items[std::u16string(com::bstrView(value(u"Name").bstrVal))] = item;
+    }
+    return items;
+}
+
+class MosaicWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tiles = dir.file("tiles");
+        fs::create_directory(tiles);
+        target = dir.file("mosaics.gdb");
+        mapping = dir.file("mosaic.fmi");
+        std::ofstream(mapping) << "GEODATABASE_FILE_MOSAIC_DATASET_DEF Tiles RASTER_TYPE \"Raster Dataset\" "
+                                  "orx_feature_operation Multiple orx_match_columns Name OVERVIEW YES "
+                                  "GEODB_OVERVIEW_FACTOR 2 GEODB_OVERVIEW_NUM_COLS 256\n";
+    }
+
+    int write(const std::vector<std::string>& lines, std::string& output)
+    {
+        const std::string features = dir.file("features.jsonl");
+        std::ofstream out(features);
+        for (const std::string& line : lines)
+            out << line << "\n";
+        out.close();
+        return runDriver("--mapping-file " + mapping + " write GEODATABASE_FILE_MOSAIC_DATASET " + target +
+                             " -i " + features,
+                         output);
+    }
+
+    com::Ptr<IMosaicDataset> openMosaic()
+    {
+        com::Ptr<IWorkspace> workspace;
+        EXPECT_EQ(create<IWorkspaceFactory>(CLSID_FileGDBWorkspaceFactory)
+                      ->OpenFromFile(bstr(u16(target)).get(), 0, &workspace),
+                  S_OK);
+        com::Ptr<IMosaicWorkspaceExtension> extension;
+        EXPECT_EQ(create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper)
+                      ->FindExtension(workspace, &extension),
+                  S_OK);
+        com::Ptr<IMosaicDataset> mosaic;
+        EXPECT_EQ(extension->OpenMosaicDataset(bstr(u"Tiles").get(), &mosaic), S_OK);
+        return mosaic;
+    }
+
+    std::string insert(const std::string& path) const
+    {
+        return "{\"feature_type\": \"Tiles\", \"coordinate_system\": \"EPSG:32633\", \"attributes\": "
+               "{\"geodb_raster_path\": \"" +
+               path + "\", \"orx_db_operation\": \"INSERT\"}, \"geometry\": null}";
+    }
+
+    TempDir dir;
+    std::string tiles, target, mapping;
+};
+
+TEST_F(MosaicWrite, FilesAreAddedAnItemIsDeletedAndTheCloseFinishesTheMosaicDataset)
+{
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/t0.tif", {4, 4, 1, 500000, 4000040, 10, 1}));
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/t1.tif", {4, 4, 1, 500040, 4000040, 10, 2}));
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/t2.tif", {600, 4, 1, 500080, 4000040, 10, 3}));
+    // Written as a host would hand it: quoted, with forward slashes.
+    const std::string quotedPath = "\\\"" + tiles + "\\\"";
+    const std::string remove =
+        "{\"feature_type\": \"Tiles\", \"coordinate_system\": \"EPSG:32633\", "
+        "\"attributes\": {\"Name\": \"t1\", \"orx_db_operation\": \"DELETE\"}, \"geometry\": null}";
+    std::string output;
+    ASSERT_EQ(write({insert(quotedPath), remove}, output), 0) << output;
+    EXPECT_NE(output.find("402170"), std::string::npos) << output;
+    EXPECT_NE(output.find("402172"), std::string::npos) << output;
+
+    com::Ptr<IMosaicDataset> mosaic = openMosaic();
+    ASSERT_TRUE(mosaic);
+    std::map<std::u16string, Item> items = catalogItems(mosaic);
+    ASSERT_EQ(items.count(u"t0"), 1u);
+    ASSERT_EQ(items.count(u"t2"), 1u);
+    EXPECT_EQ(items.count(u"t1"), 0u);
+    const Item& t2 = items[u"t2"];
+    EXPECT_EQ((std::vector<double>{t2.xmin, t2.ymin, t2.xmax, t2.ymax}),
+              (std::vector<double>{500080, 4000000, 506080, 4000040}));
+    EXPECT_DOUBLE_EQ(items[u"t0"].low, 10);
+    EXPECT_DOUBLE_EQ(items[u"t0"].high, 10);  // 4 cells: shown at its own cell size only
+    EXPECT_DOUBLE_EQ(t2.high, 40);            // 600 cells across: two halvings to 150
+    // Overviews of factor 2 from 20 units a cell until 256 columns cover the
+    // 6080 units of the items.
+    std::vector<double> overviewCells;
+    for (const auto& [name, item] : items)
+        if (item.category == 2)
+            overviewCells.push_back(item.low);
+    std::sort(overviewCells.begin(), overviewCells.end());
+    EXPECT_EQ(overviewCells, (std::vector<double>{20, 40}));
+
+    com::Ptr<IUnknown> boundary;
+    ASSERT_EQ(com::Ptr<IMosaicDatasetOperation>(mosaic)->get_OverviewGeometry(&boundary), S_OK);
+    double area = 0;
+    ASSERT_EQ(com::Ptr<IArea>(boundary)->get_Area(&area), S_OK);
+    EXPECT_DOUBLE_EQ(area, 40 * 40 + 6000 * 40);  // t1's gap stays out of the boundary
+    com::Ptr<IEnvelope> extent;
+    ASSERT_EQ(com::Ptr<IGeoDataset>(mosaic)->get_Extent(&extent), S_OK);
+    double width = 0;
+    extent->get_Width(&width);
+    EXPECT_DOUBLE_EQ(width, 6080);
+}
+
+TEST_F(MosaicWrite, AnUnreadableRasterFailsItsFeatureAndAddsNothing)
+{
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/good.tif", {}));
+    std::string output;
+    ASSERT_EQ(write({insert(tiles)}, output), 0) << output;
+    std::ofstream(tiles + "/bad.tif") << "this is no tiff";
+    output.clear();
+    EXPECT_EQ(write({insert(tiles)}, output), 1) << output;
+    EXPECT_NE(output.find("402152"), std::string::npos) << output;
+    EXPECT_NE(output.find("bad.tif cannot be read"), std::string::npos) << output;
+    EXPECT_EQ(output.find("402170"), std::string::npos) << output;  // nothing is finished after a failure
+    output.clear();
+    EXPECT_EQ(write({insert(tiles + "/missing.tif")}, output), 1) << output;
+    EXPECT_NE(output.find("402165"), std::string::npos) << output;
+    com::Ptr<IMosaicDataset> mosaic = openMosaic();
+    ASSERT_TRUE(mosaic);
+    std::vector<std::u16string> added;
+    for (const auto& [name, item] : catalogItems(mosaic))
+        if (item.category == 1)
+            added.push_back(name);
+    EXPECT_EQ(added, std::vector<std::u16string>{u"good"});  // once: the failed add left no half of itself
+}
+
+}  // namespace
