@@ -44,7 +44,7 @@ uint32_t GeodbWriter::setupForWritingToMosaicDataset(IORXFeature& feature)
         currentMosaicDataset_ = nullptr;
         if (targetReady_ == 0)
             return 0;
-        return logNumberedMessage(writerLog(), kORXError, kNotAWritingCursor,
+        return logNumberedMessage(writerLog(), kORXError, kUnsuitableObject,
                                   "GeodbWriter::setupForWritingToMosaicDataset");
     }
     // The dataset held for the type keeps what was added before.

@@ -16,6 +16,8 @@
 #include "com/object.h"
 #include "wyn/exceptions.h"
 #include "arcobjects/engine/rastertypeobjects.h"
+#include "core/writermoderecord.h"
+#include "rasterfiles.h"
 
 #include <map>
 
@@ -497,6 +499,222 @@ TEST_F(MosaicDatasetTest, CustomBandsAreWrittenAtTheEndForANewMosaicDatasetThatR
     com::faults().arm("IMosaicBandProperties::SetBandProperty", E_FAIL, u"refused", com::kAlways);
     EXPECT_EQ(refused->writeCustomBandDefinitions(), kCustomBandRefused);
     com::faults().reset();
+}
+
+// A mosaic dataset made for the add and delete tests, with its feature type
+// "Tiles" selecting items by Name and Category.
+class MosaicItemsTest : public MosaicDatasetTest {
+protected:
+    void SetUp() override
+    {
+        MosaicDatasetTest::SetUp();
+        tiles = dir.file("tiles");
+        fs::create_directory(tiles);
+        WriterModeRecord record;
+        record.featureOperation = kOperationDelete;
+        record.matchColumns = {"Name", "Category"};
+        writerSettings.setWriterMode("Tiles", record);
+    }
+
+    std::unique_ptr<GeodbMosaicDataset> made(const Parameters& given = {{"RASTER_TYPE", "Raster Dataset"}})
+    {
+        auto mosaic = writer("Tiles", given);
+        EXPECT_EQ(define(*mosaic), 0u);
+        EXPECT_EQ(mosaic->create(), 0u);
+        return mosaic;
+    }
+
+    static std::unique_ptr<orxhost::HostFeature>
+    feature(std::initializer_list<std::pair<const char*, const char*>> attributes)
+    {
+        auto out = std::make_unique<orxhost::HostFeature>();
+        out->setFeatureType("Tiles");
+        for (const auto& [name, value] : attributes)
+            out->setAttribute(name, value);
+        return out;
+    }
+
+    std::vector<std::string> parametersOf(uint32_t number) const
+    {
+        for (const orxhost::LogRecord& record : log.records())
+            if (record.number == number)
+                return record.params;
+        return {};
+    }
+
+    LONG itemCount(GeodbMosaicDataset& mosaic)
+    {
+        com::Ptr<ITable> catalog;
+        EXPECT_EQ(mosaic.mosaicDataset()->get_Catalog(&catalog), S_OK);
+        LONG count = 0;
+        EXPECT_EQ(catalog->RowCount(nullptr, &count), S_OK);
+        return count;
+    }
+
+    std::string tiles;
+};
+
+TEST_F(MosaicItemsTest, ThePathSaysWhatIsAddedAndWrongPathsAreRefused)
+{
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/north.tif", {}));
+    auto mosaic = made();
+    struct Case {
+        const char* label;
+        std::string path;
+        const char* inputType;
+        uint32_t status;
+        uint32_t message;
+        std::string parameter;
+    };
+    const Case cases[] = {
+        {"quotes and forward slashes", "\"" + tiles + "\"", nullptr, 0, 0, ""},
+        {"a geodatabase in capitals is a folder", tiles + "/A.GDB/raster", nullptr, 1, kRasterPathRefused,
+         tiles + "/A.GDB/raster"},
+        {"a geodatabase that is none", tiles + "/none.gdb/raster", nullptr, 1, kNotInAWorkspace, "raster"},
+        {"a separator at the end", tiles + "/", nullptr, 1, kRasterPathEndsInSeparator, "Tiles"},
+        {"an empty path", "", nullptr, 1, kRasterPathEmpty, "Tiles"},
+        {"another input word", tiles, "FOLDER", 0, kAddingRasters, "Tiles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        log.clear();
+        auto input = feature({{"geodb_raster_path", c.path.c_str()}});
+        if (c.inputType)
+            input->setAttribute("geodb_input_data_type", c.inputType);
+        EXPECT_EQ(mosaic->addRasters(*input, ""), c.status);
+        if (c.message) {
+            ASSERT_TRUE(logged(c.message));
+            std::string expected = c.parameter;
+            std::replace(expected.begin(), expected.end(), '/', '\\');
+            EXPECT_EQ(parametersOf(c.message)[0], expected);
+        }
+    }
+    EXPECT_EQ(mosaic->addedCount(), 1u);
+    EXPECT_EQ(itemCount(*mosaic), 1);
+    log.clear();
+    orxhost::HostFeature none;
+    none.setFeatureType("Tiles");
+    EXPECT_EQ(mosaic->addRasters(none, ""), 1u);
+    EXPECT_TRUE(logged(kRasterPathMissing));
+}
+
+TEST_F(MosaicItemsTest, AWholeGeodatabaseAddsTheRasterDatasetsTheFilterNames)
+{
+    com::Ptr<IWorkspace> source = makeGeodatabase(dir.path(), "source.gdb");
+    for (const char16_t* name : {u"Elev1", u"elevation2", u"Other"}) {
+        RasterSpec spec{name, PT_UCHAR, 2, 2, 100, 900, 10};
+        spec.bands = {{std::vector<uint8_t>(4, 1), std::nullopt}};
+        makeRaster(source, spec);
+    }
+    auto mosaic = made();
+    auto input = feature(
+        {{"geodb_raster_path", dir.file("source.gdb").c_str()}, {"geodb_input_data_filter", "ELEV*"}});
+    ASSERT_EQ(mosaic->addRasters(*input, ""), 0u);
+    const std::vector<std::string> added = parametersOf(kWorkspaceAdded);
+    ASSERT_GE(added.size(), 2u);
+    EXPECT_EQ(added[0], "2");
+    EXPECT_EQ(itemCount(*mosaic), 2);
+    // An add that finds nothing new is warned about; so is a dataset add
+    // after which nothing has been added.
+    auto again = writer("Again", {{"RASTER_TYPE", "Raster Dataset"}, {"DUPLICATE_ITEM_ACTION", "EXCLUDE"}});
+    ASSERT_EQ(define(*again), 0u);
+    ASSERT_EQ(again->create(), 0u);
+    log.clear();
+    auto one = feature({{"geodb_raster_path", (dir.file("source.gdb") + "/Other").c_str()}});
+    com::faults().arm("IMosaicDatasetOperation::AddRasters", S_FALSE, u"", 1);
+    EXPECT_EQ(again->addRasters(*one, ""), 0u);
+    EXPECT_TRUE(logged(kNothingNewAdded));
+    EXPECT_TRUE(logged(kNothingAdded));
+    com::faults().reset();
+}
+
+TEST_F(MosaicItemsTest, CatalogsTheWorkspaceCannotOpenGoToTheGeoprocessingTool)
+{
+    auto mosaic = made({{"RASTER_TYPE", "Table"}, {"DUPLICATE_ITEM_ACTION", "OVERWRITE"}});
+    makeGeodatabase(dir.path(), "source.gdb");
+    auto input = feature({{"geodb_raster_path", (dir.file("source.gdb") + "/Scenes").c_str()}});
+    EXPECT_EQ(mosaic->addRasters(*input, "conn.sde"), 1u);
+    ASSERT_TRUE(logged(kAddRastersToolFailed));
+    bool toolSaid = false;
+    for (const orxhost::LogRecord& record : log.records())
+        toolSaid = toolSaid || record.text.find("ArcGIS Message: ERROR 000732") != std::string::npos;
+    EXPECT_TRUE(toolSaid);
+}
+
+TEST_F(MosaicItemsTest, MatchValuesSelectTheItemsToDeleteAsLiteralsOnly)
+{
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/a.tif", {}));
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/b.tif", {4, 4, 1, 4, 4}));
+    auto mosaic = made();
+    auto input = feature({{"geodb_raster_path", tiles.c_str()}});
+    ASSERT_EQ(mosaic->addRasters(*input, ""), 0u);
+    struct Case {
+        const char* label;
+        const char* name;
+        const char* category;
+        uint32_t status;
+        bool skipped;
+        uint32_t message;
+        LONG left;
+    };
+    const Case cases[] = {
+        {"a number that is SQL", "a", "1 OR 1=1", 1, false, kBadKeyValue, 2},
+        {"a quote in a text", "O'Hara", "1", 0, false, kNoItemsMatched, 2},
+        {"an empty value", "", "1", 0, true, kKeyColumnMissing, 2},
+        {"a match", "a", "1", 0, false, kSelectingItems, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        log.clear();
+        bool skip = false;
+        auto selecting = feature({{"Name", c.name}, {"Category", c.category}});
+        EXPECT_EQ(mosaic->deleteItems(*selecting, skip), c.status);
+        EXPECT_EQ(skip, c.skipped);
+        EXPECT_TRUE(logged(c.message));
+        EXPECT_EQ(itemCount(*mosaic), c.left);
+    }
+    log.clear();
+    bool skip = false;
+    auto quoted = feature({{"Name", "O'Hara"}, {"Category", "1"}});
+    EXPECT_EQ(mosaic->deleteItems(*quoted, skip), 0u);
+    EXPECT_EQ(parametersOf(kNoItemsMatched)[1], "Name = 'O''Hara' AND Category = 1");
+
+    WriterModeRecord record;
+    record.matchColumns = {"Missing"};
+    writerSettings.setWriterMode("Tiles", record);
+    auto missing = feature({{"Missing", "1"}});
+    EXPECT_EQ(mosaic->deleteItems(*missing, skip), 1u);
+    EXPECT_TRUE(logged(kUpdateKeyMissing));
+    record.matchColumns = {"Shape"};
+    writerSettings.setWriterMode("Tiles", record);
+    auto shape = feature({{"Shape", "1"}});
+    EXPECT_EQ(mosaic->deleteItems(*shape, skip), 1u);
+    EXPECT_TRUE(logged(kUpdateKeyIsGeometry));
+}
+
+TEST_F(MosaicItemsTest, FinishingRunsOnlyAfterAnAddOrADelete)
+{
+    auto idle = made({{"RASTER_TYPE", "Raster Dataset"}, {"OVERVIEW", "YES"}});
+    log.clear();
+    EXPECT_EQ(idle->finishWriting(), 0u);
+    EXPECT_TRUE(log.records().empty());
+    auto plain = feature({});
+    EXPECT_EQ(idle->writeMetadata(*plain), 0u);
+
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/a.tif", {}));
+    auto busy = writer("Busy", {{"RASTER_TYPE", "Raster Dataset"}, {"OVERVIEW", "YES"}});
+    ASSERT_EQ(define(*busy), 0u);
+    ASSERT_EQ(busy->create(), 0u);
+    auto input = feature({{"geodb_raster_path", tiles.c_str()}});
+    ASSERT_EQ(busy->addRasters(*input, ""), 0u);
+    com::faults().arm("IMosaicDatasetOperation::BuildBoundary", E_FAIL, u"no boundary", 1);
+    EXPECT_EQ(busy->finishWriting(), 1u);
+    EXPECT_TRUE(logged(kCalculatingCellSizes));
+    EXPECT_EQ(parametersOf(kBoundaryFailed)[2], "no boundary");
+    com::faults().reset();
+    log.clear();
+    EXPECT_EQ(busy->finishWriting(), 0u);
+    EXPECT_TRUE(logged(kGeneratingOverviews));
 }
 
 }  // namespace

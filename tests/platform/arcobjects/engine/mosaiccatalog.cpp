@@ -6,6 +6,7 @@
 #include "rasterfiles.h"
 
 #include "arcobjects/engine/mosaicparameters.h"
+#include "arcobjects/gpgeoprocessor.h"
 #include "arcobjects/geometrytopology.h"
 #include "arcobjects/mosaicoperations.h"
 #include "arcobjects/rastertype.h"
@@ -261,6 +262,53 @@ TEST_F(MosaicCatalogTest, DroppingTheMosaicDatasetDropsItsCatalog)
     EXPECT_EQ(
         com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"AMD_Tiles_CAT").get(), &catalog),
         HRESULT(0x80040351u));
+}
+
+TEST_F(MosaicCatalogTest, TheAddRastersToolAddsFilesAndTablesOfRasterPaths)
+{
+    tiff("a.tif", {});
+    com::Ptr<IGeoProcessor> gp = create<IGeoProcessor>(CLSID_GeoProcessor);
+    const auto run = [&](std::u16string target, std::u16string type, std::u16string input) {
+        com::Ptr<IVariantArray> arguments = create<IVariantArray>(CLSID_VarArray);
+        for (const std::u16string& value :
+             {target, type, input, std::u16string(u"NO_CELL_SIZES"), std::u16string(u"NO_BOUNDARY"),
+              std::u16string(u"NO_OVERVIEWS"), std::u16string(u"-1"), std::u16string(u"#"),
+              std::u16string(u"#"), std::u16string(), std::u16string(u"Category=1"),
+              std::u16string(u"NO_SUBFOLDERS"), std::u16string(u"EXCLUDE_DUPLICATES")})
+            arguments->Add(com::Variant(std::u16string_view(value)));
+        com::Ptr<IGeoProcessorResult> result;
+        const HRESULT hr = gp->Execute(com::Bstr(u"AddRastersToMosaicDataset_management").get(), arguments,
+                                       nullptr, &result);
+        std::u16string said;
+        LONG count = 0;
+        result->get_MessageCount(&count);
+        for (LONG i = 0; i < count; ++i) {
+            com::Bstr message;
+            result->GetMessage(i, message.out());
+            said += message.str() + u"\n";
+        }
+        return std::pair{hr, said};
+    };
+    const std::u16string gdb = u16(dir.file("test.gdb"));
+    auto [added, log] = run(gdb + u"\\Tiles", u"Raster Dataset", u16(folder));
+    EXPECT_EQ(added, S_OK) << narrow(log);
+    EXPECT_EQ(items().size(), 1u);
+    // The catalog of one mosaic dataset is a table of raster paths for another.
+    com::Ptr<IMosaicDataset> second;
+    ASSERT_EQ(extension->CreateMosaicDataset(com::Bstr(u"Copy").get(),
+                                             create<ISpatialReference>(CLSID_UnknownCoordinateSystem),
+                                             nullptr, nullptr, &second),
+              S_OK);
+    auto [copied, copyLog] = run(gdb + u"\\Copy", u"Table", gdb + u"\\AMD_Tiles_CAT");
+    EXPECT_EQ(copied, S_OK) << narrow(copyLog);
+    com::Ptr<ITable> copyCatalog;
+    ASSERT_EQ(second->get_Catalog(&copyCatalog), S_OK);
+    LONG rows = 0;
+    copyCatalog->RowCount(nullptr, &rows);
+    EXPECT_EQ(rows, 1);
+    auto [refused, refusal] = run(gdb + u"\\Tiles", u"Raster Dataset", gdb + u"\\Nothing");
+    EXPECT_EQ(refused, E_FAIL);
+    EXPECT_NE(refusal.find(u"ERROR 000732"), std::u16string::npos) << narrow(refusal);
 }
 
 }  // namespace
