@@ -212,21 +212,12 @@ uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForWriting(const IORXString& n
         skippedFeatureTypes_.append(nameText);
         return 0;
     }
-    ParameterDictionary* parameters = nullptr;
-    std::shared_ptr<GeodbAttributeDefinitions> definition;
-    if (lookupWriteDefinition(nameText, schemaFeature, parameters, definition))
+    WritePlan plan;
+    if (planDatasetForWriting(name, schemaFeature, existing, plan))
         return 1;
-    if (applyTableHandling(name, schemaFeature, parameters, existing))
-        return 1;
-    uint32_t kind = kKindInvalid;
-    if (existing)
-        kind = datasetKindOf(name, logFile_, nullptr, existing);
-    else if (datasetKindForWriting(name, schemaFeature, parameters, kind))
-        return 1;
-    if (kind == kKindInvalid) {
-        skippedFeatureTypes_.append(nameText);
+    uint32_t kind = plan.kind;
+    if (kind == kKindInvalid)
         return 0;
-    }
     if (existing) {
         const wyn::ex::UString typeName(nameText.c_str());
         if (findEntityType(typeName))
@@ -236,24 +227,6 @@ uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForWriting(const IORXString& n
         else
             return refuseUnknownType(nameText);
     }
-    if (!definition)
-        definition = std::make_shared<GeodbAttributeDefinitions>();
-    IGeodbDataset* made = makeWritingDataset(kind, name, parameters, std::move(definition));
-    if (!made) {
-        ORXObsoleteStringImp keyword;
-        if (IGeodbUtilityCenter* center = utilityCenterInstance())
-            center->kindKeyword(kind, keyword);
-        return logNumberedMessage(logFile_, kORXError, kKindNotWritable, schemaFeature.getFeatureType(),
-                                  kGraphProduct, keyword.str());
-    }
-    const uint32_t status = existing
-                                ? made->initializeForWriting(existing)
-                                : made->defineForWriting(schemaFeature, com::Ptr<IUnknown>(featureWorkspace));
-    if (status) {
-        deleteDataset(made);
-        return 1;
-    }
-    ready = 1;
-    dataset = made;
-    return 0;
+    IGeodbDataset* made = makeWritingDataset(kind, name, plan.parameters, plan.definition);
+    return bindWritingDataset(made, kind, schemaFeature, existing, featureWorkspace, dataset, ready);
 }

@@ -153,6 +153,21 @@ public:
     [[nodiscard]] uint32_t createFromTemplateFeature(IORXFeature& feature);
     [[nodiscard]] uint32_t lookupWriteDefinition(const std::string& name, IORXFeature& feature, ParameterDictionary*& parameters,
                                    std::shared_ptr<GeodbAttributeDefinitions>& definition);
+    // The definition, table handling and dataset kind of a feature type's
+    // dataset; kind kKindInvalid (noted as skipped) when nothing is written.
+    struct WritePlan {
+        ParameterDictionary* parameters = nullptr;
+        std::shared_ptr<GeodbAttributeDefinitions> definition;
+        uint32_t kind = 0;
+    };
+    [[nodiscard]] uint32_t planDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
+                                                 com::Ptr<IDataset>& existing, WritePlan& plan);
+    // Binds an existing dataset or defines a new one: 901822 for a kind no
+    // class writes (made is null); ready and the dataset on success.
+    [[nodiscard]] uint32_t bindWritingDataset(IGeodbDataset* made, uint32_t kind, IORXFeature& schemaFeature,
+                                              com::Ptr<IDataset> existing,
+                                              com::Ptr<IFeatureWorkspace> featureWorkspace, IGeodbDataset*& dataset,
+                                              uint32_t& ready);
     void removeSystemFieldAttributes(ParameterDictionary* parameters, GeodbAttributeDefinitions& definition,
                                      const std::string& datasetName);
     [[nodiscard]] uint32_t removeAnnotationFieldAttributes(GeodbAttributeDefinitions& definition, const std::string& datasetName);

@@ -89,21 +89,12 @@ uint32_t GeodbWorkspace::openDatasetForWriting(const IORXString& name, IORXFeatu
         logNumberedMessage(logFile_, kORXWarning, kDatasetSkippedForWriting, nameText);
         return 0;
     }
-    ParameterDictionary* parameters = nullptr;
-    std::shared_ptr<GeodbAttributeDefinitions> definition;
-    if (lookupWriteDefinition(nameText, schemaFeature, parameters, definition))
+    WritePlan plan;
+    if (planDatasetForWriting(name, schemaFeature, existing, plan))
         return 1;
-    if (applyTableHandling(name, schemaFeature, parameters, existing))
-        return 1;
-    uint32_t kind = kKindInvalid;
-    if (existing)
-        kind = datasetKindOf(name, logFile_, nullptr, existing);
-    else if (datasetKindForWriting(name, schemaFeature, parameters, kind))
-        return 1;
-    if (kind == kKindInvalid) {
-        skippedFeatureTypes_.append(nameText);
+    uint32_t kind = plan.kind;
+    if (kind == kKindInvalid)
         return 0;
-    }
     if (kind == kKindAttributedRelationship && attributedAsTable == 1)
         kind = kKindTable;
     const bool network = kind == kKindSimpleJunction || kind == kKindSimpleEdge || kind == kKindComplexEdge;
@@ -111,9 +102,36 @@ uint32_t GeodbWorkspace::openDatasetForWriting(const IORXString& name, IORXFeatu
         return logNumberedMessage(logFile_, kORXError, kNetworkOnPro,
                                   productWord_.getLossyConversion(wyn::ex::Encoding::System),
                                   "Esri ArcGIS Python 2.7");
-    if (!definition)
-        definition = std::make_shared<GeodbAttributeDefinitions>();
-    IGeodbDataset* made = makeWritingDataset(kind, name, logFile_, parameters, definition, writerSettings_);
+    IGeodbDataset* made =
+        makeWritingDataset(kind, name, logFile_, plan.parameters, plan.definition, writerSettings_);
+    return bindWritingDataset(made, kind, schemaFeature, existing, featureWorkspace_, dataset, ready);
+}
+
+uint32_t GeodbWorkspace::planDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
+                                               com::Ptr<IDataset>& existing, WritePlan& plan)
+{
+    const std::string nameText(name.data(), name.length());
+    if (lookupWriteDefinition(nameText, schemaFeature, plan.parameters, plan.definition))
+        return 1;
+    if (applyTableHandling(name, schemaFeature, plan.parameters, existing))
+        return 1;
+    plan.kind = kKindInvalid;
+    if (existing)
+        plan.kind = datasetKindOf(name, logFile_, nullptr, existing);
+    else if (datasetKindForWriting(name, schemaFeature, plan.parameters, plan.kind))
+        return 1;
+    if (plan.kind == kKindInvalid)
+        skippedFeatureTypes_.append(nameText);
+    if (!plan.definition)
+        plan.definition = std::make_shared<GeodbAttributeDefinitions>();
+    return 0;
+}
+
+uint32_t GeodbWorkspace::bindWritingDataset(IGeodbDataset* made, uint32_t kind, IORXFeature& schemaFeature,
+                                            com::Ptr<IDataset> existing,
+                                            com::Ptr<IFeatureWorkspace> featureWorkspace, IGeodbDataset*& dataset,
+                                            uint32_t& ready)
+{
     if (!made) {
         ORXObsoleteStringImp keyword;
         if (IGeodbUtilityCenter* center = utilityCenterInstance())
@@ -121,9 +139,8 @@ uint32_t GeodbWorkspace::openDatasetForWriting(const IORXString& name, IORXFeatu
         return logNumberedMessage(logFile_, kORXError, kKindNotWritable, schemaFeature.getFeatureType(),
                                   productWord_.getLossyConversion(wyn::ex::Encoding::System), keyword.str());
     }
-    const uint32_t status =
-        existing ? made->initializeForWriting(existing)
-                 : made->defineForWriting(schemaFeature, com::Ptr<IUnknown>(featureWorkspace_));
+    const uint32_t status = existing ? made->initializeForWriting(existing)
+                                     : made->defineForWriting(schemaFeature, com::Ptr<IUnknown>(featureWorkspace));
     if (status) {
         deleteDataset(made);
         return 1;

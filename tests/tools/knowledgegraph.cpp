@@ -1,6 +1,7 @@
 // Knowledge graphs through orx-translate: a graph service read into feature
 // lines, and entities and relationships written into it and read back.
 #include "knowledgegraphtesting.h"
+#include "programrun.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,37 +11,11 @@
 #include <sys/wait.h>
 
 using namespace kgtest;
+using programtest::ProgramRun;
+using programtest::readFile;
+using programtest::run;
 
 namespace {
-
-struct ProgramRun {
-    int status;
-    std::string output;
-};
-
-ProgramRun run(const std::string& arguments)
-{
-    const std::string command = std::string(ORX_TRANSLATE_PROGRAM) + " " + arguments + " 2>&1 </dev/null";
-    ProgramRun result{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 size_t occurrences(const std::string& text, const std::string& part)
 {
