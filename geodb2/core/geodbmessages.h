@@ -549,3 +549,10 @@ inline constexpr uint32_t kTextureFileNotRead = 919805;
 inline constexpr uint32_t kTextureReaderMissing = 919806;
 inline constexpr uint32_t kTextureNameNotEncodable = 919807;
 inline constexpr uint32_t kFormatReaderMissing = 918163;
+
+// Dimension writing.
+inline constexpr uint32_t kDimensionAttributeMissing = 901959;
+inline constexpr uint32_t kDimensionStyleUnknown = 901960;
+inline constexpr uint32_t kDimensionFieldsNotListed = 901964;
+inline constexpr uint32_t kDimensionShapeIncomplete = 901993;
+inline constexpr uint32_t kDimensionShapeInvalid = 901994;

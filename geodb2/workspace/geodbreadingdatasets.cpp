@@ -68,13 +68,15 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbMosaicDataset(log, name, parameters, nullptr, settings);
     case kKindAnnotation:
         return new GeodbAnnotationFeatureClass_v9(log, name, parameters, std::move(definition), settings);
+    case kKindDimension:
+        return new GeodbDimensionFeatureClass(log, name, parameters, std::move(definition), settings);
     case kKindRelationship:
     case kKindAttributedRelationship:
         return new GeodbRelationshipClass(log, name, parameters, std::move(definition), settings);
     default:
         break;
     }
-    // Pro annotation, dimension classes and raster catalogs do not write.
+    // Pro annotation classes and raster catalogs do not write.
     return nullptr;
 }
 

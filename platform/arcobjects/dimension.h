@@ -3,6 +3,7 @@
 // dimension class keeps them in fields of its own (names below).
 #pragma once
 
+#include "arcobjects/esrienums.h"
 #include "arcobjects/geometry.h"
 
 struct IDimensionShape : IUnknown {
@@ -69,6 +70,22 @@ inline constexpr const char16_t* kDimTextXField = u"TEXTX";
 inline constexpr const char16_t* kDimTextYField = u"TEXTY";
 inline constexpr const char16_t* kDimExtensionAngleField = u"EXTANGLE";
 inline constexpr const char16_t* kDimTextAngleField = u"TEXTANGLE";
+
+// Every dimension field with its type, in the order a new class lists them.
+struct DimensionFieldSpec {
+    const char16_t* name;
+    esriFieldType type;
+};
+inline constexpr DimensionFieldSpec kDimensionFields[] = {
+    {kDimStyleIdField, esriFieldTypeInteger},       {kDimUseCustomLengthField, esriFieldTypeSmallInteger},
+    {kDimCustomLengthField, esriFieldTypeDouble},   {kDimTypeField, esriFieldTypeInteger},
+    {kDimLineDisplayField, esriFieldTypeInteger},   {kDimExtensionDisplayField, esriFieldTypeInteger},
+    {kDimMarkerDisplayField, esriFieldTypeInteger}, {kDimBeginXField, esriFieldTypeDouble},
+    {kDimBeginYField, esriFieldTypeDouble},         {kDimEndXField, esriFieldTypeDouble},
+    {kDimEndYField, esriFieldTypeDouble},           {kDimLineXField, esriFieldTypeDouble},
+    {kDimLineYField, esriFieldTypeDouble},          {kDimTextXField, esriFieldTypeDouble},
+    {kDimTextYField, esriFieldTypeDouble},          {kDimExtensionAngleField, esriFieldTypeDouble},
+    {kDimTextAngleField, esriFieldTypeDouble}};
 
 COM_SMARTPTR_TYPEDEF(IDimensionShape);
 COM_SMARTPTR_TYPEDEF(IDimensionFeature);

@@ -424,6 +424,12 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {919806, "No %0 reader could be made to read %1"},
     {919807, "The file name %0 cannot be written in the encoding %1"},
     {918163, "The session has no reader of the format %0"},
+    // Dimension writing.
+    {901959, "Attribute `%0' is required to write a dimension feature of `%1'; the feature is not written"},
+    {901960, "Dimension style %0 is not a style of `%1'; the feature is not written"},
+    {901964, "The dimension fields of `%0' could not be listed (HRESULT %1): %2"},
+    {901993, "The dimension shape of a feature of `%0' was refused as incomplete; the feature is not written"},
+    {901994, "The dimension shape of a feature of `%0' was refused as invalid; the feature is not written"},
 };
 
 } // namespace

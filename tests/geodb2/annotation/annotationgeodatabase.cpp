@@ -4,6 +4,7 @@
 // read by its own dataset class, and its features carry the annotation
 // vocabulary with the worked numbers exactly.
 #include "annotationtesting.h"
+#include "dimensiontesting.h"
 
 #include "core/orxobsoletestringimp.h"
 #include "dataset/igeodbdataset.h"
@@ -161,6 +162,64 @@ TEST_F(AnnotationGeodatabase, EveryClassReadsWithTheWorkedNumbers)
     const auto* line = static_cast<const IORXLine*>(text->getLocation()->castTo(kORXLine));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->numPoints(), 4u);
+}
+
+// The dimensions read from the geodatabase, written into a dimension class
+// the plug-in creates, read back with every dimension attribute the same.
+TEST_F(AnnotationGeodatabase, DimensionsWrittenIntoANewClassReadBackTheSame)
+{
+    // A second dimension with every property away from its default.
+    com::Ptr<IFeature> row;
+    ASSERT_EQ(dimensions->CreateFeature(&row), S_OK);
+    com::Ptr<IDimensionFeature> dimension(row);
+    dimension->put_StyleID(3);
+    dimension->put_DimensionType(1);
+    dimension->put_UseCustomLength(VARIANT_TRUE);
+    dimension->put_CustomLength(12.5);
+    dimension->put_DimensionLineDisplay(2);
+    dimension->put_ExtensionLineDisplay(1);
+    dimension->put_MarkerDisplay(3);
+    com::Ptr<IDimensionShape> shape = create<IDimensionShape>(CLSID_DimensionShape);
+    shape->put_BeginDimensionPoint(point(-5.25, 7.0));
+    shape->put_EndDimensionPoint(point(4.75, 7.0));
+    shape->put_DimensionLinePoint(point(4.75, 9.5));
+    shape->put_TextPoint(point(0.0, 10.0));
+    shape->put_ExtensionLineAngle(0.25);
+    shape->put_TextAngle(-0.5);
+    dimension->put_DimensionShape(shape);
+    ASSERT_EQ(row->Store(), S_OK);
+
+    const auto original = read(dimensions, "Dims", kKindDimension);
+    ASSERT_EQ(original.size(), 2u) << orxhost::test::describe(log);
+    DimensionWriter writer(log, settings, workspace);
+    auto cursor = writer.createClass("DimsCopy");
+    ASSERT_TRUE(cursor);
+    for (const auto& feature : original) {
+        feature->setFeatureType("DimsCopy");
+        feature->setAttribute("Name", "copied");
+        ASSERT_EQ(cursor->writeFeature(*feature), 0u) << orxhost::test::describe(log);
+    }
+    ASSERT_EQ(cursor->flush(), 0u);
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+
+    const auto copies = writer.readBack("DimsCopy");
+    ASSERT_EQ(copies.size(), 2u) << orxhost::test::describe(log);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        for (const char* name : kDimensionAttributes) {
+            SCOPED_TRACE(std::to_string(i) + " " + name);
+            EXPECT_EQ(attribute(*copies[i], name), attribute(*original[i], name));
+        }
+        EXPECT_EQ(attribute(*copies[i], "Name"), "copied");
+        double x = 0.0, y = 0.0;
+        ASSERT_EQ(copies[i]->numCoords(), 1u);
+        (void)copies[i]->getCoordinate(0, x, y);
+        EXPECT_EQ(x, real(*original[i], "geodb_dim_line_x"));
+        EXPECT_EQ(y, real(*original[i], "geodb_dim_line_y"));
+    }
+    EXPECT_EQ(attribute(*copies[1], "geodb_dim_using_custom_length"), "true");
+    EXPECT_EQ(real(*copies[1], "geodb_dim_text_angle"), -0.5);
+    EXPECT_EQ(real(*copies[0], "geodb_dim_length"), 50.0);
 }
 
 }  // namespace

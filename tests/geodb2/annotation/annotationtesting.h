@@ -41,15 +41,9 @@ inline com::Ptr<IFeatureClass> makeClassOfType(IWorkspace* workspace, const std:
 
 inline com::Ptr<IFeatureClass> makeDimensionClass(IWorkspace* workspace, const std::u16string& name)
 {
-    std::vector<FieldSpec> specs{
-        {kDimStyleIdField, esriFieldTypeInteger},      {kDimUseCustomLengthField, esriFieldTypeSmallInteger},
-        {kDimCustomLengthField, esriFieldTypeDouble},  {kDimTypeField, esriFieldTypeInteger},
-        {kDimLineDisplayField, esriFieldTypeInteger},  {kDimExtensionDisplayField, esriFieldTypeInteger},
-        {kDimMarkerDisplayField, esriFieldTypeInteger}};
-    for (const char16_t* name :
-         {kDimBeginXField, kDimBeginYField, kDimEndXField, kDimEndYField, kDimLineXField, kDimLineYField,
-          kDimTextXField, kDimTextYField, kDimExtensionAngleField, kDimTextAngleField})
-        specs.push_back({name, esriFieldTypeDouble});
+    std::vector<FieldSpec> specs;
+    for (const auto& [field, type] : kDimensionFields)
+        specs.push_back({field, type});
     return makeClassOfType(workspace, name, esriFTDimension, specs, nullptr, kDimensionFeatureClsid,
                            kDimensionExtensionClsid);
 }
