@@ -90,7 +90,9 @@ TEST(FieldTypes, EveryChangeIsWarnedOnce)
 {
     HostLogFile log;
     int32_t width = 0, decimals = 0, parsed = 0, fieldType = kFieldInteger;
-    parseAttributeType(&log, "integer(12)", width, decimals, parsed, fieldType, "roads", "LENGTH", true);
+    EXPECT_EQ(
+        parseAttributeType(&log, "integer(12)", width, decimals, parsed, fieldType, "roads", "LENGTH", true),
+        0u);
     ASSERT_EQ(log.count(402058), 3u);
     const auto warnings = log.messages(402058);
     EXPECT_TRUE(orxhost::test::paramsMatch(warnings[0]->params, {"LENGTH", "roads", "field type", "double"}));
@@ -100,8 +102,10 @@ TEST(FieldTypes, EveryChangeIsWarnedOnce)
 
     HostLogFile quiet;
     fieldType = kFieldSmallInteger;
-    parseAttributeType(&quiet, "smallint(3)", width, decimals, parsed, fieldType, "t", "a", true);
-    parseAttributeType(&quiet, "smallint(9)", width, decimals, parsed, fieldType, "t", "a", false);
+    EXPECT_EQ(parseAttributeType(&quiet, "smallint(3)", width, decimals, parsed, fieldType, "t", "a", true),
+              0u);
+    EXPECT_EQ(parseAttributeType(&quiet, "smallint(9)", width, decimals, parsed, fieldType, "t", "a", false),
+              0u);
     EXPECT_TRUE(quiet.records().empty());
 }
 

@@ -612,7 +612,7 @@ TEST_F(ReaderTest, WithoutARasterCatalogueTheQueryRaisesANullPointerError)
     GeodbReader& reader = create();
     ORXObsoleteStringArrayImp params = listOf({"", "DYNAMIC_SELECT_MOSAIC_RASTER_TYPE_QUERY", "", "", ""});
     try {
-        reader.open(gdb.c_str(), params);
+        EXPECT_EQ(reader.open(gdb.c_str(), params), 0u);
         ADD_FAILURE() << "no COM error";
     } catch (const com::ComError& error) {
         EXPECT_EQ(error.Error(), E_POINTER);

@@ -145,7 +145,7 @@ TEST_F(UtilityCenter, SessionThatCannotBeMadeIsAskedForAgain)
 TEST_F(UtilityCenter, SessionGivenBackAtTheEnd)
 {
     IORXSession* session = nullptr;
-    getUtilityService(&log, session);
+    EXPECT_EQ(getUtilityService(&log, session), 0u);
     com::faults().arm("IORXSessionService::giveBack", E_FAIL);
     center->release();
     EXPECT_TRUE(orxhost::test::loggedNumber(log, 901801, kORXError));

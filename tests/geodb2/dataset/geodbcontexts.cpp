@@ -140,7 +140,7 @@ TEST(TransactionContext, FailedStepsChangeNothingAndFinishRollsBackByNumber)
     workspace.failing.clear();
     EXPECT_EQ(context.beforeFeature(writeIt), 0u) << "the boundary is still there";
     EXPECT_EQ(workspace.calls.back(), "start 1");
-    context.beforeFeature(writeIt);
+    EXPECT_EQ(context.beforeFeature(writeIt), 0u);
     workspace.failing = "commit 1";
     EXPECT_EQ(context.beforeFeature(writeIt), 1u);
     EXPECT_EQ(context.transactionNumber(), 1u);
@@ -200,14 +200,14 @@ TEST(EditSessionContext, SavesTheOperationEveryIntervalAndEndsTheSession)
     EXPECT_EQ(context.finish(1), 0u) << "finish does nothing once the session is over";
     EXPECT_TRUE(workspace.calls.empty());
     // Explicit transactions are ignored, with one warning.
-    context.startTransaction();
-    context.startTransaction();
+    EXPECT_EQ(context.startTransaction(), 0u);
+    EXPECT_EQ(context.startTransaction(), 0u);
     EXPECT_EQ(log.count(901818), 1u);
     EXPECT_EQ(context.isEditSession(), 1u);
 
     RecordingWorkspace never;
     GeodbEditSessionContext unlimited(&log, &never, 0);
-    unlimited.announce();
+    EXPECT_EQ(unlimited.announce(), 0u);
     never.calls.clear();
     feed(unlimited, never, 4);
     EXPECT_TRUE(never.calls.empty()) << "interval 0 saves only at the end";
@@ -219,8 +219,8 @@ TEST(NullContext, WritesEverythingAndFlushesAtTheEnd)
     RecordingWorkspace workspace;
     GeodbNullContext context(&log, &workspace);
     EXPECT_EQ(feed(context, workspace, 2), (std::vector<std::string>{"1w", "2w"}));
-    context.startTransaction();
-    context.startTransaction();
+    EXPECT_EQ(context.startTransaction(), 0u);
+    EXPECT_EQ(context.startTransaction(), 0u);
     EXPECT_EQ(log.count(901825), 1u);
     EXPECT_EQ(log.lastMessage(901825)->severity, 1);
     EXPECT_EQ(context.finish(1), 0u);
@@ -306,7 +306,7 @@ TEST(ContextsOnRealRows, TransactionsKeepWhatWasCommittedWhenTheWriteIsAborted)
     EngineWorkspace workspace(dir);
     orxhost::HostLogFile log;
     GeodbTransactionContext context(&log, &workspace, 0, 3);
-    context.announce();
+    EXPECT_EQ(context.announce(), 0u);
     writeThrough(context, workspace, 8);
     EXPECT_EQ(context.finish(0), 0u);
     EXPECT_EQ(workspace.stored(), 6) << "transactions 1 and 2 were committed, the third rolled back";

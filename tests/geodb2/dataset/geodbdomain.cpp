@@ -184,7 +184,7 @@ TEST_F(DomainTest, CodedValueDomainsAreCreatedWithCodesOfTheFieldType)
     log.clear();
     GeodbCodedValueDomain described(&log, u(u"coded_domain(D1:char(3):A:Alpha:B:Beta)"));
     parse(described);
-    described.addToWorkspace();
+    EXPECT_EQ(described.addToWorkspace(), 0u);
     added = log.lastMessage(402018);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->params[0], "D1");
@@ -288,7 +288,7 @@ TEST_F(DomainTest, DefinitionTextsRoundTripThroughTheGeodatabase)
         text = declared;
         ASSERT_EQ(read->getDefinitionText(text), 0u) << narrow(definition);
         bool same = false;
-        created->matchesDefinition(text, same);
+        EXPECT_EQ(created->matchesDefinition(text, same), 0u);
         EXPECT_TRUE(same) << narrow(definition) << " read back as " << text.toUtf8();
         if (!created->isRangeDomain() && std::u16string_view(definition).find(u"date") == std::u16string_view::npos) {
             EXPECT_EQ(text.toUtf8(), narrow(definition)) << "the text is the same, quoting included";
@@ -329,7 +329,7 @@ TEST_F(DomainTest, CodesOfRealFieldsResolveAsNumbers)
     com::Ptr<IDomain> stored;
     target->get_DomainByName(com::Bstr(u"Depth").get(), &stored);
     GeodbCodedValueDomain read(&log);
-    read.attach(stored);
+    EXPECT_EQ(read.attach(stored), 0u);
     // The host's texts of the values, not the domain's.
     for (auto [code, expected] : {std::pair{u"1e+06", "Deep"}, std::pair{u"1000000.0", "Deep"},
                                   std::pair{u"2.5e-1", "Shallow"}, std::pair{u"7", ""}, std::pair{u"1e+06x", ""}}) {
@@ -347,7 +347,7 @@ TEST_F(DomainTest, CodesResolveToDescriptionsAndBackFirstEntryWinning)
     com::Ptr<IDomain> stored;
     target->get_DomainByName(com::Bstr(u"Kind").get(), &stored);
     GeodbCodedValueDomain read(&log);
-    read.attach(stored);
+    EXPECT_EQ(read.attach(stored), 0u);
     UString description(u"unchanged");
     EXPECT_EQ(read.lookupDescription(u(u"2"), description), 0u);
     EXPECT_EQ(description.toUtf8(), "Path");
@@ -384,7 +384,7 @@ TEST_F(DomainTest, ARefusedDomainIsReportedWithTheGeodatabasesText)
     com::faults().arm(com::queryFaultName(IID_ICodedValueDomain), E_OUTOFMEMORY, {}, com::kAlways);
     GeodbCodedValueDomain third(&log, u(u"coded_domain(Third:integer:2:Two)"));
     ASSERT_EQ(parse(third), 0u);
-    EXPECT_THROW(third.addToWorkspace(), com::ComError);
+    EXPECT_THROW((void)third.addToWorkspace(), com::ComError);
     com::faults().reset();
 }
 

@@ -53,7 +53,7 @@ protected:
         EXPECT_EQ(featureClass.initializeForReading(datasetOf(esriClass)), 0u);
         settings.currentTableName = name;
         GeodbQuery query(&log, &settings);
-        query.setTable(featureClass);
+        EXPECT_EQ(query.setTable(featureClass), 0u);
         IGeodbCursor* cursor = nullptr;
         EXPECT_EQ(query.runSearch(nullptr, cursor), 0u) << orxhost::test::describe(log);
         Features features;

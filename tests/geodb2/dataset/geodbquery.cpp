@@ -58,9 +58,11 @@ protected:
     std::set<int32_t> envelope(double minX, double minY, double maxX, double maxY, const char* where = "")
     {
         GeodbQuery query(&log, &settings);
-        query.setTable(*wells);
-        query.setWhereClause(SuperString(where));
-        query.setEnvelopeSearch(minX, minY, maxX, maxY, kSearchSpatialFirst, 1, orxhost::HostString(""));
+        EXPECT_EQ(query.setTable(*wells), 0u);
+        EXPECT_EQ(query.setWhereClause(SuperString(where)), 0u);
+        EXPECT_EQ(
+            query.setEnvelopeSearch(minX, minY, maxX, maxY, kSearchSpatialFirst, 1, orxhost::HostString("")),
+            0u);
         return codes(query);
     }
 
@@ -73,7 +75,7 @@ protected:
 TEST_F(Query, WithoutConditionsEveryRowIsRead)
 {
     GeodbQuery query(&log, &settings);
-    query.setTable(*wells);
+    EXPECT_EQ(query.setTable(*wells), 0u);
     EXPECT_EQ(codes(query), (std::set<int32_t>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(query.filter());
     EXPECT_EQ(settings.currentTableName.str(), "Wells");
@@ -91,8 +93,8 @@ TEST_F(Query, WhereClausesSelectRows)
     };
     for (const Case& c : cases) {
         GeodbQuery query(&log, &settings);
-        query.setTable(*wells);
-        query.setWhereClause(SuperString(c.where));
+        EXPECT_EQ(query.setTable(*wells), 0u);
+        EXPECT_EQ(query.setWhereClause(SuperString(c.where)), 0u);
         EXPECT_EQ(codes(query), c.codes) << c.where;
     }
 }
@@ -110,7 +112,7 @@ TEST_F(Query, ConstraintPointSelectsTheRowAtIt)
     constraint.setGeometryType(1);
     constraint.addCoordinate(30, 30, 0);
     GeodbQuery query(&log, &settings);
-    query.setTable(*wells);
+    EXPECT_EQ(query.setTable(*wells), 0u);
     ASSERT_EQ(query.setFeatureSearch(constraint, kSearchSpatialFirst, 1, orxhost::HostString("")), 0u);
     EXPECT_EQ(codes(query), (std::set<int32_t>{3}));
 }
@@ -135,7 +137,7 @@ TEST_F(Query, ConstraintLinesAndAreasSelectTheRowsTheyMeet)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GeodbQuery query(&log, &settings);
-        query.setTable(*wells);
+        EXPECT_EQ(query.setTable(*wells), 0u);
         ASSERT_EQ(query.setFeatureSearch(*c.constraint, kSearchSpatialFirst, 1, orxhost::HostString("")), 0u);
         EXPECT_EQ(codes(query), c.codes);
     }
@@ -150,7 +152,7 @@ TEST_F(Query, ConstraintLinesAndAreasSelectTheRowsTheyMeet)
     ASSERT_EQ(both.buildAggregateFromFeatures(parts), 0);
     parts.clear();
     GeodbQuery query(&log, &settings);
-    query.setTable(*wells);
+    EXPECT_EQ(query.setTable(*wells), 0u);
     ASSERT_EQ(query.setFeatureSearch(both, kSearchSpatialFirst, 1, orxhost::HostString("")), 0u);
     EXPECT_EQ(codes(query), (std::set<int32_t>{0, 4}));
 }
@@ -193,8 +195,8 @@ TEST_F(Query, SpatialConstraintOnATableReadsNothing)
     GeodbTable table(orxhost::HostString("Plain"), &log, orxhost::HostString(""), &settings);
     ASSERT_EQ(table.initializeForReading(datasetOf(esriTable)), 0u);
     GeodbQuery query(&log, &settings);
-    query.setTable(table);
-    query.setEnvelopeSearch(0, 0, 1, 1, kSearchSpatialFirst, 1, orxhost::HostString(""));
+    EXPECT_EQ(query.setTable(table), 0u);
+    EXPECT_EQ(query.setEnvelopeSearch(0, 0, 1, 1, kSearchSpatialFirst, 1, orxhost::HostString("")), 0u);
     EXPECT_EQ(codes(query), (std::set<int32_t>{-1}));
     EXPECT_TRUE(orxhost::test::logged(log, 901759, kORXWarning, {"Plain"}));
 }
@@ -212,7 +214,9 @@ TEST_F(Query, RelationCodesOfTheCaller)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         GeodbQuery query(&log, &settings);
-        query.setEnvelopeSearch(0, 0, 1, 1, kSearchAttributeFirst, c.code, orxhost::HostString("T*F**F***"));
+        EXPECT_EQ(query.setEnvelopeSearch(0, 0, 1, 1, kSearchAttributeFirst, c.code,
+                                          orxhost::HostString("T*F**F***")),
+                  0u);
         EXPECT_EQ(query.spatialRelation(), c.relation);
         EXPECT_EQ(query.relationDescription(), c.description);
     }
@@ -225,8 +229,10 @@ TEST_F(Query, ContainsAndWithinRelateTheSearchShapeToTheRows)
 {
     for (auto [code, expected] : {std::pair<uint32_t, std::set<int32_t>>{7, {0, 1}}, {6, {}}}) {
         GeodbQuery query(&log, &settings);
-        query.setTable(*wells);
-        query.setEnvelopeSearch(-5, -5, 15, 15, kSearchAttributeFirst, code, orxhost::HostString(""));
+        EXPECT_EQ(query.setTable(*wells), 0u);
+        EXPECT_EQ(
+            query.setEnvelopeSearch(-5, -5, 15, 15, kSearchAttributeFirst, code, orxhost::HostString("")),
+            0u);
         EXPECT_EQ(codes(query), expected) << code;
     }
 }

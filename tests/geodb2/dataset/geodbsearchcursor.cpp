@@ -33,7 +33,7 @@ protected:
     std::vector<std::unique_ptr<orxhost::HostFeature>> readAll(IGeodbTable& table)
     {
         GeodbQuery query(&log, &settings);
-        query.setTable(table);
+        EXPECT_EQ(query.setTable(table), 0u);
         IGeodbCursor* cursor = nullptr;
         EXPECT_EQ(query.runSearch(nullptr, cursor), 0u);
         std::vector<std::unique_ptr<orxhost::HostFeature>> features;
@@ -210,7 +210,7 @@ TEST_F(SearchCursor, TheRowJustReadIsHandedOutForFeatureClassesOnly)
         std::unique_ptr<GeodbTable> table =
             isClass ? std::unique_ptr<GeodbTable>(openClass(esriClass, "Wells", 1)) : openTable(esriTable, "Owners");
         GeodbQuery query(&log, &settings);
-        query.setTable(*table);
+        EXPECT_EQ(query.setTable(*table), 0u);
         IGeodbCursor* cursor = nullptr;
         ASSERT_EQ(query.runSearch(nullptr, cursor), 0u);
         orxhost::HostFeature feature;
@@ -324,7 +324,7 @@ TEST_F(SearchCursor, RelationshipFeaturesComeOutLastCollectedFirst)
 
     settings.splitAtArcs = 1;
     GeodbQuery query(&log, &settings);
-    query.setTable(*parcels);
+    EXPECT_EQ(query.setTable(*parcels), 0u);
     IGeodbCursor* cursor = nullptr;
     ASSERT_EQ(query.runSearch(nullptr, cursor), 0u);
     orxhost::HostFeature feature;

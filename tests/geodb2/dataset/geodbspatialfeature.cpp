@@ -126,7 +126,7 @@ TEST_F(ShapeChoice, ConvertersByShape)
     EXPECT_TRUE(orxhost::test::loggedNumber(log, 901697, kORXWarning));
 
     SpatialFeature detached(&log, &settings);
-    EXPECT_THROW(detached.determineGeometryType(), com::ComError);
+    EXPECT_THROW((void)detached.determineGeometryType(), com::ComError);
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST_F(Table, RefusedSearchIsAWarningWithoutACursor)
     ASSERT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
     settings.currentTableName = table->getName();
     GeodbQuery query(&log, &settings);
-    query.setTable(*table);
+    EXPECT_EQ(query.setTable(*table), 0u);
     com::faults().arm("ITable::Search", E_FAIL, u"search refused");
     IGeodbCursor* cursor = reinterpret_cast<IGeodbCursor*>(1);
     EXPECT_EQ(table->createSearchCursor(query, VARIANT_FALSE, cursor), 0u);

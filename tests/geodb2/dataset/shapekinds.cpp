@@ -66,7 +66,7 @@ protected:
                                        &log, kind, orxhost::HostString(""), &settings);
         EXPECT_EQ(featureClass.initializeForReading(datasetOf(esriClass)), 0u);
         GeodbQuery query(&log, &settings);
-        query.setTable(featureClass);
+        EXPECT_EQ(query.setTable(featureClass), 0u);
         IGeodbCursor* cursor = nullptr;
         EXPECT_EQ(query.runSearch(nullptr, cursor), 0u) << orxhost::test::describe(log);
         std::vector<nlohmann::json> out;

@@ -64,7 +64,7 @@ protected:
                                   &settings);
         EXPECT_EQ(squares.initializeForReading(datasetOf(squaresClass_)), 0u);
         GeodbQuery query(&log, &settings);
-        query.setTable(squares);
+        EXPECT_EQ(query.setTable(squares), 0u);
         EXPECT_EQ(query.setFeatureSearch(constraint, kSearchSpatialFirst, 1, orxhost::HostString("")), 0u);
         IGeodbCursor* cursor = nullptr;
         EXPECT_EQ(query.runSearch(nullptr, cursor), 0u) << orxhost::test::describe(log);

@@ -54,11 +54,11 @@ protected:
         uint32_t status = 0;
         if (circular) {
             GeodbCircularArcSegment writer(&log, "Arcs", 0, 0, 0, arc);
-            writer.setTargetGeometry(target);
+            EXPECT_EQ(writer.setTargetGeometry(target), 0u);
             status = writer.writeHostArc(arc);
         } else {
             GeodbEllipticArcSegment writer(&log, "Arcs", 0, 0, 0, arc);
-            writer.setTargetGeometry(target);
+            EXPECT_EQ(writer.setTargetGeometry(target), 0u);
             status = writer.writeHostArc(arc);
         }
         EXPECT_EQ(status, 0u);
@@ -71,7 +71,7 @@ protected:
     IORXArc* read(com::Ptr<ISegment> segment)
     {
         Reader reader(&log, 0, 0, 1, ArcRepresentation::PointFeature, &settings);
-        reader.setSourceSegment(segment);
+        EXPECT_EQ(reader.setSourceSegment(segment), 0u);
         IORXCurve* curve = nullptr;
         GeodbNameValueList pairs;
         EXPECT_EQ(reader.readSegment(curve, pairs), 0u);
@@ -82,7 +82,7 @@ protected:
     std::vector<XYZ> stroke(com::Ptr<ISegment> segment)
     {
         Reader reader(&log, 0, 0, 1, ArcRepresentation::Stroked, &settings);
-        reader.setSourceSegment(segment);
+        EXPECT_EQ(reader.setSourceSegment(segment), 0u);
         orxhost::HostFeature feature;
         std::string measures, extra;
         EXPECT_EQ(reader.readIntoFeature(feature, measures, extra), 0u);
@@ -211,11 +211,11 @@ TEST_F(ArcProperties, UnusableArcsGiveMessagesNotNaN)
                 CoordinateList list(feature);
                 if (circular) {
                     GeodbCircularArcSegment writer(&log, "Arcs", 0, 0, 0, feature);
-                    writer.setTargetGeometry(target);
+                    EXPECT_EQ(writer.setTargetGeometry(target), 0u);
                     status = writer.writePart(*list, 0, nullptr);
                 } else {
                     GeodbEllipticArcSegment writer(&log, "Arcs", 0, 0, 0, feature);
-                    writer.setTargetGeometry(target);
+                    EXPECT_EQ(writer.setTargetGeometry(target), 0u);
                     status = writer.writePart(*list, 0, nullptr);
                 }
             }
@@ -241,13 +241,13 @@ TEST_F(ArcProperties, DegenerateStoredArcsReadWithoutNaN)
     IORXCurve* curve = nullptr;
     GeodbNameValueList pairs;
     GeodbCircularArcSegment reader(&log, 0, 0, 1, ArcRepresentation::PointFeature, &settings);
-    reader.setSourceSegment(zero);
+    EXPECT_EQ(reader.setSourceSegment(zero), 0u);
     EXPECT_EQ(reader.readSegment(curve, pairs), 1u);
     EXPECT_EQ(curve, nullptr);
     for (const ArcRepresentation representation :
          {ArcRepresentation::PointFeature, ArcRepresentation::Stroked}) {
         GeodbCircularArcSegment onto(&log, 0, 0, 1, representation, &settings);
-        onto.setSourceSegment(zero);
+        EXPECT_EQ(onto.setSourceSegment(zero), 0u);
         orxhost::HostFeature feature;
         std::string measures, extra;
         EXPECT_EQ(onto.readIntoFeature(feature, measures, extra), 0u);

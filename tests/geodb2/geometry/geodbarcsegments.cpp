@@ -75,7 +75,7 @@ protected:
     uint32_t writeFeature(const orxhost::HostFeature& feature, com::Ptr<IGeometry> target, uint32_t hasZ = 0)
     {
         Writer writer(&log, "Arcs", hasZ, 0, 0, feature);
-        writer.setTargetGeometry(target);
+        EXPECT_EQ(writer.setTargetGeometry(target), 0u);
         CoordinateList list(feature);
         return writer.writePart(*list, 0, nullptr);
     }
@@ -85,7 +85,7 @@ protected:
     IORXArc* readArc(com::Ptr<ISegment> segment, uint32_t hasZ = 0, uint32_t hasM = 0)
     {
         Reader reader(&log, hasZ, hasM, 1, ArcRepresentation::PointFeature, &settings);
-        reader.setSourceSegment(segment);
+        EXPECT_EQ(reader.setSourceSegment(segment), 0u);
         IORXCurve* curve = nullptr;
         GeodbNameValueList pairs;
         EXPECT_EQ(reader.readSegment(curve, pairs), 0u);
@@ -265,7 +265,7 @@ TEST_F(ArcSegment, EndZValuesOfWrittenArcs)
                                    .cz = 7.0});
         com::Ptr<IGeometry> target = polyline(true);
         GeodbCircularArcSegment writer(&log, "Arcs", 1, 0, 0, *feature);
-        writer.setTargetGeometry(target);
+        EXPECT_EQ(writer.setTargetGeometry(target), 0u);
         CoordinateList list(*feature);
         com::Ptr<ISegment> segment;
         EXPECT_EQ(writer.buildSegment(*list, segment, 0, nullptr), c.status);
@@ -309,7 +309,7 @@ TEST_F(ArcSegment, ArcsReadOntoFeaturesAsArcPointFeatures)
     com::Ptr<ISegment> segment =
         circularArc(point(1, 1), point(3, 1, 5.0), point(1, 3, 6.0), esriArcCounterClockwise);
     com::Ptr<ISegmentM>(segment)->SetMs(10, 20);
-    reader.setSourceSegment(segment);
+    EXPECT_EQ(reader.setSourceSegment(segment), 0u);
     orxhost::HostFeature feature;
     feature.setDimension(3);
     std::string measures, extra;
@@ -337,7 +337,7 @@ TEST_F(ArcSegment, StrokedArcsRunFromTheirFromPointToTheirToPoint)
     com::Ptr<ISegment> segment = circularArc(point(0, 0), point(0, 10), point(10, 0), esriArcClockwise);
     com::Ptr<ISegmentM>(segment)->SetMs(0, 90);
     GeodbCircularArcSegment reader(&log, 0, 1, 0, ArcRepresentation::Stroked, &settings);
-    reader.setSourceSegment(segment);
+    EXPECT_EQ(reader.setSourceSegment(segment), 0u);
     orxhost::HostFeature feature;
     std::string measures, extra;
     ASSERT_EQ(reader.readIntoFeature(feature, measures, extra), 0u);
@@ -364,7 +364,7 @@ TEST_F(ArcSegment, ArcsWithoutCentre)
     straight->get_IsLine(&isLine);
     ASSERT_NE(isLine, VARIANT_FALSE);
     GeodbCircularArcSegment reader(&log, 0, 0, 1, ArcRepresentation::PointFeature, &settings);
-    reader.setSourceSegment(com::Ptr<ISegment>(straight));
+    EXPECT_EQ(reader.setSourceSegment(com::Ptr<ISegment>(straight)), 0u);
     IORXCurve* curve = nullptr;
     GeodbNameValueList pairs;
     ASSERT_EQ(reader.readSegment(curve, pairs), 0u);
@@ -385,7 +385,7 @@ TEST_F(ArcSegment, ThreePointArcsKeepTheirInteriorPoint)
     ASSERT_NE(threePoint, nullptr);
     com::Ptr<IGeometry> target = polyline(true);
     GeodbCircularArcSegment writer(&log, "Arcs", 1, 0, 0, *threePoint);
-    writer.setTargetGeometry(target);
+    EXPECT_EQ(writer.setTargetGeometry(target), 0u);
     ASSERT_EQ(writer.writeHostArc(*threePoint), 0u);
     tools.releaseGeometry(threePoint);
     const auto segments = segmentsOf(target);

@@ -73,10 +73,10 @@ TEST_F(LineSegment, ReadsVerticesAndMeasuresOntoFeatures)
     feature.setDimension(3);
     std::string measures, extra;
     GeodbLineSegment first(&log, 1, 1, 1);
-    first.setSourceSegment(line(point(0, 0, 1.0, 0.0), point(10, 0, 2.0, 10.0)));
+    EXPECT_EQ(first.setSourceSegment(line(point(0, 0, 1.0, 0.0), point(10, 0, 2.0, 10.0))), 0u);
     ASSERT_EQ(first.readIntoFeature(feature, measures, extra), 0u);
     GeodbLineSegment next(&log, 1, 1, 0);
-    next.setSourceSegment(line(point(10, 0, 2.0, 10.0), point(10, 5, 3.0, 25.5)));
+    EXPECT_EQ(next.setSourceSegment(line(point(10, 0, 2.0, 10.0), point(10, 5, 3.0, 25.5))), 0u);
     ASSERT_EQ(next.readIntoFeature(feature, measures, extra), 0u);
     EXPECT_EQ(measures, "0,10,25.5,");
     EXPECT_TRUE(extra.empty());
@@ -89,7 +89,7 @@ TEST_F(LineSegment, ReadsVerticesAndMeasuresOntoFeatures)
     orxhost::HostFeature flat;  // without the Z flag the coordinate's z is 0.0
     flat.setDimension(3);
     GeodbLineSegment noZ(&log, 0, 0, 1);
-    noZ.setSourceSegment(line(point(0, 0, 7.0), point(1, 1, 8.0)));
+    EXPECT_EQ(noZ.setSourceSegment(line(point(0, 0, 7.0), point(1, 1, 8.0))), 0u);
     ASSERT_EQ(noZ.readIntoFeature(flat, measures, extra), 0u);
     EXPECT_EQ(coordinatesOf(flat)[1].z, 0.0);
 }
@@ -117,7 +117,7 @@ TEST_F(LineSegment, WritesSegmentsFromCoordinateLists)
         feature.addCoordinate(6, 0, c.z);
         com::Ptr<IGeometry> target = polyline(c.hasZ != 0, true);
         GeodbLineSegment writer(&log, "Roads", c.hasZ, 1, 0);
-        writer.setTargetGeometry(target);
+        EXPECT_EQ(writer.setTargetGeometry(target), 0u);
         const double measures[] = {1.0, 2.0, 3.5};
         CoordinateList list(feature);
         ASSERT_EQ(writer.writePart(*list, 1, measures), 0u);
@@ -155,7 +155,7 @@ TEST_F(LineSegment, VertexPastTheEndIsRefused)
             feature.addCoordinate(i, 0, 0);
         com::Ptr<IGeometry> target = polyline();
         GeodbLineSegment writer(&log, "Roads", 0, 0, 0);
-        writer.setTargetGeometry(target);
+        EXPECT_EQ(writer.setTargetGeometry(target), 0u);
         CoordinateList list(feature);
         EXPECT_EQ(writer.writePart(*list, c.index, nullptr), 1u);
         EXPECT_TRUE(orxhost::test::logged(log, 901835, kORXError, {c.first, c.second}));
@@ -182,7 +182,7 @@ TEST_F(LineSegment, WritesLinesBetweenHostPointsWithTheirMeasures)
         b->setMeasure(c.toM);
         com::Ptr<IGeometry> target = polyline(false, true);
         GeodbLineSegment writer(&log, "Roads", 0, 1, 0);
-        writer.setTargetGeometry(target);
+        EXPECT_EQ(writer.setTargetGeometry(target), 0u);
         EXPECT_EQ(writer.writeLineBetweenPoints(*a, *b), 0u);
         tools.releaseGeometry(a);
         tools.releaseGeometry(b);
@@ -218,7 +218,7 @@ TEST_F(LineSegment, EngineRefusalsAreNumberedMessages)
         feature.addCoordinate(1, 1, 0);
         com::Ptr<IGeometry> target = polyline(false, true);
         GeodbLineSegment writer(&log, "Roads", 0, 1, 0);
-        writer.setTargetGeometry(target);
+        EXPECT_EQ(writer.setTargetGeometry(target), 0u);
         const double measures[] = {1, 2};
         com::faults().arm(c.fault, E_FAIL, u"refused", 1);
         CoordinateList list(feature);

@@ -175,7 +175,7 @@ protected:
         com::Ptr<IGeometryCollection> target =
             create<IGeometryCollection>(type == esriGeometryPolygon ? CLSID_Polygon : CLSID_Polyline);
         GeodbPathGeometry writer(&log, &description, 0, 0);
-        writer.setTargetCollection(target, type);
+        EXPECT_EQ(writer.setTargetCollection(target, type), 0u);
         CoordinateList list(feature);
         EXPECT_EQ(writer.addPartFromFeature(feature, *list), expected);
         return com::Ptr<IGeometry>(target);
@@ -256,7 +256,7 @@ TEST_F(PathWriting, ChecksTheHostGeometryAgainstTheTarget)
                  {esriGeometryPolyline, hostLine, 0}};
     for (const Case& c : cases) {
         GeodbPathGeometry writer(&log, &description, 0, 0);
-        writer.setTargetCollection(nullptr, c.target);
+        EXPECT_EQ(writer.setTargetCollection(nullptr, c.target), 0u);
         EXPECT_EQ(writer.checkGeometry(*c.geometry, name), c.status);
     }
     tools.releaseGeometry(point2);
@@ -277,7 +277,7 @@ TEST_F(PathWriting, HostCurvesRoundTrip)
     com::Ptr<IFeatureBuffer> none;
     com::Ptr<IGeometryCollection> target = create<IGeometryCollection>(CLSID_Polyline);
     GeodbPathGeometry writer(&log, &description, 0, 0);
-    writer.setTargetCollection(target, esriGeometryPolyline);
+    EXPECT_EQ(writer.setTargetCollection(target, esriGeometryPolyline), 0u);
     ASSERT_EQ(writer.addPartFromGeometry(*geometry, "Roads"), 0u);
     tools.releaseGeometry(geometry);
     const auto segments = segmentsOf(com::Ptr<IGeometry>(target));

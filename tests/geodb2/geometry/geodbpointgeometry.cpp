@@ -82,11 +82,11 @@ TEST_F(PointGeometry, ReadsPointsIntoFeatures)
 TEST_F(PointGeometry, FeatureWithCoordinatesKeepsItsDimension)
 {
     GeodbPointGeometry converter(&log, &settings);
-    converter.setSourceGeometry(com::Ptr<IGeometry>(point(1, 2, 3.0)), esriGeometryPoint);
+    EXPECT_EQ(converter.setSourceGeometry(com::Ptr<IGeometry>(point(1, 2, 3.0)), esriGeometryPoint), 0u);
     orxhost::HostFeature feature;
     feature.setDimension(2);
     feature.addCoordinate(9, 9, 0);
-    converter.readGeometryIntoFeature(feature);
+    EXPECT_EQ(converter.readGeometryIntoFeature(feature), 0u);
     EXPECT_EQ(feature.getDimension(), 2);
     EXPECT_EQ(feature.numCoords(), 2u);
 }
@@ -94,7 +94,8 @@ TEST_F(PointGeometry, FeatureWithCoordinatesKeepsItsDimension)
 TEST_F(PointGeometry, ReadsHostPointsWithZAndMeasure)
 {
     GeodbPointGeometry converter(&log, &settings);
-    converter.setSourceGeometry(com::Ptr<IGeometry>(point(10, 20, 30.0, 40.0)), esriGeometryPoint);
+    EXPECT_EQ(converter.setSourceGeometry(com::Ptr<IGeometry>(point(10, 20, 30.0, 40.0)), esriGeometryPoint),
+              0u);
     IORXGeometry* geometry = tools.createPoint2D(0, 0);  // replaced by the read
     GeodbNameValueList pairs;
     ASSERT_EQ(converter.readGeometry(geometry, pairs), 0u);
@@ -111,7 +112,7 @@ TEST_F(PointGeometry, ReadsHostPointsWithZAndMeasure)
     tools.releaseGeometry(geometry);
 
     GeodbPointGeometry flat(&log, &settings);
-    flat.setSourceGeometry(com::Ptr<IGeometry>(point(1, 2)), esriGeometryPoint);
+    EXPECT_EQ(flat.setSourceGeometry(com::Ptr<IGeometry>(point(1, 2)), esriGeometryPoint), 0u);
     IORXGeometry* plain = nullptr;
     ASSERT_EQ(flat.readPoint(plain), 0u);
     EXPECT_TRUE(std::isnan(static_cast<const IORXPoint*>(plain->castTo(kORXPoint))->getZ()));
@@ -124,7 +125,7 @@ TEST_F(PointGeometry, MultipointGivesItsFirstPoint)
     GeodbPointGeometry converter(&log, &settings);
     ASSERT_EQ(converter.setSourceGeometry(multipoint({{5, 6}, {7, 8}}), esriGeometryMultipoint), 0u);
     orxhost::HostFeature feature;
-    converter.readGeometryIntoFeature(feature);
+    EXPECT_EQ(converter.readGeometryIntoFeature(feature), 0u);
     double x = 0, y = 0;
     feature.getCoordinate(0, x, y);
     EXPECT_EQ(x, 5);
@@ -179,7 +180,7 @@ TEST_F(PointWriting, ZAwareTableGetsZeroForAMissingZ)
 {
     useClass(true, true);
     GeodbPointGeometry converter(&log, &description);
-    converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+    EXPECT_EQ(converter.setTargetFeatureBuffer(buffer, esriGeometryPoint), 0u);
     IORXPoint* hostPoint = tools.createPoint2D(3, 4);
     ASSERT_EQ(converter.checkGeometry(*hostPoint, name), 0u);
     ASSERT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), 0u);
@@ -201,7 +202,7 @@ TEST_F(PointWriting, ZAwareTableGetsZeroForAMissingZ)
 TEST_F(PointWriting, FlatTableDropsTheZ)
 {
     GeodbPointGeometry converter(&log, &description);
-    converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+    EXPECT_EQ(converter.setTargetFeatureBuffer(buffer, esriGeometryPoint), 0u);
     orxhost::HostFeature feature;
     feature.setFeatureType("Points");
     feature.setGeometryType(1);
@@ -223,7 +224,7 @@ TEST_F(PointWriting, MeasureComesFromTheFeature)
 {
     useClass(false, true);
     GeodbPointGeometry converter(&log, &description);
-    converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+    EXPECT_EQ(converter.setTargetFeatureBuffer(buffer, esriGeometryPoint), 0u);
     orxhost::HostFeature feature;
     feature.setGeometryType(1);
     feature.addCoordinate(1, 2, 0);
@@ -268,7 +269,7 @@ TEST_F(PointWriting, RefusedShapesGiveTheirMessages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         GeodbPointGeometry converter(&log, &description);
-        converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+        EXPECT_EQ(converter.setTargetFeatureBuffer(buffer, esriGeometryPoint), 0u);
         com::faults().arm("IFeature::putref_Shape", c.hr, u"refused");
         IORXPoint* hostPoint = tools.createPoint2D(3, 4);
         EXPECT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), 1u);
@@ -283,7 +284,7 @@ TEST_F(PointWriting, RefusedShapesGiveTheirMessages)
 TEST_F(PointWriting, CoordinateRefusalIsReported)
 {
     GeodbPointGeometry converter(&log, &description);
-    converter.setTargetFeatureBuffer(buffer, esriGeometryPoint);
+    EXPECT_EQ(converter.setTargetFeatureBuffer(buffer, esriGeometryPoint), 0u);
     com::faults().arm("IPoint::put_Y", E_FAIL, u"no y");
     IORXPoint* hostPoint = tools.createPoint2D(3, 4);
     EXPECT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), 1u);
@@ -304,7 +305,7 @@ TEST_F(PointWriting, PointsAreAppendedToAMultipoint)
 {
     com::Ptr<IGeometryCollection> target = create<IGeometryCollection>(CLSID_Multipoint);
     GeodbPointGeometry converter(&log, &description);
-    converter.setTargetCollection(target, esriGeometryMultipoint);
+    EXPECT_EQ(converter.setTargetCollection(target, esriGeometryMultipoint), 0u);
     IORXPoint* first = tools.createPoint2D(1, 1);
     IORXPoint* second = tools.createPoint2D(2, 2);
     EXPECT_EQ(converter.addPartFromGeometry(*first, "Points"), 0u);

@@ -92,8 +92,9 @@ TEST(PersonalWorkspace, KeepsTheWritersSpatialDomain)
     GeodbWriterSettings writer(&log);
     GeodbMDBWorkspace workspace(nullptr, &log, nullptr, HostString("GEODATABASE_MDB"), HostString("GEODB"));
     EXPECT_EQ(workspace.setSpatialDomain(1, 2, 3, 4, 5, 6), 1u) << "no writer yet";
-    // Writing is not there yet, but beginning it hands over the settings.
-    workspace.beginWriting(&writer);
+    // Beginning to write without an open geodatabase fails, but hands over
+    // the settings first.
+    EXPECT_EQ(workspace.beginWriting(&writer), 1u);
     writer.spatialDomain.gridSize1 = 0.0;
     EXPECT_EQ(workspace.setSpatialDomain(1, 2, 3, 4, 5, 6), 0u);
     EXPECT_EQ(writer.spatialDomain.xOrigin, 1.0);

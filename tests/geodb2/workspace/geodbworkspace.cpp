@@ -431,7 +431,7 @@ TEST_F(ReadingWorkspace, OpenFailuresAreToldApartByTheirResult)
         log.clear();
         readerSettings.productIsArcGISPro = c.pro;
         workspace->resetReading();
-        workspace->processFeatureList(HostStringArray{"T1"});
+        EXPECT_EQ(workspace->processFeatureList(HostStringArray{"T1"}), 0u);
         // Failing twice: also the one retry after the geoprocessor.
         com::faults().arm("IFeatureWorkspace::OpenTable", c.hr, c.text, 2);
         IGeodbDataset* dataset = nullptr;

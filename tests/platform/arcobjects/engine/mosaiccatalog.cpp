@@ -193,7 +193,7 @@ TEST_F(MosaicCatalogTest, TheFilterAndTheTemplatesChooseTheItems)
     ASSERT_EQ(type->get_Templates(&templates), S_OK);
     com::Ptr<IRasterTypeTemplate> byBand;
     ASSERT_EQ(templates->get_Element(1, &byBand), S_OK);
-    byBand->put_Enabled(VARIANT_TRUE);
+    EXPECT_EQ(byBand->put_Enabled(VARIANT_TRUE), S_OK);
     ASSERT_EQ(addFiles(folder, esriDuplicateItemsAllow, u"NOR*", type), S_OK);
     std::vector<std::u16string> names;
     for (const Item& item : items())
