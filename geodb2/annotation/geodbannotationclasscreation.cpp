@@ -2,12 +2,18 @@
 // with the annotation fields, the annotation class id and extension, and
 // the extension's reference scale and units.
 #include "annotation/geodbannotationfeatureclass.h"
+#include "annotation/geodbtextsymbolbuilder.h"
 
 #include "dataset/geodbesriobjects.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
+#include "core/geodbkeywordtables.h"
+#include "core/geodbutilitycenter.h"
+#include "core/orxobsoletestringimp.h"
+#include "core/writersettings.h"
+#include "workspace/geodbspatialreference.h"
 
 #include "arcobjects/annotation.h"
 #include "arcobjects/dataset.h"
@@ -17,11 +23,13 @@
 #include "arcobjects/esrisystem.h"
 #include "com/bstr.h"
 #include "orx/iorxfeature.h"
+#include "orx/iorxgeometryall.h"
+#include "orx/iorxsession.h"
+#include "arcobjects/workspace.h"
 
 namespace {
 
-constexpr LONG kMeters = 9;
-constexpr LONG kDecimalDegrees = 11;
+constexpr double kPointsPerMetre = 72.0 / 0.0254;
 
 }  // namespace
 
@@ -39,6 +47,15 @@ uint32_t GeodbAnnotationFeatureClass_v9::defineForWriting(IORXFeature& schema, c
     double scale = 0.0;
     if (schema.getAttributeReal64("geodb_text_ref_scale", scale) && scale > 0.0)
         referenceScale_ = scale;
+    // The default symbol is made from the schema when the class is created.
+    IORXSession* session = nullptr;
+    if (getUtilityService(log_, session))
+        return 1;
+    schema_ = std::shared_ptr<IORXFeature>(
+        session->createFeature(), [session](IORXFeature* feature) { session->destroyFeature(feature); });
+    if (!schema_)
+        return 1;
+    schema.cloneInto(*schema_);
     return 0;
 }
 
@@ -71,38 +88,108 @@ uint32_t GeodbAnnotationFeatureClass_v9::addAnnotationField(const char16_t* name
     return 0;
 }
 
-// The units lengths of the class are in: degrees in a geographic system,
-// metres otherwise.
-LONG GeodbAnnotationFeatureClass_v9::referenceScaleUnits() const
+// The units of the reference scale: the writer's annotation units when
+// set, else the unit of the class's coordinate system.
+uint32_t GeodbAnnotationFeatureClass_v9::referenceScaleUnits(LONG& units) const
 {
-    com::Ptr<ISpatialReference> reference = spatialReference();
-    return com::Ptr<IGeographicCoordinateSystem>(reference) ? kDecimalDegrees : kMeters;
+    if (writerSettings_ && writerSettings_->spatialDomain.annotationUnits != 0) {
+        units = static_cast<LONG>(writerSettings_->spatialDomain.annotationUnits);
+        return 0;
+    }
+    ORXObsoleteStringImp name;
+    uint32_t code = 0;
+    if (!geodbSpatialReference_ || geodbSpatialReference_->unitName(name) ||
+        unitFromName(log_, name.str(), code))
+        return 1;
+    units = static_cast<LONG>(code);
+    return 0;
+}
+
+double GeodbAnnotationFeatureClass_v9::newClassPointsPerMapUnit() const
+{
+    const double metres = geodbSpatialReference_ ? geodbSpatialReference_->metresPerUnit() : 1.0;
+    return kPointsPerMetre * metres / referenceScale_;
+}
+
+uint32_t GeodbAnnotationFeatureClass_v9::reportPropertyError(const char* property, const char* interfaceName,
+                                                             HRESULT hr)
+{
+    return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "set", property, interfaceName,
+                              "annotation feature class", tableName_.str(),
+                              int64ToString(static_cast<int32_t>(hr)),
+                              getComErrorTextOf(workspace_, IFeatureWorkspace::iid));
+}
+
+// The default symbol of a new class comes from the schema feature, the
+// way a written text's own symbol does; it is the symbol "Symbol1" of the
+// collection, and the one annotation class draws with it.
+uint32_t GeodbAnnotationFeatureClass_v9::buildDefaultSymbols(com::Ptr<ISymbolCollection>& symbols,
+                                                             com::Ptr<IAnnotationClassCollection>& classes)
+{
+    IORXFeature& schema = *schema_;
+    std::u16string text;
+    IORXGeometry* geometry = schema.getGeometry();
+    const auto* hostText = geometry ? static_cast<const IORXText*>(geometry->castTo(kORXText)) : nullptr;
+    const std::string lines = hostText ? hostText->getText() : textAttributeOr(schema, "geodb_text_string");
+    text.assign(lines.begin(), lines.end());  // only its line feeds count
+    GeodbTextSymbolBuilder builder(log_, tableName_.str(), newClassPointsPerMapUnit(),
+                                   [this](const char* property, const char* interfaceName, HRESULT hr) {
+                                       return reportPropertyError(property, interfaceName, hr);
+                                   });
+    com::Ptr<ITextSymbol> symbol;
+    if (builder.buildTextSymbol(schema, text, symbol))
+        return 1;
+    double angle = 0.0, points = 0.0;
+    if (!schema.getAttributeReal64("geodb_font_point_size", points)) {
+        if (hostText)
+            angle = hostText->getRotation();
+        else
+            schema.getAttributeReal64("geodb_text_angle", angle);
+    }
+    if (HRESULT hr = symbol->put_Angle(angle); FAILED(hr))
+        return reportPropertyError("Angle", "ITextSymbol", hr);
+    symbols = makeEsriObject<ISymbolCollection>(CLSID_SymbolCollection);
+    LONG symbolId = 0;
+    if (!symbols || FAILED(symbols->AddSymbol(symbol, com::Bstr(u"Symbol1").get(), &symbolId)))
+        return logNumberedMessage(log_, kORXError, kDefaultSymbolNotAdded, tableName_.str());
+    classes = makeEsriObject<IAnnotationClassCollection>(CLSID_AnnotationClassCollection);
+    com::Ptr<IAnnotationClassProperties> properties =
+        makeEsriObject<IAnnotationClassProperties>(CLSID_AnnotationClassProperties);
+    LONG classId = 0;
+    if (!classes || !properties || FAILED(classes->get_NextClassID(&classId)) ||
+        FAILED(properties->put_ClassID(classId)) || FAILED(properties->put_SymbolID(symbolId)) ||
+        FAILED(properties->put_Name(com::Bstr(u"Default").get())))
+        return logNumberedMessage(log_, kORXError, kAnnotationClassNotFilled, tableName_.str());
+    if (FAILED(classes->Add(properties)))
+        return logNumberedMessage(log_, kORXError, kAnnotationClassNotAdded, tableName_.str());
+    return 0;
 }
 
 uint32_t GeodbAnnotationFeatureClass_v9::afterCreate()
 {
-    com::Ptr<IPropertySet> properties = makeEsriObject<IPropertySet>(CLSID_PropertySet);
-    com::Ptr<IUID> extension = makeEsriObject<IUID>(CLSID_UID);
-    com::Ptr<IClassSchemaEdit> schemaEdit(featureClass_);
-    if (!properties || !extension || !schemaEdit)
+    com::Ptr<IUnknown> extension;
+    if (HRESULT hr = com::Ptr<IClass>(featureClass_)->get_Extension(&extension); FAILED(hr))
+        return reportPropertyError("Extension", "IClass", hr);
+    com::Ptr<IAnnoClassAdmin> admin(extension);
+    if (!admin)
         throw com::ComError(E_POINTER);
-    const std::string clsidText(kAnnotationExtensionClsid);
-    const std::u16string clsid(clsidText.begin(), clsidText.end());
-    (void)extension->put_Value(com::Variant(std::u16string_view(clsid)));  // a valid identifier text
-    HRESULT hr =
-        properties->SetProperty(com::Bstr(kAnnoReferenceScaleProperty).get(), com::Variant(referenceScale_));
-    if (SUCCEEDED(hr))
-        hr = properties->SetProperty(com::Bstr(kAnnoReferenceScaleUnitsProperty).get(),
-                                     com::Variant(static_cast<int32_t>(referenceScaleUnits())));
-    if (SUCCEEDED(hr))
-        hr = properties->SetProperty(com::Bstr(kAnnoSymbolsProperty).get(),
-                                     com::Variant(std::u16string_view(u"[]")));
-    if (SUCCEEDED(hr))
-        hr = schemaEdit->AlterClassExtensionCLSID(extension, properties);
-    if (FAILED(hr))
+    com::Ptr<ISymbolCollection> symbols;
+    com::Ptr<IAnnotationClassCollection> classes;
+    LONG units = 0;
+    if (buildDefaultSymbols(symbols, classes) || referenceScaleUnits(units))
+        return 1;
+    if (HRESULT hr = admin->put_ReferenceScale(referenceScale_); FAILED(hr))
+        return reportPropertyError("ReferenceScale", "IAnnoClassAdmin", hr);
+    if (HRESULT hr = admin->put_ReferenceScaleUnits(units); FAILED(hr))
+        return reportPropertyError("ReferenceScaleUnits", "IAnnoClassAdmin", hr);
+    if (HRESULT hr = admin->putref_SymbolCollection(symbols); FAILED(hr))
+        return reportPropertyError("SymbolCollection", "IAnnoClassAdmin", hr);
+    if (HRESULT hr = admin->putref_AnnoClasses(classes); FAILED(hr))
+        return reportPropertyError("AnnoProperties", "IAnnoClassAdmin", hr);
+    if (HRESULT hr = admin->UpdateProperties(); FAILED(hr))
         return logNumberedMessage(log_, kORXError, kDatasetNotCreated, "annotation feature class",
                                   tableName_.str(), int64ToString(static_cast<int32_t>(hr)),
-                                  getComErrorTextOf(featureClass_, IClassSchemaEdit::iid));
+                                  getComErrorTextOf(admin, IAnnoClassAdmin::iid));
     return GeodbAnnotationFeatureClass::afterCreate();
 }
 

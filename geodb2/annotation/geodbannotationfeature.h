@@ -6,12 +6,18 @@
 
 #include "annotation/geodbannodisplayhelper.h"
 #include "annotation/geodbdimensionfeature.h"
+#include "annotation/geodbtextsymbolbuilder.h"
 
 #include "dataset/geodbspatialfeature.h"
 
 #include <memory>
 
+struct IAnnoClass;
+struct IAnnotationClassProperties;
 struct IAnnotationFeature;
+struct ISymbolCollectionElement;
+struct IPoint;
+struct IPolyline;
 struct IColor;
 struct IFont;
 struct ICallout;
@@ -80,9 +86,34 @@ private:
     // point, handed to the row's annotation interfaces.
     [[nodiscard]] uint32_t writeAnnotationElement(IORXFeature& feature);
     [[nodiscard]] uint32_t getTextString(IORXFeature& feature, std::u16string& text);
-    [[nodiscard]] uint32_t buildTextSymbol(IORXFeature& feature, const std::u16string& text);
-    [[nodiscard]] uint32_t buildFont(IORXFeature& feature, com::Ptr<IFont>& font);
-    [[nodiscard]] uint32_t buildColor(IORXFeature& feature, com::Ptr<IColor>& color);
+    GeodbTextSymbolBuilder symbolBuilder();
+    [[nodiscard]] uint32_t writeOwnSymbol(IORXFeature& feature, const std::u16string& text);
+    com::Ptr<IAnnoClass> annotationExtension();
+    bool findAnnotationClass(int32_t& classId, com::Ptr<IAnnoClass>& extension,
+                             com::Ptr<IAnnotationClassProperties>& properties);
+    [[nodiscard]] uint32_t applyClassSymbol(IAnnoClass* extension, IAnnotationClassProperties* properties);
+    [[nodiscard]] uint32_t applySymbolId(int32_t& symbolId);
+    [[nodiscard]] uint32_t shareSymbol(IAnnoClass* extension, LONG symbolId, bool byId);
+    bool symbolOverridesAllowed(IORXFeature& feature);
+    void warnIgnoredOverrides(IORXFeature& feature);
+    [[nodiscard]] uint32_t applySymbolOverrides(IORXFeature& feature, const std::u16string& text);
+    // Callouts and leader lines: the own symbol takes the background, a
+    // symbol-collection element the background and the anchor point.
+    [[nodiscard]] uint32_t writeCallout(IORXFeature& feature, ITextSymbol* symbol);
+    [[nodiscard]] uint32_t writeElementCallout(IORXFeature& feature, ISymbolCollectionElement* element);
+    enum class CalloutTarget { OwnSymbol, SharedSymbol };
+    [[nodiscard]] uint32_t buildCallout(IORXFeature& feature, CalloutTarget target,
+                                        com::Ptr<ITextBackground>& background);
+    [[nodiscard]] uint32_t applyCalloutSettings(IORXFeature& feature, CalloutTarget target, ICallout* callout);
+    [[nodiscard]] uint32_t buildLineCallout(IORXFeature& feature, CalloutTarget target,
+                                            com::Ptr<ITextBackground>& background);
+    [[nodiscard]] uint32_t buildSimpleLineCallout(IORXFeature& feature, CalloutTarget target,
+                                                  com::Ptr<ITextBackground>& background);
+    [[nodiscard]] uint32_t buildLeaderLine(const std::string& text, com::Ptr<IPolyline>& line);
+    [[nodiscard]] uint32_t buildLineSymbol(IORXFeature& feature, const char* colorName, const char* widthName,
+                                           com::Ptr<ILineSymbol>& symbol);
+    [[nodiscard]] uint32_t buildAnchorPoint(IORXFeature& feature, com::Ptr<IPoint>& point);
+    std::string formatWord() const;
     [[nodiscard]] uint32_t placeTextElement(double x, double y);
     [[nodiscard]] uint32_t handOverElement();
     [[nodiscard]] uint32_t reportPropertyError(const char* property, const char* interfaceName, HRESULT hr);

@@ -5,6 +5,11 @@
 
 #include "dataset/geodbfeatureclass.h"
 
+#include <memory>
+
+struct ISymbolCollection;
+struct IAnnotationClassCollection;
+
 class GeodbAnnotationFeatureClass : public GeodbFeatureClass {
 public:
     GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
@@ -41,9 +46,14 @@ protected:
 
 private:
     [[nodiscard]] uint32_t addAnnotationField(const char16_t* name, esriFieldType type);
-    LONG referenceScaleUnits() const;
+    [[nodiscard]] uint32_t referenceScaleUnits(LONG& units) const;
+    double newClassPointsPerMapUnit() const;
+    [[nodiscard]] uint32_t buildDefaultSymbols(com::Ptr<ISymbolCollection>& symbols,
+                                               com::Ptr<IAnnotationClassCollection>& classes);
+    [[nodiscard]] uint32_t reportPropertyError(const char* property, const char* interfaceName, HRESULT hr);
 
     double referenceScale_ = 1.0;
+    std::shared_ptr<IORXFeature> schema_;  // a copy, for the default symbol
 };
 
 class GeodbProAnnoFeatureClass : public GeodbFeatureClass {

@@ -5,11 +5,14 @@
 #include "annotation/geodbannotationcolors.h"
 #include "annotation/geodbannotationfeature.h"
 #include "annotation/geodbtextplacer.h"
+#include "annotation/geodbtextsymbolbuilder.h"
 
 #include "dataset/geodbesriobjects.h"
 #include "core/geodbmessages.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
+#include "core/comresult.h"
+#include "core/writersettings.h"
 #include "core/geodbformattypes.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/superstring.h"
@@ -26,20 +29,14 @@
 #include "orx/orxpluginutil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace {
 
 const char* const kUtf16 = "utf-16le";
-constexpr double kDefaultTextPoints = 10.0;
 constexpr LONG kPlaced = 0;
 constexpr LONG kUnplaced = 1;
-
-std::string textAttribute(const IORXFeature& feature, const char* name, const char* fallback = "")
-{
-    ORXObsoleteStringImp value;
-    return feature.getAttribute(name, value) ? value.str() : std::string(fallback);
-}
 
 std::u16string fromUtf16Bytes(const std::string& bytes)
 {
@@ -48,20 +45,6 @@ std::u16string fromUtf16Bytes(const std::string& bytes)
         text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     return text;
-}
-
-// Alignment words as reading writes them; an unknown word keeps `fallback`.
-LONG alignmentCode(const std::string& word, std::initializer_list<std::string_view> words, LONG fallback)
-{
-    LONG code = 0;
-    for (std::string_view known : words) {
-        if (word.size() == known.size() &&
-            std::equal(word.begin(), word.end(), known.begin(),
-                       [](char a, char b) { return (a | 0x20) == (b | 0x20); }))
-            return code;
-        ++code;
-    }
-    return fallback;
 }
 
 }  // namespace
@@ -98,7 +81,7 @@ uint32_t GeodbAnnotationFeature::writeFeature(IORXFeature& feature)
     }
     IORXGeometry* geometry = feature.getGeometry();
     if (!geometry || !geometry->isKind(kORXText)) {
-        const std::string type = textAttribute(feature, "geodb_type");
+        const std::string type = textAttributeOr(feature, "geodb_type");
         if (geometry && geometry->isKind(kORXPoint) && type != "geodb_annotation" &&
             type != "geodb_pro_annotation" && type != "geodb_arc" && type != "geodb_ellipse")
             feature.setAttribute("geodb_type", "geodb_annotation");
@@ -153,17 +136,64 @@ uint32_t GeodbAnnotationFeature::writeAnnotationElement(IORXFeature& feature)
         return reportPropertyError("LinkedFeatureID", "IAnnotationFeature", hr);
     int32_t classId = -1;
     feature.getAttributeInt32("geodb_anno_class_id", classId);
+    com::Ptr<IAnnoClass> extension;
+    com::Ptr<IAnnotationClassProperties> properties;
+    if (classId != -1 && findAnnotationClass(classId, extension, properties) &&
+        applyClassSymbol(extension, properties))
+        return 1;
     com::Ptr<IAnnotationFeature2> second(annotationFeature_);
     if (!second)
         throw com::ComError(E_POINTER);
-    if (HRESULT hr = second->put_AnnotationClassID(classId); FAILED(hr))
-        return reportPropertyError("AnnotationClassID", "IAnnotationFeature2", hr);
-    if (buildTextSymbol(feature, text))
+    if (HRESULT hr = second->put_AnnotationClassID(classId); FAILED(hr)) {
+        const std::string call =
+            "IAnnotationFeature2::put_AnnotationClassID(" + std::to_string(classId) + ")";
+        GEODB_LOG_COM_ERROR(log_, call.c_str(), hr);
+        return 1;
+    }
+    int32_t symbolId = -1;
+    if (feature.getAttributeInt32("geodb_symbol_id", symbolId) && symbolId != -1 && applySymbolId(symbolId))
+        return 1;
+    if (classId == -1 && symbolId == -1)
+        return writeOwnSymbol(feature, text);
+    com::Ptr<ISymbolCollectionElement> shared(textElement_);
+    if (!shared)
+        throw com::ComError(E_POINTER);
+    if (HRESULT hr = shared->put_Text(com::Bstr(text).get()); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kElementTextNotSet, tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorTextOf(shared, ISymbolCollectionElement::iid));
+    return symbolOverridesAllowed(feature) ? applySymbolOverrides(feature, text) : 0;
+}
+
+GeodbTextSymbolBuilder GeodbAnnotationFeature::symbolBuilder()
+{
+    return GeodbTextSymbolBuilder(log_, tableName_, pointsPerMapUnit(),
+                                  [this](const char* property, const char* interfaceName, HRESULT hr) {
+                                      return reportPropertyError(property, interfaceName, hr);
+                                  });
+}
+
+uint32_t GeodbAnnotationFeature::writeOwnSymbol(IORXFeature& feature, const std::u16string& text)
+{
+    if (symbolBuilder().buildTextSymbol(feature, text, textSymbol_))
+        return 1;
+    // The text's angle goes with its symbol, where reading finds it.
+    textAngle_ = 0.0;
+    IORXGeometry* geometry = feature.getGeometry();
+    if (const auto* hostText = geometry ? static_cast<const IORXText*>(geometry->castTo(kORXText)) : nullptr)
+        textAngle_ = hostText->getRotation();
+    else
+        feature.getAttributeReal64("geodb_text_angle", textAngle_);
+    if (HRESULT hr = textSymbol_->put_Angle(textAngle_); FAILED(hr))
+        return reportPropertyError("Angle", "ITextSymbol", hr);
+    if (writeCallout(feature, textSymbol_))
         return 1;
     if (HRESULT hr = textElement_->put_Symbol(textSymbol_); FAILED(hr))
         return reportPropertyError("Symbol", "ITextElement", hr);
-    if (FAILED(textElement_->put_Text(com::Bstr(text).get())))
-        return logNumberedMessage(log_, kORXError, kElementTextNotSet, tableName_);
+    if (HRESULT hr = textElement_->put_Text(com::Bstr(text).get()); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kElementTextNotSet, tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorTextOf(textElement_, ITextElement::iid));
     int32_t scale = 1;
     feature.getAttributeBool("geodb_text_scale", scale);
     if (HRESULT hr = textElement_->put_ScaleText(scale == 1 ? VARIANT_TRUE : VARIANT_FALSE); FAILED(hr))
@@ -171,100 +201,98 @@ uint32_t GeodbAnnotationFeature::writeAnnotationElement(IORXFeature& feature)
     return 0;
 }
 
-uint32_t GeodbAnnotationFeature::buildColor(IORXFeature& feature, com::Ptr<IColor>& color)
+com::Ptr<IAnnoClass> GeodbAnnotationFeature::annotationExtension()
 {
-    color = makeEsriObject<IColor>(CLSID_RgbColor);
-    if (!color)
+    com::Ptr<IClass> table(table_);
+    if (!table)
         throw com::ComError(E_POINTER);
-    const bool integers = feature.hasAttribute("geodb_color");
-    const std::string text = integers ? textAttribute(feature, "geodb_color")
-                                      : textAttribute(feature, "geodb_text_color", "0,0,0");
-    if (text.empty())
-        return 0;
-    ColorComponents components;
-    std::string bad;
-    const ColorTextResult result =
-        readColorText(text, integers ? ColorTextMode::Integers : ColorTextMode::Fractions, components, bad);
-    if (result != ColorTextResult::Read)
-        return integers
-                   ? logNumberedMessage(log_, kORXError, kColorNotInteger, bad, "geodb_color", tableName_)
-                   : logNumberedMessage(log_, kORXError, kMeasureNotANumber, bad, "geodb_text_color",
-                                        tableName_);
-    if (HRESULT hr = color->put_RGB(components.rgb()); FAILED(hr))
-        return reportPropertyError("RGB", "IRgbColor", hr);
-    return 0;
+    com::Ptr<IUnknown> extension;
+    if (HRESULT hr = table->get_Extension(&extension); FAILED(hr))
+        throw com::ComError(hr);
+    return com::Ptr<IAnnoClass>(extension);
 }
 
-uint32_t GeodbAnnotationFeature::buildFont(IORXFeature& feature, com::Ptr<IFont>& font)
+bool GeodbAnnotationFeature::findAnnotationClass(int32_t& classId, com::Ptr<IAnnoClass>& extension,
+                                                 com::Ptr<IAnnotationClassProperties>& properties)
 {
-    font = makeEsriObject<IFont>(CLSID_StdFont);
-    if (!font)
-        throw com::ComError(E_POINTER);
-    // Font properties take any value the host gives; their results are
-    // not needed to go on.
-    (void)font->put_Name(SuperString(textAttribute(feature, "geodb_font_name", "Arial")).bstr());
-    int32_t flag = 0;
-    if (feature.getAttributeBool("geodb_font_italic", flag))
-        (void)font->put_Italic(flag ? TRUE : FALSE);
-    flag = 0;
-    if (feature.getAttributeBool("geodb_font_underline", flag))
-        (void)font->put_Underline(flag ? TRUE : FALSE);
-    flag = 0;
-    if (feature.getAttributeBool("geodb_font_strikethrough", flag))
-        (void)font->put_Strikethrough(flag ? TRUE : FALSE);
-    flag = 0;
-    if (feature.getAttributeBool("geodb_font_bold", flag))
-        (void)font->put_Bold(flag ? TRUE : FALSE);
-    return 0;
-}
-
-uint32_t GeodbAnnotationFeature::buildTextSymbol(IORXFeature& feature, const std::u16string& text)
-{
-    textSymbol_ = makeEsriObject<ITextSymbol>(CLSID_TextSymbol);
-    if (!textSymbol_)
-        throw com::ComError(E_POINTER);
-    com::Ptr<IFont> font;
-    if (buildFont(feature, font))
-        return 1;
-    if (HRESULT hr = textSymbol_->put_Font(font); FAILED(hr))
-        return reportPropertyError("Font", "ITextSymbol", hr);
-    com::Ptr<IColor> color;
-    if (buildColor(feature, color))
-        return 1;
-    if (HRESULT hr = textSymbol_->put_Color(color); FAILED(hr))
-        return reportPropertyError("Color", "ITextSymbol", hr);
-    const LONG horizontal =
-        alignmentCode(textAttribute(feature, "geodb_h_align"), {"left", "center", "right", "full"}, 0);
-    if (HRESULT hr = textSymbol_->put_HorizontalAlignment(horizontal); FAILED(hr))
-        return reportPropertyError("HorizontalAlignment", "ITextSymbol", hr);
-    const LONG vertical =
-        alignmentCode(textAttribute(feature, "geodb_v_align"), {"top", "center", "baseline", "bottom"}, 3);
-    if (HRESULT hr = textSymbol_->put_VerticalAlignment(vertical); FAILED(hr))
-        return reportPropertyError("VerticalAlignment", "ITextSymbol", hr);
-
-    const double lines = 1.0 + static_cast<double>(std::count(text.begin(), text.end(), u'\n'));
-    double points = kDefaultTextPoints;
-    textAngle_ = 0.0;
-    IORXGeometry* geometry = feature.getGeometry();
-    auto* hostText = geometry ? static_cast<IORXText*>(geometry->castTo(kORXText)) : nullptr;
-    if (feature.getAttributeReal64("geodb_font_point_size", points)) {
-    } else if (hostText) {
-        textAngle_ = hostText->getRotation();
-        const double height = hostText->getHeight();
-        if (height == 0.0)
-            feature.getAttributeReal64("geodb_font_size", points);
-        else
-            points = height * pointsPerMapUnit() / lines;
-    } else {
-        feature.getAttributeReal64("geodb_text_angle", textAngle_);
-        double size = 0.0;
-        if (feature.getAttributeReal64("geodb_text_size", size) && size != 0.0)
-            points = size * pointsPerMapUnit() / lines;
+    extension = annotationExtension();
+    com::Ptr<IAnnotationClassCollection> classes;
+    if (extension)
+        noteComResult(extension->get_AnnoClasses(&classes), log_);
+    bool exists = false;
+    if (classes) {
+        exists = classes->QueryItem(classId, &properties) == S_OK && properties;
+        if (!exists && writerSettings_)
+            logNumberedMessageOnce(writerSettings_->reportedWarnings,
+                                   onceKey(tableName_, kAnnotationClassUnknown) + "." +
+                                       std::to_string(classId),
+                                   log_, kORXWarning, kAnnotationClassUnknown, tableName_,
+                                   std::to_string(classId), "geodb_anno_class_id");
     }
-    if (HRESULT hr = textSymbol_->put_Angle(textAngle_); FAILED(hr))
-        return reportPropertyError("Angle", "ITextSymbol", hr);
-    if (HRESULT hr = textSymbol_->put_Size(points); FAILED(hr))
-        return reportPropertyError("Size", "ITextSymbol", hr);
+    if (!exists)
+        classId = -1;
+    return exists;
+}
+
+uint32_t GeodbAnnotationFeature::applyClassSymbol(IAnnoClass* extension,
+                                                  IAnnotationClassProperties* properties)
+{
+    LONG symbolId = -1;
+    if (HRESULT hr = properties->get_SymbolID(&symbolId); FAILED(hr)) {
+        GEODB_LOG_COM_ERROR(log_, "ILabelEngineLayerProperties2::get_Symbol()", hr);
+        return 1;
+    }
+    return shareSymbol(extension, symbolId, false);
+}
+
+uint32_t GeodbAnnotationFeature::applySymbolId(int32_t& symbolId)
+{
+    com::Ptr<IAnnoClass> extension = annotationExtension();
+    if (!extension) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    const uint32_t status = shareSymbol(extension, symbolId, true);
+    if (status == kSymbolIdUnknown) {
+        symbolId = -1;
+        return 0;
+    }
+    return status;
+}
+
+// The element takes the collection's symbol; a missing id is a warning
+// (once per table and id) when `byId`, an error otherwise.
+uint32_t GeodbAnnotationFeature::shareSymbol(IAnnoClass* extension, LONG symbolId, bool byId)
+{
+    com::Ptr<ISymbolCollection> symbols;
+    noteComResult(extension->get_SymbolCollection(&symbols), log_);
+    if (!symbols) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    com::Ptr<ITextSymbol> symbol;
+    const HRESULT hr = symbols->get_Symbol(symbolId, &symbol);
+    if (FAILED(hr) && !byId) {
+        GEODB_LOG_COM_ERROR(log_, "ISymbolCollection::get_Symbol", hr);
+        return 1;
+    }
+    if (hr != S_OK || !symbol) {
+        if (!byId)
+            return 0;
+        if (writerSettings_)
+            logNumberedMessageOnce(writerSettings_->reportedWarnings,
+                                   onceKey(tableName_, kSymbolIdUnknown) + "." + std::to_string(symbolId),
+                                   log_, kORXWarning, kSymbolIdUnknown, tableName_, std::to_string(symbolId),
+                                   "geodb_symbol_id");
+        return kSymbolIdUnknown;
+    }
+    com::Ptr<ISymbolCollectionElement> shared(textElement_);
+    if (!shared) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    if (HRESULT shareResult = shared->SharedSymbol(symbolId, symbol); FAILED(shareResult))
+        return reportPropertyError("SharedSymbol", "ISymbolCollectionElement", shareResult);
     return 0;
 }
 
@@ -332,4 +360,104 @@ uint32_t GeodbAnnotationFeature::handOverElement()
     if (HRESULT hr = annotationFeature_->put_Annotation(element_); FAILED(hr))
         return reportPropertyError("Annotation", "IAnnotationFeature", hr);
     return 0;
+}
+
+bool GeodbAnnotationFeature::symbolOverridesAllowed(IORXFeature& feature)
+{
+    int32_t allowed = 1;
+    feature.getAttributeBool("geodb_allow_symbol_overrides", allowed);
+    if (allowed == 0)
+        return false;
+    com::Ptr<IAnnoClassAdmin> admin(annotationExtension());
+    VARIANT_BOOL classAllows = VARIANT_TRUE;
+    if (admin && SUCCEEDED(admin->get_AllowSymbolOverrides(&classAllows)) && classAllows == VARIANT_FALSE) {
+        if (writerSettings_)
+            logNumberedMessageOnce(writerSettings_->reportedWarnings,
+                                   onceKey(tableName_, kSymbolOverridesNotAllowed), log_, kORXWarning,
+                                   kSymbolOverridesNotAllowed, formatWordOf(writerSettings_->formatType),
+                                   tableName_);
+        return false;
+    }
+    return true;
+}
+
+// A symbol-collection element takes no font weight, character set, scale,
+// break character, clipping or direction of its own.
+void GeodbAnnotationFeature::warnIgnoredOverrides(IORXFeature& feature)
+{
+    if (!writerSettings_)
+        return;
+    for (const char* name :
+         {"geodb_font_strikethrough", "geodb_font_weight", "geodb_font_charset", "geodb_text_scale",
+          "geodb_text_break_char", "geodb_text_clip", "geodb_right_to_left"})
+        if (feature.attributeExists(name)) {
+            logNumberedMessageOnce(writerSettings_->reportedWarnings, onceKey(tableName_, kOverridesIgnored),
+                                   log_, kORXWarning, kOverridesIgnored, tableName_, "geodb_anno_class_id");
+            return;
+        }
+}
+
+uint32_t GeodbAnnotationFeature::applySymbolOverrides(IORXFeature& feature, const std::u16string& text)
+{
+    warnIgnoredOverrides(feature);
+    com::Ptr<ISymbolCollectionElement> element(textElement_);
+    if (!element) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    GeodbTextSymbolBuilder builder = symbolBuilder();
+    auto failed = [&](const char* property, HRESULT hr) {
+        return reportPropertyError(property, "ISymbolCollectionElement", hr);
+    };
+    auto present = [&](const char* name, std::string& value) {
+        value = textAttributeOr(feature, name);
+        return feature.hasAttribute(name) && !value.empty();
+    };
+    std::string value;
+    if (const double size = builder.textSymbolSize(feature, text); !std::isnan(size))
+        if (HRESULT hr = element->put_Size(size); FAILED(hr))
+            return failed("Size", hr);
+    if (present("geodb_font_name", value))
+        if (HRESULT hr = element->put_FontName(SuperString(value).bstr()); FAILED(hr))
+            return failed("FontName", hr);
+    const std::pair<const char*, HRESULT (ISymbolCollectionElement::*)(VARIANT_BOOL)> flags[] = {
+        {"geodb_font_italic", &ISymbolCollectionElement::put_Italic},
+        {"geodb_font_underline", &ISymbolCollectionElement::put_Underline},
+        {"geodb_font_bold", &ISymbolCollectionElement::put_Bold}};
+    for (const auto& [name, put] : flags)
+        if (present(name, value))
+            if (HRESULT hr = (element.GetInterfacePtr()->*put)(
+                    GeodbTextSymbolBuilder::isTrueText(value) ? VARIANT_TRUE : VARIANT_FALSE);
+                FAILED(hr))
+                return failed(name + 5, hr);
+    std::string integers, fractions;
+    const bool hasIntegers = present("geodb_color", integers);
+    if (hasIntegers || present("geodb_text_color", fractions)) {
+        com::Ptr<IColor> color;
+        if (builder.buildColor(hasIntegers ? integers : fractions, hasIntegers, color))
+            return 1;
+        if (HRESULT hr = element->put_Color(color); FAILED(hr))
+            return failed("Color", hr);
+    }
+    const std::pair<const char*, HRESULT (ISymbolCollectionElement::*)(double)> numbers[] = {
+        {"geodb_text_x_offset", &ISymbolCollectionElement::put_XOffset},
+        {"geodb_text_y_offset", &ISymbolCollectionElement::put_YOffset},
+        {"geodb_text_flip_angle", &ISymbolCollectionElement::put_FlipAngle},
+        {"geodb_text_character_width", &ISymbolCollectionElement::put_CharacterWidth},
+        {"geodb_text_char_spacing", &ISymbolCollectionElement::put_CharacterSpacing},
+        {"geodb_text_word_spacing", &ISymbolCollectionElement::put_WordSpacing},
+        {"geodb_text_line_spacing", &ISymbolCollectionElement::put_Leading}};
+    for (const auto& [name, put] : numbers) {
+        double number = 0.0;
+        if (feature.getAttributeReal64(name, number))
+            if (HRESULT hr = (element.GetInterfacePtr()->*put)(number); FAILED(hr))
+                return failed(name, hr);
+    }
+    if (present("geodb_h_align", value))
+        if (HRESULT hr = element->put_HorizontalAlignment(builder.horizontalAlignment(value)); FAILED(hr))
+            return failed("HorizontalAlignment", hr);
+    if (present("geodb_v_align", value))
+        if (HRESULT hr = element->put_VerticalAlignment(builder.verticalAlignment(value)); FAILED(hr))
+            return failed("VerticalAlignment", hr);
+    return writeElementCallout(feature, element);
 }

@@ -27,6 +27,16 @@ enum : GeodbFormatType {
 };
 
 // Workspace categories.
+// The product word of messages about a format.
+inline const char* formatWordOf(GeodbFormatType type)
+{
+    if (type == kFormatKnowledgeGraph)
+        return "Esri Knowledge";
+    if (type == kFormatMobileGeodatabase)
+        return "Esri Mobile Geodatabase";
+    return "Esri Geodatabase";
+}
+
 enum WorkspaceCategory : int32_t {
     kWorkspaceNone = 0,
     kWorkspacePersonal = 1,

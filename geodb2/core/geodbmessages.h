@@ -534,6 +534,18 @@ inline constexpr uint32_t kAnnotationPropertyNotSet = 901907;
 inline constexpr uint32_t kTextStringMissing = 901841;
 inline constexpr uint32_t kElementTextNotSet = 901898;
 inline constexpr uint32_t kTextWithoutLocation = 402074;
+inline constexpr uint32_t kRightToLeftUnknown = 901899;
+inline constexpr uint32_t kAlignmentUnknown = 901909;
+inline constexpr uint32_t kOverridesIgnored = 402044;
+inline constexpr uint32_t kSymbolOverridesNotAllowed = 402122;
+inline constexpr uint32_t kAnnotationClassUnknown = 402045;
+inline constexpr uint32_t kSymbolIdUnknown = 402110;
+inline constexpr uint32_t kDefaultSymbolNotAdded = 901826;
+inline constexpr uint32_t kAnnotationClassNotAdded = 901828;
+inline constexpr uint32_t kAnnotationClassNotFilled = 901829;
+inline constexpr uint32_t kAnchorPointUnread = 402141;
+inline constexpr uint32_t kLeaderLineUnread = 402142;
+inline constexpr uint32_t kCalloutStyleUnknown = 402143;
 
 // Multipatch writing and its texture files.
 inline constexpr uint32_t kMultipatchGeometryRefused = 402086;

@@ -190,12 +190,7 @@ private:
 
 std::string GeodbCompoundGeometry::formatWord() const
 {
-    const GeodbFormatType type = writerSettings_ ? writerSettings_->formatType : kFormatNone;
-    if (type == kFormatKnowledgeGraph)
-        return "Esri Knowledge";
-    if (type == kFormatMobileGeodatabase)
-        return "Esri Mobile Geodatabase";
-    return "Esri Geodatabase";
+    return formatWordOf(writerSettings_ ? writerSettings_->formatType : kFormatNone);
 }
 
 uint32_t GeodbCompoundGeometry::buildMultipatch(IORXGeometry& geometry, const std::string& name)

@@ -30,11 +30,24 @@ struct IDisplay : IUnknown {
     virtual HRESULT get_DisplayTransformation(IDisplayTransformation** transformation) = 0;
 };
 
-// The display an annotation class draws on.
+struct ISymbolCollection;
+struct IAnnotationClassCollection;
+
+// The display an annotation class draws on, and changing what its
+// extension holds: the changes are kept in the class's extension
+// properties by UpdateProperties.
 struct IAnnoClassDisplay : IUnknown {
     static constexpr IID iid = com::makeGuid("129B8BF2-5D9D-45AE-864C-876F930A8CFB");
     virtual HRESULT get_Display(IDisplay** display) = 0;
+    virtual HRESULT get_AllowSymbolOverrides(VARIANT_BOOL* allow) = 0;
+    virtual HRESULT put_AllowSymbolOverrides(VARIANT_BOOL allow) = 0;
+    virtual HRESULT put_ReferenceScale(double scale) = 0;
+    virtual HRESULT put_ReferenceScaleUnits(LONG units) = 0;
+    virtual HRESULT putref_SymbolCollection(ISymbolCollection* symbols) = 0;
+    virtual HRESULT putref_AnnoClasses(IAnnotationClassCollection* classes) = 0;
+    virtual HRESULT UpdateProperties() = 0;
 };
+using IAnnoClassAdmin = IAnnoClassDisplay;
 
 struct ISymbol : IUnknown {
     static constexpr IID iid = com::makeGuid("7914E5F9-C892-11D0-8BB6-080009EE4E41");
@@ -236,14 +249,59 @@ struct ISymbolCollectionElement : IUnknown {
     virtual HRESULT get_Size(double* points) = 0;
     virtual HRESULT put_Size(double points) = 0;
     virtual HRESULT get_TextPath(ITextPath** path) = 0;
+    // The element draws with a symbol of its class's collection; the
+    // setters below override that symbol's properties for this element.
+    virtual HRESULT SharedSymbol(LONG id, ITextSymbol* symbol) = 0;
+    virtual HRESULT put_Text(BSTR text) = 0;
+    virtual HRESULT put_FontName(BSTR name) = 0;
+    virtual HRESULT put_Italic(VARIANT_BOOL italic) = 0;
+    virtual HRESULT put_Underline(VARIANT_BOOL underline) = 0;
+    virtual HRESULT put_Bold(VARIANT_BOOL bold) = 0;
+    virtual HRESULT put_Color(IColor* color) = 0;
+    virtual HRESULT put_XOffset(double points) = 0;
+    virtual HRESULT put_YOffset(double points) = 0;
+    virtual HRESULT put_FlipAngle(double degrees) = 0;
+    virtual HRESULT put_HorizontalAlignment(LONG alignment) = 0;
+    virtual HRESULT put_VerticalAlignment(LONG alignment) = 0;
+    virtual HRESULT put_CharacterWidth(double width) = 0;
+    virtual HRESULT put_CharacterSpacing(double spacing) = 0;
+    virtual HRESULT put_WordSpacing(double spacing) = 0;
+    virtual HRESULT put_Leading(double points) = 0;
+    virtual HRESULT put_AnchorPoint(IPoint* anchor) = 0;
+    virtual HRESULT putref_Background(ITextBackground* background) = 0;
 };
 
-// The text symbols of an annotation class, by id.
+// The text symbols of an annotation class, by id.  A missing id answers
+// S_FALSE and no symbol.
 struct ISymbolCollection : IUnknown {
     static constexpr IID iid = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C04");
     virtual HRESULT get_Count(LONG* count) = 0;
     virtual HRESULT get_Symbol(LONG id, ITextSymbol** symbol) = 0;
     virtual HRESULT Add(LONG id, ITextSymbol* symbol) = 0;
+    // Adds a symbol under a name with the next free id.
+    virtual HRESULT AddSymbol(ITextSymbol* symbol, BSTR name, LONG* id) = 0;
+};
+
+// One annotation class of an annotation feature class: its id, name and
+// the id of the symbol it draws with.
+struct IAnnotationClassProperties : IUnknown {
+    static constexpr IID iid = com::makeGuid("59A8EEBA-8EF7-4143-B497-4EFCAF6A2405");
+    virtual HRESULT get_ClassID(LONG* id) = 0;
+    virtual HRESULT put_ClassID(LONG id) = 0;
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT put_Name(BSTR name) = 0;
+    virtual HRESULT get_SymbolID(LONG* id) = 0;
+    virtual HRESULT put_SymbolID(LONG id) = 0;
+};
+
+// The annotation classes of an annotation feature class, by class id.  A
+// missing id answers S_FALSE and no properties.
+struct IAnnotationClassCollection : IUnknown {
+    static constexpr IID iid = com::makeGuid("2B35E113-9F11-43D5-914F-5C7055DB37BC");
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT get_NextClassID(LONG* id) = 0;
+    virtual HRESULT QueryItem(LONG classId, IAnnotationClassProperties** properties) = 0;
+    virtual HRESULT Add(IAnnotationClassProperties* properties) = 0;
 };
 
 // The annotation class extension.
@@ -252,7 +310,9 @@ struct IAnnoClass : IUnknown {
     virtual HRESULT get_ReferenceScale(double* scale) = 0;
     virtual HRESULT get_ReferenceScaleUnits(LONG* units) = 0;
     virtual HRESULT get_SymbolCollection(ISymbolCollection** symbols) = 0;
+    virtual HRESULT get_AnnoClasses(IAnnotationClassCollection** classes) = 0;
 };
+
 
 struct IAnnotationFeature : IUnknown {
     static constexpr IID iid = com::makeGuid("CE8F3970-E9BE-11D1-A232-080009B6F22B");
@@ -279,7 +339,9 @@ inline constexpr CLSID CLSID_SimpleLineCallout = com::makeGuid("AD134203-770B-47
 inline constexpr CLSID CLSID_BalloonCallout = com::makeGuid("C8D09ED5-4FBB-11D1-9A72-0080C7EC5C96");
 inline constexpr CLSID CLSID_TextPath = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C05");
 inline constexpr CLSID CLSID_TextParser = com::makeGuid("D7099B91-E298-499E-9757-72BB39E55CF3");
-inline constexpr CLSID CLSID_SymbolCollection = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C06");
+inline constexpr CLSID CLSID_SymbolCollection = com::makeGuid("0E5D8C66-8D91-11D3-9FCA-00C04F6BC6A5");
+inline constexpr CLSID CLSID_AnnotationClassCollection = com::makeGuid("1D5849F3-0D33-11D2-A26F-080009B6F22B");
+inline constexpr CLSID CLSID_AnnotationClassProperties = com::makeGuid("01004145-0D1C-11D2-A26F-080009B6F22B");
 // The annotation class extension and the annotation feature class.
 inline constexpr const char* kAnnotationFeatureClsid = "{E3676993-C682-11D2-8A2A-006097AFF44E}";
 inline constexpr const char* kAnnotationExtensionClsid = "{24429589-D711-11D2-9F41-00C04F6BC6A5}";
@@ -287,6 +349,8 @@ inline constexpr const char* kAnnotationExtensionClsid = "{24429589-D711-11D2-9F
 inline constexpr const char16_t* kAnnoReferenceScaleProperty = u"ReferenceScale";
 inline constexpr const char16_t* kAnnoReferenceScaleUnitsProperty = u"ReferenceScaleUnits";
 inline constexpr const char16_t* kAnnoSymbolsProperty = u"Symbols";
+inline constexpr const char16_t* kAnnoClassesProperty = u"Classes";
+inline constexpr const char16_t* kAnnoAllowOverridesProperty = u"AllowSymbolOverrides";
 // The fields of an annotation class that hold the element and its ids.
 inline constexpr const char16_t* kAnnoElementField = u"ELEMENT";
 inline constexpr const char16_t* kAnnoFeatureIdField = u"FEATUREID";
@@ -319,6 +383,8 @@ inline constexpr IID IID_ITextElement = ITextElement::iid;
 inline constexpr IID IID_ISymbolCollectionElement = ISymbolCollectionElement::iid;
 inline constexpr IID IID_ISymbolCollection = ISymbolCollection::iid;
 inline constexpr IID IID_IAnnoClass = IAnnoClass::iid;
+inline constexpr IID IID_IAnnotationClassProperties = IAnnotationClassProperties::iid;
+inline constexpr IID IID_IAnnotationClassCollection = IAnnotationClassCollection::iid;
 inline constexpr IID IID_IAnnotationFeature = IAnnotationFeature::iid;
 inline constexpr IID IID_IAnnotationFeature2 = IAnnotationFeature2::iid;
 

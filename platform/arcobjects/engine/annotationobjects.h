@@ -216,6 +216,23 @@ public:
     HRESULT get_Size(double* points) override;
     HRESULT put_Size(double points) override;
     HRESULT get_TextPath(ITextPath** path) override;
+    HRESULT SharedSymbol(LONG id, ITextSymbol* symbol) override;
+    HRESULT put_FontName(BSTR name) override;
+    HRESULT put_Italic(VARIANT_BOOL italic) override;
+    HRESULT put_Underline(VARIANT_BOOL underline) override;
+    HRESULT put_Bold(VARIANT_BOOL bold) override;
+    HRESULT put_Color(IColor* color) override;
+    HRESULT put_XOffset(double points) override;
+    HRESULT put_YOffset(double points) override;
+    HRESULT put_FlipAngle(double degrees) override;
+    HRESULT put_HorizontalAlignment(LONG alignment) override;
+    HRESULT put_VerticalAlignment(LONG alignment) override;
+    HRESULT put_CharacterWidth(double width) override;
+    HRESULT put_CharacterSpacing(double spacing) override;
+    HRESULT put_WordSpacing(double spacing) override;
+    HRESULT put_Leading(double points) override;
+    HRESULT put_AnchorPoint(IPoint* anchor) override;
+    HRESULT putref_Background(ITextBackground* background) override;
     HRESULT get_IsMultipart(VARIANT_BOOL* multipart) override;
     HRESULT InsertPart(LONG index, BSTR text, IGeometry* geometry) override;
     HRESULT DeletePart(LONG index) override;
@@ -229,6 +246,11 @@ private:
         std::u16string text;
         std::string geometry;  // the shape's encoding, in hexadecimal
     };
+    // Overrides change the element's copy of its symbol.
+    template <class Edit>
+    HRESULT editSymbol(const char* faultPoint, Edit edit);
+    HRESULT editFont(const char* key, nlohmann::json value);
+
     std::vector<Part> parts_;
     std::u16string text_;
     nlohmann::json symbol_ = nullptr;
@@ -263,14 +285,28 @@ public:
     HRESULT get_ReferenceScale(double* scale) override;
     HRESULT get_ReferenceScaleUnits(LONG* units) override;
     HRESULT get_SymbolCollection(ISymbolCollection** symbols) override;
+    HRESULT get_AnnoClasses(IAnnotationClassCollection** classes) override;
+    HRESULT get_AllowSymbolOverrides(VARIANT_BOOL* allow) override;
+    HRESULT put_AllowSymbolOverrides(VARIANT_BOOL allow) override;
+    HRESULT put_ReferenceScale(double scale) override;
+    HRESULT put_ReferenceScaleUnits(LONG units) override;
+    HRESULT putref_SymbolCollection(ISymbolCollection* symbols) override;
+    HRESULT putref_AnnoClasses(IAnnotationClassCollection* classes) override;
+    HRESULT UpdateProperties() override;
     HRESULT get_Display(IDisplay** display) override;
     HRESULT get_DisplayTransformation(IDisplayTransformation** transformation) override;
 
 private:
+    void readProperties(IPropertySet* properties);
+    void measureUnits();
+
+    IClass* owner_ = nullptr;  // the class owns its extension
     double referenceScale_ = 0.0;
     LONG units_ = 0;
     double metresPerUnit_ = 1.0;
+    bool allowOverrides_ = true;
     nlohmann::json symbols_ = nlohmann::json::array();
+    nlohmann::json classes_ = nlohmann::json::array();
 };
 
 // The annotation feature of a row of an annotation class.

@@ -1,6 +1,7 @@
 // The engine's classes, known to CoCreateInstance from the moment the
 // library is loaded.
 #include "arcobjects/domain.h"
+#include "arcobjects/engine/annoclassobjects.h"
 #include "arcobjects/engine/annotationobjects.h"
 #include "arcobjects/engine/cimobjects.h"
 #include "arcobjects/engine/dimensionobjects.h"
@@ -59,6 +60,7 @@ struct Registration {
         com::registerClass(CLSID_RangeDomain, factoryOf<DomainObject>(esriDTRange));
         com::registerClass(CLSID_DimensionShape, factoryOf<DimensionShape>());
         registerAnnotationClasses();
+        registerAnnotationClassObjects();
         registerCimClasses();
         registerNetworkClasses();
         com::registerClass(CLSID_Pnt, factoryOf<Pnt>());

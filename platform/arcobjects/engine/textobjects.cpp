@@ -1,6 +1,7 @@
 // Text symbols, text elements, the annotation class extension and the
 // annotation feature.
 #include "arcobjects/engine/annotationobjects.h"
+#include "arcobjects/engine/annoclassobjects.h"
 
 #include "arcobjects/dataset.h"
 #include "arcobjects/engine/engineerror.h"
@@ -679,6 +680,123 @@ HRESULT TextElement::get_TextPath(ITextPath** path)
     return made->QueryInterface(IID_ITextPath, reinterpret_cast<void**>(path));
 }
 
+HRESULT TextElement::SharedSymbol(LONG id, ITextSymbol* symbol)
+{
+    COM_FAULT_POINT("ISymbolCollectionElement::SharedSymbol");
+    if (HRESULT hr = put_Symbol(symbol); FAILED(hr))
+        return hr;
+    symbolId_ = id;
+    return S_OK;
+}
+
+template <class Edit>
+HRESULT TextElement::editSymbol(const char* faultPoint, Edit edit)
+{
+    COM_FAULT_POINT(faultPoint);
+    auto symbol = com::make<TextSymbol>();
+    if (!symbol_.is_null())
+        symbol->load(symbol_);
+    if (HRESULT hr = edit(*symbol); FAILED(hr))
+        return hr;
+    symbol_ = symbol->record();
+    return S_OK;
+}
+
+// The font of a symbol without one is Arial at the symbol's size.
+HRESULT TextElement::editFont(const char* key, json value)
+{
+    return editSymbol(("ISymbolCollectionElement::put_" + std::string(key)).c_str(), [&](TextSymbol& symbol) {
+        com::Ptr<IFont> font;
+        if (HRESULT hr = symbol.get_Font(&font); FAILED(hr))
+            return hr;
+        if (!font) {
+            if (HRESULT hr = CoCreateInstance(CLSID_StdFont, nullptr, CLSCTX_ALL, IID_IFont,
+                                              reinterpret_cast<void**>(&font));
+                FAILED(hr))
+                return hr;
+            double size = 10.0;
+            symbol.get_Size(&size);
+            font->put_Size(CY{static_cast<int64_t>(size * 10000.0)});
+        }
+        const std::string which(key);
+        if (which == "FontName")
+            font->put_Name(com::Bstr(textOf(value)).get());
+        else if (which == "Italic")
+            font->put_Italic(value.get<bool>() ? TRUE : FALSE);
+        else if (which == "Underline")
+            font->put_Underline(value.get<bool>() ? TRUE : FALSE);
+        else
+            font->put_Bold(value.get<bool>() ? TRUE : FALSE);
+        return symbol.put_Font(font);
+    });
+}
+
+HRESULT TextElement::put_FontName(BSTR name)
+{
+    return editFont("FontName", unitsOf(com::bstrView(name)));
+}
+
+HRESULT TextElement::put_Italic(VARIANT_BOOL italic)
+{
+    return editFont("Italic", italic != VARIANT_FALSE);
+}
+
+HRESULT TextElement::put_Underline(VARIANT_BOOL underline)
+{
+    return editFont("Underline", underline != VARIANT_FALSE);
+}
+
+HRESULT TextElement::put_Bold(VARIANT_BOOL bold)
+{
+    return editFont("Bold", bold != VARIANT_FALSE);
+}
+
+HRESULT TextElement::put_Color(IColor* color)
+{
+    return editSymbol("ISymbolCollectionElement::put_Color",
+                      [&](TextSymbol& symbol) { return symbol.put_Color(color); });
+}
+
+#define ELEMENT_OVERRIDE(Name, Type)                                                                         \
+    HRESULT TextElement::put_##Name(Type value)                                                              \
+    {                                                                                                        \
+        return editSymbol("ISymbolCollectionElement::put_" #Name,                                            \
+                          [&](TextSymbol& symbol) { return symbol.put_##Name(value); });                    \
+    }
+
+ELEMENT_OVERRIDE(XOffset, double)
+ELEMENT_OVERRIDE(YOffset, double)
+ELEMENT_OVERRIDE(FlipAngle, double)
+ELEMENT_OVERRIDE(HorizontalAlignment, LONG)
+ELEMENT_OVERRIDE(VerticalAlignment, LONG)
+ELEMENT_OVERRIDE(CharacterWidth, double)
+ELEMENT_OVERRIDE(CharacterSpacing, double)
+ELEMENT_OVERRIDE(WordSpacing, double)
+ELEMENT_OVERRIDE(Leading, double)
+#undef ELEMENT_OVERRIDE
+
+HRESULT TextElement::putref_Background(ITextBackground* background)
+{
+    return editSymbol("ISymbolCollectionElement::putref_Background",
+                      [&](TextSymbol& symbol) { return symbol.put_Background(background); });
+}
+
+// The anchor belongs to the callout the element's symbol draws, if any.
+HRESULT TextElement::put_AnchorPoint(IPoint* anchor)
+{
+    return editSymbol("ISymbolCollectionElement::put_AnchorPoint", [&](TextSymbol& symbol) {
+        com::Ptr<ITextBackground> background;
+        if (HRESULT hr = symbol.get_Background(&background); FAILED(hr) || !background)
+            return hr;
+        com::Ptr<ICallout> callout(background);
+        if (!callout)
+            return S_OK;
+        if (HRESULT hr = callout->put_AnchorPoint(anchor); FAILED(hr))
+            return hr;
+        return symbol.put_Background(background);
+    });
+}
+
 HRESULT TextElement::get_IsMultipart(VARIANT_BOOL* multipart)
 {
     COM_FAULT_POINT("IMultiPartTextElement::get_IsMultipart");
@@ -779,35 +897,66 @@ HRESULT DisplayTransformation::get_Resolution(double* dpi)
 
 // AnnoClassExtension
 
+namespace {
+
+json jsonProperty(IPropertySet* properties, const char16_t* name)
+{
+    com::Variant value;
+    com::Bstr key(name);
+    if (FAILED(properties->GetProperty(key.get(), value.out())) || value.vt != VT_BSTR)
+        return nullptr;
+    std::string text;
+    for (char16_t c : com::bstrView(value.bstrVal))
+        text += static_cast<char>(c);
+    return json::parse(text, nullptr, false);
+}
+
+std::u16string jsonText(const json& value)
+{
+    const std::string text = value.dump();
+    return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace
+
 HRESULT AnnoClassExtension::Init(IClass* ownerClass, IPropertySet* properties)
 {
     COM_FAULT_POINT("IClassExtension::Init");
-    if (properties) {
-        com::Variant value;
-        com::Bstr scale(kAnnoReferenceScaleProperty), units(kAnnoReferenceScaleUnitsProperty),
-            symbols(kAnnoSymbolsProperty);
-        if (SUCCEEDED(properties->GetProperty(scale.get(), value.out())) &&
-            SUCCEEDED(value.changeType(VT_R8)))
-            referenceScale_ = value.dblVal;
-        if (SUCCEEDED(properties->GetProperty(units.get(), value.out())) &&
-            SUCCEEDED(value.changeType(VT_I4)))
-            units_ = value.lVal;
-        if (SUCCEEDED(properties->GetProperty(symbols.get(), value.out())) && value.vt == VT_BSTR) {
-            std::string text;
-            for (char16_t c : com::bstrView(value.bstrVal))
-                text += static_cast<char>(c);
-            symbols_ = json::parse(text, nullptr, false);
-        }
-    }
-    // The display measures in the class's map units.
+    owner_ = ownerClass;
+    if (properties)
+        readProperties(properties);
+    measureUnits();
+    return S_OK;
+}
+
+void AnnoClassExtension::readProperties(IPropertySet* properties)
+{
+    com::Variant value;
+    com::Bstr scale(kAnnoReferenceScaleProperty), units(kAnnoReferenceScaleUnitsProperty),
+        allow(kAnnoAllowOverridesProperty);
+    if (SUCCEEDED(properties->GetProperty(scale.get(), value.out())) && SUCCEEDED(value.changeType(VT_R8)))
+        referenceScale_ = value.dblVal;
+    if (SUCCEEDED(properties->GetProperty(units.get(), value.out())) && SUCCEEDED(value.changeType(VT_I4)))
+        units_ = value.lVal;
+    if (SUCCEEDED(properties->GetProperty(allow.get(), value.out())) && value.vt != VT_EMPTY &&
+        SUCCEEDED(value.changeType(VT_I4)))
+        allowOverrides_ = value.lVal != 0;
+    if (json symbols = jsonProperty(properties, kAnnoSymbolsProperty); symbols.is_array())
+        symbols_ = std::move(symbols);
+    if (json classes = jsonProperty(properties, kAnnoClassesProperty); classes.is_array())
+        classes_ = std::move(classes);
+}
+
+// The display measures in the class's map units.
+void AnnoClassExtension::measureUnits()
+{
     const double unitMetres[] = {
         1.0, 0.0254, 0.00035277777777777776, 0.3048, 0.9144, 1609.347, 1852.0, 0.001, 0.01, 1.0, 1000.0,
         1.0, 0.1};
     metresPerUnit_ = units_ >= 0 && units_ < 13 ? unitMetres[units_] : 1.0;
     com::Ptr<IGeoDataset> geoDataset;
     com::Ptr<ISpatialReference> reference;
-    if (ownerClass &&
-        SUCCEEDED(ownerClass->QueryInterface(IID_IGeoDataset, reinterpret_cast<void**>(&geoDataset))) &&
+    if (owner_ && SUCCEEDED(owner_->QueryInterface(IID_IGeoDataset, reinterpret_cast<void**>(&geoDataset))) &&
         geoDataset && SUCCEEDED(geoDataset->get_SpatialReference(&reference)) && reference) {
         com::Ptr<IProjectedCoordinateSystem> projected;
         com::Ptr<IGeographicCoordinateSystem> geographic;
@@ -825,7 +974,6 @@ HRESULT AnnoClassExtension::Init(IClass* ownerClass, IPropertySet* properties)
                 metresPerUnit_ = metres;
         }
     }
-    return S_OK;
 }
 
 HRESULT AnnoClassExtension::Shutdown()
@@ -847,9 +995,99 @@ HRESULT AnnoClassExtension::get_ReferenceScaleUnits(LONG* units)
 
 HRESULT AnnoClassExtension::get_SymbolCollection(ISymbolCollection** symbols)
 {
-    if (symbols)
-        *symbols = nullptr;
-    return fail(E_NOTIMPL, "The class's symbols are kept in its extension properties.", IID_IAnnoClass);
+    COM_FAULT_POINT("IAnnoClass::get_SymbolCollection");
+    AOE_CHECK_OUT(symbols);
+    *symbols = SymbolCollection::fromRecord(symbols_).Detach();
+    return S_OK;
+}
+
+HRESULT AnnoClassExtension::get_AnnoClasses(IAnnotationClassCollection** classes)
+{
+    COM_FAULT_POINT("IAnnoClass::get_AnnoClasses");
+    AOE_CHECK_OUT(classes);
+    *classes = AnnotationClassCollection::fromRecord(classes_).Detach();
+    return S_OK;
+}
+
+HRESULT AnnoClassExtension::get_AllowSymbolOverrides(VARIANT_BOOL* allow)
+{
+    COM_FAULT_POINT("IAnnoClassAdmin::get_AllowSymbolOverrides");
+    AOE_CHECK_OUT(allow);
+    *allow = allowOverrides_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT AnnoClassExtension::put_AllowSymbolOverrides(VARIANT_BOOL allow)
+{
+    COM_FAULT_POINT("IAnnoClassAdmin::put_AllowSymbolOverrides");
+    allowOverrides_ = allow != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT AnnoClassExtension::put_ReferenceScale(double scale)
+{
+    COM_FAULT_POINT("IAnnoClassAdmin::put_ReferenceScale");
+    referenceScale_ = scale;
+    return S_OK;
+}
+
+HRESULT AnnoClassExtension::put_ReferenceScaleUnits(LONG units)
+{
+    COM_FAULT_POINT("IAnnoClassAdmin::put_ReferenceScaleUnits");
+    units_ = units;
+    measureUnits();
+    return S_OK;
+}
+
+HRESULT AnnoClassExtension::putref_SymbolCollection(ISymbolCollection* symbols)
+{
+    COM_FAULT_POINT("IAnnoClassAdmin::putref_SymbolCollection");
+    const json stored = recordOf(symbols);
+    if (!stored.is_array())
+        return fail(E_INVALIDARG, "Only this engine's symbol collections are kept.", IID_IAnnoClassDisplay);
+    symbols_ = stored;
+    return S_OK;
+}
+
+HRESULT AnnoClassExtension::putref_AnnoClasses(IAnnotationClassCollection* classes)
+{
+    COM_FAULT_POINT("IAnnoClassAdmin::putref_AnnoClasses");
+    const json stored = recordOf(classes);
+    if (!stored.is_array())
+        return fail(E_INVALIDARG, "Only this engine's class collections are kept.", IID_IAnnoClassDisplay);
+    classes_ = stored;
+    return S_OK;
+}
+
+// The owner keeps everything in its extension properties.
+HRESULT AnnoClassExtension::UpdateProperties()
+{
+    COM_FAULT_POINT("IAnnoClassAdmin::UpdateProperties");
+    com::Ptr<IClassSchemaEdit> schema;
+    if (!owner_ || FAILED(owner_->QueryInterface(IID_IClassSchemaEdit, reinterpret_cast<void**>(&schema))) ||
+        !schema)
+        return fail(E_UNEXPECTED, "The extension belongs to no class.", IID_IAnnoClassDisplay);
+    com::Ptr<IPropertySet> properties;
+    com::Ptr<IUID> clsid;
+    if (HRESULT hr = CoCreateInstance(CLSID_PropertySet, nullptr, CLSCTX_ALL, IID_IPropertySet,
+                                      reinterpret_cast<void**>(&properties));
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = CoCreateInstance(CLSID_UID, nullptr, CLSCTX_ALL, IID_IUID, reinterpret_cast<void**>(&clsid));
+        FAILED(hr))
+        return hr;
+    const std::string clsidText(kAnnotationExtensionClsid);
+    clsid->put_Value(com::Variant(std::u16string_view(std::u16string(clsidText.begin(), clsidText.end()))));
+    const std::pair<const char16_t*, com::Variant> values[] = {
+        {kAnnoReferenceScaleProperty, com::Variant(referenceScale_)},
+        {kAnnoReferenceScaleUnitsProperty, com::Variant(static_cast<int32_t>(units_))},
+        {kAnnoAllowOverridesProperty, com::Variant(static_cast<int32_t>(allowOverrides_ ? 1 : 0))},
+        {kAnnoSymbolsProperty, com::Variant(std::u16string_view(jsonText(symbols_)))},
+        {kAnnoClassesProperty, com::Variant(std::u16string_view(jsonText(classes_)))}};
+    for (const auto& [name, value] : values)
+        if (HRESULT hr = properties->SetProperty(com::Bstr(name).get(), value); FAILED(hr))
+            return hr;
+    return schema->AlterClassExtensionCLSID(clsid, properties);
 }
 
 HRESULT AnnoClassExtension::get_Display(IDisplay** display)

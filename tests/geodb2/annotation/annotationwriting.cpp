@@ -224,6 +224,139 @@ TEST_F(ClassicWriting, AFailedPropertyIsReportedWithItsName)
     ASSERT_EQ(cursor->finish(), 0u);
 }
 
+// Every symbol attribute comes back as written; absent ones as the
+// defaults of an own text symbol.
+TEST_F(ClassicWriting, SymbolAttributesAndTheirDefaults)
+{
+    auto cursor = cursorFor("Symbols");
+    ASSERT_TRUE(cursor);
+    auto plain = hostText("Symbols", "Plain", 0, 0, 1, 0);
+    ASSERT_EQ(cursor->writeFeature(*plain), 0u) << orxhost::test::describe(log);
+    auto styled = hostText("Symbols", "Styled", 1, 1, 1, 0);
+    const std::pair<const char*, const char*> given[] = {
+        {"geodb_text_clip", "yes"},         {"geodb_right_to_left", "TRUE"},
+        {"geodb_h_align", "Right"},         {"geodb_v_align", "top"},
+        {"geodb_text_break_char", "32"},    {"geodb_text_x_offset", "2"},
+        {"geodb_text_y_offset", "-1.5"},    {"geodb_text_line_spacing", "3"},
+        {"geodb_text_char_spacing", "5"},   {"geodb_text_character_width", "90"},
+        {"geodb_text_word_spacing", "120"}, {"geodb_text_flip_angle", "45"},
+        {"geodb_font_weight", "600"},       {"geodb_font_italic", "t"},
+        {"geodb_font_underline", "on"}};
+    for (const auto& [name, value] : given)
+        styled->setAttribute(name, value);
+    ASSERT_EQ(cursor->writeFeature(*styled), 0u) << orxhost::test::describe(log);
+    // Unknown words are warned about and written as their defaults.
+    auto unknown = hostText("Symbols", "Unknown", 2, 2, 1, 0);
+    unknown->setAttribute("geodb_h_align", "middle");
+    unknown->setAttribute("geodb_right_to_left", "1");
+    ASSERT_EQ(cursor->writeFeature(*unknown), 0u) << orxhost::test::describe(log);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 901909, kORXWarning));
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 901899, kORXWarning));
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+
+    const auto features = readBack("Symbols");
+    ASSERT_EQ(features.size(), 3u) << orxhost::test::describe(log);
+    const struct {
+        size_t index;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {0, "geodb_text_break_char", "10"},    {0, "geodb_text_clip", "false"},
+        {0, "geodb_text_x_offset", "0"},       {0, "geodb_text_character_width", "100"},
+        {0, "geodb_text_word_spacing", "100"}, {0, "geodb_font_weight", "400"},
+        {0, "geodb_h_align", "left"},          {0, "geodb_v_align", "bottom"},
+        {0, "geodb_right_to_left", "false"},   {0, "geodb_font_italic", "false"},
+        {1, "geodb_text_clip", "true"},        {1, "geodb_right_to_left", "true"},
+        {1, "geodb_h_align", "right"},         {1, "geodb_v_align", "top"},
+        {1, "geodb_text_break_char", "32"},    {1, "geodb_text_x_offset", "2"},
+        {1, "geodb_text_y_offset", "-1.5"},    {1, "geodb_text_line_spacing", "3"},
+        {1, "geodb_text_char_spacing", "5"},   {1, "geodb_text_character_width", "90"},
+        {1, "geodb_text_word_spacing", "120"}, {1, "geodb_text_flip_angle", "45"},
+        {1, "geodb_font_weight", "600"},       {1, "geodb_font_italic", "true"},
+        {1, "geodb_font_underline", "false"},  {2, "geodb_h_align", "left"},
+        {2, "geodb_right_to_left", "false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " " + c.name);
+        EXPECT_EQ(text(*features[c.index], c.name), c.expected);
+    }
+}
+
+// A symbol id or an annotation class of the new class draws the text with
+// the class's symbol, with the attributes given as overrides.
+TEST_F(ClassicWriting, ClassSymbolsAndOverrides)
+{
+    auto cursor = cursorFor("Shared");
+    ASSERT_TRUE(cursor);
+    auto byId = hostText("Shared", "ById", 0, 0, 1, 0);
+    byId->setAttribute("geodb_symbol_id", "0");
+    byId->setAttribute("geodb_font_name", "Courier New");
+    byId->setAttribute("geodb_font_weight", "700");  // not an override
+    ASSERT_EQ(cursor->writeFeature(*byId), 0u) << orxhost::test::describe(log);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 402044, kORXWarning));
+    auto byClass = hostText("Shared", "ByClass", 1, 1, 1, 0);
+    byClass->setAttribute("geodb_anno_class_id", "0");
+    byClass->setAttribute("geodb_text_color", "0,0,1");
+    ASSERT_EQ(cursor->writeFeature(*byClass), 0u) << orxhost::test::describe(log);
+    // Ids the class does not have: warned once per id, written on their own.
+    for (int i = 0; i < 2; ++i) {
+        auto missing = hostText("Shared", "Missing", 2, 2, 1, 0);
+        missing->setAttribute("geodb_symbol_id", "7");
+        missing->setAttribute("geodb_anno_class_id", "5");
+        ASSERT_EQ(cursor->writeFeature(*missing), 0u) << orxhost::test::describe(log);
+    }
+    EXPECT_EQ(log.messages(402110).size(), 1u);
+    EXPECT_EQ(log.messages(402045).size(), 1u);
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+
+    const auto features = readBack("Shared");
+    ASSERT_EQ(features.size(), 4u) << orxhost::test::describe(log);
+    EXPECT_EQ(text(*features[0], "geodb_symbol_id"), "0");
+    EXPECT_EQ(text(*features[0], "geodb_font_name"), "Courier New");
+    EXPECT_EQ(text(*features[0], "geodb_font_weight"), "400");
+    EXPECT_EQ(text(*features[1], "geodb_anno_class_id"), "0");
+    EXPECT_EQ(text(*features[1], "geodb_color"), "0,0,255");
+    EXPECT_FALSE(features[2]->attributeExists("geodb_symbol_id"));
+    EXPECT_FALSE(features[2]->attributeExists("geodb_anno_class_id"));
+}
+
+TEST_F(ClassicWriting, CalloutsComeBackAsWritten)
+{
+    auto cursor = cursorFor("Callouts");
+    ASSERT_TRUE(cursor);
+    auto boxed = hostText("Callouts", "Boxed", 0, 0, 1, 0);
+    boxed->setAttribute("geodb_text_lc_style", "midpoint");
+    boxed->setAttributeReal("geodb_text_lc_gap", 2.0);
+    boxed->setAttributeReal("geodb_text_lc_margin_top", 0.5);
+    boxed->setAttribute("geodb_text_leader_line_color", "1,0,0");
+    ASSERT_EQ(cursor->writeFeature(*boxed), 0u) << orxhost::test::describe(log);
+    auto leader = hostText("Callouts", "Leader", 5, 5, 1, 0);
+    leader->setAttributeReal("geodb_text_leader_line_tolerance", 3.0);
+    orxhost::HostFeature anchor;
+    anchor.setGeometry(hostTools().createPoint2D(9.0, 9.0));
+    ORXObsoleteStringImp anchorText;
+    anchor.getGeometryAsText(anchorText);
+    leader->setAttribute("geodb_text_leader_line_anchor_point", anchorText.str().c_str());
+    ASSERT_EQ(cursor->writeFeature(*leader), 0u) << orxhost::test::describe(log);
+    auto bad = hostText("Callouts", "Bad", 5, 5, 1, 0);
+    bad->setAttribute("geodb_text_lc_style", "Midpoint");
+    EXPECT_NE(cursor->writeFeature(*bad), 0u);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 402143, kORXError));
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+
+    const auto features = readBack("Callouts");
+    ASSERT_EQ(features.size(), 2u) << orxhost::test::describe(log);
+    EXPECT_EQ(text(*features[0], "geodb_text_lc_style"), "midpoint");
+    EXPECT_NEAR(real(*features[0], "geodb_text_lc_gap"), 2.0, 1e-9);
+    EXPECT_NEAR(real(*features[0], "geodb_text_lc_margin_top"), 0.5, 1e-9);
+    EXPECT_EQ(text(*features[0], "geodb_text_leader_line_color"), "1,0,0");
+    EXPECT_NEAR(real(*features[1], "geodb_text_leader_line_tolerance"), 3.0, 1e-9);
+    EXPECT_TRUE(features[1]->attributeExists("geodb_text_leader_line_anchor_point"));
+}
+
 TEST(ColorTexts, ComponentsAreReadClampedOrRefused)
 {
     struct Case {
