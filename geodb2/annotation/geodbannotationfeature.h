@@ -10,6 +10,8 @@
 
 #include "dataset/geodbspatialfeature.h"
 
+#include "arcobjects/geometryenums.h"
+
 #include <memory>
 
 struct IAnnoClass;
@@ -86,6 +88,7 @@ private:
     // point, handed to the row's annotation interfaces.
     [[nodiscard]] uint32_t writeAnnotationElement(IORXFeature& feature);
     [[nodiscard]] uint32_t getTextString(IORXFeature& feature, std::u16string& text);
+    [[nodiscard]] uint32_t writeRowFields(IORXFeature& feature);
     GeodbTextSymbolBuilder symbolBuilder();
     [[nodiscard]] uint32_t writeOwnSymbol(IORXFeature& feature, const std::u16string& text);
     com::Ptr<IAnnoClass> annotationExtension();
@@ -115,6 +118,14 @@ private:
     [[nodiscard]] uint32_t buildAnchorPoint(IORXFeature& feature, com::Ptr<IPoint>& point);
     std::string formatWord() const;
     [[nodiscard]] uint32_t placeTextElement(double x, double y);
+    [[nodiscard]] uint32_t placeHostText(IORXGeometry& geometry);
+    // Graphics: lines, areas and groups of them, in "orx_color" and
+    // "orx_fill_color".
+    [[nodiscard]] uint32_t readGraphicColors(IORXFeature& feature);
+    [[nodiscard]] uint32_t buildElementShape(IORXGeometry& geometry, esriGeometryType type,
+                                             com::Ptr<IGeometry>& shape);
+    [[nodiscard]] uint32_t writeGraphicElement(IORXGeometry& geometry, com::Ptr<IElement>& element);
+    [[nodiscard]] uint32_t writeGroupElement(IORXGeometry& geometry, com::Ptr<IElement>& element);
     [[nodiscard]] uint32_t handOverElement();
     [[nodiscard]] uint32_t reportPropertyError(const char* property, const char* interfaceName, HRESULT hr);
     double pointsPerMapUnit() const;
@@ -122,6 +133,7 @@ private:
     LONG linkedFeatureId_ = -1;
     LONG annotationStatus_ = 0;
     double textAngle_ = 0.0;
+    com::Ptr<IColor> graphicColor_, graphicFillColor_;
     com::Ptr<IElement> storedElement_;
     com::Ptr<IElement> element_;
     com::Ptr<ITextElement> textElement_;

@@ -16,6 +16,7 @@
 #include "core/geodbformattypes.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/superstring.h"
+#include "geometry/geodbpathgeometry.h"
 
 #include "arcobjects/annotation.h"
 #include "arcobjects/dataset.h"
@@ -37,6 +38,36 @@ namespace {
 const char* const kUtf16 = "utf-16le";
 constexpr LONG kPlaced = 0;
 constexpr LONG kUnplaced = 1;
+constexpr LONG kSolidFill = 0, kHollowFill = 1;
+
+esriGeometryType elementGeometryType(const IORXGeometry& geometry)
+{
+    if (geometry.isKind(kORXPoint))
+        return esriGeometryPoint;
+    if (geometry.isKind(kORXCurve))
+        return esriGeometryPath;
+    if (geometry.isKind(kORXPolygon))
+        return esriGeometryPolygon;
+    if (geometry.isKind(kORXMultiCurve))
+        return esriGeometryPolyline;
+    return esriGeometryNull;
+}
+
+bool needsGroupElement(const IORXGeometry& geometry)
+{
+    if (!geometry.isCollectionCandidate())
+        return false;
+    if (geometry.isKind(kORXAggregate) || geometry.isKind(kORXMultiArea)) {
+        const auto* collection = static_cast<const IORXAggregate*>(geometry.castTo(kORXAggregate));
+        for (unsigned i = 0; collection && i < collection->getPartCount(); ++i) {
+            const IORXGeometry* part = collection->getPart(i);
+            if (!part || !(part->isKind(kORXCurve) || part->isKind(kORXPolygon) || needsGroupElement(*part)))
+                return false;
+        }
+        return true;
+    }
+    return geometry.isKind(kORXMultiCurve);
+}
 
 std::u16string fromUtf16Bytes(const std::string& bytes)
 {
@@ -80,7 +111,17 @@ uint32_t GeodbAnnotationFeature::writeFeature(IORXFeature& feature)
         return 1;
     }
     IORXGeometry* geometry = feature.getGeometry();
-    if (!geometry || !geometry->isKind(kORXText)) {
+    const bool hostText = geometry && geometry->isKind(kORXText);
+    if (!hostText && !feature.hasAttribute("geodb_text_string") &&
+        !feature.hasAttribute("geodb_text_string_with_format_tags")) {
+        // No text: lines, areas and collections of them become graphics.
+        if (readGraphicColors(feature))
+            return 1;
+        if (!geometry || writeGeometry(*geometry, feature.getFeatureType()))
+            return geometry ? 1 : logNumberedMessage(log_, kORXError, kNotPathSegments);
+        return writeRowFields(feature);
+    }
+    if (!hostText) {
         const std::string type = textAttributeOr(feature, "geodb_type");
         if (geometry && geometry->isKind(kORXPoint) && type != "geodb_annotation" &&
             type != "geodb_pro_annotation" && type != "geodb_arc" && type != "geodb_ellipse")
@@ -89,11 +130,23 @@ uint32_t GeodbAnnotationFeature::writeFeature(IORXFeature& feature)
     if (writeAnnotationElement(feature))
         return 1;
     // The element carries the geometry; the row's shape follows from it.
-    const uint32_t placed = geometry && geometry->isKind(kORXText)
-                                ? writeGeometry(*geometry, feature.getFeatureType())
-                                : writeCurveGeometry(feature);
+    const uint32_t placed =
+        hostText ? writeGeometry(*geometry, feature.getFeatureType()) : writeCurveGeometry(feature);
     if (placed)
         return 1;
+    return writeRowFields(feature);
+}
+
+// The element and its ids are written by the element; field values of the
+// same names that a host carries along (a feature read from another class)
+// would overwrite them, so they are not written.
+uint32_t GeodbAnnotationFeature::writeRowFields(IORXFeature& feature)
+{
+    for (const char16_t* field :
+         {kAnnoElementField, kAnnoFeatureIdField, kAnnoClassIdField, kAnnoSymbolIdField, kAnnoStatusField}) {
+        const std::u16string name(field);
+        feature.removeAttribute(std::string(name.begin(), name.end()).c_str());
+    }
     return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
 }
 
@@ -298,17 +351,142 @@ uint32_t GeodbAnnotationFeature::shareSymbol(IAnnoClass* extension, LONG symbolI
 
 uint32_t GeodbAnnotationFeature::writeGeometry(IORXGeometry& geometry, const std::string&)
 {
-    auto* hostText = static_cast<IORXText*>(geometry.castTo(kORXText));
-    if (!hostText)
-        return logNumberedMessage(log_, kORXError, kNotPathSegments);
-    IORXGeometry* location = hostText->getLocation();
-    auto* point = location ? static_cast<IORXPoint*>(location->castTo(kORXPoint)) : nullptr;
-    if (!point)
-        return logNumberedMessage(log_, kORXError, kTextWithoutLocation, tableName_);
-    if (placeTextElement(point->getX(), point->getY()))
+    if (needsGroupElement(geometry)) {
+        if (writeGroupElement(geometry, element_))
+            return 1;
+    } else if (geometry.isKind(kORXCurve) || geometry.isKind(kORXPolygon)) {
+        if (writeGraphicElement(geometry, element_))
+            return 1;
+    } else if (placeHostText(geometry)) {
         return 1;
+    }
     annotationStatus_ = kPlaced;
     return handOverElement();
+}
+
+// A text sits at its point, or along its line.
+uint32_t GeodbAnnotationFeature::placeHostText(IORXGeometry& geometry)
+{
+    auto* hostText = static_cast<IORXText*>(geometry.castTo(kORXText));
+    if (!hostText || !textElement_)
+        return logNumberedMessage(log_, kORXError, kNotPathSegments);
+    IORXGeometry* location = hostText->getLocation();
+    const esriGeometryType type = location ? elementGeometryType(*location) : esriGeometryNull;
+    if (type == esriGeometryNull)
+        return logNumberedMessage(log_, kORXError, kTextWithoutLocation, tableName_);
+    if (type == esriGeometryPoint) {
+        const auto* point = static_cast<const IORXPoint*>(location->castTo(kORXPoint));
+        return placeTextElement(point->getX(), point->getY());
+    }
+    com::Ptr<IGeometry> shape;
+    if (buildElementShape(*location, type, shape))
+        return 1;
+    element_ = com::Ptr<IElement>(textElement_);
+    if (HRESULT hr = element_->put_Geometry(shape); FAILED(hr))
+        return reportPropertyError("Geometry", "IElement", hr);
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::readGraphicColors(IORXFeature& feature)
+{
+    GeodbTextSymbolBuilder builder = symbolBuilder();
+    if (feature.attributeExists("orx_color") &&
+        builder.buildColor(textAttributeOr(feature, "orx_color"), false, graphicColor_))
+        return 1;
+    if (feature.attributeExists("orx_fill_color") &&
+        builder.buildColor(textAttributeOr(feature, "orx_fill_color"), false, graphicFillColor_))
+        return 1;
+    return 0;
+}
+
+// A shape of the class's kind built from a host geometry by the path writer.
+uint32_t GeodbAnnotationFeature::buildElementShape(IORXGeometry& geometry, esriGeometryType type,
+                                                   com::Ptr<IGeometry>& shape)
+{
+    shape = makeEsriObject<IGeometry>(type == esriGeometryPolygon ? CLSID_Polygon : CLSID_Polyline);
+    if (!shape) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    GeodbPathGeometry writer(log_, &description_, 0, 0);
+    const esriGeometryType shapeType =
+        type == esriGeometryPolygon ? esriGeometryPolygon : esriGeometryPolyline;
+    return writer.setSourceGeometry(shape, shapeType) || writer.buildFromGeometry(geometry, tableName_) ? 1
+                                                                                                        : 0;
+}
+
+uint32_t GeodbAnnotationFeature::writeGraphicElement(IORXGeometry& geometry, com::Ptr<IElement>& element)
+{
+    const esriGeometryType type = elementGeometryType(geometry);
+    com::Ptr<ILineSymbol> line = makeEsriObject<ILineSymbol>(CLSID_SimpleLineSymbol);
+    if (!line) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    if (graphicColor_ && FAILED(line->put_Color(graphicColor_)))
+        return reportPropertyError("Color", "ILineSymbol", E_FAIL);
+    if (type == esriGeometryPath) {
+        com::Ptr<ILineElement> made = makeEsriObject<ILineElement>(CLSID_LineElement);
+        if (!made) {
+            GEODB_LOG_NULL_POINTER(log_);
+            return 1;
+        }
+        if (HRESULT hr = made->put_Symbol(line); FAILED(hr))
+            return reportPropertyError("Symbol", "ILineElement", hr);
+        element = com::Ptr<IElement>(made);
+    } else if (type == esriGeometryPolygon) {
+        com::Ptr<IFillSymbol> fill = makeEsriObject<IFillSymbol>(CLSID_SimpleFillSymbol);
+        com::Ptr<IFillShapeElement> made = makeEsriObject<IFillShapeElement>(CLSID_PolygonElement);
+        if (!fill || !made) {
+            GEODB_LOG_NULL_POINTER(log_);
+            return 1;
+        }
+        (void)fill->put_Outline(line);  // a value the symbol keeps
+        if (graphicFillColor_) {
+            (void)fill->put_Color(graphicFillColor_);
+            (void)fill->put_Style(kSolidFill);
+        } else if (graphicColor_) {
+            // Only the outline shows.
+            (void)fill->put_Style(kHollowFill);
+        }
+        if (HRESULT hr = made->put_Symbol(fill); FAILED(hr))
+            return reportPropertyError("Symbol", "IFillShapeElement", hr);
+        element = com::Ptr<IElement>(made);
+    } else {
+        return 0;
+    }
+    com::Ptr<IGeometry> shape;
+    if (buildElementShape(geometry, type, shape))
+        return 1;
+    if (HRESULT hr = element->put_Geometry(shape); FAILED(hr))
+        return reportPropertyError("Geometry", "IElement", hr);
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::writeGroupElement(IORXGeometry& geometry, com::Ptr<IElement>& element)
+{
+    auto* collection = static_cast<IORXAggregate*>(geometry.castTo(kORXAggregate));
+    com::Ptr<IGroupElement> group = makeEsriObject<IGroupElement>(CLSID_GroupElement);
+    for (unsigned i = 0; collection && i < collection->getPartCount(); ++i) {
+        IORXGeometry* part = collection->getPart(i);
+        if (!part) {
+            GEODB_LOG_NULL_POINTER(log_);
+            return 1;
+        }
+        com::Ptr<IElement> member;
+        if (needsGroupElement(*part)                               ? writeGroupElement(*part, member)
+            : part->isKind(kORXCurve) || part->isKind(kORXPolygon) ? writeGraphicElement(*part, member)
+                                                                   : 0)
+            return 1;
+        if (!member)
+            continue;
+        if (!group)
+            throw com::ComError(E_POINTER);
+        if (HRESULT hr = group->AddElement(member); FAILED(hr))
+            return reportPropertyError("AddElement", "IGroupElement", hr);
+    }
+    element = com::Ptr<IElement>(group);
+    return 0;
 }
 
 uint32_t GeodbAnnotationFeature::writeCurveGeometry(IORXFeature& feature)

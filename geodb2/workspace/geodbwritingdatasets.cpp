@@ -15,6 +15,7 @@
 #include "core/superstring.h"
 #include "core/writersettings.h"
 
+#include "arcobjects/annotation.h"
 #include "arcobjects/dataset.h"
 #include "arcobjects/mosaicoperations.h"
 #include "arcobjects/fields.h"
@@ -32,12 +33,6 @@
 namespace {
 
 constexpr DWORD kAnyServer = 0x17;
-// The description of an annotation feature class: its required fields.
-constexpr CLSID kAnnotationDescriptionClsid = com::makeGuid("9089ABBB-12A7-11D3-9FA1-00C04F6BC626");
-struct AnnotationClassDescription : IUnknown {
-    static constexpr IID iid = com::makeGuid("6A68BEBC-8B1B-11D2-A06C-0000F877EBD6");
-    virtual HRESULT get_RequiredFields(IFields** fields) = 0;
-};
 // The mosaic workspace-extension finder.
 constexpr CLSID kMosaicExtensionHelperClsid = com::makeGuid("3EF24768-21DF-4B44-8F25-B8A05EB867A5");
 constexpr IID kMosaicExtensionHelperIid = com::makeGuid("80F8593E-099C-4B2A-B0A7-CC4CCEBCE522");
@@ -327,13 +322,13 @@ uint32_t GeodbWorkspace::removeAnnotationFieldAttributes(GeodbAttributeDefinitio
 void GeodbWorkspace::fillUpperCaseNameSet()
 {
     com::Ptr<IUnknown> unknown;
-    if (FAILED(CoCreateInstance(kAnnotationDescriptionClsid, nullptr, kAnyServer, IID_IUnknown,
+    if (FAILED(CoCreateInstance(CLSID_AnnotationClassDescription, nullptr, kAnyServer, IID_IUnknown,
                                 reinterpret_cast<void**>(&unknown))) ||
         !unknown)
         return;
     OleRun(unknown);
-    com::Ptr<AnnotationClassDescription> description;
-    const HRESULT hr = unknown.QueryInterface(AnnotationClassDescription::iid, &description);
+    com::Ptr<IAnnotationClassDescription> description;
+    const HRESULT hr = unknown.QueryInterface(IAnnotationClassDescription::iid, &description);
     if (FAILED(hr) && hr != E_NOINTERFACE)
         throw com::ComError(hr);
     if (!description)

@@ -5,6 +5,7 @@
 // into map units at the class's reference scale.
 #pragma once
 
+#include "arcobjects/fields.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrycollections.h"
 #include "win/gdi.h"
@@ -219,6 +220,38 @@ struct IElement : IUnknown {
     virtual HRESULT put_Geometry(IGeometry* geometry) = 0;
 };
 
+// A fill of an area, with its outline.
+struct IFillSymbol : IUnknown {
+    static constexpr IID iid = com::makeGuid("A9360292-5828-11D0-98BF-00805F7CED21");
+    virtual HRESULT get_Color(IColor** color) = 0;
+    virtual HRESULT put_Color(IColor* color) = 0;
+    virtual HRESULT get_Outline(ILineSymbol** outline) = 0;
+    virtual HRESULT put_Outline(ILineSymbol* outline) = 0;
+    // 0 solid, 1 hollow (only the outline shows).
+    virtual HRESULT get_Style(LONG* style) = 0;
+    virtual HRESULT put_Style(LONG style) = 0;
+};
+
+// Graphic elements: a line, an area, or a group of elements.
+struct ILineElement : IUnknown {
+    static constexpr IID iid = com::makeGuid("FF44A611-DCF6-11D0-838B-080009B996CC");
+    virtual HRESULT get_Symbol(ILineSymbol** symbol) = 0;
+    virtual HRESULT put_Symbol(ILineSymbol* symbol) = 0;
+};
+
+struct IFillShapeElement : IUnknown {
+    static constexpr IID iid = com::makeGuid("3E150C0D-19F5-11D3-9F9E-00C04F6BC8DD");
+    virtual HRESULT get_Symbol(IFillSymbol** symbol) = 0;
+    virtual HRESULT put_Symbol(IFillSymbol* symbol) = 0;
+};
+
+struct IGroupElement : IUnknown {
+    static constexpr IID iid = com::makeGuid("803577D1-F8A3-11D0-83AF-080009B996CC");
+    virtual HRESULT AddElement(IElement* element) = 0;
+    virtual HRESULT get_ElementCount(LONG* count) = 0;
+    virtual HRESULT get_Element(LONG index, IElement** element) = 0;
+};
+
 struct ITextElement : IUnknown {
     static constexpr IID iid = com::makeGuid("204034D2-F6EA-11D0-83AD-080009B996CC");
     virtual HRESULT get_Text(BSTR* text) = 0;
@@ -304,6 +337,12 @@ struct IAnnotationClassCollection : IUnknown {
     virtual HRESULT Add(IAnnotationClassProperties* properties) = 0;
 };
 
+// What a new annotation feature class must hold: its required fields.
+struct IAnnotationClassDescription : IUnknown {
+    static constexpr IID iid = com::makeGuid("6A68BEBC-8B1B-11D2-A06C-0000F877EBD6");
+    virtual HRESULT get_RequiredFields(IFields** fields) = 0;
+};
+
 // The annotation class extension.
 struct IAnnoClass : IUnknown {
     static constexpr IID iid = com::makeGuid("4D10C41B-D7E0-11D2-9F41-00C04F6BC6A5");
@@ -333,13 +372,18 @@ struct IAnnotationFeature2 : IUnknown {
 inline constexpr CLSID CLSID_RgbColor = com::makeGuid("7EE9C492-D123-11D0-8383-080009B996CC");
 inline constexpr CLSID CLSID_TextSymbol = com::makeGuid("A80B5E8D-7F9C-11D0-9410-080009EEBECB");
 inline constexpr CLSID CLSID_TextElement = com::makeGuid("204034D1-F6EA-11D0-83AD-080009B996CC");
-inline constexpr CLSID CLSID_SimpleLineSymbol = com::makeGuid("7914E603-C892-11D0-8BB6-080009EE4E41");
+inline constexpr CLSID CLSID_SimpleLineSymbol = com::makeGuid("7914E5F9-C892-11D0-8BB6-080009EE4E41");
+inline constexpr CLSID CLSID_SimpleFillSymbol = com::makeGuid("7914E603-C892-11D0-8BB6-080009EE4E41");
+inline constexpr CLSID CLSID_LineElement = com::makeGuid("8AB7FBE1-D871-11D0-8389-080009B996CC");
+inline constexpr CLSID CLSID_PolygonElement = com::makeGuid("3A9767C7-F253-11D0-83A4-080009B996CC");
+inline constexpr CLSID CLSID_GroupElement = com::makeGuid("803577D2-F8A3-11D0-83AF-080009B996CC");
 inline constexpr CLSID CLSID_LineCallout = com::makeGuid("C8D09ED2-4FBB-11D1-9A72-0080C7EC5C96");
 inline constexpr CLSID CLSID_SimpleLineCallout = com::makeGuid("AD134203-770B-47AB-80BD-E3457C5E3168");
 inline constexpr CLSID CLSID_BalloonCallout = com::makeGuid("C8D09ED5-4FBB-11D1-9A72-0080C7EC5C96");
 inline constexpr CLSID CLSID_TextPath = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C05");
 inline constexpr CLSID CLSID_TextParser = com::makeGuid("D7099B91-E298-499E-9757-72BB39E55CF3");
 inline constexpr CLSID CLSID_SymbolCollection = com::makeGuid("0E5D8C66-8D91-11D3-9FCA-00C04F6BC6A5");
+inline constexpr CLSID CLSID_AnnotationClassDescription = com::makeGuid("9089ABBB-12A7-11D3-9FA1-00C04F6BC626");
 inline constexpr CLSID CLSID_AnnotationClassCollection = com::makeGuid("1D5849F3-0D33-11D2-A26F-080009B6F22B");
 inline constexpr CLSID CLSID_AnnotationClassProperties = com::makeGuid("01004145-0D1C-11D2-A26F-080009B6F22B");
 // The annotation class extension and the annotation feature class.
@@ -360,6 +404,10 @@ inline constexpr const char16_t* kAnnoStatusField = u"STATUS";
 
 inline constexpr IID IID_IColor = IColor::iid;
 inline constexpr IID IID_IMultiPartTextElement = IMultiPartTextElement::iid;
+inline constexpr IID IID_IFillSymbol = IFillSymbol::iid;
+inline constexpr IID IID_ILineElement = ILineElement::iid;
+inline constexpr IID IID_IFillShapeElement = IFillShapeElement::iid;
+inline constexpr IID IID_IGroupElement = IGroupElement::iid;
 inline constexpr IID IID_IDisplayTransformation = IDisplayTransformation::iid;
 inline constexpr IID IID_IDisplay = IDisplay::iid;
 inline constexpr IID IID_IAnnoClassDisplay = IAnnoClassDisplay::iid;

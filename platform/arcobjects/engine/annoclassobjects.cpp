@@ -195,8 +195,45 @@ com::Ptr<IAnnotationClassCollection> AnnotationClassCollection::fromRecord(const
     return com::Ptr<IAnnotationClassCollection>(static_cast<IAnnotationClassCollection*>(collection));
 }
 
+// AnnotationClassDescription
+
+HRESULT AnnotationClassDescription::get_RequiredFields(IFields** fields)
+{
+    COM_FAULT_POINT("IAnnotationClassDescription::get_RequiredFields");
+    AOE_CHECK_OUT(fields);
+    *fields = nullptr;
+    com::Ptr<IFieldsEdit> list;
+    if (HRESULT hr = CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_ALL, IID_IFieldsEdit,
+                                      reinterpret_cast<void**>(&list));
+        FAILED(hr))
+        return hr;
+    const std::pair<const char16_t*, esriFieldType> required[] = {
+        {u"OBJECTID", esriFieldTypeOID},
+        {u"SHAPE", esriFieldTypeGeometry},
+        {kAnnoFeatureIdField, esriFieldTypeInteger},
+        {kAnnoClassIdField, esriFieldTypeInteger},
+        {kAnnoSymbolIdField, esriFieldTypeInteger},
+        {kAnnoStatusField, esriFieldTypeSmallInteger},
+        {kAnnoElementField, esriFieldTypeBlob}};
+    for (const auto& [name, type] : required) {
+        com::Ptr<IFieldEdit> field;
+        if (HRESULT hr = CoCreateInstance(CLSID_Field, nullptr, CLSCTX_ALL, IID_IFieldEdit,
+                                          reinterpret_cast<void**>(&field));
+            FAILED(hr))
+            return hr;
+        field->put_Name(com::Bstr(name).get());
+        field->put_Type(type);
+        if (HRESULT hr = list->AddField(com::Ptr<IField>(field)); FAILED(hr))
+            return hr;
+    }
+    return list->QueryInterface(IID_IFields, reinterpret_cast<void**>(fields));
+}
+
 void registerAnnotationClassObjects()
 {
+    com::registerClass(CLSID_AnnotationClassDescription, [](REFIID iid, void** out) -> HRESULT {
+        return com::make<AnnotationClassDescription>()->QueryInterface(iid, out);
+    });
     com::registerClass(CLSID_SymbolCollection, [](REFIID iid, void** out) -> HRESULT {
         return com::make<SymbolCollection>()->QueryInterface(iid, out);
     });

@@ -62,6 +62,14 @@ private:
     std::map<LONG, nlohmann::json> classes_;
 };
 
+// The fields every annotation feature class has: the object id, the shape
+// and the element with its ids and status.
+class AnnotationClassDescription
+    : public com::Object<AnnotationClassDescription, IAnnotationClassDescription, ISupportErrorInfo> {
+public:
+    HRESULT get_RequiredFields(IFields** fields) override;
+};
+
 void registerAnnotationClassObjects();
 
 }  // namespace aoengine

@@ -181,6 +181,10 @@ com::Ptr<IUnknown> objectFromRecord(const json& record)
         return com::Ptr<IUnknown>(TextSymbol::fromRecord(record));
     if (kind == "textElement")
         return com::Ptr<IUnknown>(TextElement::fromRecord(record));
+    if (kind == "fill")
+        return com::Ptr<IUnknown>(SimpleFillSymbol::fromRecord(record));
+    if (kind == "graphicElement")
+        return com::Ptr<IUnknown>(GraphicElement::fromRecord(record));
     if (kind.rfind("cim", 0) == 0)
         return cimObjectFromRecord(record);
     return nullptr;
@@ -447,6 +451,178 @@ com::Ptr<ITextBackground> Callout::fromRecord(const json& record)
     return com::Ptr<ITextBackground>(static_cast<ITextBackground*>(callout));
 }
 
+// SimpleFillSymbol
+
+HRESULT SimpleFillSymbol::get_Color(IColor** color)
+{
+    COM_FAULT_POINT("IFillSymbol::get_Color");
+    AOE_CHECK_OUT(color);
+    *color = nullptr;
+    return rgb_ ? com::make<RgbColor>(*rgb_)->QueryInterface(IID_IColor, reinterpret_cast<void**>(color)) : S_OK;
+}
+
+HRESULT SimpleFillSymbol::put_Color(IColor* color)
+{
+    COM_FAULT_POINT("IFillSymbol::put_Color");
+    rgb_.reset();
+    LONG value = 0;
+    if (color) {
+        if (HRESULT hr = color->get_RGB(&value); FAILED(hr))
+            return hr;
+        rgb_ = value;
+    }
+    return S_OK;
+}
+
+HRESULT SimpleFillSymbol::get_Outline(ILineSymbol** outline)
+{
+    COM_FAULT_POINT("IFillSymbol::get_Outline");
+    AOE_CHECK_OUT(outline);
+    *outline = outline_.is_null() ? nullptr : SimpleLineSymbol::fromRecord(outline_).Detach();
+    return S_OK;
+}
+
+HRESULT SimpleFillSymbol::put_Outline(ILineSymbol* outline)
+{
+    COM_FAULT_POINT("IFillSymbol::put_Outline");
+    outline_ = recordOf(outline);
+    return S_OK;
+}
+
+HRESULT SimpleFillSymbol::get_Style(LONG* style)
+{
+    COM_FAULT_POINT("IFillSymbol::get_Style");
+    AOE_CHECK_OUT(style);
+    *style = style_;
+    return S_OK;
+}
+
+HRESULT SimpleFillSymbol::put_Style(LONG style)
+{
+    COM_FAULT_POINT("IFillSymbol::put_Style");
+    style_ = style;
+    return S_OK;
+}
+
+json SimpleFillSymbol::record()
+{
+    return json{{kKind, "fill"}, {"rgb", rgb_ ? json(*rgb_) : json(nullptr)}, {"outline", outline_}, {"style", style_}};
+}
+
+com::Ptr<IFillSymbol> SimpleFillSymbol::fromRecord(const json& record)
+{
+    auto symbol = com::make<SimpleFillSymbol>();
+    if (!record.at("rgb").is_null())
+        symbol->rgb_ = record.at("rgb").get<LONG>();
+    symbol->outline_ = record.at("outline");
+    symbol->style_ = record.at("style").get<LONG>();
+    return com::Ptr<IFillSymbol>(static_cast<IFillSymbol*>(symbol));
+}
+
+// GraphicElement
+
+HRESULT GraphicElement::QueryInterface(REFIID riid, void** out)
+{
+    const bool refused = (riid == IID_ILineElement && kind_ != Kind::Line) ||
+                         (riid == IID_IFillShapeElement && kind_ != Kind::Polygon) ||
+                         (riid == IID_IGroupElement && kind_ != Kind::Group);
+    if (refused) {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    using Base = com::Object<GraphicElement, IElement, ILineElement, IFillShapeElement, IGroupElement,
+                             IAnnotationRecord, ISupportErrorInfo>;
+    return Base::QueryInterface(riid, out);
+}
+
+HRESULT GraphicElement::get_Geometry(IGeometry** geometry)
+{
+    COM_FAULT_POINT("IElement::get_Geometry");
+    return decodeGeometry(geometry_, geometry);
+}
+
+HRESULT GraphicElement::put_Geometry(IGeometry* geometry)
+{
+    COM_FAULT_POINT("IElement::put_Geometry");
+    return encodeGeometry(geometry, geometry_);
+}
+
+HRESULT GraphicElement::get_Symbol(ILineSymbol** symbol)
+{
+    COM_FAULT_POINT("ILineElement::get_Symbol");
+    AOE_CHECK_OUT(symbol);
+    *symbol = symbol_.is_null() ? nullptr : SimpleLineSymbol::fromRecord(symbol_).Detach();
+    return S_OK;
+}
+
+HRESULT GraphicElement::put_Symbol(ILineSymbol* symbol)
+{
+    COM_FAULT_POINT("ILineElement::put_Symbol");
+    symbol_ = recordOf(symbol);
+    return S_OK;
+}
+
+HRESULT GraphicElement::get_Symbol(IFillSymbol** symbol)
+{
+    COM_FAULT_POINT("IFillShapeElement::get_Symbol");
+    AOE_CHECK_OUT(symbol);
+    *symbol = symbol_.is_null() ? nullptr : SimpleFillSymbol::fromRecord(symbol_).Detach();
+    return S_OK;
+}
+
+HRESULT GraphicElement::put_Symbol(IFillSymbol* symbol)
+{
+    COM_FAULT_POINT("IFillShapeElement::put_Symbol");
+    symbol_ = recordOf(symbol);
+    return S_OK;
+}
+
+HRESULT GraphicElement::AddElement(IElement* element)
+{
+    COM_FAULT_POINT("IGroupElement::AddElement");
+    const json stored = recordOf(element);
+    if (stored.is_null())
+        return fail(E_INVALIDARG, "Only this engine's elements are grouped.", IID_IGroupElement);
+    elements_.push_back(stored);
+    return S_OK;
+}
+
+HRESULT GraphicElement::get_ElementCount(LONG* count)
+{
+    COM_FAULT_POINT("IGroupElement::get_ElementCount");
+    AOE_CHECK_OUT(count);
+    *count = static_cast<LONG>(elements_.size());
+    return S_OK;
+}
+
+HRESULT GraphicElement::get_Element(LONG index, IElement** element)
+{
+    COM_FAULT_POINT("IGroupElement::get_Element");
+    AOE_CHECK_OUT(element);
+    *element = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= elements_.size())
+        return fail(E_INVALIDARG, "The element index is out of range.", IID_IGroupElement);
+    com::Ptr<IUnknown> made = objectFromRecord(elements_[static_cast<size_t>(index)]);
+    return made ? made->QueryInterface(IID_IElement, reinterpret_cast<void**>(element)) : E_FAIL;
+}
+
+json GraphicElement::record()
+{
+    return json{{kKind, "graphicElement"}, {"type", static_cast<int>(kind_)}, {"geometry", geometry_},
+                {"symbol", symbol_},       {"elements", elements_}};
+}
+
+com::Ptr<IElement> GraphicElement::fromRecord(const json& record)
+{
+    auto element = com::make<GraphicElement>(static_cast<Kind>(record.at("type").get<int>()));
+    element->geometry_ = record.at("geometry").get<std::string>();
+    element->symbol_ = record.at("symbol");
+    for (const json& part : record.at("elements"))
+        element->elements_.push_back(part);
+    return com::Ptr<IElement>(static_cast<IElement*>(element));
+}
+
 void registerAnnotationClasses()
 {
     com::registerClass(CLSID_RgbColor, [](REFIID iid, void** out) -> HRESULT {
@@ -461,6 +637,16 @@ void registerAnnotationClasses()
     for (const auto& [clsid, kind] : callouts)
         com::registerClass(clsid, [kind](REFIID iid, void** out) -> HRESULT {
             return com::make<Callout>(kind)->QueryInterface(iid, out);
+        });
+    com::registerClass(CLSID_SimpleFillSymbol, [](REFIID iid, void** out) -> HRESULT {
+        return com::make<SimpleFillSymbol>()->QueryInterface(iid, out);
+    });
+    const std::pair<CLSID, GraphicElement::Kind> graphics[] = {{CLSID_LineElement, GraphicElement::Kind::Line},
+                                                               {CLSID_PolygonElement, GraphicElement::Kind::Polygon},
+                                                               {CLSID_GroupElement, GraphicElement::Kind::Group}};
+    for (const auto& [clsid, kind] : graphics)
+        com::registerClass(clsid, [kind](REFIID iid, void** out) -> HRESULT {
+            return com::make<GraphicElement>(kind)->QueryInterface(iid, out);
         });
     com::registerClass(CLSID_TextSymbol, [](REFIID iid, void** out) -> HRESULT {
         return com::make<TextSymbol>()->QueryInterface(iid, out);

@@ -65,6 +65,51 @@ private:
     std::optional<LONG> rgb_ = 0;
 };
 
+class SimpleFillSymbol
+    : public com::Object<SimpleFillSymbol, IFillSymbol, IAnnotationRecord, ISupportErrorInfo> {
+public:
+    HRESULT get_Color(IColor** color) override;
+    HRESULT put_Color(IColor* color) override;
+    HRESULT get_Outline(ILineSymbol** outline) override;
+    HRESULT put_Outline(ILineSymbol* outline) override;
+    HRESULT get_Style(LONG* style) override;
+    HRESULT put_Style(LONG style) override;
+    nlohmann::json record() override;
+    static com::Ptr<IFillSymbol> fromRecord(const nlohmann::json& record);
+
+private:
+    std::optional<LONG> rgb_;
+    nlohmann::json outline_ = nullptr;
+    LONG style_ = 0;
+};
+
+// Line, polygon and group elements; each answers the interfaces of its kind.
+class GraphicElement : public com::Object<GraphicElement, IElement, ILineElement, IFillShapeElement, IGroupElement,
+                                          IAnnotationRecord, ISupportErrorInfo> {
+public:
+    enum class Kind { Line, Polygon, Group };
+    explicit GraphicElement(Kind kind) : kind_(kind) {}
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    HRESULT get_Geometry(IGeometry** geometry) override;
+    HRESULT put_Geometry(IGeometry* geometry) override;
+    HRESULT get_Symbol(ILineSymbol** symbol) override;
+    HRESULT put_Symbol(ILineSymbol* symbol) override;
+    HRESULT get_Symbol(IFillSymbol** symbol) override;
+    HRESULT put_Symbol(IFillSymbol* symbol) override;
+    HRESULT AddElement(IElement* element) override;
+    HRESULT get_ElementCount(LONG* count) override;
+    HRESULT get_Element(LONG index, IElement** element) override;
+    nlohmann::json record() override;
+    static com::Ptr<IElement> fromRecord(const nlohmann::json& record);
+
+private:
+    Kind kind_;
+    std::string geometry_;  // the shape's encoding, in hexadecimal
+    nlohmann::json symbol_ = nullptr;
+    std::vector<nlohmann::json> elements_;
+};
+
 // Balloon, line and simple line callouts.
 class Callout
     : public com::Object<Callout, ICallout, ITextBackground, ILineCallout, ITextMargins, ISimpleLineCallout,

@@ -659,10 +659,16 @@ HRESULT TextElement::get_Size(double* points)
     return getValue<double>(size_, points);
 }
 
+// The size overrides the size of the element's symbol and its font.
 HRESULT TextElement::put_Size(double points)
 {
     COM_FAULT_POINT("ISymbolCollectionElement::put_Size");
     size_ = points;
+    if (!symbol_.is_null()) {
+        symbol_["size"] = points;
+        if (!symbol_.at("font").is_null())
+            symbol_["font"]["size"] = static_cast<int64_t>(std::llround(points * 10000.0));
+    }
     return S_OK;
 }
 
@@ -1130,8 +1136,8 @@ HRESULT AnnotationFeature::put_Annotation(IElement* element)
                     IID_IAnnotationFeature);
     if (HRESULT hr = storeRecord(fields_, record); FAILED(hr) || record.is_null())
         return hr;
-    return fields_.put(kAnnoSymbolIdField,
-                       com::Variant(static_cast<int32_t>(record.at("symbolId").get<LONG>())));
+    // Graphic elements draw with no symbol of the class.
+    return fields_.put(kAnnoSymbolIdField, com::Variant(static_cast<int32_t>(record.value("symbolId", -1))));
 }
 
 HRESULT AnnotationFeature::get_LinkedFeatureID(LONG* id)

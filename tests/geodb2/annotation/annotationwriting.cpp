@@ -180,17 +180,6 @@ TEST_F(ClassicWriting, RefusedFeaturesNameTheirFault)
              return f;
          },
          901949},
-        {"text placed nowhere",
-         [] {
-             auto f = std::make_unique<orxhost::HostFeature>();
-             f->setFeatureType("Refusals");
-             f->setGeometry(hostTools().createText(
-                 hostTools().createLineFromArrays(2, std::array{0.0, 1.0}.data(), std::array{0.0, 1.0}.data(),
-                                                  nullptr),
-                 "B", 1.0, 0.0));
-             return f;
-         },
-         402074},
         {"point without a text",
          [] {
              auto f = std::make_unique<orxhost::HostFeature>();
@@ -198,7 +187,8 @@ TEST_F(ClassicWriting, RefusedFeaturesNameTheirFault)
              f->setGeometry(hostTools().createPoint2D(1, 1));
              return f;
          },
-         901841},
+         // Without a text a point is no graphic either.
+         901674},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,6 +345,71 @@ TEST_F(ClassicWriting, CalloutsComeBackAsWritten)
     EXPECT_EQ(text(*features[0], "geodb_text_leader_line_color"), "1,0,0");
     EXPECT_NEAR(real(*features[1], "geodb_text_leader_line_tolerance"), 3.0, 1e-9);
     EXPECT_TRUE(features[1]->attributeExists("geodb_text_leader_line_anchor_point"));
+}
+
+// Texts along lines keep their line; lines, areas and collections of them
+// without a text become graphic elements in the colours given.
+TEST_F(ClassicWriting, TextsAlongLinesAndGraphics)
+{
+    auto cursor = cursorFor("Graphics");
+    ASSERT_TRUE(cursor);
+    auto line = [] {
+        return hostTools().createLineFromArrays(3, std::array{0.0, 4.0, 8.0}.data(),
+                                                std::array{0.0, 3.0, 0.0}.data(), nullptr);
+    };
+    orxhost::HostFeature along;
+    along.setFeatureType("Graphics");
+    along.setGeometry(hostTools().createText(line(), "Bend", 1.0, 0.0));
+    ASSERT_EQ(cursor->writeFeature(along), 0u) << orxhost::test::describe(log);
+    orxhost::HostFeature stroke;
+    stroke.setFeatureType("Graphics");
+    stroke.setGeometry(line());
+    stroke.setAttribute("orx_color", "1,0,0");
+    ASSERT_EQ(cursor->writeFeature(stroke), 0u) << orxhost::test::describe(log);
+    orxhost::HostFeature group;
+    group.setFeatureType("Graphics");
+    IORXMultiCurve* curves = hostTools().createMultiCurve();
+    curves->appendPart(line());
+    curves->appendPart(line());
+    group.setGeometry(curves);
+    ASSERT_EQ(cursor->writeFeature(group), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+
+    const auto features = readBack("Graphics");
+    ASSERT_EQ(features.size(), 3u) << orxhost::test::describe(log);
+    const auto* text = static_cast<const IORXText*>(features[0]->getGeometryConst()->castTo(kORXText));
+    ASSERT_NE(text, nullptr);
+    const auto* baseline = static_cast<const IORXLine*>(text->getLocation()->castTo(kORXLine));
+    ASSERT_NE(baseline, nullptr);
+    EXPECT_EQ(baseline->numPoints(), 3u);
+    EXPECT_EQ(baseline->getPoint(1)->getY(), 3.0);
+
+    // The graphics are read as the rows they are; their elements hold them.
+    com::Ptr<IFeatureClass> annotation;
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u"Graphics").get(), &annotation),
+              S_OK);
+    auto elementOf = [&](LONG oid) {
+        com::Ptr<IFeature> row;
+        EXPECT_EQ(annotation->GetFeature(oid, &row), S_OK);
+        com::Ptr<IElement> element;
+        com::Ptr<IAnnotationFeature>(row)->get_Annotation(&element);
+        return element;
+    };
+    com::Ptr<ILineElement> lineElement(elementOf(2));
+    ASSERT_TRUE(lineElement);
+    com::Ptr<ILineSymbol> symbol;
+    lineElement->get_Symbol(&symbol);
+    com::Ptr<IColor> color;
+    symbol->get_Color(&color);
+    LONG rgb = 0;
+    color->get_RGB(&rgb);
+    EXPECT_EQ(rgb, 255);
+    com::Ptr<IGroupElement> groupElement(elementOf(3));
+    ASSERT_TRUE(groupElement);
+    LONG count = 0;
+    groupElement->get_ElementCount(&count);
+    EXPECT_EQ(count, 2);
 }
 
 TEST(ColorTexts, ComponentsAreReadClampedOrRefused)
