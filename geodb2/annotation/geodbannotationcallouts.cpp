@@ -147,13 +147,12 @@ uint32_t GeodbAnnotationFeature::buildLineCallout(IORXFeature& feature, CalloutT
     }
     if (applyCalloutSettings(feature, target, com::Ptr<ICallout>(callout)))
         return 1;
-    if (carriesAny(feature, {"geodb_text_leader_line_color", "geodb_text_leader_line_width"})) {
-        com::Ptr<ILineSymbol> leader;
-        if (buildLineSymbol(feature, "geodb_text_leader_line_color", "geodb_text_leader_line_width", leader))
-            return 1;
+    com::Ptr<ILineSymbol> leader;
+    if (buildLeaderSymbol(feature, leader))
+        return 1;
+    if (leader)
         if (HRESULT hr = callout->put_LeaderLine(leader); FAILED(hr))
             return reportPropertyError("putref_LeaderLine", "ILineCallout", hr);
-    }
     double gap = 0.0;
     if (feature.getAttributeReal64("geodb_text_lc_gap", gap))
         if (HRESULT hr = callout->put_Gap(gap * pointsPerMapUnit()); FAILED(hr))
@@ -203,13 +202,12 @@ uint32_t GeodbAnnotationFeature::buildSimpleLineCallout(IORXFeature& feature, Ca
     }
     if (applyCalloutSettings(feature, target, com::Ptr<ICallout>(callout)))
         return 1;
-    if (carriesAny(feature, {"geodb_text_leader_line_color", "geodb_text_leader_line_width"})) {
-        com::Ptr<ILineSymbol> symbol;
-        if (buildLineSymbol(feature, "geodb_text_leader_line_color", "geodb_text_leader_line_width", symbol))
-            return 1;
+    com::Ptr<ILineSymbol> symbol;
+    if (buildLeaderSymbol(feature, symbol))
+        return 1;
+    if (symbol)
         if (HRESULT hr = callout->put_LineSymbol(symbol); FAILED(hr))
             return reportPropertyError("put_LineSymbol", "ISimpleLineCallout", hr);
-    }
     const std::string path = textAttributeOr(feature, "geodb_text_leader_line");
     if (!path.empty()) {
         com::Ptr<IPolyline> line;
@@ -247,6 +245,14 @@ uint32_t GeodbAnnotationFeature::buildLeaderLine(const std::string& text, com::P
     }
     line = com::Ptr<IPolyline>(points);
     return 0;
+}
+
+uint32_t GeodbAnnotationFeature::buildLeaderSymbol(IORXFeature& feature, com::Ptr<ILineSymbol>& symbol)
+{
+    symbol = nullptr;
+    if (!carriesAny(feature, {"geodb_text_leader_line_color", "geodb_text_leader_line_width"}))
+        return 0;
+    return buildLineSymbol(feature, "geodb_text_leader_line_color", "geodb_text_leader_line_width", symbol);
 }
 
 uint32_t GeodbAnnotationFeature::buildLineSymbol(IORXFeature& feature, const char* colorName,

@@ -116,13 +116,7 @@ uint32_t GeodbAnnotationFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITa
         if (partCount_ > 0)
             takePart(0);
     }
-    textElement_ = com::Ptr<ITextElement>(element_);
-    textSymbol_ = nullptr;
-    if (textElement_) {
-        com::Ptr<ITextSymbol> symbol;
-        noteComResult(textElement_->get_Symbol(&symbol), log_);
-        textSymbol_ = symbol;
-    }
+    takeTextElement();
     const uint32_t attached = GeodbSpatialFeature::setRowAndTable(row, table);
     if (!splitsComplex())
         return attached ? 1 : 0;
@@ -143,6 +137,17 @@ bool GeodbAnnotationFeature::splitsParts() const
 bool GeodbAnnotationFeature::splitsComplex() const
 {
     return readerSettings_ && readerSettings_->splitComplexAnnos;
+}
+
+void GeodbAnnotationFeature::takeTextElement()
+{
+    textElement_ = com::Ptr<ITextElement>(element_);
+    textSymbol_ = nullptr;
+    if (textElement_) {
+        com::Ptr<ITextSymbol> symbol;
+        noteComResult(textElement_->get_Symbol(&symbol), log_);
+        textSymbol_ = symbol;
+    }
 }
 
 void GeodbAnnotationFeature::takePart(LONG index)
@@ -296,13 +301,7 @@ uint32_t GeodbAnnotationFeature::finishRead()
 uint32_t GeodbAnnotationFeature::nextPartOfRow()
 {
     takePart(partIndex_);
-    textElement_ = com::Ptr<ITextElement>(element_);
-    textSymbol_ = nullptr;
-    if (textElement_) {
-        com::Ptr<ITextSymbol> symbol;
-        noteComResult(textElement_->get_Symbol(&symbol), log_);
-        textSymbol_ = symbol;
-    }
+    takeTextElement();
     if (determineGeometryType())
         return 1;
     if (!splitsComplex() || !placer_)

@@ -60,6 +60,8 @@ private:
     com::Ptr<IGeometry> textGeometry();
     bool splitsParts() const;
     bool splitsComplex() const;
+    // The text element and symbol of the element being read.
+    void takeTextElement();
     // Makes the part at `index` the element being read.
     void takePart(LONG index);
     // Lays the current part out and takes its first piece.
@@ -107,7 +109,8 @@ private:
     enum class CalloutTarget { OwnSymbol, SharedSymbol };
     [[nodiscard]] uint32_t buildCallout(IORXFeature& feature, CalloutTarget target,
                                         com::Ptr<ITextBackground>& background);
-    [[nodiscard]] uint32_t applyCalloutSettings(IORXFeature& feature, CalloutTarget target, ICallout* callout);
+    [[nodiscard]] uint32_t applyCalloutSettings(IORXFeature& feature, CalloutTarget target,
+                                                ICallout* callout);
     [[nodiscard]] uint32_t buildLineCallout(IORXFeature& feature, CalloutTarget target,
                                             com::Ptr<ITextBackground>& background);
     [[nodiscard]] uint32_t buildSimpleLineCallout(IORXFeature& feature, CalloutTarget target,
@@ -115,6 +118,8 @@ private:
     [[nodiscard]] uint32_t buildLeaderLine(const std::string& text, com::Ptr<IPolyline>& line);
     [[nodiscard]] uint32_t buildLineSymbol(IORXFeature& feature, const char* colorName, const char* widthName,
                                            com::Ptr<ILineSymbol>& symbol);
+    // The leader line's symbol, when the feature gives its colour or width.
+    [[nodiscard]] uint32_t buildLeaderSymbol(IORXFeature& feature, com::Ptr<ILineSymbol>& symbol);
     [[nodiscard]] uint32_t buildAnchorPoint(IORXFeature& feature, com::Ptr<IPoint>& point);
     std::string formatWord() const;
     [[nodiscard]] uint32_t placeTextElement(double x, double y);

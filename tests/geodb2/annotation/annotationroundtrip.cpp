@@ -55,23 +55,7 @@ protected:
     {
         HostTest::SetUp();
         com::Ptr<IWorkspace> workspace = makeGeodatabase(dir.path(), "source.gdb");
-        com::Ptr<IFeatureClass> labels =
-            makeAnnotationClass(workspace, u"Labels", 2000.0, 9, R"([{"id":0},{"id":1}])");
-        com::Ptr<ITextSymbol> body = textSymbol(10.0, false, 0, 3);
-        body->put_Color(rgb(255, 255, 255));
-        com::Ptr<ITextSymbol> heading = textSymbol(72.0, true, 2, 1);
-        com::Ptr<ILineCallout> callout = create<ILineCallout>(CLSID_LineCallout);
-        callout->put_Gap(2.0);
-        callout->put_Style(5);
-        com::Ptr<ITextMargins>(callout)->PutMargins(1.0, 1.0, 1.0, 1.0);
-        com::Ptr<IFormattedTextSymbol>(heading)->put_Background(com::Ptr<ITextBackground>(callout));
-        storeText(labels, u"River\nRoad", body, point(10.0, 20.0), 0);
-        storeText(labels, u"Quay", heading, point(100.0, 200.0), 1);
-        com::Ptr<IConstructCircularArc> arc = create<IConstructCircularArc>(CLSID_CircularArc);
-        arc->ConstructThreePoints(point(0.0, 0.0), point(50.0, 50.0), point(100.0, 0.0), VARIANT_FALSE);
-        com::Ptr<ISegmentCollection> baseline = create<ISegmentCollection>(CLSID_Polyline);
-        baseline->AddSegment(com::Ptr<ISegment>(arc), nullptr, nullptr);
-        storeText(labels, u"Road", body, com::Ptr<IGeometry>(baseline), 0);
+        makeGeneratedLabels(workspace);
     }
 
     TempDir dir;
