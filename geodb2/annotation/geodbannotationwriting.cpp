@@ -408,7 +408,7 @@ uint32_t GeodbAnnotationFeature::buildElementShape(IORXGeometry& geometry, esriG
         GEODB_LOG_NULL_POINTER(log_);
         return 1;
     }
-    GeodbPathGeometry writer(log_, &description_, 0, 0);
+    GeodbPathGeometry writer(log_, description_, 0, 0);
     const esriGeometryType shapeType =
         type == esriGeometryPolygon ? esriGeometryPolygon : esriGeometryPolyline;
     return writer.setSourceGeometry(shape, shapeType) || writer.buildFromGeometry(geometry, tableName_) ? 1
