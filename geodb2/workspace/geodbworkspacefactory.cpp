@@ -1,4 +1,5 @@
 #include "workspace/geodbworkspacefactory.h"
+#include "workspace/geodbopenrequest.h"
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
@@ -108,25 +109,6 @@ bool removeFolder(const std::string& path)
 
 } // namespace
 
-// Everything one open needs, passed down the per-kind operations.
-struct GeodbWorkspaceFactory::OpenRequest {
-    IORXMappingFile* mappingFile;
-    IORXCoordSysManager* hostObject;
-    const IORXString& formatTypeName;
-    const IORXString& keyword;
-    const IORXStringArray* openParameters;
-    GeodbCommonSettings& settings;
-    GeodbWorkspace*& workspace;
-
-    bool isWriter() const noexcept { return openParameters == nullptr; }
-    std::string directive(const char* suffix, bool& present) const
-    {
-        ORXObsoleteStringImp value;
-        present = mappingFile &&
-                  mappingFile->fetchDirective(keyword.data(), formatTypeName.data(), suffix, value) != 0;
-        return value.str();
-    }
-};
 
 GeodbWorkspaceFactory* GeodbWorkspaceFactory::instance(IORXLogFile* logFile)
 {
@@ -186,10 +168,8 @@ uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IO
     workspace = nullptr;
     if (!factory)
         return 1;
-    OpenRequest request{mappingFile,    hostObject,
-                        formatTypeName, keyword,
-                        openParameters, settings,
-                        workspace};
+    const std::string name(datasetName.data(), datasetName.length());
+    OpenRequest request{mappingFile, hostObject, formatTypeName, keyword, openParameters, settings, workspace, name};
 
     factory->createEsriFactories();
     if (!factory->enterpriseFactory_) {
@@ -199,7 +179,6 @@ uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IO
         return 1;
     }
 
-    const std::string name(datasetName.data(), datasetName.length());
     const auto type = static_cast<GeodbFormatType>(
         workspaceTypeOf(static_cast<uint32_t>(formatTypeFromName(formatTypeName.data())), name));
     settings.formatType = type;
@@ -209,7 +188,7 @@ uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IO
     const WorkspaceCategory category = workspaceCategory(type);
     uint32_t status = 0;
     if (category == kWorkspaceEnterprise) {
-        status = factory->openEnterpriseGeodatabase(request);
+        status = factory->openEnterpriseGeodatabase(properties, request);
     } else if (category == kWorkspaceKnowledgeGraph) {
         if (!properties)
             throw com::ComError(E_POINTER);
@@ -335,13 +314,6 @@ GeodbWorkspace* GeodbWorkspaceFactory::makeLocalWorkspace(uint32_t category, Ope
                                         request.keyword);
     return new GeodbFileBasedWorkspace(request.mappingFile, logFile_, request.hostObject, request.formatTypeName,
                                        request.keyword);
-}
-
-uint32_t GeodbWorkspaceFactory::openEnterpriseGeodatabase(OpenRequest&)
-{
-    if (logFile_)
-        logFile_->logMessageString("Enterprise geodatabases cannot be opened yet.", kORXError);
-    return 1;
 }
 
 uint32_t GeodbWorkspaceFactory::openKnowledgeGraph(com::Ptr<IPropertySet> properties, OpenRequest& request)

@@ -15,6 +15,7 @@
 #include "com/types.h"
 #include "wyn/ustring.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,7 @@ class IORXMappingFile;
 class IORXString;
 class IORXStringArray;
 
+class DirectiveLookup;
 class GeodbWorkspace;
 class GeodbCommonSettings;
 
@@ -68,6 +70,15 @@ public:
     // Tears down whatever factory exists, pinned or not.  For tests only.
     static void destroyForTesting();
 
+    // The key of an enterprise connection in the cache: the fields that tell
+    // connections apart, each length-prefixed, with a keyed digest of the
+    // password in place of the password (left out, like the user, for
+    // operating-system authentication).  It is never logged.
+    std::string connectionKey(com::Ptr<IPropertySet> properties);
+    // No transactional version, but a historical marker or moment.
+    static bool isHistoricalConnection(com::Ptr<IPropertySet> properties);
+    uint32_t cachedConnections() const noexcept { return connectionCache_.size(); }
+
 private:
     struct OpenRequest;
 
@@ -82,7 +93,29 @@ private:
     [[nodiscard]] uint32_t openByKind(com::Ptr<IPropertySet> properties, OpenRequest& request);
 
     [[nodiscard]] uint32_t openLocalGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request, uint32_t category);
-    [[nodiscard]] uint32_t openEnterpriseGeodatabase(OpenRequest& request);
+    [[nodiscard]] uint32_t openEnterpriseGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request);
+
+    // Enterprise geodatabases: the connection properties from the open
+    // parameters, the mapping file or a connection file; 0, or 1 or the
+    // number of the error logged.
+    [[nodiscard]] uint32_t enterpriseConnectionProperties(const OpenRequest& request,
+                                                          com::Ptr<IPropertySet> properties);
+    [[nodiscard]] uint32_t propertiesFromConnectionFile(const DirectiveLookup& lookup,
+                                                        com::Ptr<IPropertySet> properties);
+    [[nodiscard]] uint32_t propertiesFromKeywords(const DirectiveLookup& lookup, const std::string& datasetName,
+                                                  com::Ptr<IPropertySet> properties);
+    void setConnectionProperty(const DirectiveLookup& lookup, const char* keyword, const char16_t* property,
+                               com::Ptr<IPropertySet> properties);
+    // One of version, historical marker and historical moment, in that order.
+    [[nodiscard]] uint32_t applyVersionSelection(const DirectiveLookup& lookup, com::Ptr<IPropertySet> properties);
+    [[nodiscard]] uint32_t readConnectionFile(const std::string& path, com::Ptr<IPropertySet> properties);
+    [[nodiscard]] uint32_t validateConnectionProperties(com::Ptr<IPropertySet> properties,
+                                                        const std::string& connectionFile);
+    [[nodiscard]] uint32_t connectEnterprise(com::Ptr<IPropertySet> properties, const GeodbCommonSettings& settings,
+                                             com::Ptr<IWorkspace>& out);
+    [[nodiscard]] uint32_t openChildVersion(OpenRequest& request);
+    void logEnterpriseConnection(com::Ptr<IPropertySet> properties, const std::string& release, const char* dbms);
+    std::string passwordDigest(const std::string& password);
     [[nodiscard]] uint32_t openKnowledgeGraph(com::Ptr<IPropertySet> properties, OpenRequest& request);
 
     // Knowledge graphs: the service address and credentials from the mapping
@@ -124,5 +157,7 @@ private:
     IORXLogFile* logFile_;
     uint32_t pinned_ = 0;
     ORXTValHashDictionary<std::string, com::Ptr<IWorkspace>> connectionCache_;
+    std::array<unsigned char, 32> digestKey_{};
+    bool digestKeyReady_ = false;
     wyn::ex::UString productWord_;
 };
