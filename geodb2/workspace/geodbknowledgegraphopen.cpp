@@ -51,15 +51,6 @@ com::Ptr<I> createObject(REFCLSID clsid)
     return result;
 }
 
-std::string propertyText(const com::Ptr<IPropertySet>& properties, const char16_t* name)
-{
-    com::Variant value, text;
-    if (FAILED(properties->GetProperty(com::Bstr(name).get(), value.out())) ||
-        FAILED(text.changeType(VT_BSTR, &value)))
-        return {};
-    return SuperString(text.bstrVal).stdString();
-}
-
 // "https://host[:port]/..." gives host[:port] in lower case; empty for an
 // address that is not https.
 std::string httpsHost(const std::string& url)

@@ -91,15 +91,6 @@ com::Ptr<IPropertySet> createPropertySet()
     return properties;
 }
 
-// The text of a property, empty when it is missing.
-std::string propertyText(const com::Ptr<IPropertySet>& properties, const char16_t* name)
-{
-    com::Variant value, text;
-    if (FAILED(properties->GetProperty(com::Bstr(name).get(), value.out())) ||
-        FAILED(text.changeType(VT_BSTR, &value)))
-        return {};
-    return SuperString(text.bstrVal).stdString();
-}
 
 bool removeFolder(const std::string& path)
 {
@@ -109,6 +100,17 @@ bool removeFolder(const std::string& path)
 
 } // namespace
 
+
+// The text of a property, empty when it is missing.
+std::string GeodbWorkspaceFactory::propertyText(const com::Ptr<IPropertySet>& properties,
+                                                const char16_t* name)
+{
+    com::Variant value, text;
+    if (FAILED(properties->GetProperty(com::Bstr(name).get(), value.out())) ||
+        FAILED(text.changeType(VT_BSTR, &value)))
+        return {};
+    return SuperString(text.bstrVal).stdString();
+}
 
 GeodbWorkspaceFactory* GeodbWorkspaceFactory::instance(IORXLogFile* logFile)
 {

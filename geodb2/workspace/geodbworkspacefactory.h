@@ -129,6 +129,8 @@ private:
         std::string password;
     };
     static KnowledgeGraphCredentials readKnowledgeGraphProperties(com::Ptr<IPropertySet> properties);
+    // The text of a property, empty when it is missing.
+    static std::string propertyText(const com::Ptr<IPropertySet>& properties, const char16_t* name);
     // 0, or the number of the error logged.
     [[nodiscard]] uint32_t signInToPortal(const KnowledgeGraphCredentials& credentials);
     GeodbWorkspace* makeLocalWorkspace(uint32_t category, OpenRequest& request);
