@@ -1,6 +1,7 @@
 #include "core/commonwriterparams.h"
 
 #include "core/geodbmessages.h"
+#include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
 #include "core/stringutilities.h"
@@ -81,7 +82,7 @@ void logParams(IORXLogFile* log, uint32_t number, int32_t severity, std::initial
 void dumpFeature(IORXLogFile* log, const IORXFeature& feature)
 {
     if (log)
-        log->logFeature(feature, kORXWarning, 20);
+        log->logFeature(feature, kORXWarning, kFeatureDumpListEntries);
 }
 
 bool isBlank(char16_t c)

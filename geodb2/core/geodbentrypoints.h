@@ -50,5 +50,10 @@ struct HostObjects {
 
 const HostObjects& readerHostObjects();
 const HostObjects& writerHostObjects();
+// The log the writers report to.
+inline IORXLogFile* writerLog()
+{
+    return writerHostObjects().log;
+}
 IORXPluginServices* pluginServices();
 IORXSession* acceptedSession();

@@ -34,11 +34,6 @@ constexpr double kDefaultZHalfRange = 20000.0;
 constexpr double kGridCells = 256.0;
 constexpr uint32_t kRejectedLineWidth = 78;
 
-IORXLogFile* writerLog()
-{
-    return writerHostObjects().log;
-}
-
 double margin(double v)
 {
     return v == 0.0 ? 1.0 : 0.05 * std::fabs(v);

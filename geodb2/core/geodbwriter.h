@@ -31,6 +31,7 @@ class GeodbWorkspace;
 class GeodbWriterSettings;
 class IGeodbContext;
 class IGeodbCursor;
+class IGeodbDataset;
 class IGeodbUtilityCenter;
 class IORXFeature;
 class IORXLogFile;
@@ -82,6 +83,9 @@ public:
     // The raster road: the feature type's raster dataset made ready, then
     // the feature stored into it (metadata features as its metadata).
     [[nodiscard]] uint32_t setupForWritingToRasterDataset(IORXFeature& feature);
+    [[nodiscard]] uint32_t prepareRoadDataset(IORXFeature& feature, const std::string& type,
+                                              IGeodbDataset*& dataset);
+    [[nodiscard]] uint32_t dropUnsuitableDataset(IGeodbDataset* dataset, const char* caller);
     [[nodiscard]] uint32_t writeRasterFeature(IORXFeature& feature);
     // The mosaic road: the feature type's mosaic dataset made ready (and
     // kept for the close), then the feature's rasters added, its items

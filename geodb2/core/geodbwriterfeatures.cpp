@@ -41,15 +41,8 @@ constexpr const char* kBadFeaturesPipelineName = "badFeaturesPipeline";
 constexpr const char* kBadFeaturesDefinition =
     "FACTORY_DEF|*|RecorderFactory|INPUT|FEATURE_TYPE|*|MODE|RECORD|FEATURE_FILE|";
 constexpr const char* kUneditableFieldsAttribute = "geodb_private_uneditable_field_names";
-// The most list entries a feature dump shows.
-constexpr int32_t kDumpListEntries = 20;
 // 10 points in metres.
 constexpr double kTenPointsInMetres = 0.0035277777777777777;
-
-IORXLogFile* writerLog()
-{
-    return writerHostObjects().log;
-}
 
 std::string typeOf(const IORXFeature& feature)
 {
@@ -189,7 +182,7 @@ uint32_t GeodbWriter::insertFeature(IORXFeature& feature)
         return 0;
     if (directives_.ignoreFailedFeatures && handleFailedFeature(feature) == 0)
         return 0;
-    writerLog()->logFeature(feature, kORXError, kDumpListEntries);
+    writerLog()->logFeature(feature, kORXError, kFeatureDumpListEntries);
     return 1;
 }
 
@@ -231,7 +224,7 @@ uint32_t GeodbWriter::handleFailedFeature(IORXFeature& feature)
         return 0;
     }
     rejectedFeatures_.set(type, 1);
-    writerLog()->logFeature(feature, kORXWarning, kDumpListEntries);
+    writerLog()->logFeature(feature, kORXWarning, kFeatureDumpListEntries);
     return 0;
 }
 

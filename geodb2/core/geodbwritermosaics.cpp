@@ -16,36 +16,19 @@
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
 
-namespace {
-
-constexpr int32_t kDumpedListEntries = 20;
-
-IORXLogFile* writerLog()
-{
-    return writerHostObjects().log;
-}
-
-}  // namespace
-
 uint32_t GeodbWriter::setupForWritingToMosaicDataset(IORXFeature& feature)
 {
     const char* type = feature.getFeatureType();
     const std::string typeText = type ? type : "";
     if (currentMosaicDataset_ && typeText == currentFeatureType_)
         return 0;
-    boundaryTypes_.insert(typeText);
     IGeodbDataset* dataset = nullptr;
-    if (workspace_->prepareDatasetForWriting(ORXObsoleteStringImp(typeText), feature, dataset, targetReady_,
-                                             0))
+    if (prepareRoadDataset(feature, typeText, dataset))
         return 1;
     std::unique_ptr<GeodbMosaicDataset> prepared(dynamic_cast<GeodbMosaicDataset*>(dataset));
     if (!prepared) {
-        delete dataset;
         currentMosaicDataset_ = nullptr;
-        if (targetReady_ == 0)
-            return 0;
-        return logNumberedMessage(writerLog(), kORXError, kUnsuitableObject,
-                                  "GeodbWriter::setupForWritingToMosaicDataset");
+        return dropUnsuitableDataset(dataset, "GeodbWriter::setupForWritingToMosaicDataset");
     }
     // The dataset held for the type keeps what was added before.
     auto [entry, added] = mosaicDatasets_.try_emplace(typeText);
@@ -82,7 +65,7 @@ uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
         if (handleFailedFeature(feature) == 0)
             return 0;
         if (IORXLogFile* log = writerLog())
-            log->logFeature(feature, kORXError, kDumpedListEntries);
+            log->logFeature(feature, kORXError, kFeatureDumpListEntries);
         return 1;
     }
     case kOperationDelete: {

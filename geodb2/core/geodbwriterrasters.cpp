@@ -15,17 +15,26 @@
 
 #include <cstring>
 
-namespace {
-
-// The feature dump's list entries.
-constexpr int32_t kDumpedListEntries = 20;
-
-IORXLogFile* writerLog()
+// The raster and mosaic roads make the dataset of a feature type ready the
+// same way.
+uint32_t GeodbWriter::prepareRoadDataset(IORXFeature& feature, const std::string& type,
+                                         IGeodbDataset*& dataset)
 {
-    return writerHostObjects().log;
+    boundaryTypes_.insert(type);
+    dataset = nullptr;
+    return workspace_->prepareDatasetForWriting(ORXObsoleteStringImp(type), feature, dataset, targetReady_,
+                                                0);
 }
 
-}  // namespace
+// A dataset of another kind than the road writes is dropped; it fails the
+// feature only when the target was ready for writing.
+uint32_t GeodbWriter::dropUnsuitableDataset(IGeodbDataset* dataset, const char* caller)
+{
+    delete dataset;
+    if (targetReady_ == 0)
+        return 0;
+    return logNumberedMessage(writerLog(), kORXError, kUnsuitableObject, caller);
+}
 
 uint32_t GeodbWriter::setupForWritingToRasterDataset(IORXFeature& feature)
 {
@@ -33,19 +42,12 @@ uint32_t GeodbWriter::setupForWritingToRasterDataset(IORXFeature& feature)
     const std::string typeText = type ? type : "";
     if (currentRasterDataset_ && typeText == currentFeatureType_)
         return 0;
-    boundaryTypes_.insert(typeText);
     IGeodbDataset* dataset = nullptr;
-    if (workspace_->prepareDatasetForWriting(ORXObsoleteStringImp(typeText), feature, dataset, targetReady_,
-                                             0))
+    if (prepareRoadDataset(feature, typeText, dataset))
         return 1;
     currentRasterDataset_.reset(dynamic_cast<GeodbRasterDataset*>(dataset));
-    if (!currentRasterDataset_) {
-        delete dataset;
-        if (targetReady_ == 0)
-            return 0;
-        return logNumberedMessage(writerLog(), kORXError, kUnsuitableObject,
-                                  "GeodbWriter::setupForWritingToRasterDataset");
-    }
+    if (!currentRasterDataset_)
+        return dropUnsuitableDataset(dataset, "GeodbWriter::setupForWritingToRasterDataset");
     currentFeatureType_ = typeText;
     return 0;
 }
@@ -62,6 +64,6 @@ uint32_t GeodbWriter::writeRasterFeature(IORXFeature& feature)
     if (directives_.ignoreFailedFeatures && handleFailedFeature(feature) == 0)
         return 0;
     if (IORXLogFile* log = writerLog())
-        log->logFeature(feature, kORXError, kDumpedListEntries);
+        log->logFeature(feature, kORXError, kFeatureDumpListEntries);
     return 1;
 }

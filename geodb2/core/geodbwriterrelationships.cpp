@@ -31,11 +31,6 @@
 
 namespace {
 
-IORXLogFile* writerLog()
-{
-    return writerHostObjects().log;
-}
-
 uint64_t hashId(const int64_t& id)
 {
     return static_cast<uint64_t>(id);

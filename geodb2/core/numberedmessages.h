@@ -28,6 +28,9 @@ uint32_t logNumberedMessageU(IORXLogFile* log, int32_t severity, uint32_t number
                              wyn::ex::UString p5 = {}, wyn::ex::UString p6 = {}, wyn::ex::UString p7 = {},
                              wyn::ex::UString p8 = {});
 
+// The most list entries a feature dump shows.
+inline constexpr int32_t kFeatureDumpListEntries = 20;
+
 // One line at severity 2: the message, "   File: ", the path, "   Line #: "
 // and the line number.
 void logErrorWithLocation(IORXLogFile* log, const std::string& message, const char* path, int line);

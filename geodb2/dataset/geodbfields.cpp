@@ -4,6 +4,7 @@
 #include "core/geodbmessages.h"
 #include "dataset/geodbcodedvaluedomain.h"
 #include "dataset/geodbrangedomain.h"
+#include "dataset/geodbsubtypecode.h"
 #include "dataset/igeodbdomain.h"
 
 #include "core/dateconversion.h"
@@ -168,19 +169,6 @@ std::u16string_view withoutBraces(std::u16string_view text)
     return text;
 }
 
-bool variantIsSubtypeCode(const VARIANT& value, int32_t& code)
-{
-    if (value.vt == VT_I2) {
-        code = value.iVal;
-        return true;
-    }
-    if (value.vt == VT_I4) {
-        code = value.lVal;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 GeodbFields::GeodbFields(IORXLogFile* log, GeodbReaderSettings* settings)
@@ -262,9 +250,7 @@ void GeodbFields::attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes)
     noteComResult(fields_->FindField(name.get(), &index), log_);
     com::Variant value;
     noteComResult(row_->get_Value(index, value.out()), log_);
-    int32_t code = 0;
-    if (variantIsSubtypeCode(value, code))
-        currentSubtypeCode_ = code;
+    currentSubtypeCode_ = subtypeCodeOf(value);
 }
 
 void GeodbFields::listFieldNames(std::vector<wyn::ex::UString>& names)

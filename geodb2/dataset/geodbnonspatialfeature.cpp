@@ -4,6 +4,7 @@
 #include "core/geodbmessages.h"
 #include "dataset/geodbfields.h"
 #include "dataset/geodbreadplan.h"
+#include "dataset/geodbsubtypecode.h"
 
 #include "workspace/geodbutilities.h"
 
@@ -20,19 +21,6 @@
 #include "orx/orxpluginutil.h"
 
 namespace {
-
-bool isSubtypeCode(const VARIANT& value, int32_t& code)
-{
-    if (value.vt == VT_I2) {
-        code = value.iVal;
-        return true;
-    }
-    if (value.vt == VT_I4) {
-        code = value.lVal;
-        return true;
-    }
-    return false;
-}
 
 bool hasSubtypes(com::Ptr<ISubtypes> subtypes)
 {
@@ -220,9 +208,7 @@ void GeodbNonSpatialFeature::readSubtypeName(IORXFeature& feature)
     noteComResult(fields->FindField(fieldName.get(), &index), log_);
     com::Variant value;
     noteComResult(row_->get_Value(index, value.out()), log_);
-    int32_t code = 0;
-    if (!isSubtypeCode(value, code))
-        code = 0;
+    const int32_t code = subtypeCodeOf(value);
     com::Bstr name;
     noteComResult(subtypes->get_SubtypeName(code, name.out()), log_);
     if (!name.empty())

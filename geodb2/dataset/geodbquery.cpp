@@ -196,7 +196,7 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
         if (!allPartsSameType(feature, partType)) {
             if (log_) {
                 log_->logMessageNum(kMixedConstraintParts, kORXError);
-                log_->logFeature(feature, kORXError, 20);
+                log_->logFeature(feature, kORXError, kFeatureDumpListEntries);
             }
             return 1;
         }

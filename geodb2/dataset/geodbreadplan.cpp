@@ -2,26 +2,13 @@
 
 #include "core/comresult.h"
 #include "core/superstring.h"
+#include "dataset/geodbsubtypecode.h"
 
 #include "arcobjects/fields.h"
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/row.h"
 #include "arcobjects/table.h"
 #include "com/variant.h"
-
-namespace {
-
-// A 16-bit or 32-bit integer is a subtype code; any other value counts as 0.
-int32_t subtypeCodeOf(const VARIANT& value)
-{
-    if (value.vt == VT_I2)
-        return value.iVal;
-    if (value.vt == VT_I4)
-        return value.lVal;
-    return 0;
-}
-
-}  // namespace
 
 GeodbReadPlan::GeodbReadPlan(IORXLogFile* log, GeodbReaderSettings* settings, com::Ptr<IRow> row,
                              com::Ptr<ITable> table, std::string featureType)

@@ -3,6 +3,7 @@
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
+#include "geometry/geodbawareness.h"
 #include "geometry/geodbpointgeometry.h"
 
 #include "core/numberconversion.h"
@@ -74,17 +75,6 @@ private:
 
     IORXPoint*& point_;
 };
-
-bool isZAware(const com::Ptr<IPoint>& point)
-{
-    com::Ptr<IZAware> aware(point);
-    if (!aware)
-        throw com::ComError(E_POINTER, nullptr);
-    VARIANT_BOOL value = VARIANT_FALSE;
-    // No log here: a failed query leaves "not aware", the safe default.
-    (void)aware->get_ZAware(&value);
-    return value != VARIANT_FALSE;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "geometry/geodbawareness.h"
 #include "geometry/geodbcirculararcsegment.h"
 #include "geometry/geodbellipticarcsegment.h"
 #include "geometry/geodblinesegment.h"
@@ -37,26 +38,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kBezierPieces = 16;
 constexpr double kBezierStep = 0.0625;
 
-// These helpers have no log: a failed call leaves the default answer (not
-// aware, a null type, a point at the origin), which the callers handle.
-bool aware(const com::Ptr<IZAware>& z)
-{
-    if (!z)
-        throw com::ComError(E_POINTER, nullptr);
-    VARIANT_BOOL value = VARIANT_FALSE;
-    (void)z->get_ZAware(&value);
-    return value != VARIANT_FALSE;
-}
-
-bool aware(const com::Ptr<IMAware>& m)
-{
-    if (!m)
-        throw com::ComError(E_POINTER, nullptr);
-    VARIANT_BOOL value = VARIANT_FALSE;
-    (void)m->get_MAware(&value);
-    return value != VARIANT_FALSE;
-}
-
+// These helpers have no log: a failed call leaves the default answer (a
+// null type, a point at the origin), which the callers handle.
 int32_t segmentType(const com::Ptr<ISegment>& segment)
 {
     esriGeometryType type = esriGeometryNull;
@@ -314,8 +297,8 @@ uint32_t GeodbPathGeometry::readGeometry(IORXGeometry*& geometry, GeodbNameValue
     positionEnumerator();
     if (isExhausted())
         return 0;
-    const bool zAware = aware(com::Ptr<IZAware>(shape_));
-    const bool mAware = aware(com::Ptr<IMAware>(shape_));
+    const bool zAware = isZAware(shape_);
+    const bool mAware = isMAware(shape_);
     bool first = true;
     IORXCurve* curve = nullptr;
     com::Ptr<ISegment> segment;
@@ -413,8 +396,8 @@ uint32_t GeodbPathGeometry::readGeometryIntoFeature(IORXFeature& feature)
     positionEnumerator();
     if (isExhausted())
         return 0;
-    const bool zAware = aware(com::Ptr<IZAware>(shape_));
-    const bool mAware = aware(com::Ptr<IMAware>(shape_));
+    const bool zAware = isZAware(shape_);
+    const bool mAware = isMAware(shape_);
     bool first = true;
     bool stop = false;
     bool wrote = false;

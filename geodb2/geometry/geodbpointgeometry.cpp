@@ -2,6 +2,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "geometry/geodbawareness.h"
 #include "geometry/orxendpointvisitor.h"
 
 #include "core/geodbtypevisitor.h"
@@ -35,21 +36,6 @@ bool isNullGeometry(const IORXGeometry* geometry)
 bool isNonPointKeyword(const std::string& keyword)
 {
     return keyword == "geodb_arc" || keyword == "geodb_ellipse" || keyword == "geodb_dimension";
-}
-
-// No log here: a failed query leaves "not aware", the safe default.
-bool isAware(com::Ptr<IZAware> aware)
-{
-    VARIANT_BOOL value = VARIANT_FALSE;
-    (void)aware->get_ZAware(&value);
-    return value != VARIANT_FALSE;
-}
-
-bool isAware(com::Ptr<IMAware> aware)
-{
-    VARIANT_BOOL value = VARIANT_FALSE;
-    (void)aware->get_MAware(&value);
-    return value != VARIANT_FALSE;
 }
 
 }  // namespace
@@ -98,7 +84,7 @@ uint32_t GeodbPointGeometry::readPoint(IORXGeometry*& geometry)
     double y = 0.0;
     noteComResult(point->QueryCoords(&x, &y), log_);
     IORXPoint* hostPoint = nullptr;
-    if (isAware(com::Ptr<IZAware>(point))) {
+    if (isZAware(point)) {
         double z = 0.0;
         noteComResult(point->get_Z(&z), log_);
         hostPoint = tools->createPoint3D(x, y, z);
@@ -107,7 +93,7 @@ uint32_t GeodbPointGeometry::readPoint(IORXGeometry*& geometry)
     }
     if (!hostPoint)
         return 1;
-    if (isAware(com::Ptr<IMAware>(point))) {
+    if (isMAware(point)) {
         double m = kNaN;
         noteComResult(point->get_M(&m), log_);
         hostPoint->setMeasure(m);
@@ -137,11 +123,11 @@ uint32_t GeodbPointGeometry::readGeometryIntoFeature(IORXFeature& feature)
     double y = 0.0;
     double z = 0.0;
     noteComResult(point->QueryCoords(&x, &y), log_);
-    if (isAware(com::Ptr<IZAware>(point)))
+    if (isZAware(point))
         noteComResult(point->get_Z(&z), log_);
     feature.addCoordinate(x, y, z);
     feature.setAttribute("geodb_type", "geodb_point");
-    if (isAware(com::Ptr<IMAware>(point))) {
+    if (isMAware(point)) {
         double m = kNaN;
         noteComResult(point->get_M(&m), log_);
         feature.setAttribute("geodb_measures", doubleToString(m).c_str());

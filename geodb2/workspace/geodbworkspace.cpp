@@ -509,6 +509,26 @@ uint32_t GeodbWorkspace::runSqlStatements(const wyn::ex::UString& phase, const I
     return 0;
 }
 
+// Hands every name of a listing, from its start, with its type to visit; a
+// failing step or visit ends the walk with its status.
+template <typename Visit>
+uint32_t GeodbWorkspace::walkDatasetNames(com::Ptr<IEnumDatasetName> names, Visit&& visit)
+{
+    noteComResult(names->Reset(), logFile_);
+    for (;;) {
+        com::Ptr<IDatasetName> name;
+        bool done = false;
+        if (const uint32_t status = nextDatasetName(names, name, done))
+            return status;
+        if (done)
+            return 0;
+        esriDatasetType type{};
+        noteComResult(name->get_Type(&type), logFile_);
+        if (const uint32_t status = visit(name, type))
+            return status;
+    }
+}
+
 uint32_t GeodbWorkspace::listDatasets(uint32_t relationshipsOnly)
 {
     com::Ptr<IEnumDatasetName> names;
@@ -518,38 +538,33 @@ uint32_t GeodbWorkspace::listDatasets(uint32_t relationshipsOnly)
                                   getComErrorText(workspace_, IWorkspace::iid));
     if (!names)
         throw com::ComError(E_POINTER);
-    noteComResult(names->Reset(), logFile_);
-    for (;;) {
-        com::Ptr<IDatasetName> name;
-        bool done = false;
-        if (const uint32_t status = nextDatasetName(names, name, done))
-            return status;
-        if (done)
-            break;
-        esriDatasetType type{};
-        noteComResult(name->get_Type(&type), logFile_);
+    return walkDatasetNames(names, [&](com::Ptr<IDatasetName> name, esriDatasetType type) -> uint32_t {
         if (type != esriDTFeatureDataset) {
             collectDatasetName(name, type, relationshipsOnly);
-            continue;
+            return 0;
         }
-        if (const uint32_t status = listFeatureDatasetContents(name, relationshipsOnly))
-            return status;
-        com::Ptr<IFeatureDatasetName> featureDatasetName(name);
-        if (!featureDatasetName)
-            throw com::ComError(E_POINTER);
-        if (!relationshipsOnly) {
-            com::Ptr<IEnumDatasetName> classes;
-            noteComResult(featureDatasetName->get_FeatureClassNames(&classes), logFile_);
-            if (classes)
-                if (const uint32_t status = addDatasetNames(classes, 0))
-                    return status;
-        }
-        com::Ptr<IEnumDatasetName> relationships;
-        noteComResult(featureDatasetName->get_RelationshipClassNames(&relationships), logFile_);
-        if (relationships)
-            if (const uint32_t status = addDatasetNames(relationships, relationshipsOnly))
+        return listFeatureDatasetNames(name, relationshipsOnly);
+    });
+}
+
+uint32_t GeodbWorkspace::listFeatureDatasetNames(com::Ptr<IDatasetName> name, uint32_t relationshipsOnly)
+{
+    if (const uint32_t status = listFeatureDatasetContents(name, relationshipsOnly))
+        return status;
+    com::Ptr<IFeatureDatasetName> featureDatasetName(name);
+    if (!featureDatasetName)
+        throw com::ComError(E_POINTER);
+    if (!relationshipsOnly) {
+        com::Ptr<IEnumDatasetName> classes;
+        noteComResult(featureDatasetName->get_FeatureClassNames(&classes), logFile_);
+        if (classes)
+            if (const uint32_t status = addDatasetNames(classes, 0))
                 return status;
     }
+    com::Ptr<IEnumDatasetName> relationships;
+    noteComResult(featureDatasetName->get_RelationshipClassNames(&relationships), logFile_);
+    if (relationships)
+        return addDatasetNames(relationships, relationshipsOnly);
     return 0;
 }
 
@@ -600,16 +615,7 @@ uint32_t GeodbWorkspace::listExtensionDatasets(com::Ptr<IFeatureDataset> dataset
         return logNumberedMessage(logFile_, kORXError, kDatasetNamesNotListed);
     if (!names)
         return 0;
-    noteComResult(names->Reset(), logFile_);
-    for (;;) {
-        com::Ptr<IDatasetName> name;
-        bool done = false;
-        if (const uint32_t status = nextDatasetName(names, name, done))
-            return status;
-        if (done)
-            return 0;
-        esriDatasetType type{};
-        noteComResult(name->get_Type(&type), logFile_);
+    return walkDatasetNames(names, [&](com::Ptr<IDatasetName> name, esriDatasetType type) -> uint32_t {
         com::Ptr<IEnumDatasetName> subsets;
         if (const HRESULT hr = name->get_SubsetNames(&subsets); FAILED(hr)) {
             logErrorWithLocation(logFile_, comErrorMessage("IDatasetName::get_SubsetNames", hr), kSource,
@@ -620,23 +626,16 @@ uint32_t GeodbWorkspace::listExtensionDatasets(com::Ptr<IFeatureDataset> dataset
             if (const uint32_t status = addDatasetNames(subsets, relationshipsOnly))
                 return status;
         collectDatasetName(name, type, relationshipsOnly);
-    }
+        return 0;
+    });
 }
 
 uint32_t GeodbWorkspace::addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly)
 {
-    noteComResult(names->Reset(), logFile_);
-    for (;;) {
-        com::Ptr<IDatasetName> name;
-        bool done = false;
-        if (const uint32_t status = nextDatasetName(names, name, done))
-            return status;
-        if (done)
-            return 0;
-        esriDatasetType type{};
-        noteComResult(name->get_Type(&type), logFile_);
+    return walkDatasetNames(names, [&](com::Ptr<IDatasetName> name, esriDatasetType type) -> uint32_t {
         collectDatasetName(name, type, relationshipsOnly);
-    }
+        return 0;
+    });
 }
 
 void GeodbWorkspace::collectDatasetName(com::Ptr<IDatasetName> name, int32_t type, uint32_t relationshipsOnly)

@@ -197,10 +197,13 @@ public:
     // goes to readList; with it on, the relationship classes whose names are
     // in readList go to relationshipClassNames.
     [[nodiscard]] uint32_t listDatasets(uint32_t relationshipsOnly);
+    [[nodiscard]] uint32_t listFeatureDatasetNames(com::Ptr<IDatasetName> name, uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset, uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t listExtensionDatasets(com::Ptr<IFeatureDataset> dataset,
                                                  uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly);
+    template <typename Visit>
+    [[nodiscard]] uint32_t walkDatasetNames(com::Ptr<IEnumDatasetName> names, Visit&& visit);
     [[nodiscard]] uint32_t nextDatasetName(com::Ptr<IEnumDatasetName> names, com::Ptr<IDatasetName>& name,
                                            bool& done);
     void collectDatasetName(com::Ptr<IDatasetName> name, int32_t type, uint32_t relationshipsOnly);
