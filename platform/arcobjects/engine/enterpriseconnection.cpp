@@ -32,31 +32,12 @@ const com::Variant* find(const Entries& entries, std::u16string_view name)
     return nullptr;
 }
 
-std::optional<std::string> textOf(const VARIANT& value)
-{
-    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
-        return std::string();
-    if (value.vt == VT_DATE) {
-        SYSTEMTIME time;
-        if (!VariantTimeToSystemTime(value.date, &time))
-            return std::nullopt;
-        char text[40];
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u+00", time.wYear, time.wMonth,
-                      time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
-        return std::string(text);
-    }
-    com::Variant converted;
-    if (FAILED(VariantChangeType(converted.out(), &value, 0, VT_BSTR)))
-        return std::nullopt;
-    return utf8(view(converted.bstrVal));
-}
-
 std::string property(const Entries& entries, std::u16string_view name)
 {
     const com::Variant* value = find(entries, name);
     if (!value)
         return {};
-    return textOf(*value).value_or(std::string());
+    return propertyText(*value).value_or(std::string());
 }
 
 bool allDigits(std::string_view text)
@@ -98,6 +79,25 @@ std::string trim(std::string text)
 
 }  // namespace
 
+std::optional<std::string> propertyText(const VARIANT& value)
+{
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+        return std::string();
+    if (value.vt == VT_DATE) {
+        SYSTEMTIME time;
+        if (!VariantTimeToSystemTime(value.date, &time))
+            return std::nullopt;
+        char text[40];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u+00", time.wYear, time.wMonth,
+                      time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+        return std::string(text);
+    }
+    com::Variant converted;
+    if (FAILED(VariantChangeType(converted.out(), &value, 0, VT_BSTR)))
+        return std::nullopt;
+    return utf8(view(converted.bstrVal));
+}
+
 HRESULT connectionFromProperties(IPropertySet* properties, EnterpriseConnection& out)
 {
     if (!properties)
@@ -127,7 +127,7 @@ HRESULT connectionFromProperties(IPropertySet* properties, EnterpriseConnection&
         out.readPoint = ReadPointKind::HistoricalMarker;
         out.readPointName = marker;
     } else {
-        std::optional<std::string> text = textOf(*moment);
+        std::optional<std::string> text = propertyText(*moment);
         if (!text || text->empty())
             return fail(E_INVALIDARG, "the HISTORICAL_TIMESTAMP cannot be read as a moment");
         out.readPoint = ReadPointKind::HistoricalMoment;

@@ -14,6 +14,7 @@
 #include "arcobjects/engine/pgconnection.h"
 #include "arcobjects/esrisystem.h"
 
+#include <optional>
 #include <string>
 
 namespace aoengine {
@@ -26,6 +27,10 @@ struct EnterpriseConnection {
     ReadPointKind readPoint = ReadPointKind::Version;
     std::string readPointName;  // version, marker, or the moment as a UTC text
 };
+
+// A property's value as the text given to the server: dates as UTC
+// timestamps, empty for none; nullopt when it has no text form.
+std::optional<std::string> propertyText(const VARIANT& value);
 
 // Fails with E_INVALIDARG and a text naming what is missing or unreadable.
 HRESULT connectionFromProperties(IPropertySet* properties, EnterpriseConnection& out);

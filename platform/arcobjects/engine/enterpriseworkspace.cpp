@@ -3,22 +3,12 @@
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/enterprisefactory.h"
 #include "arcobjects/engine/systemobjects.h"
+#include "arcobjects/engine/versionobjects.h"
 #include "arcobjects/fdoerrors.h"
 #include "com/bstr.h"
 #include "com/fault.h"
 
 namespace aoengine {
-
-namespace {
-
-HRESULT allocText(std::string_view text, BSTR* out)
-{
-    std::u16string wide = utf16(text);
-    *out = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    return *out ? S_OK : fail(E_OUTOFMEMORY, "out of memory");
-}
-
-}  // namespace
 
 HRESULT EnterpriseWorkspace::open(const EnterpriseConnection& connection, IPropertySet* properties,
                                   IWorkspace** out)
@@ -55,16 +45,18 @@ HRESULT EnterpriseWorkspace::open(const EnterpriseConnection& connection, IPrope
     if (HRESULT hr = readProperties(properties, entries); FAILED(hr))
         return hr;
     std::erase_if(entries, [](const auto& entry) { return entry.first == u"PASSWORD"; });
-    auto workspace = com::make<EnterpriseWorkspace>(std::move(store), connection.readPoint, std::move(name),
-                                                    state, makePropertySet(entries));
+    auto workspace = com::make<EnterpriseWorkspace>(std::shared_ptr<VersionStore>(std::move(store)),
+                                                    connection.readPoint, std::move(name), state,
+                                                    makePropertySet(entries), connection.settings.database);
     *out = static_cast<IWorkspace*>(workspace.Detach());
     return S_OK;
 }
 
-EnterpriseWorkspace::EnterpriseWorkspace(std::unique_ptr<VersionStore> store, ReadPointKind kind,
-                                         std::string name, int64_t state, com::Ptr<IPropertySet> properties)
+EnterpriseWorkspace::EnterpriseWorkspace(std::shared_ptr<VersionStore> store, ReadPointKind kind,
+                                         std::string name, int64_t state, com::Ptr<IPropertySet> properties,
+                                         std::string database)
     : store_(std::move(store)), kind_(kind), name_(std::move(name)), historicalState_(state),
-      properties_(std::move(properties))
+      properties_(std::move(properties)), database_(std::move(database))
 {
 }
 
@@ -118,7 +110,7 @@ HRESULT EnterpriseWorkspace::get_PathName(BSTR* path)
 {
     COM_FAULT_POINT("IWorkspace::get_PathName");
     AOE_CHECK_OUT(path);
-    return allocText("", path);  // a server connection has no path
+    return textOut("", path);  // a server connection has no path
 }
 
 HRESULT EnterpriseWorkspace::get_Type(esriWorkspaceType* type)
@@ -152,34 +144,6 @@ HRESULT EnterpriseWorkspace::ExecuteSQL(BSTR statement)
     if (HRESULT hr = store_->connection().exec(utf8(view(statement))); FAILED(hr))
         return hr;
     clearError();
-    return S_OK;
-}
-
-HRESULT EnterpriseWorkspace::get_VersionName(BSTR* name)
-{
-    COM_FAULT_POINT("IVersion::get_VersionName");
-    AOE_CHECK_OUT(name);
-    return allocText(name_, name);
-}
-
-HRESULT EnterpriseWorkspace::Reconcile4(BSTR targetVersion, VARIANT_BOOL, VARIANT_BOOL,
-                                        VARIANT_BOOL childWins, VARIANT_BOOL columnLevel,
-                                        VARIANT_BOOL* conflicts)
-{
-    COM_FAULT_POINT("IVersionEdit4::Reconcile4");
-    AOE_CHECK_OUT(conflicts);
-    *conflicts = VARIANT_FALSE;
-    if (historical())
-        return fail(E_ACCESSDENIED, "a historical version is read only", IVersionEdit4::iid);
-    // Conflicts are never resolved for a side: a reconcile that finds any
-    // changes nothing, whichever side would win.
-    (void)childWins;
-    std::vector<VersionConflict> found;
-    ConflictDetection detection =
-        columnLevel != VARIANT_FALSE ? ConflictDetection::ByAttribute : ConflictDetection::ByObject;
-    if (HRESULT hr = store_->reconcile(name_, utf8(view(targetVersion)), detection, found); FAILED(hr))
-        return hr;
-    *conflicts = found.empty() ? VARIANT_FALSE : VARIANT_TRUE;
     return S_OK;
 }
 

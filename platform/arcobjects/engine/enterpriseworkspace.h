@@ -1,6 +1,8 @@
 // The workspace of an enterprise geodatabase: one connection to its
 // PostgreSQL database, bound to a transactional version, a historical
-// marker or a historical moment.
+// marker or a historical moment.  The versions it finds are workspaces on
+// the same connection, each bound to its own version (their methods are in
+// enterpriseversioning.cpp).
 #pragma once
 
 #include "arcobjects/engine/enterpriseconnection.h"
@@ -12,17 +14,21 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace aoengine {
 
 class EnterpriseWorkspace
-    : public com::Object<EnterpriseWorkspace, IWorkspace, IVersion, IVersionEdit4, ISupportErrorInfo> {
+    : public com::Object<EnterpriseWorkspace, IWorkspace, IWorkspaceEdit, IVersion, IVersionEdit4,
+                         IVersionedWorkspace, IHistoricalWorkspace, IHistoricalVersion,
+                         IDatabaseConnectionInfo, IGeodatabaseRelease, IMultiuserWorkspaceEdit,
+                         ISupportErrorInfo> {
 public:
     // Connects; the connection's version, marker or moment must exist.
     static HRESULT open(const EnterpriseConnection& connection, IPropertySet* properties, IWorkspace** out);
 
-    EnterpriseWorkspace(std::unique_ptr<VersionStore> store, ReadPointKind kind, std::string name,
-                        int64_t state, com::Ptr<IPropertySet> properties);
+    EnterpriseWorkspace(std::shared_ptr<VersionStore> store, ReadPointKind kind, std::string name,
+                        int64_t state, com::Ptr<IPropertySet> properties, std::string database);
 
     HRESULT get_ConnectionProperties(IPropertySet** properties) override;
     HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override;
@@ -34,9 +40,55 @@ public:
     HRESULT Exists(VARIANT_BOOL* exists) override;
     HRESULT ExecuteSQL(BSTR statement) override;
 
+    // IWorkspaceEdit: the session of the connected version.
+    HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override;
+    HRESULT StopEditing(VARIANT_BOOL saveEdits) override;
+    HRESULT IsBeingEdited(VARIANT_BOOL* editing) override;
+    HRESULT StartEditOperation() override;
+    HRESULT StopEditOperation() override;
+    HRESULT AbortEditOperation() override;
+    HRESULT HasEdits(VARIANT_BOOL* hasEdits) override;
+
+    // IVersion, and IHistoricalVersion's name.
     HRESULT get_VersionName(BSTR* name) override;
+    HRESULT get_VersionInfo(IVersionInfo** info) override;
+    HRESULT get_Access(esriVersionAccess* access) override;
+    HRESULT put_Access(esriVersionAccess access) override;
+    HRESULT get_Description(BSTR* description) override;
+    HRESULT put_Description(BSTR description) override;
+    HRESULT CreateVersion(BSTR name, IVersion** version) override;
+    HRESULT Delete() override;
+    HRESULT HasParent(VARIANT_BOOL* hasParent) override;
+
     HRESULT Reconcile4(BSTR targetVersion, VARIANT_BOOL acquireLock, VARIANT_BOOL abortIfConflicts,
                        VARIANT_BOOL childWins, VARIANT_BOOL columnLevel, VARIANT_BOOL* conflicts) override;
+    HRESULT CanPost(VARIANT_BOOL* canPost) override;
+    HRESULT Post(BSTR targetVersion) override;
+    HRESULT get_ModifiedClasses(IEnumBSTR** names) override;
+    HRESULT get_ConflictClasses(IEnumConflictClass** classes) override;
+
+    HRESULT get_Versions(IEnumVersionInfo** versions) override;
+    HRESULT FindVersion(BSTR name, IVersion** version) override;
+    HRESULT get_DefaultVersion(IVersion** version) override;
+
+    HRESULT get_HistoricalMarkers(IEnumHistoricalMarker** markers) override;
+    HRESULT FindHistoricalVersionByName(BSTR markerName, IHistoricalVersion** version) override;
+    HRESULT FindHistoricalVersionByTimeStamp(VARIANT date, IHistoricalVersion** version) override;
+    HRESULT AddHistoricalMarker(BSTR name, VARIANT date, IHistoricalMarker** marker) override;
+    HRESULT get_TimeStamp(VARIANT* date) override;
+
+    HRESULT get_ConnectedDatabase(BSTR* database) override;
+    HRESULT get_ConnectedUser(BSTR* user) override;
+    HRESULT get_ConnectionDBMS(esriConnectionDBMS* dbms) override;
+
+    HRESULT get_MajorVersion(LONG* major) override;
+    HRESULT get_MinorVersion(LONG* minor) override;
+    HRESULT get_BugfixVersion(LONG* bugfix) override;
+    HRESULT get_CurrentRelease(VARIANT_BOOL* current) override;
+
+    HRESULT SupportsMultiuserEditSessionMode(esriMultiuserEditSessionMode mode,
+                                             VARIANT_BOOL* supported) override;
+    HRESULT StartMultiuserEditing(esriMultiuserEditSessionMode mode) override;
 
     VersionStore& store() noexcept { return *store_; }
     // The state read: the version's current one, or the fixed historical one.
@@ -44,11 +96,23 @@ public:
     bool historical() const noexcept { return kind_ != ReadPointKind::Version; }
 
 private:
-    std::unique_ptr<VersionStore> store_;
+    // A workspace on this connection bound to another read point; the
+    // connection properties say which.
+    HRESULT bound(ReadPointKind kind, std::string name, int64_t state, EnterpriseWorkspace** out);
+    HRESULT refuseHistorical(REFIID iid);
+    HRESULT parentName(std::string& parent);
+
+    std::shared_ptr<VersionStore> store_;
     ReadPointKind kind_;
     std::string name_;  // owner-qualified version name, or the marker or moment
     int64_t historicalState_;
     com::Ptr<IPropertySet> properties_;
+    std::string database_;
+    // The edit session and what the last reconcile found.
+    bool editing_ = false;
+    bool inOperation_ = false;
+    std::string reconciledTarget_;
+    std::vector<VersionConflict> conflicts_;
 };
 
 }  // namespace aoengine

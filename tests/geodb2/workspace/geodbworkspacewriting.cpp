@@ -402,6 +402,19 @@ public:
         *conflicts = conflicting ? VARIANT_TRUE : VARIANT_FALSE;
         return ++reconciles <= busyReconciles ? static_cast<HRESULT>(0x8004110Fu) : S_OK;
     }
+    // What saving never asks of a version.
+    HRESULT get_VersionInfo(IVersionInfo**) override { return E_NOTIMPL; }
+    HRESULT get_Access(esriVersionAccess*) override { return E_NOTIMPL; }
+    HRESULT put_Access(esriVersionAccess) override { return E_NOTIMPL; }
+    HRESULT get_Description(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_Description(BSTR) override { return E_NOTIMPL; }
+    HRESULT CreateVersion(BSTR, IVersion**) override { return E_NOTIMPL; }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT HasParent(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT CanPost(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT Post(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_ModifiedClasses(IEnumBSTR**) override { return E_NOTIMPL; }
+    HRESULT get_ConflictClasses(IEnumConflictClass**) override { return E_NOTIMPL; }
     int stops = 0, redefinedStops = 1, reconciles = 0, busyReconciles = 0;
     bool conflicting = false;
 };
