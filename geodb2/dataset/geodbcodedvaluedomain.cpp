@@ -78,9 +78,7 @@ bool GeodbCodedValueDomain::hasCharWidth() const
 
 uint32_t GeodbCodedValueDomain::attach(com::Ptr<IDomain> domain)
 {
-    uint32_t status = GeodbDomain::attach(domain);
-    codedDomain_ = com::Ptr<ICodedValueDomain>(esriDomain_);
-    return status;
+    return attachAs(domain, codedDomain_);
 }
 
 uint32_t GeodbCodedValueDomain::parseDefinition(com::Ptr<IWorkspaceDomains> target)
@@ -191,12 +189,8 @@ void GeodbCodedValueDomain::codeForDescription(const wyn::ex::UString& descripti
 
 uint32_t GeodbCodedValueDomain::buildDefinition(wyn::ex::UString& scratch)
 {
-    if (name_.empty())
-        return logNumberedMessage(log_, kORXError, kDomainWithoutName);
-    if (getFieldType(scratch) != 0)
-        return 1;
-    if (scratch.empty())
-        return logNumberedMessageU(log_, kORXError, kDomainWithoutFieldType, name_);
+    if (const uint32_t status = checkNameAndFieldType(scratch))
+        return status;
     fillCodeMaps();
     std::vector<std::string> narrowItems{narrow(name_), narrow(scratch)};
     for (const wyn::ex::UString& item : codeList_)

@@ -45,6 +45,19 @@ uint32_t GeodbDomain::attach(com::Ptr<IDomain> domain)
     return 0;
 }
 
+// A definition is built only for a domain with a name and a field type;
+// scratch receives the field type's host text.
+uint32_t GeodbDomain::checkNameAndFieldType(wyn::ex::UString& scratch)
+{
+    if (name_.empty())
+        return logNumberedMessage(log_, kORXError, kDomainWithoutName);
+    if (getFieldType(scratch) != 0)
+        return 1;
+    if (scratch.empty())
+        return logNumberedMessageU(log_, kORXError, kDomainWithoutFieldType, name_);
+    return 0;
+}
+
 uint32_t GeodbDomain::parseDefinition(com::Ptr<IWorkspaceDomains> target)
 {
     targetDomains_ = target;

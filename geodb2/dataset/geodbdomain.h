@@ -19,6 +19,7 @@
 #include "wyn/ustringarray.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class IORXLogFile;
@@ -56,10 +57,17 @@ public:
     static std::string quoteItem(const std::string& item);
 
 protected:
+    // Attaching as a kind: the Esri domain held, then queried for the kind's
+    // interface (null when it is of another kind).
+    template <class Kind>
+    [[nodiscard]] uint32_t attachAs(com::Ptr<IDomain> domain, com::Ptr<Kind>& kind);
     // Shared first steps of creation: the Esri class made and queried for the
     // kind's interface (null on any failure), its IDomain held, the name set.
     template <class Kind>
     void createAndName(REFCLSID clsid, com::Ptr<Kind>& kind);
+    // Shared first step of buildDefinition: 901705 without a name, 901733
+    // without a field type; scratch receives the field type's host text.
+    [[nodiscard]] uint32_t checkNameAndFieldType(wyn::ex::UString& scratch);
     // Shared last step: the field type from item 1; 901941 when it is no
     // host attribute type.
     [[nodiscard]] uint32_t putFieldType(int32_t& fieldType);
@@ -74,6 +82,14 @@ protected:
     wyn::ex::UStringArray items_;
     wyn::ex::UString fieldTypeText_;
 };
+
+template <class Kind>
+uint32_t GeodbDomain::attachAs(com::Ptr<IDomain> domain, com::Ptr<Kind>& kind)
+{
+    const uint32_t status = GeodbDomain::attach(std::move(domain));
+    kind = com::Ptr<Kind>(esriDomain_);
+    return status;
+}
 
 template <class Kind>
 void GeodbDomain::createAndName(REFCLSID clsid, com::Ptr<Kind>& kind)

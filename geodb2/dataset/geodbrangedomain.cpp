@@ -54,9 +54,7 @@ void GeodbRangeDomain::getHostTypeText(wyn::ex::UString& text)
 
 uint32_t GeodbRangeDomain::attach(com::Ptr<IDomain> domain)
 {
-    uint32_t status = GeodbDomain::attach(domain);
-    rangeDomain_ = com::Ptr<IRangeDomain>(esriDomain_);
-    return status;
+    return attachAs(domain, rangeDomain_);
 }
 
 uint32_t GeodbRangeDomain::parseDefinition(com::Ptr<IWorkspaceDomains> target)
@@ -75,12 +73,8 @@ uint32_t GeodbRangeDomain::reportInvalidDefinition()
 
 uint32_t GeodbRangeDomain::buildDefinition(wyn::ex::UString& scratch)
 {
-    if (name_.empty())
-        return logNumberedMessage(log_, kORXError, kDomainWithoutName);
-    if (getFieldType(scratch) != 0)
-        return 1;
-    if (scratch.empty())
-        return logNumberedMessageU(log_, kORXError, kDomainWithoutFieldType, name_);
+    if (const uint32_t status = checkNameAndFieldType(scratch))
+        return status;
     com::Variant maximum, minimum;
     if (rangeDomain_->get_MaxValue(&maximum) != S_OK || rangeDomain_->get_MinValue(&minimum) != S_OK)
         return logNumberedMessage(log_, kORXError, kRangeBoundsUnread);

@@ -49,6 +49,21 @@ std::string measuresOf(const IORXFeature& feature, bool& present)
     return present ? value.str() : std::string();
 }
 
+void releaseAll(ORXGeometryTools* tools, const std::vector<IORXGeometry*>& geometries)
+{
+    for (IORXGeometry* g : geometries)
+        tools->releaseGeometry(g);
+}
+
+// Rings a query handed over, each released with its holder.
+std::vector<com::Ptr<IRing>> adoptRings(const std::vector<IRing*>& rings)
+{
+    std::vector<com::Ptr<IRing>> held;
+    for (IRing* r : rings)
+        held.emplace_back(r, false);
+    return held;
+}
+
 // Appends the coordinates of one feature to another.
 void appendCoordinates(const IORXFeature& from, IORXFeature& to)
 {
@@ -309,73 +324,69 @@ uint32_t GeodbCompoundGeometry::readPolyline(IORXGeometry*& geometry, GeodbNameV
         return 0;
     }
     std::vector<IORXGeometry*> curves;
-    auto releaseAll = [&] {
-        for (IORXGeometry* c : curves)
-            tools->releaseGeometry(c);
-    };
-    for (LONG i = 0; i < partCount_; ++i) {
-        com::Ptr<IGeometry> part;
-        noteComResult(parts->get_Geometry(i, &part), log_);
-        IORXGeometry* curve = nullptr;
-        if (readPart(*pathReader(0, 0), part, geometryType_, curve, pairs)) {
-            tools->releaseGeometry(curve);
-            releaseAll();
-            return 1;
-        }
-        if (curve && curve->isKind(kORXCurve))
-            curves.push_back(curve);
-        else
-            tools->releaseGeometry(curve);
-    }
-    if (curves.empty()) {
-        geometry = tools->createNullGeometry();
-    } else if (curves.size() == 1) {
-        geometry = curves[0];
-    } else {
-        IORXMultiCurve* multi = tools->createMultiCurve();
-        if (!multi) {
-            releaseAll();
-            return 1;
-        }
-        for (IORXGeometry* c : curves)
-            if (multi->appendPart(c) != 0)
-                tools->releaseGeometry(c);
-        geometry = multi;
-    }
-    return 0;
+    if (readPartsOfKind(kORXCurve, curves, pairs))
+        return 1;
+    return combineParts(curves, false, geometry);
 }
 
 uint32_t GeodbCompoundGeometry::readRingsAsAreas(IORXGeometry*& geometry, GeodbNameValueList& pairs)
 {
+    std::vector<IORXGeometry*> areas;
+    if (readPartsOfKind(kORXArea, areas, pairs))
+        return 1;
+    return combineParts(areas, true, geometry);
+}
+
+// Reads every part of the shape and keeps those of the kind; the others are
+// released.  A part that fails to read fails the shape.
+uint32_t GeodbCompoundGeometry::readPartsOfKind(int kind, std::vector<IORXGeometry*>& kept,
+                                                GeodbNameValueList& pairs)
+{
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     com::Ptr<IGeometryCollection> parts(shape_);
-    std::vector<IORXGeometry*> areas;
     for (LONG i = 0; i < partCount_; ++i) {
-        com::Ptr<IGeometry> ring;
-        noteComResult(parts->get_Geometry(i, &ring), log_);
-        IORXGeometry* area = nullptr;
-        if (readPart(*pathReader(0, 0), ring, geometryType_, area, pairs)) {
-            tools->releaseGeometry(area);
-            for (IORXGeometry* a : areas)
-                tools->releaseGeometry(a);
+        com::Ptr<IGeometry> part;
+        noteComResult(parts->get_Geometry(i, &part), log_);
+        IORXGeometry* read = nullptr;
+        if (readPart(*pathReader(0, 0), part, geometryType_, read, pairs)) {
+            tools->releaseGeometry(read);
+            releaseAll(tools, kept);
+            kept.clear();
             return 1;
         }
-        if (area && area->isKind(kORXArea))
-            areas.push_back(area);
+        if (read && read->isKind(kind))
+            kept.push_back(read);
         else
-            tools->releaseGeometry(area);
+            tools->releaseGeometry(read);
     }
-    if (areas.empty()) {
+    return 0;
+}
+
+// No part reads as a null geometry, one as itself, more as a multi-curve or
+// multi-area of them.  When that cannot be made the parts are released and
+// the shape fails, rather than answering no geometry as a success.
+uint32_t GeodbCompoundGeometry::combineParts(const std::vector<IORXGeometry*>& parts, bool areas,
+                                             IORXGeometry*& geometry)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (parts.empty()) {
         geometry = tools->createNullGeometry();
-    } else if (areas.size() == 1) {
-        geometry = areas[0];
-    } else {
-        IORXMultiArea* multi = tools->createMultiArea();
-        for (IORXGeometry* a : areas)
-            if (!multi || multi->appendPart(a) != 0)
-                tools->releaseGeometry(a);
-        geometry = multi;
+        return 0;
     }
+    if (parts.size() == 1) {
+        geometry = parts[0];
+        return 0;
+    }
+    IORXAggregate* multi = areas ? static_cast<IORXAggregate*>(tools->createMultiArea())
+                                 : static_cast<IORXAggregate*>(tools->createMultiCurve());
+    if (!multi) {
+        releaseAll(tools, parts);
+        return 1;
+    }
+    for (IORXGeometry* part : parts)
+        if (multi->appendPart(part) != 0)
+            tools->releaseGeometry(part);
+    geometry = multi;
     return 0;
 }
 
@@ -396,34 +407,19 @@ uint32_t GeodbCompoundGeometry::readPolygon(IORXGeometry*& geometry, GeodbNameVa
         logNumberedMessage(log_, kORXWarning, kExteriorRingsUnread, dataset);
         return 0;
     }
-    std::vector<com::Ptr<IRing>> held;
-    for (IRing* r : rings)
-        held.emplace_back(r, false);
     std::vector<IORXGeometry*> areas;
-    for (const auto& ring : held) {
+    for (const auto& ring : adoptRings(rings)) {
         IORXGeometry* area = nullptr;
         if (!ring)
             continue;
         if (readExteriorRing(ring, area, pairs)) {
-            for (IORXGeometry* a : areas)
-                tools->releaseGeometry(a);
+            releaseAll(tools, areas);
             return 1;
         }
         if (area)
             areas.push_back(area);
     }
-    if (areas.size() == 1) {
-        geometry = areas[0];
-    } else if (areas.empty()) {
-        geometry = tools->createNullGeometry();
-    } else {
-        IORXMultiArea* multi = tools->createMultiArea();
-        for (IORXGeometry* a : areas)
-            if (!multi || multi->appendPart(a) != 0)
-                tools->releaseGeometry(a);
-        geometry = multi;
-    }
-    return 0;
+    return combineParts(areas, true, geometry);
 }
 
 uint32_t GeodbCompoundGeometry::readExteriorRing(com::Ptr<IRing> ring, IORXGeometry*& result,
@@ -460,10 +456,7 @@ uint32_t GeodbCompoundGeometry::readExteriorRing(com::Ptr<IRing> ring, IORXGeome
         result = donut;
         return 0;
     }
-    std::vector<com::Ptr<IRing>> held;
-    for (IRing* r : inner)
-        held.emplace_back(r, false);
-    for (const auto& hole : held) {
+    for (const auto& hole : adoptRings(inner)) {
         IORXGeometry* holeArea = nullptr;
         if (!hole)
             continue;

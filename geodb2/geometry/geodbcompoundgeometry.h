@@ -68,6 +68,8 @@ private:
     uint32_t readPolyline(IORXGeometry*& geometry, GeodbNameValueList& pairs);
     uint32_t readPolygon(IORXGeometry*& geometry, GeodbNameValueList& pairs);
     uint32_t readRingsAsAreas(IORXGeometry*& geometry, GeodbNameValueList& pairs);
+    uint32_t readPartsOfKind(int kind, std::vector<IORXGeometry*>& kept, GeodbNameValueList& pairs);
+    uint32_t combineParts(const std::vector<IORXGeometry*>& parts, bool areas, IORXGeometry*& geometry);
     uint32_t readExteriorRing(com::Ptr<IRing> ring, IORXGeometry*& area, GeodbNameValueList& pairs);
     uint32_t readMultipatch(IORXGeometry*& geometry, GeodbNameValueList& pairs);
     uint32_t readMultipatchRingGroup(LONG& index, IORXGeometry& surfaces, GeodbNameValueList& pairs);
