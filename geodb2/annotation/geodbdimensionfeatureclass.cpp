@@ -8,11 +8,24 @@
 #include "dataset/geodbesriobjects.h"
 
 #include "arcobjects/dimension.h"
+#include "arcobjects/esrienums.h"
+#include "arcobjects/table.h"
 #include "arcobjects/fields.h"
 #include "com/bstr.h"
 #include "orx/iorxfeature.h"
 
 #include <utility>
+
+namespace {
+
+constexpr double kNewDimensionReferenceScale = 1.0;
+
+std::string hresultText(HRESULT hr)
+{
+    return int64ToString(static_cast<int32_t>(hr));
+}
+
+}  // namespace
 
 GeodbDimensionFeatureClass::GeodbDimensionFeatureClass(const IORXString& tableName, IORXLogFile* log,
                                                        const IORXString& whereClause,
@@ -29,27 +42,116 @@ GeodbDimensionFeatureClass::GeodbDimensionFeatureClass(IORXLogFile* log, const I
 {
 }
 
-// After the object-ID and shape fields: the fields a dimension class keeps
-// its features' properties and points in.
+// The fields of a new class: the object id and shape, then what the
+// dimension class description requires besides them.
 uint32_t GeodbDimensionFeatureClass::addSystemFields()
 {
     if (GeodbFeatureClass::addSystemFields())
         return 1;
-    if (!fieldsEdit_)
+    com::Ptr<IObjectClassDescription> description =
+        makeEsriObject<IObjectClassDescription>(CLSID_DimensionClassDescription);
+    if (!description)
         throw com::ComError(E_POINTER);
-    for (const auto& [name, type] : kDimensionFields) {
-        com::Ptr<IFieldEdit> field = makeEsriObject<IFieldEdit>(CLSID_Field);
-        if (!field)
+    com::Ptr<IFields> required;
+    if (HRESULT hr = description->get_RequiredFields(&required); FAILED(hr) || !required) {
+        logNumberedMessage(log_, kORXError, kDimensionFieldsNotListed, tableName_.str(), hresultText(hr),
+                           getComErrorTextOf(fieldsEdit_, IFieldsEdit::iid));
+        return 1;
+    }
+    return addRequiredFields(required);
+}
+
+// The class has its object-ID and shape fields already.
+uint32_t GeodbDimensionFeatureClass::addRequiredFields(com::Ptr<IFields> required)
+{
+    com::Ptr<IFieldsEdit> rest = makeEsriObject<IFieldsEdit>(CLSID_Fields);
+    if (!rest)
+        throw com::ComError(E_POINTER);
+    LONG count = 0;
+    (void)required->get_FieldCount(&count);  // an empty list has nothing to add
+    for (LONG i = 0; i < count; ++i) {
+        com::Ptr<IField> field;
+        esriFieldType type = esriFieldTypeString;
+        if (FAILED(required->get_Field(i, &field)) || !field || FAILED(field->get_Type(&type)))
             throw com::ComError(E_POINTER);
-        (void)field->put_Type(type);  // AddField refuses a field it cannot take
-        (void)field->put_Name(com::Bstr(name).get());
-        if (HRESULT hr = fieldsEdit_->AddField(com::Ptr<IField>(field)); FAILED(hr)) {
-            logNumberedMessage(log_, kORXError, kDimensionFieldsNotListed, tableName_.str(),
-                               int64ToString(static_cast<int32_t>(hr)),
-                               getComErrorTextOf(fieldsEdit_, IFieldsEdit::iid));
+        if (type == esriFieldTypeOID || type == esriFieldTypeGeometry)
+            continue;
+        if (HRESULT hr = rest->AddField(field); FAILED(hr)) {
+            logNumberedMessage(log_, kORXError, kDimensionFieldsNotListed, tableName_.str(), hresultText(hr),
+                               getComErrorTextOf(rest, IFieldsEdit::iid));
             return 1;
         }
     }
+    return addFields(com::Ptr<IFields>(rest));
+}
+
+uint32_t GeodbDimensionFeatureClass::afterCreate()
+{
+    return setUpDimensionExtension(featureClass_);
+}
+
+uint32_t GeodbDimensionFeatureClass::reportPropertyError(const char* verb, const char* property,
+                                                         const char* interfaceName, HRESULT hr,
+                                                         IUnknown* object, REFIID iid)
+{
+    return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, verb, property, interfaceName,
+                              "dimension feature class", tableName_.str(), hresultText(hr),
+                              getComErrorTextOf(object, iid), "");
+}
+
+// A new class gets the "Default" style and a reference scale of 1 in
+// decimal degrees.  A class whose set-up fails is deleted again, so that
+// the next run does not take it for a finished one.
+uint32_t GeodbDimensionFeatureClass::setUpDimensionExtension(com::Ptr<IFeatureClass> created)
+{
+    bindCreatedClass(created);
+    com::Ptr<IUnknown> unknown;
+    if (HRESULT hr = com::Ptr<IClass>(created)->get_Extension(&unknown); FAILED(hr)) {
+        logNumberedMessage(log_, kORXError, kDimensionExtensionUnread, tableName_.str(), hresultText(hr),
+                           getComErrorTextOf(created, IClass::iid));
+        return discardCreatedClass(kDimensionExtensionUnread);
+    }
+    com::Ptr<IDimensionClassExtension> extension;
+    if (unknown) {
+        const HRESULT hr = unknown.QueryInterface(IDimensionClassExtension::iid, &extension);
+        if (FAILED(hr) && hr != E_NOINTERFACE)
+            throw com::ComError(hr);
+    }
+    if (!extension) {
+        logNumberedMessage(log_, kORXError, kInterfaceMissing, "IUnknown", "IDimensionClassExtension");
+        return discardCreatedClass(kInterfaceMissing);
+    }
+    if (const uint32_t status = addDefaultStyle(extension))
+        return discardCreatedClass(status);
+    if (HRESULT hr = extension->put_ReferenceScale(kNewDimensionReferenceScale); FAILED(hr))
+        return discardCreatedClass(reportPropertyError("put", "ReferenceScale", "IDimensionClassExtension",
+                                                       hr, extension, IDimensionClassExtension::iid));
+    if (HRESULT hr = extension->put_ReferenceScaleUnits(esriDecimalDegrees); FAILED(hr))
+        return discardCreatedClass(reportPropertyError("put", "ReferenceScaleUnits",
+                                                       "IDimensionClassExtension", hr, extension,
+                                                       IDimensionClassExtension::iid));
+    if (HRESULT hr = extension->UpdateProperties(); FAILED(hr)) {
+        logNumberedMessage(log_, kORXError, kDimensionExtensionNotKept, tableName_.str(), hresultText(hr),
+                           getComErrorTextOf(extension, IDimensionClassExtension::iid));
+        return discardCreatedClass(kDimensionExtensionNotKept);
+    }
+    return GeodbFeatureClass::afterCreate();
+}
+
+uint32_t GeodbDimensionFeatureClass::addDefaultStyle(IDimensionClassExtension* extension)
+{
+    com::Ptr<IDimensionStyles> styles;
+    if (HRESULT hr = extension->get_DimensionStyles(&styles); FAILED(hr))
+        return reportPropertyError("get", "DimensionStyles", "IDimensionClassExtension", hr, extension,
+                                   IDimensionClassExtension::iid);
+    com::Ptr<IDimensionStyle> style = makeEsriObject<IDimensionStyle>(CLSID_DimensionStyle);
+    if (!styles || !style)
+        throw com::ComError(E_POINTER);
+    if (HRESULT hr = style->put_Name(com::Bstr(u"Default").get()); FAILED(hr))
+        return reportPropertyError("put", "Name", "IDimensionStyle", hr, style, IDimensionStyle::iid);
+    if (HRESULT hr = styles->AddStyle(style); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kDimensionStyleNotAdded, tableName_.str(), hresultText(hr),
+                                  getComErrorTextOf(styles, IDimensionStyles::iid));
     return 0;
 }
 

@@ -80,6 +80,11 @@ protected:
     virtual const char* newClassInstanceClsid() const;
     virtual const char* newClassExtensionClsid() const { return nullptr; }
     virtual esriFeatureType newClassFeatureType() const { return esriFTSimple; }
+    // A class just created becomes this dataset's class and table.
+    void bindCreatedClass(com::Ptr<IFeatureClass> created);
+    // Deletes a class created in this run whose set-up failed, so that a
+    // later run creates it anew; answers the status of the failure.
+    [[nodiscard]] uint32_t discardCreatedClass(uint32_t status);
 
     com::Ptr<IFeatureClass> featureClass_;
     com::Ptr<IFeatureDataset> featureDataset_;

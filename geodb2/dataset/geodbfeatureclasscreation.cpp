@@ -502,6 +502,23 @@ com::Ptr<ISpatialReference> GeodbFeatureClass::spatialReference() const
     return spatialReference_;
 }
 
+void GeodbFeatureClass::bindCreatedClass(com::Ptr<IFeatureClass> created)
+{
+    featureClass_ = created;
+    table_ = featureClass_;
+    setTableObject(com::Ptr<IUnknown>(featureClass_));
+}
+
+uint32_t GeodbFeatureClass::discardCreatedClass(uint32_t status)
+{
+    if (com::Ptr<IDataset> dataset{featureClass_})
+        (void)dataset->Delete();  // the failure that led here is what is reported
+    featureClass_ = nullptr;
+    table_ = nullptr;
+    setTableObject(nullptr);
+    return status;
+}
+
 uint32_t GeodbFeatureClass::afterCreate()
 {
     table_ = featureClass_;

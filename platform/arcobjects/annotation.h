@@ -337,11 +337,8 @@ struct IAnnotationClassCollection : IUnknown {
     virtual HRESULT Add(IAnnotationClassProperties* properties) = 0;
 };
 
-// What a new annotation feature class must hold: its required fields.
-struct IAnnotationClassDescription : IUnknown {
-    static constexpr IID iid = com::makeGuid("6A68BEBC-8B1B-11D2-A06C-0000F877EBD6");
-    virtual HRESULT get_RequiredFields(IFields** fields) = 0;
-};
+// What a new annotation feature class must hold.
+using IAnnotationClassDescription = IObjectClassDescription;
 
 // The annotation class extension.
 struct IAnnoClass : IUnknown {

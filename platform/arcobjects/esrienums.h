@@ -64,6 +64,23 @@ enum esriFeatureType : int {
     esriFTRasterCatalogItem = 14
 };
 
+// Units of distances, reference scales among them.
+enum esriUnits : int {
+    esriUnknownUnits = 0,
+    esriInches = 1,
+    esriPoints = 2,
+    esriFeet = 3,
+    esriYards = 4,
+    esriMiles = 5,
+    esriNauticalMiles = 6,
+    esriMillimeters = 7,
+    esriCentimeters = 8,
+    esriMeters = 9,
+    esriKilometers = 10,
+    esriDecimalDegrees = 11,
+    esriDecimeters = 12
+};
+
 enum esriWorkspaceType : int {
     esriFileSystemWorkspace = 0,
     esriLocalDatabaseWorkspace = 1,

@@ -113,6 +113,13 @@ struct IIndexes : IUnknown {
     virtual HRESULT FindIndex(BSTR name, LONG* index) = 0;
 };
 
+// What a new class of some kind must hold: the fields it requires, as the
+// engine defines them.
+struct IObjectClassDescription : IUnknown {
+    static constexpr IID iid = com::makeGuid("6A68BEBC-8B1B-11D2-A06C-0000F877EBD6");
+    virtual HRESULT get_RequiredFields(IFields** fields) = 0;
+};
+
 inline constexpr CLSID CLSID_Field = com::makeGuid("F94F7534-9FDF-11D0-BEC7-00805F7C4268");
 inline constexpr CLSID CLSID_Fields = com::makeGuid("F94F7535-9FDF-11D0-BEC7-00805F7C4268");
 inline constexpr CLSID CLSID_GeometryDef = com::makeGuid("439A0D52-3915-11D1-9CA7-0000F8780619");
@@ -127,6 +134,7 @@ inline constexpr IID IID_IFieldsEdit = IFieldsEdit::iid;
 inline constexpr IID IID_IIndex = IIndex::iid;
 inline constexpr IID IID_IIndexEdit = IIndexEdit::iid;
 inline constexpr IID IID_IIndexes = IIndexes::iid;
+inline constexpr IID IID_IObjectClassDescription = IObjectClassDescription::iid;
 
 COM_SMARTPTR_TYPEDEF(IGeometryDef);
 COM_SMARTPTR_TYPEDEF(IGeometryDefEdit);
@@ -137,3 +145,4 @@ COM_SMARTPTR_TYPEDEF(IFieldsEdit);
 COM_SMARTPTR_TYPEDEF(IIndex);
 COM_SMARTPTR_TYPEDEF(IIndexEdit);
 COM_SMARTPTR_TYPEDEF(IIndexes);
+COM_SMARTPTR_TYPEDEF(IObjectClassDescription);

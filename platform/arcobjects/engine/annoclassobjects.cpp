@@ -1,5 +1,6 @@
 #include "arcobjects/engine/annoclassobjects.h"
 
+#include "arcobjects/engine/dimensionclassobjects.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/outparams.h"
 #include "com/apartment.h"
@@ -200,13 +201,6 @@ com::Ptr<IAnnotationClassCollection> AnnotationClassCollection::fromRecord(const
 HRESULT AnnotationClassDescription::get_RequiredFields(IFields** fields)
 {
     COM_FAULT_POINT("IAnnotationClassDescription::get_RequiredFields");
-    AOE_CHECK_OUT(fields);
-    *fields = nullptr;
-    com::Ptr<IFieldsEdit> list;
-    if (HRESULT hr = CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_ALL, IID_IFieldsEdit,
-                                      reinterpret_cast<void**>(&list));
-        FAILED(hr))
-        return hr;
     const std::pair<const char16_t*, esriFieldType> required[] = {
         {u"OBJECTID", esriFieldTypeOID},
         {u"SHAPE", esriFieldTypeGeometry},
@@ -215,18 +209,7 @@ HRESULT AnnotationClassDescription::get_RequiredFields(IFields** fields)
         {kAnnoSymbolIdField, esriFieldTypeInteger},
         {kAnnoStatusField, esriFieldTypeSmallInteger},
         {kAnnoElementField, esriFieldTypeBlob}};
-    for (const auto& [name, type] : required) {
-        com::Ptr<IFieldEdit> field;
-        if (HRESULT hr = CoCreateInstance(CLSID_Field, nullptr, CLSCTX_ALL, IID_IFieldEdit,
-                                          reinterpret_cast<void**>(&field));
-            FAILED(hr))
-            return hr;
-        field->put_Name(com::Bstr(name).get());
-        field->put_Type(type);
-        if (HRESULT hr = list->AddField(com::Ptr<IField>(field)); FAILED(hr))
-            return hr;
-    }
-    return list->QueryInterface(IID_IFields, reinterpret_cast<void**>(fields));
+    return requiredFieldList(required, fields);
 }
 
 void registerAnnotationClassObjects()

@@ -128,6 +128,49 @@ std::u16string textOf(const json& units)
     return text;
 }
 
+json jsonProperty(IPropertySet* properties, const char16_t* name)
+{
+    com::Variant value;
+    com::Bstr key(name);
+    if (FAILED(properties->GetProperty(key.get(), value.out())) || value.vt != VT_BSTR)
+        return nullptr;
+    std::string text;
+    for (char16_t c : com::bstrView(value.bstrVal))
+        text += static_cast<char>(c);
+    return json::parse(text, nullptr, false);
+}
+
+std::u16string jsonText(const json& value)
+{
+    const std::string text = value.dump();
+    return std::u16string(text.begin(), text.end());
+}
+
+HRESULT keepExtensionProperties(IClass* owner, const char* extensionClsid,
+                                std::span<const std::pair<const char16_t*, com::Variant>> values, REFIID iid)
+{
+    com::Ptr<IClassSchemaEdit> schema;
+    if (!owner || FAILED(owner->QueryInterface(IID_IClassSchemaEdit, reinterpret_cast<void**>(&schema))) ||
+        !schema)
+        return fail(E_UNEXPECTED, "The extension belongs to no class.", iid);
+    com::Ptr<IPropertySet> properties;
+    com::Ptr<IUID> clsid;
+    if (HRESULT hr = CoCreateInstance(CLSID_PropertySet, nullptr, CLSCTX_ALL, IID_IPropertySet,
+                                      reinterpret_cast<void**>(&properties));
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr =
+            CoCreateInstance(CLSID_UID, nullptr, CLSCTX_ALL, IID_IUID, reinterpret_cast<void**>(&clsid));
+        FAILED(hr))
+        return hr;
+    const std::string clsidText(extensionClsid);
+    clsid->put_Value(com::Variant(std::u16string_view(std::u16string(clsidText.begin(), clsidText.end()))));
+    for (const auto& [name, value] : values)
+        if (HRESULT hr = properties->SetProperty(com::Bstr(name).get(), value); FAILED(hr))
+            return hr;
+    return schema->AlterClassExtensionCLSID(clsid, properties);
+}
+
 HRESULT readStoredRecord(const FieldAccess& fields, json& record, REFIID iid)
 {
     record = nullptr;

@@ -13,6 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <span>
+#include <utility>
+
 namespace aoengine {
 
 // The record form of the engine's annotation objects.
@@ -31,6 +34,13 @@ com::Ptr<IUnknown> cimObjectFromRecord(const nlohmann::json& record);
 // and back.
 nlohmann::json unitsOf(std::u16string_view text);
 std::u16string textOf(const nlohmann::json& units);
+// A property of a class extension kept as a JSON text (null when absent or
+// not JSON), and a value as such a text.
+nlohmann::json jsonProperty(IPropertySet* properties, const char16_t* name);
+std::u16string jsonText(const nlohmann::json& value);
+// Keeps a class extension's properties with its owner class.
+HRESULT keepExtensionProperties(IClass* owner, const char* extensionClsid,
+                                std::span<const std::pair<const char16_t*, com::Variant>> values, REFIID iid);
 // The record kept in a row's element field (null when it holds none), and
 // storing one there.
 HRESULT readStoredRecord(const FieldAccess& fields, nlohmann::json& record, REFIID iid);

@@ -4,6 +4,7 @@
 #include "arcobjects/engine/annoclassobjects.h"
 #include "arcobjects/engine/annotationobjects.h"
 #include "arcobjects/engine/cimobjects.h"
+#include "arcobjects/engine/dimensionclassobjects.h"
 #include "arcobjects/engine/dimensionobjects.h"
 #include "arcobjects/engine/domainobject.h"
 #include "arcobjects/engine/enterprisefactory.h"
@@ -61,6 +62,7 @@ struct Registration {
         com::registerClass(CLSID_DimensionShape, factoryOf<DimensionShape>());
         registerAnnotationClasses();
         registerAnnotationClassObjects();
+        registerDimensionClassObjects();
         registerCimClasses();
         registerNetworkClasses();
         com::registerClass(CLSID_Pnt, factoryOf<Pnt>());

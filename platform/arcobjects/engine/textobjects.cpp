@@ -903,28 +903,6 @@ HRESULT DisplayTransformation::get_Resolution(double* dpi)
 
 // AnnoClassExtension
 
-namespace {
-
-json jsonProperty(IPropertySet* properties, const char16_t* name)
-{
-    com::Variant value;
-    com::Bstr key(name);
-    if (FAILED(properties->GetProperty(key.get(), value.out())) || value.vt != VT_BSTR)
-        return nullptr;
-    std::string text;
-    for (char16_t c : com::bstrView(value.bstrVal))
-        text += static_cast<char>(c);
-    return json::parse(text, nullptr, false);
-}
-
-std::u16string jsonText(const json& value)
-{
-    const std::string text = value.dump();
-    return std::u16string(text.begin(), text.end());
-}
-
-}  // namespace
-
 HRESULT AnnoClassExtension::Init(IClass* ownerClass, IPropertySet* properties)
 {
     COM_FAULT_POINT("IClassExtension::Init");
@@ -1069,31 +1047,13 @@ HRESULT AnnoClassExtension::putref_AnnoClasses(IAnnotationClassCollection* class
 HRESULT AnnoClassExtension::UpdateProperties()
 {
     COM_FAULT_POINT("IAnnoClassAdmin::UpdateProperties");
-    com::Ptr<IClassSchemaEdit> schema;
-    if (!owner_ || FAILED(owner_->QueryInterface(IID_IClassSchemaEdit, reinterpret_cast<void**>(&schema))) ||
-        !schema)
-        return fail(E_UNEXPECTED, "The extension belongs to no class.", IID_IAnnoClassDisplay);
-    com::Ptr<IPropertySet> properties;
-    com::Ptr<IUID> clsid;
-    if (HRESULT hr = CoCreateInstance(CLSID_PropertySet, nullptr, CLSCTX_ALL, IID_IPropertySet,
-                                      reinterpret_cast<void**>(&properties));
-        FAILED(hr))
-        return hr;
-    if (HRESULT hr = CoCreateInstance(CLSID_UID, nullptr, CLSCTX_ALL, IID_IUID, reinterpret_cast<void**>(&clsid));
-        FAILED(hr))
-        return hr;
-    const std::string clsidText(kAnnotationExtensionClsid);
-    clsid->put_Value(com::Variant(std::u16string_view(std::u16string(clsidText.begin(), clsidText.end()))));
     const std::pair<const char16_t*, com::Variant> values[] = {
         {kAnnoReferenceScaleProperty, com::Variant(referenceScale_)},
         {kAnnoReferenceScaleUnitsProperty, com::Variant(static_cast<int32_t>(units_))},
         {kAnnoAllowOverridesProperty, com::Variant(static_cast<int32_t>(allowOverrides_ ? 1 : 0))},
         {kAnnoSymbolsProperty, com::Variant(std::u16string_view(jsonText(symbols_)))},
         {kAnnoClassesProperty, com::Variant(std::u16string_view(jsonText(classes_)))}};
-    for (const auto& [name, value] : values)
-        if (HRESULT hr = properties->SetProperty(com::Bstr(name).get(), value); FAILED(hr))
-            return hr;
-    return schema->AlterClassExtensionCLSID(clsid, properties);
+    return keepExtensionProperties(owner_, kAnnotationExtensionClsid, values, IID_IAnnoClassDisplay);
 }
 
 HRESULT AnnoClassExtension::get_Display(IDisplay** display)

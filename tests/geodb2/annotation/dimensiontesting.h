@@ -45,8 +45,8 @@ public:
         writer_.productIsArcGISPro = 1;
     }
 
-    // A new class with one user field, and its insert cursor.
-    std::unique_ptr<IGeodbCursor> createClass(const char* name)
+    // Creates a new class with one user field; the status of the creation.
+    uint32_t create(const char* name)
     {
         parameters_.set("geodb_type", "geodb_dimension");
         writer_.setFeatureTypeParameters(name, nullptr);
@@ -60,7 +60,13 @@ public:
         orxhost::HostFeature schema;
         EXPECT_EQ(class_->defineForWriting(schema, com::Ptr<IUnknown>(workspace_)), 0u)
             << orxhost::test::describe(log_);
-        EXPECT_EQ(class_->create(), 0u) << orxhost::test::describe(log_);
+        return class_->create();
+    }
+
+    // A new class with one user field, and its insert cursor.
+    std::unique_ptr<IGeodbCursor> createClass(const char* name)
+    {
+        EXPECT_EQ(create(name), 0u) << orxhost::test::describe(log_);
         IGeodbCursor* cursor = nullptr;
         EXPECT_EQ(class_->createInsertCursor(cursor), 0u) << orxhost::test::describe(log_);
         return std::unique_ptr<IGeodbCursor>(cursor);
