@@ -16,6 +16,7 @@
 #include "com/variant.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -626,6 +627,51 @@ HRESULT MosaicCatalog::select(ISelectionParameters* parameters, ICursor** cursor
     com::Ptr<ITable> table(items);
     return table->Search(selection->selectAll ? nullptr : selection->filter.GetInterfacePtr(), VARIANT_FALSE,
                          cursor);
+}
+
+bool MosaicCatalog::hasField(std::u16string_view name) const
+{
+    com::Ptr<IFeatureClass> items;
+    return SUCCEEDED(catalog(&items)) && fieldIndex(items, std::u16string(name).c_str()) >= 0;
+}
+
+HRESULT MosaicCatalog::items(const std::u16string& orderField, std::vector<MosaicItem>& out) const
+{
+    out.clear();
+    com::Ptr<IFeatureClass> items;
+    if (HRESULT hr = catalog(&items); FAILED(hr))
+        return hr;
+    const LONG path = fieldIndex(items, kPathField), tag = fieldIndex(items, kTagField);
+    const LONG category = fieldIndex(items, kCategoryField), low = fieldIndex(items, kLowField);
+    const LONG minimum = fieldIndex(items, kMinField), maximum = fieldIndex(items, kMaxField);
+    const LONG order = orderField.empty() ? -1 : fieldIndex(items, orderField.c_str());
+    if (!orderField.empty() && order < 0)
+        return fail(E_INVALIDARG, u"The catalog of " + mosaic_.name + u" has no field " + orderField + u".",
+                    IMosaicDataset::iid);
+    constexpr std::u16string_view kBandTag = u"Band ";
+    return eachRow(items, u"", [&](IRow* row) {
+        com::Ptr<IFeature> feature(row);
+        com::Ptr<IEnvelope> box;
+        MosaicItem item;
+        if (!feature || FAILED(feature->get_Extent(&box)) || !box ||
+            FAILED(box->QueryCoords(&item.minX, &item.minY, &item.maxX, &item.maxY)) ||
+            FAILED(row->get_OID(&item.id)))
+            return S_OK;  // an item without a footprint shows nowhere
+        item.category = LONG(numberOf(row, category));
+        item.path = textOf(row, path);
+        item.cellSize = numberOf(row, low);
+        item.minimumCell = numberOf(row, minimum);
+        item.maximumCell = numberOf(row, maximum);
+        if (const std::u16string text = textOf(row, tag); text.starts_with(kBandTag))
+            item.fileBand = LONG(std::strtol(utf8(text.substr(kBandTag.size())).c_str(), nullptr, 10)) - 1;
+        if (order >= 0) {
+            com::Variant value, number;
+            if (SUCCEEDED(row->get_Value(order, value.out())) && SUCCEEDED(number.changeType(VT_R8, &value)))
+                item.orderValue = number.dblVal;
+        }
+        out.push_back(std::move(item));
+        return S_OK;
+    });
 }
 
 HRESULT MosaicCatalog::drop()

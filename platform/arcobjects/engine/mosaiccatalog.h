@@ -11,13 +11,28 @@
 #include "arcobjects/mosaicoperations.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace aoengine {
 
 // Item categories: a raster that was added, an overview the dataset made.
 inline constexpr LONG kPrimaryItem = 1;
 inline constexpr LONG kOverviewItem = 2;
+
+// One row of the catalog as the mosaic reads it.
+struct MosaicItem {
+    LONG id = 0;
+    LONG category = kPrimaryItem;
+    std::u16string path;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;          // the footprint's envelope
+    double cellSize = 0, minimumCell = 0, maximumCell = 0;  // LowPS, MinPS, MaxPS
+    // The file band an item of one band shows (its tag "Band <n>"), or -1
+    // for an item of all the file's bands.
+    LONG fileBand = -1;
+    std::optional<double> orderValue;  // of the field the rule orders by
+};
 
 class MosaicCatalog {
 public:
@@ -38,6 +53,10 @@ public:
     HRESULT boundary(IGeometry** out) const;
     // The envelope of the added items (empty without items).
     HRESULT extent(IEnvelope** out) const;
+    // Every item, with the values of `orderField` (none when empty).
+    HRESULT items(const std::u16string& orderField, std::vector<MosaicItem>& out) const;
+    // Whether the catalog has a field of that name.
+    bool hasField(std::u16string_view name) const;
     // Drops both classes.
     HRESULT drop();
 

@@ -5,6 +5,7 @@
 #include "arcobjects/engine/mosaiccatalog.h"
 #include "arcobjects/engine/nameobjects.h"
 #include "arcobjects/engine/outparams.h"
+#include "arcobjects/engine/sqlitestore.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/fdoerrors.h"
@@ -12,6 +13,8 @@
 #include "com/fault.h"
 #include "com/bstr.h"
 #include "com/variant.h"
+
+#include <sqlite3.h>
 
 #include <string>
 
@@ -80,7 +83,7 @@ HRESULT MosaicDataset::create(Workspace& workspace, std::u16string_view name, IS
                               ICreateMosaicDatasetParameters* parameters, IMosaicDataset** dataset)
 {
     LONG bands = 0;
-    rstPixelType pixelType = PT_UCHAR;
+    rstPixelType pixelType = PT_UNKNOWN;
     com::Bstr product;
     com::Ptr<IArray> productBands;
     if (parameters) {
@@ -114,6 +117,14 @@ HRESULT MosaicDataset::create(Workspace& workspace, std::u16string_view name, IS
     if (HRESULT hr = scope.commit(); FAILED(hr))
         return hr;
     return workspace.datasetObject(record, IMosaicDataset::iid, reinterpret_cast<void**>(dataset));
+}
+
+int32_t MosaicDataset::numberProperty(std::u16string_view name) const
+{
+    for (const auto& [entry, stored] : record_->extProperties)
+        if (entry == name && stored.vt == VT_I4)
+            return stored.lVal;
+    return 0;
 }
 
 HRESULT MosaicDataset::checkAlive(REFIID iid)
@@ -298,7 +309,97 @@ HRESULT MosaicDataset::get_MosaicFunction(IMosaicFunction** function)
     COM_FAULT_POINT("IMosaicDataset::get_MosaicFunction");
     AOE_CHECK_OUT(function);
     *function = nullptr;
-    return fail(E_NOTIMPL, "The engine's mosaic datasets keep no mosaic function.", IMosaicDataset::iid);
+    if (HRESULT hr = checkAlive(IMosaicDataset::iid); FAILED(hr))
+        return hr;
+    auto hasField = [this](std::u16string_view name) {
+        return MosaicCatalog(workspace_, *record_).hasField(name);
+    };
+    *function = static_cast<IMosaicFunction*>(
+        com::make<MosaicFunction>(com::Ptr<IUnknown>(static_cast<IMosaicDataset*>(this)), rule_, hasField)
+            .Detach());
+    return S_OK;
+}
+
+HRESULT MosaicDataset::mosaicView(MosaicView*& out)
+{
+    out = nullptr;
+    if (HRESULT hr = checkAlive(IRawPixels::iid); FAILED(hr))
+        return hr;
+    // Any write to the geodatabase may have changed the items.
+    const int64_t changes = sqlite3_total_changes64(workspace_.store().db());
+    if (!view_ || changes != viewChanges_ || rule_->version != viewRule_) {
+        view_.reset();
+        std::vector<MosaicItem> items;
+        const std::u16string orderField =
+            rule_->method == MosaicMethod::ByAttribute ? rule_->orderField : u"";
+        if (HRESULT hr = MosaicCatalog(workspace_, *record_).items(orderField, items); FAILED(hr))
+            return hr;
+        if (HRESULT hr = MosaicView::build(record_->name, std::move(items), *rule_,
+                                           LONG(numberProperty(kBandCountProperty)),
+                                           rstPixelType(numberProperty(kPixelTypeProperty)), view_);
+            FAILED(hr))
+            return hr;
+        viewChanges_ = changes;
+        viewRule_ = rule_->version;
+    }
+    out = view_.get();
+    return S_OK;
+}
+
+HRESULT MosaicDataset::rasterInfo(RasterInfo& info)
+{
+    MosaicView* current = nullptr;
+    if (HRESULT hr = mosaicView(current); FAILED(hr))
+        return hr;
+    info = current->grid();
+    return S_OK;
+}
+
+HRESULT MosaicDataset::get_Format(BSTR* format)
+{
+    COM_FAULT_POINT("IRasterDataset::get_Format");
+    return copyText(u"AMD", format);
+}
+
+HRESULT MosaicDataset::get_CompressionType(BSTR* compression)
+{
+    COM_FAULT_POINT("IRasterDataset::get_CompressionType");
+    return copyText(u"None", compression);
+}
+
+HRESULT MosaicDataset::CreateDefaultRaster(IRaster** raster)
+{
+    COM_FAULT_POINT("IRasterDataset::CreateDefaultRaster");
+    AOE_CHECK_OUT(raster);
+    *raster = nullptr;
+    return fail(E_NOTIMPL, "A mosaic dataset is read through its bands.", IRasterDataset::iid);
+}
+
+HRESULT MosaicDataset::get_Count(LONG* count)
+{
+    COM_FAULT_POINT("IRasterBandCollection::get_Count");
+    AOE_CHECK_OUT(count);
+    MosaicView* current = nullptr;
+    if (HRESULT hr = mosaicView(current); FAILED(hr))
+        return hr;
+    *count = current->grid().bands;
+    return S_OK;
+}
+
+HRESULT MosaicDataset::Item(LONG index, IRasterBand** band)
+{
+    COM_FAULT_POINT("IRasterBandCollection::Item");
+    AOE_CHECK_OUT(band);
+    *band = nullptr;
+    MosaicView* current = nullptr;
+    if (HRESULT hr = mosaicView(current); FAILED(hr))
+        return hr;
+    if (index < 0 || index >= current->grid().bands)
+        return fail(E_INVALIDARG, "The mosaic dataset has no band of that index.",
+                    IRasterBandCollection::iid);
+    *band = static_cast<IRasterBand*>(
+        com::make<MosaicBand>(com::Ptr<IUnknown>(static_cast<IMosaicDataset*>(this)), *this, index).Detach());
+    return S_OK;
 }
 
 HRESULT MosaicDataset::GetBandProperty(BSTR name, LONG band, VARIANT* value)
@@ -318,10 +419,7 @@ HRESULT MosaicDataset::SetBandProperty(BSTR name, LONG band, VARIANT value)
     COM_FAULT_POINT("IMosaicBandProperties::SetBandProperty");
     if (HRESULT hr = checkAlive(IMosaicBandProperties::iid); FAILED(hr))
         return hr;
-    LONG bands = 0;
-    for (const auto& [entry, stored] : record_->extProperties)
-        if (entry == kBandCountProperty && stored.vt == VT_I4)
-            bands = stored.lVal;
+    const LONG bands = LONG(numberProperty(kBandCountProperty));
     if (band < 0 || (bands > 0 && band >= bands))
         return fail(E_INVALIDARG, "The mosaic dataset has no band of that index.",
                     IMosaicBandProperties::iid);
@@ -497,7 +595,6 @@ HRESULT MosaicWorkspaceExtensionHelper::FindExtension(IWorkspace* workspace,
         com::make<MosaicWorkspaceExtension>(*own, com::Ptr<IWorkspace>(workspace)).Detach());
     return S_OK;
 }
-
 
 // The item and boundary classes go with the mosaic dataset.
 HRESULT MosaicDataset::deleteOwnRecords()

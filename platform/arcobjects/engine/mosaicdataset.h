@@ -4,6 +4,9 @@
 #pragma once
 
 #include "arcobjects/engine/catalog.h"
+#include "arcobjects/engine/mosaicfunction.h"
+#include "arcobjects/engine/mosaicraster.h"
+#include "arcobjects/engine/rasterobjects.h"
 #include "arcobjects/engine/recorddataset.h"
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/mosaic.h"
@@ -17,10 +20,13 @@
 
 namespace aoengine {
 
+// Read as a raster, a mosaic dataset shows its items through the mosaic
+// function (mosaicraster.h).
 class MosaicDataset
     : public com::Object<MosaicDataset, IMosaicDataset, IMosaicBandProperties, IMosaicDatasetOperation,
-                         IMosaicDatasetDeletion, RecordDataset<MosaicDataset>, IGeoDataset, IMetadata,
-                         ISupportErrorInfo> {
+                         IMosaicDatasetDeletion, IRasterDataset, IRasterBandCollection,
+                         RecordDataset<MosaicDataset>, IGeoDataset, IMetadata, ISupportErrorInfo>,
+      public RasterInfoSource {
 public:
     MosaicDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
     ~MosaicDataset() override;
@@ -51,7 +57,20 @@ public:
     HRESULT ImportGeometry(IUnknown* parameters, IUnknown* trackCancel) override;
     HRESULT ExportGeometry(IUnknown* parameters, IUnknown* trackCancel) override;
     HRESULT get_OverviewGeometry(IUnknown** geometry) override;
-    HRESULT SelectCatalogItems(ISelectionParameters* parameters, IUnknown* trackCancel, ICursor** cursor) override;
+    HRESULT SelectCatalogItems(ISelectionParameters* parameters, IUnknown* trackCancel,
+                               ICursor** cursor) override;
+
+    // IRasterDataset, IRasterBandCollection: the mosaicked cells.
+    HRESULT get_Format(BSTR* format) override;
+    HRESULT get_CompressionType(BSTR* compression) override;
+    HRESULT CreateDefaultRaster(IRaster** raster) override;
+    HRESULT get_Count(LONG* count) override;
+    HRESULT Item(LONG index, IRasterBand** band) override;
+
+    // The grid and items under the current rule, worked out again when the
+    // rule or the geodatabase changed since.
+    HRESULT mosaicView(MosaicView*& out);
+    HRESULT rasterInfo(RasterInfo& info) override;
 
     // IMosaicDatasetDeletion
     HRESULT DeleteMosaicDataset(IUnknown* parameters, IUnknown* trackCancel) override;
@@ -80,6 +99,8 @@ private:
         return record_->extProperties;
     }
     HRESULT deleteOwnRecords();
+    // An integer the record keeps (0 when it keeps none).
+    int32_t numberProperty(std::u16string_view name) const;
 
     HRESULT checkAlive(REFIID iid);
     HRESULT notOffered(std::string_view operation);
@@ -87,6 +108,10 @@ private:
     Workspace& workspace_;
     com::Ptr<IWorkspace> workspaceRef_;
     std::shared_ptr<DatasetRecord> record_;
+    std::shared_ptr<MosaicRule> rule_ = std::make_shared<MosaicRule>();
+    std::unique_ptr<MosaicView> view_;
+    int64_t viewChanges_ = -1;
+    uint64_t viewRule_ = 0;
 };
 
 class CreateMosaicDatasetParameters
@@ -102,7 +127,8 @@ public:
     HRESULT putref_ProductDefinitionProperties(IArray* bands) override;
 
 private:
-    rstPixelType pixelType_ = PT_UCHAR;
+    // Unknown until given: the dataset then takes its first item's.
+    rstPixelType pixelType_ = PT_UNKNOWN;
     LONG bandCount_ = 0;
     std::u16string productKeyword_;
     com::Ptr<IArray> productBands_;

@@ -33,69 +33,6 @@ int64_t floorDiv(int64_t a, int64_t b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
-template <class T>
-void storeAs(double value, uint8_t* cell)
-{
-    const T typed = static_cast<T>(value);
-    std::memcpy(cell, &typed, sizeof typed);
-}
-
-template <class T>
-double loadAs(const uint8_t* cell)
-{
-    T typed;
-    std::memcpy(&typed, cell, sizeof typed);
-    return static_cast<double>(typed);
-}
-
-// A nodata value as a cell of the type; values out of the type's range
-// saturate, so that no conversion is undefined.
-void storeCell(rstPixelType type, double value, uint8_t* cell)
-{
-    auto clamp = [&](double low, double high) {
-        return std::isnan(value) ? 0.0 : std::clamp(value, low, high);
-    };
-    switch (type) {
-    case PT_CHAR: return storeAs<int8_t>(clamp(-128, 127), cell);
-    case PT_USHORT: return storeAs<uint16_t>(clamp(0, 65535), cell);
-    case PT_SHORT: return storeAs<int16_t>(clamp(-32768, 32767), cell);
-    case PT_ULONG: return storeAs<uint32_t>(clamp(0, 4294967295.0), cell);
-    case PT_LONG: return storeAs<int32_t>(clamp(-2147483648.0, 2147483647.0), cell);
-    case PT_FLOAT:
-        return storeAs<float>(std::isfinite(value)
-                                  ? std::clamp(value, double(-std::numeric_limits<float>::max()),
-                                               double(std::numeric_limits<float>::max()))
-                                  : value,
-                              cell);
-    case PT_DOUBLE: return storeAs<double>(value, cell);
-    default: return storeAs<uint8_t>(clamp(0, 255), cell);
-    }
-}
-
-double loadCell(rstPixelType type, const uint8_t* cell)
-{
-    switch (type) {
-    case PT_CHAR: return loadAs<int8_t>(cell);
-    case PT_USHORT: return loadAs<uint16_t>(cell);
-    case PT_SHORT: return loadAs<int16_t>(cell);
-    case PT_ULONG: return loadAs<uint32_t>(cell);
-    case PT_LONG: return loadAs<int32_t>(cell);
-    case PT_FLOAT: return loadAs<float>(cell);
-    case PT_DOUBLE: return loadAs<double>(cell);
-    default: return loadAs<uint8_t>(cell);
-    }
-}
-
-bool maskBit(const uint8_t* mask, uint64_t cell)
-{
-    return (mask[cell / 8] >> (7 - cell % 8)) & 1;
-}
-
-void setMaskBit(uint8_t* mask, uint64_t cell)
-{
-    mask[cell / 8] |= uint8_t(0x80 >> (cell % 8));
-}
-
 // A block of the band filled with its nodata value (zero without one).
 void fillEmpty(const RasterInfo& info, LONG band, uint8_t* cells, uint64_t count)
 {
@@ -110,46 +47,6 @@ void fillEmpty(const RasterInfo& info, LONG band, uint8_t* cells, uint64_t count
         std::memcpy(cells + i * bytes, cell, bytes);
 }
 
-HRESULT variantOfCell(rstPixelType type, double value, VARIANT* out)
-{
-    VariantInit(out);
-    switch (type) {
-    case PT_CHAR:
-        out->vt = VT_I1;
-        out->cVal = CHAR(value);
-        break;
-    case PT_USHORT:
-        out->vt = VT_UI2;
-        out->uiVal = USHORT(value);
-        break;
-    case PT_SHORT:
-        out->vt = VT_I2;
-        out->iVal = SHORT(value);
-        break;
-    case PT_ULONG:
-        out->vt = VT_UI4;
-        out->ulVal = ULONG(value);
-        break;
-    case PT_LONG:
-        out->vt = VT_I4;
-        out->lVal = LONG(value);
-        break;
-    case PT_FLOAT:
-        out->vt = VT_R4;
-        out->fltVal = float(value);
-        break;
-    case PT_DOUBLE:
-        out->vt = VT_R8;
-        out->dblVal = value;
-        break;
-    default:
-        out->vt = VT_UI1;
-        out->bVal = BYTE(value);
-        break;
-    }
-    return S_OK;
-}
-
 HRESULT makeEnvelope(double xMin, double yMin, double xMax, double yMax, IEnvelope** out)
 {
     AOE_CHECK_OUT(out);
@@ -162,11 +59,6 @@ HRESULT makeEnvelope(double xMin, double yMin, double xMax, double yMax, IEnvelo
         return hr;
     *out = envelope.Detach();
     return S_OK;
-}
-
-RasterDataset* ownerOf(IRasterDataset* dataset)
-{
-    return dynamic_cast<RasterDataset*>(dataset);
 }
 
 }  // namespace
@@ -537,12 +429,14 @@ HRESULT RasterDataset::buildPyramids(LONG band, int64_t top, int64_t left, int64
         left = floorDiv(left, 2);
         bottom = floorDiv(bottom - 1, 2) + 1;
         right = floorDiv(right - 1, 2) + 1;
-        for (int64_t tileRow = floorDiv(top, info_.tileHeight); tileRow * info_.tileHeight < bottom; ++tileRow)
+        for (int64_t tileRow = floorDiv(top, info_.tileHeight); tileRow * info_.tileHeight < bottom;
+             ++tileRow)
             for (int64_t tileColumn = floorDiv(left, info_.tileWidth); tileColumn * info_.tileWidth < right;
                  ++tileColumn) {
                 if (HRESULT hr = reduceTile(band, level, tileRow, tileColumn, tile); FAILED(hr))
                     return hr;
-                if (HRESULT hr = writeRasterBlock(workspace_.store(), info_, band, tileRow, tileColumn, tile, level);
+                if (HRESULT hr =
+                        writeRasterBlock(workspace_.store(), info_, band, tileRow, tileColumn, tile, level);
                     FAILED(hr))
                     return hr;
             }
@@ -565,8 +459,8 @@ HRESULT RasterDataset::reduceTile(LONG band, LONG level, int64_t tileRow, int64_
         if (found == below.end()) {
             std::vector<uint8_t> cells;
             bool stored = false;
-            if (HRESULT hr = readRasterBlock(workspace_.store(), info_, record_->name, band, key.first, key.second,
-                                             cells, stored, level - 1);
+            if (HRESULT hr = readRasterBlock(workspace_.store(), info_, record_->name, band, key.first,
+                                             key.second, cells, stored, level - 1);
                 FAILED(hr))
                 return hr;
             found = below.emplace(key, stored ? std::move(cells) : std::vector<uint8_t>()).first;
@@ -954,16 +848,18 @@ HRESULT RasterStorageDefReader::get_StorageDef(IRasterStorageDef** storage)
     COM_FAULT_POINT("IRasterStorageDefReader::get_StorageDef");
     AOE_CHECK_OUT(storage);
     *storage = nullptr;
-    RasterDataset* owner = ownerOf(dataset_.GetInterfacePtr());
-    if (!owner)
+    auto* source = dynamic_cast<RasterInfoSource*>(dataset_.GetInterfacePtr());
+    if (!source)
         return fail(E_INVALIDARG, "The reader is given no raster dataset of this engine.",
                     IRasterStorageDefReader::iid);
+    RasterInfo info;
+    if (HRESULT hr = source->rasterInfo(info); FAILED(hr))
+        return hr;
     auto definition = com::make<RasterStorageDef>();
-    definition->fillFrom(owner->info());
+    definition->fillFrom(info);
     *storage = static_cast<IRasterStorageDef*>(definition.Detach());
     return S_OK;
 }
-
 
 HRESULT RasterDataset::deleteOwnRecords()
 {

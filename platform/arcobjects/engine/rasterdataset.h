@@ -17,7 +17,8 @@ namespace aoengine {
 
 class RasterDataset
     : public com::Object<RasterDataset, IRasterDataset2, IRasterBandCollection, IRasterDatasetEdit,
-                         RecordDataset<RasterDataset>, IGeoDataset, IMetadata, ISupportErrorInfo> {
+                         RecordDataset<RasterDataset>, IGeoDataset, IMetadata, ISupportErrorInfo>,
+      public RasterInfoSource {
 public:
     RasterDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record, RasterInfo info);
     ~RasterDataset() override;
@@ -56,6 +57,11 @@ public:
     HRESULT put_Metadata(IPropertySet* properties) override;
 
     const RasterInfo& info() const { return info_; }
+    HRESULT rasterInfo(RasterInfo& info) override
+    {
+        info = info_;
+        return S_OK;
+    }
     const std::u16string& name() const { return record_->name; }
     HRESULT checkAlive(REFIID iid);
 

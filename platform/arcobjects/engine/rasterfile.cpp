@@ -1,8 +1,10 @@
 #include "arcobjects/engine/rasterfile.h"
 
-#include <gdal.h>
 #include <cpl_error.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
 
+#include <filesystem>
 #include <mutex>
 
 namespace aoengine {
@@ -29,53 +31,110 @@ rstPixelType pixelTypeOf(GDALDataType type)
     }
 }
 
-// Owns an open GDAL dataset.
-struct OpenDataset {
-    GDALDatasetH handle = nullptr;
-    ~OpenDataset()
-    {
-        if (handle)
-            GDALClose(handle);
-    }
-};
-
-}  // namespace
-
-bool readRasterFile(const std::string& path, RasterFileInfo& info, std::string& why)
+std::string lastError(const char* otherwise)
 {
-    registerDrivers();
-    CPLErrorReset();
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    OpenDataset dataset;
-    dataset.handle = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    CPLPopErrorHandler();
-    if (!dataset.handle) {
-        const char* message = CPLGetLastErrorMsg();
-        why = message && *message ? message : "it is no raster GDAL can read";
-        return false;
-    }
-    info.columns = GDALGetRasterXSize(dataset.handle);
-    info.rows = GDALGetRasterYSize(dataset.handle);
-    info.bands = GDALGetRasterCount(dataset.handle);
-    if (info.bands < 1 || info.columns < 1 || info.rows < 1) {
-        why = "it holds no cells";
-        return false;
-    }
-    info.pixelType = pixelTypeOf(GDALGetRasterDataType(GDALGetRasterBand(dataset.handle, 1)));
+    const char* message = CPLGetLastErrorMsg();
+    return message && *message ? message : otherwise;
+}
+
+// The file's grid; false when it is rotated or flipped.
+bool takeGrid(GDALDatasetH handle, RasterFileInfo& info)
+{
     double transform[6] = {0, 1, 0, 0, 0, -1};
     // Without a georeference the cells are taken as unit squares from (0, 0).
-    if (GDALGetGeoTransform(dataset.handle, transform) != CE_None) {
+    if (GDALGetGeoTransform(handle, transform) != CE_None) {
         transform[0] = 0, transform[1] = 1, transform[2] = 0;
         transform[3] = info.rows, transform[4] = 0, transform[5] = -1;
     }
-    if (transform[2] != 0 || transform[4] != 0 || transform[1] <= 0 || transform[5] >= 0) {
-        why = "its grid is rotated or flipped";
+    if (transform[2] != 0 || transform[4] != 0 || transform[1] <= 0 || transform[5] >= 0)
         return false;
-    }
     info.originX = transform[0];
     info.originY = transform[3];
     info.cellX = transform[1];
     info.cellY = -transform[5];
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<RasterFile> RasterFile::open(const std::string& path, std::string& why)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        why = "it does not exist";
+        return nullptr;
+    }
+    registerDrivers();
+    CPLErrorReset();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH handle =
+        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    CPLPopErrorHandler();
+    if (!handle) {
+        why = lastError("it is no raster GDAL can read");
+        return nullptr;
+    }
+    std::unique_ptr<RasterFile> file(new RasterFile(handle));
+    RasterFileInfo& info = file->info_;
+    info.columns = GDALGetRasterXSize(handle);
+    info.rows = GDALGetRasterYSize(handle);
+    info.bands = GDALGetRasterCount(handle);
+    if (info.bands < 1 || info.columns < 1 || info.rows < 1) {
+        why = "it holds no cells";
+        return nullptr;
+    }
+    info.pixelType = pixelTypeOf(GDALGetRasterDataType(GDALGetRasterBand(handle, 1)));
+    if (!takeGrid(handle, info)) {
+        why = "its grid is rotated or flipped";
+        return nullptr;
+    }
+    if (const char* wkt = GDALGetProjectionRef(handle))
+        info.coordinateSystem = wkt;
+    return file;
+}
+
+RasterFile::~RasterFile()
+{
+    GDALClose(static_cast<GDALDatasetH>(handle_));
+}
+
+std::optional<double> RasterFile::nodata(LONG band) const
+{
+    GDALRasterBandH raster = GDALGetRasterBand(static_cast<GDALDatasetH>(handle_), band + 1);
+    int present = 0;
+    const double value = raster ? GDALGetRasterNoDataValue(raster, &present) : 0;
+    if (!present)
+        return std::nullopt;
+    return value;
+}
+
+bool RasterFile::read(LONG band, LONG column, LONG row, LONG columns, LONG rows, std::vector<double>& cells,
+                      std::string& why) const
+{
+    GDALRasterBandH raster = GDALGetRasterBand(static_cast<GDALDatasetH>(handle_), band + 1);
+    if (!raster) {
+        why = "it has no band " + std::to_string(band + 1);
+        return false;
+    }
+    cells.resize(size_t(columns) * size_t(rows));
+    CPLErrorReset();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const CPLErr result = GDALRasterIO(raster, GF_Read, column, row, columns, rows, cells.data(), columns,
+                                       rows, GDT_Float64, 0, 0);
+    CPLPopErrorHandler();
+    if (result != CE_None) {
+        why = lastError("its cells cannot be read");
+        return false;
+    }
+    return true;
+}
+
+bool readRasterFile(const std::string& path, RasterFileInfo& info, std::string& why)
+{
+    std::unique_ptr<RasterFile> file = RasterFile::open(path, why);
+    if (!file)
+        return false;
+    info = file->info();
     return true;
 }
 

@@ -14,6 +14,16 @@
 
 namespace aoengine {
 
+// What the storage-definition reader asks of the engine's raster datasets
+// and of mosaic datasets read as rasters.
+class RasterInfoSource {
+public:
+    virtual HRESULT rasterInfo(RasterInfo& info) = 0;
+
+protected:
+    ~RasterInfoSource() = default;
+};
+
 class Pnt : public com::Object<Pnt, IPnt, ISupportErrorInfo> {
 public:
     HRESULT get_X(double* x) override;

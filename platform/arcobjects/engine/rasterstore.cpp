@@ -7,7 +7,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdio>
 #include <sstream>
 
@@ -142,6 +146,111 @@ uint32_t RasterInfo::cellBytes() const
     return pixelTypeBytes(pixelType);
 }
 
+namespace {
+
+template <class T>
+void storeAs(double value, uint8_t* cell)
+{
+    const T typed = static_cast<T>(value);
+    std::memcpy(cell, &typed, sizeof typed);
+}
+
+template <class T>
+double loadAs(const uint8_t* cell)
+{
+    T typed;
+    std::memcpy(&typed, cell, sizeof typed);
+    return static_cast<double>(typed);
+}
+
+}  // namespace
+
+void storeCell(rstPixelType type, double value, uint8_t* cell)
+{
+    auto clamp = [&](double low, double high) {
+        return std::isnan(value) ? 0.0 : std::clamp(value, low, high);
+    };
+    switch (type) {
+    case PT_CHAR: return storeAs<int8_t>(clamp(-128, 127), cell);
+    case PT_USHORT: return storeAs<uint16_t>(clamp(0, 65535), cell);
+    case PT_SHORT: return storeAs<int16_t>(clamp(-32768, 32767), cell);
+    case PT_ULONG: return storeAs<uint32_t>(clamp(0, 4294967295.0), cell);
+    case PT_LONG: return storeAs<int32_t>(clamp(-2147483648.0, 2147483647.0), cell);
+    case PT_FLOAT:
+        return storeAs<float>(std::isfinite(value)
+                                  ? std::clamp(value, double(-std::numeric_limits<float>::max()),
+                                               double(std::numeric_limits<float>::max()))
+                                  : value,
+                              cell);
+    case PT_DOUBLE: return storeAs<double>(value, cell);
+    default: return storeAs<uint8_t>(clamp(0, 255), cell);
+    }
+}
+
+double loadCell(rstPixelType type, const uint8_t* cell)
+{
+    switch (type) {
+    case PT_CHAR: return loadAs<int8_t>(cell);
+    case PT_USHORT: return loadAs<uint16_t>(cell);
+    case PT_SHORT: return loadAs<int16_t>(cell);
+    case PT_ULONG: return loadAs<uint32_t>(cell);
+    case PT_LONG: return loadAs<int32_t>(cell);
+    case PT_FLOAT: return loadAs<float>(cell);
+    case PT_DOUBLE: return loadAs<double>(cell);
+    default: return loadAs<uint8_t>(cell);
+    }
+}
+
+bool maskBit(const uint8_t* mask, uint64_t cell)
+{
+    return (mask[cell / 8] >> (7 - cell % 8)) & 1;
+}
+
+void setMaskBit(uint8_t* mask, uint64_t cell)
+{
+    mask[cell / 8] |= uint8_t(0x80 >> (cell % 8));
+}
+
+HRESULT variantOfCell(rstPixelType type, double value, VARIANT* out)
+{
+    VariantInit(out);
+    switch (type) {
+    case PT_CHAR:
+        out->vt = VT_I1;
+        out->cVal = CHAR(value);
+        break;
+    case PT_USHORT:
+        out->vt = VT_UI2;
+        out->uiVal = USHORT(value);
+        break;
+    case PT_SHORT:
+        out->vt = VT_I2;
+        out->iVal = SHORT(value);
+        break;
+    case PT_ULONG:
+        out->vt = VT_UI4;
+        out->ulVal = ULONG(value);
+        break;
+    case PT_LONG:
+        out->vt = VT_I4;
+        out->lVal = LONG(value);
+        break;
+    case PT_FLOAT:
+        out->vt = VT_R4;
+        out->fltVal = float(value);
+        break;
+    case PT_DOUBLE:
+        out->vt = VT_R8;
+        out->dblVal = value;
+        break;
+    default:
+        out->vt = VT_UI1;
+        out->bVal = BYTE(value);
+        break;
+    }
+    return S_OK;
+}
+
 HRESULT createRasterTables(Store& store)
 {
     if (HRESULT hr = store.exec(kCreateRasters); FAILED(hr))
@@ -254,10 +363,9 @@ HRESULT readRasterBlock(Store& store, const RasterInfo& info, const std::u16stri
 {
     found = false;
     sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr =
-            store.cached("SELECT cells FROM gdb_raster_blocks WHERE dataset = ? AND band = ?"
-                         " AND block_row = ? AND block_column = ? AND level = ?",
-                         raw);
+    if (HRESULT hr = store.cached("SELECT cells FROM gdb_raster_blocks WHERE dataset = ? AND band = ?"
+                                  " AND block_row = ? AND block_column = ? AND level = ?",
+                                  raw);
         FAILED(hr))
         return hr;
     Statement statement = Statement::borrowed(raw);
@@ -313,8 +421,10 @@ HRESULT writeRasterBlock(Store& store, const RasterInfo& info, LONG band, int64_
         size = length;
     }
     sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr = store.cached("INSERT OR REPLACE INTO gdb_raster_blocks(dataset, band, block_row, block_column, level, cells)"
-                                  " VALUES(?, ?, ?, ?, ?, ?)", raw);
+    if (HRESULT hr = store.cached(
+            "INSERT OR REPLACE INTO gdb_raster_blocks(dataset, band, block_row, block_column, level, cells)"
+            " VALUES(?, ?, ?, ?, ?, ?)",
+            raw);
         FAILED(hr))
         return hr;
     Statement statement = Statement::borrowed(raw);

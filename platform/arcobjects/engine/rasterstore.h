@@ -54,6 +54,15 @@ struct RasterInfo {
 uint32_t pixelTypeBytes(rstPixelType type);
 // The VARIANT element type of the cell type's arrays.
 VARTYPE pixelTypeVarType(rstPixelType type);
+// A value as a cell of the type; values out of the type's range saturate,
+// so that no conversion is undefined.
+void storeCell(rstPixelType type, double value, uint8_t* cell);
+double loadCell(rstPixelType type, const uint8_t* cell);
+// A value as a VARIANT of the type's element type.
+HRESULT variantOfCell(rstPixelType type, double value, VARIANT* out);
+// Bits of a nodata mask, the first cell in the high bit of byte 0.
+bool maskBit(const uint8_t* mask, uint64_t cell);
+void setMaskBit(uint8_t* mask, uint64_t cell);
 
 HRESULT createRasterTables(Store& store);
 HRESULT loadRasterInfo(Store& store, int64_t dataset, RasterInfo& info);
@@ -64,7 +73,8 @@ HRESULT deleteRasterRecords(Store& store, int64_t dataset);
 // false when it was never written.  A stored block whose cells do not fill
 // the declared tile size is refused.
 HRESULT readRasterBlock(Store& store, const RasterInfo& info, const std::u16string& name, LONG band,
-                        int64_t row, int64_t column, std::vector<uint8_t>& cells, bool& found, LONG level = 0);
+                        int64_t row, int64_t column, std::vector<uint8_t>& cells, bool& found,
+                        LONG level = 0);
 HRESULT writeRasterBlock(Store& store, const RasterInfo& info, LONG band, int64_t row, int64_t column,
                          const std::vector<uint8_t>& cells, LONG level = 0);
 

@@ -10,6 +10,8 @@
 #include "arcobjects/mosaic.h"
 #include "arcobjects/mosaicoperations.h"
 
+#include <nlohmann/json.hpp>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -70,6 +72,23 @@ std::map<std::u16string, Item> catalogItems(IMosaicDataset* mosaic)
     return items;
 }
 
+std::vector<uint8_t> fromBase64(const std::string& text)
+{
+    static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const size_t digit = kDigits.find(c);
+        if (digit == std::string::npos)
+            break;  // the padding
+        bits = (bits << 6) | uint32_t(digit);
+        if ((count += 6) >= 8)
+            bytes.push_back(uint8_t(bits >> (count -= 8)));
+    }
+    return bytes;
+}
+
 class MosaicWrite : public ::testing::Test {
 protected:
     void SetUp() override
@@ -108,6 +127,18 @@ protected:
         com::Ptr<IMosaicDataset> mosaic;
         EXPECT_EQ(extension->OpenMosaicDataset(bstr(u"Tiles").get(), &mosaic), S_OK);
         return mosaic;
+    }
+
+    // The one feature read from the mosaic dataset.
+    nlohmann::json read(std::string& output)
+    {
+        const std::string lines = dir.file("read.jsonl");
+        if (runDriver("read GEODATABASE_FILE_MOSAIC_DATASET " + target + " -o " + lines, output) != 0)
+            return nullptr;
+        std::ifstream in(lines);
+        std::string line;
+        std::getline(in, line);
+        return nlohmann::json::parse(line, nullptr, false);
     }
 
     std::string insert(const std::string& path) const
@@ -167,6 +198,30 @@ TEST_F(MosaicWrite, FilesAreAddedAnItemIsDeletedAndTheCloseFinishesTheMosaicData
     double width = 0;
     extent->get_Width(&width);
     EXPECT_DOUBLE_EQ(width, 6080);
+    mosaic = nullptr;
+
+    // Read back, the mosaic shows t0 and t2 at their places and nodata
+    // where t1 was.
+    output.clear();
+    const nlohmann::json feature = read(output);
+    ASSERT_TRUE(feature.is_object()) << output;
+    EXPECT_EQ(feature["feature_type"], "Tiles");
+    EXPECT_EQ(feature["coordinate_system"], "EPSG:32633");
+    const nlohmann::json& raster = feature["geometry"];
+    ASSERT_EQ(raster["columns"], 608);
+    ASSERT_EQ(raster["rows"], 4);
+    EXPECT_EQ(raster["origin"], nlohmann::json::array({500000.0, 4000040.0}));
+    EXPECT_EQ(raster["cell_spacing"], nlohmann::json::array({10.0, 10.0}));
+    ASSERT_EQ(raster["bands"].size(), 1u);
+    const nlohmann::json& band = raster["bands"][0];
+    EXPECT_EQ(fromBase64(band["nodata"]["cells"]), std::vector<uint8_t>{0});
+    std::vector<uint8_t> expected;
+    for (int row = 0; row < 4; ++row) {
+        expected.insert(expected.end(), 4, 1);
+        expected.insert(expected.end(), 4, 0);
+        expected.insert(expected.end(), 600, 3);
+    }
+    EXPECT_EQ(fromBase64(band["cells"]), expected);
 }
 
 TEST_F(MosaicWrite, AnUnreadableRasterFailsItsFeatureAndAddsNothing)

@@ -1,0 +1,472 @@
+#include "arcobjects/engine/mosaicraster.h"
+
+#include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/mosaicdataset.h"
+#include "arcobjects/engine/workspacefactory.h"
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometryfactory.h"
+#include "com/fault.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace aoengine {
+
+namespace {
+
+// How far two cell sizes may differ, relatively, and still be the same.
+constexpr double kCellTolerance = 1e-9;
+// Raster files kept open between reads; more items are opened again.
+constexpr size_t kMostOpenFiles = 32;
+
+bool shownAt(const MosaicItem& item, double cell)
+{
+    return item.cellSize > 0 && item.minimumCell <= cell * (1 + kCellTolerance) &&
+           cell <= item.maximumCell * (1 + kCellTolerance) && !item.path.empty();
+}
+
+// A nodata value for cells no item covers when the items name none: the
+// smallest value of a signed or real type, zero for an unsigned one.
+double defaultNodata(rstPixelType type)
+{
+    switch (type) {
+    case PT_CHAR: return -128;
+    case PT_SHORT: return -32768;
+    case PT_LONG: return -2147483648.0;
+    case PT_FLOAT: return -double(std::numeric_limits<float>::max());
+    case PT_DOUBLE: return -std::numeric_limits<double>::max();
+    default: return 0;
+    }
+}
+
+// Cell types the mosaic reads into: the sub-byte ones widen to bytes.
+rstPixelType readableType(rstPixelType type)
+{
+    return type <= PT_U4 ? PT_UCHAR : type;
+}
+
+double centerDistance(const MosaicItem& item, double x, double y)
+{
+    return std::hypot((item.minX + item.maxX) / 2 - x, (item.minY + item.maxY) / 2 - y);
+}
+
+void combineCell(MosaicOperator combine, double cell, double& value, uint32_t& count)
+{
+    if (count == 0) {
+        value = cell;
+        count = 1;
+        return;
+    }
+    switch (combine) {
+    case MosaicOperator::First:
+    case MosaicOperator::Last: return;
+    case MosaicOperator::Min: value = std::min(value, cell); break;
+    case MosaicOperator::Max: value = std::max(value, cell); break;
+    // A blend weighs the items alike here: no item has seamlines to feather
+    // towards.
+    case MosaicOperator::Mean:
+    case MosaicOperator::Blend:
+    case MosaicOperator::Sum: value += cell; break;
+    }
+    ++count;
+}
+
+// The cell of each window column (or row) in the item's file, -1 where the
+// file has none; `first` and `last` span the ones it has.
+void mapCells(double start, double step, LONG count, double fileStart, double fileStep, LONG fileCells,
+              std::vector<LONG>& cells, LONG& first, LONG& last)
+{
+    cells.assign(size_t(count), -1);
+    first = std::numeric_limits<LONG>::max();
+    last = -1;
+    for (LONG k = 0; k < count; ++k) {
+        const double at = std::floor((start + (k + 0.5) * step - fileStart) / fileStep);
+        if (at < 0 || at >= fileCells)
+            continue;
+        cells[size_t(k)] = LONG(at);
+        first = std::min(first, LONG(at));
+        last = std::max(last, LONG(at));
+    }
+}
+
+}  // namespace
+
+HRESULT MosaicView::build(std::u16string name, std::vector<MosaicItem> items, const MosaicRule& rule,
+                          LONG bands, rstPixelType pixelType, std::unique_ptr<MosaicView>& out)
+{
+    std::unique_ptr<MosaicView> view(new MosaicView());
+    view->name_ = std::move(name);
+    double finest = 0;
+    for (const MosaicItem& item : items)
+        if (item.category == kPrimaryItem && item.cellSize > 0 && (finest == 0 || item.cellSize < finest))
+            finest = item.cellSize;
+    std::erase_if(items, [&](const MosaicItem& item) { return !shownAt(item, finest); });
+    std::sort(items.begin(), items.end(),
+              [](const MosaicItem& a, const MosaicItem& b) { return a.id < b.id; });
+    view->items_ = std::move(items);
+
+    RasterInfo& grid = view->grid_;
+    grid.compression = esriRasterCompressionUncompressed;
+    if (!view->items_.empty()) {
+        double minX = view->items_[0].minX, minY = view->items_[0].minY;
+        double maxX = view->items_[0].maxX, maxY = view->items_[0].maxY;
+        for (const MosaicItem& item : view->items_) {
+            minX = std::min(minX, item.minX), minY = std::min(minY, item.minY);
+            maxX = std::max(maxX, item.maxX), maxY = std::max(maxY, item.maxY);
+        }
+        grid.hasGrid = true;
+        grid.anchorX = minX, grid.anchorY = maxY, grid.cellX = grid.cellY = finest;
+        grid.columns = std::max<int64_t>(1, int64_t(std::ceil((maxX - minX) / finest - kCellTolerance)));
+        grid.rows = std::max<int64_t>(1, int64_t(std::ceil((maxY - minY) / finest - kCellTolerance)));
+    }
+    // A dataset made without bands or cell type takes its first item's.
+    const RasterFile* first = nullptr;
+    if ((bands <= 0 || pixelType == PT_UNKNOWN) && !view->items_.empty()) {
+        if (HRESULT hr = view->open(view->items_[0].path, first); FAILED(hr))
+            return hr;
+        if (bands <= 0)
+            bands = view->items_[0].fileBand >= 0 ? 1 : first->info().bands;
+        if (pixelType == PT_UNKNOWN)
+            pixelType = first->info().pixelType;
+    }
+    grid.bands = std::max<LONG>(bands, 1);
+    grid.pixelType = readableType(pixelType == PT_UNKNOWN ? PT_UCHAR : pixelType);
+    for (LONG band = 0; band < grid.bands; ++band) {
+        std::optional<double> nodata =
+            first && band < first->info().bands ? first->nodata(band) : std::nullopt;
+        grid.nodata.push_back(nodata ? *nodata : defaultNodata(grid.pixelType));
+    }
+    view->order(rule);
+    out = std::move(view);
+    return S_OK;
+}
+
+void MosaicView::order(const MosaicRule& rule)
+{
+    combine_ = rule.combine;
+    const double left = grid_.anchorX, top = grid_.anchorY;
+    const double centerX = left + grid_.cellX * double(grid_.columns) / 2;
+    const double centerY = top - grid_.cellY * double(grid_.rows) / 2;
+    std::vector<std::pair<double, const MosaicItem*>> keyed;
+    for (const MosaicItem& item : items_) {
+        double key = 0;
+        switch (rule.method) {
+        case MosaicMethod::ClosestToCenter: key = centerDistance(item, centerX, centerY); break;
+        case MosaicMethod::NorthWest: key = centerDistance(item, left, top); break;
+        case MosaicMethod::ByAttribute:
+            // Items without a value come after those with one.
+            key = item.orderValue ? std::fabs(*item.orderValue - rule.orderBase)
+                                  : std::numeric_limits<double>::infinity();
+            if (!rule.ascending && item.orderValue)
+                key = -key;
+            break;
+        case MosaicMethod::LockRaster: {
+            const auto at = std::find(rule.lockedItems.begin(), rule.lockedItems.end(), item.id);
+            if (!rule.lockedItems.empty() && at == rule.lockedItems.end())
+                continue;  // not locked: not shown
+            key = double(at - rule.lockedItems.begin());
+            break;
+        }
+        default: key = rule.ascending ? item.id : -double(item.id); break;
+        }
+        keyed.emplace_back(key, &item);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<MosaicItem> ordered;
+    for (const auto& [key, item] : keyed)
+        ordered.push_back(*item);
+    items_ = std::move(ordered);
+}
+
+HRESULT MosaicView::open(const std::u16string& path, const RasterFile*& file)
+{
+    const auto found =
+        std::find_if(files_.begin(), files_.end(), [&](const auto& open) { return open.first == path; });
+    if (found != files_.end()) {
+        files_.splice(files_.begin(), files_, found);
+        file = files_.front().second.get();
+        return S_OK;
+    }
+    std::string why;
+    std::unique_ptr<RasterFile> opened = RasterFile::open(localPath(path), why);
+    if (!opened)
+        return fail(E_FAIL,
+                    u"The item " + path + u" of the mosaic dataset " + name_ + u" cannot be read: " +
+                        utf16(why) + u".",
+                    IRawPixels::iid);
+    files_.emplace_front(path, std::move(opened));
+    if (files_.size() > kMostOpenFiles)
+        files_.pop_back();
+    file = files_.front().second.get();
+    return S_OK;
+}
+
+HRESULT MosaicView::read(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane)
+{
+    if (band < 0 || band >= grid_.bands || block.type(plane) != grid_.pixelType)
+        return fail(E_INVALIDARG, "The pixel block's plane is not of the band's pixel type.",
+                    IRawPixels::iid);
+    const LONG width = block.width(), height = block.height();
+    const uint64_t count = uint64_t(width) * uint64_t(height);
+    std::vector<double> values(count, 0);
+    std::vector<uint32_t> counts(count, 0);
+    const double left = grid_.anchorX + double(column) * grid_.cellX;
+    const double top = grid_.anchorY - double(row) * grid_.cellY;
+    const double right = left + width * grid_.cellX, bottom = top - height * grid_.cellY;
+    const bool onTop = combine_ == MosaicOperator::First || combine_ == MosaicOperator::Last;
+    const auto visit = [&](const MosaicItem& item) {
+        if (item.maxX <= left || item.minX >= right || item.maxY <= bottom || item.minY >= top)
+            return S_OK;
+        return addItem(item, band, row, column, width, height, values, counts);
+    };
+    for (size_t k = 0; k < items_.size(); ++k) {
+        const MosaicItem& item = combine_ == MosaicOperator::Last ? items_[items_.size() - 1 - k] : items_[k];
+        if (HRESULT hr = visit(item); FAILED(hr))
+            return hr;
+        // The items on top already cover every cell.
+        if (onTop && std::find(counts.begin(), counts.end(), 0u) == counts.end())
+            break;
+    }
+    const uint32_t bytes = pixelTypeBytes(grid_.pixelType);
+    uint8_t* cells = block.cells(plane);
+    uint8_t* mask = block.mask(plane);
+    std::memset(mask, 0, (count + 7) / 8);
+    const bool averaged = combine_ == MosaicOperator::Mean || combine_ == MosaicOperator::Blend;
+    const double nodata = *grid_.nodata[size_t(band)];
+    for (uint64_t k = 0; k < count; ++k) {
+        if (counts[k] == 0) {
+            storeCell(grid_.pixelType, nodata, cells + k * bytes);
+            continue;
+        }
+        storeCell(grid_.pixelType, averaged ? values[k] / counts[k] : values[k], cells + k * bytes);
+        setMaskBit(mask, k);
+    }
+    block.setHasMask(plane, true);
+    return S_OK;
+}
+
+HRESULT MosaicView::addItem(const MosaicItem& item, LONG band, int64_t row, int64_t column, LONG width,
+                            LONG height, std::vector<double>& values, std::vector<uint32_t>& counts)
+{
+    const RasterFile* file = nullptr;
+    if (HRESULT hr = open(item.path, file); FAILED(hr))
+        return hr;
+    const RasterFileInfo& info = file->info();
+    const LONG source = item.fileBand >= 0 ? (band == 0 ? item.fileBand : -1) : band;
+    if (source < 0 || source >= info.bands)
+        return S_OK;  // the item has no cells of that band
+    std::vector<LONG> columns, rows;
+    LONG firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;
+    mapCells(grid_.anchorX + double(column) * grid_.cellX, grid_.cellX, width, info.originX, info.cellX,
+             info.columns, columns, firstColumn, lastColumn);
+    mapCells(double(row) * grid_.cellY - grid_.anchorY, grid_.cellY, height, -info.originY, info.cellY,
+             info.rows, rows, firstRow, lastRow);
+    if (lastColumn < firstColumn || lastRow < firstRow)
+        return S_OK;
+    std::vector<double> window;
+    std::string why;
+    const LONG windowColumns = lastColumn - firstColumn + 1;
+    if (!file->read(source, firstColumn, firstRow, windowColumns, lastRow - firstRow + 1, window, why))
+        return fail(E_FAIL,
+                    u"The item " + item.path + u" of the mosaic dataset " + name_ + u" cannot be read: " +
+                        utf16(why) + u".",
+                    IRawPixels::iid);
+    const std::optional<double> nodata = file->nodata(source);
+    for (LONG r = 0; r < height; ++r) {
+        if (rows[size_t(r)] < 0)
+            continue;
+        const double* line = window.data() + size_t(rows[size_t(r)] - firstRow) * size_t(windowColumns);
+        for (LONG c = 0; c < width; ++c) {
+            if (columns[size_t(c)] < 0)
+                continue;
+            const double cell = line[columns[size_t(c)] - firstColumn];
+            if (std::isnan(cell) || (nodata && cell == *nodata))
+                continue;  // the item's own nodata shows what lies below
+            const size_t k = size_t(r) * size_t(width) + size_t(c);
+            combineCell(combine_, cell, values[k], counts[k]);
+        }
+    }
+    return S_OK;
+}
+
+MosaicBand::MosaicBand(com::Ptr<IUnknown> dataset, MosaicDataset& owner, LONG index)
+    : dataset_(std::move(dataset)), owner_(owner), index_(index)
+{
+}
+
+HRESULT MosaicBand::grid(const RasterInfo*& info)
+{
+    MosaicView* view = nullptr;
+    if (HRESULT hr = owner_.mosaicView(view); FAILED(hr))
+        return hr;
+    info = &view->grid();
+    return S_OK;
+}
+
+HRESULT MosaicBand::get_Bandname(BSTR* name)
+{
+    COM_FAULT_POINT("IRasterBand::get_Bandname");
+    return copyText(u"Band_" + utf16(std::to_string(index_ + 1)), name);
+}
+
+HRESULT MosaicBand::HasColormap(VARIANT_BOOL* hasColormap)
+{
+    COM_FAULT_POINT("IRasterBand::HasColormap");
+    AOE_CHECK_OUT(hasColormap);
+    *hasColormap = VARIANT_FALSE;  // the items keep their own
+    return S_OK;
+}
+
+HRESULT MosaicBand::get_Colormap(IRasterColormap** colormap)
+{
+    COM_FAULT_POINT("IRasterBand::get_Colormap");
+    AOE_CHECK_OUT(colormap);
+    *colormap = nullptr;
+    return S_OK;
+}
+
+HRESULT MosaicBand::get_AttributeTable(ITable** table)
+{
+    COM_FAULT_POINT("IRasterBand::get_AttributeTable");
+    AOE_CHECK_OUT(table);
+    *table = nullptr;
+    return S_OK;
+}
+
+HRESULT MosaicBand::CreatePixelBlock(IPnt* size, IPixelBlock** block)
+{
+    COM_FAULT_POINT("IRawPixels::CreatePixelBlock");
+    AOE_CHECK_OUT(block);
+    *block = nullptr;
+    LONG columns = 0, rows = 0;
+    if (!cellsOf(size, columns, rows))
+        return fail(E_INVALIDARG, "A pixel block's size is a whole number of cells.", IRawPixels::iid);
+    const RasterInfo* info = nullptr;
+    if (HRESULT hr = grid(info); FAILED(hr))
+        return hr;
+    *block = static_cast<IPixelBlock3*>(
+        com::make<PixelBlock>(columns, rows, std::vector<rstPixelType>{info->pixelType}).Detach());
+    return S_OK;
+}
+
+HRESULT MosaicBand::Read(IPnt* topLeft, IPixelBlock* block)
+{
+    COM_FAULT_POINT("IRawPixels::Read");
+    double x = 0, y = 0;
+    auto* own = dynamic_cast<PixelBlock*>(block);
+    if (!own || own->planes() < 1 || !topLeft || FAILED(topLeft->get_X(&x)) || FAILED(topLeft->get_Y(&y)) ||
+        std::floor(x) != x || std::floor(y) != y || std::fabs(x) > 1e15 || std::fabs(y) > 1e15)
+        return fail(E_INVALIDARG, "Reading needs a pixel block of the band and a whole top-left cell.",
+                    IRawPixels::iid);
+    MosaicView* view = nullptr;
+    if (HRESULT hr = owner_.mosaicView(view); FAILED(hr))
+        return hr;
+    return view->read(index_, int64_t(y), int64_t(x), *own, 0);
+}
+
+HRESULT MosaicBand::Write(IPnt*, IPixelBlock*)
+{
+    COM_FAULT_POINT("IRawPixels::Write");
+    return fail(E_NOTIMPL, "A mosaic dataset's cells are its items'; add rasters to change them.",
+                IRawPixels::iid);
+}
+
+HRESULT MosaicBand::get_Width(LONG* width)
+{
+    COM_FAULT_POINT("IRasterProps::get_Width");
+    AOE_CHECK_OUT(width);
+    const RasterInfo* info = nullptr;
+    if (HRESULT hr = grid(info); FAILED(hr))
+        return hr;
+    *width = LONG(std::min<int64_t>(info->columns, std::numeric_limits<LONG>::max()));
+    return S_OK;
+}
+
+HRESULT MosaicBand::get_Height(LONG* height)
+{
+    COM_FAULT_POINT("IRasterProps::get_Height");
+    AOE_CHECK_OUT(height);
+    const RasterInfo* info = nullptr;
+    if (HRESULT hr = grid(info); FAILED(hr))
+        return hr;
+    *height = LONG(std::min<int64_t>(info->rows, std::numeric_limits<LONG>::max()));
+    return S_OK;
+}
+
+HRESULT MosaicBand::put_Width(LONG)
+{
+    COM_FAULT_POINT("IRasterProps::put_Width");
+    return fail(E_NOTIMPL, "A band's size is its mosaic dataset's.", IRasterProps::iid);
+}
+
+HRESULT MosaicBand::put_Height(LONG)
+{
+    COM_FAULT_POINT("IRasterProps::put_Height");
+    return fail(E_NOTIMPL, "A band's size is its mosaic dataset's.", IRasterProps::iid);
+}
+
+HRESULT MosaicBand::get_Extent(IEnvelope** extent)
+{
+    COM_FAULT_POINT("IRasterProps::get_Extent");
+    AOE_CHECK_OUT(extent);
+    *extent = nullptr;
+    const RasterInfo* info = nullptr;
+    if (HRESULT hr = grid(info); FAILED(hr))
+        return hr;
+    com::Ptr<IEnvelope> envelope;
+    if (HRESULT hr = CoCreateInstance(CLSID_Envelope, nullptr, 23, IEnvelope::iid,
+                                      reinterpret_cast<void**>(&envelope));
+        FAILED(hr))
+        return hr;
+    const double right = info->anchorX + double(info->columns) * info->cellX;
+    const double bottom = info->anchorY - double(info->rows) * info->cellY;
+    if (HRESULT hr = envelope->PutCoords(info->anchorX, bottom, right, info->anchorY); FAILED(hr))
+        return hr;
+    *extent = envelope.Detach();
+    return S_OK;
+}
+
+HRESULT MosaicBand::put_Extent(IEnvelope*)
+{
+    COM_FAULT_POINT("IRasterProps::put_Extent");
+    return fail(E_NOTIMPL, "A band's extent is its mosaic dataset's.", IRasterProps::iid);
+}
+
+HRESULT MosaicBand::get_NoDataValue(VARIANT* value)
+{
+    COM_FAULT_POINT("IRasterProps::get_NoDataValue");
+    AOE_CHECK_OUT(value);
+    VariantInit(value);
+    const RasterInfo* info = nullptr;
+    if (HRESULT hr = grid(info); FAILED(hr))
+        return hr;
+    return variantOfCell(info->pixelType, *info->nodata[size_t(index_)], value);
+}
+
+HRESULT MosaicBand::put_NoDataValue(VARIANT)
+{
+    COM_FAULT_POINT("IRasterProps::put_NoDataValue");
+    return fail(E_NOTIMPL, "A mosaic dataset's nodata value is its items'.", IRasterProps::iid);
+}
+
+HRESULT MosaicBand::get_PixelType(rstPixelType* type)
+{
+    COM_FAULT_POINT("IRasterProps::get_PixelType");
+    AOE_CHECK_OUT(type);
+    const RasterInfo* info = nullptr;
+    if (HRESULT hr = grid(info); FAILED(hr))
+        return hr;
+    *type = info->pixelType;
+    return S_OK;
+}
+
+HRESULT MosaicBand::get_SpatialReference(ISpatialReference** reference)
+{
+    COM_FAULT_POINT("IRasterProps::get_SpatialReference");
+    return owner_.get_SpatialReference(reference);
+}
+
+}  // namespace aoengine

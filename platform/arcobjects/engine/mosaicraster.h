@@ -1,0 +1,89 @@
+// A mosaic dataset read as one raster: its grid covers the items shown at
+// the finest cell size among them, and each cell comes from the items over
+// it, ordered and combined by the dataset's mosaic rule.  Item cells are
+// read from their raster files through GDAL and taken by nearest
+// neighbour.
+#pragma once
+
+#include "arcobjects/engine/mosaiccatalog.h"
+#include "arcobjects/engine/mosaicfunction.h"
+#include "arcobjects/engine/rasterfile.h"
+#include "arcobjects/engine/rasterobjects.h"
+#include "arcobjects/engine/rasterstore.h"
+#include "arcobjects/raster.h"
+#include "com/errorinfo.h"
+#include "com/object.h"
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace aoengine {
+
+class MosaicDataset;
+
+// The grid and the ordered items of a mosaic under one rule.
+class MosaicView {
+public:
+    // `bands` and `pixelType` are the dataset's (0 and PT_UNKNOWN: as its
+    // first item's).
+    static HRESULT build(std::u16string name, std::vector<MosaicItem> items, const MosaicRule& rule,
+                         LONG bands, rstPixelType pixelType, std::unique_ptr<MosaicView>& out);
+
+    // The grid: bands, cell type, size, anchor (upper-left corner), cell
+    // size and nodata values.
+    const RasterInfo& grid() const { return grid_; }
+    // Fills plane `plane` of the block with band `band`'s cells from the
+    // grid cell (row, column) on; cells no item covers are nodata.
+    HRESULT read(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane);
+
+private:
+    MosaicView() = default;
+    HRESULT open(const std::u16string& path, const RasterFile*& file);
+    void order(const MosaicRule& rule);
+    // The cells of one item over the window, combined into the sums.
+    HRESULT addItem(const MosaicItem& item, LONG band, int64_t row, int64_t column, LONG width, LONG height,
+                    std::vector<double>& values, std::vector<uint32_t>& counts);
+
+    std::u16string name_;
+    RasterInfo grid_;
+    MosaicOperator combine_ = MosaicOperator::First;
+    std::vector<MosaicItem> items_;  // shown, in order
+    // Files open for reading, the last used first.
+    std::list<std::pair<std::u16string, std::unique_ptr<RasterFile>>> files_;
+};
+
+class MosaicBand : public com::Object<MosaicBand, IRasterBand, IRawPixels, IRasterProps, ISupportErrorInfo> {
+public:
+    MosaicBand(com::Ptr<IUnknown> dataset, MosaicDataset& owner, LONG index);
+
+    HRESULT get_Bandname(BSTR* name) override;
+    HRESULT HasColormap(VARIANT_BOOL* hasColormap) override;
+    HRESULT get_Colormap(IRasterColormap** colormap) override;
+    HRESULT get_AttributeTable(ITable** table) override;
+
+    HRESULT CreatePixelBlock(IPnt* size, IPixelBlock** block) override;
+    HRESULT Read(IPnt* topLeft, IPixelBlock* block) override;
+    HRESULT Write(IPnt* topLeft, IPixelBlock* block) override;
+
+    HRESULT get_Width(LONG* width) override;
+    HRESULT put_Width(LONG width) override;
+    HRESULT get_Height(LONG* height) override;
+    HRESULT put_Height(LONG height) override;
+    HRESULT get_Extent(IEnvelope** extent) override;
+    HRESULT put_Extent(IEnvelope* extent) override;
+    HRESULT get_NoDataValue(VARIANT* value) override;
+    HRESULT put_NoDataValue(VARIANT value) override;
+    HRESULT get_PixelType(rstPixelType* type) override;
+    HRESULT get_SpatialReference(ISpatialReference** reference) override;
+
+private:
+    HRESULT grid(const RasterInfo*& info);
+
+    com::Ptr<IUnknown> dataset_;
+    MosaicDataset& owner_;
+    LONG index_;
+};
+
+}  // namespace aoengine
