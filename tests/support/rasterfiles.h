@@ -17,6 +17,8 @@ struct GeoTiff {
     double cell = 1;
     int value = 1;
     const char* srs = "EPSG:32633";
+    const char* type = "Byte";
+    const char* nodata = nullptr;  // none
 };
 
 // True when the file was written.
@@ -24,10 +26,13 @@ inline bool writeGeoTiff(const std::string& path, const GeoTiff& tiff)
 {
     std::ostringstream command;
     command.precision(17);
-    command << "gdal_create -q -of GTiff -ot Byte -outsize " << tiff.columns << ' ' << tiff.rows << " -bands "
-            << tiff.bands << " -burn " << tiff.value << " -a_srs " << tiff.srs << " -a_ullr " << tiff.left
-            << ' ' << tiff.top << ' ' << tiff.left + tiff.cell * tiff.columns << ' '
-            << tiff.top - tiff.cell * tiff.rows << " '" << path << "' > /dev/null 2>&1";
+    command << "gdal_create -q -of GTiff -ot " << tiff.type << " -outsize " << tiff.columns << ' '
+            << tiff.rows << " -bands " << tiff.bands << " -burn " << tiff.value << " -a_srs " << tiff.srs
+            << " -a_ullr " << tiff.left << ' ' << tiff.top << ' ' << tiff.left + tiff.cell * tiff.columns
+            << ' ' << tiff.top - tiff.cell * tiff.rows;
+    if (tiff.nodata)
+        command << " -a_nodata " << tiff.nodata;
+    command << " '" << path << "' > /dev/null 2>&1";
     return std::system(command.str().c_str()) == 0;
 }
 

@@ -29,6 +29,8 @@ bool knownMethod(LONG code)
 bool parseItemList(std::u16string_view text, std::vector<LONG>& ids)
 {
     ids.clear();
+    if (text.find_first_not_of(u' ') == std::u16string_view::npos)
+        return true;  // no item locked
     int64_t value = 0;
     bool digits = false;
     for (size_t i = 0; i <= text.size(); ++i) {

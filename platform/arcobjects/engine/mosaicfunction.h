@@ -57,8 +57,8 @@ private:
     std::function<bool(std::u16string_view)> hasField_;
 };
 
-// The object ids of a comma-separated list; false unless every entry is a
-// whole positive number.
+// The object ids of a comma-separated list (none for a blank text); false
+// unless every entry is a whole positive number.
 bool parseItemList(std::u16string_view text, std::vector<LONG>& ids);
 
 }  // namespace aoengine

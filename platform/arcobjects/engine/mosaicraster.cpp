@@ -121,16 +121,23 @@ HRESULT MosaicView::build(std::u16string name, std::vector<MosaicItem> items, co
         grid.columns = std::max<int64_t>(1, int64_t(std::ceil((maxX - minX) / finest - kCellTolerance)));
         grid.rows = std::max<int64_t>(1, int64_t(std::ceil((maxY - minY) / finest - kCellTolerance)));
     }
-    // A dataset made without bands or cell type takes its first item's.
+    // A dataset made without bands or cell type takes its first item's (of
+    // those that can be read: one that cannot says so when its cells are).
     const RasterFile* first = nullptr;
-    if ((bands <= 0 || pixelType == PT_UNKNOWN) && !view->items_.empty()) {
-        if (HRESULT hr = view->open(view->items_[0].path, first); FAILED(hr))
-            return hr;
-        if (bands <= 0)
-            bands = view->items_[0].fileBand >= 0 ? 1 : first->info().bands;
-        if (pixelType == PT_UNKNOWN)
-            pixelType = first->info().pixelType;
+    const MosaicItem* described = nullptr;
+    HRESULT opened = S_OK;
+    for (const MosaicItem& item : view->items_) {
+        if (SUCCEEDED(opened = view->open(item.path, first))) {
+            described = &item;
+            break;
+        }
     }
+    if (!described && (bands <= 0 || pixelType == PT_UNKNOWN) && !view->items_.empty())
+        return opened;
+    if (described && bands <= 0)
+        bands = described->fileBand >= 0 ? 1 : first->info().bands;
+    if (described && pixelType == PT_UNKNOWN)
+        pixelType = first->info().pixelType;
     grid.bands = std::max<LONG>(bands, 1);
     grid.pixelType = readableType(pixelType == PT_UNKNOWN ? PT_UCHAR : pixelType);
     for (LONG band = 0; band < grid.bands; ++band) {

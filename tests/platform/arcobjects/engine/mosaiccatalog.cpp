@@ -12,6 +12,8 @@
 #include "arcobjects/rastertype.h"
 #include "arcobjects/raster.h"
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -309,6 +311,190 @@ TEST_F(MosaicCatalogTest, TheAddRastersToolAddsFilesAndTablesOfRasterPaths)
     auto [refused, refusal] = run(gdb + u"\\Tiles", u"Raster Dataset", gdb + u"\\Nothing");
     EXPECT_EQ(refused, E_FAIL);
     EXPECT_NE(refusal.find(u"ERROR 000732"), std::u16string::npos) << narrow(refusal);
+}
+
+// Read as a raster, the mosaic shows its items through its function.
+class MosaicReadTest : public MosaicCatalogTest {
+protected:
+    // The cells of band 0 from (row, column) on, nodata cells as NAN.
+    std::vector<double> cells(LONG rows, LONG columns, LONG row = 0, LONG column = 0,
+                              HRESULT* result = nullptr)
+    {
+        com::Ptr<IRasterBand> band;
+        EXPECT_EQ(com::Ptr<IRasterBandCollection>(mosaic)->Item(0, &band), S_OK) << narrow(errorText());
+        com::Ptr<IRawPixels> pixels(band);
+        com::Ptr<IPnt> size = create<IPnt>(CLSID_Pnt), at = create<IPnt>(CLSID_Pnt);
+        size->SetCoords(columns, rows);
+        at->SetCoords(column, row);
+        com::Ptr<IPixelBlock> block;
+        if (!pixels || pixels->CreatePixelBlock(size, &block) != S_OK)
+            return {};
+        const HRESULT hr = pixels->Read(at, block);
+        if (result)
+            *result = hr;
+        if (FAILED(hr))
+            return {};
+        com::Ptr<IPixelBlock3> planes(block);
+        rstPixelType type = PT_UNKNOWN;
+        planes->get_PixelType(0, &type);
+        com::Variant data, mask;
+        planes->get_PixelData(0, data.out());
+        planes->get_NoDataMask(0, mask.out());
+        const auto* bytes = static_cast<const uint8_t*>(data.parray->pvData);
+        const auto* bits = static_cast<const uint8_t*>(mask.parray->pvData);
+        std::vector<double> out;
+        for (LONG k = 0; k < rows * columns; ++k) {
+            double value = bytes[k];
+            if (type == PT_SHORT) {
+                int16_t wide;
+                std::memcpy(&wide, bytes + 2 * k, 2);
+                value = wide;
+            }
+            out.push_back((bits[k / 8] >> (7 - k % 8)) & 1 ? value : NAN);
+        }
+        return out;
+    }
+
+    com::Ptr<IMosaicFunction> function()
+    {
+        com::Ptr<IMosaicFunction> made;
+        EXPECT_EQ(mosaic->get_MosaicFunction(&made), S_OK) << narrow(errorText());
+        return made;
+    }
+};
+
+// Cells a .. d of the first row: a only, a over b, b over c, c only.
+struct RuleCase {
+    const char* name;
+    LONG method;
+    LONG combine;
+    bool ascending;
+    const char16_t* orderField;
+    double orderBase;
+    const char16_t* locked;
+    std::vector<double> cells;
+};
+
+TEST_F(MosaicReadTest, TheRuleOrdersTheItemsAndCombinesWhereTheyOverlap)
+{
+    // a, b and c overlap in turn; c has cells twice as large.
+    tiff("a.tif", {4, 4, 1, 0, 40, 10, 10});
+    tiff("b.tif", {4, 4, 1, 20, 40, 10, 20});
+    tiff("c.tif", {2, 2, 1, 40, 40, 20, 30});
+    ASSERT_EQ(addFiles(folder), S_OK) << narrow(errorText());
+    LONG bands = 0;
+    ASSERT_EQ(com::Ptr<IRasterBandCollection>(mosaic)->get_Count(&bands), S_OK);
+    EXPECT_EQ(bands, 1);
+    com::Ptr<IRasterBand> band;
+    ASSERT_EQ(com::Ptr<IRasterBandCollection>(mosaic)->Item(0, &band), S_OK);
+    LONG width = 0, height = 0;
+    com::Ptr<IRasterProps>(band)->get_Width(&width);
+    com::Ptr<IRasterProps>(band)->get_Height(&height);
+    EXPECT_EQ(width, 8);  // the finest cells over the items' extent
+    EXPECT_EQ(height, 4);
+    const double nodata = NAN;
+    const RuleCase cases[] = {
+        {"none first", 0, 1, true, u"", 0, u"", {10, 10, 20, 30}},
+        {"none descending", 0, 1, false, u"", 0, u"", {10, 20, 30, 30}},
+        {"last", 0, 2, true, u"", 0, u"", {10, 20, 30, 30}},
+        {"min", 0, 3, true, u"", 0, u"", {10, 10, 20, 30}},
+        {"max", 0, 4, true, u"", 0, u"", {10, 20, 30, 30}},
+        {"mean", 0, 5, true, u"", 0, u"", {10, 15, 25, 30}},
+        {"sum", 0, 7, true, u"", 0, u"", {10, 30, 50, 30}},
+        {"closest to the centre", 1, 1, true, u"", 0, u"", {10, 20, 20, 30}},
+        {"north-west", 6, 1, true, u"", 0, u"", {10, 10, 20, 30}},
+        {"by attribute", 4, 1, true, u"OBJECTID", 3, u"", {10, 20, 30, 30}},
+        {"by attribute descending", 4, 1, false, u"OBJECTID", 3, u"", {10, 10, 20, 30}},
+        {"lock raster", 5, 1, true, u"", 0, u"3, 1", {10, 10, 30, 30}},
+        {"lock one", 5, 1, true, u"", 0, u"2", {nodata, 20, 20, nodata}},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        com::Ptr<IMosaicFunction> rule = function();
+        com::Variant base(c.orderBase);
+        ASSERT_EQ(rule->put_OrderByBaseValue(base), S_OK);
+        ASSERT_EQ(rule->put_OrderByFieldName(com::Bstr(c.orderField).get()), S_OK);
+        ASSERT_EQ(rule->put_LockRasterID(com::Bstr(c.locked).get()), S_OK);
+        ASSERT_EQ(rule->put_MosaicMethod(c.method), S_OK);
+        ASSERT_EQ(rule->put_MosaicOperatorType(c.combine), S_OK);
+        ASSERT_EQ(rule->put_Ascending(c.ascending ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+        const std::vector<double> row = cells(1, 8);
+        ASSERT_EQ(row.size(), 8u);
+        const std::vector<double> picked{row[0], row[2], row[4], row[6]};
+        for (size_t k = 0; k < 4; ++k)
+            if (std::isnan(c.cells[k]))
+                EXPECT_TRUE(std::isnan(picked[k])) << k;
+            else
+                EXPECT_EQ(picked[k], c.cells[k]) << k;
+    }
+}
+
+TEST_F(MosaicReadTest, TheFunctionRefusesWhatTheMosaicCannotDo)
+{
+    com::Ptr<IMosaicFunction> rule = function();
+    EXPECT_EQ(rule->put_MosaicMethod(7), E_NOTIMPL);  // no seamlines are built
+    EXPECT_EQ(rule->put_MosaicMethod(2), E_INVALIDARG);
+    EXPECT_EQ(rule->put_MosaicOperatorType(8), E_INVALIDARG);
+    EXPECT_EQ(rule->put_LockRasterID(com::Bstr(u"1,x").get()), E_INVALIDARG);
+    EXPECT_EQ(rule->put_LockRasterID(com::Bstr(u"1,,2").get()), E_INVALIDARG);
+    EXPECT_EQ(rule->put_OrderByFieldName(com::Bstr(u"Acquired").get()), E_INVALIDARG);
+    EXPECT_NE(errorText().find(u"no field Acquired"), std::u16string::npos);
+}
+
+TEST_F(MosaicReadTest, GapsAndTheItemsOwnNodataShowWhatLiesBelow)
+{
+    // b lies over a and is nodata throughout; c stands apart, a gap
+    // between.
+    tiff("a.tif", {2, 2, 1, 0, 20, 10, 5, "EPSG:32633", "Int16"});
+    tiff("b.tif", {2, 2, 1, 0, 20, 10, -999, "EPSG:32633", "Int16", "-999"});
+    tiff("c.tif", {1, 2, 1, 30, 20, 10, 7, "EPSG:32633", "Int16"});
+    ASSERT_EQ(addFiles(folder), S_OK) << narrow(errorText());
+    com::Ptr<IMosaicFunction> rule = function();
+    ASSERT_EQ(rule->put_Ascending(VARIANT_FALSE), S_OK);  // b on top
+    com::Ptr<IRasterBand> band;
+    ASSERT_EQ(com::Ptr<IRasterBandCollection>(mosaic)->Item(0, &band), S_OK);
+    rstPixelType type = PT_UNKNOWN;
+    com::Ptr<IRasterProps>(band)->get_PixelType(&type);
+    EXPECT_EQ(type, PT_SHORT);  // the first item's, as the dataset named none
+    com::Variant nodata;
+    com::Ptr<IRasterProps>(band)->get_NoDataValue(nodata.out());
+    EXPECT_EQ(nodata.vt, VT_I2);
+    EXPECT_EQ(nodata.iVal, -32768);
+    const std::vector<double> row = cells(1, 4);
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0], 5);
+    EXPECT_EQ(row[1], 5);
+    EXPECT_TRUE(std::isnan(row[2]));
+    EXPECT_EQ(row[3], 7);
+    // Cells outside the grid are nodata too.
+    const std::vector<double> outside = cells(2, 2, 3, 3);
+    ASSERT_EQ(outside.size(), 4u);
+    EXPECT_TRUE(std::isnan(outside[3]));
+}
+
+TEST_F(MosaicReadTest, TheMosaicFollowsItsCatalogAndNamesAnItemItCannotRead)
+{
+    tiff("a.tif", {2, 2, 1, 0, 20, 10, 1});
+    tiff("b.tif", {2, 2, 1, 20, 20, 10, 2});
+    ASSERT_EQ(addFiles(folder), S_OK);
+    EXPECT_EQ(cells(1, 4), (std::vector<double>{1, 1, 2, 2}));
+    com::Ptr<ISelectionParameters> selection = create<ISelectionParameters>(CLSID_SelectionParameters);
+    selection->putref_QueryFilter(whereFilter(u"Name = 'b'"));
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(operations->SelectCatalogItems(selection, nullptr, &cursor), S_OK);
+    com::Ptr<IRow> row;
+    ASSERT_EQ(cursor->NextRow(&row), S_OK);
+    ASSERT_EQ(row->Delete(), S_OK);
+    EXPECT_EQ(cells(1, 2), (std::vector<double>{1, 1}));  // the grid shrank to a
+    // A file gone since it was added fails the read of its cells.
+    ASSERT_EQ(addFiles(folder + "/b.tif"), S_OK);
+    std::filesystem::remove(folder + "/a.tif");
+    HRESULT hr = S_OK;
+    EXPECT_TRUE(cells(1, 2, 0, 0, &hr).empty());
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_NE(errorText().find(u"a.tif of the mosaic dataset Tiles cannot be read: it does not exist"),
+              std::u16string::npos)
+        << narrow(errorText());
 }
 
 }  // namespace
