@@ -56,13 +56,28 @@ private:
     std::shared_ptr<IORXFeature> schema_;  // a copy, for the default symbol
 };
 
+// A new Pro annotation class is made as a classic one, which the
+// geoprocessor then upgrades in place.
 class GeodbProAnnoFeatureClass : public GeodbFeatureClass {
 public:
     GeodbProAnnoFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                              GeodbReaderSettings* settings);
+    GeodbProAnnoFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
+                             ParameterDictionary* settingsDictionary,
+                             std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings);
+    ~GeodbProAnnoFeatureClass() override;
 
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
     [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+    [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
+    [[nodiscard]] uint32_t create() override;
+    [[nodiscard]] uint32_t afterCreate() override;
+
+private:
+    [[nodiscard]] uint32_t upgradeToPro();
+
+    // Made by defineForWriting, used up by create.
+    std::unique_ptr<GeodbAnnotationFeatureClass_v9> classicAnnotationClass_;
 };
 
 // Declares the attributes as geometry attributes of the schema feature and

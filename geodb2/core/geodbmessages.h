@@ -561,6 +561,10 @@ inline constexpr uint32_t kAnchorPointUnread = 402141;
 inline constexpr uint32_t kLeaderLineUnread = 402142;
 inline constexpr uint32_t kCalloutStyleUnknown = 402143;
 
+// Pro annotation class creation.
+inline constexpr uint32_t kProAnnotationUpgradeFailed = 402459;
+inline constexpr uint32_t kProAnnotationWithoutCoordinateSystem = 402460;
+
 // Multipatch writing and its texture files.
 inline constexpr uint32_t kMultipatchGeometryRefused = 402086;
 inline constexpr uint32_t kAppearanceMissing = 402087;

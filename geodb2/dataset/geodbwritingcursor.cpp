@@ -2,6 +2,7 @@
 
 #include "annotation/geodbannotationfeature.h"
 #include "annotation/geodbdimensionfeature.h"
+#include "annotation/geodbproannofeature.h"
 
 #include "dataset/geodbnetworkfeature.h"
 #include "dataset/geodbnonspatialfeature.h"
@@ -66,12 +67,12 @@ uint32_t GeodbWritingCursor::createFeature(IORXFeature&, IGeodbFeature*& out)
     case 15: made = new GeodbSpatialFeature(log_, description_, datasetKind_, settings_); break;
     case 10: made = new GeodbNonSpatialFeature(log_, description_, settings_); break;
     case 7: made = new GeodbAnnotationFeature(log_, description_, settings_); break;
+    case 8: made = new GeodbProAnnoFeature(log_, description_, settings_); break;
     case 9: made = new GeodbDimensionFeature(log_, description_, settings_); break;
     case 11: made = new GeodbSimpleJunctionFeature(log_, description_, settings_); break;
     case 12: made = new GeodbSimpleEdgeFeature(log_, description_, settings_); break;
     case 13: made = new GeodbComplexEdgeFeature(log_, description_, settings_); break;
     default:
-        // Pro annotation features are not written yet.
         logNumberedMessage(log_, kORXError, kUnexpectedObject);
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 
+#include "arcobjects/cim.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrycollections.h"
 #include "arcobjects/geometrymultipatch.h"
@@ -114,18 +115,28 @@ uint32_t GeodbAtomicGeometry::storeInFeatureBuffer(const std::string& name)
     return 1;
 }
 
-// Elements (annotation graphics) and plain objects are targets of the
-// annotation conversions, which bring the interfaces they store through;
-// until then such a target stores nothing.
+// Elements (annotation graphics) are targets of the annotation
+// conversions, which bring the interfaces they store through; until then
+// such a target stores nothing.
 uint32_t GeodbAtomicGeometry::storeInElement()
 {
     logNumberedMessage(log_, kORXError, kUnexpectedObject);
     return 1;
 }
 
+// A CIM text graphic takes the shape as its own; other objects take none.
 uint32_t GeodbAtomicGeometry::storeInObject()
 {
-    logNumberedMessage(log_, kORXError, kUnexpectedObject);
+    com::Ptr<ICIMTextGraphic> graphic(targetObject_);
+    if (!graphic) {
+        logNumberedMessage(log_, kORXError, kUnexpectedObject);
+        return 1;
+    }
+    const HRESULT hr = graphic->put_Shape(shape_);
+    if (SUCCEEDED(hr))
+        return 0;
+    logNumberedMessage(log_, kORXError, kShapeNotStored, int64ToString(hr),
+                       getComErrorText(graphic, IID_ICIMTextGraphic));
     return 1;
 }
 

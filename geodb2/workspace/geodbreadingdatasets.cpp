@@ -68,6 +68,8 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
         return new GeodbMosaicDataset(log, name, parameters, nullptr, settings);
     case kKindAnnotation:
         return new GeodbAnnotationFeatureClass_v9(log, name, parameters, std::move(definition), settings);
+    case kKindProAnnotation:
+        return new GeodbProAnnoFeatureClass(log, name, parameters, std::move(definition), settings);
     case kKindDimension:
         return new GeodbDimensionFeatureClass(log, name, parameters, std::move(definition), settings);
     case kKindRelationship:
@@ -76,7 +78,7 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
     default:
         break;
     }
-    // Pro annotation classes and raster catalogs do not write.
+    // Raster catalogs do not write.
     return nullptr;
 }
 

@@ -94,13 +94,24 @@ struct IXmlPropertySet2 : IXmlPropertySet {
     virtual HRESULT SetXml(BSTR xml) = 0;
 };
 
+// An ordered list of reals.
+struct IDoubleArray : IUnknown {
+    static constexpr IID iid = com::makeGuid("A4D3E9E4-8B8C-4E83-9E2C-1F5D6E7A8B90");
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT get_Element(LONG index, double* value) = 0;
+    virtual HRESULT Add(double value) = 0;
+};
+
 inline constexpr CLSID CLSID_PropertySet = com::makeGuid("588E5A11-D09B-11D1-AA7C-00C04FA33A15");
 inline constexpr CLSID CLSID_UID = com::makeGuid("78FF7FA1-FB2F-11D1-94A2-080009EEBECB");
 inline constexpr CLSID CLSID_Set = com::makeGuid("47514DC8-9C1A-4ABA-86DF-3E538B126E7D");
 inline constexpr CLSID CLSID_MemoryBlobStream = com::makeGuid("A210FE85-DE0D-49B9-A403-99B8F7951448");
 inline constexpr CLSID CLSID_XmlPropertySet = com::makeGuid("F125AA61-55FF-43F9-9754-BB2D1C79FC70");
 
+inline constexpr CLSID CLSID_DoubleArray = com::makeGuid("60C06CA7-E09E-11D2-9F7B-00C04F8ECE27");
+
 inline constexpr IID IID_IPropertySet = IPropertySet::iid;
+inline constexpr IID IID_IDoubleArray = IDoubleArray::iid;
 inline constexpr IID IID_IUID = IUID::iid;
 inline constexpr IID IID_IName = IName::iid;
 inline constexpr IID IID_ISet = ISet::iid;
@@ -109,6 +120,7 @@ inline constexpr IID IID_IXmlPropertySet = IXmlPropertySet::iid;
 inline constexpr IID IID_IXmlPropertySet2 = IXmlPropertySet2::iid;
 
 COM_SMARTPTR_TYPEDEF(IPropertySet);
+COM_SMARTPTR_TYPEDEF(IDoubleArray);
 COM_SMARTPTR_TYPEDEF(IUID);
 COM_SMARTPTR_TYPEDEF(IName);
 COM_SMARTPTR_TYPEDEF(ISet);

@@ -7,6 +7,9 @@
 #include "com/apartment.h"
 #include "com/bstr.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -20,19 +23,21 @@ using json = nlohmann::json;
 bool answers(const std::string& kind, REFIID riid)
 {
     static const std::map<std::string, std::vector<IID>> table{
-        {"cimTextGraphic", {IID_ICIMTextGraphic}},
+        {"cimTextGraphic", {IID_ICIMTextGraphic, IID_ICIMGraphic}},
         {"cimSymbolReference", {IID_ICIMSymbolReference}},
         {"cimTextSymbol", {IID_ICIMTextSymbol}},
-        {"cimPolygonSymbol", {IID_ICIMMultiLayerSymbol}},
+        {"cimPolygonSymbol", {IID_ICIMMultiLayerSymbol, IID_ICIMPolygonSymbol}},
         {"cimLineSymbol", {IID_ICIMMultiLayerSymbol}},
-        {"cimSolidFill", {IID_ICIMFill, IID_ICIMSolidFill}},
-        {"cimSolidStroke", {IID_ICIMStroke, IID_ICIMSolidStroke}},
+        {"cimSolidFill", {IID_ICIMFill, IID_ICIMSolidFill, IID_ICIMSymbolLayer}},
+        {"cimSolidStroke", {IID_ICIMStroke, IID_ICIMSolidStroke, IID_ICIMSymbolLayer}},
         {"cimRGBColor", {IID_ICIMRGBColor}},
         {"cimLineCallout", {IID_ICIMCallout, IID_ICIMLineCalloutFamily, IID_ICIMLineCallout}},
         {"cimSimpleLineCallout", {IID_ICIMCallout, IID_ICIMSimpleLineCallout}},
         {"cimBalloonCallout", {IID_ICIMCallout}},
         {"cimLeader", {IID_ICIMLeader}},
         {"cimTextMargin", {IID_ICIMTextMargin}},
+        {"cimLabelClass", {IID_ICIMLabelClass}},
+        {"cimSymbolIdentifier", {IID_ICIMSymbolIdentifier}},
     };
     static const std::set<IID> everyKind{IID_IUnknown, IAnnotationRecord::iid, IID_ISupportErrorInfo};
     if (everyKind.count(riid))
@@ -44,6 +49,16 @@ bool answers(const std::string& kind, REFIID riid)
         if (iid == riid)
             return true;
     return false;
+}
+
+bool isObjectRecord(const json& value)
+{
+    return value.is_object() && value.contains("kind");
+}
+
+bool isListOfObjects(const json& value)
+{
+    return value.is_array() && !value.empty() && std::all_of(value.begin(), value.end(), isObjectRecord);
 }
 
 HRESULT handOut(const json& record, IUnknown** out)
@@ -58,11 +73,115 @@ HRESULT handOut(const json& record, IUnknown** out)
     return S_OK;
 }
 
+HRESULT handOutHeld(const com::Ptr<IUnknown>& object, IUnknown** out)
+{
+    AOE_CHECK_OUT(out);
+    *out = nullptr;
+    if (object) {
+        object->AddRef();
+        *out = object.GetInterfacePtr();
+    }
+    return S_OK;
+}
+
+// The object itself when it is one of this engine's records.
+bool heldForm(IUnknown* object, com::Ptr<IUnknown>& held)
+{
+    held = nullptr;
+    if (!object)
+        return true;
+    com::Ptr<IAnnotationRecord> record;
+    if (FAILED(object->QueryInterface(IAnnotationRecord::iid, reinterpret_cast<void**>(&record))) || !record)
+        return false;
+    held = com::Ptr<IUnknown>(object);
+    return true;
+}
+
+std::string narrow(std::u16string_view text)
+{
+    std::string key;
+    for (char16_t c : text)
+        key += static_cast<char>(c);
+    return key;
+}
+
+// The records of CIM objects a JSON text property holds; null when the
+// property is absent or holds no list.
+json arrayProperty(IPropertySet* properties, const char16_t* name)
+{
+    com::Variant value;
+    if (!properties || FAILED(properties->GetProperty(com::Bstr(name).get(), value.out())) ||
+        value.vt != VT_BSTR)
+        return nullptr;
+    json records = json::parse(utf8(com::bstrView(value.bstrVal)), nullptr, false);
+    return records.is_array() ? records : json(nullptr);
+}
+
+template <class I>
+HRESULT handOutArray(const json& records, I** out)
+{
+    AOE_CHECK_OUT(out);
+    *out = nullptr;
+    if (records.is_null())
+        return S_OK;
+    com::Ptr<CimArray> array = com::make<CimArray>();
+    for (const json& record : records)
+        if (com::Ptr<IUnknown> object = objectFromRecord(record); object)
+            (void)array->Add(object);  // adding never fails
+    *out = array.GetInterfacePtr();
+    (*out)->AddRef();
+    return S_OK;
+}
+
+// The collection symbol a graphic's symbol reference names, -1 for none.
+int32_t symbolIdOf(const json& graphic)
+{
+    if (!graphic.is_object() || !graphic.contains("symbol"))
+        return -1;
+    const std::string name = utf8(textOf(graphic.at("symbol").value("symbolName", json::array())));
+    char* end = nullptr;
+    const long id = std::strtol(name.c_str(), &end, 10);
+    return name.empty() || *end != '\0' || id < 0 || id > INT32_MAX ? -1 : static_cast<int32_t>(id);
+}
+
 }  // namespace
 
 com::Ptr<IUnknown> cimObjectFromRecord(const json& record)
 {
     return com::Ptr<IUnknown>(static_cast<ICIMTextGraphic*>(com::make<CimObject>(record)));
+}
+
+CimObject::CimObject(json record) : record_(std::move(record))
+{
+    for (auto it = record_.begin(); it != record_.end();) {
+        if (isObjectRecord(it.value())) {
+            if (com::Ptr<IUnknown> child = objectFromRecord(it.value()); child)
+                children_[it.key()] = child;
+            it = record_.erase(it);
+        } else if (isListOfObjects(it.value())) {
+            auto& list = lists_[it.key()];
+            for (const json& item : it.value())
+                if (com::Ptr<IUnknown> child = objectFromRecord(item); child)
+                    list.push_back(child);
+            it = record_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+json CimObject::record()
+{
+    json whole = record_;
+    for (const auto& [name, child] : children_)
+        whole[name] = recordOf(child);
+    for (const auto& [name, list] : lists_) {
+        json items = json::array();
+        for (const auto& item : list)
+            items.push_back(recordOf(item));
+        whole[name] = std::move(items);
+    }
+    return whole;
 }
 
 HRESULT CimObject::QueryInterface(REFIID riid, void** out)
@@ -72,11 +191,11 @@ HRESULT CimObject::QueryInterface(REFIID riid, void** out)
             *out = nullptr;
         return E_NOINTERFACE;
     }
-    using Base =
-        com::Object<CimObject, ICIMTextGraphic, ICIMSymbolReference, ICIMTextSymbol, ICIMMultiLayerSymbol,
-                    ICIMFill, ICIMSolidFill, ICIMStroke, ICIMSolidStroke, ICIMRGBColor, ICIMCallout,
-                    ICIMLineCalloutFamily, ICIMTextMargin, ICIMLineCallout, ICIMSimpleLineCallout, ICIMLeader,
-                    IAnnotationRecord, ISupportErrorInfo>;
+    using Base = com::Object<CimObject, ICIMTextGraphic, ICIMGraphic, ICIMSymbolReference, ICIMTextSymbol,
+                             ICIMMultiLayerSymbol, ICIMPolygonSymbol, ICIMSymbolLayer, ICIMFill, ICIMSolidFill,
+                             ICIMStroke, ICIMSolidStroke, ICIMRGBColor, ICIMCallout, ICIMLineCalloutFamily,
+                             ICIMTextMargin, ICIMLineCallout, ICIMSimpleLineCallout, ICIMLeader, ICIMLabelClass,
+                             ICIMSymbolIdentifier, IAnnotationRecord, ISupportErrorInfo>;
     return Base::QueryInterface(riid, out);
 }
 
@@ -102,15 +221,25 @@ HRESULT CimObject::putNumber(const char* name, double value)
 
 HRESULT CimObject::child(const char* name, IUnknown** out)
 {
-    return handOut(record_.contains(name) ? record_.at(name) : json(nullptr), out);
+    const auto found = children_.find(name);
+    return handOutHeld(found == children_.end() ? nullptr : found->second, out);
 }
 
 HRESULT CimObject::putChild(const char* name, IUnknown* object)
 {
-    const json record = recordOf(object);
-    if (object && record.is_null())
+    com::Ptr<IUnknown> held;
+    if (!heldForm(object, held))
         return fail(E_INVALIDARG, "The object is not one of this engine's CIM objects.", IID_ICIMTextGraphic);
-    record_[name] = record;
+    if (held)
+        children_[name] = held;
+    else
+        children_.erase(name);
+    return S_OK;
+}
+
+HRESULT CimObject::putText(const char* name, BSTR text)
+{
+    record_[name] = unitsOf(com::bstrView(text));
     return S_OK;
 }
 
@@ -166,8 +295,48 @@ HRESULT CimObject::get_Text(BSTR* text)
 HRESULT CimObject::put_Text(BSTR text)
 {
     COM_FAULT_POINT("ICIMTextGraphic::put_Text");
-    record_["text"] = unitsOf(com::bstrView(text));
-    return S_OK;
+    return putText("text", text);
+}
+
+HRESULT CimObject::get_SymbolName(BSTR* name)
+{
+    COM_FAULT_POINT("ICIMSymbolReference::get_SymbolName");
+    return copyText(textOf(record_.value("symbolName", json::array())), name);
+}
+
+HRESULT CimObject::put_SymbolName(BSTR name)
+{
+    COM_FAULT_POINT("ICIMSymbolReference::put_SymbolName");
+    return putText("symbolName", name);
+}
+
+HRESULT CimObject::get_Name(BSTR* name)
+{
+    COM_FAULT_POINT("ICIMLabelClass::get_Name");
+    return copyText(textOf(record_.value("name", json::array())), name);
+}
+
+HRESULT CimObject::put_Name(BSTR name)
+{
+    COM_FAULT_POINT("ICIMLabelClass::put_Name");
+    return putText("name", name);
+}
+
+HRESULT CimObject::get_TextSymbol(ICIMSymbolReference** symbol)
+{
+    COM_FAULT_POINT("ICIMLabelClass::get_TextSymbol");
+    AOE_CHECK_OUT(symbol);
+    *symbol = nullptr;
+    com::Ptr<IUnknown> object;
+    if (HRESULT hr = child("textSymbol", &object); FAILED(hr) || !object)
+        return hr;
+    return object->QueryInterface(IID_ICIMSymbolReference, reinterpret_cast<void**>(symbol));
+}
+
+HRESULT CimObject::put_TextSymbol(ICIMSymbolReference* symbol)
+{
+    COM_FAULT_POINT("ICIMLabelClass::put_TextSymbol");
+    return putChild("textSymbol", symbol);
 }
 
 HRESULT CimObject::get_Shape(IGeometry** shape)
@@ -184,7 +353,8 @@ HRESULT CimObject::put_Shape(IGeometry* shape)
 
 LONG CimObject::itemCount(const char* list) const
 {
-    return record_.contains(list) ? static_cast<LONG>(record_.at(list).size()) : 0;
+    const auto found = lists_.find(list);
+    return found == lists_.end() ? 0 : static_cast<LONG>(found->second.size());
 }
 
 HRESULT CimObject::item(const char* list, LONG index, IUnknown** out)
@@ -194,15 +364,45 @@ HRESULT CimObject::item(const char* list, LONG index, IUnknown** out)
             *out = nullptr;
         return fail(E_INVALIDARG, "There is no item of that index.", IID_ICIMTextGraphic);
     }
-    return handOut(record_.at(list).at(static_cast<size_t>(index)), out);
+    return handOutHeld(lists_.at(list).at(static_cast<size_t>(index)), out);
 }
 
 HRESULT CimObject::addItem(const char* list, IUnknown* object)
 {
-    const json record = recordOf(object);
-    if (record.is_null())
+    com::Ptr<IUnknown> held;
+    if (!object || !heldForm(object, held))
         return fail(E_INVALIDARG, "The item is not one of this engine's CIM objects.", IID_ICIMTextGraphic);
-    record_[list].push_back(record);
+    record_.erase(list);
+    lists_[list].push_back(held);
+    return S_OK;
+}
+
+HRESULT CimObject::get_SymbolLayers(IArrayOfCIMSymbolLayer** layers)
+{
+    COM_FAULT_POINT("ICIMPolygonSymbol::get_SymbolLayers");
+    AOE_CHECK_OUT(layers);
+    com::Ptr<CimArray> array = com::make<CimArray>();
+    if (const auto found = lists_.find("layers"); found != lists_.end())
+        for (const auto& layer : found->second)
+            (void)array->Add(layer);  // held layers are this engine's own
+    *layers = static_cast<IArrayOfCIMSymbolLayer*>(array.Detach());
+    return S_OK;
+}
+
+HRESULT CimObject::put_SymbolLayers(IArrayOfCIMSymbolLayer* layers)
+{
+    COM_FAULT_POINT("ICIMPolygonSymbol::put_SymbolLayers");
+    std::vector<com::Ptr<IUnknown>> list;
+    LONG count = 0;
+    if (layers && FAILED(layers->get_Count(&count)))
+        return fail(E_INVALIDARG, "The layers cannot be counted.", IID_ICIMPolygonSymbol);
+    for (LONG i = 0; i < count; ++i) {
+        com::Ptr<IUnknown> layer, held;
+        if (FAILED(layers->get_Element(i, &layer)) || !layer || !heldForm(layer, held))
+            return fail(E_INVALIDARG, "A layer is not one of this engine's CIM objects.", IID_ICIMPolygonSymbol);
+        list.push_back(held);
+    }
+    lists_["layers"] = std::move(list);
     return S_OK;
 }
 
@@ -268,19 +468,100 @@ HRESULT CimObject::get_Strikethrough(VARIANT_BOOL* strikethrough)
     return S_OK;
 }
 
-HRESULT CimObject::PutNumber(BSTR name, double value)
+HRESULT CimObject::put_Height(double value)
 {
-    std::string key;
-    for (char16_t c : com::bstrView(name))
-        key += static_cast<char>(c);
-    return putNumber(key.c_str(), value);
+    COM_FAULT_POINT("ICIMTextSymbol::put_Height");
+    return putNumber("Height", value);
 }
 
-HRESULT CimObject::PutFont(BSTR family, BSTR style, VARIANT_BOOL underline, VARIANT_BOOL strikethrough)
+HRESULT CimObject::put_Angle(double value)
 {
-    record_["fontFamily"] = unitsOf(com::bstrView(family));
-    record_["fontStyle"] = unitsOf(com::bstrView(style));
+    COM_FAULT_POINT("ICIMTextSymbol::put_Angle");
+    return putNumber("Angle", value);
+}
+
+HRESULT CimObject::put_OffsetX(double value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_OffsetX");
+    return putNumber("OffsetX", value);
+}
+
+HRESULT CimObject::put_OffsetY(double value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_OffsetY");
+    return putNumber("OffsetY", value);
+}
+
+HRESULT CimObject::put_LineGap(double value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_LineGap");
+    return putNumber("LineGap", value);
+}
+
+HRESULT CimObject::put_LetterSpacing(double value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_LetterSpacing");
+    return putNumber("LetterSpacing", value);
+}
+
+HRESULT CimObject::put_LetterWidth(double value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_LetterWidth");
+    return putNumber("LetterWidth", value);
+}
+
+HRESULT CimObject::put_WordSpacing(double value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_WordSpacing");
+    return putNumber("WordSpacing", value);
+}
+
+HRESULT CimObject::put_FlipAngle(double value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_FlipAngle");
+    return putNumber("FlipAngle", value);
+}
+
+HRESULT CimObject::put_TextDirection(LONG value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_TextDirection");
+    return putNumber("TextDirection", value);
+}
+
+HRESULT CimObject::put_HorizontalAlignment(LONG value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_HorizontalAlignment");
+    return putNumber("HorizontalAlignment", value);
+}
+
+HRESULT CimObject::put_VerticalAlignment(LONG value)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_VerticalAlignment");
+    return putNumber("VerticalAlignment", value);
+}
+
+HRESULT CimObject::put_FontFamilyName(BSTR name)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_FontFamilyName");
+    return putText("fontFamily", name);
+}
+
+HRESULT CimObject::put_FontStyleName(BSTR name)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_FontStyleName");
+    return putText("fontStyle", name);
+}
+
+HRESULT CimObject::put_Underline(VARIANT_BOOL underline)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_Underline");
     record_["underline"] = underline != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CimObject::put_Strikethrough(VARIANT_BOOL strikethrough)
+{
+    COM_FAULT_POINT("ICIMTextSymbol::put_Strikethrough");
     record_["strikethrough"] = strikethrough != VARIANT_FALSE;
     return S_OK;
 }
@@ -303,9 +584,20 @@ HRESULT CimObject::get_Value(LONG index, double* value)
     return S_OK;
 }
 
-HRESULT CimObject::PutValues(double red, double green, double blue)
+HRESULT CimObject::put_Values(IDoubleArray* values)
 {
-    record_["values"] = json{red, green, blue};
+    COM_FAULT_POINT("ICIMRGBColor::put_Values");
+    json list = json::array();
+    LONG count = 0;
+    if (values && FAILED(values->get_Count(&count)))
+        return fail(E_INVALIDARG, "The colour values cannot be counted.", IID_ICIMRGBColor);
+    for (LONG i = 0; i < count; ++i) {
+        double value = 0.0;
+        if (FAILED(values->get_Element(i, &value)))
+            return fail(E_INVALIDARG, "A colour value cannot be read.", IID_ICIMRGBColor);
+        list.push_back(value);
+    }
+    record_["values"] = std::move(list);
     return S_OK;
 }
 
@@ -346,6 +638,74 @@ HRESULT ProAnnoClassExtension::Init(IClass* ownerClass, IPropertySet* properties
         com::Bstr symbolId(kAnnoSymbolIdField);
         ownerClass->FindField(symbolId.get(), &symbolIdField_);
     }
+    labelClasses_ = arrayProperty(properties, kProLabelClassesProperty);
+    symbols_ = arrayProperty(properties, kProSymbolsProperty);
+    return S_OK;
+}
+
+HRESULT ProAnnoClassExtension::get_LabelClassCollection(IArrayOfCIMLabelClass** classes)
+{
+    COM_FAULT_POINT("IMEAnnotationFeatureClassExtension::get_LabelClassCollection");
+    return handOutArray(labelClasses_, classes);
+}
+
+HRESULT ProAnnoClassExtension::get_SymbolCollection(IArrayOfCIMSymbolIdentifier** symbols)
+{
+    COM_FAULT_POINT("IMEAnnotationFeatureClassExtension::get_SymbolCollection");
+    return handOutArray(symbols_, symbols);
+}
+
+// CimArray
+
+HRESULT CimArray::get_Count(LONG* count)
+{
+    COM_FAULT_POINT("IArrayOfCIM::get_Count");
+    AOE_CHECK_OUT(count);
+    *count = static_cast<LONG>(elements_.size());
+    return S_OK;
+}
+
+HRESULT CimArray::get_Element(LONG index, IUnknown** element)
+{
+    COM_FAULT_POINT("IArrayOfCIM::get_Element");
+    AOE_CHECK_OUT(element);
+    *element = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= elements_.size())
+        return fail(E_INVALIDARG, "There is no element of that index.", IID_IArrayOfCIMSymbolLayer);
+    return handOutHeld(elements_[static_cast<size_t>(index)], element);
+}
+
+HRESULT CimArray::Add(IUnknown* element)
+{
+    COM_FAULT_POINT("IArrayOfCIM::Add");
+    elements_.emplace_back(element);
+    return S_OK;
+}
+
+// DoubleArray
+
+HRESULT DoubleArray::get_Count(LONG* count)
+{
+    COM_FAULT_POINT("IDoubleArray::get_Count");
+    AOE_CHECK_OUT(count);
+    *count = static_cast<LONG>(values_.size());
+    return S_OK;
+}
+
+HRESULT DoubleArray::get_Element(LONG index, double* value)
+{
+    COM_FAULT_POINT("IDoubleArray::get_Element");
+    AOE_CHECK_OUT(value);
+    if (index < 0 || static_cast<size_t>(index) >= values_.size())
+        return fail(E_INVALIDARG, "There is no element of that index.", IID_IDoubleArray);
+    *value = values_[static_cast<size_t>(index)];
+    return S_OK;
+}
+
+HRESULT DoubleArray::Add(double value)
+{
+    COM_FAULT_POINT("IDoubleArray::Add");
+    values_.push_back(value);
     return S_OK;
 }
 
@@ -385,7 +745,12 @@ HRESULT ProAnnotationFeature::put_Annotation(IUnknown* graphic)
     if (graphic && record.is_null())
         return fail(E_INVALIDARG, "The graphic is not one of this engine's CIM graphics.",
                     IID_IMEAnnotationFeature);
-    return storeRecord(fields_, record);
+    if (HRESULT hr = storeRecord(fields_, record); FAILED(hr) || record.is_null())
+        return hr;
+    const int32_t symbolId = symbolIdOf(record);
+    const HRESULT hr = fields_.put(kAnnoSymbolIdField, com::Variant(symbolId));
+    // A class without the field keeps no symbol id; only a named one must be kept.
+    return FAILED(hr) && symbolId != -1 ? hr : S_OK;
 }
 
 HRESULT ProAnnotationFeature::get_AnnotationClassID(LONG* id)
@@ -428,13 +793,22 @@ void registerCimClasses()
         {CLSID_CIMSolidStroke, "cimSolidStroke"},       {CLSID_CIMRGBColor, "cimRGBColor"},
         {CLSID_CIMLineCallout, "cimLineCallout"},       {CLSID_CIMSimpleLineCallout, "cimSimpleLineCallout"},
         {CLSID_CIMBalloonCallout, "cimBalloonCallout"}, {CLSID_CIMLeader, "cimLeader"},
-        {CLSID_CIMTextMargin, "cimTextMargin"}};
+        {CLSID_CIMTextMargin, "cimTextMargin"},         {CLSID_CIMLabelClass, "cimLabelClass"},
+        {CLSID_CIMSymbolIdentifier, "cimSymbolIdentifier"}};
     for (const auto& [clsid, kind] : kinds) {
         const std::string name(kind);
         com::registerClass(clsid, [name](REFIID iid, void** out) -> HRESULT {
             return com::make<CimObject>(json{{"kind", name}})->QueryInterface(iid, out);
         });
     }
+    for (const CLSID& array :
+         {CLSID_ArrayOfCIMSymbolLayer, CLSID_ArrayOfCIMLabelClass, CLSID_ArrayOfCIMSymbolIdentifier})
+        com::registerClass(array, [](REFIID iid, void** out) -> HRESULT {
+            return com::make<CimArray>()->QueryInterface(iid, out);
+        });
+    com::registerClass(CLSID_DoubleArray, [](REFIID iid, void** out) -> HRESULT {
+        return com::make<DoubleArray>()->QueryInterface(iid, out);
+    });
     CLSID extension;
     if (com::parseGuid(kProAnnotationExtensionClsid, extension))
         com::registerClass(extension, [](REFIID iid, void** out) -> HRESULT {

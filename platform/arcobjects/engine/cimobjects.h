@@ -1,23 +1,32 @@
 // The CIM objects of Pro annotation: one record-backed class that answers
 // the interfaces of its kind (text graphic, symbol reference, text symbol,
 // polygon and line symbols, solid fill and stroke, colour, callouts,
-// leader, text margin), and the Pro annotation feature and class extension.
+// leader, text margin, label class, symbol identifier), the arrays of CIM
+// objects and of reals, and the Pro annotation feature and class extension.
+// A CIM object holds the objects put into it; its record is made from
+// theirs when it is asked for.
 #pragma once
 
 #include "arcobjects/cim.h"
 #include "arcobjects/engine/annotationobjects.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace aoengine {
 
 class CimObject
-    : public com::Object<CimObject, ICIMTextGraphic, ICIMSymbolReference, ICIMTextSymbol,
-                         ICIMMultiLayerSymbol, ICIMFill, ICIMSolidFill, ICIMStroke, ICIMSolidStroke,
-                         ICIMRGBColor, ICIMCallout, ICIMLineCalloutFamily, ICIMTextMargin, ICIMLineCallout,
-                         ICIMSimpleLineCallout, ICIMLeader, IAnnotationRecord, ISupportErrorInfo> {
+    : public com::Object<CimObject, ICIMTextGraphic, ICIMGraphic, ICIMSymbolReference, ICIMTextSymbol,
+                         ICIMMultiLayerSymbol, ICIMPolygonSymbol, ICIMSymbolLayer, ICIMFill, ICIMSolidFill,
+                         ICIMStroke, ICIMSolidStroke, ICIMRGBColor, ICIMCallout, ICIMLineCalloutFamily,
+                         ICIMTextMargin, ICIMLineCallout, ICIMSimpleLineCallout, ICIMLeader, ICIMLabelClass,
+                         ICIMSymbolIdentifier, IAnnotationRecord, ISupportErrorInfo> {
 public:
-    explicit CimObject(nlohmann::json record) : record_(std::move(record)) {}
+    // The objects the record holds become objects of their own.
+    explicit CimObject(nlohmann::json record);
     HRESULT QueryInterface(REFIID riid, void** out) override;
-    nlohmann::json record() override { return record_; }
+    nlohmann::json record() override;
 
     // ICIMTextGraphic (get_Symbol and put_Symbol of the graphic take a
     // symbol reference; those of the reference and the text symbol take
@@ -31,9 +40,11 @@ public:
     HRESULT get_LeaderCount(LONG* count) override;
     HRESULT get_Leader(LONG index, IUnknown** leader) override;
     HRESULT AddLeader(IUnknown* leader) override;
-    // ICIMSymbolReference, ICIMTextSymbol
+    // ICIMSymbolReference, ICIMTextSymbol, ICIMSymbolIdentifier
     HRESULT get_Symbol(IUnknown** symbol) override;
     HRESULT put_Symbol(IUnknown* symbol) override;
+    HRESULT get_SymbolName(BSTR* name) override;
+    HRESULT put_SymbolName(BSTR name) override;
     HRESULT get_Height(double* value) override { return number("Height", 0.0, value); }
     HRESULT get_Angle(double* value) override { return number("Angle", 0.0, value); }
     HRESULT get_OffsetX(double* value) override { return number("OffsetX", 0.0, value); }
@@ -51,13 +62,30 @@ public:
     HRESULT get_Underline(VARIANT_BOOL* underline) override;
     HRESULT get_Strikethrough(VARIANT_BOOL* strikethrough) override;
     HRESULT get_Callout(IUnknown** callout) override { return child("callout", callout); }
-    HRESULT PutNumber(BSTR name, double value) override;
-    HRESULT PutFont(BSTR family, BSTR style, VARIANT_BOOL underline, VARIANT_BOOL strikethrough) override;
     HRESULT put_Callout(IUnknown* callout) override { return putChild("callout", callout); }
+    HRESULT put_Height(double value) override;
+    HRESULT put_Angle(double value) override;
+    HRESULT put_OffsetX(double value) override;
+    HRESULT put_OffsetY(double value) override;
+    HRESULT put_TextDirection(LONG value) override;
+    HRESULT put_LineGap(double value) override;
+    HRESULT put_LetterSpacing(double value) override;
+    HRESULT put_LetterWidth(double value) override;
+    HRESULT put_WordSpacing(double value) override;
+    HRESULT put_FlipAngle(double value) override;
+    HRESULT put_HorizontalAlignment(LONG value) override;
+    HRESULT put_VerticalAlignment(LONG value) override;
+    HRESULT put_FontFamilyName(BSTR name) override;
+    HRESULT put_FontStyleName(BSTR name) override;
+    HRESULT put_Underline(VARIANT_BOOL underline) override;
+    HRESULT put_Strikethrough(VARIANT_BOOL strikethrough) override;
     // ICIMMultiLayerSymbol
     HRESULT get_LayerCount(LONG* count) override;
     HRESULT get_Layer(LONG index, IUnknown** layer) override;
     HRESULT AddLayer(IUnknown* layer) override;
+    // ICIMPolygonSymbol: the layers as an array, a copy of the list.
+    HRESULT get_SymbolLayers(IArrayOfCIMSymbolLayer** layers) override;
+    HRESULT put_SymbolLayers(IArrayOfCIMSymbolLayer* layers) override;
     // ICIMSolidFill, ICIMSolidStroke
     HRESULT get_Color(IUnknown** color) override { return child("color", color); }
     HRESULT put_Color(IUnknown* color) override { return putChild("color", color); }
@@ -67,7 +95,7 @@ public:
     // ICIMRGBColor
     HRESULT get_ValueCount(LONG* count) override;
     HRESULT get_Value(LONG index, double* value) override;
-    HRESULT PutValues(double red, double green, double blue) override;
+    HRESULT put_Values(IDoubleArray* values) override;
     // ICIMCallout
     HRESULT get_LeaderTolerance(double* value) override { return number("LeaderTolerance", 0.0, value); }
     HRESULT put_LeaderTolerance(double value) override { return putNumber("LeaderTolerance", value); }
@@ -91,6 +119,13 @@ public:
     // ICIMLeader
     HRESULT get_Point(IGeometry** point) override;
     HRESULT put_Point(IGeometry* point) override;
+    // ICIMLabelClass, ICIMSymbolIdentifier
+    HRESULT get_ID(LONG* id) override { return integer("ID", id); }
+    HRESULT put_ID(LONG id) override { return putNumber("ID", id); }
+    HRESULT get_Name(BSTR* name) override;
+    HRESULT put_Name(BSTR name) override;
+    HRESULT get_TextSymbol(ICIMSymbolReference** symbol) override;
+    HRESULT put_TextSymbol(ICIMSymbolReference* symbol) override;
 
 private:
     std::string kind() const { return record_.value("kind", ""); }
@@ -105,8 +140,35 @@ private:
     HRESULT item(const char* list, LONG index, IUnknown** out);
     HRESULT addItem(const char* list, IUnknown* object);
     HRESULT putGeometry(const char* name, IGeometry* geometry);
+    HRESULT putText(const char* name, BSTR text);
 
-    nlohmann::json record_;
+    nlohmann::json record_;  // the values of the object's own
+    std::map<std::string, com::Ptr<IUnknown>> children_;
+    std::map<std::string, std::vector<com::Ptr<IUnknown>>> lists_;
+};
+
+// An array of CIM objects, as it is given them.
+class CimArray : public com::Object<CimArray, IArrayOfCIMSymbolLayer, IArrayOfCIMLabelClass,
+                                    IArrayOfCIMSymbolIdentifier, ISupportErrorInfo> {
+public:
+    HRESULT get_Count(LONG* count) override;
+    HRESULT get_Element(LONG index, IUnknown** element) override;
+    HRESULT Add(IUnknown* element) override;
+
+    const std::vector<com::Ptr<IUnknown>>& elements() const { return elements_; }
+
+private:
+    std::vector<com::Ptr<IUnknown>> elements_;
+};
+
+class DoubleArray : public com::Object<DoubleArray, IDoubleArray, ISupportErrorInfo> {
+public:
+    HRESULT get_Count(LONG* count) override;
+    HRESULT get_Element(LONG index, double* value) override;
+    HRESULT Add(double value) override;
+
+private:
+    std::vector<double> values_;
 };
 
 class ProAnnoClassExtension : public com::Object<ProAnnoClassExtension, IMEAnnotationFeatureClassExtension,
@@ -116,10 +178,16 @@ public:
     HRESULT Shutdown() override { return S_OK; }
     HRESULT get_ReferenceScale(double* scale) override;
     HRESULT FindFieldIndex(LONG fieldType, LONG* index) override;
+    HRESULT get_LabelClassCollection(IArrayOfCIMLabelClass** classes) override;
+    HRESULT get_SymbolCollection(IArrayOfCIMSymbolIdentifier** symbols) override;
 
 private:
     double referenceScale_ = 0.0;
     LONG symbolIdField_ = -1;
+    // The records of the label classes and symbols; each request hands out
+    // objects of their own, so a writer's changes stay with its row.
+    nlohmann::json labelClasses_;
+    nlohmann::json symbols_;
 };
 
 class ProAnnotationFeature

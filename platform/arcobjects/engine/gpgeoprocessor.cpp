@@ -1,5 +1,6 @@
 #include "arcobjects/engine/gpgeoprocessor.h"
 
+#include "arcobjects/engine/annoupgrade.h"
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/mosaicdataset.h"
@@ -186,6 +187,23 @@ bool addRastersToMosaicDataset(const ToolRun& run, GeoProcessorResult& result, s
     return true;
 }
 
+// UpgradeDataset_management: "<geodatabase>\<class>"; classic annotation
+// classes become Pro annotation classes.
+bool upgradeDataset(const ToolRun& run, GeoProcessorResult& result, std::u16string& output)
+{
+    const std::u16string input = run.argument(0);
+    const size_t split = input.find_last_of(u"\\/");
+    com::Ptr<IWorkspace> workspace;
+    if (split == std::u16string::npos || !openGeodatabase(input.substr(0, split), workspace)) {
+        result.addMessage(u"ERROR 000732: Input Dataset: " + input + u" does not exist.");
+        return false;
+    }
+    if (!upgradeAnnotationClass(com::Ptr<IFeatureWorkspace>(workspace), input.substr(split + 1), result))
+        return false;
+    output = input;
+    return true;
+}
+
 using Tool = std::function<bool(const ToolRun&, GeoProcessorResult&, std::u16string&)>;
 
 const std::map<std::u16string, Tool>& tools()
@@ -200,6 +218,7 @@ const std::map<std::u16string, Tool>& tools()
              return createGeodatabase(StoreKind::Mobile, run, result, output);
          }},
         {u"AddRastersToMosaicDataset_management", addRastersToMosaicDataset},
+        {u"UpgradeDataset_management", upgradeDataset},
     };
     return table;
 }

@@ -27,6 +27,9 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402141, "%0: %1 of `%2' is not the text of a point geometry"},
     {402142, "%0: %1 of `%2' is not the text of a line geometry the leader line can take"},
     {402143, "%0: %1 `%2' of `%3' is not a line callout style"},
+    // Pro annotation class creation.
+    {402459, "The annotation class `%0' could not be upgraded to a Pro annotation class (HRESULT %1): %2; it stays a classic annotation class"},
+    {402460, "The Pro annotation class `%0' has no coordinate system; it is not created"},
     // Directives, formats and the session.
     {402071, "Features are validated before they are written"},
     {402072, "Network features are simplified"},

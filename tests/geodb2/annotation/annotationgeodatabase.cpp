@@ -31,8 +31,8 @@ protected:
         // Pro: three lines of 10 points at 1:1000, in no coordinate system.
         pro = makeProAnnotationClass(workspace, u"ProLabels", 1000.0, nullptr);
         com::Ptr<ICIMTextSymbol> symbol = create<ICIMTextSymbol>(CLSID_CIMTextSymbol);
-        symbol->PutNumber(bstr(u"Height").get(), 10.0);
-        symbol->PutNumber(bstr(u"HorizontalAlignment").get(), 2.0);
+        symbol->put_Height(10.0);
+        symbol->put_HorizontalAlignment(2);
         com::Ptr<ICIMSymbolReference> reference = create<ICIMSymbolReference>(CLSID_CIMSymbolReference);
         reference->put_Symbol(symbol);
         com::Ptr<ICIMTextGraphic> graphic = create<ICIMTextGraphic>(CLSID_CIMTextGraphic);

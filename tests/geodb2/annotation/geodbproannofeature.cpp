@@ -27,7 +27,10 @@ std::string utf16(const std::u16string& text)
 com::Ptr<IUnknown> rgbColour(double r, double g, double b)
 {
     com::Ptr<ICIMRGBColor> colour = create<ICIMRGBColor>(CLSID_CIMRGBColor);
-    colour->PutValues(r, g, b);
+    com::Ptr<IDoubleArray> values = create<IDoubleArray>(CLSID_DoubleArray);
+    for (double value : {r, g, b, 255.0})
+        values->Add(value);
+    colour->put_Values(values);
     return com::Ptr<IUnknown>(colour);
 }
 
@@ -70,11 +73,13 @@ protected:
                LONG symbolId = -1)
     {
         com::Ptr<ICIMTextSymbol> symbol = create<ICIMTextSymbol>(CLSID_CIMTextSymbol);
-        symbol->PutNumber(bstr(u"Height").get(), spec.height);
-        symbol->PutNumber(bstr(u"Angle").get(), 30.0);
-        symbol->PutNumber(bstr(u"HorizontalAlignment").get(), static_cast<double>(spec.horizontal));
-        symbol->PutNumber(bstr(u"VerticalAlignment").get(), 2.0);
-        symbol->PutFont(bstr(u"Arial").get(), bstr(spec.fontStyle).get(), VARIANT_TRUE, VARIANT_FALSE);
+        symbol->put_Height(spec.height);
+        symbol->put_Angle(30.0);
+        symbol->put_HorizontalAlignment(spec.horizontal);
+        symbol->put_VerticalAlignment(2);
+        symbol->put_FontFamilyName(bstr(u"Arial").get());
+        symbol->put_FontStyleName(bstr(spec.fontStyle).get());
+        symbol->put_Underline(VARIANT_TRUE);
         if (spec.fill) {
             com::Ptr<ICIMSolidFill> fill = create<ICIMSolidFill>(CLSID_CIMSolidFill);
             fill->put_Color(rgbColour(255.0, 0.0, 0.0));
