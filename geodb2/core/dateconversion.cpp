@@ -124,7 +124,11 @@ uint32_t parseDateTimeToVariant(IORXLogFile* log, std::string text, VARIANT& out
     return 0;
 }
 
-wyn::ex::UString variantDateToUString(const VARIANT& value)
+namespace {
+
+// The parts of a date value as its text shows them; false for a value that
+// holds no date or one out of range.
+bool datePartsOf(const VARIANT& value, DateTimeParts& parts)
 {
     DATE date;
     if (value.vt == VT_DATE)
@@ -132,19 +136,18 @@ wyn::ex::UString variantDateToUString(const VARIANT& value)
     else if (value.vt == (VT_DATE | VT_BYREF) && value.pdate)
         date = *value.pdate;
     else
-        return {};
+        return false;
     SYSTEMTIME time;
     if (!VariantTimeToSystemTime(date, &time))
-        return {};
+        return false;
     const bool timeAlone = time.wYear == 1899 && time.wMonth == 12 && time.wDay == 30;
-    DateTimeParts parts;
     parts.hasDate = !timeAlone;
     parts.year = time.wYear;
     parts.month = time.wMonth;
     parts.day = time.wDay;
     if (time.wHour == 0 && time.wMinute == 0 && time.wSecond == 0 && !timeAlone) {
         parts.temporalType = wyn::ex::datetime::Date;
-        return parts.text(0);
+        return true;
     }
     parts.hasTime = true;
     parts.hours = time.wHour;
@@ -152,10 +155,20 @@ wyn::ex::UString variantDateToUString(const VARIANT& value)
     parts.seconds = time.wSecond;
     parts.nanoseconds = time.wMilliseconds * 1000000;
     parts.temporalType = timeAlone ? wyn::ex::datetime::Time : wyn::ex::datetime::DateAndTime;
-    return parts.text(0);
+    return true;
 }
 
+}  // namespace
+
+wyn::ex::UString variantDateToUString(const VARIANT& value)
+{
+    DateTimeParts parts;
+    return datePartsOf(value, parts) ? parts.text(0) : wyn::ex::UString();
+}
+
+// The text is digits and a point only, the same in every system encoding.
 std::string variantDateToString(const VARIANT& value)
 {
-    return variantDateToUString(value).getLossyConversion(wyn::ex::Encoding::System);
+    DateTimeParts parts;
+    return datePartsOf(value, parts) ? parts.narrowText(0) : std::string();
 }

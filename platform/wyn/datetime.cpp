@@ -148,18 +148,43 @@ bool readIso(std::string_view text, DateTimeParts& p)
     return false;
 }
 
+// Appends v with at least width digits; texts of dates are made for every
+// date value read, so without the formatting machinery.
+void appendDigits(std::string& out, int32_t v, int width)
+{
+    if (v < 0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%0*d", width, v);
+        out += buf;
+        return;
+    }
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (int i = n; i < width; ++i)
+        out += '0';
+    while (n > 0)
+        out += digits[--n];
+}
+
 std::string twoDigits(int32_t v)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
+    std::string out;
+    appendDigits(out, v, 2);
+    return out;
 }
 
 std::string dateText(const DateTimeParts& p)
 {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", p.year, p.month, p.day);
-    return buf;
+    std::string out;
+    out.reserve(8);
+    appendDigits(out, p.year, 4);
+    appendDigits(out, p.month, 2);
+    appendDigits(out, p.day, 2);
+    return out;
 }
 
 std::string timeText(const DateTimeParts& p)

@@ -267,7 +267,12 @@ HRESULT Cursor::readCurrent(RowValues& values)
 {
     DatasetRecord& record = table_.record();
     size_t count = record.fields.size();
-    values.values.assign(count, com::Variant());
+    // Refilled in place: a reused row keeps its vectors' storage.
+    values.values.resize(count);
+    for (com::Variant& value : values.values) {
+        value.clear();
+        value.vt = VT_NULL;
+    }
     values.known.assign(count, false);
     values.shapeEncoded = false;
     values.shapeBlob.clear();
@@ -276,9 +281,6 @@ HRESULT Cursor::readCurrent(RowValues& values)
     values.values[static_cast<size_t>(oid)].vt = VT_I4;
     values.values[static_cast<size_t>(oid)].lVal = static_cast<LONG>(values.oid);
     values.known[static_cast<size_t>(oid)] = true;
-    for (size_t i = 0; i < count; ++i)
-        if (static_cast<int>(i) != oid)
-            values.values[i].vt = VT_NULL;
     int shape = record.shapeIndex();
     for (size_t column = 0; column < columns_.size(); ++column) {
         int field = columns_[column];
@@ -359,7 +361,11 @@ HRESULT Cursor::fetch(bool& got)
             failure_ = table_.store().sqliteFailure(rc, "The next row cannot be read");
             return failure_;
         }
-        RowValues values;
+        // The row of the last fetch is refilled when no one else can see it
+        // change: only this cursor holds it, or, recycling, the caller too.
+        Row* reused = current_ && current_->refCount() <= (recycling_ ? 2u : 1u) ? current_.GetInterfacePtr() : nullptr;
+        RowValues fresh;
+        RowValues& values = reused ? reused->values() : fresh;
         if (HRESULT hr = readCurrent(values); FAILED(hr))
             return hr;
         bool matches = true;
@@ -367,10 +373,8 @@ HRESULT Cursor::fetch(bool& got)
             return hr;
         if (!matches)
             continue;
-        if (recycling_ && current_ && current_->refCount() <= 2)
-            current_->reset(std::move(values));
-        else
-            current_ = table_.makeRow(std::move(values), false);
+        if (!reused)
+            current_ = table_.makeRow(std::move(fresh), false);
         got = true;
         return S_OK;
     }

@@ -7,6 +7,7 @@
 #include "arcobjects/fdoerrors.h"
 #include "com/safearray.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <random>
@@ -267,6 +268,27 @@ HRESULT bindValue(Statement& statement, int index, const FieldDef& field, const 
     return S_OK;
 }
 
+namespace {
+
+// A text column as a BSTR.  Texts are stored as UTF-8; one of ASCII only is
+// widened straight into the BSTR, any other goes through SQLite's UTF-16.
+BSTR readText(const Statement& statement, int column)
+{
+    const unsigned char* narrow = sqlite3_column_text(statement.get(), column);
+    const int length = sqlite3_column_bytes(statement.get(), column);
+    if (narrow && std::all_of(narrow, narrow + length, [](unsigned char c) { return c < 0x80; })) {
+        BSTR value = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+        if (value)
+            std::copy(narrow, narrow + length, value);
+        return value;
+    }
+    const void* wide = sqlite3_column_text16(statement.get(), column);
+    const int bytes = sqlite3_column_bytes16(statement.get(), column);
+    return SysAllocStringLen(static_cast<const OLECHAR*>(wide), static_cast<UINT>(bytes / 2));
+}
+
+} // namespace
+
 HRESULT readValue(const Statement& statement, int column, const FieldDef& field, com::Variant& out)
 {
     out.clear();
@@ -304,9 +326,7 @@ HRESULT readValue(const Statement& statement, int column, const FieldDef& field,
     case esriFieldTypeGUID:
     case esriFieldTypeGlobalID:
     case esriFieldTypeXML: {
-        const void* text = sqlite3_column_text16(statement.get(), column);
-        int bytes = sqlite3_column_bytes16(statement.get(), column);
-        BSTR value = SysAllocStringLen(static_cast<const OLECHAR*>(text), static_cast<UINT>(bytes / 2));
+        BSTR value = readText(statement, column);
         if (!value)
             return fail(E_OUTOFMEMORY, "out of memory reading a text value");
         out.vt = VT_BSTR;

@@ -23,8 +23,6 @@ public:
     RowValues& values() { return values_; }
     Table* owner() const { return owner_; }
     bool isBuffer() const { return isBuffer_; }
-    // Refills a recycled row.
-    void reset(RowValues values) { values_ = std::move(values); }
     // The relationship this row stands for (rows of attributed relationship
     // classes).
     void setRelationship(com::Ptr<IObject> origin, com::Ptr<IObject> destination);

@@ -326,6 +326,22 @@ bool readHeader(Reader& r, int32_t& type, uint8_t& flags, double box[4])
     return true;
 }
 
+// The bytes a shape of parts takes encoded, curves counted at their
+// largest; other shapes grow as they are written.
+std::size_t encodedSizeHint(const Shape& s)
+{
+    constexpr std::size_t kCountSize = 4, kLargestCurve = 4 + 1 + 8 * 7 + 1 + 2 * 4 + 16;
+    const std::size_t vertex = vertexSize(flagsOf(s));
+    std::size_t size = kHeaderSize + kCountSize;
+    for (const Part& p : s.parts) {
+        size += 2 * kCountSize + p.vertices.size() * vertex;
+        for (const Curve& c : p.curves)
+            if (c.kind != CurveKind::Line)
+                size += kLargestCurve;
+    }
+    return size;
+}
+
 HRESULT malformed() { return failWith(E_INVALIDARG, u"The stored shape is malformed.", IGeometry::iid); }
 
 } // namespace
@@ -333,6 +349,7 @@ HRESULT malformed() { return failWith(E_INVALIDARG, u"The stored shape is malfor
 void encodeShapeValue(const Shape& shape, std::vector<uint8_t>& out)
 {
     out.clear();
+    out.reserve(encodedSizeHint(shape));
     Writer w(out);
     for (uint8_t b : kMagic) w.put(b);
     w.put(kVersion);

@@ -363,6 +363,49 @@ TEST(Rows, RecyclingCursorsReuseOneRowObject)
     EXPECT_EQ(distinctRows(VARIANT_TRUE), 1);
 }
 
+// A cursor refills the row of its last fetch when the caller let go of it:
+// no value of one row may show through in the next, and a row the caller
+// keeps never changes.
+TEST(Rows, RowsOfACursorShowOnlyTheirOwnValues)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "refill.gdb");
+    com::Ptr<ITable> table = createTable(
+        workspace, u"Refill", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Label", esriFieldTypeString, 20)}));
+    const std::vector<std::u16string> labels = {u"plain", u"x", u"caf\u00e9 \u20ac", u"last"};
+    for (size_t i = 0; i <= labels.size(); ++i) {
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->CreateRow(&row), S_OK);
+        if (i < labels.size())  // the last row keeps its label null
+            ASSERT_EQ(row->put_Value(1, text(labels[i])), S_OK);
+        ASSERT_EQ(row->Store(), S_OK);
+    }
+    auto labelOf = [](IRow* row) {
+        com::Variant value;
+        EXPECT_EQ(row->get_Value(1, &value), S_OK);
+        return value.vt == VT_BSTR ? std::u16string(com::bstrView(value.bstrVal)) : std::u16string(u"<null>");
+    };
+    std::vector<std::u16string> expected = labels;
+    expected.push_back(u"<null>");
+    for (bool keep : {false, true}) {
+        com::Ptr<ICursor> cursor;
+        ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+        std::vector<com::Ptr<IRow>> kept;
+        std::vector<std::u16string> got;
+        com::Ptr<IRow> row;
+        while (cursor->NextRow(&row) == S_OK) {
+            got.push_back(labelOf(row));
+            if (keep)
+                kept.push_back(row);
+            row = nullptr;
+        }
+        EXPECT_EQ(got, expected) << (keep ? "rows kept" : "rows let go");
+        if (keep)
+            for (size_t i = 0; i < kept.size(); ++i)
+                EXPECT_EQ(labelOf(kept[i]), expected[i]) << "a kept row is never refilled";
+    }
+}
+
 TEST(Rows, FaultsInjectedIntoCursorsReachTheCaller)
 {
     TempDir dir;
