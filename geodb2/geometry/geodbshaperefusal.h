@@ -8,6 +8,7 @@
 class IORXLogFile;
 
 // Logs the message of a known refusal of the shape of feature type `name`
-// (outside the spatial domain, not simple enough) and answers true; false
+// (of another geometry type or Z/M awareness than the class, outside the
+// spatial domain) and answers true; false
 // for any other result, which the caller reports with its own error text.
 bool reportKnownShapeRefusal(IORXLogFile* log, HRESULT hr, const std::string& name);

@@ -16,6 +16,7 @@
 #include "core/superstring.h"
 
 #include "arcobjects/esrisystem.h"
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/gpgeoprocessor.h"
 #include "arcobjects/workspace.h"
 #include "com/apartment.h"
@@ -37,16 +38,24 @@ constexpr DWORD kAllContexts = 0x17;
 
 GeodbWorkspaceFactory* theFactory = nullptr;
 
-constexpr HRESULT hr32(uint32_t value) { return static_cast<HRESULT>(value); }
+// The Win32 answers for a file or folder that is not there.
+constexpr uint32_t kWin32FileNotFound = 2;
+constexpr uint32_t kWin32PathNotFound = 3;
+constexpr HRESULT kFileNotFound = HRESULT_FROM_WIN32(kWin32FileNotFound);
+constexpr HRESULT kPathNotFound = HRESULT_FROM_WIN32(kWin32PathNotFound);
+// The mobile factory's answer for a database file it cannot find.
+constexpr HRESULT kMobileDatabaseMissing = static_cast<HRESULT>(0x8005023Au);
+// What some factories answer for a geodatabase they cannot find at all.
+constexpr HRESULT kNotFoundAtAll = static_cast<HRESULT>(0xFFFFFFFFu);
 
 // The results of a writer's open that mean the geodatabase is not there yet.
-constexpr HRESULT kFileCreationResults[] = {hr32(0x80004005u), hr32(0x80070002u), hr32(0x80070003u),
-                                            hr32(0xFFFFFFFFu)};
-constexpr HRESULT kPersonalCreationResults[] = {hr32(0x80040213u)};
-constexpr HRESULT kMobileCreationResults[] = {hr32(0x80004005u), hr32(0x80070002u), hr32(0x80070003u),
-                                              hr32(0x8005023Au), hr32(0xFFFFFFFFu)};
+// The personal factory answers the refused-login code for a missing file.
+constexpr HRESULT kFileCreationResults[] = {E_FAIL, kFileNotFound, kPathNotFound, kNotFoundAtAll};
+constexpr HRESULT kPersonalCreationResults[] = {fdo::E_LOGIN_FAILED};
+constexpr HRESULT kMobileCreationResults[] = {E_FAIL, kFileNotFound, kPathNotFound, kMobileDatabaseMissing,
+                                              kNotFoundAtAll};
 // The path names no geodatabase the factory can open.
-constexpr HRESULT kRefusedResults[] = {hr32(0x8004021Au), hr32(0x8004021Bu)};
+constexpr HRESULT kRefusedResults[] = {fdo::E_NOT_A_GEODATABASE, fdo::E_BAD_STORE};
 
 template <std::size_t N>
 bool isOneOf(HRESULT hr, const HRESULT (&set)[N])

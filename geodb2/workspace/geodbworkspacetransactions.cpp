@@ -8,6 +8,7 @@
 #include "core/numberedmessages.h"
 #include "core/superstring.h"
 
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/version.h"
 #include "arcobjects/workspace.h"
 
@@ -16,13 +17,6 @@
 #include <thread>
 
 namespace {
-
-// The version changed since the edit session began.
-constexpr HRESULT kVersionRedefined = static_cast<HRESULT>(0x80041105u);
-// Another editor holds the version's lock.
-constexpr HRESULT kVersionInUse = static_cast<HRESULT>(0x8004110Fu);
-// The edit operation cannot be stopped (no edits were made in it).
-constexpr HRESULT kEditOperationEmpty = static_cast<HRESULT>(0x80041541u);
 
 constexpr uint32_t kFirstWaitMs = 1000;
 constexpr uint32_t kLongestWaitMs = 300000;
@@ -90,7 +84,7 @@ uint32_t GeodbWorkspace::stopEditOperation()
     const HRESULT hr = workspaceEdit_->StopEditOperation();
     if (SUCCEEDED(hr))
         return 0;
-    if (hr == kEditOperationEmpty)
+    if (hr == fdo::E_NOT_IN_EDIT_OPERATION)
         return logNumberedMessage(logFile_, kORXError, kEditOperationRefused);
     return logNumberedMessage(logFile_, kORXError, kEditOperationNotStopped, hresultText(hr),
                               getComErrorText(workspace_, IWorkspace::iid));
@@ -112,7 +106,7 @@ uint32_t GeodbWorkspace::reconcileForSave(HRESULT& hr)
     com::Ptr<IVersion> version(workspaceEdit_);
     com::Ptr<IVersionEdit4> versionEdit(workspaceEdit_);
     if (!version || !versionEdit) {
-        hr = kVersionRedefined;
+        hr = fdo::E_VERSION_REDEFINED;
         return 0;
     }
     const std::string product = productWord_.getLossyConversion(wyn::ex::Encoding::System);
@@ -124,7 +118,7 @@ uint32_t GeodbWorkspace::reconcileForSave(HRESULT& hr)
         VARIANT_BOOL conflicts = VARIANT_FALSE;
         hr = versionEdit->Reconcile4(name.bstr(), VARIANT_TRUE, VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
                                      &conflicts);
-        if (hr != kVersionInUse) {
+        if (hr != fdo::E_VERSION_IN_USE) {
             if (SUCCEEDED(hr) && conflicts == VARIANT_TRUE)
                 return logNumberedMessage(logFile_, kORXError, kReconcileConflicts, product);
             return 0;
@@ -148,7 +142,7 @@ uint32_t GeodbWorkspace::stopEditing(uint32_t save)
     } else {
         for (uint32_t attempt = 0;; ++attempt) {
             hr = workspaceEdit_->StopEditing(VARIANT_TRUE);
-            if (hr != kVersionRedefined)
+            if (hr != fdo::E_VERSION_REDEFINED)
                 break;
             if (attempt + 1 >= kMaxSaveAttempts)
                 return logNumberedMessage(logFile_, kORXError, kReconcileGaveUp,

@@ -5,6 +5,8 @@
 
 #include "dataset/tabledescription.h"
 
+#include "arcobjects/fdoerrors.h"
+
 #include "datasettesting.h"
 
 #include <cmath>
@@ -261,9 +263,9 @@ TEST_F(PointWriting, RefusedShapesGiveTheirMessages)
         HRESULT hr;
         uint32_t message;
     } cases[] = {
-        {static_cast<HRESULT>(0x80040904), 901812},
-        {static_cast<HRESULT>(0x80040905), 901812},
-        {static_cast<HRESULT>(0x80040907), 901813},
+        {fdo::E_SHAPE_TYPE_MISMATCH, 901812},
+        {fdo::E_SHAPE_AWARENESS_MISMATCH, 901812},
+        {fdo::E_SHAPE_OUT_OF_DOMAIN, 901813},
         {E_FAIL, 901833},
     };
     for (const Case& c : cases) {
@@ -279,6 +281,39 @@ TEST_F(PointWriting, RefusedShapesGiveTheirMessages)
     EXPECT_TRUE(orxhost::test::logged(log, 901812, kORXError, {"Points"}));
     // The text is the refusing feature buffer's.
     EXPECT_TRUE(orxhost::test::logged(log, 901833, kORXError, {"-2147467259", "refused"}));
+}
+
+// The engine's own refusals reach the message that names their reason: a
+// shape without the class's Z values does not fit it (901812), one beyond
+// the spatial reference's domain lies outside it (901813).
+TEST_F(PointWriting, EngineRefusalsGiveTheMessageOfTheirReason)
+{
+    com::Ptr<ISpatialReference> globe = wgs84();
+    ASSERT_EQ(globe->SetDomain(-180, 180, -90, 90), S_OK);
+    struct Case {
+        const char16_t* name;
+        bool classHasZ;
+        com::Ptr<ISpatialReference> reference;
+        double x;
+        uint32_t message;
+    } cases[] = {
+        {u"PointsZ", true, wgs84(), 3, 901812},
+        {u"Globe", false, globe, 1000, 901813},
+    };
+    description.hasZ = false;  // the converter writes shapes without Z
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        com::Ptr<IFeatureClass> featureClass =
+            makeFeatureClass(workspace, c.name, {esriGeometryPoint, c.classHasZ, false, c.reference});
+        buffer = nullptr;
+        ASSERT_EQ(featureClass->CreateFeatureBuffer(&buffer), S_OK);
+        GeodbPointGeometry converter(&log, &description);
+        EXPECT_EQ(converter.setTargetFeatureBuffer(buffer, esriGeometryPoint), 0u);
+        IORXPoint* hostPoint = tools.createPoint2D(c.x, 4);
+        EXPECT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), 1u);
+        tools.releaseGeometry(hostPoint);
+        EXPECT_TRUE(orxhost::test::logged(log, c.message, kORXError, {"Points"}));
+    }
 }
 
 TEST_F(PointWriting, CoordinateRefusalIsReported)
