@@ -16,6 +16,7 @@
 #include "geometry/geodbpointgeometry.h"
 
 #include "arcobjects/annotation.h"
+#include "arcobjects/graphicslayer.h"
 #include "arcobjects/dataset.h"
 #include "arcobjects/geometryfactory.h"
 #include "arcobjects/row.h"

@@ -24,6 +24,7 @@ struct IColor;
 struct IFont;
 struct ICallout;
 struct IElement;
+struct IElementCollection;
 struct IMultiPartTextElement;
 class GeodbTextPlacer;
 struct ILineCallout;
@@ -52,6 +53,10 @@ public:
     [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t writeGeometry(IORXGeometry& geometry, const std::string& name) override;
     [[nodiscard]] uint32_t writeCurveGeometry(IORXFeature& feature) override;
+    [[nodiscard]] uint32_t storeRow() override;
+    // The insert cursor's element batch and table: the element, with its
+    // ids and status, goes to the batch instead of into a row.
+    [[nodiscard]] uint32_t setInsertTargets(com::Ptr<IElementCollection> batch, com::Ptr<ITable> table);
 
 protected:
     bool isAnnotationFeature() const override { return true; }
@@ -136,6 +141,8 @@ private:
     double pointsPerMapUnit() const;
 
     LONG linkedFeatureId_ = -1;
+    LONG annotationClassId_ = -1;
+    com::Ptr<IElementCollection> insertTarget_;
     LONG annotationStatus_ = 0;
     double textAngle_ = 0.0;
     com::Ptr<IColor> graphicColor_, graphicFillColor_;

@@ -21,6 +21,7 @@
 #include "arcobjects/annotation.h"
 #include "arcobjects/dataset.h"
 #include "arcobjects/geometryfactory.h"
+#include "arcobjects/graphicslayer.h"
 #include "arcobjects/row.h"
 #include "arcobjects/table.h"
 #include "com/bstr.h"
@@ -106,7 +107,7 @@ uint32_t GeodbAnnotationFeature::writeFeature(IORXFeature& feature)
         rowBuffer_ ? com::Ptr<IAnnotationFeature>(rowBuffer_) : com::Ptr<IAnnotationFeature>(row_);
     if (display_.initialize(com::Ptr<IDataset>(table_)))
         return 1;
-    if (!annotationFeature_) {
+    if (!insertTarget_ && !annotationFeature_) {
         GEODB_LOG_NULL_POINTER(log_);
         return 1;
     }
@@ -185,8 +186,9 @@ uint32_t GeodbAnnotationFeature::writeAnnotationElement(IORXFeature& feature)
     int32_t linked = -1;
     feature.getAttributeInt32("geodb_linked_feature_id", linked);
     linkedFeatureId_ = linked;
-    if (HRESULT hr = annotationFeature_->put_LinkedFeatureID(linkedFeatureId_); FAILED(hr))
-        return reportPropertyError("LinkedFeatureID", "IAnnotationFeature", hr);
+    if (!insertTarget_)
+        if (HRESULT hr = annotationFeature_->put_LinkedFeatureID(linkedFeatureId_); FAILED(hr))
+            return reportPropertyError("LinkedFeatureID", "IAnnotationFeature", hr);
     int32_t classId = -1;
     feature.getAttributeInt32("geodb_anno_class_id", classId);
     com::Ptr<IAnnoClass> extension;
@@ -194,14 +196,17 @@ uint32_t GeodbAnnotationFeature::writeAnnotationElement(IORXFeature& feature)
     if (classId != -1 && findAnnotationClass(classId, extension, properties) &&
         applyClassSymbol(extension, properties))
         return 1;
-    com::Ptr<IAnnotationFeature2> second(annotationFeature_);
-    if (!second)
-        throw com::ComError(E_POINTER);
-    if (HRESULT hr = second->put_AnnotationClassID(classId); FAILED(hr)) {
-        const std::string call =
-            "IAnnotationFeature2::put_AnnotationClassID(" + std::to_string(classId) + ")";
-        GEODB_LOG_COM_ERROR(log_, call.c_str(), hr);
-        return 1;
+    annotationClassId_ = classId;
+    if (!insertTarget_) {
+        com::Ptr<IAnnotationFeature2> second(annotationFeature_);
+        if (!second)
+            throw com::ComError(E_POINTER);
+        if (HRESULT hr = second->put_AnnotationClassID(classId); FAILED(hr)) {
+            const std::string call =
+                "IAnnotationFeature2::put_AnnotationClassID(" + std::to_string(classId) + ")";
+            GEODB_LOG_COM_ERROR(log_, call.c_str(), hr);
+            return 1;
+        }
     }
     int32_t symbolId = -1;
     if (feature.getAttributeInt32("geodb_symbol_id", symbolId) && symbolId != -1 && applySymbolId(symbolId))
@@ -530,6 +535,8 @@ uint32_t GeodbAnnotationFeature::placeTextElement(double x, double y)
 
 uint32_t GeodbAnnotationFeature::handOverElement()
 {
+    if (insertTarget_)
+        return 0;  // the element goes to the batch when the row is stored
     com::Ptr<IAnnotationFeature2> second(annotationFeature_);
     if (!second)
         throw com::ComError(E_POINTER);
@@ -537,6 +544,31 @@ uint32_t GeodbAnnotationFeature::handOverElement()
         return reportPropertyError("Status", "IAnnotationFeature2", hr);
     if (HRESULT hr = annotationFeature_->put_Annotation(element_); FAILED(hr))
         return reportPropertyError("Annotation", "IAnnotationFeature", hr);
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::setInsertTargets(com::Ptr<IElementCollection> batch, com::Ptr<ITable> table)
+{
+    insertTarget_ = batch;
+    table_ = table;
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::storeRow()
+{
+    if (!insertTarget_)
+        return GeodbSpatialFeature::storeRow() ? 1 : 0;
+    com::Ptr<IAnnotationElementCollection> target;
+    if (HRESULT hr = insertTarget_.QueryInterface(IAnnotationElementCollection::iid, &target);
+        FAILED(hr) && hr != E_NOINTERFACE)
+        throw com::ComError(hr);
+    if (!target)
+        throw com::ComError(E_POINTER);
+    if (HRESULT hr = target->AddAnnotation(element_, linkedFeatureId_, annotationClassId_, annotationStatus_);
+        FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kElementNotBatched, tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorTextOf(target, IAnnotationElementCollection::iid));
     return 0;
 }
 

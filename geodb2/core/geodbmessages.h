@@ -584,6 +584,13 @@ inline constexpr uint32_t kFormatReaderMissing = 918163;
 inline constexpr uint32_t kDimensionAttributeMissing = 901959;
 inline constexpr uint32_t kDimensionStyleUnknown = 901960;
 inline constexpr uint32_t kDimensionFieldsNotListed = 901964;
+
+// Annotation element batches.
+inline constexpr uint32_t kAnnotationLayerNotOpened = 901904;
+inline constexpr uint32_t kElementBatchNotAdded = 901905;
+inline constexpr uint32_t kElementNotBatched = 901903;
+inline constexpr uint32_t kElementsRefusedWithText = 402037;
+inline constexpr uint32_t kElementsRefused = 402038;
 inline constexpr uint32_t kDimensionExtensionUnread = 901956;
 inline constexpr uint32_t kDimensionStyleNotAdded = 901957;
 inline constexpr uint32_t kDimensionExtensionNotKept = 901958;

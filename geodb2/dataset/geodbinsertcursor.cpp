@@ -1,5 +1,7 @@
 #include "dataset/geodbinsertcursor.h"
 
+#include "annotation/geodbannotationfeature.h"
+
 #include "dataset/geodbesriobjects.h"
 #include "dataset/igeodbfeature.h"
 
@@ -10,17 +12,20 @@
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
+#include "core/stringutilities.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
 
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/geometry.h"
+#include "arcobjects/graphicslayer.h"
 #include "com/apartment.h"
 #include "orx/iorxfeature.h"
 #include "workspace/geodbutilities.h"
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -33,6 +38,8 @@ constexpr HRESULT kLoadOnlyRefusedC = static_cast<HRESULT>(0x800503F4);
 constexpr int32_t kTableKind = 10;
 constexpr int32_t kPointKind = 1;
 constexpr LONG kFileGridCount = 3;
+// How a refused element's report names the element's text.
+constexpr const char* kSourceTextMarker = " - Source Text = ";
 
 std::string hresultText(HRESULT hr)
 {
@@ -88,11 +95,77 @@ uint32_t GeodbInsertCursor::endLoadOnlyMode()
     return 1;
 }
 
+// A plain annotation class gathers its elements and adds them in bulk;
+// one with fields of its own, or while features are validated, takes its
+// rows one by one.  Without an element batch rows go one by one too.
 uint32_t GeodbInsertCursor::setTableAndCursor(com::Ptr<ITable> table)
 {
-    // Annotation classes (kind 7) would open their graphics layer here; the
-    // plug-in writes no annotation yet.
-    return GeodbWritingCursor::setTableAndCursor(table);
+    if (GeodbWritingCursor::setTableAndCursor(table))
+        return 1;
+    if (datasetKind_ != kKindAnnotation || (settings_ && settings_->validateFeatures) ||
+        !hasStandardAnnotationFieldsOnly())
+        return 0;
+    if (openAnnotationLayer())
+        return 1;
+    elementBatch_ = makeEsriObject<IElementCollection>(CLSID_ElementCollection);
+    if (!elementBatch_)
+        annotationLayer_ = nullptr;
+    return 0;
+}
+
+bool GeodbInsertCursor::hasStandardAnnotationFieldsOnly()
+{
+    auto lowerNames = [](IFields* fields, bool requiredToo) {
+        std::set<std::string> names;
+        LONG count = 0;
+        if (!fields || FAILED(fields->get_FieldCount(&count)))
+            throw com::ComError(E_POINTER);
+        for (LONG i = 0; i < count; ++i) {
+            com::Ptr<IField> field;
+            VARIANT_BOOL required = VARIANT_FALSE;
+            com::Bstr name;
+            if (FAILED(fields->get_Field(i, &field)) || !field || FAILED(field->get_Required(&required)) ||
+                FAILED(field->get_Name(name.out())))
+                throw com::ComError(E_POINTER);
+            if (requiredToo || required == VARIANT_FALSE)
+                names.insert(toLowerCase(SuperString(name.get()).stdString()));
+        }
+        return names;
+    };
+    com::Ptr<IObjectClassDescription> description =
+        makeEsriObject<IObjectClassDescription>(CLSID_AnnotationClassDescription);
+    com::Ptr<IFields> requiredFields, tableFields;
+    if (!description || FAILED(description->get_RequiredFields(&requiredFields)) ||
+        FAILED(table_->get_Fields(&tableFields)))
+        return false;  // not known to be plain: rows one by one
+    const std::set<std::string> standard = lowerNames(requiredFields, true);
+    for (const std::string& name : lowerNames(tableFields, false))
+        if (!standard.count(name))
+            return false;
+    return true;
+}
+
+uint32_t GeodbInsertCursor::openAnnotationLayer()
+{
+    com::Ptr<IDataset> dataset(table_);
+    if (!dataset || !featureClass_)
+        throw com::ComError(E_POINTER);
+    com::Ptr<IWorkspace> workspace;
+    com::Ptr<IFeatureDataset> featureDataset;
+    (void)dataset->get_Workspace(&workspace);                  // the factory refuses a missing one
+    (void)featureClass_->get_FeatureDataset(&featureDataset);  // none for a class outside a feature dataset
+    com::Ptr<IGraphicsLayerFactory> factory =
+        makeEsriObject<IGraphicsLayerFactory>(CLSID_GraphicsLayerFactory);
+    if (!factory)
+        throw com::ComError(E_POINTER);
+    com::Ptr<IAnnotationGraphicsLayer> layer;
+    const HRESULT hr = factory->OpenGraphicsLayer(com::Ptr<IFeatureWorkspace>(workspace), featureDataset,
+                                                  SuperString(description_.name.str()).bstr(), &layer);
+    if (FAILED(hr) || !layer)
+        return logNumberedMessage(log_, kORXError, kAnnotationLayerNotOpened, description_.name.str(),
+                                  hresultText(hr), getComErrorText(factory, IGraphicsLayerFactory::iid));
+    annotationLayer_ = layer;
+    return 0;
 }
 
 uint32_t GeodbInsertCursor::setTableAndEsriCursor(com::Ptr<ICursor> cursor, com::Ptr<ITable> table)
@@ -190,7 +263,12 @@ uint32_t GeodbInsertCursor::createFeature(IORXFeature& feature, IGeodbFeature*& 
         return 1;
     std::unique_ptr<IGeodbFeature> made(out);
     out = nullptr;
-    if (!esriCursor_) {
+    if (annotationLayer_) {
+        // The element goes to the batch: no row is made for it.
+        auto* annotation = dynamic_cast<GeodbAnnotationFeature*>(made.get());
+        if (!annotation || annotation->setInsertTargets(elementBatch_, table_))
+            return 1;
+    } else if (!esriCursor_) {
         com::Ptr<IRow> row;
         if (createRow(row) || made->setRow(row))
             return 1;
@@ -252,6 +330,8 @@ uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
 
 uint32_t GeodbInsertCursor::flush()
 {
+    if (annotationLayer_)
+        return addElementBatch();
     if (!esriCursor_)
         return 0;
     const HRESULT hr = esriCursor_->Flush();
@@ -261,6 +341,56 @@ uint32_t GeodbInsertCursor::flush()
         return logNumberedMessage(log_, kORXError, kFlushRefusedRows, description_.name.str());
     return logNumberedMessage(log_, kORXError, kFlushFailed, description_.name.str(), hresultText(hr),
                               getComErrorText(esriCursor_, ICursor::iid));
+}
+
+// The batch is cleared once it was added, refused elements or not: the
+// elements that were stored must not be stored again by a later flush.
+uint32_t GeodbInsertCursor::addElementBatch()
+{
+    com::Ptr<IGraphicsLayerBulkAdd> bulk(annotationLayer_);
+    if (!bulk || !elementBatch_)
+        throw com::ComError(E_POINTER);
+    LONG count = 0;
+    if (HRESULT hr = elementBatch_->get_Count(&count); FAILED(hr))
+        throw com::ComError(hr);
+    if (count == 0) {
+        (void)elementBatch_->Clear();  // an empty batch holds nothing to lose
+        return 0;
+    }
+    HRESULT hr = bulk->BeginAddElements();
+    if (SUCCEEDED(hr))
+        hr = bulk->DoAddElements(elementBatch_, 0);
+    if (FAILED(hr)) {
+        (void)bulk->EndAddElements();  // leaves the layer ready for the next batch; the failure is reported
+        return logNumberedMessage(log_, kORXError, kElementBatchNotAdded, description_.name.str(),
+                                  hresultText(hr),
+                                  getComErrorText(annotationLayer_, IAnnotationGraphicsLayer::iid));
+    }
+    const uint32_t refused = hr == S_FALSE ? reportRefusedElements() : 0;
+    (void)bulk->EndAddElements();  // the elements are stored already
+    (void)elementBatch_->Clear();  // see above
+    return refused ? 1 : 0;
+}
+
+uint32_t GeodbInsertCursor::reportRefusedElements()
+{
+    com::Bstr message, detail;
+    (void)annotationLayer_->GetRefusalReport(message.out(), detail.out());  // empty texts without a report
+    const std::string text = SuperString(message.get()).stdString();
+    const std::string reason = SuperString(detail.get()).stdString();
+    const bool ignored = settings_ && settings_->ignoreFailedFeatures;
+    const auto severity = ignored ? kORXWarning : kORXError;
+    const size_t marker = text.find(kSourceTextMarker);
+    uint32_t number = 0;
+    if (marker == std::string::npos) {
+        number = logNumberedMessage(log_, severity, kElementsRefused, description_.name.str(), text, reason);
+    } else {
+        std::string rest;
+        replaceAll(rest, text.substr(marker + std::string_view(kSourceTextMarker).size()), "\r\n", " ");
+        number = logNumberedMessage(log_, severity, kElementsRefusedWithText, description_.name.str(),
+                                    text.substr(0, marker), rest, reason);
+    }
+    return ignored ? 0 : number;
 }
 
 uint32_t GeodbInsertCursor::finish()

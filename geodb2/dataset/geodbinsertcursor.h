@@ -1,6 +1,7 @@
 // GeodbInsertCursor: adds new rows to one table or feature class, either
 // row by row or through a buffered ArcObjects insert cursor whose rows are
-// stored at each flush.  A class created in this run is filled in load-only
+// stored at each flush.  A plain annotation class collects its elements
+// and adds them in bulk at each flush.  A class created in this run is filled in load-only
 // mode and may get spatial-index grid sizes estimated from what was
 // written.
 #pragma once
@@ -10,7 +11,9 @@
 #include "dataset/geodbgridestimate.h"
 #include "dataset/geodbwritingcursor.h"
 
+struct IAnnotationGraphicsLayer;
 struct ICursor;
+struct IElementCollection;
 struct IFeatureClassLoad;
 struct IRow;
 struct IRowBuffer;
@@ -44,9 +47,17 @@ private:
     [[nodiscard]] uint32_t setGridSizes();
     void rebuildSpatialIndex();
     [[nodiscard]] uint32_t endLoadOnlyMode();
+    bool hasStandardAnnotationFieldsOnly();
+    [[nodiscard]] uint32_t openAnnotationLayer();
+    [[nodiscard]] uint32_t addElementBatch();
+    [[nodiscard]] uint32_t reportRefusedElements();
 
     com::Ptr<ICursor> esriCursor_;
     com::Ptr<IFeatureClassLoad> classLoader_;
+    // Plain annotation classes: the layer element batches are added through
+    // and the elements gathered since the last flush.
+    com::Ptr<IAnnotationGraphicsLayer> annotationLayer_;
+    com::Ptr<IElementCollection> elementBatch_;
     // The row the direct path made for the feature being written.
     com::Ptr<IRow> createdRow_;
     uint32_t created_;

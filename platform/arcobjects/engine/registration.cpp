@@ -2,6 +2,7 @@
 // library is loaded.
 #include "arcobjects/domain.h"
 #include "arcobjects/engine/annoclassobjects.h"
+#include "arcobjects/engine/annotationlayerobjects.h"
 #include "arcobjects/engine/annotationobjects.h"
 #include "arcobjects/engine/cimobjects.h"
 #include "arcobjects/engine/dimensionclassobjects.h"
@@ -63,6 +64,7 @@ struct Registration {
         registerAnnotationClasses();
         registerAnnotationClassObjects();
         registerDimensionClassObjects();
+        registerAnnotationLayerClasses();
         registerCimClasses();
         registerNetworkClasses();
         com::registerClass(CLSID_Pnt, factoryOf<Pnt>());

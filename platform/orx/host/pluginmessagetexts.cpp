@@ -466,6 +466,12 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {919806, "No %0 reader could be made to read %1"},
     {919807, "The file name %0 cannot be written in the encoding %1"},
     {918163, "The session has no reader of the format %0"},
+    // Annotation element batches.
+    {901904, "The annotation layer of `%0' could not be opened (HRESULT %1): %2"},
+    {901905, "The annotation elements of `%0' could not be added (HRESULT %1): %2"},
+    {901903, "The annotation element of a feature of `%0' could not be put into the batch (HRESULT %1): %2"},
+    {402037, "Annotation elements of `%0' were refused: %1 (text: %2): %3"},
+    {402038, "Annotation elements of `%0' were refused: %1: %2"},
     // Dimension writing.
     {901959, "Attribute `%0' is required to write a dimension feature of `%1'; the feature is not written"},
     {901960, "Dimension style %0 is not a style of `%1'; the feature is not written"},
