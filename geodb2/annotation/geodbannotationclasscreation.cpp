@@ -1,6 +1,7 @@
-// Creating a classic annotation feature class: the definition's fields
-// with the annotation fields, the annotation class id and extension, and
-// the extension's reference scale and units.
+// Creating a classic annotation feature class through the annotation-layer
+// factory: the default symbol, its annotation class and the reference
+// scale and units go with the creating call, the definition's fields are
+// added to the new class one by one.
 #include "annotation/geodbannotationfeatureclass.h"
 #include "annotation/geodbtextsymbolbuilder.h"
 
@@ -12,6 +13,7 @@
 #include "core/geodbkeywordtables.h"
 #include "core/geodbutilitycenter.h"
 #include "core/orxobsoletestringimp.h"
+#include "core/superstring.h"
 #include "core/writersettings.h"
 #include "workspace/geodbspatialreference.h"
 
@@ -21,6 +23,7 @@
 #include "arcobjects/spatialreference.h"
 #include "arcobjects/table.h"
 #include "arcobjects/esrisystem.h"
+#include "arcobjects/graphicslayer.h"
 #include "com/bstr.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxgeometryall.h"
@@ -30,6 +33,9 @@
 namespace {
 
 constexpr double kPointsPerMetre = 72.0 / 0.0254;
+// A field the new class cannot take under its name: it is left out.
+constexpr HRESULT kFieldNameInvalid = static_cast<HRESULT>(0x80040357);
+constexpr HRESULT kFieldExists = static_cast<HRESULT>(0x80040654);
 
 }  // namespace
 
@@ -59,33 +65,25 @@ uint32_t GeodbAnnotationFeatureClass_v9::defineForWriting(IORXFeature& schema, c
     return 0;
 }
 
-uint32_t GeodbAnnotationFeatureClass_v9::addSystemFields()
+uint32_t GeodbAnnotationFeatureClass_v9::addField(com::Ptr<IField> field)
 {
-    if (GeodbAnnotationFeatureClass::addSystemFields())
-        return 1;
-    const std::pair<const char16_t*, esriFieldType> fields[] = {{kAnnoFeatureIdField, esriFieldTypeInteger},
-                                                                {kAnnoClassIdField, esriFieldTypeInteger},
-                                                                {kAnnoSymbolIdField, esriFieldTypeInteger},
-                                                                {kAnnoStatusField, esriFieldTypeSmallInteger},
-                                                                {kAnnoElementField, esriFieldTypeBlob}};
-    for (const auto& [name, type] : fields)
-        if (addAnnotationField(name, type))
-            return 1;
-    return 0;
-}
-
-uint32_t GeodbAnnotationFeatureClass_v9::addAnnotationField(const char16_t* name, esriFieldType type)
-{
-    com::Ptr<IFieldEdit> field = makeEsriObject<IFieldEdit>(CLSID_Field);
-    if (!field || !fieldsEdit_)
+    com::Ptr<IClass> created(featureClass_);
+    if (!created || !field)
         throw com::ComError(E_POINTER);
-    (void)field->put_Type(type);  // AddField refuses a field it cannot take
-    (void)field->put_Name(com::Bstr(name).get());
-    if (HRESULT hr = fieldsEdit_->AddField(com::Ptr<IField>(field)); FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kFieldRefused, "annotation feature class",
-                                  tableName_.str(), int64ToString(static_cast<int32_t>(hr)),
-                                  getComErrorTextOf(fieldsEdit_, IFieldsEdit::iid));
-    return 0;
+    const HRESULT hr = created->AddField(field);
+    if (SUCCEEDED(hr))
+        return 0;
+    com::Bstr name;
+    (void)field->get_Name(name.out());  // only named in the message
+    const std::string fieldName = SuperString(name.get()).stdString();
+    if (hr == kFieldNameInvalid || hr == kFieldExists) {
+        logNumberedMessage(log_, kORXWarning, kAnnotationFieldDropped, fieldName, "annotation feature class",
+                           tableName_.str());
+        return 0;
+    }
+    return logNumberedMessage(
+        log_, kORXError, kAnnotationFieldNotAdded, fieldName, "annotation feature class", tableName_.str(),
+        int64ToString(static_cast<int32_t>(hr)), getComErrorTextOf(created, IClass::iid));
 }
 
 // The units of the reference scale: the writer's annotation units when
@@ -165,45 +163,53 @@ uint32_t GeodbAnnotationFeatureClass_v9::buildDefaultSymbols(com::Ptr<ISymbolCol
     return 0;
 }
 
-uint32_t GeodbAnnotationFeatureClass_v9::afterCreate()
+uint32_t GeodbAnnotationFeatureClass_v9::buildScale(com::Ptr<IGraphicsLayerScale>& scale)
 {
-    com::Ptr<IUnknown> extension;
-    if (HRESULT hr = com::Ptr<IClass>(featureClass_)->get_Extension(&extension); FAILED(hr))
-        return reportPropertyError("Extension", "IClass", hr);
-    com::Ptr<IAnnoClassAdmin> admin(extension);
-    if (!admin)
-        throw com::ComError(E_POINTER);
+    scale = makeEsriObject<IGraphicsLayerScale>(CLSID_GraphicsLayerScale);
+    LONG units = 0;
+    if (!scale || referenceScaleUnits(units))
+        return 1;
+    if (HRESULT hr = scale->put_ReferenceScale(referenceScale_); FAILED(hr))
+        return reportPropertyError("ReferenceScale", "IGraphicsLayerScale", hr);
+    if (HRESULT hr = scale->put_Units(units); FAILED(hr))
+        return reportPropertyError("Units", "IGraphicsLayerScale", hr);
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeatureClass_v9::create()
+{
     com::Ptr<ISymbolCollection> symbols;
     com::Ptr<IAnnotationClassCollection> classes;
-    LONG units = 0;
-    if (buildDefaultSymbols(symbols, classes) || referenceScaleUnits(units))
+    com::Ptr<IGraphicsLayerScale> scale;
+    if (buildGeometryDef() || buildDefaultSymbols(symbols, classes) || buildScale(scale))
         return 1;
-    if (HRESULT hr = admin->put_ReferenceScale(referenceScale_); FAILED(hr))
-        return reportPropertyError("ReferenceScale", "IAnnoClassAdmin", hr);
-    if (HRESULT hr = admin->put_ReferenceScaleUnits(units); FAILED(hr))
-        return reportPropertyError("ReferenceScaleUnits", "IAnnoClassAdmin", hr);
-    if (HRESULT hr = admin->putref_SymbolCollection(symbols); FAILED(hr))
-        return reportPropertyError("SymbolCollection", "IAnnoClassAdmin", hr);
-    if (HRESULT hr = admin->putref_AnnoClasses(classes); FAILED(hr))
-        return reportPropertyError("AnnoProperties", "IAnnoClassAdmin", hr);
-    if (HRESULT hr = admin->UpdateProperties(); FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kDatasetNotCreated, "annotation feature class",
-                                  tableName_.str(), int64ToString(static_cast<int32_t>(hr)),
-                                  getComErrorTextOf(admin, IAnnoClassAdmin::iid));
+    com::Ptr<IAnnotationLayerFactory> factory =
+        makeEsriObject<IAnnotationLayerFactory>(CLSID_GraphicsLayerFactory);
+    if (!factory || !workspace_)
+        throw com::ComError(E_POINTER);
+    const ORXObsoleteStringImp keyword = getConfigurationKeyword();
+    com::Ptr<IFeatureLayer> layer;
+    const HRESULT hr = factory->CreateAnnotationLayer(
+        workspace_, featureDataset_, SuperString(tableName_.str()).bstr(), geometryDef_, nullptr, classes,
+        scale, symbols, VARIANT_TRUE, VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, nullptr,
+        SuperString(keyword.str()).bstr(), &layer);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kAnnotationClassNotCreated, tableName_.str(),
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorText(workspace_, IFeatureWorkspace::iid));
+    return afterCreateFromLayer(layer);
+}
+
+uint32_t GeodbAnnotationFeatureClass_v9::afterCreateFromLayer(com::Ptr<IFeatureLayer> layer)
+{
+    com::Ptr<IFeatureClass> created;
+    if (!layer || FAILED(layer->get_FeatureClass(&created)) || !created)
+        return 1;
+    bindCreatedClass(created);
+    if (definition_ && addAttributeFields())
+        return 1;
+    com::Ptr<IFields> fields;
+    (void)created->get_Fields(&fields);  // a class always has its field list
+    fieldsEdit_ = fields;
     return GeodbAnnotationFeatureClass::afterCreate();
-}
-
-const char* GeodbAnnotationFeatureClass_v9::newClassInstanceClsid() const
-{
-    return kAnnotationFeatureClsid;
-}
-
-const char* GeodbAnnotationFeatureClass_v9::newClassExtensionClsid() const
-{
-    return kAnnotationExtensionClsid;
-}
-
-esriFeatureType GeodbAnnotationFeatureClass_v9::newClassFeatureType() const
-{
-    return esriFTAnnotation;
 }

@@ -36,6 +36,8 @@
 namespace {
 
 const char* const kUtf16 = "utf-16le";
+// A text box's boundary: its four corners and the first once more.
+constexpr LONG kClosedBoxPointCount = 5;
 
 bool takenGeometryType(esriGeometryType type)
 {
@@ -275,7 +277,7 @@ uint32_t GeodbAnnotationFeature::readFeature(IORXFeature& feature)
         return 1;
     ORXObsoleteStringImp type;
     feature.getAttribute("geodb_type", type);
-    if (geometryType_ == 0 || type.str() == "geodb_undefined")
+    if (geometryType_ == esriGeometryNull || type.str() == "geodb_undefined")
         return 0;
     if (readAnnotationAttributes(feature))
         return 1;
@@ -663,7 +665,7 @@ void GeodbAnnotationFeature::readTextBox(IORXFeature& feature, ITextBackground* 
     std::array<double, 8> corners{};
     LONG count = 0;
     noteComResult(points->get_PointCount(&count), log_);
-    if (count == 5) {
+    if (count == kClosedBoxPointCount) {
         for (LONG i = 0; i < 4; ++i) {
             com::Ptr<IPoint> corner;
             noteComResult(points->get_Point(i, &corner), log_);

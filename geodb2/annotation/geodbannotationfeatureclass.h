@@ -7,6 +7,8 @@
 
 #include <memory>
 
+struct IFeatureLayer;
+struct IGraphicsLayerScale;
 struct ISymbolCollection;
 struct IAnnotationClassCollection;
 
@@ -36,16 +38,15 @@ public:
                                    GeodbWriterSettings* settings);
 
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
-    [[nodiscard]] uint32_t addSystemFields() override;
-    [[nodiscard]] uint32_t afterCreate() override;
-
-protected:
-    const char* newClassInstanceClsid() const override;
-    const char* newClassExtensionClsid() const override;
-    esriFeatureType newClassFeatureType() const override;
+    // The annotation-layer factory makes the class with its annotation
+    // class, symbols and reference scale; the definition's fields are then
+    // added to it one by one.
+    [[nodiscard]] uint32_t create() override;
+    [[nodiscard]] uint32_t addField(com::Ptr<IField> field) override;
 
 private:
-    [[nodiscard]] uint32_t addAnnotationField(const char16_t* name, esriFieldType type);
+    [[nodiscard]] uint32_t afterCreateFromLayer(com::Ptr<IFeatureLayer> layer);
+    [[nodiscard]] uint32_t buildScale(com::Ptr<IGraphicsLayerScale>& scale);
     [[nodiscard]] uint32_t referenceScaleUnits(LONG& units) const;
     double newClassPointsPerMapUnit() const;
     [[nodiscard]] uint32_t buildDefaultSymbols(com::Ptr<ISymbolCollection>& symbols,

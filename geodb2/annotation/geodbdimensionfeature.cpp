@@ -1,5 +1,6 @@
 #include "annotation/geodbdimensionfeature.h"
 
+#include "arcobjects/geometryenums.h"
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbfieldtypes.h"
@@ -50,7 +51,7 @@ uint32_t GeodbDimensionFeature::readFeature(IORXFeature& feature)
 {
     if (GeodbSpatialFeature::readFeature(feature))
         return 1;
-    if (geometryType_ == 0)
+    if (geometryType_ == esriGeometryNull)
         return 0;
     return readDimensionAttributes(feature);
 }

@@ -3,6 +3,7 @@
 // new dimension shape; the host feature's own geometry is not written.
 #include "annotation/geodbdimensionfeature.h"
 
+#include "arcobjects/fdoerrors.h"
 #include "core/geodbfieldtypes.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
@@ -22,9 +23,6 @@
 namespace {
 
 constexpr double kRightAngle = 1.5707963267948966;
-// The two refusals of a shape the dimension feature has messages of its own for.
-constexpr HRESULT kShapeRefusedIncomplete = static_cast<HRESULT>(0x80040201);
-constexpr HRESULT kShapeRefusedInvalid = static_cast<HRESULT>(0x80040202);
 
 }  // namespace
 
@@ -166,9 +164,9 @@ uint32_t GeodbDimensionFeature::writeDimensionShape(IORXFeature& feature)
     const HRESULT hr = dimension_->put_DimensionShape(shape);
     if (SUCCEEDED(hr))
         return 0;
-    if (hr == kShapeRefusedIncomplete)
+    if (hr == fdo::E_DIMENSION_SHAPE_INCOMPLETE)
         return logNumberedMessage(log_, kORXError, kDimensionShapeIncomplete, tableName_);
-    if (hr == kShapeRefusedInvalid)
+    if (hr == fdo::E_DIMENSION_SHAPE_INVALID)
         return logNumberedMessage(log_, kORXError, kDimensionShapeInvalid, tableName_);
     return reportFeaturePropertyError("DimensionShape", hr);
 }

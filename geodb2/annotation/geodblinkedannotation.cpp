@@ -4,6 +4,7 @@
 // "geodb_text{}." lists, one element per text.
 #include "annotation/geodbannotationfeature.h"
 
+#include "arcobjects/geometryenums.h"
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
@@ -156,7 +157,7 @@ uint32_t GeodbSpatialFeature::readLinkedAnnotation(IORXFeature& feature)
                 status = 1;
                 break;
             }
-            if (annotation.geometryType() == 0) {
+            if (annotation.geometryType() == esriGeometryNull) {
                 logNumberedMessage(log_, kORXWarning, kLinkedAnnotationWithoutText, className);
                 continue;
             }

@@ -55,6 +55,10 @@ inline constexpr HRESULT E_DOMAIN_ALREADY_EXISTS = code(0x80040206u);
 inline constexpr HRESULT E_DOMAIN_INVALID = code(0x80040207u);
 inline constexpr HRESULT E_DOMAIN_IN_USE = code(0x80040208u);
 inline constexpr HRESULT E_SUBTYPE_INVALID = code(0x80040209u);
+// A dimension shape without its begin or end point, or with points that
+// make no dimension.
+inline constexpr HRESULT E_DIMENSION_SHAPE_INCOMPLETE = code(0x80040201u);
+inline constexpr HRESULT E_DIMENSION_SHAPE_INVALID = code(0x80040202u);
 inline constexpr HRESULT E_FEATURE_DATASET_NOT_FOUND = code(0x80042601u);
 inline constexpr HRESULT E_RELATIONSHIP_INVALID = code(0x8004020Au);
 // An enterprise geodatabase cannot be made by the engine: it is a database

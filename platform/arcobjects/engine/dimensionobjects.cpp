@@ -1,6 +1,7 @@
 #include "arcobjects/engine/dimensionobjects.h"
 
 #include "arcobjects/engine/engineerror.h"
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/geometryfactory.h"
 
 #include <cmath>
@@ -231,7 +232,8 @@ HRESULT DimensionFeature::put_DimensionShape(IDimensionShape* shape)
     VARIANT_BOOL empty = VARIANT_TRUE;
     if (!begin || FAILED(begin->get_IsEmpty(&empty)) || empty || !end || FAILED(end->get_IsEmpty(&empty)) ||
         empty)
-        return fail(E_INVALIDARG, "A dimension shape needs a begin and an end point.", IID_IDimensionFeature);
+        return fail(fdo::E_DIMENSION_SHAPE_INCOMPLETE, "A dimension shape needs a begin and an end point.",
+                    IID_IDimensionFeature);
     if (HRESULT hr = putPoint(begin, kDimBeginXField, kDimBeginYField); FAILED(hr))
         return hr;
     if (HRESULT hr = putPoint(end, kDimEndXField, kDimEndYField); FAILED(hr))

@@ -401,6 +401,8 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402134, "Template feature type %0 of %1 has no definition"},
     {402021, "Attribute %0 is left out: %3 has its own %1 %2"},
     {402047, "Attribute %0 is left out: a %1 has it already (%2)"},
+    {402043, "Attribute %0 could not be added to the %1 `%2' (HRESULT %3): %4"},
+    {901896, "The annotation feature class `%0' could not be created (HRESULT %1): %2"},
     {402085, "Relationship class %0 is kept as it is"},
     {402060, "%0: emptying %1"},
     {402061, "%0: %1 could not be emptied (%2): %3"},

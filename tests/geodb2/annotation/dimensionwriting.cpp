@@ -5,6 +5,7 @@
 // store nothing.
 #include "dimensiontesting.h"
 
+#include "arcobjects/fdoerrors.h"
 #include "com/fault.h"
 #include "orx/iorxgeometryall.h"
 
@@ -130,9 +131,9 @@ TEST_F(DimensionWriting, RefusedFeaturesNameTheirFaultAndStoreNothing)
          901907,
          "DimensionLineDisplay"},
         {"text point refused", good, "IDimensionShape::put_TextPoint", E_FAIL, 901907, "TextPoint"},
-        {"shape incomplete", good, "IDimensionFeature::put_DimensionShape", static_cast<HRESULT>(0x80040201),
+        {"shape incomplete", good, "IDimensionFeature::put_DimensionShape", fdo::E_DIMENSION_SHAPE_INCOMPLETE,
          901993, "Refusals"},
-        {"shape invalid", good, "IDimensionFeature::put_DimensionShape", static_cast<HRESULT>(0x80040202),
+        {"shape invalid", good, "IDimensionFeature::put_DimensionShape", fdo::E_DIMENSION_SHAPE_INVALID,
          901994, "Refusals"},
         {"shape refused", good, "IDimensionFeature::put_DimensionShape", E_FAIL, 901907, "DimensionShape"},
     };
