@@ -52,20 +52,27 @@ bool featureHasRelationships(const IORXFeature& feature) {
 }
 
 bool hasAnnotationTextParts(const IORXFeature& feature) {
-  const std::string type = typeKeyword(feature);
-  if (type == kw::geodb_annotation || type == kw::geodb_pro_annotation) return false;
-
+  // Most features written carry no text parts: the parts are looked for
+  // before the type, which only rules out features that carry them.
   ORXObsoleteStringImp className;
   double x = 0.0, y = 0.0;
-  if (feature.getAttribute(kTextClass, className) && feature.getAttributeReal(kTextX, x) &&
-      feature.getAttributeReal(kTextY, y))
-    return true;
-
-  for (const char* member : {kTextClass, kTextX, kTextY}) {
-    ORXObsoleteStringArrayImp values;
-    if (!feature.getListAttribute((std::string(kTextList) + member).c_str(), values)) return false;
+  bool parts = feature.getAttribute(kTextClass, className) && feature.getAttributeReal(kTextX, x) &&
+               feature.getAttributeReal(kTextY, y);
+  if (!parts) {
+    static const std::string kLists[] = {std::string(kTextList) + kTextClass, std::string(kTextList) + kTextX,
+                                         std::string(kTextList) + kTextY};
+    parts = true;
+    for (const std::string& list : kLists) {
+      ORXObsoleteStringArrayImp values;
+      if (!feature.getListAttribute(list.c_str(), values)) {
+        parts = false;
+        break;
+      }
+    }
   }
-  return true;
+  if (!parts) return false;
+  const std::string type = typeKeyword(feature);
+  return type != kw::geodb_annotation && type != kw::geodb_pro_annotation;
 }
 
 bool allPartsSameType(const IORXFeature& feature, uint32_t& type) {

@@ -27,6 +27,7 @@ struct IRow;
 struct IRowBuffer;
 struct ISubtypes;
 struct IUnknown;
+class GeodbReusedRowBuffer;
 class GeodbReaderSettings;
 class GeodbWriterSettings;
 class IORXLogFile;
@@ -93,6 +94,9 @@ public:
     void setFields(com::Ptr<IFields> fields, com::Ptr<ISubtypes> subtypes);
     void attachRow(com::Ptr<IRow> row, com::Ptr<ISubtypes> subtypes);
     void attachRowBuffer(com::Ptr<IFields> fields, com::Ptr<IRowBuffer> buffer);
+    // The attached buffer is used again for each row: what a row writes is
+    // noted there, and what an earlier row left is put back.  Not owned.
+    void attachReusedBuffer(GeodbReusedRowBuffer* reused) { reused_ = reused; }
     void listFieldNames(std::vector<wyn::ex::UString>& names);
     // The fields of the field list read into features of the type, in order.
     void planFields(const std::string& featureType, std::vector<GeodbFieldPlan>& plan);
@@ -136,6 +140,7 @@ private:
     bool isAnnotationClass();
     std::vector<std::string> relationshipKeyFields(IORXFeature& feature);
     [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
+    [[nodiscard]] uint32_t restoreUnwritten(const GeodbWritePlan& plan);
     com::Variant textValue(const GeodbWriteFieldPlan& field, const std::string& utf16Bytes);
     [[nodiscard]] uint32_t blobValue(const std::string& name, const std::string& bytes, com::Variant& value);
     [[nodiscard]] uint32_t checkSubtypeValue(IORXFeature& feature, const std::string& name, int32_t number);
@@ -162,4 +167,5 @@ private:
     com::Ptr<IFeatureClass> featureClass_;
     com::Ptr<ISubtypes> subtypes_;
     int32_t currentSubtypeCode_ = 0;
+    GeodbReusedRowBuffer* reused_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "core/comresult.h"
 #include "dataset/geodbcodedvaluedomain.h"
+#include "dataset/geodbreusedrowbuffer.h"
 
 #include "core/geodbmessages.h"
 #include "core/dateconversion.h"
@@ -43,13 +44,18 @@ std::string hresultText(HRESULT hr)
     return int64ToString(static_cast<int32_t>(hr));
 }
 
+bool isLeadSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
 // Cuts a UTF-16 text to at most `length` code units without splitting a
 // surrogate pair.
 void cutToLength(std::u16string& text, size_t length)
 {
     if (text.size() <= length)
         return;
-    if (length > 0 && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+    if (length > 0 && isLeadSurrogate(text[length - 1]))
         --length;
     text.resize(length);
 }
@@ -113,6 +119,8 @@ uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWriteP
         return scratch;
     };
     uint32_t status = 0;
+    if (reused_)
+        reused_->beginRow();
     const std::vector<std::string> keyFields = relationshipKeyFields(feature);
     for (const GeodbWriteFieldPlan& field : plan.fields) {
         if (status)
@@ -126,7 +134,22 @@ uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWriteP
     }
     if (scratch)
         session->destroyFeature(scratch);
+    // Restored after a failure too: the next row starts from the same values.
+    if (reused_ && restoreUnwritten(plan))
+        return 1;
     return status ? 1 : 0;
+}
+
+uint32_t GeodbFields::restoreUnwritten(const GeodbWritePlan& plan)
+{
+    for (const GeodbWriteFieldPlan& field : plan.fields) {
+        if (!reused_->isStale(field.index))
+            continue;
+        if (storeValue(field.name, field.index, reused_->initialValue(field.index)))
+            return 1;
+        reused_->noteRestored(field.index);
+    }
+    return 0;
 }
 
 bool GeodbFields::isAnnotationClass()
@@ -270,26 +293,49 @@ uint32_t GeodbFields::storeValue(const std::string& name, LONG index, const VARI
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kValueRefused, name, tableName_, hresultText(hr),
                                   getComErrorText(row_, IRowBuffer::iid));
+    if (reused_)
+        reused_->noteWritten(index);
     return 0;
 }
 
 com::Variant GeodbFields::textValue(const GeodbWriteFieldPlan& field, const std::string& utf16Bytes)
 {
-    std::u16string text(utf16Bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(static_cast<uint8_t>(utf16Bytes[2 * i]) |
-                                        static_cast<uint8_t>(utf16Bytes[2 * i + 1]) << 8);
+    size_t units = utf16Bytes.size() / 2;
+    auto unitAt = [&](size_t i) {
+        return static_cast<char16_t>(static_cast<uint8_t>(utf16Bytes[2 * i]) |
+                                     static_cast<uint8_t>(utf16Bytes[2 * i + 1]) << 8);
+    };
     if (!writerSettings_ || writerSettings_->formatType != kFormatKnowledgeGraph) {
         const LONG length = field.length;
-        if (length >= 0 && text.size() > static_cast<size_t>(length)) {
-            cutToLength(text, static_cast<size_t>(length));
+        if (length >= 0 && units > static_cast<size_t>(length)) {
+            units = static_cast<size_t>(length);
+            if (units > 0 && isLeadSurrogate(unitAt(units - 1)))
+                --units;
             if (writerSettings_)
                 ++writerSettings_->truncatedTextValues;
         }
     }
     const int32_t type = field.esriType;
-    if ((type == esriFieldTypeGUID || type == esriFieldTypeGlobalID) && !text.empty() && text.front() != u'{')
-        text = u"{" + text + u"}";
+    const bool braced = type == esriFieldTypeGUID || type == esriFieldTypeGlobalID;
+    if (!braced || units == 0 || unitAt(0) == u'{') {
+        // The bytes become the text's code units in one step; the empty
+        // text is the null text, as com::Bstr makes it.
+        BSTR text = nullptr;
+        if (units > 0 && !(text = SysAllocStringLen(nullptr, static_cast<UINT>(units))))
+            throw CAtlException(E_OUTOFMEMORY);
+        for (size_t i = 0; i < units; ++i)
+            text[i] = unitAt(i);
+        VARIANT value;
+        value.vt = VT_BSTR;
+        value.bstrVal = text;
+        com::Variant owned;
+        owned.attach(value);
+        return owned;
+    }
+    std::u16string text(units + 2, u'{');
+    for (size_t i = 0; i < units; ++i)
+        text[i + 1] = unitAt(i);
+    text.back() = u'}';
     return com::Variant(std::u16string_view(text));
 }
 

@@ -3,6 +3,7 @@
 #include "annotation/geodbannotationfeature.h"
 
 #include "dataset/geodbesriobjects.h"
+#include "dataset/geodbnonspatialfeature.h"
 #include "dataset/igeodbfeature.h"
 
 #include "core/geodbmessages.h"
@@ -273,10 +274,18 @@ uint32_t GeodbInsertCursor::createFeature(IORXFeature& feature, IGeodbFeature*& 
         if (createRow(row) || made->setRow(row))
             return 1;
         createdRow_ = row;
+    } else if (reusedBuffer_.buffer()) {
+        if (made->setRowBuffer(reusedBuffer_.buffer(), esriCursor_, table_))
+            return 1;
+        static_cast<GeodbNonSpatialFeature*>(made.get())->setReusedBuffer(&reusedBuffer_);
     } else {
         com::Ptr<IRowBuffer> buffer;
         if (createRowBuffer(buffer) || made->setRowBuffer(buffer, esriCursor_, table_))
             return 1;
+        // A buffer whose first values cannot be read is used for its row
+        // alone; the next row tries again with a fresh one.
+        if (datasetKind_ == kTableKind && reusedBuffer_.take(buffer))
+            static_cast<GeodbNonSpatialFeature*>(made.get())->setReusedBuffer(&reusedBuffer_);
     }
     out = made.release();
     return 0;

@@ -9,6 +9,7 @@
 #include "core/geodbmessages.h"
 
 #include "dataset/geodbgridestimate.h"
+#include "dataset/geodbreusedrowbuffer.h"
 #include "dataset/geodbwritingcursor.h"
 
 struct IAnnotationGraphicsLayer;
@@ -60,6 +61,10 @@ private:
     com::Ptr<IElementCollection> elementBatch_;
     // The row the direct path made for the feature being written.
     com::Ptr<IRow> createdRow_;
+    // The buffered path into a table fills one buffer for every row;
+    // feature classes get a fresh buffer per row, as their shape and
+    // parts are written by more than the field list.
+    GeodbReusedRowBuffer reusedBuffer_;
     uint32_t created_;
     uint32_t estimateGrids_ = 0;
     GridSizeEstimate estimate_;

@@ -322,6 +322,7 @@ uint32_t GeodbNonSpatialFeature::writeAttributes(IORXFeature& feature)
     (void)buffer->get_Fields(&fields);  // a row buffer always has its field list
     GeodbFields fieldList(log_, *description_, writerSettings_, com::Ptr<IUnknown>(table_));
     fieldList.attachRowBuffer(fields, buffer);
+    fieldList.attachReusedBuffer(reusedBuffer_);
     if (!writePlan_)
         return fieldList.writeRowValues(feature) ? 1 : 0;
     fieldList.planWriting(*writePlan_);

@@ -21,6 +21,7 @@ struct IRelationship;
 struct IRelationshipClass;
 struct ISet;
 class GeodbReadPlan;
+class GeodbReusedRowBuffer;
 struct GeodbWritePlan;
 class GeodbReaderSettings;
 class GeodbWriterSettings;
@@ -56,6 +57,9 @@ public:
     // The table's write plan, kept by the writing cursor and built by the
     // first feature written; not owned.
     void setWritePlan(GeodbWritePlan* plan) { writePlan_ = plan; }
+    // The buffer of a buffered insert that every row of the table fills,
+    // kept by the insert cursor; not owned.
+    void setReusedBuffer(GeodbReusedRowBuffer* reused) { reusedBuffer_ = reused; }
 
     [[nodiscard]] uint32_t readRow(IORXFeature& feature);
     void readOID(IORXFeature& feature);
@@ -102,5 +106,6 @@ protected:
     com::Ptr<IFeatureWorkspace> featureWorkspace_;
     GeodbReadPlan* readPlan_ = nullptr;
     GeodbWritePlan* writePlan_ = nullptr;
+    GeodbReusedRowBuffer* reusedBuffer_ = nullptr;
     bool planned_ = false;  // the row's values were read by the plan
 };

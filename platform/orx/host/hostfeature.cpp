@@ -307,11 +307,16 @@ bool AttributeValue::isUnsigned() const
 
 std::string listEntryName(const std::string& listName, uint32_t index)
 {
-    const std::string at = "{" + std::to_string(index) + "}";
+    // Built in one string: lists are asked for with every feature written.
+    const std::string number = std::to_string(index);
     const std::size_t braces = listName.find("{}");
-    if (braces == std::string::npos)
-        return listName + at;
-    return listName.substr(0, braces) + at + listName.substr(braces + 2);
+    const std::size_t before = braces == std::string::npos ? listName.size() : braces;
+    std::string name;
+    name.reserve(listName.size() + number.size() + 2);
+    name.append(listName, 0, before).append(1, '{').append(number).append(1, '}');
+    if (braces != std::string::npos)
+        name.append(listName, braces + 2);
+    return name;
 }
 
 namespace {
@@ -390,14 +395,25 @@ void HostFeature::setCoordSys(const char* name) { coordSys_ = name ? name : ""; 
 
 std::size_t HostFeature::position(std::string_view name) const
 {
+    // Readers ask for one attribute several times in a row (is it null,
+    // then its value) and for attributes in the order they were set: the
+    // last place found and the one after it are looked at first.
+    for (const std::size_t at : {lastFound_, lastFound_ + 1})
+        if (at < attributes_.size() && attributes_[at].name == name)
+            return lastFound_ = at;
+    std::size_t at = attributes_.size();
     if (index_.empty()) {
         for (std::size_t i = 0; i < attributes_.size(); ++i)
-            if (attributes_[i].name == name)
-                return i;
-        return attributes_.size();
+            if (attributes_[i].name == name) {
+                at = i;
+                break;
+            }
+    } else if (const auto it = index_.find(std::string(name)); it != index_.end()) {
+        at = it->second;
     }
-    const auto it = index_.find(std::string(name));
-    return it == index_.end() ? attributes_.size() : it->second;
+    if (at != attributes_.size())
+        lastFound_ = at;
+    return at;
 }
 
 const AttributeValue* HostFeature::find(std::string_view name) const

@@ -182,6 +182,7 @@ private:
     std::string coordSys_;
     std::vector<Attribute> attributes_;
     std::unordered_map<std::string, std::size_t> index_;  // from kIndexedFrom attributes on
+    mutable std::size_t lastFound_ = 0;                    // where position() found a name last
     ClassicShape shape_;
     IORXGeometry* geometry_ = nullptr;
     std::set<std::string> geometryTextAttributes_;

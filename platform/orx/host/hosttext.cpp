@@ -25,12 +25,31 @@ std::u16string decodeIn(std::string_view bytes, wyn::ex::Encoding encoding)
     return std::u16string(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
 }
 
+bool hasSurrogates(std::u16string_view text)
+{
+    for (const char16_t c : text)
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return true;
+    return false;
+}
+
 std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
 {
     if (encoding.supports7BitASCII() && isAscii(text)) {
         std::string bytes(text.size(), '\0');
         for (std::size_t i = 0; i < text.size(); ++i)
             bytes[i] = static_cast<char>(text[i]);
+        return bytes;
+    }
+    // Texts are held as UTF-16: without surrogates (whose pairing the
+    // toolkit checks) their little-endian bytes are the code units as
+    // they stand.
+    if (encoding == wyn::ex::Encoding::Utf16LE && !hasSurrogates(text)) {
+        std::string bytes(2 * text.size(), '\0');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+            bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+        }
         return bytes;
     }
     return wyn::ex::UString(text).getLossyConversion(encoding);

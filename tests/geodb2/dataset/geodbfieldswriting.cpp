@@ -113,6 +113,7 @@ TEST_F(WritingFields, HostValuesIntoEveryFieldType)
         {"empty text into double", u"Real", [](IORXFeature& f) { f.setAttribute("Real", ""); }, 0, "<null>"},
         {"number into text", u"Text", [](IORXFeature& f) { f.setAttributeInt("Text", 42); }, 0, "42"},
         {"long text is cut", u"Text", [](IORXFeature& f) { f.setAttribute("Text", "abcdefgh"); }, 0, "abcde"},
+        {"empty text", u"Text", [](IORXFeature& f) { f.setAttribute("Text", ""); }, 0, ""},
         {"date", u"Day", [](IORXFeature& f) { f.setAttribute("Day", "20240131"); }, 0, "<date>"},
         {"no date", u"Day", [](IORXFeature& f) { f.setAttribute("Day", "20241399"); }, 1, ""},
         {"empty date", u"Day", [](IORXFeature& f) { f.setAttribute("Day", "00000000"); }, 0, "<null>"},
@@ -162,6 +163,18 @@ TEST_F(WritingFields, CuttingATextKeepsSurrogatePairsWhole)
     com::Ptr<IRowBuffer> buffer;
     ASSERT_EQ(write(feature, buffer), 0u);
     EXPECT_EQ(stored(buffer, u"Text"), "abcd");
+}
+
+TEST_F(WritingFields, TextsBeyondAsciiKeepEveryCodeUnit)
+{
+    orxhost::HostFeature feature;
+    feature.setAttribute("Text", "Zo\xEB \x80");  // the system encoding: e with diaeresis, euro sign
+    com::Ptr<IRowBuffer> buffer;
+    ASSERT_EQ(write(feature, buffer), 0u);
+    com::Variant v;
+    ASSERT_EQ(buffer->get_Value(index(u"Text"), &v), S_OK);
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(com::bstrView(v.bstrVal), u"Zo\u00EB \u20AC");
 }
 
 TEST_F(WritingFields, SubtypeCodesNamesAndResolvedDescriptions)

@@ -196,6 +196,49 @@ TEST_F(InsertCursor, ARefusedRowLeavesTheCursorUsable)
     EXPECT_EQ(rows[0].name, "good");
 }
 
+TEST_F(InsertCursor, ABufferedRowKeepsNoValueOfAnEarlierRow)
+{
+    // One buffer serves every row of a buffered insert: what a row leaves
+    // out, or a refused row wrote, must not show in the rows after it.
+    auto table = createdTable("Reused", true);
+    IGeodbCursor* made = nullptr;
+    ASSERT_EQ(table->createInsertCursor(made), 0u);
+    std::unique_ptr<IGeodbCursor> cursor(made);
+    auto write = [&](const char* name, const char* count) {
+        orxhost::HostFeature feature;
+        feature.setFeatureType("Reused");
+        if (name)
+            feature.setAttribute("Name", name);
+        if (count)
+            feature.setAttribute("Count", count);
+        return cursor->writeFeature(feature);
+    };
+    EXPECT_EQ(write("first", "10"), 0u);
+    EXPECT_EQ(write(nullptr, "20"), 0u);
+    // Refused at its count, after its name went into the buffer.
+    EXPECT_EQ(write("refused", "many"), 1u);
+    EXPECT_EQ(write(nullptr, "40"), 0u);
+    EXPECT_EQ(write("last", nullptr), 0u);
+    EXPECT_EQ(write("both", "1"), 0u);
+    // Putting the first values back is the only put of a row without
+    // attributes: when it fails the row is refused, and the next row puts
+    // them back instead.
+    com::faults().arm("IRowBuffer::put_Value", E_INVALIDARG, u"not now", 1);
+    EXPECT_EQ(write(nullptr, nullptr), 1u);
+    EXPECT_TRUE(orxhost::test::logged(log, 901844, kORXError, {"Name", "Reused"}, false));
+    EXPECT_EQ(write(nullptr, "7"), 0u);
+    ASSERT_EQ(cursor->flush(), 0u);
+    ASSERT_EQ(cursor->finish(), 0u);
+    const auto rows = readBack(u"Reused");
+    const std::vector<std::pair<std::string, LONG>> expected = {{"first", 10}, {"", 20},    {"", 40},
+                                                                {"last", -1},  {"both", 1}, {"", 7}};
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, expected[i].first) << i;
+        EXPECT_EQ(rows[i].count, expected[i].second) << i;
+    }
+}
+
 TEST_F(InsertCursor, FlushFailuresAreReportedAtTheFlush)
 {
     struct Case {

@@ -1,0 +1,51 @@
+#include "dataset/geodbreusedrowbuffer.h"
+
+#include "arcobjects/geodatabase.h"
+
+bool GeodbReusedRowBuffer::take(com::Ptr<IRowBuffer> buffer)
+{
+    buffer_ = nullptr;
+    initial_.clear();
+    com::Ptr<IFields> fields;
+    LONG count = 0;
+    if (!buffer || FAILED(buffer->get_Fields(&fields)) || !fields || FAILED(fields->get_FieldCount(&count)))
+        return false;
+    initial_.resize(static_cast<size_t>(count));
+    for (LONG i = 0; i < count; ++i)
+        if (FAILED(buffer->get_Value(i, initial_[static_cast<size_t>(i)].out())))
+            return false;
+    holdsRowValue_.assign(initial_.size(), false);
+    writtenThisRow_.assign(initial_.size(), false);
+    buffer_ = buffer;
+    return true;
+}
+
+void GeodbReusedRowBuffer::beginRow()
+{
+    writtenThisRow_.assign(writtenThisRow_.size(), false);
+}
+
+bool GeodbReusedRowBuffer::holds(LONG index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < initial_.size();
+}
+
+void GeodbReusedRowBuffer::noteWritten(LONG index)
+{
+    if (!holds(index))
+        return;
+    writtenThisRow_[static_cast<size_t>(index)] = true;
+    holdsRowValue_[static_cast<size_t>(index)] = true;
+}
+
+bool GeodbReusedRowBuffer::isStale(LONG index) const
+{
+    return holds(index) && holdsRowValue_[static_cast<size_t>(index)] &&
+           !writtenThisRow_[static_cast<size_t>(index)];
+}
+
+void GeodbReusedRowBuffer::noteRestored(LONG index)
+{
+    if (holds(index))
+        holdsRowValue_[static_cast<size_t>(index)] = false;
+}

@@ -1,0 +1,40 @@
+// GeodbReusedRowBuffer: the one row buffer a buffered insert into a table
+// fills for every row.  The insert cursor copies a buffer's values when a
+// row is inserted, so the buffer can be filled again; the fields a row
+// leaves unwritten get the buffer's first values back, so that no value of
+// one row shows in the next.
+#pragma once
+
+#include "com/ptr.h"
+#include "com/variant.h"
+
+#include <vector>
+
+struct IRowBuffer;
+
+class GeodbReusedRowBuffer {
+public:
+    // Takes a fresh buffer and keeps its values as the ones to restore;
+    // false (and no buffer kept) when they cannot be read.
+    [[nodiscard]] bool take(com::Ptr<IRowBuffer> buffer);
+    com::Ptr<IRowBuffer> buffer() const { return buffer_; }
+
+    // A row begins: no field has been written for it yet.
+    void beginRow();
+    void noteWritten(LONG index);
+    // Whether the field holds a value an earlier row wrote and the current
+    // row did not: its first value must go back before the row is inserted.
+    [[nodiscard]] bool isStale(LONG index) const;
+    const VARIANT& initialValue(LONG index) const { return initial_[static_cast<size_t>(index)]; }
+    void noteRestored(LONG index);
+
+private:
+    bool holds(LONG index) const;
+
+    com::Ptr<IRowBuffer> buffer_;
+    std::vector<com::Variant> initial_;
+    // By field index: whether the field holds a value written by a row,
+    // and whether the current row wrote it.
+    std::vector<bool> holdsRowValue_;
+    std::vector<bool> writtenThisRow_;
+};
