@@ -140,6 +140,10 @@ private:
     bool isAnnotationClass();
     std::vector<std::string> relationshipKeyFields(IORXFeature& feature);
     [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
+    // The attribute as a number of a number field type; `read` is false for
+    // other types, and for an attribute that is absent, null or no number.
+    [[nodiscard]] uint32_t readNumber(IORXFeature& feature, const std::string& name, LONG varType,
+                                      com::Variant& value, bool& read);
     [[nodiscard]] uint32_t restoreUnwritten(const GeodbWritePlan& plan);
     com::Variant textValue(const GeodbWriteFieldPlan& field, const std::string& utf16Bytes);
     [[nodiscard]] uint32_t blobValue(const std::string& name, const std::string& bytes, com::Variant& value);

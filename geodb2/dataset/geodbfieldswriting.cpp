@@ -187,18 +187,10 @@ bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IFi
     return std::find(keyFields.begin(), keyFields.end(), name) != keyFields.end();
 }
 
-uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& name,
-                                      const GeodbWriteFieldPlan& field)
+uint32_t GeodbFields::readNumber(IORXFeature& feature, const std::string& name, LONG varType,
+                                 com::Variant& value, bool& read)
 {
-    com::Variant value;
-    const LONG varType = field.varType;
-    const LONG index = field.index;
-    if (feature.isAttributeNull(name.c_str())) {
-        value = com::Variant::null();
-        return storeValue(name, index, value);
-    }
     const char* key = name.c_str();
-    bool read = false;
     switch (varType) {
     case VT_I2: {
         int16_t number = 0;
@@ -208,7 +200,7 @@ uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& n
                 return status;
             value = com::Variant(number);
         }
-        break;
+        return 0;
     }
     case VT_I4: {
         int32_t number = 0;
@@ -218,14 +210,14 @@ uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& n
                 return status;
             value = com::Variant(static_cast<LONG>(number));
         }
-        break;
+        return 0;
     }
     case VT_I8: {
         int64_t number = 0;
         read = feature.getAttributeInt64(key, number) == 1;
         if (read)
             value = com::Variant(static_cast<LONGLONG>(number));
-        break;
+        return 0;
     }
     case VT_R4:
     case VT_CY: {
@@ -233,15 +225,44 @@ uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& n
         read = feature.getAttributeFloat(key, number) == 1;
         if (read)
             value = com::Variant(number);
-        break;
+        return 0;
     }
     case VT_R8: {
         double number = 0.0;
         read = feature.getAttributeReal(key, number) == 1;
         if (read)
             value = com::Variant(number);
-        break;
+        return 0;
     }
+    default: read = false; return 0;
+    }
+}
+
+uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& name,
+                                      const GeodbWriteFieldPlan& field)
+{
+    com::Variant value;
+    const LONG varType = field.varType;
+    const LONG index = field.index;
+    bool read = false;
+    // A number that reads is there and not null: numbers, most of what is
+    // written, are read before the test for null.
+    if (uint32_t status = readNumber(feature, name, varType, value, read))
+        return status;
+    if (read)
+        return storeValue(name, index, value);
+    if (feature.isAttributeNull(name.c_str())) {
+        value = com::Variant::null();
+        return storeValue(name, index, value);
+    }
+    const char* key = name.c_str();
+    switch (varType) {
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_R4:
+    case VT_CY:
+    case VT_R8: break;  // not a number: filled below
     case VT_DATE: {
         ORXObsoleteStringImp text;
         if (!feature.getAttribute(key, text) || text.str().empty() || text.str() == kEmptyDate)

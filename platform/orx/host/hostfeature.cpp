@@ -395,6 +395,10 @@ void HostFeature::setCoordSys(const char* name) { coordSys_ = name ? name : ""; 
 
 std::size_t HostFeature::position(std::string_view name) const
 {
+    // Writers ask for many attributes a feature does not have: no name of
+    // that length, no need to look.
+    if (!(nameLengths_ & lengthBit(name.size())))
+        return attributes_.size();
     // Readers ask for one attribute several times in a row (is it null,
     // then its value) and for attributes in the order they were set: the
     // last place found and the one after it are looked at first.
@@ -430,6 +434,7 @@ void HostFeature::setValue(std::string_view name, AttributeValue value)
         return;
     }
     attributes_.push_back({std::string(name), std::move(value)});
+    nameLengths_ |= lengthBit(name.size());
     if (!index_.empty())
         index_.emplace(attributes_.back().name, at);
     else if (attributes_.size() >= kIndexedFrom)
@@ -447,6 +452,9 @@ void HostFeature::removeValue(const std::string& name)
 
 void HostFeature::reindex()
 {
+    nameLengths_ = 0;
+    for (const Attribute& a : attributes_)
+        nameLengths_ |= lengthBit(a.name.size());
     index_.clear();
     if (attributes_.size() < kIndexedFrom)
         return;
@@ -752,6 +760,7 @@ void HostFeature::swapContents(IORXFeature& other)
         std::swap(coordSys_, host->coordSys_);
         std::swap(attributes_, host->attributes_);
         std::swap(index_, host->index_);
+        std::swap(nameLengths_, host->nameLengths_);
         std::swap(shape_, host->shape_);
         std::swap(geometry_, host->geometry_);
         std::swap(geometryTextAttributes_, host->geometryTextAttributes_);
@@ -771,6 +780,7 @@ void HostFeature::reset()
     coordSys_.clear();
     attributes_.clear();
     index_.clear();
+    nameLengths_ = 0;
     // Cleared rather than replaced: a feature used again keeps its storage.
     shape_.type = kORXFeatureNone;
     shape_.dimension = ClassicShape{}.dimension;

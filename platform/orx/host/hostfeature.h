@@ -172,6 +172,7 @@ private:
     // A few attributes are found faster by looking at each than by hashing.
     static constexpr std::size_t kIndexedFrom = 32;
 
+    static constexpr uint64_t lengthBit(std::size_t length) { return uint64_t(1) << (length % 64); }
     // The attribute's place; the attribute count when it has none.
     std::size_t position(std::string_view name) const;
     void removeValue(const std::string& name);
@@ -183,6 +184,7 @@ private:
     std::vector<Attribute> attributes_;
     std::unordered_map<std::string, std::size_t> index_;  // from kIndexedFrom attributes on
     mutable std::size_t lastFound_ = 0;                    // where position() found a name last
+    uint64_t nameLengths_ = 0;  // bit (length % 64) set for the length of each name held
     ClassicShape shape_;
     IORXGeometry* geometry_ = nullptr;
     std::set<std::string> geometryTextAttributes_;
