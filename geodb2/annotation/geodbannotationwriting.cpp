@@ -70,15 +70,6 @@ bool needsGroupElement(const IORXGeometry& geometry)
     return geometry.isKind(kORXMultiCurve);
 }
 
-std::u16string fromUtf16Bytes(const std::string& bytes)
-{
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    return text;
-}
-
 }  // namespace
 
 GeodbAnnotationFeature::GeodbAnnotationFeature(IORXLogFile* log, const TableDescription& description,
@@ -155,7 +146,7 @@ uint32_t GeodbAnnotationFeature::getTextString(IORXFeature& feature, std::u16str
 {
     ORXObsoleteStringImp bytes;
     if (feature.getAttributeEncoded("geodb_text_string_with_format_tags", kUtf16, bytes)) {
-        text = fromUtf16Bytes(bytes.str());
+        text = textOfUtf16Bytes(bytes.str());
         return 0;
     }
     IORXGeometry* geometry = feature.getGeometry();
@@ -163,12 +154,12 @@ uint32_t GeodbAnnotationFeature::getTextString(IORXFeature& feature, std::u16str
         std::string raw;
         if (!hostText->getTextEncoded(kUtf16, raw))
             return logNumberedMessage(log_, kORXError, kTextStringMissing, "geodb_text_string");
-        text = fromUtf16Bytes(raw);
+        text = textOfUtf16Bytes(raw);
         return 0;
     }
     if (!feature.getAttributeEncoded("geodb_text_string", kUtf16, bytes))
         return logNumberedMessage(log_, kORXError, kTextStringMissing, "geodb_text_string");
-    text = fromUtf16Bytes(bytes.str());
+    text = textOfUtf16Bytes(bytes.str());
     return 0;
 }
 

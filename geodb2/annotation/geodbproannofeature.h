@@ -45,6 +45,7 @@ private:
     void readLineSymbol(IORXFeature& feature, IUnknown* symbol, const char* widthName, const char* colorName);
 
     [[nodiscard]] uint32_t buildTextGraphic(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeShape(IORXFeature& feature);
     [[nodiscard]] uint32_t putGraphicText(IORXFeature& feature);
     [[nodiscard]] uint32_t makeOwnSymbol();
     // Makes the reference and its text symbol the current ones; false for none.

@@ -82,15 +82,6 @@ const char* fontStyleName(bool bold, bool italic)
     return italic ? "Italic" : "Regular";
 }
 
-std::u16string textOfUtf16Bytes(const std::string& bytes)
-{
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    return text;
-}
-
 // The text symbol a symbol reference holds; null when it holds none.
 com::Ptr<ICIMTextSymbol> textSymbolOf(ICIMSymbolReference* reference)
 {
@@ -100,6 +91,26 @@ com::Ptr<ICIMTextSymbol> textSymbolOf(ICIMSymbolReference* reference)
     if (HRESULT hr = reference->get_Symbol(&symbol); FAILED(hr))
         throw com::ComError(hr);
     return com::Ptr<ICIMTextSymbol>(symbol);
+}
+
+// The last element of a label class or symbol array that has the id; the
+// last one wins where several have it.
+template <class I, class Array>
+com::Ptr<I> lastWithId(const com::Ptr<Array>& array, int32_t id, IORXLogFile* log)
+{
+    com::Ptr<I> found;
+    LONG count = 0;
+    if (array)
+        noteComResult(array->get_Count(&count), log);
+    for (LONG i = 0; i < count; ++i) {
+        com::Ptr<IUnknown> element;
+        noteComResult(array->get_Element(i, &element), log);
+        com::Ptr<I> candidate(element);
+        LONG elementId = kNoId;
+        if (candidate && SUCCEEDED(candidate->get_ID(&elementId)) && elementId == id)
+            found = candidate;
+    }
+    return found;
 }
 
 }  // namespace
@@ -131,7 +142,23 @@ uint32_t GeodbProAnnoFeature::writeFeature(IORXFeature& feature)
         const std::u16string name(field);
         feature.removeAttribute(std::string(name.begin(), name.end()).c_str());
     }
-    return GeodbSpatialFeature::writeFeature(feature) ? 1 : 0;
+    if (writesShape(feature) && writeShape(feature))
+        return 1;
+    return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
+}
+
+// Points, as geometry objects or as the feature's own coordinates, place
+// the text at their first vertex; a text geometry at its location.
+uint32_t GeodbProAnnoFeature::writeShape(IORXFeature& feature)
+{
+    IORXGeometry* geometry = feature.getGeometry();
+    if (!geometry)
+        return feature.getGeometryType() == kORXTypePoint
+                   ? writeCurveGeometry(feature)
+                   : logNumberedMessage(log_, kORXError, kNotPathSegments);
+    if (geometry->castTo(kORXPoint))
+        return writeCurveGeometry(feature);
+    return writeGeometry(*geometry, feature.getFeatureType());
 }
 
 uint32_t GeodbProAnnoFeature::reportPropertyError(const char* property, const char* interfaceName, HRESULT hr)
@@ -231,20 +258,8 @@ com::Ptr<ICIMSymbolReference> GeodbProAnnoFeature::findLabelClassSymbol(int32_t 
     com::Ptr<IArrayOfCIMLabelClass> classes;
     noteComResult(classExtension_->get_LabelClassCollection(&classes), log_);
     com::Ptr<ICIMSymbolReference> found;
-    LONG count = 0;
-    if (classes)
-        noteComResult(classes->get_Count(&count), log_);
-    // The last label class of the id gives the symbol.
-    for (LONG i = 0; i < count; ++i) {
-        com::Ptr<IUnknown> element;
-        noteComResult(classes->get_Element(i, &element), log_);
-        com::Ptr<ICIMLabelClass> labelClass(element);
-        LONG classId = kNoId;
-        if (!labelClass || FAILED(labelClass->get_ID(&classId)) || classId != id)
-            continue;
-        found = nullptr;
+    if (com::Ptr<ICIMLabelClass> labelClass = lastWithId<ICIMLabelClass>(classes, id, log_); labelClass)
         noteComResult(labelClass->get_TextSymbol(&found), log_);
-    }
     if (!found && writerSettings_)
         logNumberedMessageOnce(writerSettings_->reportedWarnings,
                                onceKey(tableName_, kAnnotationClassUnknown) + "." + std::to_string(id), log_,
@@ -260,19 +275,9 @@ com::Ptr<ICIMSymbolReference> GeodbProAnnoFeature::findCollectionSymbol(int32_t 
     com::Ptr<IArrayOfCIMSymbolIdentifier> symbols;
     noteComResult(classExtension_->get_SymbolCollection(&symbols), log_);
     com::Ptr<IUnknown> symbol;
-    LONG count = 0;
-    if (symbols)
-        noteComResult(symbols->get_Count(&count), log_);
-    for (LONG i = 0; i < count; ++i) {
-        com::Ptr<IUnknown> element;
-        noteComResult(symbols->get_Element(i, &element), log_);
-        com::Ptr<ICIMSymbolIdentifier> identifier(element);
-        LONG symbolId = kNoId;
-        if (!identifier || FAILED(identifier->get_ID(&symbolId)) || symbolId != id)
-            continue;
-        symbol = nullptr;
+    if (com::Ptr<ICIMSymbolIdentifier> identifier = lastWithId<ICIMSymbolIdentifier>(symbols, id, log_);
+        identifier)
         noteComResult(identifier->get_Symbol(&symbol), log_);
-    }
     if (!symbol) {
         if (writerSettings_)
             logNumberedMessageOnce(writerSettings_->reportedWarnings,
@@ -533,10 +538,11 @@ uint32_t GeodbProAnnoFeature::writeCurveGeometry(IORXFeature& feature)
 {
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     const IORXGeometry* geometry = feature.getGeometryConst();
-    if (!tools || !geometry || !tools->isPointGeometry(*geometry))
+    const bool placed = geometry ? tools && tools->isPointGeometry(*geometry) : feature.numCoords() > 0;
+    if (!placed)
         return logNumberedMessage(log_, kORXError, kTextWithoutLocation, tableName_);
     // A point geometry object, or the feature's first coordinate.
-    const auto* hostPoint = static_cast<const IORXPoint*>(geometry->castTo(kORXPoint));
+    const auto* hostPoint = geometry ? static_cast<const IORXPoint*>(geometry->castTo(kORXPoint)) : nullptr;
     const double x = hostPoint ? hostPoint->getX() : feature.getXCoordinate(0);
     const double y = hostPoint ? hostPoint->getY() : feature.getYCoordinate(0);
     com::Ptr<IPoint> point = makeEsriObject<IPoint>(CLSID_Point);

@@ -43,6 +43,15 @@ LONG codeOf(const std::string& word, std::initializer_list<std::pair<std::string
 
 }  // namespace
 
+std::u16string textOfUtf16Bytes(const std::string& bytes)
+{
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return text;
+}
+
 std::string textAttributeOr(const IORXFeature& feature, const char* name, const char* fallback)
 {
     ORXObsoleteStringImp value;

@@ -48,5 +48,8 @@ private:
     PropertyReporter report_;
 };
 
+// The text of UTF-16LE bytes (an odd last byte is dropped).
+std::u16string textOfUtf16Bytes(const std::string& bytes);
+
 // The text of an attribute, or `fallback` when the feature has none.
 std::string textAttributeOr(const IORXFeature& feature, const char* name, const char* fallback = "");

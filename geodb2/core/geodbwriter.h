@@ -78,6 +78,7 @@ public:
     [[nodiscard]] uint32_t writeTableFeature(IORXFeature& feature);
     [[nodiscard]] uint32_t selectWritingCursor(IORXFeature& feature);
     [[nodiscard]] uint32_t insertFeature(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeAnnotationTextParts(IORXFeature& feature);
     [[nodiscard]] uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);
     [[nodiscard]] uint32_t handleFailedFeature(IORXFeature& feature);
     // The raster road: the feature type's raster dataset made ready, then

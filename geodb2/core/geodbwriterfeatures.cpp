@@ -4,6 +4,7 @@
 // policy that counts or records the rows that could not be written.
 #include "core/geodbwriter.h"
 
+#include "core/geodbannotationtextparts.h"
 #include "core/geodbentrypoints.h"
 #include "core/geodbfeaturepredicates.h"
 #include "core/geodbformattypes.h"
@@ -122,9 +123,24 @@ uint32_t GeodbWriter::writeTableFeature(IORXFeature& feature)
         // of its annotation text parts: those change its type and IDs.
         if (featureHasRelationships(feature) && mapOIDSForRelationships(feature))
             return 1;
+        if (hasAnnotationTextParts(feature) && writeAnnotationTextParts(feature))
+            return 1;
     }
     if (directives_.commitTransactionsAfterWrite && writeContext_->commitTransaction())
         return 1;
+    return 0;
+}
+
+// Each text part turns the feature into a point of the part's annotation
+// class, written like any feature; the first failure ends the feature.
+uint32_t GeodbWriter::writeAnnotationTextParts(IORXFeature& feature)
+{
+    std::vector<AnnotationTextPart> parts;
+    if (splitAnnotationText(feature, writerLog(), parts))
+        return 1;
+    for (const AnnotationTextPart& part : parts)
+        if (setAnnotationPartAttributes(part, feature, *workspace_) || insertFeature(feature))
+            return 1;
     return 0;
 }
 

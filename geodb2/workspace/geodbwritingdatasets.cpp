@@ -267,7 +267,8 @@ uint32_t GeodbWorkspace::createFromTemplateFeature(IORXFeature& feature)
     std::shared_ptr<GeodbAttributeDefinitions> definition = attributeDefinitionsOf(definitionName);
     if (!definition)
         return 0;
-    if (kind == kKindAnnotation)
+    // A Pro annotation class is made as a classic one first.
+    if (kind == kKindAnnotation || kind == kKindProAnnotation)
         return removeAnnotationFieldAttributes(*definition, type) ? 1 : 0;
     removeSystemFieldAttributes(parameters, *definition, type);
     return 0;

@@ -219,6 +219,12 @@ HRESULT CimObject::putNumber(const char* name, double value)
     return S_OK;
 }
 
+HRESULT CimObject::putSymbolNumber(const char* name, double value)
+{
+    COM_FAULT_POINT(("ICIMTextSymbol::put_" + std::string(name)).c_str());
+    return putNumber(name, value);
+}
+
 HRESULT CimObject::child(const char* name, IUnknown** out)
 {
     const auto found = children_.find(name);
@@ -466,78 +472,6 @@ HRESULT CimObject::get_Strikethrough(VARIANT_BOOL* strikethrough)
     AOE_CHECK_OUT(strikethrough);
     *strikethrough = record_.value("strikethrough", false) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
-}
-
-HRESULT CimObject::put_Height(double value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_Height");
-    return putNumber("Height", value);
-}
-
-HRESULT CimObject::put_Angle(double value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_Angle");
-    return putNumber("Angle", value);
-}
-
-HRESULT CimObject::put_OffsetX(double value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_OffsetX");
-    return putNumber("OffsetX", value);
-}
-
-HRESULT CimObject::put_OffsetY(double value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_OffsetY");
-    return putNumber("OffsetY", value);
-}
-
-HRESULT CimObject::put_LineGap(double value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_LineGap");
-    return putNumber("LineGap", value);
-}
-
-HRESULT CimObject::put_LetterSpacing(double value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_LetterSpacing");
-    return putNumber("LetterSpacing", value);
-}
-
-HRESULT CimObject::put_LetterWidth(double value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_LetterWidth");
-    return putNumber("LetterWidth", value);
-}
-
-HRESULT CimObject::put_WordSpacing(double value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_WordSpacing");
-    return putNumber("WordSpacing", value);
-}
-
-HRESULT CimObject::put_FlipAngle(double value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_FlipAngle");
-    return putNumber("FlipAngle", value);
-}
-
-HRESULT CimObject::put_TextDirection(LONG value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_TextDirection");
-    return putNumber("TextDirection", value);
-}
-
-HRESULT CimObject::put_HorizontalAlignment(LONG value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_HorizontalAlignment");
-    return putNumber("HorizontalAlignment", value);
-}
-
-HRESULT CimObject::put_VerticalAlignment(LONG value)
-{
-    COM_FAULT_POINT("ICIMTextSymbol::put_VerticalAlignment");
-    return putNumber("VerticalAlignment", value);
 }
 
 HRESULT CimObject::put_FontFamilyName(BSTR name)

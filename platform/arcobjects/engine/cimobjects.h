@@ -63,18 +63,18 @@ public:
     HRESULT get_Strikethrough(VARIANT_BOOL* strikethrough) override;
     HRESULT get_Callout(IUnknown** callout) override { return child("callout", callout); }
     HRESULT put_Callout(IUnknown* callout) override { return putChild("callout", callout); }
-    HRESULT put_Height(double value) override;
-    HRESULT put_Angle(double value) override;
-    HRESULT put_OffsetX(double value) override;
-    HRESULT put_OffsetY(double value) override;
-    HRESULT put_TextDirection(LONG value) override;
-    HRESULT put_LineGap(double value) override;
-    HRESULT put_LetterSpacing(double value) override;
-    HRESULT put_LetterWidth(double value) override;
-    HRESULT put_WordSpacing(double value) override;
-    HRESULT put_FlipAngle(double value) override;
-    HRESULT put_HorizontalAlignment(LONG value) override;
-    HRESULT put_VerticalAlignment(LONG value) override;
+    HRESULT put_Height(double value) override { return putSymbolNumber("Height", value); }
+    HRESULT put_Angle(double value) override { return putSymbolNumber("Angle", value); }
+    HRESULT put_OffsetX(double value) override { return putSymbolNumber("OffsetX", value); }
+    HRESULT put_OffsetY(double value) override { return putSymbolNumber("OffsetY", value); }
+    HRESULT put_TextDirection(LONG value) override { return putSymbolNumber("TextDirection", value); }
+    HRESULT put_LineGap(double value) override { return putSymbolNumber("LineGap", value); }
+    HRESULT put_LetterSpacing(double value) override { return putSymbolNumber("LetterSpacing", value); }
+    HRESULT put_LetterWidth(double value) override { return putSymbolNumber("LetterWidth", value); }
+    HRESULT put_WordSpacing(double value) override { return putSymbolNumber("WordSpacing", value); }
+    HRESULT put_FlipAngle(double value) override { return putSymbolNumber("FlipAngle", value); }
+    HRESULT put_HorizontalAlignment(LONG value) override { return putSymbolNumber("HorizontalAlignment", value); }
+    HRESULT put_VerticalAlignment(LONG value) override { return putSymbolNumber("VerticalAlignment", value); }
     HRESULT put_FontFamilyName(BSTR name) override;
     HRESULT put_FontStyleName(BSTR name) override;
     HRESULT put_Underline(VARIANT_BOOL underline) override;
@@ -132,6 +132,8 @@ private:
     HRESULT number(const char* name, double fallback, double* value);
     HRESULT integer(const char* name, LONG* value);
     HRESULT putNumber(const char* name, double value);
+    // A numeric property of a text symbol, behind its put_ fault point.
+    HRESULT putSymbolNumber(const char* name, double value);
     HRESULT child(const char* name, IUnknown** out);
     HRESULT putChild(const char* name, IUnknown* object);
     HRESULT geometry(const char* name, IGeometry** out);

@@ -49,6 +49,44 @@ std::map<std::string, json> featuresOf(const std::string& path, const std::strin
     return features;
 }
 
+// A Pro class in WGS 1984 at 1:1000 with two texts of their own symbols.
+void storeProText(IFeatureClass* pro, const std::u16string& text, double height, LONG horizontal,
+                  const char16_t* style, IGeometry* where)
+{
+    com::Ptr<ICIMTextSymbol> symbol = create<ICIMTextSymbol>(CLSID_CIMTextSymbol);
+    symbol->put_Height(height);
+    symbol->put_Angle(15.0);
+    symbol->put_OffsetX(1.0);
+    symbol->put_HorizontalAlignment(horizontal);
+    symbol->put_VerticalAlignment(1);
+    symbol->put_FontFamilyName(bstr(u"Liberation Sans").get());
+    symbol->put_FontStyleName(bstr(style).get());
+    symbol->put_Underline(VARIANT_TRUE);
+    symbol->put_LetterWidth(90.0);
+    com::Ptr<IDoubleArray> values = create<IDoubleArray>(CLSID_DoubleArray);
+    for (double value : {0.0, 128.0, 255.0, 255.0})
+        values->Add(value);
+    com::Ptr<ICIMRGBColor> colour = create<ICIMRGBColor>(CLSID_CIMRGBColor);
+    colour->put_Values(values);
+    com::Ptr<ICIMSolidFill> fill = create<ICIMSolidFill>(CLSID_CIMSolidFill);
+    fill->put_Color(colour);
+    com::Ptr<ICIMMultiLayerSymbol> polygon = create<ICIMMultiLayerSymbol>(CLSID_CIMPolygonSymbol);
+    polygon->AddLayer(fill);
+    symbol->put_Symbol(polygon);
+    com::Ptr<ICIMSymbolReference> reference = create<ICIMSymbolReference>(CLSID_CIMSymbolReference);
+    reference->put_Symbol(symbol);
+    com::Ptr<ICIMTextGraphic> graphic = create<ICIMTextGraphic>(CLSID_CIMTextGraphic);
+    graphic->put_Symbol(reference);
+    graphic->put_Text(bstr(text).get());
+    graphic->put_Shape(where);
+    com::Ptr<IFeature> row;
+    ASSERT_EQ(pro->CreateFeature(&row), S_OK);
+    com::Ptr<IMEAnnotationFeature> feature(row);
+    EXPECT_EQ(feature->put_Annotation(graphic), S_OK);
+    EXPECT_EQ(feature->put_AnnotationClassID(0), S_OK);
+    EXPECT_EQ(row->Store(), S_OK);
+}
+
 class AnnotationRoundTrip : public HostTest {
 protected:
     void SetUp() override
@@ -56,12 +94,19 @@ protected:
         HostTest::SetUp();
         com::Ptr<IWorkspace> workspace = makeGeodatabase(dir.path(), "source.gdb");
         makeGeneratedLabels(workspace);
+        com::Ptr<IFeatureClass> pro = makeProAnnotationClass(workspace, u"ProLabels", 1000.0, wgs84());
+        storeProText(pro, u"Harbour", 12.0, 2, u"Bold", point(10.0, 50.0));
+        storeProText(pro, u"Mole", 8.0, 1, u"Italic", point(11.0, 51.0));
     }
 
     TempDir dir;
 };
 
-TEST_F(AnnotationRoundTrip, ClassicAnnotationReadsBackAsWritten)
+// Classic texts come back drawn with the new class's one symbol, Symbol1,
+// carrying their own differences as overrides; Pro texts with the new
+// class's label class, whose symbol is the collection's first.  The Pro
+// class is made anew as a classic class that the geoprocessor upgrades.
+TEST_F(AnnotationRoundTrip, AnnotationReadsBackAsWritten)
 {
     const std::string source = dir.path() + "/source.gdb", copy = dir.path() + "/copy.gdb",
                       first = dir.path() + "/first.jsonl", second = dir.path() + "/second.jsonl";
@@ -70,21 +115,117 @@ TEST_F(AnnotationRoundTrip, ClassicAnnotationReadsBackAsWritten)
     ASSERT_EQ(runTranslation("write GEODATABASE_FILE " + copy + " -i " + first, output), 0) << output;
     ASSERT_EQ(runTranslation("read GEODATABASE_FILE " + copy + " -o " + second, output), 0) << output;
 
-    const auto before = featuresOf(first, "Labels"), after = featuresOf(second, "Labels");
-    ASSERT_EQ(before.size(), 3u) << output;
-    ASSERT_EQ(after.size(), before.size()) << output;
-    for (const auto& [text, feature] : before) {
-        SCOPED_TRACE(text);
-        ASSERT_EQ(after.count(text), 1u);
-        json expected = feature, got = after.at(text);
-        // The new class has one symbol, Symbol1, which every text draws
-        // with, carrying its own differences as overrides.
-        for (json* f : {&expected, &got}) {
-            for (const char* name : kRowFields)
-                (*f)["attributes"].erase(name);
-            (*f)["attributes"].erase("geodb_symbol_id");
+    const struct {
+        const char* type;
+        size_t count;
+        const char* kind;
+    } classes[] = {{"Labels", 3, "geodb_annotation"}, {"ProLabels", 2, "geodb_pro_annotation"}};
+    for (const auto& c : classes) {
+        const auto before = featuresOf(first, c.type), after = featuresOf(second, c.type);
+        ASSERT_EQ(before.size(), c.count) << output;
+        ASSERT_EQ(after.size(), before.size()) << output;
+        for (const auto& [text, feature] : before) {
+            SCOPED_TRACE(text);
+            ASSERT_EQ(after.count(text), 1u);
+            EXPECT_EQ(after.at(text)["attributes"]["geodb_type"], c.kind);
+            json expected = feature, got = after.at(text);
+            for (json* f : {&expected, &got}) {
+                for (const char* name : kRowFields)
+                    (*f)["attributes"].erase(name);
+                (*f)["attributes"].erase("geodb_symbol_id");
+            }
+            EXPECT_EQ(got, expected) << "before " << expected.dump() << "\nafter  " << got.dump();
         }
-        EXPECT_EQ(got, expected) << "before " << expected.dump() << "\nafter  " << got.dump();
+    }
+}
+
+// A point feature carrying two texts as geodb_text{N}. lists, and one
+// carrying its text as plain attributes: after the points, each text is a
+// feature of its annotation class, linked to its point.
+TEST_F(AnnotationRoundTrip, TextPartsBecomeFeaturesOfTheirAnnotationClasses)
+{
+    const std::string target = dir.path() + "/parts.gdb", lines = dir.path() + "/parts.jsonl",
+                      back = dir.path() + "/back.jsonl";
+    const json classic = {{"schema",
+                           {{"feature_type", "Labels"},
+                            {"coordinate_system", "EPSG:4326"},
+                            {"attributes", {{"orx_geometry{0}", "geodb_annotation"}}}}}};
+    const json pro = {{"schema",
+                       {{"feature_type", "ProLabels"},
+                        {"coordinate_system", "EPSG:4326"},
+                        {"attributes", {{"orx_geometry{0}", "geodb_pro_annotation"}}}}}};
+    auto well = [](const char* name, double x, json texts) {
+        json attributes = {{"geodb_type", "geodb_point"}, {"Name", name}};
+        attributes.update(texts);
+        return json{{"feature_type", "Wells"},
+                    {"coordinate_system", "EPSG:4326"},
+                    {"attributes", attributes},
+                    {"shape", {{"type", 1}, {"dimension", 2}, {"vertices", {{x, 0.0}}}}}};
+    };
+    const json listed = well("W1", 1.0,
+                             {{"geodb_text{0}.geodb_text_feat_class_name", "Labels"},
+                              {"geodb_text{0}.geodb_text_x_coord", {{"real64", 1.5}}},
+                              {"geodb_text{0}.geodb_text_y_coord", {{"real64", 2.5}}},
+                              {"geodb_text{0}.geodb_text_string", "A"},
+                              {"geodb_text{0}.geodb_linked_feature_id", {{"int32", 99}}},
+                              {"geodb_text{1}.geodb_text_feat_class_name", "Labels"},
+                              {"geodb_text{1}.geodb_text_x_coord", {{"real64", 3.0}}},
+                              {"geodb_text{1}.geodb_text_y_coord", {{"real64", 4.0}}},
+                              {"geodb_text{1}.geodb_text_string", "B"},
+                              {"geodb_text{x}.geodb_text_string", "not a part"}});
+    const json plain = well("W2", 5.0,
+                            {{"geodb_text_feat_class_name", "ProLabels"},
+                             {"geodb_text_x_coord", {{"real64", 6.0}}},
+                             {"geodb_text_y_coord", {{"real64", 7.0}}},
+                             {"geodb_text_string", "C"}});
+    {
+        std::ofstream out(lines);
+        for (const json& line : {classic, pro, listed, plain})
+            out << line.dump() << "\n";
+    }
+    std::string output;
+    ASSERT_EQ(runTranslation("write GEODATABASE_FILE " + target + " -i " + lines, output), 0) << output;
+    ASSERT_EQ(runTranslation("read GEODATABASE_FILE " + target + " -o " + back, output), 0) << output;
+
+    std::vector<json> wells;
+    std::map<std::string, json> texts;
+    std::ifstream in(back);
+    for (std::string line; std::getline(in, line);) {
+        json feature = json::parse(line, nullptr, false);
+        const std::string type = feature.value("feature_type", "");
+        if (type == "Wells")
+            wells.push_back(feature);
+        else if (type == "Labels" || type == "ProLabels")
+            texts[feature["attributes"]["geodb_text_string"]["text"].get<std::string>()] = feature;
+    }
+    ASSERT_EQ(wells.size(), 2u) << output;
+    ASSERT_EQ(texts.size(), 3u) << output;
+    const struct {
+        const char* text;
+        const char* type;
+        const char* kind;
+        const char* well;
+        double x, y;
+    } expected[] = {{"A", "Labels", "geodb_annotation", "W1", 1.5, 2.5},
+                    {"B", "Labels", "geodb_annotation", "W1", 3.0, 4.0},
+                    {"C", "ProLabels", "geodb_pro_annotation", "W2", 6.0, 7.0}};
+    std::map<std::string, json> oids;
+    for (const json& w : wells)
+        oids[w["attributes"]["Name"]["text"].get<std::string>()] = w["attributes"]["geodb_oid"];
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.text);
+        ASSERT_EQ(texts.count(e.text), 1u);
+        const json& text = texts.at(e.text);
+        EXPECT_EQ(text["feature_type"], e.type);
+        EXPECT_EQ(text["attributes"]["geodb_type"], e.kind);
+        // The texts link to their point, not to what the part said.
+        EXPECT_EQ(text["attributes"]["geodb_linked_feature_id"], oids.at(e.well)) << text.dump();
+        // Classic texts come as text geometries, Pro ones at their shape.
+        const json at = text["geometry"].is_null() ? json{{"x", text["shape"]["vertices"][0][0]},
+                                                          {"y", text["shape"]["vertices"][0][1]}}
+                                                   : text["geometry"]["location"];
+        EXPECT_EQ(at["x"], e.x);
+        EXPECT_EQ(at["y"], e.y);
     }
 }
 

@@ -182,13 +182,6 @@ protected:
         return readAll(log, settings, dataset);
     }
 
-    static std::string text(const IORXFeature& feature, const char* name)
-    {
-        ORXObsoleteStringImp value;
-        EXPECT_TRUE(feature.getAttribute(name, value)) << name;
-        return value.str();
-    }
-
     TempDir dir;
     com::Ptr<IWorkspace> workspace;
     GeodbWriterSettings writer{&log};
@@ -238,15 +231,15 @@ TEST_F(ProWriting, ABareFeatureTakesTheDefaultsOfANewSymbol)
     const auto features = readBack("Bare");
     ASSERT_EQ(features.size(), 2u) << orxhost::test::describe(log);
     const IORXFeature& back = *features[0];
-    EXPECT_EQ(text(back, "geodb_type"), "geodb_pro_annotation");
-    EXPECT_EQ(text(back, "geodb_text_string"), "Quay");
+    EXPECT_EQ(attribute(back, "geodb_type"), "geodb_pro_annotation");
+    EXPECT_EQ(attribute(back, "geodb_text_string"), "Quay");
     EXPECT_EQ(real(back, "geodb_font_size"), 10.0);
-    EXPECT_EQ(text(back, "geodb_h_align"), "left");
-    EXPECT_EQ(text(back, "geodb_v_align"), "bottom");
-    EXPECT_EQ(text(back, "geodb_font_name"), "Arial");
-    EXPECT_EQ(text(back, "geodb_font_bold"), "false");
-    EXPECT_EQ(text(back, "geodb_right_to_left"), "false");
-    EXPECT_EQ(text(back, "geodb_color"), "0,0,0");
+    EXPECT_EQ(attribute(back, "geodb_h_align"), "left");
+    EXPECT_EQ(attribute(back, "geodb_v_align"), "bottom");
+    EXPECT_EQ(attribute(back, "geodb_font_name"), "Arial");
+    EXPECT_EQ(attribute(back, "geodb_font_bold"), "false");
+    EXPECT_EQ(attribute(back, "geodb_right_to_left"), "false");
+    EXPECT_EQ(attribute(back, "geodb_color"), "0,0,0");
     EXPECT_FALSE(back.attributeExists("geodb_anno_class_id"));
     EXPECT_FALSE(back.attributeExists("geodb_linked_feature_id"));
 }
@@ -380,10 +373,10 @@ TEST_F(ProWriting, LabelClassesAndCollectionSymbolsAreShared)
     ASSERT_EQ(back.size(), 6u);
     // The label class draws with the collection's symbol 0; an own symbol
     // is no collection symbol.
-    EXPECT_EQ(text(*back[0], "geodb_symbol_id"), "0");
-    EXPECT_EQ(text(*back[2], "geodb_symbol_id"), "0");
+    EXPECT_EQ(attribute(*back[0], "geodb_symbol_id"), "0");
+    EXPECT_EQ(attribute(*back[2], "geodb_symbol_id"), "0");
     EXPECT_FALSE(back[3]->attributeExists("geodb_symbol_id"));
-    EXPECT_EQ(text(*back[0], "geodb_anno_class_id"), "0");
+    EXPECT_EQ(attribute(*back[0], "geodb_anno_class_id"), "0");
 }
 
 TEST_F(ProWriting, RefusedFeaturesNameTheirFaultAndStoreNothing)
@@ -493,9 +486,9 @@ TEST_F(ProWriting, TheCreatedClassHasTheProSchema)
     orxhost::HostFeature schemaFeature;
     uint32_t ready = 0;
     ASSERT_EQ(dataset.getSchema(schemaFeature, ready), 0u);
-    EXPECT_EQ(text(schemaFeature, "orx_geomattr{0}.geodb_text_angle"), "double");
-    EXPECT_EQ(text(schemaFeature, "orx_geomattr{0}.geodb_text_word_spacing"), "double");
-    EXPECT_EQ(text(schemaFeature, "orx_geometry{0}"), "geodb_pro_annotation");
+    EXPECT_EQ(attribute(schemaFeature, "orx_geomattr{0}.geodb_text_angle"), "double");
+    EXPECT_EQ(attribute(schemaFeature, "orx_geomattr{0}.geodb_text_word_spacing"), "double");
+    EXPECT_EQ(attribute(schemaFeature, "orx_geometry{0}"), "geodb_pro_annotation");
     EXPECT_FALSE(schemaFeature.attributeExists("ELEMENT"));
 }
 
