@@ -252,6 +252,17 @@ const std::u16string kOverviewItems = u"Category = 2";
 
 }  // namespace
 
+std::set<std::u16string> mosaicOwnedClasses(const Catalog& catalog)
+{
+    std::set<std::u16string> owned;
+    for (const auto& record : catalog.datasets())
+        if (record->type == esriDTMosaicDataset)
+            for (const char16_t* property : {kCatalogProperty, kBoundaryProperty})
+                if (std::u16string name = propertyOf(*record, property); !name.empty())
+                    owned.insert(std::move(name));
+    return owned;
+}
+
 HRESULT MosaicCatalog::create(Workspace& workspace, DatasetRecord& mosaic, ISpatialReference* reference)
 {
     const std::u16string items = u"AMD_" + mosaic.name + u"_CAT";

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct MosaicItem {
     LONG fileBand = -1;
     std::optional<double> orderValue;  // of the field the rule orders by
 };
+
+// The names of the classes mosaic datasets keep their items and boundaries
+// in: they belong to their mosaic dataset and are not listed beside it.
+std::set<std::u16string> mosaicOwnedClasses(const Catalog& catalog);
 
 class MosaicCatalog {
 public:

@@ -2,6 +2,7 @@
 
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/mosaiccatalog.h"
 #include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/workspace.h"
@@ -267,8 +268,10 @@ HRESULT listDatasetNames(Workspace& workspace, int64_t parent, esriDatasetType t
 {
     AOE_CHECK_OUT(out);
     auto names = com::make<EnumDatasetName>();
+    const std::set<std::u16string> owned = mosaicOwnedClasses(workspace.store().catalog());
     for (const auto& record : workspace.store().catalog().datasets()) {
-        if (record->parent != parent || (type != esriDTAny && record->type != type))
+        if (record->parent != parent || (type != esriDTAny && record->type != type) ||
+            owned.count(record->name))
             continue;
         auto name = com::make<DatasetName>(workspace, record);
         names->append(com::Ptr<IDatasetName>(static_cast<IDatasetName*>(name.GetInterfacePtr())));
@@ -281,8 +284,10 @@ HRESULT listDatasets(Workspace& workspace, int64_t parent, esriDatasetType type,
 {
     AOE_CHECK_OUT(out);
     auto datasets = com::make<EnumDataset>();
+    const std::set<std::u16string> owned = mosaicOwnedClasses(workspace.store().catalog());
     for (const auto& record : workspace.store().catalog().datasets()) {
-        if (record->parent != parent || (type != esriDTAny && record->type != type))
+        if (record->parent != parent || (type != esriDTAny && record->type != type) ||
+            owned.count(record->name))
             continue;
         com::Ptr<IDataset> dataset;
         if (HRESULT hr = workspace.datasetObject(record, IID_IDataset, reinterpret_cast<void**>(&dataset));

@@ -222,6 +222,14 @@ TEST_F(MosaicWrite, FilesAreAddedAnItemIsDeletedAndTheCloseFinishesTheMosaicData
         expected.insert(expected.end(), 600, 3);
     }
     EXPECT_EQ(fromBase64(band["cells"]), expected);
+
+    // Its catalog and boundary are no feature classes of their own.
+    const std::string lines = dir.file("all.jsonl");
+    output.clear();
+    ASSERT_EQ(runDriver("read GEODATABASE_FILE " + target + " -o " + lines, output), 0) << output;
+    std::ifstream in(lines);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("AMD_Tiles"), std::string::npos) << text.substr(0, 400);
 }
 
 TEST_F(MosaicWrite, AnUnreadableRasterFailsItsFeatureAndAddsNothing)

@@ -257,6 +257,36 @@ TEST_F(MosaicCatalogTest, SelectedItemsAreDeletedThroughTheirRows)
     EXPECT_EQ(left[0].name, u"b");
 }
 
+TEST_F(MosaicCatalogTest, ItsClassesBelongToTheMosaicDatasetAndAreNotListedBesideIt)
+{
+    const auto listed = [&](esriDatasetType type) {
+        com::Ptr<IEnumDatasetName> names;
+        EXPECT_EQ(workspace->get_DatasetNames(type, &names), S_OK);
+        std::vector<std::u16string> out;
+        com::Ptr<IDatasetName> name;
+        while (names && names->Next(&name) == S_OK && name) {
+            com::Bstr text;
+            name->get_Name(text.out());
+            out.emplace_back(text.view());
+        }
+        com::Ptr<IEnumDataset> datasets;
+        EXPECT_EQ(workspace->get_Datasets(type, &datasets), S_OK);
+        com::Ptr<IDataset> dataset;
+        while (datasets && datasets->Next(&dataset) == S_OK && dataset) {
+            com::Bstr text;
+            dataset->get_Name(text.out());
+            out.emplace_back(text.view());
+        }
+        return out;
+    };
+    EXPECT_EQ(listed(esriDTAny), (std::vector<std::u16string>{u"Tiles", u"Tiles"}));
+    EXPECT_TRUE(listed(esriDTFeatureClass).empty());
+    com::Ptr<IFeatureClass> catalog;
+    EXPECT_EQ(
+        com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"AMD_Tiles_CAT").get(), &catalog),
+        S_OK);
+}
+
 TEST_F(MosaicCatalogTest, DroppingTheMosaicDatasetDropsItsCatalog)
 {
     ASSERT_EQ(com::Ptr<IDataset>(mosaic)->Delete(), S_OK) << narrow(errorText());
