@@ -15,6 +15,7 @@
 #include "workspace/geodbspatialreference.h"
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/esrisystem.h"
 #include "arcobjects/mosaic.h"
 #include "arcobjects/mosaicoperations.h"
@@ -32,8 +33,6 @@ namespace {
 
 constexpr const char* kMosaicDatasetWord = "mosaic dataset";
 constexpr const char* kSourceFile = "geodbmosaicdataset";
-// The creation answer of a name that is taken.
-constexpr HRESULT kNameTaken = HRESULT(0x80040220u);
 // PIXEL_TYPE numbers 0 to 10 name cell types.
 constexpr uint16_t kLargestPixelTypeNumber = 10;
 // The raster type of tables and raster catalogs goes by two names.
@@ -330,7 +329,7 @@ uint32_t GeodbMosaicDataset::create()
     SuperString name(name_.str().c_str());
     const HRESULT hr = mosaicExtension_->CreateMosaicDataset(name.bstr(), spatialReference_,
                                                              createParameters_, nullptr, &mosaicDataset_);
-    if (hr == kNameTaken)
+    if (hr == fdo::E_TABLE_ALREADY_EXISTS)
         return logNumberedMessage(log_, kORXError, kDatasetExists, kMosaicDatasetWord, name_.str());
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kMosaicNotCreated, name_.str(), resultText(hr),

@@ -2,6 +2,7 @@
 // where-builder clause or by the feature's match column values), its
 // metadata, and the finishing steps the writer runs once at close.
 #include "raster/geodbmosaicdataset.h"
+#include "raster/geodbrasterdataset.h"
 
 #include "raster/rastercom.h"
 
@@ -204,10 +205,7 @@ uint32_t GeodbMosaicDataset::matchColumnType(const std::string& column, std::str
 
 uint32_t GeodbMosaicDataset::writeMetadata(IORXFeature& feature)
 {
-    ORXObsoleteStringImp text;
-    if (!feature.getAttribute("geodb_metadata_string", text))
-        return 0;
-    return writeMetadataXml(com::Ptr<IMetadata>(mosaicDataset_), text, log_);
+    return writeMetadataFeature(com::Ptr<IMetadata>(mosaicDataset_), feature, log_);
 }
 
 uint32_t GeodbMosaicDataset::finishWriting()

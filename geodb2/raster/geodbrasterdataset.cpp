@@ -19,6 +19,7 @@
 #include "workspace/geodbutilities.h"
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/fields.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometryfactory.h"
@@ -35,8 +36,6 @@ namespace {
 
 constexpr const char* kRasterDatasetWord = "raster dataset";
 constexpr const char* kDefaultConfigKeyword = "DEFAULTS";
-// The creation answer of a name that is taken.
-constexpr HRESULT kNameTaken = HRESULT(0x80040220u);
 // Mosaic methods that take further settings.
 constexpr uint32_t kMosaicByAttribute = 4;
 constexpr uint32_t kMosaicLockRaster = 5;
@@ -343,7 +342,7 @@ uint32_t GeodbRasterDataset::create()
         rasterDefinition_, nullptr, &rasterDataset_);
     if (SUCCEEDED(hr))
         return 0;
-    if (hr == kNameTaken)
+    if (hr == fdo::E_TABLE_ALREADY_EXISTS)
         return logNumberedMessage(log_, kORXError, kDatasetExists, kRasterDatasetWord, name_.str());
     return logNumberedMessage(log_, kORXError, kDatasetNotCreated, kRasterDatasetWord, name_.str(),
                               resultText(hr), getComErrorText(rasterWorkspace_, IRasterWorkspaceEx::iid));
@@ -415,10 +414,15 @@ uint32_t GeodbRasterDataset::writeFeature(IORXFeature& feature)
     return 0;
 }
 
-uint32_t GeodbRasterDataset::writeMetadata(IORXFeature& feature)
+uint32_t writeMetadataFeature(com::Ptr<IMetadata> metadata, IORXFeature& feature, IORXLogFile* log)
 {
     ORXObsoleteStringImp text;
     if (!feature.getAttribute("geodb_metadata_string", text))
         return 0;
-    return writeMetadataXml(com::Ptr<IMetadata>(rasterDataset_), text, log_);
+    return writeMetadataXml(std::move(metadata), text, log);
+}
+
+uint32_t GeodbRasterDataset::writeMetadata(IORXFeature& feature)
+{
+    return writeMetadataFeature(com::Ptr<IMetadata>(rasterDataset_), feature, log_);
 }

@@ -33,6 +33,13 @@ class IORXLogFile;
 
 using GeodbWriterParameters = ORXTValHashDictionary<std::string, std::string>;
 
+struct IMetadata;
+
+// Stores a metadata feature's "geodb_metadata_string" on a dataset (a
+// feature without one changes nothing).
+[[nodiscard]] uint32_t writeMetadataFeature(com::Ptr<IMetadata> metadata, IORXFeature& feature,
+                                            IORXLogFile* log);
+
 class GeodbRasterDataset final : public IGeodbDataset {
 public:
     GeodbRasterDataset(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings);

@@ -107,6 +107,45 @@ bool matchesNameFilter(std::u16string_view name, std::u16string_view filter)
     return text == core;
 }
 
+// SourceObjectCrawler
+
+HRESULT SourceObjectCrawler::get_DataSource(BSTR* source)
+{
+    COM_FAULT_POINT("IDataSourceCrawler::get_DataSource");
+    com::Ptr<IDataset> dataset(sourceObject());
+    if (!dataset)
+        return copyText(u"", source);
+    return dataset->get_Name(source);
+}
+
+HRESULT SourceObjectCrawler::get_Recurse(VARIANT_BOOL* recurse)
+{
+    COM_FAULT_POINT("IDataSourceCrawler::get_Recurse");
+    AOE_CHECK_OUT(recurse);
+    *recurse = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT SourceObjectCrawler::put_Recurse(VARIANT_BOOL)
+{
+    return notCrawled("A " + std::string(sourceKind()) + " has no subfolders.");
+}
+
+HRESULT SourceObjectCrawler::Reset()
+{
+    return S_OK;
+}
+
+HRESULT SourceObjectCrawler::get_Filter(BSTR* filter)
+{
+    return copyText(u"*", filter);
+}
+
+HRESULT SourceObjectCrawler::put_Filter(BSTR)
+{
+    return notCrawled("A " + std::string(sourceKind()) + " crawler takes no file filter.");
+}
+
 // FileCrawler
 
 HRESULT FileCrawler::get_DataSource(BSTR* source)
@@ -210,48 +249,12 @@ HRESULT RasterDatasetCrawler::putref_RasterDataset(IRasterDataset* dataset)
     return S_OK;
 }
 
-HRESULT RasterDatasetCrawler::get_DataSource(BSTR* source)
-{
-    COM_FAULT_POINT("IDataSourceCrawler::get_DataSource");
-    com::Ptr<IDataset> dataset(dataset_);
-    if (!dataset)
-        return copyText(u"", source);
-    return dataset->get_Name(source);
-}
-
 HRESULT RasterDatasetCrawler::get_Count(LONG* count)
 {
     COM_FAULT_POINT("IDataSourceCrawler::get_Count");
     AOE_CHECK_OUT(count);
     *count = dataset_ ? 1 : 0;
     return S_OK;
-}
-
-HRESULT RasterDatasetCrawler::get_Recurse(VARIANT_BOOL* recurse)
-{
-    AOE_CHECK_OUT(recurse);
-    *recurse = VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT RasterDatasetCrawler::put_Recurse(VARIANT_BOOL)
-{
-    return notCrawled("A raster dataset has no subfolders.");
-}
-
-HRESULT RasterDatasetCrawler::Reset()
-{
-    return S_OK;
-}
-
-HRESULT RasterDatasetCrawler::get_Filter(BSTR* filter)
-{
-    return copyText(u"*", filter);
-}
-
-HRESULT RasterDatasetCrawler::put_Filter(BSTR)
-{
-    return notCrawled("A raster dataset crawler takes its one dataset.");
 }
 
 HRESULT RasterDatasetCrawler::collect(const RasterType&, std::vector<ItemSource>& sources)
@@ -340,46 +343,11 @@ HRESULT TableCrawler::putref_Table(ITable* table)
     return S_OK;
 }
 
-HRESULT TableCrawler::get_DataSource(BSTR* source)
-{
-    com::Ptr<IDataset> dataset(table_);
-    if (!dataset)
-        return copyText(u"", source);
-    return dataset->get_Name(source);
-}
-
 HRESULT TableCrawler::get_Count(LONG* count)
 {
     AOE_CHECK_OUT(count);
     *count = 0;
     return table_ ? table_->RowCount(nullptr, count) : S_OK;
-}
-
-HRESULT TableCrawler::get_Recurse(VARIANT_BOOL* recurse)
-{
-    AOE_CHECK_OUT(recurse);
-    *recurse = VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT TableCrawler::put_Recurse(VARIANT_BOOL)
-{
-    return notCrawled("A table has no subfolders.");
-}
-
-HRESULT TableCrawler::Reset()
-{
-    return S_OK;
-}
-
-HRESULT TableCrawler::get_Filter(BSTR* filter)
-{
-    return copyText(u"*", filter);
-}
-
-HRESULT TableCrawler::put_Filter(BSTR)
-{
-    return notCrawled("A table crawler selects rows by its where clause.");
 }
 
 HRESULT TableCrawler::collect(const RasterType&, std::vector<ItemSource>& sources)

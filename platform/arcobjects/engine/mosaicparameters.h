@@ -57,28 +57,45 @@ private:
     LONG found_ = 0;
 };
 
-class RasterDatasetCrawler
-    : public com::Object<RasterDatasetCrawler, IRasterDatasetCrawler, IDataSourceCrawler, ISupportErrorInfo>,
-      public Crawler {
+// The IDataSourceCrawler side of a crawler over one dataset or table: the
+// source's name is the data source; there are no subfolders to walk and
+// no file names to filter.
+class SourceObjectCrawler : public IDataSourceCrawler {
 public:
-    HRESULT putref_RasterDataset(IRasterDataset* dataset) override;
     HRESULT get_DataSource(BSTR* source) override;
-    HRESULT get_Count(LONG* count) override;
     HRESULT get_Recurse(VARIANT_BOOL* recurse) override;
     HRESULT put_Recurse(VARIANT_BOOL recurse) override;
     HRESULT Reset() override;
     HRESULT get_Filter(BSTR* filter) override;
     HRESULT put_Filter(BSTR filter) override;
 
+protected:
+    ~SourceObjectCrawler() = default;
+    // The dataset or table crawled (null before one is given).
+    virtual IUnknown* sourceObject() const = 0;
+    // "raster dataset", "table": what the refusals name.
+    virtual std::string_view sourceKind() const = 0;
+};
+
+class RasterDatasetCrawler
+    : public com::Object<RasterDatasetCrawler, IRasterDatasetCrawler, SourceObjectCrawler, ISupportErrorInfo>,
+      public Crawler {
+public:
+    HRESULT putref_RasterDataset(IRasterDataset* dataset) override;
+    HRESULT get_Count(LONG* count) override;
+
     HRESULT collect(const RasterType& type, std::vector<ItemSource>& sources) override;
 
 private:
+    IUnknown* sourceObject() const override { return dataset_.GetInterfacePtr(); }
+    std::string_view sourceKind() const override { return "raster dataset"; }
+
     com::Ptr<IRasterDataset> dataset_;
 };
 
 // The rows of a table whose path field ("Path" unless set) names raster
 // files: the catalog of another mosaic dataset, for one.
-class TableCrawler : public com::Object<TableCrawler, ITableCrawler, IDataSourceCrawler, ISupportErrorInfo>,
+class TableCrawler : public com::Object<TableCrawler, ITableCrawler, SourceObjectCrawler, ISupportErrorInfo>,
                      public Crawler {
 public:
     HRESULT get_Table(ITable** table) override;
@@ -87,17 +104,14 @@ public:
     HRESULT get_WhereClause(BSTR* clause) override;
     HRESULT put_WhereClause(BSTR clause) override;
     HRESULT putref_Table(ITable* table) override;
-    HRESULT get_DataSource(BSTR* source) override;
     HRESULT get_Count(LONG* count) override;
-    HRESULT get_Recurse(VARIANT_BOOL* recurse) override;
-    HRESULT put_Recurse(VARIANT_BOOL recurse) override;
-    HRESULT Reset() override;
-    HRESULT get_Filter(BSTR* filter) override;
-    HRESULT put_Filter(BSTR filter) override;
 
     HRESULT collect(const RasterType& type, std::vector<ItemSource>& sources) override;
 
 private:
+    IUnknown* sourceObject() const override { return table_.GetInterfacePtr(); }
+    std::string_view sourceKind() const override { return "table"; }
+
     com::Ptr<ITable> table_;
     std::u16string field_ = u"Path";
     std::u16string where_;
