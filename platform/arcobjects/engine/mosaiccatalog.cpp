@@ -3,6 +3,7 @@
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/geometry/geosbridge.h"
+#include "arcobjects/engine/rasterprojection.h"
 #include "arcobjects/engine/rastertypeobjects.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/sqlitestore.h"
@@ -15,6 +16,7 @@
 #include "com/bstr.h"
 #include "com/variant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -38,6 +40,9 @@ constexpr const char16_t* kMaxField = u"MaxPS";
 // An item stays visible until it would show fewer than this many cells
 // across (its pyramid halves it that often).
 constexpr double kSmallestView = 256;
+// Points taken along each side of a raster's outline when it is moved into
+// the mosaic's coordinate system.
+constexpr int kPointsPerSide = 16;
 // The overview defaults: each level coarser by this factor, tiles of this
 // many cells a side.
 constexpr LONG kDefaultOverviewFactor = 3;
@@ -124,6 +129,26 @@ HRESULT makeRectangle(double minX, double minY, double maxX, double maxY, IGeome
     if (HRESULT hr = envelope->PutCoords(minX, minY, maxX, maxY); FAILED(hr))
         return hr;
     if (HRESULT hr = polygon->SetRectangle(envelope); FAILED(hr))
+        return hr;
+    return polygon->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(out));
+}
+
+// A polygon of one ring (closed, clockwise).
+HRESULT makePolygon(const std::vector<WKSPoint>& ring, IGeometry** out)
+{
+    com::Ptr<IPointCollection> points;
+    com::Ptr<IGeometryCollection> polygon;
+    if (HRESULT hr = CoCreateInstance(CLSID_Ring, nullptr, 23, IPointCollection::iid,
+                                      reinterpret_cast<void**>(&points));
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = CoCreateInstance(CLSID_Polygon, nullptr, 23, IGeometryCollection::iid,
+                                      reinterpret_cast<void**>(&polygon));
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = points->AddWKSPoints(LONG(ring.size()), const_cast<WKSPoint*>(ring.data())); FAILED(hr))
+        return hr;
+    if (HRESULT hr = polygon->AddGeometry(com::Ptr<IGeometry>(points), nullptr, nullptr); FAILED(hr))
         return hr;
     return polygon->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(out));
 }
@@ -390,21 +415,66 @@ HRESULT MosaicCatalog::addItems(const RasterType& type, std::vector<ItemSource>&
     return S_OK;
 }
 
-HRESULT MosaicCatalog::insertItem(IFeatureClass* items, const ItemSource& source, ItemValues values)
+HRESULT MosaicCatalog::footprint(const ItemSource& source, IGeometry** out, double& cell) const
 {
     const RasterFileInfo& info = *source.info;
+    cell = (info.cellX + info.cellY) / 2;
+    std::string why;
+    com::Ptr<ISpatialReference> reference(mosaic_.spatialReference);
+    const std::unique_ptr<CoordinateTransform> transform =
+        CoordinateTransform::between(info.coordinateSystem, coordinateSystemText(reference), why);
+    if (!transform && why.empty())
+        return makeRectangle(info.minX(), info.minY(), info.maxX(), info.maxY(), out);
+    const auto refused = [&](const std::string& reason) {
+        return fail(E_FAIL, u"The raster " + source.path + u" cannot be placed in the mosaic dataset " +
+                                mosaic_.name + u": " + utf16(reason) + u".",
+                    IMosaicDatasetOperation::iid);
+    };
+    if (!transform)
+        return refused(why);
+    // The file's outline, clockwise from its upper-left corner, with points
+    // along each side, so that the moved outline follows a curved edge.
+    std::vector<double> x, y;
+    const double corners[5][2] = {{info.minX(), info.maxY()},
+                                  {info.maxX(), info.maxY()},
+                                  {info.maxX(), info.minY()},
+                                  {info.minX(), info.minY()},
+                                  {info.minX(), info.maxY()}};
+    for (int side = 0; side < 4; ++side)
+        for (int k = 0; k < kPointsPerSide; ++k) {
+            const double t = double(k) / kPointsPerSide;
+            x.push_back(corners[side][0] + t * (corners[side + 1][0] - corners[side][0]));
+            y.push_back(corners[side][1] + t * (corners[side + 1][1] - corners[side][1]));
+        }
+    std::vector<int> moved;
+    transform->move(x, y, moved);
+    std::vector<WKSPoint> ring;
+    for (size_t k = 0; k < x.size(); ++k) {
+        if (!moved[k])
+            return refused("its outline lies outside the mosaic's coordinate system");
+        ring.push_back({x[k], y[k]});
+    }
+    ring.push_back(ring.front());
+    const auto [left, right] = std::minmax_element(x.begin(), x.end());
+    const auto [bottom, top] = std::minmax_element(y.begin(), y.end());
+    cell = ((*right - *left) / info.columns + (*top - *bottom) / info.rows) / 2;
+    return makePolygon(ring, out);
+}
+
+HRESULT MosaicCatalog::insertItem(IFeatureClass* items, const ItemSource& source, ItemValues values)
+{
     com::Ptr<IFeature> item;
     if (HRESULT hr = items->CreateFeature(&item); FAILED(hr))
         return hr;
-    com::Ptr<IGeometry> footprint;
-    if (HRESULT hr = makeRectangle(info.minX(), info.minY(), info.maxX(), info.maxY(), &footprint);
-        FAILED(hr))
+    com::Ptr<IGeometry> shape;
+    double cell = 0;
+    if (HRESULT hr = footprint(source, &shape, cell); FAILED(hr))
         return hr;
-    if (HRESULT hr = item->putref_Shape(footprint); FAILED(hr))
+    if (HRESULT hr = item->putref_Shape(shape); FAILED(hr))
         return hr;
     if (values.low == 0) {
         // Until the ranges are worked out, an item shows at its own cell size.
-        values.low = values.high = values.maximum = (info.cellX + info.cellY) / 2;
+        values.low = values.high = values.maximum = cell;
         values.minimum = 0;
     }
     const std::pair<const char16_t*, com::Variant> columns[] = {

@@ -77,6 +77,9 @@ private:
         double low = 0, high = 0, minimum = 0, maximum = 0;
     };
     HRESULT insertItem(IFeatureClass* items, const ItemSource& source, ItemValues values);
+    // The raster's outline in the mosaic's coordinate system, and its cell
+    // size there.
+    HRESULT footprint(const ItemSource& source, IGeometry** out, double& cell) const;
 
     Workspace& workspace_;
     DatasetRecord& mosaic_;

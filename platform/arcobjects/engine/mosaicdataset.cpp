@@ -5,6 +5,7 @@
 #include "arcobjects/engine/mosaiccatalog.h"
 #include "arcobjects/engine/nameobjects.h"
 #include "arcobjects/engine/outparams.h"
+#include "arcobjects/engine/rasterprojection.h"
 #include "arcobjects/engine/sqlitestore.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/systemobjects.h"
@@ -334,9 +335,10 @@ HRESULT MosaicDataset::mosaicView(MosaicView*& out)
             rule_->method == MosaicMethod::ByAttribute ? rule_->orderField : u"";
         if (HRESULT hr = MosaicCatalog(workspace_, *record_).items(orderField, items); FAILED(hr))
             return hr;
-        if (HRESULT hr = MosaicView::build(record_->name, std::move(items), *rule_,
-                                           LONG(numberProperty(kBandCountProperty)),
-                                           rstPixelType(numberProperty(kPixelTypeProperty)), view_);
+        MosaicView::Dataset dataset{record_->name, LONG(numberProperty(kBandCountProperty)),
+                                    rstPixelType(numberProperty(kPixelTypeProperty)),
+                                    coordinateSystemText(com::Ptr<ISpatialReference>(record_->spatialReference))};
+        if (HRESULT hr = MosaicView::build(std::move(dataset), std::move(items), *rule_, view_);
             FAILED(hr))
             return hr;
         viewChanges_ = changes;

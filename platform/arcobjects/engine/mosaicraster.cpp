@@ -73,31 +73,16 @@ void combineCell(MosaicOperator combine, double cell, double& value, uint32_t& c
     ++count;
 }
 
-// The cell of each window column (or row) in the item's file, -1 where the
-// file has none; `first` and `last` span the ones it has.
-void mapCells(double start, double step, LONG count, double fileStart, double fileStep, LONG fileCells,
-              std::vector<LONG>& cells, LONG& first, LONG& last)
-{
-    cells.assign(size_t(count), -1);
-    first = std::numeric_limits<LONG>::max();
-    last = -1;
-    for (LONG k = 0; k < count; ++k) {
-        const double at = std::floor((start + (k + 0.5) * step - fileStart) / fileStep);
-        if (at < 0 || at >= fileCells)
-            continue;
-        cells[size_t(k)] = LONG(at);
-        first = std::min(first, LONG(at));
-        last = std::max(last, LONG(at));
-    }
-}
-
 }  // namespace
 
-HRESULT MosaicView::build(std::u16string name, std::vector<MosaicItem> items, const MosaicRule& rule,
-                          LONG bands, rstPixelType pixelType, std::unique_ptr<MosaicView>& out)
+HRESULT MosaicView::build(Dataset dataset, std::vector<MosaicItem> items, const MosaicRule& rule,
+                          std::unique_ptr<MosaicView>& out)
 {
     std::unique_ptr<MosaicView> view(new MosaicView());
-    view->name_ = std::move(name);
+    view->name_ = std::move(dataset.name);
+    view->coordinateSystem_ = std::move(dataset.coordinateSystem);
+    LONG bands = dataset.bands;
+    rstPixelType pixelType = dataset.pixelType;
     double finest = 0;
     for (const MosaicItem& item : items)
         if (item.category == kPrimaryItem && item.cellSize > 0 && (finest == 0 || item.cellSize < finest))
@@ -127,7 +112,9 @@ HRESULT MosaicView::build(std::u16string name, std::vector<MosaicItem> items, co
     const MosaicItem* described = nullptr;
     HRESULT opened = S_OK;
     for (const MosaicItem& item : view->items_) {
-        if (SUCCEEDED(opened = view->open(item.path, first))) {
+        const OpenFile* file = nullptr;
+        if (SUCCEEDED(opened = view->open(item.path, file))) {
+            first = file->file.get();
             described = &item;
             break;
         }
@@ -188,27 +175,62 @@ void MosaicView::order(const MosaicRule& rule)
     items_ = std::move(ordered);
 }
 
-HRESULT MosaicView::open(const std::u16string& path, const RasterFile*& file)
+HRESULT MosaicView::open(const std::u16string& path, const OpenFile*& file)
 {
     const auto found =
-        std::find_if(files_.begin(), files_.end(), [&](const auto& open) { return open.first == path; });
+        std::find_if(files_.begin(), files_.end(), [&](const OpenFile& open) { return open.path == path; });
     if (found != files_.end()) {
         files_.splice(files_.begin(), files_, found);
-        file = files_.front().second.get();
+        file = &files_.front();
         return S_OK;
     }
-    std::string why;
-    std::unique_ptr<RasterFile> opened = RasterFile::open(localPath(path), why);
-    if (!opened)
+    const auto refused = [&](const std::string& why) {
         return fail(E_FAIL,
                     u"The item " + path + u" of the mosaic dataset " + name_ + u" cannot be read: " +
                         utf16(why) + u".",
                     IRawPixels::iid);
-    files_.emplace_front(path, std::move(opened));
+    };
+    std::string why;
+    OpenFile opened{path, RasterFile::open(localPath(path), why), nullptr};
+    if (!opened.file)
+        return refused(why);
+    opened.toFile =
+        CoordinateTransform::between(coordinateSystem_, opened.file->info().coordinateSystem, why);
+    if (!opened.toFile && !why.empty())
+        return refused(why);
+    files_.push_front(std::move(opened));
     if (files_.size() > kMostOpenFiles)
         files_.pop_back();
-    file = files_.front().second.get();
+    file = &files_.front();
     return S_OK;
+}
+
+void MosaicView::mapWindow(const OpenFile& open, int64_t row, int64_t column, LONG width, LONG height,
+                           std::vector<LONG>& columns, std::vector<LONG>& rows) const
+{
+    const RasterFileInfo& info = open.file->info();
+    const size_t count = size_t(width) * size_t(height);
+    columns.assign(count, -1);
+    rows.assign(count, -1);
+    std::vector<double> x(count), y(count);
+    for (LONG r = 0; r < height; ++r)
+        for (LONG c = 0; c < width; ++c) {
+            x[size_t(r) * size_t(width) + size_t(c)] =
+                grid_.anchorX + (double(column) + c + 0.5) * grid_.cellX;
+            y[size_t(r) * size_t(width) + size_t(c)] = grid_.anchorY - (double(row) + r + 0.5) * grid_.cellY;
+        }
+    std::vector<int> moved(count, 1);
+    if (open.toFile)
+        open.toFile->move(x, y, moved);
+    for (size_t k = 0; k < count; ++k) {
+        const double fileColumn = std::floor((x[k] - info.originX) / info.cellX);
+        const double fileRow = std::floor((info.originY - y[k]) / info.cellY);
+        if (!moved[k] ||
+            !(fileColumn >= 0 && fileColumn < info.columns && fileRow >= 0 && fileRow < info.rows))
+            continue;
+        columns[k] = LONG(fileColumn);
+        rows[k] = LONG(fileRow);
+    }
 }
 
 HRESULT MosaicView::read(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane)
@@ -258,43 +280,41 @@ HRESULT MosaicView::read(LONG band, int64_t row, int64_t column, PixelBlock& blo
 HRESULT MosaicView::addItem(const MosaicItem& item, LONG band, int64_t row, int64_t column, LONG width,
                             LONG height, std::vector<double>& values, std::vector<uint32_t>& counts)
 {
-    const RasterFile* file = nullptr;
-    if (HRESULT hr = open(item.path, file); FAILED(hr))
+    const OpenFile* open = nullptr;
+    if (HRESULT hr = this->open(item.path, open); FAILED(hr))
         return hr;
-    const RasterFileInfo& info = file->info();
+    const RasterFile& file = *open->file;
     const LONG source = item.fileBand >= 0 ? (band == 0 ? item.fileBand : -1) : band;
-    if (source < 0 || source >= info.bands)
+    if (source < 0 || source >= file.info().bands)
         return S_OK;  // the item has no cells of that band
     std::vector<LONG> columns, rows;
-    LONG firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;
-    mapCells(grid_.anchorX + double(column) * grid_.cellX, grid_.cellX, width, info.originX, info.cellX,
-             info.columns, columns, firstColumn, lastColumn);
-    mapCells(double(row) * grid_.cellY - grid_.anchorY, grid_.cellY, height, -info.originY, info.cellY,
-             info.rows, rows, firstRow, lastRow);
-    if (lastColumn < firstColumn || lastRow < firstRow)
+    mapWindow(*open, row, column, width, height, columns, rows);
+    LONG firstColumn = std::numeric_limits<LONG>::max(), firstRow = firstColumn, lastColumn = -1,
+         lastRow = -1;
+    for (size_t k = 0; k < columns.size(); ++k)
+        if (columns[k] >= 0) {
+            firstColumn = std::min(firstColumn, columns[k]), lastColumn = std::max(lastColumn, columns[k]);
+            firstRow = std::min(firstRow, rows[k]), lastRow = std::max(lastRow, rows[k]);
+        }
+    if (lastColumn < 0)
         return S_OK;
     std::vector<double> window;
     std::string why;
     const LONG windowColumns = lastColumn - firstColumn + 1;
-    if (!file->read(source, firstColumn, firstRow, windowColumns, lastRow - firstRow + 1, window, why))
+    if (!file.read(source, firstColumn, firstRow, windowColumns, lastRow - firstRow + 1, window, why))
         return fail(E_FAIL,
                     u"The item " + item.path + u" of the mosaic dataset " + name_ + u" cannot be read: " +
                         utf16(why) + u".",
                     IRawPixels::iid);
-    const std::optional<double> nodata = file->nodata(source);
-    for (LONG r = 0; r < height; ++r) {
-        if (rows[size_t(r)] < 0)
+    const std::optional<double> nodata = file.nodata(source);
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (columns[k] < 0)
             continue;
-        const double* line = window.data() + size_t(rows[size_t(r)] - firstRow) * size_t(windowColumns);
-        for (LONG c = 0; c < width; ++c) {
-            if (columns[size_t(c)] < 0)
-                continue;
-            const double cell = line[columns[size_t(c)] - firstColumn];
-            if (std::isnan(cell) || (nodata && cell == *nodata))
-                continue;  // the item's own nodata shows what lies below
-            const size_t k = size_t(r) * size_t(width) + size_t(c);
-            combineCell(combine_, cell, values[k], counts[k]);
-        }
+        const double cell =
+            window[size_t(rows[k] - firstRow) * size_t(windowColumns) + size_t(columns[k] - firstColumn)];
+        if (std::isnan(cell) || (nodata && cell == *nodata))
+            continue;  // the item's own nodata shows what lies below
+        combineCell(combine_, cell, values[k], counts[k]);
     }
     return S_OK;
 }

@@ -2,13 +2,15 @@
 // the finest cell size among them, and each cell comes from the items over
 // it, ordered and combined by the dataset's mosaic rule.  Item cells are
 // read from their raster files through GDAL and taken by nearest
-// neighbour.
+// neighbour, through the coordinate transformation when a file is in
+// another coordinate system than the dataset.
 #pragma once
 
 #include "arcobjects/engine/mosaiccatalog.h"
 #include "arcobjects/engine/mosaicfunction.h"
 #include "arcobjects/engine/rasterfile.h"
 #include "arcobjects/engine/rasterobjects.h"
+#include "arcobjects/engine/rasterprojection.h"
 #include "arcobjects/engine/rasterstore.h"
 #include "arcobjects/raster.h"
 #include "com/errorinfo.h"
@@ -26,10 +28,17 @@ class MosaicDataset;
 // The grid and the ordered items of a mosaic under one rule.
 class MosaicView {
 public:
-    // `bands` and `pixelType` are the dataset's (0 and PT_UNKNOWN: as its
-    // first item's).
-    static HRESULT build(std::u16string name, std::vector<MosaicItem> items, const MosaicRule& rule,
-                         LONG bands, rstPixelType pixelType, std::unique_ptr<MosaicView>& out);
+    // What the dataset says of itself: its name, bands and cell type (0 and
+    // PT_UNKNOWN: as its first item's) and coordinate system (as GDAL reads
+    // it; empty when unknown).
+    struct Dataset {
+        std::u16string name;
+        LONG bands = 0;
+        rstPixelType pixelType = PT_UNKNOWN;
+        std::string coordinateSystem;
+    };
+    static HRESULT build(Dataset dataset, std::vector<MosaicItem> items, const MosaicRule& rule,
+                         std::unique_ptr<MosaicView>& out);
 
     // The grid: bands, cell type, size, anchor (upper-left corner), cell
     // size and nodata values.
@@ -39,19 +48,31 @@ public:
     HRESULT read(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane);
 
 private:
+    // An item's file, and how the mosaic's coordinates move into the
+    // file's (none when they are the same).
+    struct OpenFile {
+        std::u16string path;
+        std::unique_ptr<RasterFile> file;
+        std::unique_ptr<CoordinateTransform> toFile;
+    };
+
     MosaicView() = default;
-    HRESULT open(const std::u16string& path, const RasterFile*& file);
+    HRESULT open(const std::u16string& path, const OpenFile*& file);
+    // The file cell under each cell of the window, -1 where there is none.
+    void mapWindow(const OpenFile& open, int64_t row, int64_t column, LONG width, LONG height,
+                   std::vector<LONG>& columns, std::vector<LONG>& rows) const;
     void order(const MosaicRule& rule);
     // The cells of one item over the window, combined into the sums.
     HRESULT addItem(const MosaicItem& item, LONG band, int64_t row, int64_t column, LONG width, LONG height,
                     std::vector<double>& values, std::vector<uint32_t>& counts);
 
     std::u16string name_;
+    std::string coordinateSystem_;
     RasterInfo grid_;
     MosaicOperator combine_ = MosaicOperator::First;
     std::vector<MosaicItem> items_;  // shown, in order
     // Files open for reading, the last used first.
-    std::list<std::pair<std::u16string, std::unique_ptr<RasterFile>>> files_;
+    std::list<OpenFile> files_;
 };
 
 class MosaicBand : public com::Object<MosaicBand, IRasterBand, IRawPixels, IRasterProps, ISupportErrorInfo> {

@@ -14,6 +14,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -230,6 +232,37 @@ TEST_F(MosaicWrite, FilesAreAddedAnItemIsDeletedAndTheCloseFinishesTheMosaicData
     std::ifstream in(lines);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("AMD_Tiles"), std::string::npos) << text.substr(0, 400);
+}
+
+TEST_F(MosaicWrite, ARasterInAnotherCoordinateSystemIsPlacedInTheMosaics)
+{
+    // 20 x 20 cells of a thousandth of a degree, east of zone 33's central
+    // meridian, so that the tile turns a little in the zone's grid.
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/geographic.tif",
+                                          {20, 20, 1, 16.5, 36.02, 0.001, 9, "EPSG:4326"}));
+    std::string output;
+    ASSERT_EQ(write({insert(tiles)}, output), 0) << output;
+    com::Ptr<IMosaicDataset> mosaic = openMosaic();
+    ASSERT_TRUE(mosaic);
+    const Item item = catalogItems(mosaic)[u"geographic"];
+    mosaic = nullptr;
+    // The corners as gdaltransform moves them into EPSG:32633.
+    EXPECT_NEAR(item.xmin, 635162.09, 0.5);
+    EXPECT_NEAR(item.xmax, 636999.00, 0.5);
+    EXPECT_NEAR(item.ymin, 3984988.80, 0.5);
+    EXPECT_NEAR(item.ymax, 3987235.28, 0.5);
+    EXPECT_NEAR(item.low, ((636999.00 - 635162.09) / 20 + (3987235.28 - 3984988.80) / 20) / 2, 0.1);
+
+    output.clear();
+    const nlohmann::json feature = read(output);
+    ASSERT_TRUE(feature.is_object()) << output;
+    const nlohmann::json& raster = feature["geometry"];
+    const int columns = raster["columns"], rows = raster["rows"];
+    EXPECT_EQ(columns, int(std::ceil((item.xmax - item.xmin) / item.low - 1e-9)));
+    const std::vector<uint8_t> cells = fromBase64(raster["bands"][0]["cells"]);
+    ASSERT_EQ(cells.size(), size_t(columns) * size_t(rows));
+    EXPECT_EQ(cells[size_t(rows / 2) * size_t(columns) + size_t(columns / 2)], 9);
+    EXPECT_GT(std::count(cells.begin(), cells.end(), 9), columns * rows * 8 / 10);
 }
 
 TEST_F(MosaicWrite, AnUnreadableRasterFailsItsFeatureAndAddsNothing)
