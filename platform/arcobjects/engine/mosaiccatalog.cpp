@@ -3,6 +3,7 @@
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/geometry/geosbridge.h"
+#include "arcobjects/engine/mosaicraster.h"
 #include "arcobjects/engine/rasterprojection.h"
 #include "arcobjects/engine/rastertypeobjects.h"
 #include "arcobjects/engine/shapeseam.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -37,6 +39,9 @@ constexpr const char16_t* kLowField = u"LowPS";
 constexpr const char16_t* kHighField = u"HighPS";
 constexpr const char16_t* kMinField = u"MinPS";
 constexpr const char16_t* kMaxField = u"MaxPS";
+// What the mosaic dataset's record says of its cells.
+constexpr std::u16string_view kBandCountProperty = u"BandCount";
+constexpr std::u16string_view kPixelTypeProperty = u"PixelType";
 // An item stays visible until it would show fewer than this many cells
 // across (its pyramid halves it that often).
 constexpr double kSmallestView = 256;
@@ -277,6 +282,14 @@ const std::u16string kOverviewItems = u"Category = 2";
 
 }  // namespace
 
+int32_t recordNumber(const DatasetRecord& record, std::u16string_view name)
+{
+    for (const auto& [entry, stored] : record.extProperties)
+        if (entry == name && stored.vt == VT_I4)
+            return stored.lVal;
+    return 0;
+}
+
 std::set<std::u16string> mosaicOwnedClasses(const Catalog& catalog)
 {
     std::set<std::u16string> owned;
@@ -426,8 +439,9 @@ HRESULT MosaicCatalog::footprint(const ItemSource& source, IGeometry** out, doub
     if (!transform && why.empty())
         return makeRectangle(info.minX(), info.minY(), info.maxX(), info.maxY(), out);
     const auto refused = [&](const std::string& reason) {
-        return fail(E_FAIL, u"The raster " + source.path + u" cannot be placed in the mosaic dataset " +
-                                mosaic_.name + u": " + utf16(reason) + u".",
+        return fail(E_FAIL,
+                    u"The raster " + source.path + u" cannot be placed in the mosaic dataset " +
+                        mosaic_.name + u": " + utf16(reason) + u".",
                     IMosaicDatasetOperation::iid);
     };
     if (!transform)
@@ -666,15 +680,72 @@ HRESULT MosaicCatalog::defineOverviews(DefineOverviewsParameters& parameters)
     return scope.commit();
 }
 
+std::u16string MosaicCatalog::overviewFolder() const
+{
+    return utf16(workspace_.store().location()) + u"\\" + mosaic_.name + u".Overviews";
+}
+
+HRESULT MosaicCatalog::renderOverview(IRow* overview, const std::string& image) const
+{
+    com::Ptr<IFeature> feature(overview);
+    com::Ptr<IEnvelope> box;
+    MosaicView::Dataset::Grid grid;
+    double right = 0, bottom = 0;
+    if (!feature || FAILED(feature->get_Extent(&box)) || !box ||
+        FAILED(box->QueryCoords(&grid.left, &bottom, &right, &grid.top)))
+        return fail(E_FAIL, u"An overview of " + mosaic_.name + u" has no footprint.",
+                    IMosaicDatasetOperation::iid);
+    com::Ptr<IFeatureClass> items;
+    if (HRESULT hr = catalog(&items); FAILED(hr))
+        return hr;
+    grid.cell = numberOf(overview, fieldIndex(items, kLowField));
+    if (!(grid.cell > 0))
+        return fail(E_FAIL, u"An overview of " + mosaic_.name + u" has no cell size.",
+                    IMosaicDatasetOperation::iid);
+    grid.columns = std::max<int64_t>(1, std::llround((right - grid.left) / grid.cell));
+    grid.rows = std::max<int64_t>(1, std::llround((grid.top - bottom) / grid.cell));
+    std::vector<MosaicItem> primary;
+    if (HRESULT hr = this->items(u"", primary); FAILED(hr))
+        return hr;
+    std::erase_if(primary, [](const MosaicItem& item) { return item.category != kPrimaryItem; });
+    const std::string system = coordinateSystemText(com::Ptr<ISpatialReference>(mosaic_.spatialReference));
+    MosaicView::Dataset dataset{mosaic_.name, recordNumber(mosaic_, kBandCountProperty),
+                                rstPixelType(recordNumber(mosaic_, kPixelTypeProperty)), system, grid};
+    std::unique_ptr<MosaicView> view;
+    if (HRESULT hr = MosaicView::build(std::move(dataset), std::move(primary), MosaicRule{}, view);
+        FAILED(hr))
+        return hr;
+    const RasterInfo& cells = view->grid();
+    RasterFileInfo file;
+    file.columns = LONG(cells.columns), file.rows = LONG(cells.rows), file.bands = cells.bands;
+    file.pixelType = cells.pixelType;
+    file.originX = cells.anchorX, file.originY = cells.anchorY, file.cellX = file.cellY = grid.cell;
+    file.coordinateSystem = coordinateSystemWkt(system);
+    std::vector<std::vector<double>> bands(size_t(cells.bands));
+    for (LONG band = 0; band < cells.bands; ++band)
+        if (HRESULT hr = view->readBand(band, bands[size_t(band)]); FAILED(hr))
+            return hr;
+    std::string why;
+    if (!writeRasterFile(image, file, bands, cells.nodata, why))
+        return fail(E_FAIL,
+                    u"The overview image " + utf16(image) + u" cannot be written: " + utf16(why) + u".",
+                    IMosaicDatasetOperation::iid);
+    return S_OK;
+}
+
 HRESULT MosaicCatalog::generateOverviews(const GenerateOverviewsParameters& parameters)
 {
     com::Ptr<IFeatureClass> items;
     if (HRESULT hr = catalog(&items); FAILED(hr))
         return hr;
     const LONG path = fieldIndex(items, kPathField), name = fieldIndex(items, kNameField);
-    com::Bstr folder;
-    if (HRESULT hr = static_cast<IWorkspace&>(workspace_).get_PathName(folder.out()); FAILED(hr))
-        return hr;
+    const std::u16string folder = overviewFolder();
+    std::error_code made;
+    std::filesystem::create_directories(localPath(folder), made);
+    if (made)
+        return fail(E_FAIL,
+                    u"The overview folder " + folder + u" cannot be made: " + utf16(made.message()) + u".",
+                    IMosaicDatasetOperation::iid);
     Store::WriteScope scope(workspace_.store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
         return hr;
@@ -684,8 +755,9 @@ HRESULT MosaicCatalog::generateOverviews(const GenerateOverviewsParameters& para
         const bool missing = textOf(row, path).empty();
         if (!(missing ? parameters.missing : parameters.finished))
             return S_OK;
-        const std::u16string image =
-            folder.str() + u"\\" + mosaic_.name + u".Overviews\\" + textOf(row, name);
+        const std::u16string image = folder + u"\\" + textOf(row, name) + u".tif";
+        if (HRESULT rendered = renderOverview(row, localPath(image)); FAILED(rendered))
+            return rendered;
         if (HRESULT put = putValue(row, path, com::Variant(std::u16string_view(image))); FAILED(put))
             return put;
         return row->Store();
@@ -757,6 +829,10 @@ HRESULT MosaicCatalog::items(const std::u16string& orderField, std::vector<Mosai
 
 HRESULT MosaicCatalog::drop()
 {
+    // The overview images go with the dataset; a folder that cannot be
+    // removed is left behind, as the rest of the dataset is gone.
+    std::error_code removed;
+    std::filesystem::remove_all(localPath(overviewFolder()), removed);
     for (const char16_t* property : {kCatalogProperty, kBoundaryProperty}) {
         com::Ptr<IFeatureClass> owned;
         if (FAILED(openClass(property, &owned)))

@@ -35,6 +35,9 @@ struct MosaicItem {
     std::optional<double> orderValue;  // of the field the rule orders by
 };
 
+// An integer a mosaic dataset's record keeps (0 when it keeps none).
+int32_t recordNumber(const DatasetRecord& record, std::u16string_view name);
+
 // The names of the classes mosaic datasets keep their items and boundaries
 // in: they belong to their mosaic dataset and are not listed beside it.
 std::set<std::u16string> mosaicOwnedClasses(const Catalog& catalog);
@@ -80,6 +83,10 @@ private:
     // The raster's outline in the mosaic's coordinate system, and its cell
     // size there.
     HRESULT footprint(const ItemSource& source, IGeometry** out, double& cell) const;
+    // Writes the image of an overview row from the items below it.
+    HRESULT renderOverview(IRow* overview, const std::string& image) const;
+    // The folder of the overview images.
+    std::u16string overviewFolder() const;
 
     Workspace& workspace_;
     DatasetRecord& mosaic_;

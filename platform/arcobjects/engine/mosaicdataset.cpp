@@ -120,14 +120,6 @@ HRESULT MosaicDataset::create(Workspace& workspace, std::u16string_view name, IS
     return workspace.datasetObject(record, IMosaicDataset::iid, reinterpret_cast<void**>(dataset));
 }
 
-int32_t MosaicDataset::numberProperty(std::u16string_view name) const
-{
-    for (const auto& [entry, stored] : record_->extProperties)
-        if (entry == name && stored.vt == VT_I4)
-            return stored.lVal;
-    return 0;
-}
-
 HRESULT MosaicDataset::checkAlive(REFIID iid)
 {
     if (record_->dropped)
@@ -335,11 +327,11 @@ HRESULT MosaicDataset::mosaicView(MosaicView*& out)
             rule_->method == MosaicMethod::ByAttribute ? rule_->orderField : u"";
         if (HRESULT hr = MosaicCatalog(workspace_, *record_).items(orderField, items); FAILED(hr))
             return hr;
-        MosaicView::Dataset dataset{record_->name, LONG(numberProperty(kBandCountProperty)),
-                                    rstPixelType(numberProperty(kPixelTypeProperty)),
-                                    coordinateSystemText(com::Ptr<ISpatialReference>(record_->spatialReference))};
-        if (HRESULT hr = MosaicView::build(std::move(dataset), std::move(items), *rule_, view_);
-            FAILED(hr))
+        MosaicView::Dataset dataset{
+            record_->name, LONG(recordNumber(*record_, kBandCountProperty)),
+            rstPixelType(recordNumber(*record_, kPixelTypeProperty)),
+            coordinateSystemText(com::Ptr<ISpatialReference>(record_->spatialReference))};
+        if (HRESULT hr = MosaicView::build(std::move(dataset), std::move(items), *rule_, view_); FAILED(hr))
             return hr;
         viewChanges_ = changes;
         viewRule_ = rule_->version;
@@ -421,7 +413,7 @@ HRESULT MosaicDataset::SetBandProperty(BSTR name, LONG band, VARIANT value)
     COM_FAULT_POINT("IMosaicBandProperties::SetBandProperty");
     if (HRESULT hr = checkAlive(IMosaicBandProperties::iid); FAILED(hr))
         return hr;
-    const LONG bands = LONG(numberProperty(kBandCountProperty));
+    const LONG bands = LONG(recordNumber(*record_, kBandCountProperty));
     if (band < 0 || (bands > 0 && band >= bands))
         return fail(E_INVALIDARG, "The mosaic dataset has no band of that index.",
                     IMosaicBandProperties::iid);

@@ -99,8 +99,6 @@ private:
         return record_->extProperties;
     }
     HRESULT deleteOwnRecords();
-    // An integer the record keeps (0 when it keeps none).
-    int32_t numberProperty(std::u16string_view name) const;
 
     HRESULT checkAlive(REFIID iid);
     HRESULT notOffered(std::string_view operation);

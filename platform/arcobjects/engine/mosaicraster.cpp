@@ -18,6 +18,8 @@ namespace {
 
 // How far two cell sizes may differ, relatively, and still be the same.
 constexpr double kCellTolerance = 1e-9;
+// Cells read at once when a whole band is read.
+constexpr int64_t kStripCells = 1 << 20;
 // Raster files kept open between reads; more items are opened again.
 constexpr size_t kMostOpenFiles = 32;
 
@@ -87,14 +89,20 @@ HRESULT MosaicView::build(Dataset dataset, std::vector<MosaicItem> items, const 
     for (const MosaicItem& item : items)
         if (item.category == kPrimaryItem && item.cellSize > 0 && (finest == 0 || item.cellSize < finest))
             finest = item.cellSize;
-    std::erase_if(items, [&](const MosaicItem& item) { return !shownAt(item, finest); });
+    if (!dataset.grid)
+        std::erase_if(items, [&](const MosaicItem& item) { return !shownAt(item, finest); });
     std::sort(items.begin(), items.end(),
               [](const MosaicItem& a, const MosaicItem& b) { return a.id < b.id; });
     view->items_ = std::move(items);
 
     RasterInfo& grid = view->grid_;
     grid.compression = esriRasterCompressionUncompressed;
-    if (!view->items_.empty()) {
+    if (dataset.grid) {
+        grid.hasGrid = true;
+        grid.anchorX = dataset.grid->left, grid.anchorY = dataset.grid->top;
+        grid.cellX = grid.cellY = dataset.grid->cell;
+        grid.columns = dataset.grid->columns, grid.rows = dataset.grid->rows;
+    } else if (!view->items_.empty()) {
         double minX = view->items_[0].minX, minY = view->items_[0].minY;
         double maxX = view->items_[0].maxX, maxY = view->items_[0].maxY;
         for (const MosaicItem& item : view->items_) {
@@ -274,6 +282,25 @@ HRESULT MosaicView::read(LONG band, int64_t row, int64_t column, PixelBlock& blo
         setMaskBit(mask, k);
     }
     block.setHasMask(plane, true);
+    return S_OK;
+}
+
+HRESULT MosaicView::readBand(LONG band, std::vector<double>& cells)
+{
+    const LONG columns = LONG(grid_.columns);
+    const LONG strip =
+        LONG(std::clamp<int64_t>(kStripCells / std::max<int64_t>(grid_.columns, 1), 1, grid_.rows));
+    cells.clear();
+    cells.reserve(size_t(grid_.columns) * size_t(grid_.rows));
+    const uint32_t bytes = pixelTypeBytes(grid_.pixelType);
+    for (int64_t row = 0; row < grid_.rows; row += strip) {
+        const LONG rows = LONG(std::min<int64_t>(strip, grid_.rows - row));
+        auto block = com::make<PixelBlock>(columns, rows, std::vector<rstPixelType>{grid_.pixelType});
+        if (HRESULT hr = read(band, row, 0, *block, 0); FAILED(hr))
+            return hr;
+        for (uint64_t k = 0; k < uint64_t(columns) * uint64_t(rows); ++k)
+            cells.push_back(loadCell(grid_.pixelType, block->cells(0) + k * bytes));
+    }
     return S_OK;
 }
 

@@ -18,6 +18,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ public:
         LONG bands = 0;
         rstPixelType pixelType = PT_UNKNOWN;
         std::string coordinateSystem;
+        // A grid of its own (an overview's): every item given shows in it,
+        // whatever its cell size range.  Otherwise the grid of the finest
+        // item covers the items shown at its cell size.
+        struct Grid {
+            double left = 0, top = 0, cell = 1;
+            int64_t columns = 0, rows = 0;
+        };
+        std::optional<Grid> grid;
     };
     static HRESULT build(Dataset dataset, std::vector<MosaicItem> items, const MosaicRule& rule,
                          std::unique_ptr<MosaicView>& out);
@@ -46,6 +55,8 @@ public:
     // Fills plane `plane` of the block with band `band`'s cells from the
     // grid cell (row, column) on; cells no item covers are nodata.
     HRESULT read(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane);
+    // All cells of a band, row by row, nodata where no item lies.
+    HRESULT readBand(LONG band, std::vector<double>& cells);
 
 private:
     // An item's file, and how the mosaic's coordinates move into the

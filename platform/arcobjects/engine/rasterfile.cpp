@@ -17,6 +17,20 @@ void registerDrivers()
     std::call_once(once, [] { GDALAllRegister(); });
 }
 
+GDALDataType gdalTypeOf(rstPixelType type)
+{
+    switch (type) {
+    case PT_CHAR: return GDT_Int16;  // no signed bytes in GeoTIFF here
+    case PT_USHORT: return GDT_UInt16;
+    case PT_SHORT: return GDT_Int16;
+    case PT_ULONG: return GDT_UInt32;
+    case PT_LONG: return GDT_Int32;
+    case PT_FLOAT: return GDT_Float32;
+    case PT_DOUBLE: return GDT_Float64;
+    default: return GDT_Byte;
+    }
+}
+
 rstPixelType pixelTypeOf(GDALDataType type)
 {
     switch (type) {
@@ -127,6 +141,49 @@ bool RasterFile::read(LONG band, LONG column, LONG row, LONG columns, LONG rows,
         return false;
     }
     return true;
+}
+
+bool writeRasterFile(const std::string& path, const RasterFileInfo& grid,
+                     const std::vector<std::vector<double>>& cells,
+                     const std::vector<std::optional<double>>& nodata, std::string& why)
+{
+    registerDrivers();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    if (!driver) {
+        why = "GDAL has no GeoTIFF driver";
+        return false;
+    }
+    const char* options[] = {"COMPRESS=DEFLATE", "TILED=YES", nullptr};
+    CPLErrorReset();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const GDALDataType type = gdalTypeOf(grid.pixelType);
+    GDALDatasetH file = GDALCreate(driver, path.c_str(), grid.columns, grid.rows, grid.bands, type,
+                                   const_cast<char**>(options));
+    bool written = file != nullptr;
+    double transform[6] = {grid.originX, grid.cellX, 0, grid.originY, 0, -grid.cellY};
+    if (written)
+        written = GDALSetGeoTransform(file, transform) == CE_None &&
+                  (grid.coordinateSystem.empty() ||
+                   GDALSetProjection(file, grid.coordinateSystem.c_str()) == CE_None);
+    for (LONG band = 0; written && band < grid.bands; ++band) {
+        GDALRasterBandH raster = GDALGetRasterBand(file, band + 1);
+        if (size_t(band) < nodata.size() && nodata[size_t(band)])
+            written = GDALSetRasterNoDataValue(raster, *nodata[size_t(band)]) == CE_None;
+        written = written && GDALRasterIO(raster, GF_Write, 0, 0, grid.columns, grid.rows,
+                                          const_cast<double*>(cells[size_t(band)].data()), grid.columns,
+                                          grid.rows, GDT_Float64, 0, 0) == CE_None;
+    }
+    if (file) {
+        // Closing flushes the last blocks; a failure there is the last error.
+        if (written)
+            CPLErrorReset();
+        GDALClose(file);
+        written = written && CPLGetLastErrorType() != CE_Failure;
+    }
+    CPLPopErrorHandler();
+    if (!written)
+        why = lastError("the file cannot be written");
+    return written;
 }
 
 bool readRasterFile(const std::string& path, RasterFileInfo& info, std::string& why)

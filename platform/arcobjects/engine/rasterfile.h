@@ -51,6 +51,13 @@ private:
     RasterFileInfo info_;
 };
 
+// Writes a new GeoTIFF: `grid` gives its size, cell type, georeference and
+// coordinate system (WKT, none when empty); `cells` holds one run of rows
+// x columns cell values per band.  False with GDAL's reason.
+bool writeRasterFile(const std::string& path, const RasterFileInfo& grid,
+                     const std::vector<std::vector<double>>& cells,
+                     const std::vector<std::optional<double>>& nodata, std::string& why);
+
 // Opens the file read-only and takes its description; false with the
 // reason when it cannot be read (see RasterFile::open).
 bool readRasterFile(const std::string& path, RasterFileInfo& info, std::string& why);

@@ -3,6 +3,7 @@
 #include "com/bstr.h"
 #include "com/ptr.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <ogr_srs_api.h>
 
@@ -75,6 +76,20 @@ void CoordinateTransform::move(std::vector<double>& x, std::vector<double>& y, s
     (void)OCTTransformEx(static_cast<OGRCoordinateTransformationH>(transform_), int(x.size()), x.data(),
                          y.data(), nullptr, moved.data());  // the points it cannot move are marked
     CPLPopErrorHandler();
+}
+
+std::string coordinateSystemWkt(const std::string& text)
+{
+    OGRSpatialReferenceH system = text.empty() ? nullptr : systemOf(text);
+    if (!system)
+        return {};
+    char* wkt = nullptr;
+    std::string out;
+    if (OSRExportToWkt(system, &wkt) == OGRERR_NONE && wkt)
+        out = wkt;
+    CPLFree(wkt);
+    OSRDestroySpatialReference(system);
+    return out;
 }
 
 std::string coordinateSystemText(ISpatialReference* reference)

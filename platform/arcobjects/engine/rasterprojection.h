@@ -40,4 +40,8 @@ private:
 // ("EPSG:<code>" or its Esri WKT); empty for an unknown one.
 std::string coordinateSystemText(ISpatialReference* reference);
 
+// A coordinate system text (as coordinateSystemText gives it) as WKT;
+// empty when GDAL cannot read it.
+std::string coordinateSystemWkt(const std::string& text);
+
 }  // namespace aoengine

@@ -189,6 +189,8 @@ TEST_F(MosaicWrite, FilesAreAddedAnItemIsDeletedAndTheCloseFinishesTheMosaicData
             overviewCells.push_back(item.low);
     std::sort(overviewCells.begin(), overviewCells.end());
     EXPECT_EQ(overviewCells, (std::vector<double>{20, 40}));
+    for (const char* level : {"/Tiles.Overviews/Overview_L1.tif", "/Tiles.Overviews/Overview_L2.tif"})
+        EXPECT_TRUE(fs::exists(target + level)) << level;  // their images, made from the items
 
     com::Ptr<IUnknown> boundary;
     ASSERT_EQ(com::Ptr<IMosaicDatasetOperation>(mosaic)->get_OverviewGeometry(&boundary), S_OK);

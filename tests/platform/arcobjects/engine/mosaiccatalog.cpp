@@ -6,6 +6,7 @@
 #include "rasterfiles.h"
 
 #include "arcobjects/engine/mosaicparameters.h"
+#include "arcobjects/engine/rasterfile.h"
 #include "arcobjects/gpgeoprocessor.h"
 #include "arcobjects/geometrytopology.h"
 #include "arcobjects/mosaicoperations.h"
@@ -237,6 +238,41 @@ TEST_F(MosaicCatalogTest, RangesBoundaryAndOverviewsFollowTheItems)
     EXPECT_DOUBLE_EQ(overviews[0].low, 20);
     EXPECT_DOUBLE_EQ(overviews[2].low, 80);
     EXPECT_DOUBLE_EQ(overviews[2].xmax, 10250);
+}
+
+TEST_F(MosaicCatalogTest, GeneratedOverviewsAreImagesOfTheItemsAtTheirCellSize)
+{
+    // Two tiles side by side with a gap of one coarse cell between.
+    tiff("a.tif", {8, 4, 1, 0, 40, 10, 1});
+    tiff("b.tif", {4, 4, 1, 100, 40, 10, 2});
+    ASSERT_EQ(addFiles(folder), S_OK);
+    com::Ptr<IOverviewTileParameters> tiles =
+        create<IOverviewTileParameters>(CLSID_DefineOverviewsParameters);
+    tiles->put_Factor(2);
+    tiles->put_TileColumns(4);
+    ASSERT_EQ(operations->DefineOverviews(tiles, nullptr), S_OK) << narrow(errorText());
+    com::Ptr<IGenerateOverviewsParameters> generate =
+        create<IGenerateOverviewsParameters>(CLSID_GenerateOverviewsParameters);
+    generate->put_GenerateMissingImages(VARIANT_TRUE);
+    ASSERT_EQ(operations->GenerateOverviews(generate, nullptr), S_OK) << narrow(errorText());
+
+    const std::string image = dir.file("test.gdb") + "/Tiles.Overviews/Overview_L1.tif";
+    std::string why;
+    std::unique_ptr<aoengine::RasterFile> file = aoengine::RasterFile::open(image, why);
+    ASSERT_TRUE(file) << why;
+    const aoengine::RasterFileInfo& info = file->info();
+    EXPECT_EQ((std::vector<double>{double(info.columns), double(info.rows), info.originX, info.originY,
+                                   info.cellX}),
+              (std::vector<double>{7, 2, 0, 40, 20}));
+    std::vector<double> cells;
+    ASSERT_TRUE(file->read(0, 0, 0, 7, 1, cells, why)) << why;
+    ASSERT_TRUE(file->nodata(0));
+    const double nodata = *file->nodata(0);
+    EXPECT_EQ(cells, (std::vector<double>{1, 1, 1, 1, nodata, 2, 2}));
+
+    // The images go with the dataset.
+    ASSERT_EQ(com::Ptr<IDataset>(mosaic)->Delete(), S_OK) << narrow(errorText());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("test.gdb") + "/Tiles.Overviews"));
 }
 
 TEST_F(MosaicCatalogTest, SelectedItemsAreDeletedThroughTheirRows)
