@@ -213,32 +213,37 @@ HRESULT MosaicView::open(const std::u16string& path, const OpenFile*& file)
     return S_OK;
 }
 
-void MosaicView::mapWindow(const OpenFile& open, int64_t row, int64_t column, LONG width, LONG height,
-                           std::vector<LONG>& columns, std::vector<LONG>& rows) const
+void MosaicView::mapWindow(const OpenFile& open, const MosaicItem& item, int64_t row, int64_t column,
+                           LONG width, LONG height, std::vector<CellLink>& links) const
 {
-    const RasterFileInfo& info = open.file->info();
-    const size_t count = size_t(width) * size_t(height);
-    columns.assign(count, -1);
-    rows.assign(count, -1);
-    std::vector<double> x(count), y(count);
-    for (LONG r = 0; r < height; ++r)
-        for (LONG c = 0; c < width; ++c) {
-            x[size_t(r) * size_t(width) + size_t(c)] =
-                grid_.anchorX + (double(column) + c + 0.5) * grid_.cellX;
-            y[size_t(r) * size_t(width) + size_t(c)] = grid_.anchorY - (double(row) + r + 0.5) * grid_.cellY;
+    links.clear();
+    // Only the window's cells under the item's footprint can lie in its file.
+    const double left = grid_.anchorX + double(column) * grid_.cellX;
+    const double top = grid_.anchorY - double(row) * grid_.cellY;
+    const auto clamped = [](double at, LONG count) { return LONG(std::clamp(at, 0.0, double(count))); };
+    const LONG c0 = clamped(std::floor((item.minX - left) / grid_.cellX), width);
+    const LONG c1 = clamped(std::ceil((item.maxX - left) / grid_.cellX), width);
+    const LONG r0 = clamped(std::floor((top - item.maxY) / grid_.cellY), height);
+    const LONG r1 = clamped(std::ceil((top - item.minY) / grid_.cellY), height);
+    std::vector<double> x, y;
+    for (LONG r = r0; r < r1; ++r)
+        for (LONG c = c0; c < c1; ++c) {
+            x.push_back(left + (c + 0.5) * grid_.cellX);
+            y.push_back(top - (r + 0.5) * grid_.cellY);
         }
-    std::vector<int> moved(count, 1);
+    std::vector<int> moved(x.size(), 1);
     if (open.toFile)
         open.toFile->move(x, y, moved);
-    for (size_t k = 0; k < count; ++k) {
-        const double fileColumn = std::floor((x[k] - info.originX) / info.cellX);
-        const double fileRow = std::floor((info.originY - y[k]) / info.cellY);
-        if (!moved[k] ||
-            !(fileColumn >= 0 && fileColumn < info.columns && fileRow >= 0 && fileRow < info.rows))
-            continue;
-        columns[k] = LONG(fileColumn);
-        rows[k] = LONG(fileRow);
-    }
+    const RasterFileInfo& info = open.file->info();
+    size_t k = 0;
+    for (LONG r = r0; r < r1; ++r)
+        for (LONG c = c0; c < c1; ++c, ++k) {
+            const double fileColumn = std::floor((x[k] - info.originX) / info.cellX);
+            const double fileRow = std::floor((info.originY - y[k]) / info.cellY);
+            if (moved[k] && fileColumn >= 0 && fileColumn < info.columns && fileRow >= 0 &&
+                fileRow < info.rows)
+                links.push_back({size_t(r) * size_t(width) + size_t(c), LONG(fileColumn), LONG(fileRow)});
+        }
 }
 
 HRESULT MosaicView::read(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane)
@@ -254,17 +259,18 @@ HRESULT MosaicView::read(LONG band, int64_t row, int64_t column, PixelBlock& blo
     const double top = grid_.anchorY - double(row) * grid_.cellY;
     const double right = left + width * grid_.cellX, bottom = top - height * grid_.cellY;
     const bool onTop = combine_ == MosaicOperator::First || combine_ == MosaicOperator::Last;
+    size_t uncovered = counts.size();
     const auto visit = [&](const MosaicItem& item) {
         if (item.maxX <= left || item.minX >= right || item.maxY <= bottom || item.minY >= top)
             return S_OK;
-        return addItem(item, band, row, column, width, height, values, counts);
+        return addItem(item, band, row, column, width, height, values, counts, uncovered);
     };
     for (size_t k = 0; k < items_.size(); ++k) {
         const MosaicItem& item = combine_ == MosaicOperator::Last ? items_[items_.size() - 1 - k] : items_[k];
         if (HRESULT hr = visit(item); FAILED(hr))
             return hr;
         // The items on top already cover every cell.
-        if (onTop && std::find(counts.begin(), counts.end(), 0u) == counts.end())
+        if (onTop && uncovered == 0)
             break;
     }
     const uint32_t bytes = pixelTypeBytes(grid_.pixelType);
@@ -305,7 +311,8 @@ HRESULT MosaicView::readBand(LONG band, std::vector<double>& cells)
 }
 
 HRESULT MosaicView::addItem(const MosaicItem& item, LONG band, int64_t row, int64_t column, LONG width,
-                            LONG height, std::vector<double>& values, std::vector<uint32_t>& counts)
+                            LONG height, std::vector<double>& values, std::vector<uint32_t>& counts,
+                            size_t& uncovered)
 {
     const OpenFile* open = nullptr;
     if (HRESULT hr = this->open(item.path, open); FAILED(hr))
@@ -314,17 +321,15 @@ HRESULT MosaicView::addItem(const MosaicItem& item, LONG band, int64_t row, int6
     const LONG source = item.fileBand >= 0 ? (band == 0 ? item.fileBand : -1) : band;
     if (source < 0 || source >= file.info().bands)
         return S_OK;  // the item has no cells of that band
-    std::vector<LONG> columns, rows;
-    mapWindow(*open, row, column, width, height, columns, rows);
-    LONG firstColumn = std::numeric_limits<LONG>::max(), firstRow = firstColumn, lastColumn = -1,
-         lastRow = -1;
-    for (size_t k = 0; k < columns.size(); ++k)
-        if (columns[k] >= 0) {
-            firstColumn = std::min(firstColumn, columns[k]), lastColumn = std::max(lastColumn, columns[k]);
-            firstRow = std::min(firstRow, rows[k]), lastRow = std::max(lastRow, rows[k]);
-        }
-    if (lastColumn < 0)
+    std::vector<CellLink> links;
+    mapWindow(*open, item, row, column, width, height, links);
+    if (links.empty())
         return S_OK;
+    LONG firstColumn = links[0].column, firstRow = links[0].row, lastColumn = firstColumn, lastRow = firstRow;
+    for (const CellLink& link : links) {
+        firstColumn = std::min(firstColumn, link.column), lastColumn = std::max(lastColumn, link.column);
+        firstRow = std::min(firstRow, link.row), lastRow = std::max(lastRow, link.row);
+    }
     std::vector<double> window;
     std::string why;
     const LONG windowColumns = lastColumn - firstColumn + 1;
@@ -334,14 +339,14 @@ HRESULT MosaicView::addItem(const MosaicItem& item, LONG band, int64_t row, int6
                         utf16(why) + u".",
                     IRawPixels::iid);
     const std::optional<double> nodata = file.nodata(source);
-    for (size_t k = 0; k < columns.size(); ++k) {
-        if (columns[k] < 0)
-            continue;
+    for (const CellLink& link : links) {
         const double cell =
-            window[size_t(rows[k] - firstRow) * size_t(windowColumns) + size_t(columns[k] - firstColumn)];
+            window[size_t(link.row - firstRow) * size_t(windowColumns) + size_t(link.column - firstColumn)];
         if (std::isnan(cell) || (nodata && cell == *nodata))
             continue;  // the item's own nodata shows what lies below
-        combineCell(combine_, cell, values[k], counts[k]);
+        if (counts[link.cell] == 0)
+            --uncovered;
+        combineCell(combine_, cell, values[link.cell], counts[link.cell]);
     }
     return S_OK;
 }

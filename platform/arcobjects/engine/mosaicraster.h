@@ -69,13 +69,19 @@ private:
 
     MosaicView() = default;
     HRESULT open(const std::u16string& path, const OpenFile*& file);
-    // The file cell under each cell of the window, -1 where there is none.
-    void mapWindow(const OpenFile& open, int64_t row, int64_t column, LONG width, LONG height,
-                   std::vector<LONG>& columns, std::vector<LONG>& rows) const;
+    // A window cell (its index, row by row) and the file cell under it.
+    struct CellLink {
+        size_t cell;
+        LONG column, row;
+    };
+    // The window cells under the item that lie in its file.
+    void mapWindow(const OpenFile& open, const MosaicItem& item, int64_t row, int64_t column, LONG width,
+                   LONG height, std::vector<CellLink>& links) const;
     void order(const MosaicRule& rule);
-    // The cells of one item over the window, combined into the sums.
+    // The cells of one item over the window, combined into the sums;
+    // `uncovered` counts the cells no item has given a value yet.
     HRESULT addItem(const MosaicItem& item, LONG band, int64_t row, int64_t column, LONG width, LONG height,
-                    std::vector<double>& values, std::vector<uint32_t>& counts);
+                    std::vector<double>& values, std::vector<uint32_t>& counts, size_t& uncovered);
 
     std::u16string name_;
     std::string coordinateSystem_;
