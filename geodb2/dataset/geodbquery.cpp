@@ -64,6 +64,20 @@ std::string text(const IORXString& value)
     return std::string(value.data(), value.length());
 }
 
+// A point or path writer fills its shape from the feature's first
+// coordinate list; a feature without coordinates leaves it empty.
+template <class Writer>
+uint32_t buildFromCoordinates(Writer& writer, IORXFeature& feature)
+{
+    IORXCoordinateList* list = feature.getCoordinateList(0, 0);
+    uint32_t status = 0;
+    if (list && list->hasCoordinates())
+        status = writer.buildFromFeature(feature, *list);
+    if (list)
+        feature.releaseCoordinateList(list);
+    return status ? 1 : 0;
+}
+
 }  // namespace
 
 GeodbQuery::GeodbQuery(IORXLogFile* log, GeodbReaderSettings* settings) : log_(log), settings_(settings) {}
@@ -160,38 +174,26 @@ uint32_t GeodbQuery::setEnvelopeSearch(double minX, double minY, double maxX, do
 uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometry>& geometry)
 {
     switch (feature.getGeometryType()) {
-    case 1: {
+    case kORXFeaturePoint: {
         GeodbPointGeometry writer(log_, static_cast<const TableDescription*>(nullptr));
         geometry = createOrThrow<IGeometry>(CLSID_Point);
         (void)writer.setSourceGeometry(geometry, esriGeometryPoint);  // a new point of the kind it is given
-        IORXCoordinateList* list = feature.getCoordinateList(0, 0);
-        uint32_t status = 0;
-        if (list && list->hasCoordinates())
-            status = writer.buildFromFeature(feature, *list);
-        if (list)
-            feature.releaseCoordinateList(list);
-        return status ? 1 : 0;
+        return buildFromCoordinates(writer, feature);
     }
-    case 4:
+    case kORXFeatureArea:
         if (feature.queryAreaFlag(0))
             return 1;
         [[fallthrough]];
-    case 2: {
-        const bool area = feature.getGeometryType() == 4;
+    case kORXFeatureLine: {
+        const bool area = feature.getGeometryType() == kORXFeatureArea;
         GeodbPathGeometry writer(log_, nullptr, 1, 0);
         geometry = createOrThrow<IGeometry>(area ? CLSID_Polygon : CLSID_Polyline);
         if (writer.setSourceGeometry(geometry, area ? esriGeometryPolygon : esriGeometryPolyline))
             return 1;
-        IORXCoordinateList* list = feature.getCoordinateList(0, 0);
-        uint32_t status = 0;
-        if (list && list->hasCoordinates())
-            status = writer.buildFromFeature(feature, *list);
-        if (list)
-            feature.releaseCoordinateList(list);
-        return status ? 1 : 0;
+        return buildFromCoordinates(writer, feature);
     }
-    case 8:
-    case 512: {
+    case kORXFeatureDonut:
+    case kORXFeatureAggregate: {
         uint32_t partType = 0;
         if (!allPartsSameType(feature, partType)) {
             if (log_) {

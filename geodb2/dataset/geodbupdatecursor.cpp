@@ -14,6 +14,7 @@
 #include "core/superstring.h"
 #include "core/writersettings.h"
 
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/queryfilter.h"
 #include "com/apartment.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr const char* kContext = "Geodatabase Writer";
-constexpr HRESULT kVersionedUpdateRefused = static_cast<HRESULT>(0x80041552);
 // Characters of " OR (" and ")" around each batched clause.
 constexpr size_t kBatchJoinLength = 6;
 
@@ -227,7 +227,7 @@ uint32_t GeodbUpdateCursor::openUpdateCursor(const wyn::ex::UString& clause, boo
         throw com::ComError(E_POINTER, nullptr);
     (void)filter->put_WhereClause(com::Bstr(clause.utf16()).get());  // a bad clause fails the update below
     const HRESULT hr = table_->Update(filter, recycling ? VARIANT_TRUE : VARIANT_FALSE, &cursor);
-    if (hr == kVersionedUpdateRefused)
+    if (hr == fdo::E_VERSIONED_EDIT_REQUIRED)
         return logNumberedMessage(log_, kORXError, kUpdateRefusedVersioned, description_.name.str());
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kUpdateCursorFailed, description_.name.str(),

@@ -509,21 +509,28 @@ void GeodbArcSegment::interpolate(double from, double to, bool forward, std::vec
     values[count - 1] = to;
 }
 
+// The coordinates of a curve's from or to point; NaN where there is none.
+void GeodbArcSegment::endCoordinates(com::Ptr<ICurve> curve, bool atTo, double& x, double& y, double& z)
+{
+    com::Ptr<IPoint> end;
+    if (atTo)
+        noteComResult(curve->get_ToPoint(&end), log_);
+    else
+        noteComResult(curve->get_FromPoint(&end), log_);
+    x = y = z = kNaN;
+    if (end) {
+        noteComResult(end->QueryCoords(&x, &y), log_);
+        noteComResult(end->get_Z(&z), log_);
+    }
+}
+
 void GeodbArcSegment::setArcEndAttributes(IORXFeature& feature)
 {
     static const char* const kNames[2][3] = {{"geodb_arc_start_x", "geodb_arc_start_y", "geodb_arc_start_z"},
                                              {"geodb_arc_end_x", "geodb_arc_end_y", "geodb_arc_end_z"}};
     for (int i = 0; i < 2; ++i) {
-        com::Ptr<IPoint> end;
-        if (i == 0)
-            noteComResult(source_->get_FromPoint(&end), log_);
-        else
-            noteComResult(source_->get_ToPoint(&end), log_);
-        double x = kNaN, y = kNaN, z = kNaN;
-        if (end) {
-            noteComResult(end->QueryCoords(&x, &y), log_);
-            noteComResult(end->get_Z(&z), log_);
-        }
+        double x, y, z;
+        endCoordinates(com::Ptr<ICurve>(source_), i == 1, x, y, z);
         feature.setAttributeReal(kNames[i][0], x);
         feature.setAttributeReal(kNames[i][1], y);
         feature.setAttributeReal(kNames[i][2], z);
@@ -536,16 +543,8 @@ uint32_t GeodbArcSegment::makeHostEndPoints(com::Ptr<ICurve> arc, IORXPoint* (&e
     if (!tools || !arc)
         return 1;
     for (int i = 0; i < 2; ++i) {
-        com::Ptr<IPoint> end;
-        if (i == 0)
-            noteComResult(arc->get_FromPoint(&end), log_);
-        else
-            noteComResult(arc->get_ToPoint(&end), log_);
-        double x = kNaN, y = kNaN, z = kNaN;
-        if (end) {
-            noteComResult(end->QueryCoords(&x, &y), log_);
-            noteComResult(end->get_Z(&z), log_);
-        }
+        double x, y, z;
+        endCoordinates(arc, i == 1, x, y, z);
         ends[i] = hasZ_ ? tools->createPoint3D(x, y, z) : tools->createPoint2D(x, y);
     }
     double fromM = kNaN;

@@ -83,6 +83,7 @@ protected:
     // geodb_arc_start_x ... geodb_arc_end_z from the source's end points, Z
     // as the points report it.
     void setArcEndAttributes(IORXFeature& feature);
+    void endCoordinates(com::Ptr<ICurve> curve, bool atTo, double& x, double& y, double& z);
     // Host points for the arc's end points, with Z and, with the M flag, the
     // source's measures; on failure none is left.
     uint32_t makeHostEndPoints(com::Ptr<ICurve> arc, IORXPoint* (&ends)[2]);

@@ -36,7 +36,9 @@ inline constexpr HRESULT E_SHAPE_OUT_OF_DOMAIN = code(0x80040907u);
 inline constexpr HRESULT E_SQL_SYNTAX = code(0x80041550u);
 inline constexpr HRESULT E_SQL_REFUSED = code(0x80041551u);
 // A statement that worked longer than the engine allows one step and was stopped.
-inline constexpr HRESULT E_SQL_TIME_LIMIT = code(0x80041552u);
+inline constexpr HRESULT E_SQL_TIME_LIMIT = code(0x80041553u);
+// A versioned table changed outside an edit session.
+inline constexpr HRESULT E_VERSIONED_EDIT_REQUIRED = code(0x80041552u);
 // A cursor used after its end or for something it was not opened for.
 inline constexpr HRESULT E_CURSOR_INVALID = code(0x80041538u);
 inline constexpr HRESULT E_CURSOR_WRONG_TYPE = code(0x80041351u);

@@ -10,6 +10,8 @@
 
 #include "core/writersettings.h"
 
+#include "arcobjects/fdoerrors.h"
+
 using namespace dstest;
 
 namespace {
@@ -166,16 +168,30 @@ TEST_F(UpdateCursor, FeatureValuesNeverWidenTheSelection)
     EXPECT_EQ(count("1 = 1"), kRows);
 }
 
+// Only the versioned-table refusal has a message of its own; a statement
+// the engine stopped is an update cursor that failed like any other.
 TEST_F(UpdateCursor, RefusedUpdateCursorFailsTheFeature)
 {
+    struct Case {
+        HRESULT hr;
+        uint32_t message;
+        std::vector<std::string> parameters;
+    } cases[] = {
+        {E_FAIL, 901936, {"Parcels", "-2147467259", "busy"}},
+        {fdo::E_SQL_TIME_LIMIT, 901936, {"Parcels", std::to_string(fdo::E_SQL_TIME_LIMIT), "busy"}},
+        {fdo::E_VERSIONED_EDIT_REQUIRED, 402042, {"Parcels"}},
+    };
     writer.currentFeatureOperation = kOperationUpdate;
-    auto cursor = cursorWith("Code");
-    com::faults().arm("ITable::Update", E_FAIL, u"busy", 1);
-    orxhost::HostFeature feature;
-    feature.setFeatureType("Parcels");
-    feature.setAttributeInt("Code", 1);
-    EXPECT_EQ(cursor->writeFeature(feature), 1u);
-    EXPECT_TRUE(orxhost::test::logged(log, 901936, kORXError, {"Parcels", "-2147467259", "busy"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto cursor = cursorWith("Code");
+        com::faults().arm("ITable::Update", c.hr, u"busy", 1);
+        orxhost::HostFeature feature;
+        feature.setFeatureType("Parcels");
+        feature.setAttributeInt("Code", 1);
+        EXPECT_EQ(cursor->writeFeature(feature), 1u);
+        EXPECT_TRUE(orxhost::test::logged(log, c.message, kORXError, c.parameters));
+    }
 }
 
 }  // namespace
