@@ -114,6 +114,11 @@ DatasetCategory datasetCategory(GeodbFormatType code);
 bool isSpatialGeodbType(uint32_t kind);
 
 // Names of the database systems, in the plug-in's own numbering.
+// The plug-in's DBMS kinds whose table names carry the database in front.
+inline constexpr uint32_t kDbmsSqlServer = 2;
+inline constexpr uint32_t kDbmsDb2 = 4;
+inline constexpr uint32_t kDbmsPostgreSql = 5;
+
 void dbmsName(uint32_t dbmsKind, IORXString& name);
 const char* dbmsNameText(uint32_t dbmsKind);
 // From the database system code the geodatabase engine reports.

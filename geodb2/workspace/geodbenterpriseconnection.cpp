@@ -329,8 +329,12 @@ uint32_t GeodbWorkspaceFactory::openEnterpriseGeodatabase(com::Ptr<IPropertySet>
     auto* workspace =
         new GeodbSDEWorkspace(request.mappingFile, logFile_, request.hostObject, request.formatTypeName,
                               request.keyword, isHistoricalConnection(properties));
+    // Writers, and readers configured through the mapping file, work in the
+    // child version when one is asked for.
+    const bool childVersionUser =
+        request.isWriter() || (request.openParameters && request.openParameters->count() == 0);
     if (workspace->open(esriWorkspace) ||
-        (request.openParameters && request.openParameters->count() == 0 && openChildVersion(request))) {
+        (childVersionUser && openChildVersion(request, properties, workspace))) {
         delete workspace;
         return 1;
     }
@@ -344,19 +348,30 @@ uint32_t GeodbWorkspaceFactory::openEnterpriseGeodatabase(com::Ptr<IPropertySet>
     return 0;
 }
 
-uint32_t GeodbWorkspaceFactory::openChildVersion(OpenRequest& request)
+uint32_t GeodbWorkspaceFactory::openChildVersion(OpenRequest& request, com::Ptr<IPropertySet> properties,
+                                                 GeodbSDEWorkspace*& workspace)
 {
     bool present = false;
-    (void)request.directive("_CHILD_VERSION_NAME", present);
-    if (!present)
+    const std::string child = request.directive("_CHILD_VERSION_NAME", present);
+    if (!present || child.empty())
         return 0;
-    // Reading from a child version made for the reader needs version
-    // creation, which the engine's enterprise workspace does not offer:
-    // reading the parent instead would read other rows than asked for.
-    if (logFile_)
-        logFile_->logMessageString("A child version cannot be made for the enterprise reader yet.",
-                                   kORXError);
-    return 1;
+    ORXObsoleteStringImp name(child);
+    if (workspace->createChildVersion(name))
+        return 1;
+    // The child's connection is not cached: the key stays the parent's.
+    setTextProperty(properties, u"VERSION", name.str());
+    com::Ptr<IWorkspace> childWorkspace;
+    if (connectEnterprise(properties, request.settings, childWorkspace))
+        return 1;
+    auto* opened = new GeodbSDEWorkspace(request.mappingFile, logFile_, request.hostObject, request.formatTypeName,
+                                         request.keyword, false);
+    if (opened->open(childWorkspace)) {
+        delete opened;
+        return 1;
+    }
+    delete workspace;
+    workspace = opened;
+    return 0;
 }
 
 void GeodbWorkspaceFactory::logEnterpriseConnection(com::Ptr<IPropertySet> properties,

@@ -8,6 +8,7 @@
 #include "dataset/geodbfeatureclass.h"
 #include "dataset/geodbknowledgegraph.h"
 #include "workspace/geodbreadingdatasets.h"
+#include "workspace/geodbutilities.h"
 
 #include "arcobjects/dataset.h"
 #include "com/comerror.h"
@@ -23,20 +24,6 @@ constexpr const char* kGraphProduct = "Esri Knowledge";
 std::string textOf(const IORXString& name)
 {
     return std::string(name.data(), name.length());
-}
-
-// A query that fails other than for a missing interface is the caller's
-// COM error.
-template <class I>
-com::Ptr<I> queryOrThrow(IUnknown* object)
-{
-    com::Ptr<I> result;
-    if (!object)
-        return result;
-    const HRESULT hr = object->QueryInterface(I::iid, reinterpret_cast<void**>(&result));
-    if (FAILED(hr) && hr != E_NOINTERFACE)
-        throw com::ComError(hr);
-    return result;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the owner-qualified lower-case form of enterprise geodatabases.
 #pragma once
 
+#include "com/comerror.h"
 #include "com/ptr.h"
 
 #include <string>
@@ -17,6 +18,21 @@ class IORXLogFile;
 class IORXString;
 class IORXStringArray;
 class GeodbCommonSettings;
+
+// The object's interface I; null when it has none (or the object is null).
+// A query that fails other than for a missing interface is the caller's
+// COM error.
+template <class I>
+com::Ptr<I> queryOrThrow(IUnknown* object)
+{
+    com::Ptr<I> result;
+    if (!object)
+        return result;
+    const HRESULT hr = object->QueryInterface(I::iid, reinterpret_cast<void**>(&result));
+    if (FAILED(hr) && hr != E_NOINTERFACE)
+        throw com::ComError(hr);
+    return result;
+}
 
 // Stores the XML document as the dataset's metadata; 0, or 1 after a
 // located error.

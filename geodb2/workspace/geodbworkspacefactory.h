@@ -31,6 +31,7 @@ class IORXStringArray;
 
 class DirectiveLookup;
 class GeodbWorkspace;
+class GeodbSDEWorkspace;
 class GeodbCommonSettings;
 
 class GeodbWorkspaceFactory {
@@ -113,7 +114,10 @@ private:
                                                         const std::string& connectionFile);
     [[nodiscard]] uint32_t connectEnterprise(com::Ptr<IPropertySet> properties, const GeodbCommonSettings& settings,
                                              com::Ptr<IWorkspace>& out);
-    [[nodiscard]] uint32_t openChildVersion(OpenRequest& request);
+    // With _CHILD_VERSION_NAME: makes the child of the connected version
+    // and puts a workspace on it in place of the given one.
+    [[nodiscard]] uint32_t openChildVersion(OpenRequest& request, com::Ptr<IPropertySet> properties,
+                                            GeodbSDEWorkspace*& workspace);
     void logEnterpriseConnection(com::Ptr<IPropertySet> properties, const std::string& release, const char* dbms);
     std::string passwordDigest(const std::string& password);
     [[nodiscard]] uint32_t openKnowledgeGraph(com::Ptr<IPropertySet> properties, OpenRequest& request);

@@ -22,7 +22,7 @@ class EnterpriseWorkspace
     : public com::Object<EnterpriseWorkspace, IWorkspace, IWorkspaceEdit, IVersion, IVersionEdit4,
                          IVersionedWorkspace, IHistoricalWorkspace, IHistoricalVersion,
                          IDatabaseConnectionInfo, IGeodatabaseRelease, IMultiuserWorkspaceEdit,
-                         ISupportErrorInfo> {
+                         IWorkspaceDomains, ISupportErrorInfo> {
 public:
     // Connects; the connection's version, marker or moment must exist.
     static HRESULT open(const EnterpriseConnection& connection, IPropertySet* properties, IWorkspace** out);
@@ -85,6 +85,13 @@ public:
     HRESULT get_MinorVersion(LONG* minor) override;
     HRESULT get_BugfixVersion(LONG* bugfix) override;
     HRESULT get_CurrentRelease(VARIANT_BOOL* current) override;
+
+    // Until the geodatabase's tables are datasets it holds no domains.
+    HRESULT AddDomain(IDomain* domain, LONG* domainID) override;
+    HRESULT DeleteDomain(BSTR name) override;
+    HRESULT get_Domains(IEnumDomain** domains) override;
+    HRESULT get_DomainByName(BSTR name, IDomain** domain) override;
+    HRESULT get_DomainsByFieldType(esriFieldType type, IEnumDomain** domains) override;
 
     HRESULT SupportsMultiuserEditSessionMode(esriMultiuserEditSessionMode mode,
                                              VARIANT_BOOL* supported) override;

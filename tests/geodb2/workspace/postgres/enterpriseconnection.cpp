@@ -1,16 +1,24 @@
 // Enterprise connections through the workspace factory against a real
 // server: keywords with the default version's fall-back, one cached
-// connection per login, refused logins, connection files and pinning.
+// connection per login, refused logins, connection files and pinning;
+// version and marker lists, comparisons, and writers in child versions
+// reconciled and posted at close.
 #include "postgrestesting.h"
 
 #include "workspace/geodbsdeworkspace.h"
+#include "workspace/geodbversion.h"
 #include "workspace/geodbworkspacefactory.h"
 
 #include "workspacetesting.h"
 
+#include "arcobjects/engine/enterpriseworkspace.h"
+#include "com/fault.h"
+#include "orx/host/hostfeature.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -61,10 +69,81 @@ protected:
         return false;
     }
 
+    // The engine's side of a workspace's connection.
+    static aoengine::EnterpriseWorkspace& engine(GeodbWorkspace* workspace)
+    {
+        return *static_cast<aoengine::EnterpriseWorkspace*>(
+            static_cast<IWorkspace*>(workspace->esriWorkspace()));
+    }
+    // The rows of "wells" the version sees, by name.
+    static std::vector<std::string> wells(aoengine::VersionStore& store, const std::string& version)
+    {
+        int64_t state = 0;
+        std::vector<aoengine::VersionedRow> rows;
+        EXPECT_EQ(store.stateOfVersion(version, state), S_OK);
+        EXPECT_EQ(store.readRows(state, "wells", rows), S_OK);
+        std::vector<std::string> names;
+        for (const auto& row : rows)
+            names.push_back(row.values[0].value_or(""));
+        return names;
+    }
+    // DEFAULT with one well, through a reader's connection.
+    int64_t addFirstWell()
+    {
+        mapLogin(kPassword, "SDE.DEFAULT");
+        GeodbWorkspace* reader = nullptr;
+        EXPECT_EQ(openReader(kSde, database_->name(), &reader), 0u) << orxhost::test::describe(log);
+        aoengine::VersionStore& store = engine(reader).store();
+        EXPECT_EQ(store.registerTable("wells", {{"name", aoengine::VersionedColumnType::Text}}), S_OK);
+        std::unique_ptr<aoengine::VersionEditor> editor;
+        int64_t id = 0;
+        EXPECT_EQ(store.beginEdit("DEFAULT", editor), S_OK);
+        EXPECT_EQ(editor->insert("wells", {std::string("first")}, id), S_OK);
+        EXPECT_EQ(editor->commit(), S_OK);
+        return id;
+    }
+    // A writer in the child version that reconciles and posts at close.
+    GeodbSDEWorkspace* childWriter(const std::string& child, GeodbWriterSettings& settings,
+                                   std::initializer_list<std::pair<const char*, const char*>> extra = {})
+    {
+        mapLogin(kPassword, "SDE.DEFAULT");
+        mapping.addDirective("GEODB_CHILD_VERSION_NAME", child.c_str());
+        mapping.addDirective("GEODB_RECONCILE_AND_POST", "yes");
+        mapping.addDirective("GEODB_TRANSACTION_TYPE", "VERSIONING");
+        for (const auto& [name, value] : extra)
+            mapping.addDirective(name, value);
+        GeodbWorkspace* workspace = nullptr;
+        EXPECT_EQ(open(settings, kSde, database_->name(), true, &workspace), 0u)
+            << orxhost::test::describe(log);
+        return dynamic_cast<GeodbSDEWorkspace*>(workspace);
+    }
+    static void edit(GeodbWorkspace* workspace, const std::string& version, int64_t id,
+                     const std::string& name)
+    {
+        std::unique_ptr<aoengine::VersionEditor> editor;
+        aoengine::VersionStore& store = engine(workspace).store();
+        ASSERT_EQ(store.beginEdit(version, editor), S_OK);
+        ASSERT_EQ(editor->update("wells", id, {name}), S_OK);
+        ASSERT_EQ(editor->commit(), S_OK);
+    }
+    std::string upperRole() const
+    {
+        std::string upper = role_;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper;
+    }
+
     std::unique_ptr<pgtest::ScratchDatabase> database_;
     std::string role_;
     pgtest::ServerAddress address_;
 };
+
+std::string attribute(const orxhost::HostFeature& feature, const char* name)
+{
+    ORXObsoleteStringImp value;
+    return feature.getAttribute(name, value) ? value.str() : "<none>";
+}
 
 TEST_F(EnterpriseServer, WritersWithOneLoginShareOneConnection)
 {
@@ -89,7 +168,7 @@ TEST_F(EnterpriseServer, WritersWithOneLoginShareOneConnection)
     EXPECT_EQ(connected->params[2], "transactional version");
     EXPECT_EQ(connected->params[3], "SDE.DEFAULT");
     EXPECT_EQ(connected->params[5], role_);
-    EXPECT_TRUE(logged(log, kEnterpriseRelease, kORXInform, {writerSettings.releaseText, "unknown"}));
+    EXPECT_TRUE(logged(log, kEnterpriseRelease, kORXInform, {writerSettings.releaseText, "PostgreSQL"}));
     EXPECT_FALSE(passwordLogged(kPassword));
 
     // Another version is another connection.
@@ -134,6 +213,225 @@ TEST_F(EnterpriseServer, AReaderConnectsThroughAConnectionFileAndPinsAPersistent
     const std::string version = dynamic_cast<GeodbSDEWorkspace&>(*workspace).versionName();
     EXPECT_TRUE(version.ends_with(".DEFAULT")) << version;
     EXPECT_FALSE(passwordLogged(kPassword));
+}
+
+TEST_F(EnterpriseServer, AReaderListsTheVersionsAndTheHistoricalMarkers)
+{
+    mapLogin(kPassword, "SDE.DEFAULT");
+    GeodbWorkspace* workspace = nullptr;
+    ASSERT_EQ(openReader(kSde, database_->name(), &workspace), 0u) << orxhost::test::describe(log);
+    com::Ptr<IVersionedWorkspace> versioned(workspace->esriWorkspace());
+    com::Ptr<IVersion> defaultVersion, work;
+    ASSERT_EQ(versioned->get_DefaultVersion(&defaultVersion), S_OK);
+    ASSERT_EQ(defaultVersion->CreateVersion(com::Bstr(u"work").get(), &work), S_OK);
+    ASSERT_EQ(work->put_Description(com::Bstr(u"survey").get()), S_OK);
+    com::Ptr<IHistoricalWorkspace> history(workspace->esriWorkspace());
+    for (const char16_t* name : {u"spring", u"summer"}) {
+        com::Ptr<IHistoricalMarker> marker;
+        ASSERT_EQ(history->AddHistoricalMarker(com::Bstr(name).get(), com::Variant(), &marker), S_OK);
+    }
+
+    for (int pass = 0; pass < 2; ++pass) {
+        workspace->resetReading();
+        std::vector<std::map<std::string, std::string>> versions;
+        for (uint32_t end = 0;;) {
+            orxhost::HostFeature feature;
+            ASSERT_EQ(workspace->readVersionList(feature, end), 0u) << orxhost::test::describe(log);
+            if (end)
+                break;
+            EXPECT_STREQ(feature.getFeatureType(), "VersionInfo");
+            std::map<std::string, std::string> row;
+            for (const char* name : {"orx_version_name", "orx_version_parent_name", "orx_version_access",
+                                     "orx_version_description", "orx_version_creation_time"})
+                row[name] = attribute(feature, name);
+            versions.push_back(row);
+        }
+        ASSERT_EQ(versions.size(), 2u) << "pass " << pass;
+        EXPECT_EQ(versions[0]["orx_version_name"], "sde.DEFAULT");
+        EXPECT_EQ(versions[0]["orx_version_parent_name"], "");
+        EXPECT_EQ(versions[0]["orx_version_access"], "public");
+        EXPECT_EQ(versions[1]["orx_version_name"], role_ + ".work");
+        EXPECT_EQ(versions[1]["orx_version_parent_name"], "sde.DEFAULT");
+        EXPECT_EQ(versions[1]["orx_version_access"], "private");
+        EXPECT_EQ(versions[1]["orx_version_description"], "survey");
+        EXPECT_NE(versions[1]["orx_version_creation_time"], "");
+    }
+    std::vector<std::string> markers;
+    for (uint32_t end = 0;;) {
+        orxhost::HostFeature feature;
+        ASSERT_EQ(workspace->readHistoricalVersionList(feature, end), 0u) << orxhost::test::describe(log);
+        if (end)
+            break;
+        markers.push_back(attribute(feature, "orx_version_name"));
+        EXPECT_NE(attribute(feature, "orx_historical_version_timestamp"), "");
+    }
+    EXPECT_EQ(markers, (std::vector<std::string>{"spring", "summer"}));
+}
+
+// Two writers change the same well, each in a child version of its own:
+// the first reconciles and posts, the second reports its conflict, and
+// DEFAULT holds exactly the first's edit.
+TEST_F(EnterpriseServer, TwoWritersInChildVersionsReconcileAndPostAtClose)
+{
+    const int64_t id = addFirstWell();
+    GeodbWriterSettings secondSettings{&log};
+    GeodbSDEWorkspace* first = childWriter("a", writerSettings);
+    ASSERT_NE(first, nullptr);
+    GeodbSDEWorkspace* second = childWriter(role_ + ".b", secondSettings);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->versionName(), upperRole() + ".a");
+    EXPECT_TRUE(logged(log, kChildVersionCreated, kORXInform, {upperRole() + ".a", "sde.DEFAULT"}));
+    ASSERT_EQ(first->beginWriting(&writerSettings), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(second->beginWriting(&secondSettings), 0u) << orxhost::test::describe(log);
+    EXPECT_TRUE(logged(log, kReconcileAndPostPlanned, kORXInform, {upperRole() + ".a"}));
+    ASSERT_NO_FATAL_FAILURE(edit(first, first->versionName(), id, "a's"));
+    ASSERT_NO_FATAL_FAILURE(edit(second, second->versionName(), id, "b's"));
+
+    ASSERT_EQ(first->close(0), 0u) << orxhost::test::describe(log);
+    const std::string a = role_ + ".a", b = role_ + ".b";
+    EXPECT_TRUE(logged(log, kReconciled, kORXInform, {a, "sde.DEFAULT"}));
+    EXPECT_TRUE(logged(log, kModifiedClasses, kORXInform, {a, "sde.DEFAULT", "wells"}));
+    EXPECT_TRUE(logged(log, kPosted, kORXInform, {a, "sde.DEFAULT"}));
+    EXPECT_TRUE(logged(log, kChildVersionDeleted, kORXInform, {a}));
+
+    EXPECT_EQ(second->close(0), 1u);
+    EXPECT_TRUE(logged(log, kReconcileFoundConflicts, kORXError, {b, "sde.DEFAULT", "wells"}));
+    EXPECT_EQ(second->close(0), 1u) << "a repeated close answers the same";
+    EXPECT_EQ(log.count(kReconcileFoundConflicts), 1u);
+    aoengine::VersionStore& store = engine(second).store();
+    EXPECT_EQ(wells(store, "DEFAULT"), std::vector<std::string>{"a's"});
+    EXPECT_EQ(wells(store, b), std::vector<std::string>{"b's"}) << "the second child keeps its edit";
+    aoengine::VersionInfo gone;
+    EXPECT_EQ(store.findVersion(a, gone), fdo::E_VERSION_NOT_FOUND);
+}
+
+TEST_F(EnterpriseServer, AChildThatIsNotPostedIsKeptAndTheParentUnchanged)
+{
+    const int64_t id = addFirstWell();
+    struct Case {
+        const char* child;
+        std::vector<std::pair<const char*, const char*>> extra;
+        bool failPost;
+        uint32_t status;
+    } cases[] = {
+        {"kept", {{"GEODB_DELETE_CHILD_AFTER_RECONCILE_AND_POST", "no"}}, false, 0},
+        {"refused", {}, true, 1},
+    };
+    for (const Case& c : cases) {
+        GeodbWriterSettings settings{&log};
+        GeodbSDEWorkspace* writer = childWriter(c.child, settings);
+        ASSERT_NE(writer, nullptr) << c.child;
+        for (const auto& [name, value] : c.extra)
+            mapping.addDirective(name, value);
+        ASSERT_EQ(writer->beginWriting(&settings), 0u) << orxhost::test::describe(log);
+        ASSERT_NO_FATAL_FAILURE(edit(writer, writer->versionName(), id, c.child));
+        if (c.failPost)
+            com::faults().arm("IVersionEdit4::Post", static_cast<HRESULT>(0x8004110Bu));
+        EXPECT_EQ(writer->close(0), c.status) << c.child << orxhost::test::describe(log);
+        com::faults().disarm("IVersionEdit4::Post");
+        if (c.failPost)
+            EXPECT_TRUE(orxhost::test::loggedNumber(log, kPostNotReconciled, kORXError));
+        aoengine::VersionStore& store = engine(writer).store();
+        EXPECT_EQ(wells(store, writer->versionName()), std::vector<std::string>{c.child});
+        EXPECT_EQ(wells(store, "DEFAULT"), std::vector<std::string>{c.failPost ? "kept" : c.child});
+    }
+    EXPECT_FALSE(orxhost::test::loggedNumber(log, kChildVersionDeleted, kORXInform));
+}
+
+TEST_F(EnterpriseServer, ChildVersionsAndReconcileAreRefusedWhereTheyCannotWork)
+{
+    struct Case {
+        const char* child;  // empty: none
+        const char* transactionType;
+        const char* version;
+        uint32_t openStatus, beginStatus;
+    } cases[] = {
+        {"a.b.c", "VERSIONING", "SDE.DEFAULT", 1, 0},
+        {"nodot", "TRANSACTIONS", "SDE.DEFAULT", 0, kReconcileNeedsVersioning},
+        // Another owner's DEFAULT is DEFAULT too: refused before anything
+        // is written.
+        {"", "VERSIONING", "sde.DEFAULT", 0, kReconcileOfDefaultVersion},
+        {"", "VERSIONING", "DEFAULT", 0, kReconcileOfDefaultVersion},
+    };
+    for (const Case& c : cases) {
+        mapLogin(kPassword, c.version);
+        if (*c.child)
+            mapping.addDirective("GEODB_CHILD_VERSION_NAME", c.child);
+        mapping.addDirective("GEODB_RECONCILE_AND_POST", "yes");
+        mapping.addDirective("GEODB_TRANSACTION_TYPE", c.transactionType);
+        GeodbWriterSettings settings{&log};
+        GeodbWorkspace* workspace = nullptr;
+        ASSERT_EQ(open(settings, kSde, database_->name(), true, &workspace) != 0, c.openStatus != 0)
+            << c.child << orxhost::test::describe(log);
+        if (workspace)
+            EXPECT_EQ(workspace->beginWriting(&settings), c.beginStatus)
+                << c.child << orxhost::test::describe(log);
+    }
+    EXPECT_TRUE(
+        logged(log, kChildVersionNameDots, kORXError, {"CHILD_VERSION_NAME", "a.b.c"}));
+    // The same child again.
+    mapLogin(kPassword, "SDE.DEFAULT");
+    mapping.addDirective("GEODB_CHILD_VERSION_NAME", "nodot");
+    EXPECT_EQ(openWriter(kSde, database_->name()), 1u);
+    EXPECT_TRUE(logged(log, kChildVersionExists, kORXError, {upperRole() + ".nodot", "CHILD_VERSION_NAME"}));
+}
+
+TEST_F(EnterpriseServer, VersionDifferencesNeedExactlyOneVersionToCompareWith)
+{
+    mapLogin(kPassword, "SDE.DEFAULT");
+    GeodbWorkspace* opened = nullptr;
+    ASSERT_EQ(openReader(kSde, database_->name(), &opened), 0u) << orxhost::test::describe(log);
+    auto* workspace = dynamic_cast<GeodbSDEWorkspace*>(opened);
+    com::Ptr<IVersion> defaultVersion, other;
+    ASSERT_EQ(com::Ptr<IVersionedWorkspace>(workspace->esriWorkspace())->get_DefaultVersion(&defaultVersion),
+              S_OK);
+    ASSERT_EQ(defaultVersion->CreateVersion(com::Bstr(u"other").get(), &other), S_OK);
+    struct Case {
+        const char *marker, *moment, *version;
+        uint32_t status;
+        uint32_t message;
+    } cases[] = {
+        {"", "", "", 1, kComparisonVersionMissing},
+        {"m", "", "other", 1, kComparisonVersionsTogether},
+        {"m", "2020-01-01 00:00:00", "", 1, kComparisonVersionsTogether},
+        {"m", "", "", 1, kHistoricalComparisonOfVersion},
+        {"", "", "nosuch", 1, kVersionNotFound},
+        {"", "", "other", 0, 0},
+    };
+    orxhost::HostStringArray none;
+    for (const Case& c : cases) {
+        GeodbReaderSettings settings{&log};
+        settings.readVersionDifferences = 1;
+        settings.setCompareHistoricalVersionName(c.marker);
+        settings.setCompareHistoricalVersionTimestamp(c.moment);
+        settings.setCompareTransactionalVersion(c.version);
+        log.clear();
+        EXPECT_EQ(workspace->beginReading(none, &settings, 0, 0) != 0, c.status != 0)
+            << c.version << c.marker;
+        if (c.message)
+            EXPECT_TRUE(orxhost::test::loggedNumber(log, c.message, kORXError))
+                << orxhost::test::describe(log);
+        else
+            EXPECT_TRUE(workspace->comparisonWorkspace());
+    }
+
+    // Over a historical connection a transactional comparison is refused,
+    // and a marker that is not there fails the read.
+    useMapping({"GEODB_SERVER " + address_.host, "GEODB_INSTANCE " + address_.port, "GEODB_USERID " + role_,
+                std::string("GEODB_PASSWORD ") + kPassword,
+                "GEODB_HISTORICAL_VERSION_TIMESTAMP 2030-01-01 00:00:00"});
+    ASSERT_EQ(openReader(kSde, database_->name(), &opened), 0u) << orxhost::test::describe(log);
+    workspace = dynamic_cast<GeodbSDEWorkspace*>(opened);
+    ASSERT_TRUE(workspace->historicalConnection());
+    for (const auto& [marker, version, message] : {std::tuple{"", "other", kTransactionalComparisonOfMarker},
+                                                   {"nosuch", "", kHistoricalVersionNotFound}}) {
+        GeodbReaderSettings settings{&log};
+        settings.readVersionDifferences = 1;
+        settings.setCompareHistoricalVersionName(marker);
+        settings.setCompareTransactionalVersion(version);
+        EXPECT_NE(workspace->beginReading(none, &settings, 0, 0), 0u);
+        EXPECT_TRUE(orxhost::test::loggedNumber(log, message, kORXError)) << orxhost::test::describe(log);
+    }
 }
 
 }  // namespace
