@@ -3,8 +3,10 @@
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "dataset/geodbfields.h"
+#include "dataset/geodbdifferencecursor.h"
 #include "dataset/geodbquery.h"
 #include "dataset/geodbsearchcursor.h"
+#include "workspace/geodbutilities.h"
 
 #include "core/geodbfieldtypes.h"
 #include "core/geodbformattypes.h"
@@ -27,9 +29,6 @@
 
 namespace {
 
-// Interfaces the table is asked for by identifier only.
-constexpr IID kVersionedTableIid = com::makeGuid("AA983A4D-8488-11D2-AAE2-00C04FA37585");
-
 wyn::ex::UString displayNameFor(GeodbFormatType formatType)
 {
     return wyn::ex::UString(productDisplayName(formatType));
@@ -40,21 +39,6 @@ std::string datasetName(com::Ptr<IDataset> dataset)
     com::Bstr name;
     (void)dataset->get_Name(name.out());  // a failure leaves the name empty
     return SuperString(name.get()).stdString();
-}
-
-// Whether the object answers an interface the engine may not have; the
-// answer is released at once.
-bool offers(IUnknown* object, REFIID iid)
-{
-    void* answer = nullptr;
-    const HRESULT hr = object ? object->QueryInterface(iid, &answer) : E_NOINTERFACE;
-    if (SUCCEEDED(hr) && answer) {
-        static_cast<IUnknown*>(answer)->Release();
-        return true;
-    }
-    if (FAILED(hr) && hr != E_NOINTERFACE)
-        throw com::ComError(hr, nullptr);
-    return false;
 }
 
 }  // namespace
@@ -464,18 +448,36 @@ uint32_t GeodbTable::createSearchCursor(GeodbQuery& query, VARIANT_BOOL recyclin
     return 0;
 }
 
-uint32_t GeodbTable::createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable>)
+uint32_t GeodbTable::createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable> otherVersion)
 {
     cursor = nullptr;
+    const ORXObsoleteStringImp oidField = getOIDFieldName();
     if (readerSettings_)
         readerSettings_->currentTableName = tableName_;
-    // The engine keeps no versions of local geodatabases: a table without
-    // the version-difference interface has no differences to read.
-    if (!offers(table_, kVersionedTableIid)) {
+    com::Ptr<IVersionedTable> versioned = queryOrThrow<IVersionedTable>(table_);
+    if (!versioned) {
         logNumberedMessage(log_, kORXError, kNotVersioned, tableName_.str());
         return 1;
     }
-    return notAvailable("createDifferenceCursor");
+    // The rows inserted, updated and deleted in this version against the
+    // other; anything but S_OK is a failure.
+    const std::pair<esriDifferenceType, uint32_t> kinds[] = {{esriDifferenceTypeInsert, kInsertDifferencesFailed},
+                                                             {esriDifferenceTypeUpdateNoChange, kUpdateDifferencesFailed},
+                                                             {esriDifferenceTypeDeleteNoChange, kDeleteDifferencesFailed}};
+    com::Ptr<IDifferenceCursor> differences[3];
+    for (size_t i = 0; i < 3; ++i)
+        if (versioned->Differences(otherVersion, kinds[i].first, nullptr, &differences[i]) != S_OK ||
+            !differences[i]) {
+            logNumberedMessage(log_, kORXError, kinds[i].second);
+            return 1;
+        }
+    auto* made = new GeodbDifferenceCursor(log_, getDatasetKind(), getCoordSysName(), readerSettings_, oidField);
+    if (made->setTableAndCursor(table_, differences[0], differences[1], differences[2])) {
+        delete made;
+        return 1;
+    }
+    cursor = made;
+    return 0;
 }
 
 uint32_t GeodbTable::prepareForWriting()

@@ -35,12 +35,33 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS gdb_default_history (state_id bigint NOT NULL, since timestamptz NOT NULL)",
     "CREATE TABLE IF NOT EXISTS gdb_historical_markers (name text PRIMARY KEY, moment timestamptz NOT NULL)",
     "INSERT INTO gdb_states (state_id, parent_id) VALUES (0, NULL) ON CONFLICT DO NOTHING",
-    "INSERT INTO gdb_state_lineage VALUES (0, 0) ON CONFLICT DO NOTHING",
+    "INSERT INTO gdb_state_lineage VALUES (0, 0) ON CONFLICT DO NOTHING",  // becomes lineage 0 below
     "INSERT INTO gdb_versions (owner, name, access, description, state_id, base_state_id) "
     "SELECT 'sde', 'DEFAULT', 1, 'Instance default version.', 0, 0 "
     "WHERE NOT EXISTS (SELECT 1 FROM gdb_versions WHERE parent_id IS NULL)",
     "INSERT INTO gdb_default_history SELECT 0, clock_timestamp() "
     "WHERE NOT EXISTS (SELECT 1 FROM gdb_default_history)",
+};
+
+// Made once per database, when its states have no lineages yet (new
+// databases, and those made with one row per ancestor).
+constexpr const char* kLineageSchema[] = {
+    // A state's lineage by lineages: a lineage is a chain of states, each
+    // the child of the one before, so a state sees, of each lineage its
+    // ancestry crosses, the states up to a last one.  A state that
+    // continues its parent's chain adds no lineage, so commits of a version
+    // keep the rows per state constant.  Databases made with one row per
+    // ancestor (gdb_state_lineage) get one lineage per state they had.
+    "ALTER TABLE gdb_states ADD COLUMN IF NOT EXISTS lineage_id bigint",
+    "CREATE INDEX IF NOT EXISTS gdb_states_lineage ON gdb_states (lineage_id, state_id)",
+    "CREATE TABLE IF NOT EXISTS gdb_lineages (lineage_id bigint PRIMARY KEY, tip bigint NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS gdb_state_lineages (state_id bigint NOT NULL, lineage_id bigint NOT NULL, "
+    "last_state_id bigint NOT NULL, PRIMARY KEY (state_id, lineage_id))",
+    "INSERT INTO gdb_state_lineages SELECT l.state_id, l.ancestor_id, l.ancestor_id FROM gdb_state_lineage l "
+    "JOIN gdb_states s ON s.state_id = l.state_id WHERE s.lineage_id IS NULL ON CONFLICT DO NOTHING",
+    "INSERT INTO gdb_lineages SELECT state_id, state_id FROM gdb_states WHERE lineage_id IS NULL "
+    "ON CONFLICT DO NOTHING",
+    "UPDATE gdb_states SET lineage_id = state_id WHERE lineage_id IS NULL",
 };
 
 constexpr const char* kVersionColumns =
@@ -77,13 +98,20 @@ std::string columnList(size_t count, std::string_view prefix)
     return list;
 }
 
+// The states the state given by the parameter sees, by its lineages.
+std::string ancestorsSql(std::string_view param)
+{
+    return "SELECT s.state_id FROM gdb_state_lineages l JOIN gdb_states s ON s.lineage_id = l.lineage_id "
+           "AND s.state_id <= l.last_state_id WHERE l.state_id = " +
+           std::string(param);
+}
+
 // The rows of a table seen at the state given by the parameter: its
 // lineage's adds that no delete of its lineage took away.
 std::string visibleSql(const std::string& adds, const std::string& deletes, size_t columns,
                        std::string_view param)
 {
-    std::string lineage =
-        "(SELECT ancestor_id FROM gdb_state_lineage WHERE state_id = " + std::string(param) + ")";
+    const std::string lineage = "(" + ancestorsSql(param) + ")";
     return "SELECT a.object_id, a.state_id" + columnList(columns, "a.") + " FROM " + adds +
            " a WHERE a.state_id IN " + lineage + " AND NOT EXISTS (SELECT 1 FROM " + deletes +
            " d WHERE d.object_id = a.object_id AND d.add_state_id = a.state_id AND d.state_id IN " + lineage +
@@ -232,11 +260,26 @@ HRESULT VersionStore::createSchema()
             return hr;
     if (HRESULT hr = connection_->begin(); FAILED(hr))
         return hr;
-    for (const char* statement : kSchema) {
-        if (HRESULT hr = connection_->exec(statement); FAILED(hr)) {
-            (void)connection_->rollback();
-            return hr;
-        }
+    auto run = [this](const auto& statements) {
+        for (const char* statement : statements)
+            if (HRESULT hr = connection_->exec(statement); FAILED(hr))
+                return hr;
+        return S_OK;
+    };
+    HRESULT hr = run(kSchema);
+    PgResult migrated;
+    if (SUCCEEDED(hr))
+        hr = connection_->exec(
+            "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+            "AND table_name = 'gdb_states' AND column_name = 'lineage_id'",
+            {}, migrated);
+    // Altering the table takes a lock that readers and writers would wait
+    // for: it is done once.
+    if (SUCCEEDED(hr) && migrated.rows() == 0)
+        hr = run(kLineageSchema);
+    if (FAILED(hr)) {
+        (void)connection_->rollback();
+        return hr;
     }
     return connection_->commit();
 }
@@ -479,10 +522,32 @@ HRESULT VersionStore::newState(int64_t parent, int64_t& state)
         FAILED(hr))
         return hr;
     state = created.integer(0, 0);
+    // The new state continues its parent's lineage when the parent is the
+    // lineage's last state and no other open edit is continuing it (that
+    // one's row is locked: this one starts a lineage instead of waiting).
+    PgResult continued;
+    if (HRESULT hr = connection_->exec(
+            "UPDATE gdb_lineages SET tip = $1 WHERE lineage_id = (SELECT g.lineage_id FROM gdb_lineages g "
+            "JOIN gdb_states p ON p.lineage_id = g.lineage_id WHERE p.state_id = $2 AND g.tip = $2 "
+            "FOR UPDATE OF g SKIP LOCKED) RETURNING lineage_id",
+            {PgParam::integer(state), PgParam::integer(parent)}, continued);
+        FAILED(hr))
+        return hr;
+    const int64_t lineage = continued.rows() == 1 ? continued.integer(0, 0) : state;
+    if (continued.rows() != 1)
+        if (HRESULT hr =
+                connection_->exec("INSERT INTO gdb_lineages VALUES ($1, $1)", {PgParam::integer(state)});
+            FAILED(hr))
+            return hr;
+    if (HRESULT hr = connection_->exec("UPDATE gdb_states SET lineage_id = $1 WHERE state_id = $2",
+                                       {PgParam::integer(lineage), PgParam::integer(state)});
+        FAILED(hr))
+        return hr;
     return connection_->exec(
-        "INSERT INTO gdb_state_lineage SELECT $1::bigint, ancestor_id FROM gdb_state_lineage "
-        "WHERE state_id = $2 UNION ALL SELECT $1::bigint, $1::bigint",
-        {PgParam::integer(state), PgParam::integer(parent)});
+        "INSERT INTO gdb_state_lineages SELECT $1::bigint, lineage_id, CASE WHEN lineage_id = $3 THEN $1 "
+        "ELSE last_state_id END FROM gdb_state_lineages WHERE state_id = $2 "
+        "UNION SELECT $1::bigint, $3::bigint, $1::bigint",
+        {PgParam::integer(state), PgParam::integer(parent), PgParam::integer(lineage)});
 }
 
 HRESULT VersionStore::noteDefaultState(const VersionInfo& version, int64_t state)
@@ -671,14 +736,14 @@ HRESULT VersionStore::changedObjects(const Table& info, int64_t state, int64_t b
                                      std::vector<int64_t>& ids)
 {
     ids.clear();
-    std::string since =
-        "state_id IN (SELECT ancestor_id FROM gdb_state_lineage WHERE state_id = $1) AND state_id "
-        "NOT IN (SELECT ancestor_id FROM gdb_state_lineage WHERE state_id = $2)";
+    // The states of the first lineage since the second, then their rows.
+    const std::string since = "WITH since AS (" + ancestorsSql("$1") + " EXCEPT " + ancestorsSql("$2") + ") ";
     PgResult found;
-    if (HRESULT hr = connection_->exec("SELECT object_id FROM " + info.adds + " WHERE " + since +
-                                           " UNION SELECT object_id FROM " + info.deletes + " WHERE " +
-                                           since + " ORDER BY 1",
-                                       {PgParam::integer(state), PgParam::integer(base)}, found);
+    if (HRESULT hr = connection_->exec(
+            since + "SELECT c.object_id FROM " + info.adds +
+                " c JOIN since ON since.state_id = c.state_id UNION SELECT c.object_id FROM " + info.deletes +
+                " c JOIN since ON since.state_id = c.state_id ORDER BY 1",
+            {PgParam::integer(state), PgParam::integer(base)}, found);
         FAILED(hr))
         return hr;
     for (int row = 0; row < found.rows(); ++row)

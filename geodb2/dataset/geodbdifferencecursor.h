@@ -1,0 +1,66 @@
+// The reading cursor over the differences of one table between two
+// versions: the rows inserted, then updated, then deleted, each a host
+// feature tagged with orx_db_operation INSERT, UPDATE or DELETE, so that a
+// writer can replay them onto the other version.
+#pragma once
+
+#include "dataset/igeodbcursor.h"
+
+#include "core/orxobsoletestringimp.h"
+
+#include "arcobjects/version.h"
+#include "com/ptr.h"
+
+#include <cstdint>
+
+struct ITable;
+class GeodbReaderSettings;
+class IGeodbFeature;
+class IORXFeatureVector;
+class IORXLogFile;
+class IORXSession;
+
+class GeodbDifferenceCursor final : public IGeodbCursor {
+public:
+    GeodbDifferenceCursor(IORXLogFile* log, int32_t datasetKind, const IORXString& coordSysName,
+                          GeodbReaderSettings* settings, const IORXString& oidFieldName);
+    ~GeodbDifferenceCursor() override;
+
+    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData) override;
+    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, int32_t& gotFeature,
+                                                 int32_t& endOfData) override;
+    [[nodiscard]] uint32_t writeFeature(IORXFeature&) override { return 1; }
+    [[nodiscard]] uint32_t flush() override { return 1; }
+    [[nodiscard]] uint32_t finish() override { return 1; }
+    [[nodiscard]] uint32_t applyPendingChanges() override { return 0; }
+    [[nodiscard]] uint32_t setTableAndCursor(com::Ptr<ITable> table, com::Ptr<IDifferenceCursor> inserts,
+                                             com::Ptr<IDifferenceCursor> updates,
+                                             com::Ptr<IDifferenceCursor> deletes);
+
+private:
+    enum class Kind : uint8_t { Insert, Update, Delete };
+
+    [[nodiscard]] uint32_t fetchDifference(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData);
+    [[nodiscard]] uint32_t convertRow(com::Ptr<IRow> row, IORXFeature& feature, int32_t& gotFeature);
+    [[nodiscard]] uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
+    void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
+    const char* operationText() const;
+    void warnOnce(uint32_t number, HRESULT hr);
+
+    GeodbReaderSettings* settings_;
+    IORXLogFile* log_;
+    ORXObsoleteStringImp coordSysName_;
+    int32_t datasetKind_;
+    ORXObsoleteStringImp oidFieldName_;
+    ORXObsoleteStringImp featureTypeName_;
+    Kind kind_ = Kind::Insert;
+    com::Ptr<IDifferenceCursor> current_;
+    com::Ptr<IDifferenceCursor> inserts_, updates_, deletes_;
+    com::Ptr<ITable> table_;
+    com::Ptr<IUnknown> currentRowFeature_;
+    IORXSession* session_ = nullptr;
+    IORXFeatureVector* pending_ = nullptr;
+    // Failures of Next in a row; so many end the table rather than being
+    // asked again for ever.
+    uint32_t consecutiveFailures_ = 0;
+};
