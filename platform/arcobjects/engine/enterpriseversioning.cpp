@@ -35,8 +35,8 @@ const char16_t* readPointProperty(ReadPointKind kind)
 
 }  // namespace
 
-HRESULT EnterpriseWorkspace::bound(ReadPointKind kind, std::string name, int64_t state,
-                                   EnterpriseWorkspace** out)
+HRESULT EnterpriseWorkspace::boundWorkspace(ReadPointKind kind, std::string name, int64_t state,
+                                            EnterpriseWorkspace** out)
 {
     std::vector<std::pair<std::u16string, com::Variant>> entries;
     if (HRESULT hr = readProperties(properties_, entries); FAILED(hr))
@@ -271,11 +271,7 @@ HRESULT EnterpriseWorkspace::CreateVersion(BSTR name, IVersion** version)
     if (HRESULT hr = store_->createVersion(name_, utf8(view(name)), VersionAccess::Private, "", created);
         FAILED(hr))
         return hr;
-    EnterpriseWorkspace* child = nullptr;
-    if (HRESULT hr = bound(ReadPointKind::Version, created.qualifiedName(), 0, &child); FAILED(hr))
-        return hr;
-    *version = static_cast<IVersion*>(child);
-    return S_OK;
+    return bound(ReadPointKind::Version, created.qualifiedName(), 0, version);
 }
 
 HRESULT EnterpriseWorkspace::Delete()
@@ -396,11 +392,7 @@ HRESULT EnterpriseWorkspace::FindVersion(BSTR name, IVersion** version)
     VersionInfo found;
     if (HRESULT hr = store_->findVersion(utf8(view(name)), found); FAILED(hr))
         return hr;
-    EnterpriseWorkspace* workspace = nullptr;
-    if (HRESULT hr = bound(ReadPointKind::Version, found.qualifiedName(), 0, &workspace); FAILED(hr))
-        return hr;
-    *version = static_cast<IVersion*>(workspace);
-    return S_OK;
+    return bound(ReadPointKind::Version, found.qualifiedName(), 0, version);
 }
 
 HRESULT EnterpriseWorkspace::get_DefaultVersion(IVersion** version)
@@ -433,11 +425,7 @@ HRESULT EnterpriseWorkspace::FindHistoricalVersionByName(BSTR markerName, IHisto
     int64_t state = 0;
     if (HRESULT hr = store_->stateOfMarker(marker, state); FAILED(hr))
         return hr;
-    EnterpriseWorkspace* workspace = nullptr;
-    if (HRESULT hr = bound(ReadPointKind::HistoricalMarker, marker, state, &workspace); FAILED(hr))
-        return hr;
-    *version = static_cast<IHistoricalVersion*>(workspace);
-    return S_OK;
+    return bound(ReadPointKind::HistoricalMarker, marker, state, version);
 }
 
 HRESULT EnterpriseWorkspace::FindHistoricalVersionByTimeStamp(VARIANT date, IHistoricalVersion** version)
@@ -451,11 +439,7 @@ HRESULT EnterpriseWorkspace::FindHistoricalVersionByTimeStamp(VARIANT date, IHis
     int64_t state = 0;
     if (HRESULT hr = store_->stateAtMoment(*moment, state); FAILED(hr))
         return hr;
-    EnterpriseWorkspace* workspace = nullptr;
-    if (HRESULT hr = bound(ReadPointKind::HistoricalMoment, *moment, state, &workspace); FAILED(hr))
-        return hr;
-    *version = static_cast<IHistoricalVersion*>(workspace);
-    return S_OK;
+    return bound(ReadPointKind::HistoricalMoment, *moment, state, version);
 }
 
 HRESULT EnterpriseWorkspace::AddHistoricalMarker(BSTR name, VARIANT date, IHistoricalMarker** marker)

@@ -105,7 +105,16 @@ public:
 private:
     // A workspace on this connection bound to another read point; the
     // connection properties say which.
-    HRESULT bound(ReadPointKind kind, std::string name, int64_t state, EnterpriseWorkspace** out);
+    HRESULT boundWorkspace(ReadPointKind kind, std::string name, int64_t state, EnterpriseWorkspace** out);
+    template <class I>
+    HRESULT bound(ReadPointKind kind, std::string name, int64_t state, I** out)
+    {
+        EnterpriseWorkspace* workspace = nullptr;
+        HRESULT hr = boundWorkspace(kind, std::move(name), state, &workspace);
+        if (SUCCEEDED(hr))
+            *out = static_cast<I*>(workspace);
+        return hr;
+    }
     HRESULT refuseHistorical(REFIID iid);
     HRESULT parentName(std::string& parent);
 
