@@ -132,7 +132,10 @@ uint32_t GeodbSpatialFeature::applyMeasuresAttribute(IORXFeature& feature)
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     if (!tools)
         return 0;
-    IORXGeometry* geometry = tools->getFeatureGeometry(feature, 1);
+    // A geometry the feature holds takes the measures where it is; one made
+    // from classic coordinates becomes the feature's.
+    IORXGeometry* held = feature.getGeometry();
+    IORXGeometry* geometry = held ? held : tools->getFeatureGeometry(feature, 1);
     if (!geometry)
         return 0;
     ORXObsoleteStringImp text;
@@ -155,7 +158,8 @@ uint32_t GeodbSpatialFeature::applyMeasuresAttribute(IORXFeature& feature)
             }
         }
     }
-    feature.setGeometry(geometry);
+    if (geometry != held)
+        feature.setGeometry(geometry);
     return status;
 }
 

@@ -19,6 +19,8 @@ constexpr int64_t kOverflowCell = -1;
 constexpr int64_t kMostCellsPerShape = 4;
 constexpr int64_t kMostCellsOnTopLevel = 64;
 constexpr int64_t kMostColumnsScanned = 256;
+// Pairs entered by one statement of a rebuild (two parameters each).
+constexpr size_t kPairsPerInsert = 200;
 
 int64_t cellKey(int64_t level, int64_t ix, int64_t iy)
 {
@@ -164,8 +166,15 @@ HRESULT GridIndex::rebuild()
                                     scan);
         FAILED(hr))
         return hr;
+    // With grid sizes given, each shape's cells are had as it is read; else
+    // the sizes come from the extent of them all, known only at the end.
+    std::vector<double> grid = levels(record_);
+    const bool sized = !grid.empty();
     std::vector<std::pair<int64_t, Envelope>> shapes;
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    std::vector<int64_t> keys;
     Envelope extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    int64_t count = 0;
     int rc;
     while ((rc = scan.step()) == SQLITE_ROW) {
         Envelope envelope;
@@ -173,6 +182,13 @@ HRESULT GridIndex::rebuild()
         auto size = static_cast<size_t>(sqlite3_column_bytes(scan.get(), 1));
         if (!envelopeOfShape(data, size, envelope))
             continue;
+        ++count;
+        if (sized) {
+            cellsFor(grid, envelope, keys);
+            for (int64_t key : keys)
+                entries.emplace_back(key, scan.columnInt(0));
+            continue;
+        }
         extent.xmin = std::min(extent.xmin, envelope.xmin);
         extent.ymin = std::min(extent.ymin, envelope.ymin);
         extent.xmax = std::max(extent.xmax, envelope.xmax);
@@ -183,39 +199,57 @@ HRESULT GridIndex::rebuild()
         return store_.sqliteFailure(rc, "The shapes cannot be read for the spatial index");
 
     auto& geometry = record_.fields[static_cast<size_t>(shape)].geometry;
-    if (geometry && levels(record_).empty())
-        geometry->gridSizes = {defaultSize(extent, static_cast<int64_t>(shapes.size()))};
-    std::vector<double> grid = levels(record_);
-
-    std::vector<std::pair<int64_t, int64_t>> entries;
-    entries.reserve(shapes.size());
-    std::vector<int64_t> keys;
-    for (const auto& [oid, envelope] : shapes) {
-        cellsFor(grid, envelope, keys);
-        for (int64_t key : keys)
-            entries.emplace_back(key, oid);
+    if (!sized) {
+        if (geometry)
+            geometry->gridSizes = {defaultSize(extent, count)};
+        grid = levels(record_);
+        entries.reserve(shapes.size());
+        for (const auto& [oid, envelope] : shapes) {
+            cellsFor(grid, envelope, keys);
+            for (int64_t key : keys)
+                entries.emplace_back(key, oid);
+        }
     }
     std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
 
     if (HRESULT hr = store_.exec("DROP TABLE IF EXISTS " + record_.indexTable()); FAILED(hr))
         return hr;
     if (HRESULT hr = createTable(); FAILED(hr))
         return hr;
-    Statement insert;
-    if (HRESULT hr = store_.prepare("INSERT INTO " + record_.indexTable() + "(cell, oid) VALUES(?, ?)", insert);
-        FAILED(hr))
+    if (HRESULT hr = insertEntries(entries); FAILED(hr))
         return hr;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0 && entries[i] == entries[i - 1])
-            continue;
-        insert.reset();
-        insert.bindInt(1, entries[i].first);
-        insert.bindInt(2, entries[i].second);
-        if ((rc = insert.step()) != SQLITE_DONE)
-            return store_.sqliteFailure(rc, "The spatial index cannot be written");
-    }
     record_.gridState = DatasetRecord::GridState::Current;
     return store_.catalog().save(record_);
+}
+
+// Many pairs to one statement: a rebuild enters a pair or more per shape,
+// and a statement's step costs more than the row it adds.
+HRESULT GridIndex::insertEntries(const std::vector<std::pair<int64_t, int64_t>>& entries)
+{
+    auto prepareFor = [&](size_t rows, Statement& statement) {
+        std::string sql = "INSERT INTO " + record_.indexTable() + "(cell, oid) VALUES(?, ?)";
+        for (size_t i = 1; i < rows; ++i)
+            sql += ", (?, ?)";
+        return store_.prepare(sql, statement);
+    };
+    Statement batch;
+    size_t rows = std::min(entries.size(), kPairsPerInsert);
+    for (size_t first = 0; first < entries.size(); first += rows) {
+        if (entries.size() - first < rows || !batch) {
+            rows = std::min(entries.size() - first, kPairsPerInsert);
+            if (HRESULT hr = prepareFor(rows, batch); FAILED(hr))
+                return hr;
+        }
+        batch.reset();
+        for (size_t i = 0; i < rows; ++i) {
+            batch.bindInt(static_cast<int>(2 * i + 1), entries[first + i].first);
+            batch.bindInt(static_cast<int>(2 * i + 2), entries[first + i].second);
+        }
+        if (int rc = batch.step(); rc != SQLITE_DONE)
+            return store_.sqliteFailure(rc, "The spatial index cannot be written");
+    }
+    return S_OK;
 }
 
 HRESULT GridIndex::candidates(const Envelope& query, std::vector<int64_t>& oids)

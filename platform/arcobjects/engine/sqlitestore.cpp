@@ -136,6 +136,17 @@ std::string immutableUri(const std::string& file)
     }
     return uri + "?immutable=1";
 }
+// Once, before SQLite's first use in the process: no counting of the memory
+// SQLite holds, which would take a lock at every allocation and nothing here
+// reads.  Should SQLite be in use already, it stays as it was.
+void configureSqlite()
+{
+    static const bool configured = [] {
+        (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
 } // namespace
 
 void noteStepStart() noexcept { ++stepClock.serial; }
@@ -187,6 +198,7 @@ bool Store::holdsGeodatabase(const std::string& location, StoreKind kind)
         flags |= SQLITE_OPEN_URI;
         name = immutableUri(file);
     }
+    configureSqlite();
     if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 1000);
         sqlite3_stmt* stmt = nullptr;
@@ -303,6 +315,7 @@ HRESULT Store::openConnection(const std::string& file, bool create)
             name = immutableUri(file);
         }
     }
+    configureSqlite();
     int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string text = db_ ? sqlite3_errmsg(db_) : "cannot open";

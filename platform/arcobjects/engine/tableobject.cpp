@@ -1570,6 +1570,29 @@ HRESULT Table::extentOfShapes(IEnvelope** extent)
     return S_OK;
 }
 
+namespace {
+
+// The extent of a shape that is not empty; a point's without making an
+// envelope object, as every point written is checked.
+bool extentOf(IGeometry* shape, esriGeometryType type, Envelope& extent)
+{
+    if (type == esriGeometryPoint) {
+        com::Ptr<IPoint> point(shape);
+        double x = 0.0, y = 0.0;
+        if (!point || FAILED(point->QueryCoords(&x, &y)) || std::isnan(x) || std::isnan(y))
+            return false;
+        extent = {x, y, x, y};
+        return true;
+    }
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    com::Ptr<IEnvelope> bounds;
+    if (FAILED(shape->get_IsEmpty(&empty)) || empty || FAILED(shape->get_Envelope(&bounds)) || !bounds)
+        return false;
+    return SUCCEEDED(bounds->QueryCoords(&extent.xmin, &extent.ymin, &extent.xmax, &extent.ymax));
+}
+
+} // namespace
+
 HRESULT Table::checkShape(IGeometry* shape)
 {
     int index = record_->shapeIndex();
@@ -1604,17 +1627,12 @@ HRESULT Table::checkShape(IGeometry* shape)
     VARIANT_BOOL hasDomain = VARIANT_FALSE;
     if (reference && SUCCEEDED(reference->HasXYPrecision(&hasDomain)) && hasDomain) {
         double xmin, xmax, ymin, ymax;
-        com::Ptr<IEnvelope> bounds;
-        VARIANT_BOOL empty = VARIANT_TRUE;
-        if (SUCCEEDED(reference->GetDomain(&xmin, &xmax, &ymin, &ymax)) && SUCCEEDED(shape->get_IsEmpty(&empty)) &&
-            !empty && SUCCEEDED(shape->get_Envelope(&bounds)) && bounds) {
-            double a, b, c, d;
-            bounds->QueryCoords(&a, &b, &c, &d);
-            if (a < xmin || c > xmax || b < ymin || d > ymax)
-                return fail(fdo::E_SHAPE_OUT_OF_DOMAIN, u"The shape lies outside the spatial reference's domain of " +
-                                                            record_->name + u".",
-                            IID_IFeature);
-        }
+        Envelope bounds;
+        if (SUCCEEDED(reference->GetDomain(&xmin, &xmax, &ymin, &ymax)) && extentOf(shape, type, bounds) &&
+            (bounds.xmin < xmin || bounds.xmax > xmax || bounds.ymin < ymin || bounds.ymax > ymax))
+            return fail(fdo::E_SHAPE_OUT_OF_DOMAIN,
+                        u"The shape lies outside the spatial reference's domain of " + record_->name + u".",
+                        IID_IFeature);
     }
     return S_OK;
 }

@@ -633,6 +633,11 @@ IORXGeometry* GeometryTools::getFeatureGeometry(IORXFeature& feature, int)
             result = donutOf(*rings, hasZ);
             feature.releaseCoordinateList(rings);
         }
+    } else if (type == kORXFeaturePoint && feature.numCoords() == 1) {
+        // The most common shape of all, without a coordinate list.
+        double x = kNaN, y = kNaN, z = kNaN;
+        if (feature.getCoordinate3D(0, x, y, z) == 0)
+            result = new Point(Vertex{x, y, hasZ ? z : kNaN, kNaN});
     } else if (type != kORXFeatureNone) {
         if (IORXCoordinateList* list = feature.getCoordinateList(0, 0)) {
             if (list->hasCoordinates())

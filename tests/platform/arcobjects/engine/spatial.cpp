@@ -99,31 +99,42 @@ TEST(Spatial, PointsAreFoundByEnvelopeAndWhereClauseInASecondProcess)
     EXPECT_EQ(code, 0);
 }
 
+// The index kept row by row and the one built in bulk when load-only mode
+// ends (in several batches of cells) answer alike.
 TEST(Spatial, TheGridIndexFindsWhatAFullScanFinds)
 {
-    TempDir dir;
-    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "grid.gdb");
-    com::Ptr<IFeatureClass> indexed = pointClass(workspace, u"Indexed", 7.0);
-    com::Ptr<IFeatureClass> unindexed = pointClass(workspace, u"Unindexed");
-    std::mt19937 random(17);
-    std::uniform_real_distribution<double> coordinate(-500, 500);
-    std::vector<std::pair<double, double>> points;
-    for (int i = 0; i < 400; ++i)
-        points.emplace_back(coordinate(random), coordinate(random));
-    insertPoints(indexed, points);
-    // Without a grid size and outside load-only mode the second class has no
-    // usable index: its searches read every row.
-    insertPoints(unindexed, points);
-    for (int i = 0; i < 20; ++i) {
-        double x = coordinate(random), y = coordinate(random), w = std::abs(coordinate(random)) / 4;
-        com::Ptr<IEnvelope> box = envelope(x, y, x + w, y + w / 2);
-        std::vector<LONG> expected;
-        for (size_t k = 0; k < points.size(); ++k)
-            if (points[k].first >= x && points[k].first <= x + w && points[k].second >= y &&
-                points[k].second <= y + w / 2)
-                expected.push_back(static_cast<LONG>(k + 1));
-        EXPECT_EQ(found(indexed, spatialFilter(box, esriSpatialRelIntersects)), expected) << "box " << i;
-        EXPECT_EQ(found(unindexed, spatialFilter(box, esriSpatialRelIntersects)), expected) << "box " << i;
+    for (bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "rebuilt" : "maintained");
+        TempDir dir;
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "grid.gdb");
+        com::Ptr<IFeatureClass> indexed = pointClass(workspace, u"Indexed", 7.0);
+        com::Ptr<IFeatureClass> unindexed = pointClass(workspace, u"Unindexed");
+        std::mt19937 random(17);
+        std::uniform_real_distribution<double> coordinate(-500, 500);
+        std::vector<std::pair<double, double>> points;
+        for (int i = 0; i < 450; ++i)
+            points.emplace_back(coordinate(random), coordinate(random));
+        com::Ptr<IFeatureClassLoad> load(indexed);
+        if (rebuilt)
+            ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_TRUE), S_OK);
+        insertPoints(indexed, points);
+        if (rebuilt)
+            ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_FALSE), S_OK);
+        // Without a grid size and outside load-only mode the second class has no
+        // usable index: its searches read every row.
+        insertPoints(unindexed, points);
+        for (int i = 0; i < 20; ++i) {
+            double x = coordinate(random), y = coordinate(random), w = std::abs(coordinate(random)) / 4;
+            com::Ptr<IEnvelope> box = envelope(x, y, x + w, y + w / 2);
+            std::vector<LONG> expected;
+            for (size_t k = 0; k < points.size(); ++k)
+                if (points[k].first >= x && points[k].first <= x + w && points[k].second >= y &&
+                    points[k].second <= y + w / 2)
+                    expected.push_back(static_cast<LONG>(k + 1));
+            EXPECT_EQ(found(indexed, spatialFilter(box, esriSpatialRelIntersects)), expected) << "box " << i;
+            EXPECT_EQ(found(unindexed, spatialFilter(box, esriSpatialRelIntersects)), expected)
+                << "box " << i;
+        }
     }
 }
 
