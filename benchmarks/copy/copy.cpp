@@ -6,6 +6,7 @@
 // (user and system) and its peak resident size.  The sources are made once,
 // before timing starts.
 //   copy_benchmark [--points=N] [benchmark options]
+// Peak resident sizes are the programs' own (see measure()).
 #include "engineobjects.h"
 
 #include "arcobjects/geometryenums.h"
@@ -124,19 +125,16 @@ struct ChildRun {
     long peakKilobytes = 0;
 };
 
-ChildRun runChild(const std::vector<std::string>& arguments)
+// Spawns the program with its output discarded and waits for it.
+ChildRun spawnAndWait(char* const argv[])
 {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     ChildRun run;
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
         int status = 0;
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid) {
@@ -147,6 +145,34 @@ ChildRun runChild(const std::vector<std::string>& arguments)
         }
     }
     posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// A child's peak resident size counts what its parent held when it was
+// spawned, and this process holds the sources it made: each program is
+// therefore spawned by a fresh, small copy of this one (--measure=FILE
+// PROGRAM...), which writes the figures into FILE.
+int measure(const char* file, char* const argv[])
+{
+    const ChildRun run = spawnAndWait(argv);
+    std::ofstream(file) << run.status << ' ' << run.cpuSeconds << ' ' << run.peakKilobytes << '\n';
+    return 0;
+}
+
+ChildRun runChild(const std::vector<std::string>& arguments)
+{
+    const std::string figures = path("figures.txt");
+    std::vector<std::string> all = {"/proc/self/exe", "--measure=" + figures};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (const std::string& a : all)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    fs::remove(figures);
+    ChildRun run;
+    if (spawnAndWait(argv.data()).status != 0 ||
+        !(std::ifstream(figures) >> run.status >> run.cpuSeconds >> run.peakKilobytes))
+        run.status = -1;
     return run;
 }
 
@@ -250,6 +276,8 @@ BENCHMARK(CopyWithOgr2ogr)->Unit(benchmark::kMillisecond)->Iterations(1)->UseMan
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strncmp(argv[1], "--measure=", 10) == 0)
+        return measure(argv[1] + 10, argv + 2);
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--points=", 9) == 0)

@@ -112,7 +112,7 @@ public:
     {
         COM_FAULT_POINT("IGeometry::get_IsEmpty");
         if (!empty) return E_POINTER;
-        *empty = currentShape().isEmpty() ? VARIANT_TRUE : VARIANT_FALSE;
+        *empty = self().shapeIsEmpty() ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
     HRESULT SetEmpty()
@@ -308,6 +308,8 @@ public:
 
     // IEngineShape
     void exportShape(geom::Shape& shape) override { shape = currentShape(); }
+    // A class whose state answers this directly hides this one.
+    bool shapeIsEmpty() { return currentShape().isEmpty(); }
     HRESULT importShape(const geom::Shape& shape) override
     {
         if (shape.type != self().geometryType()) return E_INVALIDARG;

@@ -28,6 +28,7 @@ public:
     void readShape(const geom::Shape& shape);
 
     const geom::Vertex& vertex() const { return vertex_; }
+    bool shapeIsEmpty() const { return vertex_.isEmpty(); }
 
 private:
     HRESULT getValue(const char* name, double value, double* out);

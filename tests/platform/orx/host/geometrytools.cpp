@@ -424,6 +424,16 @@ TEST(GeometryTools, TextsConvertBetweenEncodings) {
   EXPECT_EQ(tools().createText(nullptr, "ok", 1, 0), nullptr);
 }
 
+// The geometry of a feature holding a classic shape given as JSON.
+IORXGeometry* geometryOfShape(const char* shape) {
+  orxhost::HostFeature feature;
+  std::string error;
+  EXPECT_TRUE(orxhost::featureFromJson(orxhost::Json{{"feature_type", "t"}, {"shape", orxhost::Json::parse(shape)}},
+                                       feature, error))
+      << error;
+  return tools().getFeatureGeometry(feature, 1);
+}
+
 TEST(GeometryTools, FeatureGeometryFromClassicShapesAndHeldGeometries) {
   struct Case {
     const char* name;
@@ -449,12 +459,7 @@ TEST(GeometryTools, FeatureGeometryFromClassicShapesAndHeldGeometries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    orxhost::HostFeature feature;
-    std::string error;
-    ASSERT_TRUE(orxhost::featureFromJson(orxhost::Json{{"feature_type", "t"}, {"shape", orxhost::Json::parse(c.shape)}},
-                                         feature, error))
-        << error;
-    Owned g(tools().getFeatureGeometry(feature, 1));
+    Owned g(geometryOfShape(c.shape));
     ASSERT_NE(g.g, nullptr);
     EXPECT_NE(g->castTo(c.kind), nullptr);
     if (c.kind == kORXAggregate) {
@@ -463,6 +468,24 @@ TEST(GeometryTools, FeatureGeometryFromClassicShapesAndHeldGeometries) {
       EXPECT_EQ(static_cast<IORXDonut*>(g->castTo(kORXDonut))->numInnerBoundaries(), c.parts);
     } else if (c.kind == kORXLine) {
       EXPECT_EQ(g->getDimension(), 3);
+    }
+  }
+  // A single point keeps its coordinates; its Z only in three dimensions.
+  struct PointCase {
+    const char* shape;
+    double z;
+  } points[] = {{R"({"type": 1, "vertices": [[3, 4]]})", std::nan("")},
+                {R"({"type": 1, "dimension": 3, "vertices": [[3, 4, 5]]})", 5.0}};
+  for (const PointCase& c : points) {
+    SCOPED_TRACE(c.shape);
+    Owned g(geometryOfShape(c.shape));
+    auto* point = static_cast<IORXPoint*>(g->castTo(kORXPoint));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->getX(), 3.0);
+    EXPECT_EQ(point->getY(), 4.0);
+    EXPECT_EQ(point->hasZ(), !std::isnan(c.z));
+    if (!std::isnan(c.z)) {
+      EXPECT_EQ(point->getZ(), c.z);
     }
   }
   orxhost::HostFeature holding;
