@@ -6,7 +6,7 @@
 // (user and system) and its peak resident size.  The sources are made once,
 // before timing starts.
 //   copy_benchmark [--points=N] [benchmark options]
-// Peak resident sizes are the programs' own (see measure()).
+// Peak resident sizes are the programs' own (see copy_measure).
 #include "engineobjects.h"
 
 #include "arcobjects/geometryenums.h"
@@ -125,44 +125,13 @@ struct ChildRun {
     long peakKilobytes = 0;
 };
 
-// Spawns the program with its output discarded and waits for it.
-ChildRun spawnAndWait(char* const argv[])
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ChildRun run;
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-            run.peakKilobytes = usage.ru_maxrss;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
-
-// A child's peak resident size counts what its parent held when it was
-// spawned, and this process holds the sources it made: each program is
-// therefore spawned by a fresh, small copy of this one (--measure=FILE
-// PROGRAM...), which writes the figures into FILE.
-int measure(const char* file, char* const argv[])
-{
-    const ChildRun run = spawnAndWait(argv);
-    std::ofstream(file) << run.status << ' ' << run.cpuSeconds << ' ' << run.peakKilobytes << '\n';
-    return 0;
-}
-
+// Runs the program through copy_measure, which spawns it from a small
+// process so that the peak resident size is the program's own, not this
+// process's with the sources it made.
 ChildRun runChild(const std::vector<std::string>& arguments)
 {
     const std::string figures = path("figures.txt");
-    std::vector<std::string> all = {"/proc/self/exe", "--measure=" + figures};
+    std::vector<std::string> all = {COPY_MEASURE_PROGRAM, figures};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (const std::string& a : all)
@@ -170,7 +139,10 @@ ChildRun runChild(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     fs::remove(figures);
     ChildRun run;
-    if (spawnAndWait(argv.data()).status != 0 ||
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         !(std::ifstream(figures) >> run.status >> run.cpuSeconds >> run.peakKilobytes))
         run.status = -1;
     return run;
@@ -276,8 +248,6 @@ BENCHMARK(CopyWithOgr2ogr)->Unit(benchmark::kMillisecond)->Iterations(1)->UseMan
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 && std::strncmp(argv[1], "--measure=", 10) == 0)
-        return measure(argv[1] + 10, argv + 2);
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--points=", 9) == 0)
