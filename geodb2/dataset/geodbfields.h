@@ -125,8 +125,10 @@ public:
 
     // Writing one feature's attributes.
     bool isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field, IORXFeature& feature);
+    // With `absent`, an attribute of that name that is not there is not
+    // written but answered there (true), for a look under another name.
     [[nodiscard]] uint32_t writeFieldValue(IORXFeature& feature, const std::string& name,
-                                           const GeodbWriteFieldPlan& field);
+                                           const GeodbWriteFieldPlan& field, bool* absent);
     [[nodiscard]] uint32_t fillMissingValue(IORXFeature& feature, const std::string& name,
                                             com::Ptr<IField> field, VARTYPE varType, com::Variant& value,
                                             bool booleanAllowed, bool& set);

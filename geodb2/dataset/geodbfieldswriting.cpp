@@ -127,10 +127,10 @@ uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWriteP
             break;
         if (std::find(keyFields.begin(), keyFields.end(), field.name) != keyFields.end())
             continue;
-        if (exactNames || feature.attributeExists(field.name.c_str()))
-            status = writeFieldValue(feature, field.name, field);
-        else
-            status = writeFieldValue(*lowerCaseCopy(), field.lowerName, field);
+        bool absent = false;
+        status = writeFieldValue(feature, field.name, field, exactNames ? nullptr : &absent);
+        if (!status && absent)
+            status = writeFieldValue(*lowerCaseCopy(), field.lowerName, field, nullptr);
     }
     if (scratch)
         session->destroyFeature(scratch);
@@ -239,7 +239,7 @@ uint32_t GeodbFields::readNumber(IORXFeature& feature, const std::string& name, 
 }
 
 uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& name,
-                                      const GeodbWriteFieldPlan& field)
+                                      const GeodbWriteFieldPlan& field, bool* absent)
 {
     com::Variant value;
     const LONG varType = field.varType;
@@ -251,6 +251,10 @@ uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& n
         return status;
     if (read)
         return storeValue(name, index, value);
+    if (absent && !feature.attributeExists(name.c_str())) {
+        *absent = true;
+        return 0;
+    }
     if (feature.isAttributeNull(name.c_str())) {
         value = com::Variant::null();
         return storeValue(name, index, value);

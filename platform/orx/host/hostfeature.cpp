@@ -204,15 +204,15 @@ bool bytesIn(const AttributeValue& v, std::string_view encoding, std::string& ou
             out = valueAsUtf8(v);
         return true;
     }
-    if (!isKnownEncoding(encoding))
-        return false;
-    if (v.type == kORXAttrBinary)
+    if (v.type == kORXAttrBinary) {
+        if (!isKnownEncoding(encoding))
+            return false;
         out = v.bytes;
-    else if (v.isText())
-        out = encodeText(v.text, encoding);
-    else
-        out = encodeText(fromUtf8(valueAsUtf8(v)), encoding);
-    return true;
+        return true;
+    }
+    if (v.isText())
+        return encodeKnownText(v.text, encoding, out);
+    return encodeKnownText(fromUtf8(valueAsUtf8(v)), encoding, out);
 }
 
 void assignTo(IORXString& out, const std::string& bytes)
@@ -305,17 +305,17 @@ bool AttributeValue::isUnsigned() const
                        type == kORXAttrUInt64);
 }
 
-std::string listEntryName(const std::string& listName, uint32_t index)
+std::string listEntryName(std::string_view listName, uint32_t index)
 {
     // Built in one string: lists are asked for with every feature written.
     const std::string number = std::to_string(index);
     const std::size_t braces = listName.find("{}");
-    const std::size_t before = braces == std::string::npos ? listName.size() : braces;
+    const std::size_t before = braces == std::string_view::npos ? listName.size() : braces;
     std::string name;
     name.reserve(listName.size() + number.size() + 2);
-    name.append(listName, 0, before).append(1, '{').append(number).append(1, '}');
-    if (braces != std::string::npos)
-        name.append(listName, braces + 2);
+    name.append(listName.substr(0, before)).append(1, '{').append(number).append(1, '}');
+    if (braces != std::string_view::npos)
+        name.append(listName.substr(braces + 2));
     return name;
 }
 
@@ -433,7 +433,9 @@ void HostFeature::setValue(std::string_view name, AttributeValue value)
         attributes_[at].value = std::move(value);
         return;
     }
-    attributes_.push_back({std::string(name), std::move(value)});
+    Attribute& added = attributes_.emplace_back();
+    added.name.assign(name);
+    added.value = std::move(value);
     nameLengths_ |= lengthBit(name.size());
     if (!index_.empty())
         index_.emplace(attributes_.back().name, at);
@@ -669,7 +671,7 @@ void HostFeature::setListAttributeEncoded(const IORXString& name, const IORXStri
 
 int32_t HostFeature::getListAttribute(const char* name, IORXStringArray& values) const
 {
-    const std::string list = name ? name : "";
+    const std::string_view list = name ? name : "";
     HostString s;
     uint32_t i = 0;
     for (; getAttribute(listEntryName(list, i).c_str(), s); ++i)

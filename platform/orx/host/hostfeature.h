@@ -35,7 +35,7 @@ struct AttributeValue {
 };
 
 // The name of entry `index` of a list attribute.
-std::string listEntryName(const std::string& listName, uint32_t index);
+std::string listEntryName(std::string_view listName, uint32_t index);
 
 // The type name of an attribute type ("string", "int32", ...), and back
 // (-1 for an unknown name).

@@ -94,6 +94,15 @@ bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16
     return true;
 }
 
+bool encodeKnownText(std::u16string_view text, std::string_view encoding, std::string& bytes)
+{
+    const auto e = wyn::ex::Encoding::byName(encoding);
+    if (!e)
+        return false;
+    bytes = encodeIn(text, *e);
+    return true;
+}
+
 std::u16string fromSystem(std::string_view bytes) { return decodeIn(bytes, wyn::ex::Encoding::System); }
 std::string toSystem(std::u16string_view text) { return encodeIn(text, wyn::ex::Encoding::System); }
 std::u16string fromUtf8(std::string_view bytes) { return decodeIn(bytes, wyn::ex::Encoding::Default); }

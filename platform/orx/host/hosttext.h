@@ -16,6 +16,8 @@ std::string encodeText(std::u16string_view text, std::string_view encoding);
 
 // As decodeText, false (and `text` untouched) for an unknown encoding name.
 bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16string& text);
+// As encodeText, false (and `bytes` untouched) for an unknown encoding name.
+bool encodeKnownText(std::u16string_view text, std::string_view encoding, std::string& bytes);
 
 std::u16string fromSystem(std::string_view bytes);
 std::string toSystem(std::u16string_view text);
