@@ -232,7 +232,8 @@ uint32_t GeodbProAnnoFeature::putGraphicText(IORXFeature& feature)
     if (!read)
         return logNumberedMessage(log_, kORXError, kTextStringMissing, "geodb_text_string");
     const std::u16string text = textOfUtf16Bytes(bytes);
-    com::Bstr value(text.empty() ? nullptr : SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+    // An empty text gives no BSTR.
+    const com::Bstr value = text.empty() ? com::Bstr() : com::Bstr(std::u16string_view(text));
     if (HRESULT hr = textGraphic_->put_Text(value.get()); FAILED(hr))
         return reportPropertyError("Text", "ICIMTextGraphic", hr);
     return 0;
