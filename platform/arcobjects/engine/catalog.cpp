@@ -4,7 +4,7 @@
 #include "arcobjects/engine/fieldvalue.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/sqldialect.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -181,7 +181,7 @@ HRESULT Catalog::getInfo(const std::string& key, std::string& value)
     if (HRESULT hr = store_.prepare("SELECT value FROM gdb_info WHERE key = ?", statement); FAILED(hr))
         return hr;
     statement.bindText(1, std::string_view(key));
-    if (statement.step() != SQLITE_ROW)
+    if (statement.step() != StepResult::Row)
         return S_FALSE;
     value = statement.columnText(0);
     return S_OK;
@@ -195,8 +195,8 @@ HRESULT Catalog::setInfo(const std::string& key, const std::string& value)
         return hr;
     statement.bindText(1, std::string_view(key));
     statement.bindText(2, std::string_view(value));
-    int rc = statement.step();
-    return rc == SQLITE_DONE ? S_OK : store_.sqliteFailure(rc, "The catalog cannot be written");
+    StepResult rc = statement.step();
+    return rc == StepResult::Done ? S_OK : statement.failure("The catalog cannot be written");
 }
 
 std::shared_ptr<DatasetRecord> Catalog::find(std::u16string_view name) const
@@ -236,10 +236,10 @@ std::vector<std::shared_ptr<DomainRecord>> Catalog::domains() const { return dom
 
 namespace {
 
-HRESULT stepDone(Store& store, Statement& statement)
+HRESULT stepDone(Statement& statement)
 {
-    int rc = statement.step();
-    return rc == SQLITE_DONE ? S_OK : store.sqliteFailure(rc, "The catalog cannot be written");
+    StepResult rc = statement.step();
+    return rc == StepResult::Done ? S_OK : statement.failure("The catalog cannot be written");
 }
 
 } // namespace
@@ -359,7 +359,7 @@ com::Ptr<IUnknown> spatialReferenceFor(Store& store, std::map<int64_t, com::Ptr<
     if (FAILED(store.prepare("SELECT definition FROM gdb_spatial_references WHERE id = ?", statement)))
         return nullptr;
     statement.bindInt(1, id);
-    if (statement.step() != SQLITE_ROW || statement.isNull(0))
+    if (statement.step() != StepResult::Row || statement.isNull(0))
         return nullptr;
     com::Ptr<ISpatialReference> reference;
     if (FAILED(decodeSpatialReference(statement.columnText16(0), &reference)))
@@ -380,8 +380,8 @@ HRESULT Catalog::loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>&
                                     statement);
         FAILED(hr))
         return hr;
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
+    StepResult rc;
+    while ((rc = statement.step()) == StepResult::Row) {
         auto record = std::make_shared<DatasetRecord>();
         record->id = statement.columnInt(0);
         record->name = statement.columnText16(1);
@@ -400,8 +400,8 @@ HRESULT Catalog::loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>&
             record->spatialReference = spatialReferenceFor(store_, spatialReferences_, statement.columnInt(13));
         loaded[record->id] = record;
     }
-    if (rc != SQLITE_DONE)
-        return store_.sqliteFailure(rc, "The catalog cannot be read");
+    if (rc != StepResult::Done)
+        return statement.failure("The catalog cannot be read");
     return S_OK;
 }
 
@@ -416,14 +416,14 @@ HRESULT eachDatasetRow(Store& store, std::string_view sql,
     Statement statement;
     if (HRESULT hr = store.prepare(sql, statement); FAILED(hr))
         return hr;
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
+    StepResult rc;
+    while ((rc = statement.step()) == StepResult::Row) {
         auto it = loaded.find(statement.columnInt(0));
         if (it != loaded.end())
             take(statement, *it->second);
     }
-    if (rc != SQLITE_DONE)
-        return store.sqliteFailure(rc, "The catalog cannot be read");
+    if (rc != StepResult::Done)
+        return statement.failure("The catalog cannot be read");
     return S_OK;
 }
 
@@ -565,7 +565,7 @@ HRESULT Catalog::loadDomains()
                                     statement);
         FAILED(hr))
         return hr;
-    while (statement.step() == SQLITE_ROW) {
+    while (statement.step() == StepResult::Row) {
         auto domain = std::make_shared<DomainRecord>();
         domain->id = statement.columnInt(0);
         domain->name = statement.columnText16(1);
@@ -584,7 +584,7 @@ HRESULT Catalog::loadDomains()
                                     statement);
         FAILED(hr))
         return hr;
-    while (statement.step() == SQLITE_ROW) {
+    while (statement.step() == StepResult::Row) {
         int64_t id = statement.columnInt(0);
         for (auto& domain : fresh) {
             if (domain->id != id)
@@ -631,9 +631,9 @@ HRESULT spatialReferenceId(Store& store, std::map<int64_t, com::Ptr<IUnknown>>& 
         return hr;
     if (encoded)
         insert.bindText(1, std::u16string_view(text));
-    if (HRESULT hr = stepDone(store, insert); FAILED(hr))
+    if (HRESULT hr = stepDone(insert); FAILED(hr))
         return hr;
-    int64_t id = sqlite3_last_insert_rowid(store.db());
+    int64_t id = store.lastInsertId();
     known[id] = identity;
     statement.bindInt(index, id);
     return S_OK;
@@ -650,9 +650,9 @@ HRESULT Catalog::insert(const std::shared_ptr<DatasetRecord>& record)
     statement.bindText(1, std::u16string_view(record->name));
     statement.bindInt(2, record->type);
     statement.bindInt(3, record->parent);
-    if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+    if (HRESULT hr = stepDone(statement); FAILED(hr))
         return hr;
-    record->id = sqlite3_last_insert_rowid(store_.db());
+    record->id = store_.lastInsertId();
     datasets_.push_back(record);
     return save(*record);
 }
@@ -684,7 +684,7 @@ HRESULT Catalog::save(const DatasetRecord& record)
         FAILED(hr))
         return hr;
     statement.bindInt(14, record.id);
-    if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+    if (HRESULT hr = stepDone(statement); FAILED(hr))
         return hr;
     if (HRESULT hr = deleteDetails(record.id); FAILED(hr))
         return hr;
@@ -701,7 +701,7 @@ HRESULT Catalog::deleteDetails(int64_t id)
             FAILED(hr))
             return hr;
         statement.bindInt(1, id);
-        if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+        if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
     }
     return S_OK;
@@ -745,7 +745,7 @@ HRESULT Catalog::writeDetails(const DatasetRecord& record)
                 FAILED(hr))
                 return hr;
         }
-        if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+        if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
     }
 
@@ -763,7 +763,7 @@ HRESULT Catalog::writeDetails(const DatasetRecord& record)
         statement.bindText(4, std::u16string_view(joinNames(index.fields)));
         statement.bindInt(5, index.unique);
         statement.bindInt(6, index.ascending);
-        if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+        if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
     }
 
@@ -784,7 +784,7 @@ HRESULT Catalog::writeDetails(const DatasetRecord& record)
         statement.bindInt(2, static_cast<int64_t>(i));
         statement.bindInt(3, subtype.code);
         statement.bindText(4, std::u16string_view(subtype.name));
-        if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+        if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
         std::map<std::u16string, std::pair<const com::Variant*, const std::u16string*>> perField;
         for (const auto& [field, value] : subtype.defaults)
@@ -802,7 +802,7 @@ HRESULT Catalog::writeDetails(const DatasetRecord& record)
                 values.bindInt(4, VT_EMPTY);
             if (entry.second)
                 values.bindText(6, std::u16string_view(*entry.second));
-            if (HRESULT hr = stepDone(store_, values); FAILED(hr))
+            if (HRESULT hr = stepDone(values); FAILED(hr))
                 return hr;
         }
     }
@@ -830,7 +830,7 @@ HRESULT Catalog::writeDetails(const DatasetRecord& record)
         statement.bindText(11, std::u16string_view(rel.destinationPrimaryKey));
         statement.bindText(12, std::u16string_view(rel.originForeignKey));
         statement.bindText(13, std::u16string_view(rel.destinationForeignKey));
-        if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+        if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
     }
 
@@ -845,7 +845,7 @@ HRESULT Catalog::writeDetails(const DatasetRecord& record)
         statement.bindInt(2, static_cast<int64_t>(i));
         statement.bindText(3, std::u16string_view(record.extProperties[i].first));
         bindStoredVariant(statement, 4, 5, record.extProperties[i].second);
-        if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+        if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
     }
 
@@ -854,7 +854,7 @@ HRESULT Catalog::writeDetails(const DatasetRecord& record)
             return hr;
         statement.bindInt(1, record.id);
         statement.bindText(2, std::u16string_view(*record.metadata));
-        if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+        if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
     }
     return S_OK;
@@ -868,7 +868,7 @@ HRESULT Catalog::remove(DatasetRecord& record)
     if (HRESULT hr = store_.prepare("DELETE FROM gdb_datasets WHERE id = ?", statement); FAILED(hr))
         return hr;
     statement.bindInt(1, record.id);
-    if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+    if (HRESULT hr = stepDone(statement); FAILED(hr))
         return hr;
     record.dropped = true;
     return S_OK;
@@ -880,9 +880,9 @@ HRESULT Catalog::insertDomain(const std::shared_ptr<DomainRecord>& domain)
     if (HRESULT hr = store_.prepare("INSERT INTO gdb_domains(name) VALUES(?)", statement); FAILED(hr))
         return hr;
     statement.bindText(1, std::u16string_view(domain->name));
-    if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+    if (HRESULT hr = stepDone(statement); FAILED(hr))
         return hr;
-    domain->id = sqlite3_last_insert_rowid(store_.db());
+    domain->id = store_.lastInsertId();
     domains_.push_back(domain);
     return saveDomain(*domain);
 }
@@ -906,12 +906,12 @@ HRESULT Catalog::saveDomain(const DomainRecord& domain)
     bindStoredVariant(statement, 8, 9, domain.minValue);
     bindStoredVariant(statement, 10, 11, domain.maxValue);
     statement.bindInt(12, domain.id);
-    if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+    if (HRESULT hr = stepDone(statement); FAILED(hr))
         return hr;
     if (HRESULT hr = store_.prepare("DELETE FROM gdb_domain_codes WHERE domain = ?", statement); FAILED(hr))
         return hr;
     statement.bindInt(1, domain.id);
-    if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+    if (HRESULT hr = stepDone(statement); FAILED(hr))
         return hr;
     if (HRESULT hr = store_.prepare("INSERT INTO gdb_domain_codes(domain, position, code_type, code, name)"
                                     " VALUES(?,?,?,?,?)",
@@ -924,7 +924,7 @@ HRESULT Catalog::saveDomain(const DomainRecord& domain)
         statement.bindInt(2, static_cast<int64_t>(i));
         bindStoredVariant(statement, 3, 4, domain.codes[i].first);
         statement.bindText(5, std::u16string_view(domain.codes[i].second));
-        if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+        if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
     }
     return S_OK;
@@ -937,7 +937,7 @@ HRESULT Catalog::removeDomain(DomainRecord& domain)
         if (HRESULT hr = store_.prepare(sql, statement); FAILED(hr))
             return hr;
         statement.bindInt(1, domain.id);
-        if (HRESULT hr = stepDone(store_, statement); FAILED(hr))
+        if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
     }
     domains_.erase(std::remove_if(domains_.begin(), domains_.end(),

@@ -28,16 +28,6 @@ std::u16string trim(std::u16string_view text)
     return std::u16string(text.substr(start, end - start + 1));
 }
 
-int readOnlyGuard(void*, int action, const char*, const char*, const char*, const char*)
-{
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE: return SQLITE_OK;
-    default: return SQLITE_DENY;
-    }
-}
 
 // Whether only shapes that share a point with the search geometry can meet
 // the relation, so that the envelope may narrow the search first.
@@ -219,7 +209,7 @@ HRESULT Cursor::prepareSelect()
             !record.loadOnly) {
             Store::WriteScope scope(table_.store());
             if (SUCCEEDED(scope.begin()) && SUCCEEDED(grid.rebuild()))
-                scope.commit();
+                (void)scope.commit(); // a rebuild that fails leaves the index stale
         }
         if (grid.usable()) {
             if (HRESULT hr = grid.candidates(spec_.envelope, list_); FAILED(hr))
@@ -232,18 +222,14 @@ HRESULT Cursor::prepareSelect()
         // the selected object IDs are taken first.
         Statement ids;
         std::string sql = "SELECT " + oidName + from + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + oidName;
-        sqlite3_set_authorizer(table_.store().db(), readOnlyGuard, nullptr);
-        HRESULT hr = table_.store().prepare(sql, ids);
-        sqlite3_set_authorizer(table_.store().db(), nullptr, nullptr);
-        if (FAILED(hr))
-            return fail(fdo::E_SQL_SYNTAX, std::string("The where clause is not valid: ") +
-                                               sqlite3_errmsg(table_.store().db()),
-                        IID_IQueryFilter);
-        int rc;
-        while ((rc = ids.step()) == SQLITE_ROW)
+        StatementGuard guard;
+        if (FAILED(table_.store().prepareGuarded(sql, guard, ids)) || !ids)
+            return fail(fdo::E_SQL_SYNTAX, "The where clause is not valid: " + guard.error, IID_IQueryFilter);
+        StepResult rc;
+        while ((rc = ids.step()) == StepResult::Row)
             list_.push_back(ids.columnInt(0));
-        if (rc != SQLITE_DONE)
-            return table_.store().sqliteFailure(rc, "The rows cannot be selected");
+        if (rc != StepResult::Done)
+            return ids.failure("The rows cannot be selected");
         byList_ = true;
     }
     std::string sql = select + from;
@@ -251,15 +237,9 @@ HRESULT Cursor::prepareSelect()
         sql += " WHERE " + oidName + " = ?1" + (where.empty() ? "" : " AND " + where);
     else
         sql += (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + oidName;
-    sqlite3_set_authorizer(table_.store().db(), readOnlyGuard, nullptr);
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(table_.store().db(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
-    sqlite3_set_authorizer(table_.store().db(), nullptr, nullptr);
-    statement_ = Statement(raw);
-    if (rc != SQLITE_OK)
-        return fail(fdo::E_SQL_SYNTAX, std::string("The where clause is not valid: ") +
-                                           sqlite3_errmsg(table_.store().db()),
-                    IID_IQueryFilter);
+    StatementGuard guard;
+    if (FAILED(table_.store().prepareGuarded(sql, guard, statement_)) || !statement_)
+        return fail(fdo::E_SQL_SYNTAX, "The where clause is not valid: " + guard.error, IID_IQueryFilter);
     return S_OK;
 }
 
@@ -289,8 +269,8 @@ HRESULT Cursor::readCurrent(RowValues& values)
         if (field == shape) {
             values.shapeEncoded = true;
             if (!statement_.isNull(sqlColumn)) {
-                auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement_.get(), sqlColumn));
-                values.shapeBlob.assign(data, data + sqlite3_column_bytes(statement_.get(), sqlColumn));
+                std::span<const uint8_t> shape = statement_.columnBlob(sqlColumn);
+                values.shapeBlob.assign(shape.begin(), shape.end());
             }
             continue;
         }
@@ -336,7 +316,7 @@ HRESULT Cursor::fetch(bool& got)
     if (FAILED(failure_))
         return fail(failure_, failureText_, IID_ICursor);
     while (!done_) {
-        int rc;
+        StepResult rc;
         if (byList_) {
             if (listPosition_ >= list_.size()) {
                 done_ = true;
@@ -345,20 +325,20 @@ HRESULT Cursor::fetch(bool& got)
             statement_.reset();
             statement_.bindInt(1, list_[listPosition_++]);
             rc = statement_.step();
-            if (rc == SQLITE_DONE)
+            if (rc == StepResult::Done)
                 continue; // the row is gone or does not pass the where clause
         } else {
             rc = statement_.step();
-            if (rc == SQLITE_DONE) {
+            if (rc == StepResult::Done) {
                 done_ = true;
                 break;
             }
         }
-        if (rc != SQLITE_ROW) {
+        if (rc != StepResult::Row) {
             done_ = true;
             current_ = nullptr;
-            failureText_ = std::string("The next row cannot be read: ") + sqlite3_errmsg(table_.store().db());
-            failure_ = table_.store().sqliteFailure(rc, "The next row cannot be read");
+            failure_ = statement_.failure("The next row cannot be read");
+            failureText_ = errorText();
             return failure_;
         }
         // The row of the last fetch is refilled when no one else can see it

@@ -1,6 +1,7 @@
 #include "arcobjects/engine/engineerror.h"
 
 #include "com/bstr.h"
+#include "com/ptr.h"
 
 namespace aoengine {
 
@@ -80,5 +81,19 @@ HRESULT fail(HRESULT hr, std::u16string_view text, REFIID iid)
 HRESULT fail(HRESULT hr, std::string_view text, REFIID iid) { return fail(hr, utf16(text), iid); }
 
 void clearError() { SetErrorInfo(0, nullptr); }
+
+std::string errorText()
+{
+    com::Ptr<IErrorInfo> info;
+    if (GetErrorInfo(0, &info) != S_OK || !info)
+        return {};
+    BSTR description = nullptr;
+    std::string text;
+    if (SUCCEEDED(info->GetDescription(&description)) && description)
+        text = utf8(view(description));
+    SysFreeString(description);
+    SetErrorInfo(0, info); // reading took it off the thread
+    return text;
+}
 
 } // namespace aoengine

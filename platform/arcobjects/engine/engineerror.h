@@ -18,6 +18,9 @@ HRESULT fail(HRESULT hr, std::u16string_view text, REFIID iid = IID_NULL);
 // description is not read as belonging to it.
 void clearError();
 
+// The thread's error description, left in place; empty without one.
+std::string errorText();
+
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);
 std::u16string_view view(BSTR text);

@@ -271,20 +271,18 @@ HRESULT bindValue(Statement& statement, int index, const FieldDef& field, const 
 namespace {
 
 // A text column as a BSTR.  Texts are stored as UTF-8; one of ASCII only is
-// widened straight into the BSTR, any other goes through SQLite's UTF-16.
+// widened straight into the BSTR, any other goes through the store's UTF-16.
 BSTR readText(const Statement& statement, int column)
 {
-    const unsigned char* narrow = sqlite3_column_text(statement.get(), column);
-    const int length = sqlite3_column_bytes(statement.get(), column);
-    if (narrow && std::all_of(narrow, narrow + length, [](unsigned char c) { return c < 0x80; })) {
-        BSTR value = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    std::string_view narrow = statement.columnTextView(column);
+    if (std::all_of(narrow.begin(), narrow.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        BSTR value = SysAllocStringLen(nullptr, static_cast<UINT>(narrow.size()));
         if (value)
-            std::copy(narrow, narrow + length, value);
+            std::copy(narrow.begin(), narrow.end(), value);
         return value;
     }
-    const void* wide = sqlite3_column_text16(statement.get(), column);
-    const int bytes = sqlite3_column_bytes16(statement.get(), column);
-    return SysAllocStringLen(static_cast<const OLECHAR*>(wide), static_cast<UINT>(bytes / 2));
+    std::u16string_view wide = statement.columnText16View(column);
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
 }
 
 } // namespace
@@ -336,9 +334,8 @@ HRESULT readValue(const Statement& statement, int column, const FieldDef& field,
     case esriFieldTypeBlob:
     case esriFieldTypeRaster:
     case esriFieldTypeGeometry: {
-        const void* data = sqlite3_column_blob(statement.get(), column);
-        int size = sqlite3_column_bytes(statement.get(), column);
-        return makeBlob(data, static_cast<size_t>(size), out);
+        std::span<const uint8_t> data = statement.columnBlob(column);
+        return makeBlob(data.data(), data.size(), out);
     }
     }
     return fail(E_UNEXPECTED, "a field of unknown type");

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "arcobjects/engine/catalog.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "com/variant.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 #include "arcobjects/engine/mosaicdataset.h"
 #include "arcobjects/engine/mosaicparameters.h"
 #include "arcobjects/engine/rastertypeobjects.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "arcobjects/engine/workspacefactory.h"
 #include "arcobjects/workspace.h"
 #include "com/apartment.h"

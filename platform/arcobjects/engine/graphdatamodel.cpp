@@ -4,7 +4,7 @@
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/sqldialect.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "com/fault.h"
 
 #include <algorithm>
@@ -74,7 +74,7 @@ HRESULT dropTriggers(Store& store)
         FAILED(hr))
         return hr;
     statement.bindText(1, std::string(kTriggerPrefix) + "%");
-    while (statement.step() == SQLITE_ROW)
+    while (statement.step() == StepResult::Row)
         names.push_back(statement.columnText(0));
     for (const std::string& name : names)
         if (HRESULT hr = store.exec("DROP TRIGGER IF EXISTS " + quoteIdentifier(name)); FAILED(hr))
@@ -278,11 +278,8 @@ HRESULT createGraphTypesTable(Store& store)
 
 bool holdsGraph(Store& store)
 {
-    Statement statement;
-    if (FAILED(store.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", statement)))
-        return false;
-    statement.bindText(1, std::string_view(kTypesTable));
-    return statement.step() == SQLITE_ROW;
+    bool exists = false;
+    return SUCCEEDED(store.hasTable(kTypesTable, exists)) && exists;
 }
 
 HRESULT readGraphTypes(Store& store, std::vector<GraphType>& types)
@@ -294,8 +291,8 @@ HRESULT readGraphTypes(Store& store, std::vector<GraphType>& types)
                                    statement);
         FAILED(hr))
         return hr;
-    int rc = SQLITE_ROW;
-    while ((rc = statement.step()) == SQLITE_ROW) {
+    StepResult rc = StepResult::Row;
+    while ((rc = statement.step()) == StepResult::Row) {
         GraphType type;
         type.name = statement.columnText16(0);
         type.role = statement.columnInt(1) == static_cast<int>(GraphRole::Relationship)
@@ -306,7 +303,7 @@ HRESULT readGraphTypes(Store& store, std::vector<GraphType>& types)
         type.destination = statement.columnText16(4);
         types.push_back(std::move(type));
     }
-    return rc == SQLITE_DONE ? S_OK : store.sqliteFailure(rc, "reading the graph data model");
+    return rc == StepResult::Done ? S_OK : statement.failure("reading the graph data model");
 }
 
 void prepareGraphDataset(DatasetRecord& record, std::u16string_view configKeyword)
@@ -339,8 +336,8 @@ HRESULT addGraphType(Store& store, const DatasetRecord& record)
     statement.bindText(1, std::u16string_view(record.name));
     statement.bindInt(2, static_cast<int>(relationship ? GraphRole::Relationship : GraphRole::Entity));
     statement.bindInt(3, record.type == esriDTFeatureClass ? 1 : 0);
-    if (int rc = statement.step(); rc != SQLITE_DONE)
-        return store.sqliteFailure(rc, "adding to the graph data model");
+    if (statement.step() != StepResult::Done)
+        return statement.failure("adding to the graph data model");
     if (!relationship && record.globalIdIndex() >= 0) {
         const FieldDef& id = record.fields[static_cast<size_t>(record.globalIdIndex())];
         if (HRESULT hr = store.exec(
@@ -360,8 +357,8 @@ HRESULT removeGraphType(Store& store, std::u16string_view name)
         FAILED(hr))
         return hr;
     statement.bindText(1, name);
-    if (int rc = statement.step(); rc != SQLITE_DONE)
-        return store.sqliteFailure(rc, "removing from the graph data model");
+    if (statement.step() != StepResult::Done)
+        return statement.failure("removing from the graph data model");
     return rebuildTriggers(store);
 }
 
@@ -376,8 +373,8 @@ HRESULT renameGraphType(Store& store, std::u16string_view before, std::u16string
             return hr;
         statement.bindText(1, after);
         statement.bindText(2, before);
-        if (int rc = statement.step(); rc != SQLITE_DONE)
-            return store.sqliteFailure(rc, "renaming in the graph data model");
+        if (statement.step() != StepResult::Done)
+            return statement.failure("renaming in the graph data model");
     }
     return rebuildTriggers(store);
 }
@@ -405,8 +402,8 @@ HRESULT setRelationshipEnds(Store& store, std::u16string_view relationship, std:
     statement.bindText(1, origin);
     statement.bindText(2, destination);
     statement.bindText(3, relationship);
-    if (int rc = statement.step(); rc != SQLITE_DONE)
-        return store.sqliteFailure(rc, "changing the graph data model");
+    if (statement.step() != StepResult::Done)
+        return statement.failure("changing the graph data model");
     return rebuildTriggers(store);
 }
 

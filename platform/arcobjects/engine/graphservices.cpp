@@ -2,7 +2,7 @@
 
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/graphdatamodel.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "arcobjects/engine/workspace.h"
 
 #include <openssl/evp.h>

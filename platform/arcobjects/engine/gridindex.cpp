@@ -123,16 +123,19 @@ HRESULT GridIndex::writeCells(const std::string& sql, int64_t oid, const Envelop
 {
     std::vector<int64_t> keys;
     cellsFor(levels(record_), envelope, keys);
-    sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr = store_.cached(sql, raw); FAILED(hr))
+    Statement statement;
+    if (HRESULT hr = store_.cached(sql, statement); FAILED(hr))
         return hr;
     for (int64_t key : keys) {
-        sqlite3_bind_int64(raw, 1, key);
-        sqlite3_bind_int64(raw, 2, oid);
-        int rc = (noteStepStart(), sqlite3_step(raw));
-        sqlite3_reset(raw);
-        if (rc != SQLITE_DONE)
-            return store_.sqliteFailure(rc, "The spatial index cannot be written");
+        statement.bindInt(1, key);
+        statement.bindInt(2, oid);
+        StepResult result = statement.step();
+        if (result != StepResult::Done) {
+            HRESULT hr = statement.failure("The spatial index cannot be written");
+            statement.reset();
+            return hr;
+        }
+        statement.reset();
     }
     return S_OK;
 }
@@ -175,12 +178,11 @@ HRESULT GridIndex::rebuild()
     std::vector<int64_t> keys;
     Envelope extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     int64_t count = 0;
-    int rc;
-    while ((rc = scan.step()) == SQLITE_ROW) {
+    StepResult rc;
+    while ((rc = scan.step()) == StepResult::Row) {
         Envelope envelope;
-        auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(scan.get(), 1));
-        auto size = static_cast<size_t>(sqlite3_column_bytes(scan.get(), 1));
-        if (!envelopeOfShape(data, size, envelope))
+        std::span<const uint8_t> shapeBytes = scan.columnBlob(1);
+        if (!envelopeOfShape(shapeBytes.data(), shapeBytes.size(), envelope))
             continue;
         ++count;
         if (sized) {
@@ -195,8 +197,8 @@ HRESULT GridIndex::rebuild()
         extent.ymax = std::max(extent.ymax, envelope.ymax);
         shapes.emplace_back(scan.columnInt(0), envelope);
     }
-    if (rc != SQLITE_DONE)
-        return store_.sqliteFailure(rc, "The shapes cannot be read for the spatial index");
+    if (rc != StepResult::Done)
+        return scan.failure("The shapes cannot be read for the spatial index");
 
     auto& geometry = record_.fields[static_cast<size_t>(shape)].geometry;
     if (!sized) {
@@ -246,8 +248,8 @@ HRESULT GridIndex::insertEntries(const std::vector<std::pair<int64_t, int64_t>>&
             batch.bindInt(static_cast<int>(2 * i + 1), entries[first + i].first);
             batch.bindInt(static_cast<int>(2 * i + 2), entries[first + i].second);
         }
-        if (int rc = batch.step(); rc != SQLITE_DONE)
-            return store_.sqliteFailure(rc, "The spatial index cannot be written");
+        if (batch.step() != StepResult::Done)
+            return batch.failure("The spatial index cannot be written");
     }
     return S_OK;
 }
@@ -256,23 +258,24 @@ HRESULT GridIndex::candidates(const Envelope& query, std::vector<int64_t>& oids)
 {
     oids.clear();
     std::vector<double> grid = levels(record_);
-    sqlite3_stmt* range = nullptr;
+    Statement range;
     if (HRESULT hr = store_.cached("SELECT cell, oid FROM " + record_.indexTable() + " WHERE cell BETWEEN ? AND ?",
                                    range);
         FAILED(hr))
         return hr;
     auto scan = [&](int64_t low, int64_t high, int64_t yLow, int64_t yHigh) -> HRESULT {
-        sqlite3_bind_int64(range, 1, low);
-        sqlite3_bind_int64(range, 2, high);
-        int rc;
-        while ((rc = (noteStepStart(), sqlite3_step(range))) == SQLITE_ROW) {
-            int64_t key = sqlite3_column_int64(range, 0);
+        range.bindInt(1, low);
+        range.bindInt(2, high);
+        StepResult rc;
+        while ((rc = range.step()) == StepResult::Row) {
+            int64_t key = range.columnInt(0);
             int64_t iy = (key & (kRange - 1)) - kOffset;
             if (key < 0 || (iy >= yLow && iy <= yHigh))
-                oids.push_back(sqlite3_column_int64(range, 1));
+                oids.push_back(range.columnInt(1));
         }
-        sqlite3_reset(range);
-        return rc == SQLITE_DONE ? S_OK : store_.sqliteFailure(rc, "The spatial index cannot be read");
+        HRESULT hr = rc == StepResult::Done ? S_OK : range.failure("The spatial index cannot be read");
+        range.reset();
+        return hr;
     };
     if (HRESULT hr = scan(kOverflowCell, kOverflowCell, 0, 0); FAILED(hr))
         return hr;

@@ -7,7 +7,7 @@
 #include "arcobjects/engine/rasterprojection.h"
 #include "arcobjects/engine/rastertypeobjects.h"
 #include "arcobjects/engine/shapeseam.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "arcobjects/engine/workspacefactory.h"
 #include "arcobjects/fdoerrors.h"
 #include "arcobjects/geometrycollections.h"

@@ -6,7 +6,7 @@
 #include "arcobjects/engine/nameobjects.h"
 #include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/rasterprojection.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/fdoerrors.h"
@@ -15,7 +15,6 @@
 #include "com/bstr.h"
 #include "com/variant.h"
 
-#include <sqlite3.h>
 
 #include <string>
 
@@ -319,7 +318,7 @@ HRESULT MosaicDataset::mosaicView(MosaicView*& out)
     if (HRESULT hr = checkAlive(IRawPixels::iid); FAILED(hr))
         return hr;
     // Any write to the geodatabase may have changed the items.
-    const int64_t changes = sqlite3_total_changes64(workspace_.store().db());
+    const int64_t changes = workspace_.store().totalChanges();
     if (!view_ || changes != viewChanges_ || rule_->version != viewRule_) {
         view_.reset();
         std::vector<MosaicItem> items;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "arcobjects/dataset.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "arcobjects/workspace.h"
 #include "com/errorinfo.h"
 #include "com/object.h"

@@ -2,7 +2,7 @@
 
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/geometry/shapecodec.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 
 #include <cmath>
 
@@ -50,11 +50,11 @@ void stretchOf(const geom::Shape& shape, const geom::Part& part, std::size_t fir
     encodeShapeValue(piece, element.shape);
 }
 
-HRESULT stepDone(Store& store, Statement& statement, std::string_view what)
+HRESULT stepDone(Statement& statement, std::string_view what)
 {
-    const int rc = statement.step();
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        return store.sqliteFailure(rc, what);
+    const StepResult rc = statement.step();
+    if (rc != StepResult::Done && rc != StepResult::Row)
+        return statement.failure(what);
     return S_OK;
 }
 
@@ -69,9 +69,9 @@ HRESULT NetworkStore::countOf(const char* sql, std::initializer_list<int64_t> ke
     int index = 0;
     for (int64_t key : keys)
         statement.bindInt(++index, key);
-    const int rc = statement.step();
-    if (rc != SQLITE_ROW)
-        return store_.sqliteFailure(rc, what);
+    const StepResult rc = statement.step();
+    if (rc != StepResult::Row)
+        return statement.failure(what);
     count = statement.columnInt(0);
     return S_OK;
 }
@@ -96,16 +96,7 @@ HRESULT NetworkStore::createTables()
 
 HRESULT NetworkStore::tablesExist(bool& exist)
 {
-    Statement statement;
-    if (HRESULT hr = store_.prepare(
-            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'gdb_network_elements'", statement);
-        FAILED(hr))
-        return hr;
-    const int rc = statement.step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return store_.sqliteFailure(rc, "The network records cannot be read");
-    exist = rc == SQLITE_ROW;
-    return S_OK;
+    return store_.hasTable("gdb_network_elements", exist);
 }
 
 HRESULT NetworkStore::networkOfClass(int64_t classId, int64_t& network, bool& found)
@@ -119,13 +110,13 @@ HRESULT NetworkStore::networkOfClass(int64_t classId, int64_t& network, bool& fo
         FAILED(hr))
         return hr;
     statement.bindInt(1, classId);
-    const int rc = statement.step();
-    if (rc == SQLITE_ROW) {
+    const StepResult rc = statement.step();
+    if (rc == StepResult::Row) {
         network = statement.columnInt(0);
         found = true;
         return S_OK;
     }
-    return rc == SQLITE_DONE ? S_OK : store_.sqliteFailure(rc, "The network of the class cannot be read");
+    return rc == StepResult::Done ? S_OK : statement.failure("The network of the class cannot be read");
 }
 
 HRESULT NetworkStore::findNetwork(std::u16string_view name, int64_t dataset, int64_t& network, bool& found)
@@ -141,13 +132,13 @@ HRESULT NetworkStore::findNetwork(std::u16string_view name, int64_t dataset, int
         return hr;
     statement.bindText(1, name);
     statement.bindInt(2, dataset);
-    const int rc = statement.step();
-    if (rc == SQLITE_ROW) {
+    const StepResult rc = statement.step();
+    if (rc == StepResult::Row) {
         network = statement.columnInt(0);
         found = true;
         return S_OK;
     }
-    return rc == SQLITE_DONE ? S_OK : store_.sqliteFailure(rc, "The networks cannot be read");
+    return rc == StepResult::Done ? S_OK : statement.failure("The networks cannot be read");
 }
 
 HRESULT NetworkStore::createNetwork(std::u16string_view name, int64_t dataset, int64_t& network)
@@ -160,9 +151,9 @@ HRESULT NetworkStore::createNetwork(std::u16string_view name, int64_t dataset, i
         return hr;
     statement.bindText(1, name);
     statement.bindInt(2, dataset);
-    if (HRESULT hr = stepDone(store_, statement, "The network cannot be stored"); FAILED(hr))
+    if (HRESULT hr = stepDone(statement, "The network cannot be stored"); FAILED(hr))
         return hr;
-    network = sqlite3_last_insert_rowid(store_.db());
+    network = store_.lastInsertId();
     return S_OK;
 }
 
@@ -175,7 +166,7 @@ HRESULT NetworkStore::addClass(int64_t network, int64_t classId)
         return hr;
     statement.bindInt(1, classId);
     statement.bindInt(2, network);
-    return stepDone(store_, statement, "The class cannot join the network");
+    return stepDone(statement, "The class cannot join the network");
 }
 
 HRESULT NetworkStore::networkName(int64_t network, std::u16string& name)
@@ -184,13 +175,13 @@ HRESULT NetworkStore::networkName(int64_t network, std::u16string& name)
     if (HRESULT hr = store_.prepare("SELECT name FROM gdb_networks WHERE id = ?", statement); FAILED(hr))
         return hr;
     statement.bindInt(1, network);
-    const int rc = statement.step();
-    if (rc == SQLITE_ROW) {
+    const StepResult rc = statement.step();
+    if (rc == StepResult::Row) {
         name = statement.columnText16(0);
         return S_OK;
     }
-    return rc == SQLITE_DONE ? fail(E_FAIL, "The geometric network no longer exists.")
-                             : store_.sqliteFailure(rc, "The network cannot be read");
+    return rc == StepResult::Done ? fail(E_FAIL, "The geometric network no longer exists.")
+                             : statement.failure("The network cannot be read");
 }
 
 HRESULT NetworkStore::readElements(const std::string& sql, const std::vector<int64_t>& keys,
@@ -208,11 +199,11 @@ HRESULT NetworkStore::readRows(Statement& statement, std::vector<NetworkElement>
 {
     out.clear();
     for (;;) {
-        const int rc = statement.step();
-        if (rc == SQLITE_DONE)
+        const StepResult rc = statement.step();
+        if (rc == StepResult::Done)
             return S_OK;
-        if (rc != SQLITE_ROW)
-            return store_.sqliteFailure(rc, "The network elements cannot be read");
+        if (rc != StepResult::Row)
+            return statement.failure("The network elements cannot be read");
         NetworkElement element;
         element.eid = statement.columnInt(0);
         element.type = static_cast<esriElementType>(statement.columnInt(1));
@@ -224,8 +215,8 @@ HRESULT NetworkStore::readRows(Statement& statement, std::vector<NetworkElement>
         element.box.add(statement.columnDouble(7), statement.columnDouble(8));
         element.box.add(statement.columnDouble(9), statement.columnDouble(10));
         if (!statement.isNull(11)) {
-            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement.get(), 11));
-            element.shape.assign(data, data + sqlite3_column_bytes(statement.get(), 11));
+            std::span<const uint8_t> shape = statement.columnBlob(11);
+            element.shape.assign(shape.begin(), shape.end());
         }
         out.push_back(std::move(element));
     }
@@ -314,7 +305,7 @@ HRESULT NetworkStore::insertElement(int64_t network, const NetworkElement& eleme
         statement.bindNull(13);
     else
         statement.bindBlob(13, element.shape.data(), element.shape.size());
-    return stepDone(store_, statement, "The network element cannot be stored");
+    return stepDone(statement, "The network element cannot be stored");
 }
 
 HRESULT NetworkStore::junctionAt(int64_t network, const geom::Vertex& at, double tolerance,
@@ -436,7 +427,7 @@ HRESULT NetworkStore::cutElement(int64_t network, const NetworkElement& element,
     update.bindBlob(6, first.shape.data(), first.shape.size());
     update.bindInt(7, network);
     update.bindInt(8, element.eid);
-    if (HRESULT hr = stepDone(store_, update, "The network edge cannot be cut"); FAILED(hr))
+    if (HRESULT hr = stepDone(update, "The network edge cannot be cut"); FAILED(hr))
         return hr;
     Statement shift;
     if (HRESULT hr =
@@ -449,7 +440,7 @@ HRESULT NetworkStore::cutElement(int64_t network, const NetworkElement& element,
     shift.bindInt(2, element.classId);
     shift.bindInt(3, element.oid);
     shift.bindInt(4, element.sub);
-    if (HRESULT hr = stepDone(store_, shift, "The network edge cannot be cut"); FAILED(hr))
+    if (HRESULT hr = stepDone(shift, "The network edge cannot be cut"); FAILED(hr))
         return hr;
     return insertElement(network, second);
 }
@@ -479,7 +470,7 @@ HRESULT NetworkStore::connectJunction(int64_t network, int64_t classId, int64_t 
     statement.bindInt(2, oid);
     statement.bindInt(3, network);
     statement.bindInt(4, there.eid);
-    return stepDone(store_, statement, "The junction cannot be stored");
+    return stepDone(statement, "The junction cannot be stored");
 }
 
 HRESULT NetworkStore::connectEdge(int64_t network, int64_t classId, int64_t oid, bool complex,

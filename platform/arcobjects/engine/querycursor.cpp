@@ -15,16 +15,6 @@ namespace aoengine {
 
 namespace {
 
-int readOnlyGuard(void*, int action, const char*, const char*, const char*, const char*)
-{
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE: return SQLITE_OK;
-    default: return SQLITE_DENY;
-    }
-}
 
 std::u16string trim(std::u16string_view text)
 {
@@ -37,14 +27,12 @@ std::u16string trim(std::u16string_view text)
 
 // The type of a result column: the field it comes from when it is a plain
 // column of a dataset, else what its declared type says.
-FieldDef columnField(Store& store, sqlite3_stmt* statement, int column)
+FieldDef columnField(Store& store, const Statement& statement, int column)
 {
     FieldDef field;
-    const char* name = sqlite3_column_name(statement, column);
-    field.name = utf16(name ? name : "");
-    const char* table = sqlite3_column_table_name(statement, column);
-    const char* origin = sqlite3_column_origin_name(statement, column);
-    if (table && origin) {
+    field.name = utf16(statement.columnName(column));
+    std::string table, origin;
+    if (statement.columnOrigin(column, table, origin)) {
         if (auto record = store.catalog().find(utf16(table))) {
             int index = record->findField(utf16(origin));
             if (index >= 0) {
@@ -55,8 +43,7 @@ FieldDef columnField(Store& store, sqlite3_stmt* statement, int column)
             }
         }
     }
-    const char* declared = sqlite3_column_decltype(statement, column);
-    std::string type = declared ? declared : "";
+    std::string type = statement.columnDeclaredType(column);
     if (type == "INTEGER")
         field.type = esriFieldTypeInteger;
     else if (type == "REAL")
@@ -104,22 +91,17 @@ HRESULT QueryCursor::open(Workspace& workspace, const std::u16string& subFields,
         where = " WHERE (" + translated + "\n)";
     }
     std::string sql = "SELECT " + fields + " FROM " + from + where;
-    sqlite3_set_authorizer(store.db(), readOnlyGuard, nullptr);
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(store.db(), sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
-    sqlite3_set_authorizer(store.db(), nullptr, nullptr);
-    Statement statement(raw);
-    if (rc != SQLITE_OK || !statement)
-        return fail(fdo::E_SQL_SYNTAX, std::string("The query is not valid: ") + sqlite3_errmsg(store.db()),
-                    IID_IQueryDef);
+    StatementGuard guard;
+    Statement statement;
+    if (FAILED(store.prepareGuarded(sql, guard, statement)) || !statement)
+        return fail(fdo::E_SQL_SYNTAX, "The query is not valid: " + guard.error, IID_IQueryDef);
     auto schema = std::make_shared<DatasetRecord>();
     schema->type = esriDTTable;
     schema->name = names;
-    int count = sqlite3_column_count(statement.get());
+    int count = statement.columnCount();
     int oids = 0;
     for (int i = 0; i < count; ++i) {
-        schema->fields.push_back(columnField(store, statement.get(), i));
+        schema->fields.push_back(columnField(store, statement, i));
         oids += schema->fields.back().type == esriFieldTypeOID ? 1 : 0;
     }
     // An object ID shows only when the query has exactly one.
@@ -165,15 +147,18 @@ HRESULT QueryCursor::NextRow(IRow** row)
         return fail(failure_, failureText_, IID_ICursor);
     if (done_)
         return S_FALSE;
-    int rc = statement_.step();
-    if (rc == SQLITE_DONE) {
+    StepResult rc = statement_.step();
+    if (rc == StepResult::Done) {
         done_ = true;
         return S_FALSE;
     }
-    if (rc != SQLITE_ROW) {
+    if (rc != StepResult::Row) {
         done_ = true;
-        failureText_ = std::string("The query failed: ") + sqlite3_errmsg(sqlite3_db_handle(statement_.get()));
-        failure_ = (rc & 0xFF) == SQLITE_INTERRUPT ? fdo::E_SQL_TIME_LIMIT : fdo::E_SQL_SYNTAX;
+        // The store's text says what went wrong; a query that ran too long
+        // keeps its own code, any other failure is the query's fault.
+        HRESULT stepped = statement_.failure("The query failed");
+        failureText_ = errorText();
+        failure_ = stepped == fdo::E_SQL_TIME_LIMIT ? fdo::E_SQL_TIME_LIMIT : fdo::E_SQL_SYNTAX;
         return fail(failure_, failureText_, IID_ICursor);
     }
     RowValues values;

@@ -1,7 +1,7 @@
 #include "arcobjects/engine/rasterstore.h"
 
 #include "arcobjects/engine/engineerror.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "arcobjects/fdoerrors.h"
 #include "com/variant.h"
 
@@ -30,11 +30,11 @@ constexpr const char* kCreateBlocks = "CREATE TABLE IF NOT EXISTS gdb_raster_blo
                                       " block_column INTEGER, cells BLOB, PRIMARY KEY(dataset, band, level, "
                                       "block_row, block_column)) WITHOUT ROWID";
 
-HRESULT stepDone(Store& store, Statement& statement, std::string_view what)
+HRESULT stepDone(Statement& statement, std::string_view what)
 {
-    const int rc = statement.step();
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        return store.sqliteFailure(rc, what);
+    const StepResult rc = statement.step();
+    if (rc != StepResult::Done && rc != StepResult::Row)
+        return statement.failure(what);
     return S_OK;
 }
 
@@ -270,10 +270,10 @@ HRESULT loadRasterInfo(Store& store, int64_t dataset, RasterInfo& info)
         FAILED(hr))
         return hr;
     statement.bindInt(1, dataset);
-    const int rc = statement.step();
-    if (rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? fail(fdo::E_BAD_STORE, "The raster dataset has no raster record.")
-                                 : store.sqliteFailure(rc, "reading a raster record");
+    const StepResult rc = statement.step();
+    if (rc != StepResult::Row)
+        return rc == StepResult::Done ? fail(fdo::E_BAD_STORE, "The raster dataset has no raster record.")
+                                 : statement.failure("reading a raster record");
     info.dataset = dataset;
     info.bands = LONG(statement.columnInt(0));
     info.pixelType = rstPixelType(statement.columnInt(1));
@@ -341,7 +341,7 @@ HRESULT saveRasterInfo(Store& store, const RasterInfo& info)
     statement.bindText(21, nodataText(info.nodata));
     statement.bindInt(22, info.hasColormap ? 1 : 0);
     statement.bindText(23, colormapText(info.colormap));
-    return stepDone(store, statement, "storing a raster record");
+    return stepDone(statement, "storing a raster record");
 }
 
 HRESULT deleteRasterRecords(Store& store, int64_t dataset)
@@ -352,7 +352,7 @@ HRESULT deleteRasterRecords(Store& store, int64_t dataset)
         if (HRESULT hr = store.prepare(sql, statement); FAILED(hr))
             return hr;
         statement.bindInt(1, dataset);
-        if (HRESULT hr = stepDone(store, statement, "deleting a raster"); FAILED(hr))
+        if (HRESULT hr = stepDone(statement, "deleting a raster"); FAILED(hr))
             return hr;
     }
     return S_OK;
@@ -362,26 +362,28 @@ HRESULT readRasterBlock(Store& store, const RasterInfo& info, const std::u16stri
                         int64_t row, int64_t column, std::vector<uint8_t>& cells, bool& found, LONG level)
 {
     found = false;
-    sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr = store.cached("SELECT cells FROM gdb_raster_blocks WHERE dataset = ? AND band = ?"
-                                  " AND block_row = ? AND block_column = ? AND level = ?",
-                                  raw);
+    Statement statement;
+    if (HRESULT hr =
+            store.cached("SELECT cells FROM gdb_raster_blocks WHERE dataset = ? AND band = ?"
+                         " AND block_row = ? AND block_column = ? AND level = ?",
+                         statement);
         FAILED(hr))
         return hr;
-    Statement statement = Statement::borrowed(raw);
     bindBlockKey(statement, info, band, row, column);
     statement.bindInt(5, level);
-    const int rc = statement.step();
-    if (rc == SQLITE_DONE) {
+    const StepResult rc = statement.step();
+    if (rc == StepResult::Done) {
         statement.reset();
         return S_OK;
     }
-    if (rc != SQLITE_ROW) {
+    if (rc != StepResult::Row) {
+        HRESULT hr = statement.failure("reading a raster block");
         statement.reset();
-        return store.sqliteFailure(rc, "reading a raster block");
+        return hr;
     }
-    const auto* data = static_cast<const Bytef*>(sqlite3_column_blob(raw, 0));
-    const uLong stored = uLong(sqlite3_column_bytes(raw, 0));
+    std::span<const uint8_t> block = statement.columnBlob(0);
+    const auto* data = static_cast<const Bytef*>(block.data());
+    const uLong stored = uLong(block.size());
     const uint64_t wanted = info.blockBytes();
     cells.resize(wanted);
     uLongf length = uLongf(wanted);
@@ -420,21 +422,20 @@ HRESULT writeRasterBlock(Store& store, const RasterInfo& info, LONG band, int64_
         data = packed.data();
         size = length;
     }
-    sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr = store.cached(
-            "INSERT OR REPLACE INTO gdb_raster_blocks(dataset, band, block_row, block_column, level, cells)"
-            " VALUES(?, ?, ?, ?, ?, ?)",
-            raw);
+    Statement statement;
+    if (HRESULT hr = store.cached("INSERT OR REPLACE INTO gdb_raster_blocks(dataset, band, block_row, block_column, level, cells)"
+                                  " VALUES(?, ?, ?, ?, ?, ?)", statement);
         FAILED(hr))
         return hr;
-    Statement statement = Statement::borrowed(raw);
     bindBlockKey(statement, info, band, row, column);
     statement.bindInt(5, level);
     statement.bindBlob(6, data, size);
-    const int rc = statement.step();
+    if (statement.step() != StepResult::Done) {
+        HRESULT hr = statement.failure("storing a raster block");
+        statement.reset();
+        return hr;
+    }
     statement.reset();
-    if (rc != SQLITE_DONE)
-        return store.sqliteFailure(rc, "storing a raster block");
     store.noteWrite();
     return S_OK;
 }

@@ -4,76 +4,172 @@
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/fdoerrors.h"
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
 namespace aoengine {
 
-// Statement
+namespace {
 
-Statement& Statement::operator=(Statement&& other) noexcept
+// The step being timed on this thread: a new serial starts the clock.
+struct StepClock {
+    uint64_t serial = 0;
+    uint64_t timed = ~uint64_t{0};
+    std::chrono::steady_clock::time_point start;
+};
+thread_local StepClock stepClock;
+
+// Marks the start of one step of a statement on this thread, from which the
+// progress handler measures how long the step has worked.
+void noteStepStart() noexcept
 {
-    if (this != &other) {
-        if (owned_)
-            sqlite3_finalize(stmt_);
-        stmt_ = other.stmt_;
-        owned_ = other.owned_;
-        other.stmt_ = nullptr;
+    ++stepClock.serial;
+}
+
+int runNoted(sqlite3* db, const char* sql)
+{
+    noteStepStart();
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+class SqliteStatement final : public StatementBackend {
+public:
+    SqliteStatement(const SqliteStore& store, sqlite3_stmt* stmt) noexcept : store_(store), stmt_(stmt) {}
+    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void reset() noexcept override
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
     }
-    return *this;
-}
+    void bindNull(int index) override { sqlite3_bind_null(stmt_, index); }
+    void bindInt(int index, int64_t value) override { sqlite3_bind_int64(stmt_, index, value); }
+    void bindDouble(int index, double value) override { sqlite3_bind_double(stmt_, index, value); }
+    void bindText(int index, std::string_view text) override
+    {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void bindText(int index, std::u16string_view text) override
+    {
+        sqlite3_bind_text16(stmt_, index, text.data(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+    }
+    void bindBlob(int index, const void* data, size_t size) override
+    {
+        static const char empty = 0;
+        sqlite3_bind_blob64(stmt_, index, size ? data : &empty, size, SQLITE_TRANSIENT);
+    }
 
-Statement::~Statement()
+    StepResult step() noexcept override
+    {
+        noteStepStart();
+        lastRc_ = sqlite3_step(stmt_);
+        return lastRc_ == SQLITE_ROW ? StepResult::Row : lastRc_ == SQLITE_DONE ? StepResult::Done : StepResult::Failed;
+    }
+    int columnCount() const override { return sqlite3_column_count(stmt_); }
+    bool isNull(int column) const override { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    int64_t columnInt(int column) const override { return sqlite3_column_int64(stmt_, column); }
+    double columnDouble(int column) const override { return sqlite3_column_double(stmt_, column); }
+    std::string_view columnText(int column) const override
+    {
+        const unsigned char* text = sqlite3_column_text(stmt_, column);
+        int bytes = sqlite3_column_bytes(stmt_, column);
+        return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes))
+                    : std::string_view();
+    }
+    std::u16string_view columnText16(int column) const override
+    {
+        const void* text = sqlite3_column_text16(stmt_, column);
+        int bytes = sqlite3_column_bytes16(stmt_, column);
+        return text ? std::u16string_view(static_cast<const char16_t*>(text), static_cast<size_t>(bytes / 2))
+                    : std::u16string_view();
+    }
+    std::span<const uint8_t> columnBlob(int column) const override
+    {
+        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
+        int size = sqlite3_column_bytes(stmt_, column);
+        return data ? std::span<const uint8_t>(data, static_cast<size_t>(size)) : std::span<const uint8_t>();
+    }
+    std::string columnName(int column) const override
+    {
+        const char* name = sqlite3_column_name(stmt_, column);
+        return name ? name : "";
+    }
+    bool columnOrigin(int column, std::string& table, std::string& name) const override
+    {
+        const char* tableName = sqlite3_column_table_name(stmt_, column);
+        const char* origin = sqlite3_column_origin_name(stmt_, column);
+        if (!tableName || !origin)
+            return false;
+        table = tableName;
+        name = origin;
+        return true;
+    }
+    std::string columnDeclaredType(int column) const override
+    {
+        const char* declared = sqlite3_column_decltype(stmt_, column);
+        return declared ? declared : "";
+    }
+    bool readOnly() const override { return sqlite3_stmt_readonly(stmt_) != 0; }
+    int64_t changes() const override { return sqlite3_changes64(sqlite3_db_handle(stmt_)); }
+    HRESULT failure(std::string_view what) const override { return store_.failure(lastRc_, what); }
+
+private:
+    const SqliteStore& store_;
+    sqlite3_stmt* stmt_;
+    int lastRc_ = SQLITE_OK;
+};
+
+// What a statement from outside the engine may do: read anything and, when
+// allowed, change the rows of datasets, but not the catalog, the schema or
+// the transaction state, which the engine keeps itself.
+int guardStatement(void* context, int action, const char* first, const char*, const char*, const char*)
 {
-    if (owned_)
-        sqlite3_finalize(stmt_);
+    auto* guard = static_cast<StatementGuard*>(context);
+    const bool changesAllowed = guard->allow == StatementGuard::Allow::ReadAndChangeRows;
+    auto isEngineTable = [](const char* table) {
+        std::string name = table ? table : "";
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name.rfind("gdb_", 0) == 0 || name.rfind("sqlite_", 0) == 0;
+    };
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (!changesAllowed)
+            return SQLITE_DENY;
+        if (isEngineTable(first)) {
+            guard->refused = std::string("the geodatabase's own table ") + (first ? first : "") + " cannot be changed";
+            return SQLITE_DENY;
+        }
+        guard->written.insert(first ? first : "");
+        return SQLITE_OK;
+    default:
+        if (changesAllowed)
+            guard->refused = "only statements that read or change rows are run; schema and transactions go through "
+                             "the workspace";
+        return SQLITE_DENY;
+    }
 }
 
-void Statement::reset() noexcept
-{
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-}
+} // namespace
 
-void Statement::bindText(int index, std::string_view text)
-{
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-void Statement::bindText(int index, std::u16string_view text)
-{
-    sqlite3_bind_text16(stmt_, index, text.data(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
-}
-
-void Statement::bindBlob(int index, const void* data, size_t size)
-{
-    static const char empty = 0;
-    sqlite3_bind_blob64(stmt_, index, size ? data : &empty, size, SQLITE_TRANSIENT);
-}
-
-std::string Statement::columnText(int column) const
-{
-    const unsigned char* text = sqlite3_column_text(stmt_, column);
-    int bytes = sqlite3_column_bytes(stmt_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
-}
-
-std::u16string Statement::columnText16(int column) const
-{
-    const void* text = sqlite3_column_text16(stmt_, column);
-    int bytes = sqlite3_column_bytes16(stmt_, column);
-    return text ? std::u16string(static_cast<const char16_t*>(text), static_cast<size_t>(bytes / 2))
-                : std::u16string();
-}
-
-// Store
+// SqliteStore
 
 namespace {
 constexpr const char* kFileDatabaseName = "geodatabase.sqlite";
@@ -85,15 +181,6 @@ constexpr int kBusyTimeoutMs = 5000;
 // Files SQLite keeps beside a database.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
-std::atomic<int64_t> stepTimeLimitMs{Store::kDefaultStepTimeLimit.count()};
-
-// The step being timed on this thread: a new serial starts the clock.
-struct StepClock {
-    uint64_t serial = 0;
-    uint64_t timed = ~uint64_t{0};
-    std::chrono::steady_clock::time_point start;
-};
-thread_local StepClock stepClock;
 
 bool isLink(const std::string& path)
 {
@@ -149,22 +236,7 @@ void configureSqlite()
 }
 } // namespace
 
-void noteStepStart() noexcept { ++stepClock.serial; }
-
-namespace {
-int runNoted(sqlite3* db, const char* sql)
-{
-    noteStepStart();
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
-} // namespace
-
-void Store::setStepTimeLimit(std::chrono::milliseconds limit) noexcept
-{
-    stepTimeLimitMs = std::clamp(limit, std::chrono::milliseconds(1), kMaxStepTimeLimit).count();
-}
-
-int Store::progress(void*) noexcept
+int SqliteStore::progress(void*) noexcept
 {
     auto now = std::chrono::steady_clock::now();
     if (stepClock.timed != stepClock.serial) {
@@ -172,17 +244,17 @@ int Store::progress(void*) noexcept
         stepClock.start = now;
         return 0;
     }
-    return now - stepClock.start > std::chrono::milliseconds(stepTimeLimitMs.load()) ? 1 : 0;
+    return now - stepClock.start > stepTimeLimit() ? 1 : 0;
 }
 
-std::string Store::databaseFile(const std::string& location, StoreKind kind)
+std::string SqliteStore::databaseFile(const std::string& location, StoreKind kind)
 {
     if (kind == StoreKind::Mobile)
         return location;
     return (std::filesystem::path(location) / kFileDatabaseName).string();
 }
 
-bool Store::holdsGeodatabase(const std::string& location, StoreKind kind)
+bool SqliteStore::holdsGeodatabase(const std::string& location, StoreKind kind)
 {
     // Through SQLite, never a plain open and close of the file: closing
     // another descriptor of a database would drop the locks this process's
@@ -214,45 +286,57 @@ bool Store::holdsGeodatabase(const std::string& location, StoreKind kind)
     return holds;
 }
 
-Store::Store(std::string location, StoreKind kind) : location_(std::move(location)), kind_(kind)
+// The local geodatabases' side of the store's static operations.
+HRESULT Store::open(const std::string& location, StoreKind kind, bool create, std::shared_ptr<Store>& out)
 {
-    catalog_ = std::make_unique<Catalog>(*this);
-    if (kind_ == StoreKind::Mobile)
-        lockPath_ = location_ + "." + kWriterLockName;
-    else
-        lockPath_ = (std::filesystem::path(location_) / kWriterLockName).string();
+    return SqliteStore::open(location, kind, create, out);
 }
 
-Store::~Store()
+std::string Store::databaseFile(const std::string& location, StoreKind kind)
 {
-    if (db_ && (explicitTransaction_ || editing_))
+    return SqliteStore::databaseFile(location, kind);
+}
+
+bool Store::holdsGeodatabase(const std::string& location, StoreKind kind)
+{
+    return SqliteStore::holdsGeodatabase(location, kind);
+}
+
+SqliteStore::SqliteStore(std::string location, StoreKind kind) : Store(std::move(location), kind)
+{
+    if (kind == StoreKind::Mobile)
+        lockPath_ = this->location() + "." + kWriterLockName;
+    else
+        lockPath_ = (std::filesystem::path(this->location()) / kWriterLockName).string();
+}
+
+SqliteStore::~SqliteStore()
+{
+    if (db_ && (inExplicitTransaction() || isEditing()))
         runNoted(db_, "ROLLBACK");
-    for (auto& [sql, stmt] : cache_)
-        sqlite3_finalize(stmt);
     cache_.clear();
-    catalog_.reset();
     if (db_)
         sqlite3_close_v2(db_);
     releaseWriteLock();
 }
 
-HRESULT Store::open(const std::string& location, StoreKind kind, bool create, std::shared_ptr<Store>& out)
+HRESULT SqliteStore::open(const std::string& location, StoreKind kind, bool create, std::shared_ptr<Store>& out)
 {
-    std::shared_ptr<Store> store(new Store(location, kind));
+    std::shared_ptr<SqliteStore> store(new SqliteStore(location, kind));
     if (HRESULT hr = store->openDatabase(create); FAILED(hr))
         return hr;
     out = std::move(store);
     return S_OK;
 }
 
-HRESULT Store::openDatabase(bool create)
+HRESULT SqliteStore::openDatabase(bool create)
 {
-    std::string file = databaseFile(location_, kind_);
+    std::string file = databaseFile(location(), kind());
     std::error_code ec;
     if (!create && !std::filesystem::exists(file, ec)) {
-        if (kind_ == StoreKind::File && std::filesystem::is_directory(location_, ec))
-            return fail(fdo::E_NOT_A_GEODATABASE, "The folder " + location_ + " is not a file geodatabase.");
-        return fail(HRESULT_FROM_WIN32(2), "The geodatabase " + location_ + " does not exist.");
+        if (kind() == StoreKind::File && std::filesystem::is_directory(location(), ec))
+            return fail(fdo::E_NOT_A_GEODATABASE, "The folder " + location() + " is not a file geodatabase.");
+        return fail(HRESULT_FROM_WIN32(2), "The geodatabase " + location() + " does not exist.");
     }
     if (HRESULT hr = refuseLinks(file); FAILED(hr))
         return hr;
@@ -268,7 +352,7 @@ HRESULT Store::openDatabase(bool create)
     if (create)
         if (HRESULT hr = exec("PRAGMA journal_mode=WAL"); FAILED(hr))
             return fail(fdo::E_BAD_STORE,
-                        "The geodatabase " + location_ + " cannot be created: " + sqlite3_errmsg(db_));
+                        "The geodatabase " + location() + " cannot be created: " + sqlite3_errmsg(db_));
     (void)exec("PRAGMA synchronous=NORMAL");  // a tuning only
     (void)exec("PRAGMA cache_size=-32768");   // a tuning only
     if (create) {
@@ -277,19 +361,19 @@ HRESULT Store::openDatabase(bool create)
         WriteScope scope(*this);
         if (HRESULT hr = scope.begin(); FAILED(hr))
             return hr;
-        if (HRESULT hr = catalog_->createTables(); FAILED(hr))
+        if (HRESULT hr = catalog().createTables(); FAILED(hr))
             return hr;
         if (HRESULT hr = scope.commit(); FAILED(hr))
             return hr;
     }
     if (HRESULT hr = checkFormat(file); FAILED(hr))
         return hr;
-    return catalog_->load();
+    return catalog().load();
 }
 
 // The database and the files SQLite keeps beside it are never reached
 // through a link, so that no file outside the geodatabase is written.
-HRESULT Store::refuseLinks(const std::string& file) const
+HRESULT SqliteStore::refuseLinks(const std::string& file) const
 {
     if (isLink(file))
         return fail(E_ACCESSDENIED, "The geodatabase file " + file + " is a link, which is not followed.");
@@ -299,7 +383,7 @@ HRESULT Store::refuseLinks(const std::string& file) const
     return S_OK;
 }
 
-HRESULT Store::openConnection(const std::string& file, bool create)
+HRESULT SqliteStore::openConnection(const std::string& file, bool create)
 {
     readOnly_ = !create && !writable(file);
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
@@ -322,41 +406,41 @@ HRESULT Store::openConnection(const std::string& file, bool create)
         if (db_)
             sqlite3_close_v2(db_);
         db_ = nullptr;
-        return fail(fdo::E_BAD_STORE, "The geodatabase " + location_ + " cannot be opened: " + text);
+        return fail(fdo::E_BAD_STORE, "The geodatabase " + location() + " cannot be opened: " + text);
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // A double-quoted name that is no column is an error, never a text.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_progress_handler(db_, kProgressInterval, &Store::progress, this);
+    sqlite3_progress_handler(db_, kProgressInterval, &SqliteStore::progress, this);
     return S_OK;
 }
 
 // A damaged or foreign file fails here, at its first read, before anything
 // could change it; a database another process keeps locked is busy, which
 // says nothing about what it holds.
-HRESULT Store::firstRead(bool create)
+HRESULT SqliteStore::firstRead(bool create)
 {
     int rc = runNoted(db_, "SELECT count(*) FROM sqlite_master");
     if (rc == SQLITE_OK)
         return S_OK;
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-        return fail(fdo::E_LOCK_CONFLICT, "The geodatabase " + location_ + " is locked by another process.");
-    return fail(fdo::E_BAD_STORE, "The geodatabase " + location_ +
+        return fail(fdo::E_LOCK_CONFLICT, "The geodatabase " + location() + " is locked by another process.");
+    return fail(fdo::E_BAD_STORE, "The geodatabase " + location() +
                                       (create ? " cannot be created: " : " cannot be read: ") +
                                       sqlite3_errmsg(db_));
 }
 
-HRESULT Store::checkFormat(const std::string& file)
+HRESULT SqliteStore::checkFormat(const std::string& file)
 {
     std::string format;
-    if (FAILED(catalog_->getInfo("format", format)) || format != kFormat)
+    if (FAILED(catalog().getInfo("format", format)) || format != kFormat)
         return fail(fdo::E_NOT_A_GEODATABASE, "The file " + file + " is not a geodatabase of this engine.");
     return S_OK;
 }
 
-HRESULT Store::sqliteFailure(int rc, std::string_view what)
+HRESULT SqliteStore::failure(int rc, std::string_view what) const
 {
     std::string text = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     HRESULT hr = fdo::E_STORE_IO;
@@ -372,58 +456,161 @@ HRESULT Store::sqliteFailure(int rc, std::string_view what)
     case SQLITE_INTERRUPT:
         hr = fdo::E_SQL_TIME_LIMIT;
         text = std::string(what) + ": the statement worked longer than " +
-               std::to_string(stepTimeLimitMs.load() / 1000.0) + " seconds for one row and was stopped";
+               std::to_string(static_cast<double>(stepTimeLimit().count()) / 1000.0) +
+               " seconds for one row and was stopped";
         break;
     default: break;
     }
     return fail(hr, text);
 }
 
-HRESULT Store::prepare(std::string_view sql, Statement& out)
+HRESULT SqliteStore::prepare(std::string_view sql, Statement& out)
 {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK)
-        return sqliteFailure(rc, "The statement cannot be prepared");
-    out = Statement(stmt);
+        return failure(rc, "The statement cannot be prepared");
+    out = Statement(std::make_unique<SqliteStatement>(*this, stmt));
     return S_OK;
 }
 
-HRESULT Store::cached(const std::string& sql, sqlite3_stmt*& out)
+HRESULT SqliteStore::cached(const std::string& sql, Statement& out)
 {
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
-        out = it->second;
+        out = Statement::borrowed(it->second.get());
         return S_OK;
     }
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                &stmt, nullptr);
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                nullptr);
     if (rc != SQLITE_OK)
-        return sqliteFailure(rc, "The statement cannot be prepared");
-    cache_.emplace(sql, stmt);
-    out = stmt;
+        return failure(rc, "The statement cannot be prepared");
+    auto& kept = cache_[sql];
+    kept = std::make_unique<SqliteStatement>(*this, stmt);
+    out = Statement::borrowed(kept.get());
     return S_OK;
 }
 
-HRESULT Store::exec(const std::string& sql)
+HRESULT SqliteStore::run(const std::string& sql, std::string_view what)
 {
     int rc = runNoted(db_, sql.c_str());
     if (rc != SQLITE_OK)
-        return sqliteFailure(rc, "The statement failed");
+        return failure(rc, what);
     return S_OK;
+}
+
+HRESULT SqliteStore::exec(const std::string& sql)
+{
+    return run(sql, "The statement failed");
+}
+
+HRESULT SqliteStore::prepareGuarded(std::string_view sql, StatementGuard& guard, Statement& out)
+{
+    sqlite3_set_authorizer(db_, guardStatement, &guard);
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        guard.error = sqlite3_errmsg(db_);
+        return guard.refused.empty() ? fdo::E_SQL_SYNTAX : fdo::E_SQL_REFUSED;
+    }
+    const char* end = sql.data() + sql.size();
+    for (const char* p = tail; p && p < end; ++p)
+        if (!std::isspace(static_cast<unsigned char>(*p)))
+            guard.trailingText = true;
+    out = raw ? Statement(std::make_unique<SqliteStatement>(*this, raw)) : Statement();
+    return S_OK;
+}
+
+int64_t SqliteStore::lastInsertId()
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int64_t SqliteStore::totalChanges()
+{
+    return sqlite3_total_changes64(db_);
+}
+
+int64_t SqliteStore::highestIssuedKey(const std::string& table)
+{
+    // Only tables whose keys are AUTOINCREMENT have a row here, and the
+    // table of those rows exists only once there is such a table.
+    sqlite3_stmt* stmt = nullptr;
+    int64_t highest = 0;
+    if (sqlite3_prepare_v2(db_, "SELECT seq FROM sqlite_sequence WHERE name = ?", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+        if ((noteStepStart(), sqlite3_step(stmt)) == SQLITE_ROW)
+            highest = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return highest;
+}
+
+HRESULT SqliteStore::hasTable(const std::string& name, bool& exists)
+{
+    Statement statement;
+    if (HRESULT hr = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", statement); FAILED(hr))
+        return hr;
+    statement.bindText(1, std::string_view(name));
+    StepResult result = statement.step();
+    if (result == StepResult::Failed)
+        return statement.failure("The tables cannot be read");
+    exists = result == StepResult::Row;
+    return S_OK;
+}
+
+// Transactions: BEGIN IMMEDIATE takes SQLite's write lock at once, so that a
+// transaction never fails half way for want of it.
+
+HRESULT SqliteStore::beginWrite(std::string_view what)
+{
+    return run("BEGIN IMMEDIATE", what);
+}
+
+HRESULT SqliteStore::commitWrite(std::string_view what)
+{
+    return run("COMMIT", what);
+}
+
+HRESULT SqliteStore::rollbackWrite()
+{
+    return run("ROLLBACK", "The work cannot be rolled back");
+}
+
+HRESULT SqliteStore::savepoint(const char* name, std::string_view what)
+{
+    return run(std::string("SAVEPOINT ") + name, what);
+}
+
+HRESULT SqliteStore::releaseSavepoint(const char* name, std::string_view what)
+{
+    return run(std::string("RELEASE ") + name, what);
+}
+
+HRESULT SqliteStore::rollbackToSavepoint(const char* name)
+{
+    return run(std::string("ROLLBACK TO ") + name + "; RELEASE " + name, "The work cannot be rolled back");
+}
+
+bool SqliteStore::inTransaction() const noexcept
+{
+    return sqlite3_get_autocommit(db_) == 0;
 }
 
 // Write lock: an exclusive flock on a lock file beside the database.  The
 // file is removed when the lock is given up; a lock taken on a file that
 // another writer removed meanwhile is taken again on the new file.
-HRESULT Store::acquireWriteLock()
+HRESULT SqliteStore::acquireWriteLock()
 {
     if (lockFd_ >= 0)
         return S_OK;
     if (readOnly_)
         return fail(E_ACCESSDENIED,
-                    "The geodatabase " + location_ + " is read-only here and cannot be written.");
+                    "The geodatabase " + location() + " is read-only here and cannot be written.");
     for (int attempt = 0; attempt < 8; ++attempt) {
         int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0)
@@ -432,7 +619,7 @@ HRESULT Store::acquireWriteLock()
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return fail(fdo::E_LOCK_CONFLICT,
-                        "The geodatabase " + location_ + " is being written by another process.");
+                        "The geodatabase " + location() + " is being written by another process.");
         }
         struct stat held {
         }, named{};
@@ -450,189 +637,13 @@ HRESULT Store::acquireWriteLock()
     return fail(fdo::E_LOCK_CONFLICT, "The write lock " + lockPath_ + " keeps changing.");
 }
 
-void Store::releaseWriteLock() noexcept
+void SqliteStore::releaseWriteLock() noexcept
 {
     if (lockFd_ < 0)
         return;
     ::unlink(lockPath_.c_str());
     ::close(lockFd_);
     lockFd_ = -1;
-}
-
-// Transactions
-
-HRESULT Store::startTransaction()
-{
-    if (editing_)
-        return fail(fdo::E_ALREADY_EDITING,
-                    "A transaction cannot start while the geodatabase is being edited.");
-    if (explicitTransaction_)
-        return fail(fdo::E_TRANSACTION_OPEN, "A transaction is already open.");
-    if (HRESULT hr = acquireWriteLock(); FAILED(hr))
-        return hr;
-    if (HRESULT hr = exec("BEGIN IMMEDIATE"); FAILED(hr))
-        return hr;
-    explicitTransaction_ = true;
-    return S_OK;
-}
-
-HRESULT Store::commitTransaction()
-{
-    if (!explicitTransaction_)
-        return S_OK;  // nothing to commit
-    int rc = runNoted(db_, "COMMIT");
-    if (rc != SQLITE_OK)
-        return sqliteFailure(rc, "The transaction cannot be committed");
-    explicitTransaction_ = false;
-    return S_OK;
-}
-
-HRESULT Store::abortTransaction()
-{
-    if (!explicitTransaction_)
-        return S_OK;
-    discardBufferedWork();
-    HRESULT hr = rollbackTo("ROLLBACK");
-    explicitTransaction_ = false;
-    return hr;
-}
-
-HRESULT Store::startEditing()
-{
-    if (editing_)
-        return fail(fdo::E_ALREADY_EDITING, "The geodatabase is already being edited.");
-    if (explicitTransaction_)
-        return fail(fdo::E_TRANSACTION_OPEN, "An edit session cannot start inside a transaction.");
-    if (HRESULT hr = acquireWriteLock(); FAILED(hr))
-        return hr;
-    if (HRESULT hr = exec("BEGIN IMMEDIATE"); FAILED(hr))
-        return hr;
-    editing_ = true;
-    editsInSession_ = false;
-    return S_OK;
-}
-
-HRESULT Store::stopEditing(bool save)
-{
-    if (!editing_)
-        return fail(fdo::E_NOT_EDITING, "The geodatabase is not being edited.");
-    if (editOperation_)
-        return fail(fdo::E_EDIT_OPERATION_OPEN, "An edit operation is still open.");
-    HRESULT hr = S_OK;
-    if (save) {
-        int rc = runNoted(db_, "COMMIT");
-        if (rc != SQLITE_OK)
-            return sqliteFailure(rc, "The edits cannot be saved");
-    } else {
-        discardBufferedWork();
-        hr = rollbackTo("ROLLBACK");
-    }
-    editing_ = false;
-    editsInSession_ = false;
-    return hr;
-}
-
-HRESULT Store::startEditOperation()
-{
-    if (!editing_)
-        return fail(fdo::E_NOT_EDITING, "An edit operation needs an edit session.");
-    if (editOperation_)
-        return fail(fdo::E_EDIT_OPERATION_OPEN, "An edit operation is already open.");
-    if (HRESULT hr = exec("SAVEPOINT edit_operation"); FAILED(hr))
-        return hr;
-    editOperation_ = true;
-    return S_OK;
-}
-
-HRESULT Store::stopEditOperation()
-{
-    if (!editOperation_)
-        return fail(fdo::E_NOT_IN_EDIT_OPERATION, "No edit operation is open.");
-    if (HRESULT hr = exec("RELEASE edit_operation"); FAILED(hr))
-        return hr;
-    editOperation_ = false;
-    return S_OK;
-}
-
-HRESULT Store::abortEditOperation()
-{
-    if (!editOperation_)
-        return fail(fdo::E_NOT_IN_EDIT_OPERATION, "No edit operation is open.");
-    discardBufferedWork();
-    HRESULT hr = rollbackTo("ROLLBACK TO edit_operation; RELEASE edit_operation");
-    editOperation_ = false;
-    return hr;
-}
-
-HRESULT Store::rollbackTo(const char* sql)
-{
-    int rc = runNoted(db_, sql);
-    // The schema in memory may hold what was just undone.
-    HRESULT loaded = catalog_->load();
-    if (rc != SQLITE_OK)
-        return sqliteFailure(rc, "The work cannot be rolled back");
-    return loaded;
-}
-
-void Store::discardBufferedWork()
-{
-    std::vector<RollbackListener*> listeners = listeners_;
-    for (RollbackListener* listener : listeners)
-        listener->workDiscarded();
-}
-
-void Store::addRollbackListener(RollbackListener* listener)
-{
-    listeners_.push_back(listener);
-}
-
-void Store::removeRollbackListener(RollbackListener* listener)
-{
-    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
-}
-
-// WriteScope
-
-HRESULT Store::WriteScope::begin()
-{
-    if (HRESULT hr = store_.acquireWriteLock(); FAILED(hr))
-        return hr;
-    outermost_ = sqlite3_get_autocommit(store_.db_) != 0;
-    int rc = runNoted(store_.db_, outermost_ ? "BEGIN IMMEDIATE" : "SAVEPOINT engine_write");
-    if (rc != SQLITE_OK)
-        return store_.sqliteFailure(rc, "The geodatabase cannot be written");
-    open_ = true;
-    ++store_.scopeDepth_;
-    return S_OK;
-}
-
-HRESULT Store::WriteScope::commit()
-{
-    if (!open_)
-        return S_OK;
-    int rc = runNoted(store_.db_, outermost_ ? "COMMIT" : "RELEASE engine_write");
-    if (rc != SQLITE_OK) {
-        HRESULT hr = store_.sqliteFailure(rc, "The changes cannot be written");
-        return hr;  // the destructor rolls back
-    }
-    open_ = false;
-    --store_.scopeDepth_;
-    store_.noteWrite();
-    return S_OK;
-}
-
-Store::WriteScope::~WriteScope()
-{
-    if (!open_)
-        return;
-    --store_.scopeDepth_;
-    const char* sql = outermost_ ? "ROLLBACK" : "ROLLBACK TO engine_write; RELEASE engine_write";
-    // Keep the failing call's error text: the rollback's own is of no use.
-    com::Ptr<IErrorInfo> pending;
-    GetErrorInfo(0, &pending);
-    runNoted(store_.db_, sql);
-    store_.catalog_->load();
-    SetErrorInfo(0, pending);
 }
 
 } // namespace aoengine

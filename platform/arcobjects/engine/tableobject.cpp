@@ -262,13 +262,8 @@ HRESULT Table::assignOid(int64_t& oid)
         std::string sql = "SELECT max(" + oidColumn(*record_) + ") FROM " + quoteIdentifier(record_->sqlTable());
         if (HRESULT hr = store().prepare(sql, statement); FAILED(hr))
             return hr;
-        int64_t highest = statement.step() == SQLITE_ROW ? statement.columnInt(0) : 0;
-        Statement sequence;
-        if (SUCCEEDED(store().prepare("SELECT seq FROM sqlite_sequence WHERE name = ?", sequence))) {
-            sequence.bindText(1, std::string_view(record_->sqlTable()));
-            if (sequence.step() == SQLITE_ROW)
-                highest = std::max(highest, sequence.columnInt(0));
-        }
+        int64_t highest = statement.step() == StepResult::Row ? statement.columnInt(0) : 0;
+        highest = std::max(highest, store().highestIssuedKey(record_->sqlTable()));
         record_->nextOid = highest + 1;
     }
     if (record_->nextOid > INT32_MAX)
@@ -334,10 +329,9 @@ HRESULT Table::insertPrepared(RowValues& row)
         insertSql_ += ")";
         insertSqlGeneration_ = record_->generation;
     }
-    sqlite3_stmt* raw = nullptr;
-    if (HRESULT hr = store().cached(insertSql_, raw); FAILED(hr))
+    Statement statement;
+    if (HRESULT hr = store().cached(insertSql_, statement); FAILED(hr))
         return hr;
-    Statement statement = Statement::borrowed(raw);
     int shapeIndex = record_->shapeIndex();
     HRESULT hr = S_OK;
     for (size_t i = 0; i < record_->fields.size() && SUCCEEDED(hr); ++i) {
@@ -358,12 +352,11 @@ HRESULT Table::insertPrepared(RowValues& row)
             hr = bindValue(statement, position, field, row.values[i]);
         }
     }
-    int rc = SUCCEEDED(hr) ? statement.step() : SQLITE_OK;
+    if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
+        hr = statement.failure("The row cannot be stored");
     statement.reset();
     if (FAILED(hr))
         return hr;
-    if (rc != SQLITE_DONE)
-        return store().sqliteFailure(rc, "The row cannot be stored");
     GridIndex grid(store(), *record_);
     if (hasShape) {
         Envelope envelope;
@@ -404,10 +397,10 @@ HRESULT storedEnvelope(Store& store, const DatasetRecord& record, int64_t oid, E
     if (HRESULT hr = store.prepare(sql, statement); FAILED(hr))
         return hr;
     statement.bindInt(1, oid);
-    if (statement.step() != SQLITE_ROW || statement.isNull(0))
+    if (statement.step() != StepResult::Row || statement.isNull(0))
         return S_OK;
-    auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement.get(), 0));
-    found = envelopeOfShape(data, static_cast<size_t>(sqlite3_column_bytes(statement.get(), 0)), envelope);
+    std::span<const uint8_t> bytes = statement.columnBlob(0);
+    found = envelopeOfShape(bytes.data(), bytes.size(), envelope);
     return S_OK;
 }
 
@@ -455,10 +448,9 @@ HRESULT Table::updateRow(RowValues& row)
     }
     if (!columns.empty()) {
         sql += " WHERE " + oidColumn(*record_) + " = ?";
-        sqlite3_stmt* raw = nullptr;
-        if (HRESULT hr = store().cached(sql, raw); FAILED(hr))
+        Statement statement;
+        if (HRESULT hr = store().cached(sql, statement); FAILED(hr))
             return hr;
-        Statement statement = Statement::borrowed(raw);
         HRESULT hr = S_OK;
         for (size_t k = 0; k < columns.size() && SUCCEEDED(hr); ++k) {
             size_t i = columns[k];
@@ -472,13 +464,13 @@ HRESULT Table::updateRow(RowValues& row)
             }
         }
         statement.bindInt(static_cast<int>(columns.size()) + 1, row.oid);
-        int rc = SUCCEEDED(hr) ? statement.step() : SQLITE_OK;
+        if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
+            hr = statement.failure("The row cannot be stored");
+        const int64_t changed = SUCCEEDED(hr) ? statement.changes() : 0;
         statement.reset();
         if (FAILED(hr))
             return hr;
-        if (rc != SQLITE_DONE)
-            return store().sqliteFailure(rc, "The row cannot be stored");
-        if (sqlite3_changes(store().db()) == 0)
+        if (changed == 0)
             return fail(fdo::E_ROW_NOT_FOUND, u"The row " + utf16(std::to_string(row.oid)) + u" of " + record_->name +
                                                   u" no longer exists.",
                         IID_IRow);
@@ -521,7 +513,7 @@ HRESULT Table::deleteRow(int64_t oid)
             FAILED(hr))
             return hr;
         keyStatement.bindInt(1, oid);
-        if (keyStatement.step() != SQLITE_ROW || keyStatement.isNull(0))
+        if (keyStatement.step() != StepResult::Row || keyStatement.isNull(0))
             continue;
         Statement change;
         std::string sql;
@@ -542,9 +534,14 @@ HRESULT Table::deleteRow(int64_t oid)
         }
         if (HRESULT hr = store().prepare(sql, change); FAILED(hr))
             return hr;
-        sqlite3_bind_value(change.get(), 1, sqlite3_column_value(keyStatement.get(), 0));
-        if (int rc = change.step(); rc != SQLITE_DONE)
-            return store().sqliteFailure(rc, "The relationships of the row cannot be removed");
+        const FieldDef& keyField = record_->fields[static_cast<size_t>(keyIndex)];
+        com::Variant key;
+        if (HRESULT hr = readValue(keyStatement, 0, keyField, key); FAILED(hr))
+            return hr;
+        if (HRESULT hr = bindValue(change, 1, keyField, key); FAILED(hr))
+            return hr;
+        if (change.step() != StepResult::Done)
+            return change.failure("The relationships of the row cannot be removed");
     }
     GridIndex grid(store(), *record_);
     if (grid.maintained()) {
@@ -563,9 +560,9 @@ HRESULT Table::deleteRow(int64_t oid)
         FAILED(hr))
         return hr;
     statement.bindInt(1, oid);
-    if (int rc = statement.step(); rc != SQLITE_DONE)
-        return store().sqliteFailure(rc, "The row cannot be deleted");
-    if (sqlite3_changes(store().db()) == 0)
+    if (statement.step() != StepResult::Done)
+        return statement.failure("The row cannot be deleted");
+    if (statement.changes() == 0)
         return fail(fdo::E_ROW_NOT_FOUND, u"The row " + utf16(std::to_string(oid)) + u" of " + record_->name +
                                               u" does not exist.",
                     IID_IRow);
@@ -774,18 +771,18 @@ HRESULT Table::AddField(IField* field)
             Statement rows;
             if (HRESULT hr = store().prepare("SELECT " + oidColumn(*record_) + " FROM " + table, rows); FAILED(hr))
                 return hr;
-            while (rows.step() == SQLITE_ROW) {
+            while (rows.step() == StepResult::Row) {
                 each.reset();
                 each.bindText(1, std::u16string_view(newGuidText()));
                 each.bindInt(2, rows.columnInt(0));
-                if (int rc = each.step(); rc != SQLITE_DONE)
-                    return store().sqliteFailure(rc, "The field cannot be filled");
+                if (each.step() != StepResult::Done)
+                    return each.failure("The field cannot be filled");
             }
         } else {
             if (HRESULT hr = bindValue(fill, 1, def, def.defaultValue); FAILED(hr))
                 return hr;
-            if (int rc = fill.step(); rc != SQLITE_DONE)
-                return store().sqliteFailure(rc, "The field cannot be filled");
+            if (fill.step() != StepResult::Done)
+                return fill.failure("The field cannot be filled");
         }
     }
     record_->fields.push_back(def);
@@ -1545,11 +1542,11 @@ HRESULT Table::extentOfShapes(IEnvelope** extent)
             return hr;
         Envelope total{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
         bool any = false;
-        int rc;
-        while ((rc = scan.step()) == SQLITE_ROW) {
+        StepResult rc;
+        while ((rc = scan.step()) == StepResult::Row) {
             Envelope one;
-            auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(scan.get(), 0));
-            if (!envelopeOfShape(data, static_cast<size_t>(sqlite3_column_bytes(scan.get(), 0)), one))
+            std::span<const uint8_t> shape = scan.columnBlob(0);
+            if (!envelopeOfShape(shape.data(), shape.size(), one))
                 continue;
             total.xmin = std::min(total.xmin, one.xmin);
             total.ymin = std::min(total.ymin, one.ymin);
@@ -1557,8 +1554,8 @@ HRESULT Table::extentOfShapes(IEnvelope** extent)
             total.ymax = std::max(total.ymax, one.ymax);
             any = true;
         }
-        if (rc != SQLITE_DONE)
-            return store().sqliteFailure(rc, "The shapes cannot be read");
+        if (rc != StepResult::Done)
+            return scan.failure("The shapes cannot be read");
         if (any)
             if (HRESULT hr = envelope->PutCoords(total.xmin, total.ymin, total.xmax, total.ymax); FAILED(hr))
                 return hr;

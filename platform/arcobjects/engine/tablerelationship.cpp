@@ -55,11 +55,11 @@ HRESULT rowsWhereEqual(Table& table, const std::u16string& fieldName, const VARI
     if (HRESULT hr = bindValue(statement, 1, keyField, key); FAILED(hr))
         return hr;
     std::vector<int64_t> oids;
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW)
+    StepResult rc;
+    while ((rc = statement.step()) == StepResult::Row)
         oids.push_back(statement.columnInt(0));
-    if (rc != SQLITE_DONE)
-        return table.store().sqliteFailure(rc, "The related rows cannot be read");
+    if (rc != StepResult::Done)
+        return statement.failure("The related rows cannot be read");
     auto cursor = com::make<Cursor>(table, Cursor::Kind::Search, false);
     if (HRESULT hr = cursor->openRows(std::move(oids)); FAILED(hr))
         return hr;

@@ -65,49 +65,6 @@ const char* const kReservedWords[] = {
     "REFERENCES", "RIGHT", "ROWID", "SELECT", "SET", "TABLE", "THEN", "TIMESTAMP", "TO", "UNION", "UNIQUE",
     "UPDATE", "USING", "VALUES", "WHEN", "WHERE", "WITH"};
 
-// What ExecuteSQL may do: read anything, change the rows of datasets, but
-// not the catalog, the schema or the transaction state, which the engine
-// keeps itself.
-struct SqlGuard {
-    bool writeAllowed = false;
-    std::string refused;
-    std::set<std::string> written;
-};
-
-int guardStatement(void* context, int action, const char* first, const char*, const char*, const char*)
-{
-    auto* guard = static_cast<SqlGuard*>(context);
-    auto isEngineTable = [](const char* table) {
-        std::string name = table ? table : "";
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return name.rfind("gdb_", 0) == 0 || name.rfind("sqlite_", 0) == 0;
-    };
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE: return SQLITE_OK;
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-        if (!guard->writeAllowed) {
-            guard->refused = "a where clause cannot change data";
-            return SQLITE_DENY;
-        }
-        if (isEngineTable(first)) {
-            guard->refused = std::string("the geodatabase's own table ") + (first ? first : "") + " cannot be changed";
-            return SQLITE_DENY;
-        }
-        guard->written.insert(first ? first : "");
-        return SQLITE_OK;
-    default:
-        guard->refused = "only statements that read or change rows are run; schema and transactions go through the "
-                         "workspace";
-        return SQLITE_DENY;
-    }
-}
-
 esriFieldType relationshipKeyType(const DatasetRecord& record, std::u16string_view field)
 {
     int index = record.findField(field);
@@ -215,7 +172,7 @@ HRESULT Workspace::buildGridsBeforeClose()
             continue;
         Store::WriteScope scope(*store_);
         if (SUCCEEDED(scope.begin()) && SUCCEEDED(GridIndex(*store_, *record).rebuild()))
-            scope.commit();
+            (void)scope.commit(); // a rebuild that fails leaves the index stale
     }
     SetErrorInfo(0, pending);
     return S_OK;
@@ -378,34 +335,25 @@ HRESULT Workspace::ExecuteSQL(BSTR statement)
     std::string sql, error;
     if (!translateStatement(view(statement), sql, error))
         return fail(fdo::E_SQL_SYNTAX, "The SQL statement cannot be run: " + error + ".", IID_IWorkspace);
-    SqlGuard guard;
-    guard.writeAllowed = true;
-    sqlite3_set_authorizer(store_->db(), guardStatement, &guard);
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(store_->db(), sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
-    sqlite3_set_authorizer(store_->db(), nullptr, nullptr);
-    Statement prepared(raw);
-    if (rc != SQLITE_OK) {
-        if (!guard.refused.empty())
+    StatementGuard guard;
+    guard.allow = StatementGuard::Allow::ReadAndChangeRows;
+    Statement prepared;
+    if (HRESULT hr = store_->prepareGuarded(sql, guard, prepared); FAILED(hr)) {
+        if (hr == fdo::E_SQL_REFUSED)
             return fail(fdo::E_SQL_REFUSED, "The SQL statement is refused: " + guard.refused + ".", IID_IWorkspace);
-        return fail(fdo::E_SQL_SYNTAX, std::string("The SQL statement cannot be run: ") + sqlite3_errmsg(store_->db()),
-                    IID_IWorkspace);
+        return fail(fdo::E_SQL_SYNTAX, "The SQL statement cannot be run: " + guard.error, IID_IWorkspace);
     }
     if (!prepared)
         return S_OK; // nothing but blanks or a comment
-    for (const char* p = tail; p && *p; ++p)
-        if (!std::isspace(static_cast<unsigned char>(*p)))
-            return fail(fdo::E_SQL_SYNTAX, "The text holds more than one statement.", IID_IWorkspace);
-    bool writes = !sqlite3_stmt_readonly(prepared.get());
+    if (guard.trailingText)
+        return fail(fdo::E_SQL_SYNTAX, "The text holds more than one statement.", IID_IWorkspace);
+    bool writes = !prepared.readOnly();
     Store::WriteScope scope(*store_);
     if (writes)
         if (HRESULT hr = scope.begin(); FAILED(hr))
             return hr;
-    while ((rc = prepared.step()) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        return store_->sqliteFailure(rc, "The SQL statement failed");
+    if (HRESULT hr = prepared.run("The SQL statement failed"); FAILED(hr))
+        return hr;
     if (!writes)
         return S_OK;
     for (const std::string& table : guard.written) {

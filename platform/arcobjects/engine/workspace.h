@@ -3,7 +3,7 @@
 #pragma once
 
 #include "arcobjects/domain.h"
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "arcobjects/knowledgegraph.h"
 #include "arcobjects/raster.h"
 #include "arcobjects/workspace.h"

@@ -3,7 +3,7 @@
 // file itself).
 #pragma once
 
-#include "arcobjects/engine/sqlitestore.h"
+#include "arcobjects/engine/store.h"
 #include "arcobjects/workspace.h"
 #include "com/errorinfo.h"
 #include "com/object.h"
