@@ -166,6 +166,25 @@ inline com::Ptr<IEnvelope> envelope(double xmin, double ymin, double xmax, doubl
 
 inline com::Variant text(std::u16string_view value) { return com::Variant(value); }
 
+// A blob value holding bytes, and the bytes a blob value holds.
+inline com::Variant blobOf(const std::string& bytes)
+{
+    com::Ptr<IMemoryBlobStream> stream = create<IMemoryBlobStream>(CLSID_MemoryBlobStream);
+    stream->ImportMemory(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size()));
+    return com::Variant(static_cast<IUnknown*>(stream.GetInterfacePtr()));
+}
+
+inline std::string bytesOf(const VARIANT& value)
+{
+    if (value.vt != VT_UNKNOWN || !value.punkVal)
+        return "<no blob>";
+    com::Ptr<IMemoryBlobStream> stream(value.punkVal);
+    BYTE* memory = nullptr;
+    ULONG size = 0;
+    stream->get_Memory(&memory, &size);
+    return std::string(reinterpret_cast<const char*>(memory), size);
+}
+
 // The rows a search gives, as their object IDs in order.
 inline std::vector<LONG> searchOids(ITable* table, IQueryFilter* filter, HRESULT* result = nullptr)
 {

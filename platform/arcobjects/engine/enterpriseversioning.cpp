@@ -48,6 +48,8 @@ HRESULT EnterpriseWorkspace::boundWorkspace(ReadPointKind kind, std::string name
     entries.emplace_back(readPointProperty(kind), com::Variant(std::u16string_view(utf16(name))));
     auto workspace = com::make<EnterpriseWorkspace>(store_, kind, std::move(name), state,
                                                     makePropertySet(entries), database_);
+    workspace->settings_ = settings_;
+    workspace->datasets_ = datasets_;
     *out = workspace.Detach();
     return S_OK;
 }

@@ -48,6 +48,7 @@ HRESULT EnterpriseWorkspace::open(const EnterpriseConnection& connection, IPrope
     auto workspace = com::make<EnterpriseWorkspace>(std::shared_ptr<VersionStore>(std::move(store)),
                                                     connection.readPoint, std::move(name), state,
                                                     makePropertySet(entries), connection.settings.database);
+    workspace->settings_ = connection.settings;
     *out = static_cast<IWorkspace*>(workspace.Detach());
     return S_OK;
 }
@@ -88,22 +89,26 @@ HRESULT EnterpriseWorkspace::get_WorkspaceFactory(IWorkspaceFactory** factory)
     return S_OK;
 }
 
-HRESULT EnterpriseWorkspace::get_Datasets(esriDatasetType, IEnumDataset** datasets)
+HRESULT EnterpriseWorkspace::get_Datasets(esriDatasetType type, IEnumDataset** datasets)
 {
     COM_FAULT_POINT("IWorkspace::get_Datasets");
     AOE_CHECK_OUT(datasets);
     *datasets = nullptr;
-    return fail(E_NOTIMPL, "the tables of an enterprise geodatabase are not opened as datasets yet",
-                IID_IWorkspace);
+    com::Ptr<IWorkspace> workspace;
+    if (HRESULT hr = this->datasets(workspace); FAILED(hr))
+        return hr;
+    return workspace->get_Datasets(type, datasets);
 }
 
-HRESULT EnterpriseWorkspace::get_DatasetNames(esriDatasetType, IEnumDatasetName** names)
+HRESULT EnterpriseWorkspace::get_DatasetNames(esriDatasetType type, IEnumDatasetName** names)
 {
     COM_FAULT_POINT("IWorkspace::get_DatasetNames");
     AOE_CHECK_OUT(names);
     *names = nullptr;
-    return fail(E_NOTIMPL, "the tables of an enterprise geodatabase are not opened as datasets yet",
-                IID_IWorkspace);
+    com::Ptr<IWorkspace> workspace;
+    if (HRESULT hr = datasets(workspace); FAILED(hr))
+        return hr;
+    return workspace->get_DatasetNames(type, names);
 }
 
 HRESULT EnterpriseWorkspace::get_PathName(BSTR* path)

@@ -22,7 +22,7 @@ class EnterpriseWorkspace
     : public com::Object<EnterpriseWorkspace, IWorkspace, IWorkspaceEdit, IVersion, IVersionEdit4,
                          IVersionedWorkspace, IHistoricalWorkspace, IHistoricalVersion,
                          IDatabaseConnectionInfo, IGeodatabaseRelease, IMultiuserWorkspaceEdit,
-                         IWorkspaceDomains, ISupportErrorInfo> {
+                         IWorkspaceDomains, IFeatureWorkspace, ISupportErrorInfo> {
 public:
     // Connects; the connection's version, marker or moment must exist.
     static HRESULT open(const EnterpriseConnection& connection, IPropertySet* properties, IWorkspace** out);
@@ -97,6 +97,24 @@ public:
                                              VARIANT_BOOL* supported) override;
     HRESULT StartMultiuserEditing(esriMultiuserEditSessionMode mode) override;
 
+    // IFeatureWorkspace: the geodatabase's datasets (enterprisedatasets.cpp).
+    HRESULT OpenTable(BSTR name, ITable** table) override;
+    HRESULT CreateTable(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid, BSTR configKeyword,
+                        ITable** table) override;
+    HRESULT OpenFeatureClass(BSTR name, IFeatureClass** featureClass) override;
+    HRESULT CreateFeatureClass(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid, esriFeatureType featureType,
+                               BSTR shapeFieldName, BSTR configKeyword, IFeatureClass** featureClass) override;
+    HRESULT OpenFeatureDataset(BSTR name, IFeatureDataset** dataset) override;
+    HRESULT CreateFeatureDataset(BSTR name, ISpatialReference* spatialReference, IFeatureDataset** dataset) override;
+    HRESULT OpenRelationshipClass(BSTR name, IRelationshipClass** relationshipClass) override;
+    HRESULT CreateRelationshipClass(BSTR name, IObjectClass* originClass, IObjectClass* destinationClass,
+                                    BSTR forwardLabel, BSTR backwardLabel, esriRelCardinality cardinality,
+                                    esriRelNotification notification, VARIANT_BOOL isComposite,
+                                    VARIANT_BOOL isAttributed, IFields* relationshipFields, BSTR originPrimaryKey,
+                                    BSTR destinationPrimaryKey, BSTR originForeignKey, BSTR destinationForeignKey,
+                                    IRelationshipClass** relationshipClass) override;
+    HRESULT CreateQueryDef(IQueryDef** queryDef) override;
+
     VersionStore& store() noexcept { return *store_; }
     // The state read: the version's current one, or the fixed historical one.
     HRESULT readState(int64_t& state);
@@ -129,6 +147,12 @@ private:
     bool inOperation_ = false;
     std::string reconciledTarget_;
     std::vector<VersionConflict> conflicts_;
+    // The engine's workspace over the geodatabase's datasets, on a
+    // connection of its own; opened at first use and shared with the
+    // versions found through this workspace.
+    HRESULT datasets(com::Ptr<IWorkspace>& out);
+    PgConnectionSettings settings_;
+    std::shared_ptr<com::Ptr<IWorkspace>> datasets_ = std::make_shared<com::Ptr<IWorkspace>>();
 };
 
 }  // namespace aoengine

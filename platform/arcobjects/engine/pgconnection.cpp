@@ -12,12 +12,7 @@ namespace {
 
 // Longest identifier the server keeps without cutting it.
 constexpr size_t kMaxIdentifierBytes = 63;
-// SQLSTATEs the engine tells apart.
-constexpr std::string_view kSerializationFailure = "40001";
-constexpr std::string_view kDeadlock = "40P01";
-constexpr std::string_view kLockNotAvailable = "55P03";
-constexpr std::string_view kSyntaxErrorClass = "42";
-constexpr std::string_view kConnectionClass = "08";
+using namespace pgstate;
 
 std::string trimmed(const char* text)
 {

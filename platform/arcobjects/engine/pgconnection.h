@@ -83,6 +83,8 @@ public:
     // The server's process id of this connection (for looking at its locks).
     int backendPid() const noexcept { return PQbackendPID(conn_); }
     const std::string& user() const noexcept { return user_; }
+    // For the store's prepared statements, which libpq keeps per connection.
+    PGconn* native() const noexcept { return conn_; }
 
 private:
     PgConnection(PGconn* conn, std::string user) noexcept : conn_(conn), user_(std::move(user)) {}
@@ -91,6 +93,15 @@ private:
     PGconn* conn_ = nullptr;
     std::string user_;
 };
+
+// SQLSTATEs the engine tells apart.
+namespace pgstate {
+inline constexpr std::string_view kSerializationFailure = "40001";
+inline constexpr std::string_view kDeadlock = "40P01";
+inline constexpr std::string_view kLockNotAvailable = "55P03";
+inline constexpr std::string_view kSyntaxErrorClass = "42";
+inline constexpr std::string_view kConnectionClass = "08";
+} // namespace pgstate
 
 // A name quoted as a PostgreSQL identifier; fails (nullopt) on a name the
 // server cannot hold (empty, a NUL, longer than 63 bytes).

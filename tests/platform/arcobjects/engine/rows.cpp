@@ -29,24 +29,6 @@ com::Ptr<ITable> valuesTable(IWorkspace* workspace, const std::u16string& name =
 
 enum Column { kOid, kSmall, kWhole, kBig, kSingle, kReal, kLabel, kStamp, kBytes, kGuid, kGlobalId, kDocument, kMust };
 
-com::Variant blobOf(const std::string& bytes)
-{
-    com::Ptr<IMemoryBlobStream> stream = create<IMemoryBlobStream>(CLSID_MemoryBlobStream);
-    stream->ImportMemory(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size()));
-    return com::Variant(static_cast<IUnknown*>(stream.GetInterfacePtr()));
-}
-
-std::string bytesOf(const VARIANT& value)
-{
-    if (value.vt != VT_UNKNOWN || !value.punkVal)
-        return "<no blob>";
-    com::Ptr<IMemoryBlobStream> stream(value.punkVal);
-    BYTE* memory = nullptr;
-    ULONG size = 0;
-    stream->get_Memory(&memory, &size);
-    return std::string(reinterpret_cast<const char*>(memory), size);
-}
-
 void fillRow(IRowBuffer* row, int seed)
 {
     ASSERT_EQ(row->put_Value(kSmall, com::Variant(static_cast<int16_t>(-seed))), S_OK);
