@@ -248,7 +248,11 @@ int Translation::read(const std::function<std::ostream*()>& openOutput)
             return fail("could not read the schema of " + options_.source.dataset);
         Progress progress(messages_, "features read");
         int read = readEach(*reader, *feature, progress, [&] {
-            features << lines.line(*feature) << '\n';
+            const std::string& line = lines.line(*feature);
+            if (!lines.error().empty())
+                return fail("a feature of " + std::string((*feature).getFeatureType()) + " could not be read: " +
+                            lines.error());
+            features << line << '\n';
             return features ? 0 : fail("the features could not be written");
         });
         progress.finish();

@@ -323,6 +323,13 @@ bool shapeFromJson(const Json& j, ClassicShape& s, std::string& error)
 }
 
 #ifdef ORXHOST_HAVE_GEOMETRY_JSON
+bool geometryJson(const IORXGeometry& g, Json& out, std::string& error)
+{
+    nlohmann::json j;
+    const bool read = geometryToJson(g, j, error);
+    out = Json::parse(j.dump());
+    return read;
+}
 Json geometryJson(const IORXGeometry& g) { return Json::parse(geometryToJson(g).dump()); }
 IORXGeometry* geometryFromJsonValue(const Json& j, std::string& error)
 {
@@ -331,6 +338,11 @@ IORXGeometry* geometryFromJsonValue(const Json& j, std::string& error)
 #else
 // The geometry model has no JSON form yet: geometries are written as null.
 Json geometryJson(const IORXGeometry&) { return nullptr; }
+bool geometryJson(const IORXGeometry&, Json& out, std::string&)
+{
+    out = nullptr;
+    return true;
+}
 IORXGeometry* geometryFromJsonValue(const Json&, std::string& error)
 {
     error = "geometries cannot be read here";
@@ -677,6 +689,7 @@ void FeatureLineWriter::appendAttributes(const HostFeature& feature, std::vector
 const std::string& FeatureLineWriter::line(const IORXFeature& feature)
 {
     line_.clear();
+    error_.clear();
     const auto* host = dynamic_cast<const HostFeature*>(&feature);
     if (!host) {
         line_ = dumped(featureToJson(feature));
@@ -701,7 +714,13 @@ const std::string& FeatureLineWriter::line(const IORXFeature& feature)
     appendAttributes(*host, keysOf(host->getFeatureType()));
     line_ += ",\"geometry\":";
     const IORXGeometry* g = feature.getGeometryConst();
-    line_ += g ? dumped(geometryJson(*g)) : "null";
+    if (g) {
+        Json geometry;
+        (void)geometryJson(*g, geometry, error_);  // the caller asks error()
+        line_ += dumped(geometry);
+    } else {
+        line_ += "null";
+    }
     line_ += '}';
     return line_;
 }

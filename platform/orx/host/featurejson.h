@@ -51,6 +51,9 @@ class FeatureLineWriter {
 public:
     // The feature's line, without the line end; valid until the next call.
     const std::string& line(const IORXFeature& feature);
+    // Why the last feature's geometry could not be read (its line then
+    // holds an "unknown" geometry); empty when it could.
+    const std::string& error() const { return error_; }
 
 private:
     // One attribute name as the last feature of its type had it.
@@ -63,6 +66,7 @@ private:
     std::vector<Key>& keysOf(const std::string& featureType);
 
     std::string line_;
+    std::string error_;
     std::unordered_map<std::string, std::vector<Key>> types_;
     std::string lastType_;
     std::vector<Key>* lastKeys_ = nullptr;

@@ -84,6 +84,7 @@ std::vector<Vertex> lineVertices(const IORXLine& line)
 class Writer final : public IORXGeometryVisitorConst {
 public:
     json result;
+    std::string error;
 
     int getVersion() const override { return kORXGeometryVisitorVersion; }
 
@@ -204,11 +205,7 @@ public:
         return 0;
     }
 
-    int visitRaster(const IORXRaster& g) override
-    {
-        std::string error;
-        return rasterToJson(g, result, error) ? 0 : 1;
-    }
+    int visitRaster(const IORXRaster& g) override { return rasterToJson(g, result, error) ? 0 : 1; }
 
     int visitFace(const IORXFace& g) override
     {
@@ -792,10 +789,24 @@ json geometryToJson(const IORXGeometry* geometry)
 
 json geometryToJson(const IORXGeometry& geometry)
 {
+    json out;
+    std::string error;
+    (void)geometryToJson(geometry, out, error);  // "unknown" either way
+    return out;
+}
+
+bool geometryToJson(const IORXGeometry& geometry, json& out, std::string& error)
+{
     Writer writer;
-    if (geometry.acceptGeometryVisitorConst(writer) != 0)
-        return json{{"type", "unknown"}};
-    return writer.result;
+    if (geometry.acceptGeometryVisitorConst(writer) == 0) {
+        out = std::move(writer.result);
+        return true;
+    }
+    // Kinds the feature file has no form for are written as "unknown"; a
+    // geometry whose content could not be read is no feature to write.
+    error = std::move(writer.error);
+    out = json{{"type", "unknown"}};
+    return error.empty();
 }
 
 bool geometryFromJson(const json& j, IORXGeometry*& out, std::string& error)

@@ -44,6 +44,9 @@ namespace orxhost {
 // Null for a null pointer.
 nlohmann::json geometryToJson(const IORXGeometry* geometry);
 nlohmann::json geometryToJson(const IORXGeometry& geometry);
+// The same, failing where the geometry's content cannot be read (a raster
+// whose cells cannot be read): false, "unknown" and the reason in error.
+bool geometryToJson(const IORXGeometry& geometry, nlohmann::json& out, std::string& error);
 
 // True and a new geometry (the caller's) in `out`; false, null and a
 // description in `error` when the value is not a geometry.

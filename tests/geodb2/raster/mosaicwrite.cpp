@@ -234,6 +234,14 @@ TEST_F(MosaicWrite, FilesAreAddedAnItemIsDeletedAndTheCloseFinishesTheMosaicData
     std::ifstream in(lines);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("AMD_Tiles"), std::string::npos) << text.substr(0, 400);
+
+    // An item whose file is gone fails the read instead of giving a raster
+    // without cells.
+    fs::remove(tiles + "/t0.tif");
+    output.clear();
+    EXPECT_TRUE(read(output).is_null()) << output;
+    EXPECT_NE(output.find("402416"), std::string::npos) << output;
+    EXPECT_NE(output.find("could not be read"), std::string::npos) << output;
 }
 
 TEST_F(MosaicWrite, ARasterInAnotherCoordinateSystemIsPlacedInTheMosaics)
