@@ -16,16 +16,8 @@ using namespace annotest;
 
 namespace {
 
-class AnnotationBatches : public HostTest {
+class AnnotationBatches : public AnnotationWritingTest {
 protected:
-    void SetUp() override
-    {
-        HostTest::SetUp();
-        writer.formatType = kFormatFile;
-        writer.productIsArcGISPro = 1;
-        settings.formatType = kFormatFile;
-        workspace = makeGeodatabase(dir.path());
-    }
 
     // A new class, with the user field "Name" when asked, and its insert
     // cursor; null when the cursor cannot be made.
@@ -89,10 +81,6 @@ protected:
         }
     }
 
-    TempDir dir;
-    com::Ptr<IWorkspace> workspace;
-    GeodbWriterSettings writer{&log};
-    ParameterDictionary parameters{orxHashString, 16, orxEqualString};
     std::vector<std::unique_ptr<GeodbAnnotationFeatureClass_v9>> classes;
 };
 

@@ -82,6 +82,8 @@ inline double real(const IORXFeature& feature, const char* name)
 
 #include "arcobjects/annotation.h"
 #include "arcobjects/cim.h"
+#include "core/geodbformattypes.h"
+#include "core/writersettings.h"
 
 namespace annotest {
 
@@ -191,5 +193,24 @@ inline com::Ptr<IFeatureClass> makeProAnnotationClass(IWorkspace* workspace, con
     EXPECT_EQ(com::Ptr<IClassSchemaEdit>(pro)->AlterClassExtensionCLSID(extension, properties), S_OK);
     return pro;
 }
+
+// A writer of a new file geodatabase for an installed ArcGIS Pro: the
+// fixture of the annotation writing tests.
+class AnnotationWritingTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        writer.formatType = kFormatFile;
+        writer.productIsArcGISPro = 1;
+        settings.formatType = kFormatFile;
+        workspace = makeGeodatabase(dir.path());
+    }
+
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace;
+    GeodbWriterSettings writer{&log};
+    ParameterDictionary parameters{orxHashString, 16, orxEqualString};
+};
 
 }  // namespace annotest

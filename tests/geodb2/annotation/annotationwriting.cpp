@@ -24,16 +24,8 @@ ORXGeometryTools& hostTools()
     return orxhost::geometryTools();
 }
 
-class ClassicWriting : public HostTest {
+class ClassicWriting : public AnnotationWritingTest {
 protected:
-    void SetUp() override
-    {
-        HostTest::SetUp();
-        writer.formatType = kFormatFile;
-        writer.productIsArcGISPro = 1;
-        settings.formatType = kFormatFile;
-        workspace = makeGeodatabase(dir.path());
-    }
 
     std::unique_ptr<GeodbAnnotationFeatureClass_v9> createdClass(const char* name)
     {
@@ -90,11 +82,7 @@ protected:
         return value.str();
     }
 
-    TempDir dir;
-    com::Ptr<IWorkspace> workspace;
-    GeodbWriterSettings writer{&log};
     orxhost::HostFeature schema;
-    ParameterDictionary parameters{orxHashString, 16, orxEqualString};
 };
 
 TEST_F(ClassicWriting, HostTextsComeBackAsWritten)

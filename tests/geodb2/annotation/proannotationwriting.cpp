@@ -43,15 +43,11 @@ double numberOf(HRESULT (ICIMTextSymbol::*get)(double*), ICIMTextSymbol* symbol)
     return value;
 }
 
-class ProWriting : public HostTest {
+class ProWriting : public AnnotationWritingTest {
 protected:
     void SetUp() override
     {
-        HostTest::SetUp();
-        writer.formatType = kFormatFile;
-        writer.productIsArcGISPro = 1;
-        settings.formatType = kFormatFile;
-        workspace = makeGeodatabase(dir.path());
+        AnnotationWritingTest::SetUp();
         schema.setCoordSys("EPSG:4326");
     }
 
@@ -182,11 +178,7 @@ protected:
         return readAll(log, settings, dataset);
     }
 
-    TempDir dir;
-    com::Ptr<IWorkspace> workspace;
-    GeodbWriterSettings writer{&log};
     orxhost::HostFeature schema;
-    ParameterDictionary parameters{orxHashString, 16, orxEqualString};
     std::unique_ptr<GeodbProAnnoFeatureClass> created;
 };
 
