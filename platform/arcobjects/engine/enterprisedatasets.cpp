@@ -135,4 +135,59 @@ HRESULT EnterpriseWorkspace::CreateQueryDef(IQueryDef** queryDef)
     return AOE_ON_DATASETS(f->CreateQueryDef(queryDef));
 }
 
+// The domains of the datasets, kept in the same catalog.
+namespace {
+
+template <class Call>
+HRESULT onDomains(EnterpriseWorkspace& self, HRESULT (EnterpriseWorkspace::*datasets)(com::Ptr<IWorkspace>&),
+                  Call call)
+{
+    com::Ptr<IWorkspace> workspace;
+    if (HRESULT hr = (self.*datasets)(workspace); FAILED(hr))
+        return hr;
+    com::Ptr<IWorkspaceDomains> domains(workspace);
+    return call(domains.GetInterfacePtr());
+}
+
+}  // namespace
+
+#define AOE_ON_DOMAINS(call)                                                                                 \
+    onDomains(*this, &EnterpriseWorkspace::datasets, [&](IWorkspaceDomains* d) { return call; })
+
+HRESULT EnterpriseWorkspace::AddDomain(IDomain* domain, LONG* domainID)
+{
+    COM_FAULT_POINT("IWorkspaceDomains::AddDomain");
+    AOE_CHECK_OUT(domainID);
+    return AOE_ON_DOMAINS(d->AddDomain(domain, domainID));
+}
+
+HRESULT EnterpriseWorkspace::DeleteDomain(BSTR name)
+{
+    COM_FAULT_POINT("IWorkspaceDomains::DeleteDomain");
+    return AOE_ON_DOMAINS(d->DeleteDomain(name));
+}
+
+HRESULT EnterpriseWorkspace::get_Domains(IEnumDomain** domains)
+{
+    COM_FAULT_POINT("IWorkspaceDomains::get_Domains");
+    AOE_CHECK_OUT(domains);
+    *domains = nullptr;
+    return AOE_ON_DOMAINS(d->get_Domains(domains));
+}
+
+HRESULT EnterpriseWorkspace::get_DomainByName(BSTR name, IDomain** domain)
+{
+    COM_FAULT_POINT("IWorkspaceDomains::get_DomainByName");
+    AOE_CHECK_OUT(domain);
+    *domain = nullptr;
+    return AOE_ON_DOMAINS(d->get_DomainByName(name, domain));
+}
+
+HRESULT EnterpriseWorkspace::get_DomainsByFieldType(esriFieldType type, IEnumDomain** domains)
+{
+    AOE_CHECK_OUT(domains);
+    *domains = nullptr;
+    return AOE_ON_DOMAINS(d->get_DomainsByFieldType(type, domains));
+}
+
 }  // namespace aoengine

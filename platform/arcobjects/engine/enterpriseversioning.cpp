@@ -4,7 +4,6 @@
 // tables are datasets, its empty set of domains).
 #include "arcobjects/engine/enterpriseworkspace.h"
 
-#include "arcobjects/engine/domainobject.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/versionobjects.h"
@@ -152,42 +151,6 @@ HRESULT EnterpriseWorkspace::StartMultiuserEditing(esriMultiuserEditSessionMode 
         return fail(E_NOTIMPL, "versioned tables are edited in their versions only",
                     IMultiuserWorkspaceEdit::iid);
     return StartEditing(VARIANT_FALSE);
-}
-
-// IWorkspaceDomains
-
-HRESULT EnterpriseWorkspace::AddDomain(IDomain*, LONG* domainID)
-{
-    COM_FAULT_POINT("IWorkspaceDomains::AddDomain");
-    AOE_CHECK_OUT(domainID);
-    return fail(E_NOTIMPL, "an enterprise geodatabase keeps no domains yet", IWorkspaceDomains::iid);
-}
-
-HRESULT EnterpriseWorkspace::DeleteDomain(BSTR name)
-{
-    COM_FAULT_POINT("IWorkspaceDomains::DeleteDomain");
-    return fail(fdo::E_DOMAIN_NOT_FOUND, "no domain " + utf8(view(name)), IWorkspaceDomains::iid);
-}
-
-HRESULT EnterpriseWorkspace::get_Domains(IEnumDomain** domains)
-{
-    COM_FAULT_POINT("IWorkspaceDomains::get_Domains");
-    AOE_CHECK_OUT(domains);
-    *domains = com::make<EnumDomain>().Detach();
-    return S_OK;
-}
-
-HRESULT EnterpriseWorkspace::get_DomainByName(BSTR, IDomain** domain)
-{
-    COM_FAULT_POINT("IWorkspaceDomains::get_DomainByName");
-    AOE_CHECK_OUT(domain);
-    *domain = nullptr;
-    return S_FALSE;
-}
-
-HRESULT EnterpriseWorkspace::get_DomainsByFieldType(esriFieldType, IEnumDomain** domains)
-{
-    return get_Domains(domains);
 }
 
 // IVersion

@@ -358,4 +358,33 @@ TEST_F(EnterpriseDatasets, TablesWrittenThroughOneConnectionAreListedAndReadThro
         << "LIKE is blind to case, as in local geodatabases";
 }
 
+TEST_F(EnterpriseDatasets, DomainsAddedThroughOneConnectionAreFoundThroughAnother)
+{
+    {
+        com::Ptr<IWorkspace> writer = connect();
+        ASSERT_TRUE(writer);
+        com::Ptr<IRangeDomain> range = create<IRangeDomain>(CLSID_RangeDomain);
+        com::Ptr<IDomain> domain(range);
+        domain->put_Name(com::Bstr(u"Depth").get());
+        domain->put_FieldType(esriFieldTypeDouble);
+        range->put_MinValue(com::Variant(0.0));
+        range->put_MaxValue(com::Variant(250.5));
+        LONG id = -1;
+        ASSERT_EQ(com::Ptr<IWorkspaceDomains>(writer)->AddDomain(domain, &id), S_OK) << narrow(errorText());
+    }
+    com::Ptr<IWorkspace> reader = connect();
+    ASSERT_TRUE(reader);
+    com::Ptr<IDomain> found;
+    ASSERT_EQ(com::Ptr<IWorkspaceDomains>(reader)->get_DomainByName(com::Bstr(u"Depth").get(), &found), S_OK)
+        << narrow(errorText());
+    com::Variant high;
+    ASSERT_EQ(com::Ptr<IRangeDomain>(found)->get_MaxValue(&high), S_OK);
+    EXPECT_DOUBLE_EQ(high.dblVal, 250.5);
+    com::Ptr<IEnumDomain> all;
+    ASSERT_EQ(com::Ptr<IWorkspaceDomains>(reader)->get_Domains(&all), S_OK);
+    com::Ptr<IDomain> first, second;
+    EXPECT_EQ(all->Next(&first), S_OK);
+    EXPECT_NE(all->Next(&second), S_OK) << "one domain only";
+}
+
 }  // namespace
