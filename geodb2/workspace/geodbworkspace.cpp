@@ -58,6 +58,9 @@ constexpr int kSubsetNamesLine = 1039;
 constexpr int kMosaicHelperLine = 4077;
 constexpr int kMosaicExtensionLine = 4082;
 constexpr int kNoMosaicExtensionLine = 4083;
+// The lines a mosaic dataset read as a raster catalog reports its failures at.
+constexpr int kMosaicReferencedLine = 4115;
+constexpr int kMosaicCatalogLine = 4126;
 // The name of a mosaic dataset; its first operation tells whether the
 // mosaic dataset is referenced.
 struct MosaicDatasetName : IUnknown {
@@ -752,12 +755,27 @@ uint32_t GeodbWorkspace::findMosaicCatalog(const IORXString& name, com::Ptr<IDat
             throw com::ComError(E_POINTER);
         return 0;
     }
-    // The engine's mosaic datasets offer no catalog to read in place of a
-    // raster catalog.
-    logErrorWithLocation(logFile_,
-                         "A mosaic dataset cannot be read as a raster catalog (" + text(name) + ").", kSource,
-                         __LINE__);
-    return 1;
+    // A mosaic dataset reads as a raster catalog through its catalog of
+    // items; a referenced one has none of its own.
+    const com::Ptr<IMosaicDataset> mosaicDataset(mosaic);
+    if (!mosaicDataset)
+        throw com::ComError(E_NOINTERFACE);
+    VARIANT_BOOL referenced = VARIANT_FALSE;
+    if (const HRESULT hr = mosaicDataset->get_Referenced(&referenced); FAILED(hr)) {
+        logErrorWithLocation(logFile_, comErrorMessage("IMosaicDataset::get_Referenced", hr), kSource,
+                             kMosaicReferencedLine);
+        return 1;
+    }
+    if (referenced != VARIANT_FALSE)
+        return logNumberedMessage(logFile_, kORXError, kReferencedMosaicDataset, text(name));
+    com::Ptr<ITable> catalog;
+    if (const HRESULT hr = mosaicDataset->get_Catalog(&catalog); FAILED(hr)) {
+        logErrorWithLocation(logFile_, comErrorMessage("IMosaicDataset::get_Catalog", hr), kSource,
+                             kMosaicCatalogLine);
+        return 1;
+    }
+    dataset = com::Ptr<IDataset>(catalog);
+    return 0;
 }
 
 uint32_t GeodbWorkspace::findRelationshipClass(const IORXString& name, com::Ptr<IDataset>& dataset,

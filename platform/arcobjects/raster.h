@@ -252,6 +252,9 @@ struct IMosaicDataset : IUnknown {
     virtual HRESULT get_MosaicFunction(IMosaicFunction** function) = 0;
     // The catalog of items: one row per raster with its footprint.
     virtual HRESULT get_Catalog(ITable** catalog) = 0;
+    // A referenced mosaic dataset shows the items of another dataset
+    // without a catalog of its own to edit.
+    virtual HRESULT get_Referenced(VARIANT_BOOL* referenced) = 0;
 };
 
 // The raster side of a geodatabase workspace.

@@ -25,6 +25,7 @@ namespace {
 constexpr const char16_t* kBandCountProperty = u"BandCount";
 constexpr const char16_t* kPixelTypeProperty = u"PixelType";
 constexpr const char16_t* kProductProperty = u"ProductDefinition";
+constexpr const char16_t* kReferencedProperty = u"Referenced";
 
 std::u16string bandKey(std::u16string_view property, LONG band)
 {
@@ -144,6 +145,18 @@ HRESULT MosaicDataset::get_Catalog(ITable** catalog)
     if (HRESULT hr = MosaicCatalog(workspace_, *record_).catalog(&items); FAILED(hr))
         return hr;
     return items->QueryInterface(IID_ITable, reinterpret_cast<void**>(catalog));
+}
+
+HRESULT MosaicDataset::get_Referenced(VARIANT_BOOL* referenced)
+{
+    COM_FAULT_POINT("IMosaicDataset::get_Referenced");
+    AOE_CHECK_OUT(referenced);
+    *referenced = VARIANT_FALSE;
+    if (HRESULT hr = checkAlive(IMosaicDataset::iid); FAILED(hr))
+        return hr;
+    if (recordNumber(*record_, kReferencedProperty) != 0)
+        *referenced = VARIANT_TRUE;
+    return S_OK;
 }
 
 HRESULT MosaicDataset::AddRasters(IAddRastersParameters* parameters, IUnknown*)

@@ -38,6 +38,8 @@ public:
     // IMosaicDataset
     HRESULT get_MosaicFunction(IMosaicFunction** function) override;
     HRESULT get_Catalog(ITable** catalog) override;
+    // Kept in the record as "Referenced"; the engine makes none itself.
+    HRESULT get_Referenced(VARIANT_BOOL* referenced) override;
 
     // IMosaicDatasetOperation: the catalog's operations (mosaiccatalog.h).
     HRESULT AddRasters(IAddRastersParameters* parameters, IUnknown* trackCancel) override;

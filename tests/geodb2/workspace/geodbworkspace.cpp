@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <initializer_list>
 
@@ -129,6 +131,20 @@ protected:
         com::Ptr<IFeatureClass> b = makePointClass(esri, u"B", fd);
         makeRelationship(esri, u"AB", a, b);
         makeTable(esri, u"T2");
+    }
+
+    void makeMosaicDataset(const char16_t* name)
+    {
+        com::Ptr<IMosaicWorkspaceExtension> extension;
+        ASSERT_EQ(create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper)
+                      ->FindExtension(esri, &extension),
+                  S_OK);
+        com::Ptr<IMosaicDataset> made;
+        ASSERT_EQ(extension->CreateMosaicDataset(
+                      com::Bstr(name).get(), create<ISpatialReference>(CLSID_UnknownCoordinateSystem),
+                      create<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters), nullptr,
+                      &made),
+                  S_OK);
     }
 
     GeodbWorkspace* openData(const std::string& type = "GEODATABASE_FILE")
@@ -483,16 +499,7 @@ TEST_F(ReadingWorkspace, OnlyTheFirstFailingOpenOfAProcessIsTriedAgain)
 
 TEST_F(ReadingWorkspace, MosaicDatasetsAreFoundThroughTheMosaicExtension)
 {
-    com::Ptr<IMosaicWorkspaceExtension> extension;
-    ASSERT_EQ(create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper)
-                  ->FindExtension(esri, &extension),
-              S_OK);
-    com::Ptr<IMosaicDataset> made;
-    ASSERT_EQ(extension->CreateMosaicDataset(
-                  com::Bstr(u"Scenes").get(), create<ISpatialReference>(CLSID_UnknownCoordinateSystem),
-                  create<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters), nullptr,
-                  &made),
-              S_OK);
+    makeMosaicDataset(u"Scenes");
     readerSettings.formatType = kFormatFileMosaicDataset;
     GeodbWorkspace* workspace = openData("GEODATABASE_FILE_MOSAIC_DATASET");
     ASSERT_NE(workspace, nullptr);
@@ -514,6 +521,50 @@ TEST_F(ReadingWorkspace, MosaicDatasetsAreFoundThroughTheMosaicExtension)
                                                 std::to_string(E_FAIL)),
               std::string::npos)
         << orxhost::test::describe(log);
+}
+
+TEST_F(ReadingWorkspace, MosaicDatasetsReadAsRasterCatalogsThroughTheirCatalog)
+{
+    makeMosaicDataset(u"Scenes");
+    makeMosaicDataset(u"Shared");
+    // A referenced mosaic dataset, as another writer stores it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.file("data.gdb") + "/geodatabase.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "INSERT INTO gdb_extensions(dataset, position, name, value_type, value)"
+                           " SELECT id, 1000, 'Referenced', 3, 1 FROM gdb_datasets WHERE name = 'Shared'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    esri = nullptr;
+    readerSettings.formatType = kFormatFileRasterCatalog;
+    GeodbWorkspace* workspace = openData("GEODATABASE_FILE_RASTER_CATALOG");
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_EQ(begin(*workspace), 0u);
+    com::Ptr<IDataset> dataset;
+    uint32_t exists = 0;
+    ASSERT_EQ(workspace->findDataset(HostString("Scenes"), dataset, exists), 0u)
+        << orxhost::test::describe(log);
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_EQ(exists, 1u);
+    com::Bstr name;
+    ASSERT_EQ(dataset->get_Name(name.out()), S_OK);
+    EXPECT_EQ(name.str(), u"AMD_Scenes_CAT");
+
+    EXPECT_EQ(workspace->findDataset(HostString("Shared"), dataset, exists), kReferencedMosaicDataset);
+    EXPECT_EQ(dataset, nullptr);
+    EXPECT_TRUE(logged(log, kReferencedMosaicDataset, kORXError, {"Shared"}));
+
+    for (const char* method : {"IMosaicDataset::get_Referenced", "IMosaicDataset::get_Catalog"}) {
+        log.clear();
+        com::faults().arm(method, E_FAIL, u"unreadable", 1);
+        EXPECT_EQ(workspace->findDataset(HostString("Scenes"), dataset, exists), 1u) << method;
+        EXPECT_EQ(dataset, nullptr);
+        EXPECT_NE(
+            orxhost::test::describe(log).find(std::string(method) + ". HRESULT = " + std::to_string(E_FAIL)),
+            std::string::npos)
+            << orxhost::test::describe(log);
+    }
 }
 
 TEST_F(ReadingWorkspace, ListingFailuresAreReported)
