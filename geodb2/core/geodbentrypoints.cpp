@@ -2,6 +2,8 @@
 
 #include "core/geodbmessages.h"
 #include "core/geodbreader.h"
+#include "core/geodbreleasechecks.h"
+#include "core/geodbutilitycenter.h"
 #include "core/geodbwriter.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxlogfile.h"
@@ -56,6 +58,40 @@ void logRefusal(IORXLogFile* log, uint32_t number, std::initializer_list<const c
     log->logMessageNumWithParams(number, list, kORXError);
 }
 
+// What differs between making a reader and making a writer.
+struct Side {
+    HostObjects& objects;
+    const char* role;  // the parameter of the format refusal
+    bool refusesRasterCatalogs;
+};
+
+const Side kReaderSide{g_reader, "reader", false};
+const Side kWriterSide{g_writer, "writer", true};
+
+// Keeps the host's objects for the side, then refuses the type names the
+// side cannot serve (logged) or makes the object.
+template <class Object, class Interface>
+uint32_t createObject(const Side& side, const HostObjects& objects, Interface** object,
+                      const char* formatTypeName, const char* keyword)
+{
+    if (object)
+        *object = nullptr;
+    side.objects = objects;
+    const std::string_view typeName = formatTypeName ? formatTypeName : "";
+    if (side.refusesRasterCatalogs && containsIgnoringCase(typeName, "RASTER_CATALOG")) {
+        logRefusal(objects.log, kRasterCatalogNotWritable, {typeName.data()});
+        return 1;
+    }
+    if (containsIgnoringCase(typeName, "MDB")) {
+        logRefusal(objects.log, kFormatRefusedForReadingOrWriting, {typeName.data(), side.role});
+        return 1;
+    }
+    if (!object)
+        return 1;
+    *object = new Object(std::string(typeName), keyword ? keyword : "");
+    return 0;
+}
+
 template <class Object>
 uint32_t destroyObject(Object*& object)
 {
@@ -86,6 +122,20 @@ IORXSession* acceptedSession()
     return g_acceptedSession;
 }
 
+uint32_t connectHostServices(const HostObjects& host, IGeodbUtilityCenter*& center, IORXSession*& session)
+{
+    if (!center) {
+        createUtilityCenter(host.log, pluginServices(), host.extra);
+        center = utilityCenterInstance();
+        if (center)
+            center->addRef();
+    }
+    if (!session && getUtilityService(host.log, session) != 0)
+        return 1;
+    checkArcGISPlatformVersion(host.log);
+    return 0;
+}
+
 extern "C" {
 
 uint32_t ORX_initialize(IORXPluginServices* services)
@@ -110,18 +160,7 @@ ORXPluginCapabilities* ORX_getPluginCapabilities()
 uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra, IORXReader** reader,
                           const char* formatTypeName, const char* keyword)
 {
-    if (reader)
-        *reader = nullptr;
-    g_reader = HostObjects{log, mapping, extra};
-    const std::string_view typeName = formatTypeName ? formatTypeName : "";
-    if (containsIgnoringCase(typeName, "MDB")) {
-        logRefusal(log, kFormatRefusedForReadingOrWriting, {typeName.data(), "reader"});
-        return 1;
-    }
-    if (!reader)
-        return 1;
-    *reader = new GeodbReader(std::string(typeName), keyword ? keyword : "");
-    return 0;
+    return createObject<GeodbReader>(kReaderSide, {log, mapping, extra}, reader, formatTypeName, keyword);
 }
 
 uint32_t ORX_destroyReader(IORXReader*& reader)
@@ -132,22 +171,7 @@ uint32_t ORX_destroyReader(IORXReader*& reader)
 uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra, IORXWriter** writer,
                           const char* formatTypeName, const char* keyword)
 {
-    if (writer)
-        *writer = nullptr;
-    g_writer = HostObjects{log, mapping, extra};
-    const std::string_view typeName = formatTypeName ? formatTypeName : "";
-    if (containsIgnoringCase(typeName, "RASTER_CATALOG")) {
-        logRefusal(log, kRasterCatalogNotWritable, {typeName.data()});
-        return 1;
-    }
-    if (containsIgnoringCase(typeName, "MDB")) {
-        logRefusal(log, kFormatRefusedForReadingOrWriting, {typeName.data(), "writer"});
-        return 1;
-    }
-    if (!writer)
-        return 1;
-    *writer = new GeodbWriter(std::string(typeName), keyword ? keyword : "");
-    return 0;
+    return createObject<GeodbWriter>(kWriterSide, {log, mapping, extra}, writer, formatTypeName, keyword);
 }
 
 uint32_t ORX_destroyWriter(IORXWriter*& writer)

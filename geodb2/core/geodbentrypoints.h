@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class IGeodbUtilityCenter;
 class IORXCoordSysManager;
 class IORXLogFile;
 class IORXMappingFile;
@@ -57,3 +58,9 @@ inline IORXLogFile* writerLog()
 }
 IORXPluginServices* pluginServices();
 IORXSession* acceptedSession();
+// What a reader or writer needs before it opens anything: a reference on the
+// utility centre (made from `host` when there is none) unless `center` holds
+// one, the session unless `session` holds it, and the platform check.  901800
+// (logged) when there is no session.
+[[nodiscard]] uint32_t connectHostServices(const HostObjects& host, IGeodbUtilityCenter*& center,
+                                           IORXSession*& session);

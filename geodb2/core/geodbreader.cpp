@@ -158,17 +158,7 @@ uint32_t GeodbReader::connectToDataset(const char* datasetName, const IORXString
 
 uint32_t GeodbReader::ensureHostServices()
 {
-    if (!utilityCenter_) {
-        const HostObjects& host = readerHostObjects();
-        createUtilityCenter(host.log, pluginServices(), host.extra);
-        utilityCenter_ = utilityCenterInstance();
-        if (utilityCenter_)
-            utilityCenter_->addRef();
-    }
-    if (!session_ && getUtilityService(log(), session_) != 0)
-        return 1;
-    checkArcGISPlatformVersion(log());
-    return 0;
+    return connectHostServices(readerHostObjects(), utilityCenter_, session_);
 }
 
 uint32_t GeodbReader::reportNoWorkspace()

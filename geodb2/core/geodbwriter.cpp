@@ -130,16 +130,8 @@ uint32_t GeodbWriter::open(const char* datasetName)
 
 uint32_t GeodbWriter::connect(const char* datasetName)
 {
-    if (!utilityCenter_) {
-        const HostObjects& host = writerHostObjects();
-        createUtilityCenter(host.log, pluginServices(), host.extra);
-        utilityCenter_ = utilityCenterInstance();
-        if (utilityCenter_)
-            utilityCenter_->addRef();
-    }
-    if (!session_ && getUtilityService(writerLog(), session_) != 0)
+    if (connectHostServices(writerHostObjects(), utilityCenter_, session_))
         return 1;
-    checkArcGISPlatformVersion(writerLog());
     // Every directive and definition comes from the mapping file.
     if (!writerHostObjects().mapping) {
         logNumberedMessageU(writerLog(), kORXError, kNoMappingFile, displayName_);

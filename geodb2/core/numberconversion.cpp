@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -54,6 +56,40 @@ bool onlyZeroFractionFollows(const char* end)
 int integerBase(const char* p)
 {
     return p[0] != '\0' && (p[1] == 'x' || p[1] == 'X') ? 0 : 10;
+}
+
+// The integer rule for one C reader: blanks, then digits in base 10 (or
+// "0x"), then at most a zero fraction.  An unsigned reader refuses a minus
+// sign, which the C readers would wrap.  `out` takes the number once it is
+// in range, even when what follows it then makes the text invalid.
+template <class Wide, class Out>
+bool readInteger(const char* text, Out& out, Wide (*read)(const char*, char**, int))
+{
+    if (!text)
+        return false;
+    const char* p = skipBlanks(text);
+    if (*p == '\0' || (std::is_unsigned_v<Out> && *p == '-'))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const Wide value = read(p, &end, integerBase(p));
+    if (errno == ERANGE || !std::in_range<Out>(value)) {
+        errno = 0;
+        return false;
+    }
+    out = static_cast<Out>(value);
+    return onlyZeroFractionFollows(end);
+}
+
+// A 16-bit number through the 32-bit reading; `out` changes only on success.
+template <class Wide, class Out>
+bool readNarrowInteger(const char* text, Out& out, bool (*read)(const char*, Wide&))
+{
+    Wide value = 0;
+    if (!read(text, value) || !std::in_range<Out>(value))
+        return false;
+    out = static_cast<Out>(value);
+    return true;
 }
 
 double readReal(const char* p, char** end, double)
@@ -215,75 +251,27 @@ locale_t numericCLocale()
 
 bool textToInt(const char* text, int32_t& out)
 {
-    long value = 0;
-    if (!text)
-        return false;
-    const char* p = skipBlanks(text);
-    if (*p == '\0')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(p, &end, integerBase(p));
-    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
-        errno = 0;
-        return false;
-    }
-    out = static_cast<int32_t>(value);
-    return onlyZeroFractionFollows(end);
+    return readInteger<long>(text, out, std::strtol);
 }
 
 bool textToUInt(const char* text, uint32_t& out)
 {
-    if (!text)
-        return false;
-    const char* p = skipBlanks(text);
-    if (*p == '\0' || *p == '-')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(p, &end, integerBase(p));
-    if (errno == ERANGE || value > UINT32_MAX) {
-        errno = 0;
-        return false;
-    }
-    out = static_cast<uint32_t>(value);
-    return onlyZeroFractionFollows(end);
+    return readInteger<unsigned long>(text, out, std::strtoul);
 }
 
 bool textToInt64(const char* text, int64_t& out)
 {
-    if (!text)
-        return false;
-    const char* p = skipBlanks(text);
-    if (*p == '\0')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(p, &end, integerBase(p));
-    if (errno == ERANGE) {
-        errno = 0;
-        return false;
-    }
-    out = value;
-    return onlyZeroFractionFollows(end);
+    return readInteger<long long>(text, out, std::strtoll);
 }
 
 bool textToShort(const char* text, int16_t& out)
 {
-    int32_t value = 0;
-    if (!textToInt(text, value) || value < INT16_MIN || value > INT16_MAX)
-        return false;
-    out = static_cast<int16_t>(value);
-    return true;
+    return readNarrowInteger<int32_t>(text, out, textToInt);
 }
 
 bool textToUShort(const char* text, uint16_t& out)
 {
-    uint32_t value = 0;
-    if (!textToUInt(text, value) || value > UINT16_MAX)
-        return false;
-    out = static_cast<uint16_t>(value);
-    return true;
+    return readNarrowInteger<uint32_t>(text, out, textToUInt);
 }
 
 bool parseDouble(const char* text, int32_t length, double& out, bool relaxedExponent)

@@ -11,11 +11,6 @@ namespace {
 
 using wyn::ex::UString;
 
-std::u16string windowsPath(const ORXFile& file)
-{
-    return std::u16string(file.fullPath(utilgen::kStyleWindows).utf16());
-}
-
 bool acceptAll(ORXFile&)
 {
     return true;
@@ -24,7 +19,7 @@ bool acceptAll(ORXFile&)
 std::filesystem::path canonicalPath(const ORXFile& file)
 {
     std::error_code ignored;
-    return std::filesystem::weakly_canonical(win::posixPath(windowsPath(file)), ignored);
+    return std::filesystem::weakly_canonical(win::posixPath(file.windowsPath()), ignored);
 }
 
 // True when `inner` names `outer` or a path below it.
@@ -35,9 +30,6 @@ bool isSameOrInside(const ORXFile& inner, const ORXFile& outer)
     auto [end, ignored] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
     return end == b.end();
 }
-
-
-
 } // namespace
 
 ORXDirectory::ORXDirectory(const ORXDirectory& other) : ORXFile(other) {}
@@ -59,7 +51,7 @@ ORXDirectory::~ORXDirectory()
 
 bool ORXDirectory::isFileSystemRoot() const
 {
-    const std::string path = win::posixPath(windowsPath(*this));
+    const std::string path = win::posixPath(windowsPath());
     return !info_ || path.empty() || canonicalPath(*this) == std::filesystem::path("/");
 }
 
@@ -77,16 +69,9 @@ void ORXDirectory::refresh(bool force)
     }
 }
 
-bool ORXDirectory::create()
+bool ORXDirectory::createEntry()
 {
-    if (!info_)
-        return false;
-    if (exists())
-        return true;
-    ORXDirectory* folder = parent();
-    if (!folder || !folder->create())
-        return false;
-    if (_wmkdir(windowsPath(*this).c_str()) != 0)
+    if (_wmkdir(windowsPath().c_str()) != 0)
         return false;
     info_->kindDetermined = true;
     info_->exists = true;
@@ -95,14 +80,8 @@ bool ORXDirectory::create()
     return true;
 }
 
-bool ORXDirectory::remove(const Confirmation& confirm)
+bool ORXDirectory::removeEntry(const Confirmation& confirm)
 {
-    if (!info_)
-        return false;
-    // A link to a folder goes as a link: what it leads to is not ours.
-    bool removed = false;
-    if (removeIfLink(confirm, removed))
-        return removed;
     if (!exists())
         return false;
     if (info_->isRoot() && (info_->kind == utilgen::kFileKindDirectory || info_->kind == utilgen::kFileKindNetworkRoot))
@@ -118,17 +97,14 @@ bool ORXDirectory::remove(const Confirmation& confirm)
         entry.remove(confirm);
     }
     entries_.clear();
-    const bool gone = RemoveDirectoryW(windowsPath(*this).c_str());
+    const bool gone = RemoveDirectoryW(windowsPath().c_str());
     refresh(true);
     return gone;
 }
 
 bool ORXDirectory::copyTo(std::u16string_view target, bool overwrite)
 {
-    if (!info_)
-        return false;
-    refresh(true);
-    if (!info_->exists)
+    if (!existsNow())
         return false;
     ORXDirectory destination(target);
     if (!destination.info())
@@ -148,7 +124,7 @@ bool ORXDirectory::copyTo(std::u16string_view target, bool overwrite)
     bool complete = true;
     for (ORXFile& entry : entries_) {
         // A link to a folder is not followed into the copy.
-        const DWORD attributes = GetFileAttributesW(windowsPath(entry).c_str());
+        const DWORD attributes = GetFileAttributesW(entry.windowsPath().c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             complete = false;
@@ -172,7 +148,7 @@ bool ORXDirectory::listEntryNames(std::vector<UString>& names, const ListOptions
             return false;
         }
     }
-    const std::u16string folder = windowsPath(*this);
+    const std::u16string folder = windowsPath();
     const std::u16string search = folder + u"\\*";
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(search.c_str(), &data);

@@ -17,11 +17,6 @@ public:
     int32_t rootKind() const override;
     // The root of the whole file system, however it is written ("C:\\", "/").
     bool isFileSystemRoot() const;
-    // Creates the folder and the folders above it.
-    bool create() override;
-    // Removes the folder with everything in it; a link to a folder is removed
-    // as a link.  Refuses roots.
-    bool remove(const Confirmation& confirm) override;
     bool copyTo(std::u16string_view target, bool overwrite) override;
     using ORXFile::copyTo;
     // A directory object over a file or a missing path does not exist.
@@ -42,6 +37,13 @@ public:
     };
     // Entry names (not paths); false when the folder cannot be listed.
     bool listEntryNames(std::vector<wyn::ex::UString>& names, const ListOptions& options) const;
+
+protected:
+    // Makes the folder once the folder above it exists.
+    bool createEntry() override;
+    // Removes the folder with everything in it (a link to a folder went as a
+    // link before).  Refuses roots.
+    bool removeEntry(const Confirmation& confirm) override;
 
 private:
     std::vector<ORXFile> entries_;

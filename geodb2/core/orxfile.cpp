@@ -137,11 +137,6 @@ bool reroot(std::shared_ptr<FileInfo>& chain, const std::shared_ptr<FileInfo>& b
     return true;
 }
 
-std::u16string windowsPath(const ORXFile& file)
-{
-    return std::u16string(file.fullPath(utilgen::kStyleWindows).utf16());
-}
-
 std::string narrow(const UString& text)
 {
     return text.getLossyConversion(Encoding::System);
@@ -285,6 +280,14 @@ ORXFile::~ORXFile()
     closeStream();
 }
 
+bool ORXFile::existsNow()
+{
+    if (!info_)
+        return false;
+    refresh(true);
+    return info_->exists;
+}
+
 void ORXFile::forget()
 {
     if (info_) {
@@ -307,7 +310,7 @@ void ORXFile::refresh(bool force)
     info_->exists = false;
     info_->kind = utilgen::kFileKindNone;
     // Network shares cannot be queried by the status call.
-    const std::u16string path = windowsPath(*this);
+    const std::u16string path = windowsPath();
     if (path.size() >= 2 && path[0] == kBackslash && path[1] == kBackslash) {
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -410,7 +413,12 @@ bool ORXFile::create()
     ORXDirectory* folder = parent();
     if (!folder || !folder->create())
         return false;
-    std::fstream file(win::posixPath(windowsPath(*this)), std::ios::out | std::ios::app);
+    return createEntry();
+}
+
+bool ORXFile::createEntry()
+{
+    std::fstream file(win::posixPath(windowsPath()), std::ios::out | std::ios::app);
     const bool made = file.is_open();
     file.close();
     if (!made)
@@ -424,13 +432,13 @@ bool ORXFile::isLink() const
 {
     if (!info_)
         return false;
-    const DWORD attributes = GetFileAttributesW(windowsPath(*this).c_str());
+    const DWORD attributes = GetFileAttributesW(windowsPath().c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool ORXFile::removeIfLink(const Confirmation& confirm, bool& removed)
 {
-    const std::u16string path = windowsPath(*this);
+    const std::u16string path = windowsPath();
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;
@@ -447,6 +455,11 @@ bool ORXFile::remove(const Confirmation& confirm)
     bool removed = false;
     if (removeIfLink(confirm, removed))
         return removed;
+    return removeEntry(confirm);
+}
+
+bool ORXFile::removeEntry(const Confirmation& confirm)
+{
     refresh(false);
     resolveCase();
     if (!info_->exists)
@@ -457,7 +470,7 @@ bool ORXFile::remove(const Confirmation& confirm)
         ORXDirectory folder(info_);
         if (!folder.remove(confirm))
             return false;
-    } else if (_wremove(windowsPath(*this).c_str()) != 0) {
+    } else if (_wremove(windowsPath().c_str()) != 0) {
         return false;
     }
     forget();
@@ -472,10 +485,7 @@ bool ORXFile::copyTo(const std::string& target, bool overwrite)
 
 bool ORXFile::copyTo(std::u16string_view target, bool overwrite)
 {
-    if (!info_)
-        return false;
-    refresh(true);
-    if (!info_->exists)
+    if (!existsNow())
         return false;
     if (info_->kind == utilgen::kFileKindDirectory) {
         ORXDirectory folder(info_);
@@ -488,7 +498,7 @@ bool ORXFile::copyTo(std::u16string_view target, bool overwrite)
     if (folder && !folder->create())
         return false;
     const std::u16string to(destination.fullPath(utilgen::kStyleWindows).utf16());
-    const bool copied = CopyFileW(windowsPath(*this).c_str(), to.c_str(), overwrite ? FALSE : TRUE);
+    const bool copied = CopyFileW(windowsPath().c_str(), to.c_str(), overwrite ? FALSE : TRUE);
     destination.forget();
     return copied;
 }
@@ -501,10 +511,7 @@ bool ORXFile::moveTo(const std::string& target, bool overwrite)
 
 bool ORXFile::moveTo(std::u16string_view target, bool overwrite)
 {
-    if (!info_)
-        return false;
-    refresh(true);
-    if (!info_->exists)
+    if (!existsNow())
         return false;
     ORXFile destination(target);
     if (!destination.info_ || (destination.exists() && !overwrite))
@@ -516,7 +523,7 @@ bool ORXFile::moveTo(std::u16string_view target, bool overwrite)
     const int32_t targetDrive = destination.info_->refreshStatus(true) ? destination.info_->driveNumber : 0;
     const std::u16string to(destination.fullPath(utilgen::kStyleWindows).utf16());
     bool moved = targetDrive == info_->driveNumber &&
-                 MoveFileExW(windowsPath(*this).c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+                 MoveFileExW(windowsPath().c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
     if (!moved) {
         // The source goes only once everything of it has arrived.
         if (!copyTo(target, overwrite))
@@ -555,6 +562,11 @@ UString ORXFile::pathWithoutExtension() const
 UString ORXFile::fullPath(int32_t style) const
 {
     return info_ ? info_->fullPath(style) : UString();
+}
+
+std::u16string ORXFile::windowsPath() const
+{
+    return std::u16string(fullPath(utilgen::kStyleWindows).utf16());
 }
 
 std::string ORXFile::nameNarrow() const
@@ -598,7 +610,7 @@ bool ORXFile::openStream(std::ios::openmode mode)
         return false;
     if (!(mode & std::ios::out) && !exists())
         return false;
-    stream_->open(win::posixPath(windowsPath(*this)), mode);
+    stream_->open(win::posixPath(windowsPath()), mode);
     info_->kindDetermined = false;
     info_->exists = false;
     return stream_->good();

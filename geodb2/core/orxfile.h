@@ -92,11 +92,11 @@ public:
     virtual int64_t modificationTime();
     virtual int64_t accessTime();
     virtual int64_t creationTime();
-    // Creates the file empty (with its folders) unless it exists.
-    virtual bool create();
-    // Removes the file, or hands a directory to ORXDirectory::remove; true
-    // when nothing is left (also when there was nothing).
-    virtual bool remove(const Confirmation& confirm);
+    // Creates the path (with the folders above it) unless it exists: a file
+    // empty, a directory object a folder.
+    bool create();
+    // Removes a link as a link, otherwise what removeEntry removes.
+    bool remove(const Confirmation& confirm);
     virtual bool copyTo(const std::string& target, bool overwrite);
     virtual bool copyTo(std::u16string_view target, bool overwrite);
     virtual bool moveTo(const std::string& target, bool overwrite);
@@ -115,6 +115,7 @@ public:
     std::string fullPathNarrow(int32_t style = utilgen::kStyleWindows) const;
     // The folder holding the path; null for a root.
     ORXDirectory* parent();
+    std::u16string windowsPath() const;
 
     bool openStream(std::ios::openmode mode);
     bool closeStream();
@@ -123,14 +124,23 @@ public:
     const std::shared_ptr<utilgen::FileInfo>& info() const { return info_; }
 
 protected:
+    // Makes the path itself once its folder exists.
+    virtual bool createEntry();
+    // Removes what is not a link: the file, or hands a directory to
+    // ORXDirectory; true when nothing is left (also when there was nothing).
+    virtual bool removeEntry(const Confirmation& confirm);
     // Resets what is known about the path after it changed on disk.
     void forget();
-    // True (and the link removed, once confirmed) when the path is a link.
-    bool removeIfLink(const Confirmation& confirm, bool& removed);
+    // Whether the path exists, asked of the file system anew.
+    bool existsNow();
     bool isLink() const;
 
     std::shared_ptr<utilgen::FileInfo> info_;
     std::unique_ptr<ORXDirectory> parent_;
     int32_t caseResolved_ = 0;
     std::unique_ptr<std::fstream> stream_;
+
+private:
+    // True (and the link removed, once confirmed) when the path is a link.
+    bool removeIfLink(const Confirmation& confirm, bool& removed);
 };
