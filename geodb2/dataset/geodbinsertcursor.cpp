@@ -17,6 +17,7 @@
 #include "core/superstring.h"
 #include "core/writersettings.h"
 
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/graphicslayer.h"
@@ -30,12 +31,6 @@
 
 namespace {
 
-constexpr HRESULT kRowsRefusedAtFlush = static_cast<HRESULT>(0x80041541);
-constexpr HRESULT kShapeOutsideDomainHr = static_cast<HRESULT>(0x80041354);
-constexpr HRESULT kShapeOutsideDomainHrToo = static_cast<HRESULT>(0x8004056E);
-constexpr HRESULT kLoadOnlyRefusedA = static_cast<HRESULT>(0x80041541);
-constexpr HRESULT kLoadOnlyRefusedB = static_cast<HRESULT>(0x8004120F);
-constexpr HRESULT kLoadOnlyRefusedC = static_cast<HRESULT>(0x800503F4);
 constexpr int32_t kTableKind = 10;
 constexpr int32_t kPointKind = 1;
 constexpr LONG kFileGridCount = 3;
@@ -89,7 +84,8 @@ uint32_t GeodbInsertCursor::endLoadOnlyMode()
     classLoader_ = nullptr;
     if (SUCCEEDED(hr))
         return 0;
-    if (hr == kLoadOnlyRefusedA || hr == kLoadOnlyRefusedB || hr == kLoadOnlyRefusedC)
+    if (hr == fdo::E_NOT_IN_EDIT_OPERATION || hr == fdo::E_LOAD_ONLY_MODE_IN_USE ||
+        hr == fdo::E_LOAD_ONLY_MODE_REFUSED)
         return logNumberedMessage(log_, kORXError, kLoadOnlyNotEnded, description_.name.str());
     logErrorWithLocation(log_, comErrorMessage("IFeatureClassLoad::put_LoadOnlyMode(FALSE)", hr), __FILE__,
                          __LINE__);
@@ -232,7 +228,7 @@ uint32_t GeodbInsertCursor::createRow(com::Ptr<IRow>& row)
     com::Ptr<IFeature> feature;
     const HRESULT hr = featureClass_->CreateFeature(&feature);
     if (FAILED(hr)) {
-        const uint32_t number = hr == kShapeOutsideDomainHr || hr == kShapeOutsideDomainHrToo
+        const uint32_t number = hr == fdo::E_FEATURE_OUT_OF_DOMAIN || hr == fdo::E_COORDINATES_OUT_OF_DOMAIN
                                     ? kFeatureOutsideDomain
                                     : kFeatureNotCreated;
         return logNumberedMessage(log_, kORXError, number, description_.name.str(), hresultText(hr),
@@ -346,7 +342,7 @@ uint32_t GeodbInsertCursor::flush()
     const HRESULT hr = esriCursor_->Flush();
     if (SUCCEEDED(hr))
         return 0;
-    if (hr == kRowsRefusedAtFlush)
+    if (hr == fdo::E_NOT_IN_EDIT_OPERATION)
         return logNumberedMessage(log_, kORXError, kFlushRefusedRows, description_.name.str());
     return logNumberedMessage(log_, kORXError, kFlushFailed, description_.name.str(), hresultText(hr),
                               getComErrorText(esriCursor_, ICursor::iid));

@@ -84,4 +84,13 @@ inline constexpr HRESULT E_HISTORICAL_MARKER_NOT_FOUND = code(0x80041584u);
 // Disk or store failure underneath.
 inline constexpr HRESULT E_STORE_IO = code(0x8004020Bu);
 
+// Codes other geodatabases answer that callers tell apart; this engine
+// answers none of them.  A new feature whose class's spatial domain cannot
+// hold it, and load-only mode that cannot be left while the class is in
+// use or its indexes cannot be built.
+inline constexpr HRESULT E_FEATURE_OUT_OF_DOMAIN = code(0x80041354u);
+inline constexpr HRESULT E_COORDINATES_OUT_OF_DOMAIN = code(0x8004056Eu);
+inline constexpr HRESULT E_LOAD_ONLY_MODE_IN_USE = code(0x8004120Fu);
+inline constexpr HRESULT E_LOAD_ONLY_MODE_REFUSED = code(0x800503F4u);
+
 } // namespace fdo

@@ -10,6 +10,7 @@
 
 #include "core/writersettings.h"
 
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/geometrymultipatch.h"
 #include "orx/host/geometryappearance.h"
 #include "orx/host/rasterband.h"
@@ -244,7 +245,7 @@ TEST_F(InsertCursor, FlushFailuresAreReportedAtTheFlush)
     struct Case {
         HRESULT hr;
         uint32_t message;
-    } cases[] = {{static_cast<HRESULT>(0x80041541), 402035}, {E_FAIL, 901908}};
+    } cases[] = {{fdo::E_NOT_IN_EDIT_OPERATION, 402035}, {E_FAIL, 901908}};
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "Flush" + std::to_string(n++);
@@ -258,6 +259,43 @@ TEST_F(InsertCursor, FlushFailuresAreReportedAtTheFlush)
         com::faults().arm("ICursor::Flush", c.hr, u"refused", 1);
         EXPECT_EQ(cursor->flush(), c.message);
         EXPECT_TRUE(orxhost::test::logged(log, c.message, kORXError, {name}, false));
+    }
+}
+
+// The codes that say why a feature or the end of load-only mode was
+// refused get their own messages; any other code gets the general one.
+TEST_F(InsertCursor, RefusalsAreToldApartByTheirCodes)
+{
+    const struct {
+        HRESULT hr;
+        uint32_t message;
+    } created[] = {
+        {fdo::E_FEATURE_OUT_OF_DOMAIN, 901955}, {fdo::E_COORDINATES_OUT_OF_DOMAIN, 901955}, {E_FAIL, 901968}};
+    int n = 0;
+    for (const auto& c : created) {
+        const std::string name = "Created" + std::to_string(n++);
+        std::unique_ptr<IGeodbCursor> cursor;
+        com::Ptr<IFeatureClass> esriClass;
+        createdClass(name.c_str(), "geodb_point", cursor, esriClass);
+        ASSERT_TRUE(cursor);
+        orxhost::HostFeature feature;
+        feature.setFeatureType(name.c_str());
+        feature.setGeometry(orxhost::geometryTools().createPoint2D(1.0, 2.0));
+        com::faults().arm("IFeatureClass::CreateFeature", c.hr, u"refused", 1);
+        EXPECT_EQ(cursor->writeFeature(feature), 1u);
+        EXPECT_TRUE(orxhost::test::logged(log, c.message, kORXError, {name}, false)) << name;
+    }
+    const HRESULT loadOnlyRefusals[] = {fdo::E_NOT_IN_EDIT_OPERATION, fdo::E_LOAD_ONLY_MODE_IN_USE,
+                                        fdo::E_LOAD_ONLY_MODE_REFUSED};
+    for (HRESULT hr : loadOnlyRefusals) {
+        const std::string name = "Loaded" + std::to_string(n++);
+        auto featureClass = createdPoints(name.c_str());
+        IGeodbCursor* made = nullptr;
+        ASSERT_EQ(featureClass->createInsertCursor(made), 0u);
+        std::unique_ptr<IGeodbCursor> cursor(made);
+        com::faults().arm("IFeatureClassLoad::put_LoadOnlyMode", hr, u"in use", 1);
+        EXPECT_NE(cursor->finish(), 0u);
+        EXPECT_TRUE(orxhost::test::logged(log, 402056, kORXError, {name}, false)) << name;
     }
 }
 
