@@ -11,6 +11,9 @@ enum class TokenKind { Word, Literal, Quoted, Parameter, Space, Other };
 struct Token {
     TokenKind kind;
     std::string text;
+    // Where the token stands in the statement as written.
+    size_t begin = 0;
+    size_t end = 0;
 };
 
 std::string upperCase(std::string_view text)
@@ -89,8 +92,106 @@ bool tokenize(std::string_view sql, std::vector<Token>& tokens, std::string& err
             ++i;
             tokens.push_back({TokenKind::Other, std::string(1, c)});
         }
+        // Every turn reads one token.
+        tokens.back().begin = start;
+        tokens.back().end = i;
     }
     return true;
+}
+
+// A name token as written: quotes taken off, doubled quotes made one.
+std::string writtenName(std::string_view sql, const Token& token)
+{
+    std::string_view text = sql.substr(token.begin, token.end - token.begin);
+    if (token.kind != TokenKind::Quoted)
+        return std::string(text);
+    std::string name;
+    for (size_t k = 1; k + 1 < text.size(); ++k) {
+        name += text[k];
+        if (text[k] == '"')
+            ++k;
+    }
+    return name;
+}
+
+bool isNameToken(const Token& token)
+{
+    return token.kind == TokenKind::Word || token.kind == TokenKind::Quoted;
+}
+
+bool isOther(const Token& token, char c)
+{
+    return token.kind == TokenKind::Other && token.text[0] == c;
+}
+
+// One item of a select list, its blanks left out.
+PgResultColumn resultColumn(std::string_view sql, const std::vector<const Token*>& item)
+{
+    // Words that end an expression and are no alias.
+    static const char* const kClosingWords[] = {"END", "NULL", "TRUE", "FALSE", "NOCASE"};
+    const Token& last = *item.back();
+    if (isOther(last, '*'))
+        return {PgResultColumn::Kind::All, {}};
+    const size_t n = item.size();
+    if (n >= 2 && isNameToken(last)) {
+        const Token& before = *item[n - 2];
+        bool closing = false;
+        for (const char* word : kClosingWords)
+            closing = closing || (last.kind == TokenKind::Word && upperCase(last.text) == word);
+        const bool aliased =
+            (before.kind == TokenKind::Word && upperCase(before.text) == "AS") ||
+            (!closing && (isNameToken(before) || before.kind == TokenKind::Literal || isOther(before, ')')));
+        if (aliased)
+            return {PgResultColumn::Kind::Named, writtenName(sql, last)};
+    }
+    // A number such as 1.5 reads as words and a dot too.
+    bool plain = n % 2 == 1;
+    for (size_t k = 0; plain && k < n; ++k)
+        plain = k % 2 == 0
+                    ? isNameToken(*item[k]) && !std::isdigit(static_cast<unsigned char>(item[k]->text[0]))
+                    : isOther(*item[k], '.');
+    if (plain)
+        return {PgResultColumn::Kind::Column, writtenName(sql, last)};
+    return {PgResultColumn::Kind::Named,
+            std::string(sql.substr(item.front()->begin, item.back()->end - item.front()->begin))};
+}
+
+// The items of the outermost select list of a SELECT.
+std::vector<PgResultColumn> resultColumns(std::string_view sql, const std::vector<Token>& tokens)
+{
+    static const char* const kListEnds[] = {"FROM",  "WHERE", "GROUP",     "HAVING", "ORDER",
+                                            "LIMIT", "UNION", "INTERSECT", "EXCEPT", "WINDOW"};
+    std::vector<PgResultColumn> columns;
+    size_t i = 0;
+    while (i < tokens.size() && tokens[i].kind == TokenKind::Space)
+        ++i;
+    if (i == tokens.size() || upperCase(tokens[i].text) != "SELECT")
+        return columns;
+    std::vector<const Token*> item;
+    int depth = 0;
+    for (++i; i <= tokens.size(); ++i) {
+        const Token* token = i < tokens.size() ? &tokens[i] : nullptr;
+        bool ends = !token || (depth == 0 && isOther(*token, ';'));
+        if (token && depth == 0 && token->kind == TokenKind::Word)
+            for (const char* word : kListEnds)
+                ends = ends || upperCase(token->text) == word;
+        if (ends || (depth == 0 && isOther(*token, ','))) {
+            if (!item.empty())
+                columns.push_back(resultColumn(sql, item));
+            item.clear();
+            if (ends)
+                break;
+            continue;
+        }
+        if (token->kind == TokenKind::Space)
+            continue;
+        if (item.empty() && columns.empty() && token->kind == TokenKind::Word &&
+            (upperCase(token->text) == "DISTINCT" || upperCase(token->text) == "ALL"))
+            continue;
+        depth += isOther(*token, '(') ? 1 : isOther(*token, ')') ? -1 : 0;
+        item.push_back(token);
+    }
+    return columns;
 }
 
 // Reads tokens in order, skipping blanks, and writes the translation.
@@ -371,6 +472,7 @@ bool translateForPostgres(std::string_view sql, const PgTableShapeLookup& shapes
     std::vector<Token> tokens;
     if (!tokenize(sql, tokens, error))
         return false;
+    out.resultColumns = resultColumns(sql, tokens);
     Translator translator(std::move(tokens), shapes);
     return translator.run(out, error);
 }

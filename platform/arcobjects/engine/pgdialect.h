@@ -21,6 +21,20 @@ struct PgTableShape {
 };
 using PgTableShapeLookup = std::function<bool(const std::string& table, PgTableShape& shape)>;
 
+// A result column of a SELECT as the statement wrote it.  The server names
+// columns folded to lower case and expressions by their function; SQLite
+// by the alias or the expression's text, and a plain column by its table's
+// definition.
+struct PgResultColumn {
+    enum class Kind {
+        Column,  // a plain column: name is its last part as written
+        Named,   // an alias or an expression: name is as written
+        All      // "*" or "t.*": columns not known from the text
+    };
+    Kind kind = Kind::Named;
+    std::string name;
+};
+
 struct PgTranslation {
     std::string sql;
     // Whether the statement only reads (its first word is SELECT or VALUES,
@@ -30,6 +44,9 @@ struct PgTranslation {
     std::string verb;
     // The table an INSERT, UPDATE or DELETE changes, as the server names it.
     std::string target;
+    // The result columns of a SELECT's outermost list; empty for other
+    // statements.
+    std::vector<PgResultColumn> resultColumns;
 };
 
 // The name of the case-blind collation the store creates in its database.

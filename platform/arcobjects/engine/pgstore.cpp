@@ -60,11 +60,18 @@ HRESULT codeFor(std::string_view state)
     return fdo::E_STORE_IO;
 }
 
+// A name as the server keeps it when written without quotes.
+std::string foldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 bool isEngineTable(const std::string& name)
 {
-    std::string lower = name;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string lower = foldedName(name);
     return lower.rfind("gdb_", 0) == 0 || lower.rfind("pg_", 0) == 0 ||
            lower.rfind("information_schema", 0) == 0;
 }
@@ -433,13 +440,64 @@ HRESULT PgStore::prepareTranslated(const PgTranslation& translation, bool guarde
     std::vector<std::pair<Oid, int>> origins;
     for (int column = 0; column < PQnfields(described.get()); ++column) {
         types.push_back(PQftype(described.get(), column));
-        names.emplace_back(PQfname(described.get(), column));
+        if (!guardedRead)
+            names.emplace_back(PQfname(described.get(), column));
         origins.emplace_back(PQftable(described.get(), column), PQftablecol(described.get(), column));
     }
+    if (guardedRead)
+        names = resultNames(translation, described.get());
     out = std::make_unique<PgStatement>(*this, std::move(name), PQnparams(described.get()), std::move(types),
                                         std::move(names), std::move(origins), translation.readsOnly,
                                         guardedRead);
     return S_OK;
+}
+
+// The names of the result columns of a statement from outside, as SQLite
+// gives them: its select list's items before a "*" name the first columns,
+// those after it the last ones.
+std::vector<std::string> PgStore::resultNames(const PgTranslation& translation, const PGresult* described)
+{
+    const auto& written = translation.resultColumns;
+    const size_t count = static_cast<size_t>(PQnfields(described));
+    std::vector<const PgResultColumn*> items(count, nullptr);
+    auto isAll = [](const PgResultColumn& item) { return item.kind == PgResultColumn::Kind::All; };
+    size_t front = 0;
+    while (front < written.size() && front < count && !isAll(written[front])) {
+        items[front] = &written[front];
+        ++front;
+    }
+    if (front < written.size())
+        for (size_t back = 0; back < written.size() - front && back < count - front; ++back) {
+            const PgResultColumn& item = written[written.size() - 1 - back];
+            if (isAll(item))
+                break;
+            items[count - 1 - back] = &item;
+        }
+    std::vector<std::string> names;
+    for (size_t column = 0; column < count; ++column)
+        names.push_back(resultName(items[column], described, static_cast<int>(column)));
+    return names;
+}
+
+// An alias or expression is named as written; a plain column by the
+// catalog's definition of its dataset, so in its case.
+std::string PgStore::resultName(const PgResultColumn* written, const PGresult* described, int column)
+{
+    if (written && written->kind == PgResultColumn::Kind::Named)
+        return written->name;
+    std::string table, name;
+    Oid tableId = PQftable(described, column);
+    if (tableId != InvalidOid && columnOrigin(tableId, PQftablecol(described, column), table, name)) {
+        if (auto record = catalog().find(utf16(table))) {
+            int index = record->findField(utf16(name));
+            if (index >= 0)
+                return utf8(record->fields[static_cast<size_t>(index)].name);
+        }
+        return name;
+    }
+    if (written)
+        return written->name;
+    return PQfname(described, column);
 }
 
 HRESULT PgStore::prepareEngineStatement(std::string_view sql, std::unique_ptr<StatementBackend>& out)
@@ -478,8 +536,10 @@ HRESULT PgStore::exec(const std::string& sql)
     if (HRESULT hr = translate(sql, translation); FAILED(hr))
         return hr;
     // A change of a table's columns makes its remembered shape stale.
-    if (translation.verb != "INSERT" && translation.verb != "UPDATE" && translation.verb != "DELETE")
+    if (translation.verb != "INSERT" && translation.verb != "UPDATE" && translation.verb != "DELETE") {
         shapes_.clear();
+        sequences_.clear();
+    }
     return run(translation.sql, "The statement failed");
 }
 
@@ -547,17 +607,76 @@ int64_t PgStore::lastInsertId()
     return result.integer(0, 0);
 }
 
-int64_t PgStore::highestIssuedKey(const std::string&)
+HRESULT PgStore::keySequence(const std::string& table, KeySequence*& out)
 {
-    // Keys are given by the engine, not by the server's identity sequences.
-    return 0;
+    std::string folded = foldedName(table);
+    auto it = sequences_.find(folded);
+    if (it == sequences_.end()) {
+        PgResult result;
+        if (HRESULT hr = connection_->exec(
+                "SELECT pg_get_serial_sequence(quote_ident($1), a.attname) FROM pg_attribute a"
+                " WHERE a.attrelid = to_regclass(quote_ident($1)) AND a.attidentity <> ''"
+                " AND NOT a.attisdropped",
+                {PgParam::text(folded)}, result);
+            FAILED(hr))
+            return hr;
+        KeySequence sequence;
+        if (result.rows() == 1 && !result.isNull(0, 0))
+            sequence.name = result.text(0, 0);
+        it = sequences_.emplace(folded, std::move(sequence)).first;
+    }
+    out = &it->second;
+    return S_OK;
+}
+
+int64_t PgStore::highestIssuedKey(const std::string& table)
+{
+    KeySequence* sequence = nullptr;
+    PgResult result;
+    if (FAILED(keySequence(table, sequence)) || sequence->name.empty() ||
+        FAILED(connection_->exec("SELECT pg_sequence_last_value($1::regclass)",
+                                 {PgParam::text(sequence->name)}, result)) ||
+        result.rows() != 1 || result.isNull(0, 0))
+        return 0;
+    return result.integer(0, 0);
+}
+
+// Keys come from the table's identity sequence, which never hands one out
+// twice, to this connection or another, whether or not its transaction
+// commits.
+HRESULT PgStore::issueKey(const std::string& table, int64_t highestStored, std::optional<int64_t>& key)
+{
+    key.reset();
+    KeySequence* sequence = nullptr;
+    if (HRESULT hr = keySequence(table, sequence); FAILED(hr))
+        return hr;
+    if (sequence->name.empty())
+        return S_OK;
+    if (highestStored > sequence->passed) {
+        if (HRESULT hr = connection_->exec("SELECT setval($1::regclass, greatest($2, "
+                                           "coalesce(pg_sequence_last_value($1::regclass), 0)))",
+                                           {PgParam::text(sequence->name), PgParam::integer(highestStored)});
+            FAILED(hr))
+            return hr;
+        sequence->passed = highestStored;
+    }
+    Statement statement;
+    if (HRESULT hr = cached("SELECT nextval(?::regclass)", statement); FAILED(hr))
+        return hr;
+    statement.bindText(1, std::string_view(sequence->name));
+    if (statement.step() != StepResult::Row) {
+        HRESULT hr = statement.failure("No key can be given to a new row of " + table);
+        statement.reset();
+        return hr;
+    }
+    key = statement.columnInt(0);
+    statement.reset();
+    return S_OK;
 }
 
 HRESULT PgStore::hasTable(const std::string& name, bool& exists)
 {
-    std::string folded = name;
-    for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string folded = foldedName(name);
     PgResult result;
     if (HRESULT hr = connection_->exec("SELECT to_regclass(quote_ident($1)) IS NOT NULL",
                                        {PgParam::text(folded)}, result);

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -34,6 +35,7 @@ public:
     HRESULT prepareGuarded(std::string_view sql, StatementGuard& guard, Statement& out) override;
     int64_t lastInsertId() override;
     int64_t highestIssuedKey(const std::string& table) override;
+    HRESULT issueKey(const std::string& table, int64_t highestStored, std::optional<int64_t>& key) override;
     int64_t totalChanges() override { return totalChanges_; }
     void noteChanges(int64_t rows) noexcept { totalChanges_ += rows; }
     HRESULT hasTable(const std::string& name, bool& exists) override;
@@ -70,11 +72,21 @@ private:
     HRESULT prepareTranslated(const PgTranslation& translation, bool guardedRead,
                               std::unique_ptr<StatementBackend>& out);
     bool tableShape(const std::string& table, PgTableShape& shape);
+    std::vector<std::string> resultNames(const PgTranslation& translation, const PGresult* described);
+    std::string resultName(const PgResultColumn* written, const PGresult* described, int column);
+    // The identity sequence that hands out a table's keys (empty name: the
+    // table has none), and the highest key in use it was brought past.
+    struct KeySequence {
+        std::string name;
+        int64_t passed = 0;
+    };
+    HRESULT keySequence(const std::string& table, KeySequence*& out);
     HRESULT createCatalog();
 
     std::unique_ptr<PgConnection> connection_;
     std::unordered_map<std::string, std::unique_ptr<StatementBackend>> cache_;
     std::map<std::string, PgTableShape> shapes_;
+    std::map<std::string, KeySequence> sequences_;
     std::map<std::pair<unsigned, int>, std::pair<std::string, std::string>> origins_;
     uint64_t statements_ = 0;
     int64_t totalChanges_ = 0;

@@ -27,6 +27,12 @@ public:
     HRESULT prepareGuarded(std::string_view sql, StatementGuard& guard, Statement& out) override;
     int64_t lastInsertId() override;
     int64_t highestIssuedKey(const std::string& table) override;
+    // One writer holds the geodatabase: the engine counts keys itself.
+    HRESULT issueKey(const std::string&, int64_t, std::optional<int64_t>& key) override
+    {
+        key.reset();
+        return S_OK;
+    }
     int64_t totalChanges() override;
     HRESULT hasTable(const std::string& name, bool& exists) override;
 

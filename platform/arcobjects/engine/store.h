@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -195,6 +196,13 @@ public:
     // The highest key the database ever gave a row of table, or 0: keys of
     // deleted rows are not handed out again.
     virtual int64_t highestIssuedKey(const std::string& table) = 0;
+    // A key for a new row of table that no connection was or will be given,
+    // where the database hands out keys (an enterprise geodatabase has many
+    // writers at once); none where the engine counts them itself.
+    // highestStored is the highest key the engine found in use, so that
+    // rows inserted with a key of their own are passed over.
+    [[nodiscard]] virtual HRESULT issueKey(const std::string& table, int64_t highestStored,
+                                           std::optional<int64_t>& key) = 0;
     // How many rows this store's statements changed since it opened: a
     // change of the number says something was written.
     virtual int64_t totalChanges() = 0;

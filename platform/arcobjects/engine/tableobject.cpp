@@ -266,9 +266,15 @@ HRESULT Table::assignOid(int64_t& oid)
         highest = std::max(highest, store().highestIssuedKey(record_->sqlTable()));
         record_->nextOid = highest + 1;
     }
-    if (record_->nextOid > INT32_MAX)
+    std::optional<int64_t> issued;
+    if (HRESULT hr = store().issueKey(record_->sqlTable(), record_->nextOid - 1, issued); FAILED(hr))
+        return hr;
+    const int64_t next = issued ? *issued : record_->nextOid;
+    if (next > INT32_MAX)
         return fail(fdo::E_INVALID_VALUE, u"The table " + record_->name + u" has no object IDs left.", IID_ITable);
-    oid = record_->nextOid++;
+    oid = next;
+    if (!issued)
+        ++record_->nextOid;
     return S_OK;
 }
 

@@ -152,6 +152,95 @@ TEST_F(PgStoreTest, RowsAreStoredChangedAndDeletedWithTheEnginesErrors)
     EXPECT_EQ(count, 2);
 }
 
+// Keys come from the server: a key of a deleted row is not given again after
+// a reopen, two connections writing one table at once get keys of their own,
+// and a row inserted with its own key is passed over.
+TEST_F(PgStoreTest, NoKeyIsHandedOutTwice)
+{
+    auto fieldsOf = [] {
+        return fields({field(u"OBJECTID", esriFieldTypeOID), field(u"N", esriFieldTypeInteger)});
+    };
+    auto openKept = [](IWorkspace* from) {
+        com::Ptr<ITable> table;
+        EXPECT_EQ(com::Ptr<IFeatureWorkspace>(from)->OpenTable(com::Bstr(u"Kept").get(), &table), S_OK)
+            << narrow(errorText());
+        return table;
+    };
+    auto insert = [](ITable* table) {
+        com::Ptr<IRow> row;
+        EXPECT_EQ(table->CreateRow(&row), S_OK) << narrow(errorText());
+        EXPECT_EQ(row->Store(), S_OK) << narrow(errorText());
+        LONG oid = 0;
+        EXPECT_EQ(row->get_OID(&oid), S_OK);
+        return oid;
+    };
+    com::Ptr<ITable> table = createTable(workspace, u"Kept", fieldsOf());
+    ASSERT_TRUE(table);
+    for (LONG expected : {1, 2, 3})
+        EXPECT_EQ(insert(table), expected);
+    for (LONG oid : {2, 3}) {
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->GetRow(oid, &row), S_OK);
+        ASSERT_EQ(row->Delete(), S_OK);
+    }
+    table = nullptr;
+    workspace = open(false);
+    table = openKept(workspace);
+    EXPECT_EQ(insert(table), 4) << "the keys of the deleted last rows stay used";
+
+    com::Ptr<IWorkspace> second = open(false);
+    com::Ptr<ITable> other = openKept(second);
+    EXPECT_EQ(insert(other), 5);
+    EXPECT_EQ(insert(table), 6);
+    EXPECT_EQ(insert(other), 7);
+
+    ASSERT_EQ(workspace->ExecuteSQL(com::Bstr(u"INSERT INTO Kept (OBJECTID, N) VALUES (100, 1)").get()), S_OK)
+        << narrow(errorText());
+    EXPECT_EQ(insert(table), 101);
+    EXPECT_EQ(insert(other), 102);
+    EXPECT_EQ(searchOids(table, nullptr), (std::vector<LONG>{1, 4, 5, 6, 7, 100, 101, 102}));
+}
+
+// The server folds names to lower case and names expressions by their
+// function; a query's columns are named as a local geodatabase names them.
+TEST_F(PgStoreTest, QueryColumnsAreNamedAsTheCatalogOrTheQueryWroteThem)
+{
+    ASSERT_TRUE(
+        createTable(workspace, u"Places",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Name", esriFieldTypeString, 20),
+                            field(u"Size", esriFieldTypeDouble)})));
+    struct Case {
+        const char16_t* subFields;
+        std::vector<std::u16string> names;
+    } cases[] = {
+        {u"name, PLACES.SIZE", {u"Name", u"Size"}},
+        {u"Name AS Label, Size * 2 Twice, upper(Name), 1.5", {u"Label", u"Twice", u"upper(Name)", u"1.5"}},
+        {u"*", {u"OBJECTID", u"Name", u"Size"}},
+        {u"Size + 1, *, Name AS \"Mixed Case\"", {u"Size + 1", u"OBJECTID", u"Name", u"Size", u"Mixed Case"}},
+    };
+    for (const Case& c : cases) {
+        com::Ptr<IQueryDef> query;
+        ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateQueryDef(&query), S_OK);
+        query->put_Tables(com::Bstr(u"Places").get());
+        query->put_SubFields(com::Bstr(c.subFields).get());
+        com::Ptr<ICursor> cursor;
+        ASSERT_EQ(query->Evaluate(&cursor), S_OK) << narrow(c.subFields) << ": " << narrow(errorText());
+        com::Ptr<IFields> found;
+        ASSERT_EQ(cursor->get_Fields(&found), S_OK);
+        LONG count = 0;
+        found->get_FieldCount(&count);
+        std::vector<std::u16string> names;
+        for (LONG i = 0; i < count; ++i) {
+            com::Ptr<IField> one;
+            found->get_Field(i, &one);
+            com::Bstr name;
+            one->get_Name(name.out());
+            names.emplace_back(name.view());
+        }
+        EXPECT_EQ(names, c.names) << narrow(c.subFields);
+    }
+}
+
 TEST_F(PgStoreTest, FeatureClassesAreSearchedThroughTheirGridIndex)
 {
     com::Ptr<IFeatureClass> wells =
