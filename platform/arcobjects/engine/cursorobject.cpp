@@ -492,23 +492,15 @@ HRESULT Cursor::flushBuffer()
     Store::WriteScope scope(table_.store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
         return hr;
-    size_t refused = 0;
-    HRESULT first = S_OK;
-    std::u16string firstText;
-    for (RowValues& row : rows) {
-        HRESULT hr = table_.insertPrepared(row);
-        if (FAILED(hr)) {
-            if (refused++ == 0) {
-                first = hr;
-                firstText = com::peekErrorDescription();
-            }
-        }
-    }
+    InsertRefusals refused;
+    if (HRESULT hr = table_.insertMany(rows, refused); FAILED(hr))
+        return hr;
     if (HRESULT hr = scope.commit(); FAILED(hr))
         return hr;
-    if (refused)
-        return fail(first, utf16(std::to_string(refused)) + u" of " + utf16(std::to_string(rows.size())) +
-                               u" buffered rows could not be written; the first: " + firstText,
+    if (refused.count)
+        return fail(refused.first,
+                    utf16(std::to_string(refused.count)) + u" of " + utf16(std::to_string(rows.size())) +
+                        u" buffered rows could not be written; the first: " + refused.firstText,
                     IID_ICursor);
     return S_OK;
 }

@@ -28,6 +28,12 @@ namespace aoengine {
 
 namespace {
 
+// Buffered rows go to the database many to a statement: a statement's step
+// costs more than the row it adds.  The parameters of one statement stay
+// within the least any SQLite build allows.
+constexpr size_t kRowsPerInsert = 50;
+constexpr size_t kMaxParametersPerInsert = 999;
+
 using Base = com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes,
                          IClassSchemaEdit, IFeatureClassLoad, IMetadata, IRelationshipClass, ISupportErrorInfo>;
 
@@ -297,79 +303,167 @@ HRESULT Table::checkRowValues(const RowValues& row)
     return S_OK;
 }
 
-HRESULT Table::writeShape(RowValues& row, std::vector<uint8_t>& blob, bool& hasShape)
+HRESULT Table::writeShape(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape)
 {
-    hasShape = false;
-    int shape = record_->shapeIndex();
-    if (shape < 0)
+    shape = {};
+    int field = record_->shapeIndex();
+    if (field < 0)
         return S_OK;
     if (row.shapeEncoded) {
-        blob = row.shapeBlob;
-        hasShape = !blob.empty();
+        shape = row.shapeBlob;
         return S_OK;
     }
-    const VARIANT& value = row.values[static_cast<size_t>(shape)];
+    const VARIANT& value = row.values[static_cast<size_t>(field)];
     if (value.vt != VT_UNKNOWN || !value.punkVal)
         return S_OK;
     com::Ptr<IGeometry> geometry;
     if (FAILED(queryOut(value.punkVal, IID_IGeometry, &geometry)) || !geometry)
         return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_IFeature);
-    if (HRESULT hr = encodeShape(geometry, blob); FAILED(hr))
+    if (HRESULT hr = encodeShape(geometry, scratch); FAILED(hr))
         return hr;
-    hasShape = !blob.empty();
+    shape = scratch;
+    return S_OK;
+}
+
+HRESULT Table::prepareInsert(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape)
+{
+    if (HRESULT hr = checkRowValues(row); FAILED(hr))
+        return hr;
+    if (HRESULT hr = writeShape(row, scratch, shape); FAILED(hr))
+        return hr;
+    for (size_t i = 0; i < record_->fields.size(); ++i)
+        if (record_->fields[i].type == esriFieldTypeGlobalID &&
+            (row.values[i].vt == VT_NULL || row.values[i].vt == VT_EMPTY))
+            row.values[i] = com::Variant(std::u16string_view(newGuidText()));
+    return S_OK;
+}
+
+const std::string& Table::insertSql(size_t rows)
+{
+    if (insertSqlGeneration_ != record_->generation) {
+        insertSql_.clear();
+        insertManySql_.clear();
+        insertSqlGeneration_ = record_->generation;
+    }
+    std::string& sql = rows == 1 ? insertSql_ : insertManySql_;
+    if (sql.empty() || (rows > 1 && insertManyRows_ != rows)) {
+        std::string values = "(";
+        for (size_t i = 0; i < record_->fields.size(); ++i)
+            values += i ? ",?" : "?";
+        values += ")";
+        sql = "INSERT INTO " + quoteIdentifier(record_->sqlTable()) + "(" + columnList(*record_) + ") VALUES" + values;
+        for (size_t i = 1; i < rows; ++i)
+            sql += "," + values;
+        if (rows > 1)
+            insertManyRows_ = rows;
+    }
+    return sql;
+}
+
+HRESULT Table::bindRow(Statement& statement, int firstParameter, const RowValues& row, std::span<const uint8_t> shape)
+{
+    const int shapeIndex = record_->shapeIndex();
+    for (size_t i = 0; i < record_->fields.size(); ++i) {
+        const FieldDef& field = record_->fields[i];
+        const int position = firstParameter + static_cast<int>(i);
+        if (field.type == esriFieldTypeOID) {
+            statement.bindInt(position, row.oid);
+        } else if (static_cast<int>(i) == shapeIndex) {
+            if (!shape.empty())
+                statement.bindBlob(position, shape.data(), shape.size());
+            else
+                statement.bindNull(position);
+        } else if (HRESULT hr = bindValue(statement, position, field, row.values[i]); FAILED(hr)) {
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT Table::finishInsert(const RowValues& row, std::span<const uint8_t> shape)
+{
+    store().noteWrite();
+    GridIndex grid(store(), *record_);
+    Envelope envelope;
+    if (!shape.empty() && grid.maintained() && envelopeOfShape(shape.data(), shape.size(), envelope))
+        return grid.add(row.oid, envelope);
     return S_OK;
 }
 
 HRESULT Table::insertPrepared(RowValues& row)
 {
-    if (HRESULT hr = checkRowValues(row); FAILED(hr))
+    std::vector<uint8_t> scratch;
+    std::span<const uint8_t> shape;
+    if (HRESULT hr = prepareInsert(row, scratch, shape); FAILED(hr))
         return hr;
-    std::vector<uint8_t> blob;
-    bool hasShape = false;
-    if (HRESULT hr = writeShape(row, blob, hasShape); FAILED(hr))
-        return hr;
-    if (insertSqlGeneration_ != record_->generation) {
-        insertSql_ = "INSERT INTO " + quoteIdentifier(record_->sqlTable()) + "(" + columnList(*record_) + ") VALUES(";
-        for (size_t i = 0; i < record_->fields.size(); ++i)
-            insertSql_ += i ? ",?" : "?";
-        insertSql_ += ")";
-        insertSqlGeneration_ = record_->generation;
-    }
     Statement statement;
-    if (HRESULT hr = store().cached(insertSql_, statement); FAILED(hr))
+    if (HRESULT hr = store().cached(insertSql(1), statement); FAILED(hr))
         return hr;
-    int shapeIndex = record_->shapeIndex();
-    HRESULT hr = S_OK;
-    for (size_t i = 0; i < record_->fields.size() && SUCCEEDED(hr); ++i) {
-        const FieldDef& field = record_->fields[i];
-        int position = static_cast<int>(i) + 1;
-        if (field.type == esriFieldTypeOID) {
-            statement.bindInt(position, row.oid);
-        } else if (static_cast<int>(i) == shapeIndex) {
-            if (hasShape)
-                statement.bindBlob(position, blob.data(), blob.size());
-            else
-                statement.bindNull(position);
-        } else if (field.type == esriFieldTypeGlobalID &&
-                   (row.values[i].vt == VT_NULL || row.values[i].vt == VT_EMPTY)) {
-            row.values[i] = com::Variant(std::u16string_view(newGuidText()));
-            hr = bindValue(statement, position, field, row.values[i]);
-        } else {
-            hr = bindValue(statement, position, field, row.values[i]);
-        }
-    }
+    HRESULT hr = bindRow(statement, 1, row, shape);
     if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
         hr = statement.failure("The row cannot be stored");
     statement.reset();
     if (FAILED(hr))
         return hr;
-    GridIndex grid(store(), *record_);
-    if (hasShape) {
-        Envelope envelope;
-        if (grid.maintained() && envelopeOfShape(blob.data(), blob.size(), envelope))
-            return grid.add(row.oid, envelope);
+    return finishInsert(row, shape);
+}
+
+size_t Table::rowsPerInsert() const
+{
+    const size_t columns = std::max<size_t>(record_->fields.size(), 1);
+    return std::clamp<size_t>(kMaxParametersPerInsert / columns, 1, kRowsPerInsert);
+}
+
+HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
+{
+    auto refuse = [&refusals](HRESULT hr) {
+        if (refusals.count++ == 0) {
+            refusals.first = hr;
+            refusals.firstText = com::peekErrorDescription();
+        }
+    };
+    const size_t perStatement = rowsPerInsert();
+    std::vector<std::vector<uint8_t>> scratch(perStatement);
+    std::vector<std::span<const uint8_t>> shapes(perStatement);
+    std::vector<RowValues*> ready;
+    ready.reserve(perStatement);
+    for (size_t first = 0; first < rows.size(); first += perStatement) {
+        const size_t count = std::min(perStatement, rows.size() - first);
+        ready.clear();
+        for (size_t i = 0; i < count; ++i) {
+            RowValues& row = rows[first + i];
+            if (HRESULT hr = prepareInsert(row, scratch[ready.size()], shapes[ready.size()]); FAILED(hr)) {
+                refuse(hr);
+                continue;
+            }
+            ready.push_back(&row);
+        }
+        if (ready.empty())
+            continue;
+        // A full batch shares one kept statement; a shorter one is made for
+        // the rows left.
+        Statement statement;
+        HRESULT hr = ready.size() == perStatement ? store().cached(insertSql(ready.size()), statement)
+                                                  : store().prepare(insertSql(ready.size()), statement);
+        const int columns = static_cast<int>(record_->fields.size());
+        for (size_t i = 0; i < ready.size() && SUCCEEDED(hr); ++i)
+            hr = bindRow(statement, 1 + static_cast<int>(i) * columns, *ready[i], shapes[i]);
+        if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
+            hr = statement.failure("The rows cannot be stored");
+        if (statement)
+            statement.reset();
+        if (FAILED(hr)) {
+            // The failed statement stored none of them: each row alone, so
+            // that only the refused ones are left out.
+            for (RowValues* row : ready)
+                if (HRESULT one = insertPrepared(*row); FAILED(one))
+                    refuse(one);
+            continue;
+        }
+        for (size_t i = 0; i < ready.size(); ++i)
+            if (HRESULT one = finishInsert(*ready[i], shapes[i]); FAILED(one))
+                refuse(one);
     }
-    store().noteWrite();
     return S_OK;
 }
 
@@ -425,10 +519,10 @@ HRESULT Table::updateRow(RowValues& row)
     }
     int shapeIndex = record_->shapeIndex();
     bool shapeKnown = shapeIndex >= 0 && row.known[static_cast<size_t>(shapeIndex)];
-    std::vector<uint8_t> blob;
-    bool hasShape = false;
+    std::vector<uint8_t> scratch;
+    std::span<const uint8_t> shape;
     if (shapeKnown)
-        if (HRESULT hr = writeShape(row, blob, hasShape); FAILED(hr))
+        if (HRESULT hr = writeShape(row, scratch, shape); FAILED(hr))
             return hr;
     std::string sql = "UPDATE " + quoteIdentifier(record_->sqlTable()) + " SET ";
     std::vector<size_t> columns;
@@ -461,8 +555,8 @@ HRESULT Table::updateRow(RowValues& row)
         for (size_t k = 0; k < columns.size() && SUCCEEDED(hr); ++k) {
             size_t i = columns[k];
             if (static_cast<int>(i) == shapeIndex) {
-                if (hasShape)
-                    statement.bindBlob(static_cast<int>(k) + 1, blob.data(), blob.size());
+                if (!shape.empty())
+                    statement.bindBlob(static_cast<int>(k) + 1, shape.data(), shape.size());
                 else
                     statement.bindNull(static_cast<int>(k) + 1);
             } else {
@@ -481,9 +575,9 @@ HRESULT Table::updateRow(RowValues& row)
                                                   u" no longer exists.",
                         IID_IRow);
     }
-    if (shapeKnown && hasShape && grid.maintained()) {
+    if (shapeKnown && !shape.empty() && grid.maintained()) {
         Envelope envelope;
-        if (envelopeOfShape(blob.data(), blob.size(), envelope))
+        if (envelopeOfShape(shape.data(), shape.size(), envelope))
             if (HRESULT hr = grid.add(row.oid, envelope); FAILED(hr))
                 return hr;
     }

@@ -15,6 +15,8 @@
 #include "com/object.h"
 
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace aoengine {
@@ -23,6 +25,13 @@ class Row;
 
 // The values of one row as the engine moves them: one per field, the
 // object ID apart, the shape encoded or as an object.
+// The rows a batch insert left out: how many, and the first one's failure.
+struct InsertRefusals {
+    size_t count = 0;
+    HRESULT first = S_OK;
+    std::u16string firstText;
+};
+
 struct RowValues {
     int64_t oid = 0;
     std::vector<com::Variant> values;
@@ -58,6 +67,9 @@ public:
     HRESULT deleteRow(int64_t oid);
     // Writes already-prepared rows inside the caller's write scope.
     HRESULT insertPrepared(RowValues& row);
+    // Writes rows with their object IDs inside the caller's write scope; the
+    // rows that cannot be stored are left out and counted in refusals.
+    HRESULT insertMany(std::span<RowValues> rows, InsertRefusals& refusals);
     HRESULT readRow(int64_t oid, com::Ptr<Row>& row, HRESULT notFound);
     com::Ptr<Row> makeRow(RowValues values, bool isBuffer);
     HRESULT checkRowValues(const RowValues& row);
@@ -196,7 +208,17 @@ private:
     HRESULT extentOfShapes(IEnvelope** extent);
     HRESULT countRows(IQueryFilter* filter, LONG* count);
     HRESULT deleteSearched(IQueryFilter* filter);
-    HRESULT writeShape(RowValues& row, std::vector<uint8_t>& blob, bool& hasShape);
+    // The row's encoded shape (empty without one): its own when encoded
+    // already, else encoded into scratch.
+    HRESULT writeShape(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape);
+    // Checks a row to be inserted, encodes its shape and gives it a global ID.
+    HRESULT prepareInsert(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape);
+    // The insert statement of this many rows.
+    const std::string& insertSql(size_t rows);
+    size_t rowsPerInsert() const;
+    HRESULT bindRow(Statement& statement, int firstParameter, const RowValues& row, std::span<const uint8_t> shape);
+    // What follows a stored row: its entry in a maintained spatial index.
+    HRESULT finishInsert(const RowValues& row, std::span<const uint8_t> shape);
     HRESULT relationshipEnds(std::shared_ptr<DatasetRecord>& origin, std::shared_ptr<DatasetRecord>& destination);
     HRESULT checkCardinality(const RelationshipDef& def, const VARIANT& originKey, const VARIANT& destinationKey,
                              IObject* destination);
@@ -210,8 +232,11 @@ private:
     std::shared_ptr<DatasetRecord> record_;
     com::Ptr<IFields> fields_;
     uint64_t fieldsGeneration_ = ~uint64_t(0);
-    // The insert statement's text, made once per schema.
+    // The insert statements' texts, made once per schema: of one row and of
+    // insertManyRows_ rows.
     std::string insertSql_;
+    std::string insertManySql_;
+    size_t insertManyRows_ = 0;
     uint64_t insertSqlGeneration_ = ~uint64_t(0);
     com::Ptr<IUnknown> extension_;
 };

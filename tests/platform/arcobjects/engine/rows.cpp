@@ -6,6 +6,7 @@
 #include "com/fault.h"
 #include "com/safearray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -198,6 +199,57 @@ TEST(Rows, BufferedInsertErrorsSurfaceAtFlushAndTheGoodRowsStay)
     EXPECT_EQ(count, 2);
     EXPECT_EQ(searchOids(table, nullptr), (std::vector<LONG>{1, 4}));
     EXPECT_EQ(insert->Flush(), S_OK) << "a second flush has nothing left";
+}
+
+// Buffered rows go to the database many to a statement; a row only the
+// database refuses (here a duplicate under a unique index) is left out alone,
+// from a full batch and from the shorter last one, and every other row keeps
+// its own values and object ID.
+TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "batches.gdb");
+    com::Ptr<IField> code = field(u"Code", esriFieldTypeInteger);
+    com::Ptr<ITable> table = createTable(
+        workspace, u"Coded", fields({field(u"OBJECTID", esriFieldTypeOID), code, field(u"Label", esriFieldTypeString, 20)}));
+    com::Ptr<IIndexEdit> index = create<IIndexEdit>(CLSID_Index);
+    index->put_Name(com::Bstr(u"Code_UNIQUE").get());
+    index->put_IsUnique(VARIANT_TRUE);
+    com::Ptr<IFieldsEdit> indexFields = create<IFieldsEdit>(CLSID_Fields);
+    indexFields->AddField(code);
+    index->putref_Fields(com::Ptr<IFields>(indexFields));
+    ASSERT_EQ(table->AddIndex(com::Ptr<IIndex>(index)), S_OK) << narrow(errorText());
+
+    constexpr int kRows = 130;
+    const std::vector<int> duplicates = {2, 49, 50, 128};  // rows repeating the first row's code
+    auto isDuplicate = [&](int i) { return std::find(duplicates.begin(), duplicates.end(), i) != duplicates.end(); };
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+    com::Ptr<IRowBuffer> buffer;
+    table->CreateRowBuffer(&buffer);
+    for (int i = 0; i < kRows; ++i) {
+        buffer->put_Value(1, com::Variant(static_cast<int32_t>(isDuplicate(i) ? 0 : i)));
+        buffer->put_Value(2, text(u"row " + u16(std::to_string(i))));
+        ASSERT_EQ(insert->InsertRow(buffer, nullptr), S_OK);
+    }
+    EXPECT_TRUE(FAILED(insert->Flush()));
+    std::u16string why = errorText();
+    EXPECT_NE(why.find(u"4 of 130 buffered rows"), std::u16string::npos) << narrow(why);
+
+    std::vector<LONG> expected;
+    for (int i = 0; i < kRows; ++i)
+        if (!isDuplicate(i))
+            expected.push_back(i + 1);
+    EXPECT_EQ(searchOids(table, nullptr), expected);
+    for (LONG oid : {LONG{1}, LONG{49}, LONG{52}, LONG{101}, LONG{130}}) {
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->GetRow(oid, &row), S_OK) << oid;
+        com::Variant value;
+        row->get_Value(1, &value);
+        EXPECT_EQ(value.lVal, oid - 1);
+        row->get_Value(2, &value);
+        EXPECT_EQ(com::bstrView(value.bstrVal), u"row " + u16(std::to_string(oid - 1)));
+    }
 }
 
 TEST(Rows, UnflushedRowsAreWrittenWhenTheCursorGoes)
