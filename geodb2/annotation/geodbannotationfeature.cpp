@@ -2,6 +2,7 @@
 
 #include "annotation/geodbannotationcolors.h"
 #include "annotation/geodbtextalignment.h"
+#include "annotation/geodbtextattributes.h"
 #include "annotation/geodbtextplacer.h"
 
 #include "core/comresult.h"
@@ -380,17 +381,13 @@ void GeodbAnnotationFeature::readFormattedTextSymbol(IORXFeature& feature)
     com::Ptr<IFormattedTextSymbol> formatted(textSymbol_);
     if (!formatted)
         return;
-    double leading = 0.0, characterSpacing = 0.0, characterWidth = 100.0, wordSpacing = 0.0, flip = 0.0;
-    static_cast<void>(formatted->get_Leading(&leading));
-    static_cast<void>(formatted->get_CharacterSpacing(&characterSpacing));
-    static_cast<void>(formatted->get_CharacterWidth(&characterWidth));
-    static_cast<void>(formatted->get_WordSpacing(&wordSpacing));
-    static_cast<void>(formatted->get_FlipAngle(&flip));
-    feature.setAttributeReal("geodb_text_line_spacing", leading);
-    feature.setAttributeReal("geodb_text_char_spacing", characterSpacing);
-    feature.setAttributeReal("geodb_text_character_width", characterWidth);
-    feature.setAttributeReal("geodb_text_word_spacing", wordSpacing);
-    feature.setAttributeReal("geodb_text_flip_angle", flip);
+    TextSpacing spacing;
+    static_cast<void>(formatted->get_Leading(&spacing.lineSpacing));
+    static_cast<void>(formatted->get_CharacterSpacing(&spacing.characterSpacing));
+    static_cast<void>(formatted->get_CharacterWidth(&spacing.characterWidth));
+    static_cast<void>(formatted->get_WordSpacing(&spacing.wordSpacing));
+    static_cast<void>(formatted->get_FlipAngle(&spacing.flipAngle));
+    setTextSpacingAttributes(feature, spacing);
 }
 
 uint32_t GeodbAnnotationFeature::readText(IORXFeature& feature)
@@ -442,10 +439,7 @@ void GeodbAnnotationFeature::readTextColor(IORXFeature& feature)
         return;
     LONG rgb = 0;
     noteComResult(color->get_RGB(&rgb), log_);
-    feature.setAttributeFromString("geodb_color", ORXObsoleteStringImp(colorIntegers(rgb)));
-    const ORXObsoleteStringImp fractions(colorFractions(rgb));
-    feature.setAttributeFromString("geodb_text_color", fractions);
-    feature.setAttributeFromString("orx_color", fractions);
+    setTextColorAttributes(feature, rgb);
 }
 
 uint32_t GeodbAnnotationFeature::readFont(IORXFeature& feature)

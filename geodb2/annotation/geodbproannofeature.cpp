@@ -1,6 +1,7 @@
 #include "annotation/geodbproannofeature.h"
 
 #include "annotation/geodbannotationcolors.h"
+#include "annotation/geodbtextattributes.h"
 
 #include "core/comresult.h"
 #include "core/geodbfieldtypes.h"
@@ -267,17 +268,13 @@ uint32_t GeodbProAnnoFeature::readProAttributes(IORXFeature& feature)
     readColours(feature);
     readAlignments(feature);
     readFont(feature);
-    double gap = 0.0, spacing = 0.0, width = 100.0, words = 0.0, flip = 0.0;
-    static_cast<void>(textSymbol_->get_LineGap(&gap));
-    static_cast<void>(textSymbol_->get_LetterSpacing(&spacing));
-    static_cast<void>(textSymbol_->get_LetterWidth(&width));
-    static_cast<void>(textSymbol_->get_WordSpacing(&words));
-    static_cast<void>(textSymbol_->get_FlipAngle(&flip));
-    feature.setAttributeReal("geodb_text_line_spacing", gap);
-    feature.setAttributeReal("geodb_text_char_spacing", spacing);
-    feature.setAttributeReal("geodb_text_character_width", width);
-    feature.setAttributeReal("geodb_text_word_spacing", words);
-    feature.setAttributeReal("geodb_text_flip_angle", flip);
+    TextSpacing spacing;
+    static_cast<void>(textSymbol_->get_LineGap(&spacing.lineSpacing));
+    static_cast<void>(textSymbol_->get_LetterSpacing(&spacing.characterSpacing));
+    static_cast<void>(textSymbol_->get_LetterWidth(&spacing.characterWidth));
+    static_cast<void>(textSymbol_->get_WordSpacing(&spacing.wordSpacing));
+    static_cast<void>(textSymbol_->get_FlipAngle(&spacing.flipAngle));
+    setTextSpacingAttributes(feature, spacing);
     return readCallout(feature) ? 1 : 0;
 }
 
@@ -294,10 +291,7 @@ void GeodbProAnnoFeature::readColours(IORXFeature& feature)
     std::array<double, 3> v{};
     if (!rgbValues(colour, v))
         return;
-    feature.setAttributeFromString("geodb_color", ORXObsoleteStringImp(colorIntegers(v[0], v[1], v[2])));
-    const ORXObsoleteStringImp fractions(colorFractions(v[0], v[1], v[2]));
-    feature.setAttributeFromString("geodb_text_color", fractions);
-    feature.setAttributeFromString("orx_color", fractions);
+    setTextColorAttributes(feature, v[0], v[1], v[2]);
 }
 
 void GeodbProAnnoFeature::readAlignments(IORXFeature& feature)
