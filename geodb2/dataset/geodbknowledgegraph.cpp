@@ -4,71 +4,50 @@
 #include "core/geodbtypekeywords.h"
 #include "orx/iorxfeature.h"
 
-namespace {
+const int32_t KnowledgeGraphEntityWords::kind = kKindGraphEntity;
+const char* const KnowledgeGraphEntityWords::typeWord = kw::kg_entity;
+const char* const KnowledgeGraphEntityWords::configurationKeyword = "KNOWLEDGE_GRAPH_ENTITY_TABLE";
 
-constexpr const char* kEntityTableKeyword = "KNOWLEDGE_GRAPH_ENTITY_TABLE";
-constexpr const char* kRelationshipTableKeyword = "KNOWLEDGE_GRAPH_RELATIONSHIP_TABLE";
+const int32_t KnowledgeGraphRelationshipWords::kind = kKindGraphRelationship;
+const char* const KnowledgeGraphRelationshipWords::typeWord = kw::kg_relationship;
+const char* const KnowledgeGraphRelationshipWords::configurationKeyword =
+    "KNOWLEDGE_GRAPH_RELATIONSHIP_TABLE";
+
+template <class Words>
+GeodbKnowledgeGraphTable<Words>::GeodbKnowledgeGraphTable(const IORXString& tableName, IORXLogFile* log,
+                                                          const IORXString& whereClause,
+                                                          GeodbReaderSettings* settings)
+    : GeodbTable(tableName, log, whereClause, settings)
+{
+    datasetKind_ = Words::kind;
+}
 
 // The table's schema with the type word in place of the table's.
-uint32_t typedSchema(uint32_t baseStatus, IORXFeature& feature, const char* typeWord)
+template <class Words>
+uint32_t GeodbKnowledgeGraphTable<Words>::getSchema(IORXFeature& feature, uint32_t& ready)
 {
-    if (baseStatus != 0)
+    if (GeodbTable::getSchema(feature, ready) != 0)
         return 1;
-    feature.setAttribute("orx_geometry{0}", typeWord);
+    feature.setAttribute("orx_geometry{0}", Words::typeWord);
     return 0;
 }
 
-}  // namespace
-
-GeodbKnowledgeGraphEntity::GeodbKnowledgeGraphEntity(const IORXString& tableName, IORXLogFile* log,
-                                                     const IORXString& whereClause,
-                                                     GeodbReaderSettings* settings)
-    : GeodbTable(tableName, log, whereClause, settings)
+template <class Words>
+ORXObsoleteStringImp GeodbKnowledgeGraphTable<Words>::getConfigurationKeyword()
 {
-    datasetKind_ = kKindGraphEntity;
+    return ORXObsoleteStringImp(Words::configurationKeyword);
 }
 
-uint32_t GeodbKnowledgeGraphEntity::getSchema(IORXFeature& feature, uint32_t& ready)
-{
-    return typedSchema(GeodbTable::getSchema(feature, ready), feature, kw::kg_entity);
-}
-
-ORXObsoleteStringImp GeodbKnowledgeGraphEntity::getConfigurationKeyword()
-{
-    return ORXObsoleteStringImp(kEntityTableKeyword);
-}
-
-GeodbKnowledgeGraphRelationship::GeodbKnowledgeGraphRelationship(const IORXString& tableName,
-                                                                 IORXLogFile* log,
-                                                                 const IORXString& whereClause,
-                                                                 GeodbReaderSettings* settings)
-    : GeodbTable(tableName, log, whereClause, settings)
-{
-    datasetKind_ = kKindGraphRelationship;
-}
-
-uint32_t GeodbKnowledgeGraphRelationship::getSchema(IORXFeature& feature, uint32_t& ready)
-{
-    return typedSchema(GeodbTable::getSchema(feature, ready), feature, kw::kg_relationship);
-}
-
-ORXObsoleteStringImp GeodbKnowledgeGraphRelationship::getConfigurationKeyword()
-{
-    return ORXObsoleteStringImp(kRelationshipTableKeyword);
-}
-
-uint32_t GeodbKnowledgeGraphEntityFeature::readFeature(IORXFeature& feature)
+template <class Words>
+uint32_t GeodbKnowledgeGraphFeature<Words>::readFeature(IORXFeature& feature)
 {
     if (const uint32_t status = GeodbNonSpatialFeature::readFeature(feature))
         return status;
-    feature.setAttribute("geodb_type", kw::kg_entity);
+    feature.setAttribute("geodb_type", Words::typeWord);
     return 0;
 }
 
-uint32_t GeodbKnowledgeGraphRelationshipFeature::readFeature(IORXFeature& feature)
-{
-    if (const uint32_t status = GeodbNonSpatialFeature::readFeature(feature))
-        return status;
-    feature.setAttribute("geodb_type", kw::kg_relationship);
-    return 0;
-}
+template class GeodbKnowledgeGraphTable<KnowledgeGraphEntityWords>;
+template class GeodbKnowledgeGraphTable<KnowledgeGraphRelationshipWords>;
+template class GeodbKnowledgeGraphFeature<KnowledgeGraphEntityWords>;
+template class GeodbKnowledgeGraphFeature<KnowledgeGraphRelationshipWords>;

@@ -7,14 +7,27 @@
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/geodbtable.h"
 
-class GeodbKnowledgeGraphEntity final : public GeodbTable {
+// What tells the two kinds of type apart.
+struct KnowledgeGraphEntityWords {
+    static const int32_t kind;
+    static const char* const typeWord;
+    static const char* const configurationKeyword;
+};
+struct KnowledgeGraphRelationshipWords {
+    static const int32_t kind;
+    static const char* const typeWord;
+    static const char* const configurationKeyword;
+};
+
+template <class Words>
+class GeodbKnowledgeGraphTable final : public GeodbTable {
 public:
-    GeodbKnowledgeGraphEntity(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
-                              GeodbReaderSettings* settings);
-    GeodbKnowledgeGraphEntity(IORXLogFile* log, const IORXString& featureTypeName,
-                              ParameterDictionary* settingsDictionary,
-                              std::shared_ptr<GeodbAttributeDefinitions> definition,
-                              GeodbWriterSettings* settings)
+    GeodbKnowledgeGraphTable(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
+                             GeodbReaderSettings* settings);
+    GeodbKnowledgeGraphTable(IORXLogFile* log, const IORXString& featureTypeName,
+                             ParameterDictionary* settingsDictionary,
+                             std::shared_ptr<GeodbAttributeDefinitions> definition,
+                             GeodbWriterSettings* settings)
         : GeodbTable(log, featureTypeName, settingsDictionary, std::move(definition), settings)
     {
     }
@@ -23,30 +36,19 @@ public:
     ORXObsoleteStringImp getConfigurationKeyword() override;
 };
 
-class GeodbKnowledgeGraphRelationship final : public GeodbTable {
-public:
-    GeodbKnowledgeGraphRelationship(const IORXString& tableName, IORXLogFile* log,
-                                    const IORXString& whereClause, GeodbReaderSettings* settings);
-    GeodbKnowledgeGraphRelationship(IORXLogFile* log, const IORXString& featureTypeName,
-                                    ParameterDictionary* settingsDictionary,
-                                    std::shared_ptr<GeodbAttributeDefinitions> definition,
-                                    GeodbWriterSettings* settings)
-        : GeodbTable(log, featureTypeName, settingsDictionary, std::move(definition), settings)
-    {
-    }
-
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    ORXObsoleteStringImp getConfigurationKeyword() override;
-};
-
-class GeodbKnowledgeGraphEntityFeature final : public GeodbNonSpatialFeature {
+template <class Words>
+class GeodbKnowledgeGraphFeature final : public GeodbNonSpatialFeature {
 public:
     using GeodbNonSpatialFeature::GeodbNonSpatialFeature;
     [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
 };
 
-class GeodbKnowledgeGraphRelationshipFeature final : public GeodbNonSpatialFeature {
-public:
-    using GeodbNonSpatialFeature::GeodbNonSpatialFeature;
-    [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
-};
+using GeodbKnowledgeGraphEntity = GeodbKnowledgeGraphTable<KnowledgeGraphEntityWords>;
+using GeodbKnowledgeGraphRelationship = GeodbKnowledgeGraphTable<KnowledgeGraphRelationshipWords>;
+using GeodbKnowledgeGraphEntityFeature = GeodbKnowledgeGraphFeature<KnowledgeGraphEntityWords>;
+using GeodbKnowledgeGraphRelationshipFeature = GeodbKnowledgeGraphFeature<KnowledgeGraphRelationshipWords>;
+
+extern template class GeodbKnowledgeGraphTable<KnowledgeGraphEntityWords>;
+extern template class GeodbKnowledgeGraphTable<KnowledgeGraphRelationshipWords>;
+extern template class GeodbKnowledgeGraphFeature<KnowledgeGraphEntityWords>;
+extern template class GeodbKnowledgeGraphFeature<KnowledgeGraphRelationshipWords>;
