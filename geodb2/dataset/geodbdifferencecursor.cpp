@@ -36,13 +36,7 @@ GeodbDifferenceCursor::GeodbDifferenceCursor(IORXLogFile* log, int32_t datasetKi
         featureTypeName_ = settings->currentTableName;
 }
 
-GeodbDifferenceCursor::~GeodbDifferenceCursor()
-{
-    if (pending_) {
-        pending_->clearAndDestroy();
-        session_->destroyFeatureVector(pending_);
-    }
-}
+GeodbDifferenceCursor::~GeodbDifferenceCursor() = default;
 
 uint32_t GeodbDifferenceCursor::setTableAndCursor(com::Ptr<ITable> table, com::Ptr<IDifferenceCursor> inserts,
                                                   com::Ptr<IDifferenceCursor> updates,
@@ -52,10 +46,7 @@ uint32_t GeodbDifferenceCursor::setTableAndCursor(com::Ptr<ITable> table, com::P
     inserts_ = inserts;
     updates_ = updates;
     deletes_ = deletes;
-    if (getUtilityService(log_, session_))
-        return 1;
-    pending_ = session_->createFeatureVector();
-    if (!pending_)
+    if (pending_.begin(log_))
         return 1;
     current_ = inserts_;
     kind_ = Kind::Insert;
@@ -66,10 +57,7 @@ uint32_t GeodbDifferenceCursor::readNextFeature(IORXFeature& feature, int32_t& g
 {
     gotFeature = 0;
     endOfData = 0;
-    if (pending_ && pending_->count()) {
-        IORXFeature* earlier = pending_->removeLast();
-        earlier->swapContents(feature);
-        session_->destroyFeature(earlier);
+    if (pending_.takeNext(feature)) {
         gotFeature = 1;
         return 0;
     }
@@ -82,16 +70,6 @@ uint32_t GeodbDifferenceCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXF
     const uint32_t status = readNextFeature(feature, gotFeature, endOfData);
     row = currentRowFeature_;
     return status;
-}
-
-void GeodbDifferenceCursor::warnOnce(uint32_t number, HRESULT hr)
-{
-    if (!settings_) {
-        logNumberedMessage(log_, kORXWarning, number, featureTypeName_.str(), int64ToString(hr));
-        return;
-    }
-    logNumberedMessageOnce(settings_->reportedWarnings, onceKey(featureTypeName_.str(), number), log_, kORXWarning,
-                           number, featureTypeName_.str(), int64ToString(hr));
 }
 
 uint32_t GeodbDifferenceCursor::fetchDifference(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
@@ -116,7 +94,8 @@ uint32_t GeodbDifferenceCursor::fetchDifference(IORXFeature& feature, int32_t& g
     }
     if (FAILED(hr)) {
         const bool exhausted = hr == fdo::E_CURSOR_INVALID || hr == fdo::E_CURSOR_WRONG_TYPE;
-        warnOnce(exhausted ? kCursorExhausted : kRowFetchFailed, hr);
+        warnFetchFailure(settings_, log_, featureTypeName_.str(),
+                         exhausted ? kCursorExhausted : kRowFetchFailed, hr);
         if (exhausted || ++consecutiveFailures_ >= kMaxConsecutiveFailures)
             endOfData = 1;
         return 0;
@@ -152,7 +131,8 @@ uint32_t GeodbDifferenceCursor::convertRow(com::Ptr<IRow> row, IORXFeature& feat
         return 1;
     currentRowFeature_ = com::Ptr<IFeature>(row);
     applyCoordSys(*rowFeature, feature);
-    return readParts(*rowFeature, feature);
+    return pending_.collect(*rowFeature, feature,
+                            [&](IORXFeature& part) { applyCoordSys(*rowFeature, part); });
 }
 
 const char* GeodbDifferenceCursor::operationText() const
@@ -171,19 +151,4 @@ void GeodbDifferenceCursor::applyCoordSys(IGeodbFeature& rowFeature, IORXFeature
     if (currentRowFeature_ && !rowFeature.isRasterFlag())
         feature.setCoordSys(coordSysName_.data());
     feature.setAttribute(kOperationAttribute, operationText());
-}
-
-uint32_t GeodbDifferenceCursor::readParts(IGeodbFeature& rowFeature, IORXFeature& feature)
-{
-    while (rowFeature.isDone() != 1) {
-        IORXFeature* earlier = session_->createFeature();
-        if (!earlier)
-            return 1;
-        earlier->swapContents(feature);
-        pending_->append(earlier);
-        if (rowFeature.fetchFeature(feature))
-            return 1;
-        applyCoordSys(rowFeature, feature);
-    }
-    return 0;
 }

@@ -4,6 +4,7 @@
 // writer can replay them onto the other version.
 #pragma once
 
+#include "dataset/geodbpendingparts.h"
 #include "dataset/igeodbcursor.h"
 
 #include "core/orxobsoletestringimp.h"
@@ -16,9 +17,7 @@
 struct ITable;
 class GeodbReaderSettings;
 class IGeodbFeature;
-class IORXFeatureVector;
 class IORXLogFile;
-class IORXSession;
 
 class GeodbDifferenceCursor final : public IGeodbCursor {
 public:
@@ -42,10 +41,8 @@ private:
 
     [[nodiscard]] uint32_t fetchDifference(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData);
     [[nodiscard]] uint32_t convertRow(com::Ptr<IRow> row, IORXFeature& feature, int32_t& gotFeature);
-    [[nodiscard]] uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
     const char* operationText() const;
-    void warnOnce(uint32_t number, HRESULT hr);
 
     GeodbReaderSettings* settings_;
     IORXLogFile* log_;
@@ -58,8 +55,7 @@ private:
     com::Ptr<IDifferenceCursor> inserts_, updates_, deletes_;
     com::Ptr<ITable> table_;
     com::Ptr<IUnknown> currentRowFeature_;
-    IORXSession* session_ = nullptr;
-    IORXFeatureVector* pending_ = nullptr;
+    GeodbPendingParts pending_;
     // Failures of Next in a row; so many end the table rather than being
     // asked again for ever.
     uint32_t consecutiveFailures_ = 0;

@@ -110,32 +110,20 @@ GeodbSearchCursor::GeodbSearchCursor(IORXLogFile* log, int32_t datasetKind, cons
         tableName_ = settings->currentTableName;
 }
 
-GeodbSearchCursor::~GeodbSearchCursor()
-{
-    if (pending_) {
-        pending_->clearAndDestroy();
-        session_->destroyFeatureVector(pending_);
-    }
-}
+GeodbSearchCursor::~GeodbSearchCursor() = default;
 
 uint32_t GeodbSearchCursor::setTableAndCursor(com::Ptr<IUnknown> cursor)
 {
     cursor_ = cursor;
     featureCursor_ = cursor;
-    if (getUtilityService(log_, session_))
-        return 1;
-    pending_ = session_->createFeatureVector();
-    return pending_ ? 0 : 1;
+    return pending_.begin(log_);
 }
 
 uint32_t GeodbSearchCursor::readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
 {
     gotFeature = 0;
     endOfData = 0;
-    if (pending_ && pending_->count()) {
-        IORXFeature* earlier = pending_->removeLast();
-        earlier->swapContents(feature);
-        session_->destroyFeature(earlier);
+    if (pending_.takeNext(feature)) {
         gotFeature = 1;
         return 0;
     }
@@ -151,14 +139,15 @@ uint32_t GeodbSearchCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeatu
     return status;
 }
 
-void GeodbSearchCursor::warnOnce(uint32_t number, HRESULT hr)
+void warnFetchFailure(GeodbReaderSettings* settings, IORXLogFile* log, const std::string& tableName,
+                      uint32_t number, HRESULT hr)
 {
-    if (!settings_) {
-        logNumberedMessage(log_, kORXWarning, number, tableName_.str(), int64ToString(hr));
+    if (!settings) {
+        logNumberedMessage(log, kORXWarning, number, tableName, int64ToString(hr));
         return;
     }
-    logNumberedMessageOnce(settings_->reportedWarnings, onceKey(tableName_.str(), number), log_, kORXWarning, number,
-                           tableName_.str(), int64ToString(hr));
+    logNumberedMessageOnce(settings->reportedWarnings, onceKey(tableName, number), log, kORXWarning, number,
+                           tableName, int64ToString(hr));
 }
 
 // The next row, or none: at the end (endOfData set) and after a failure,
@@ -186,7 +175,8 @@ uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
     if (FAILED(hr)) {
         row = nullptr;
         const bool exhausted = featureCursor_ ? isOneOf(hr, kFeatureCursorExhausted) : isOneOf(hr, kTableCursorExhausted);
-        warnOnce(exhausted ? kCursorExhausted : kRowFetchFailed, hr);
+        warnFetchFailure(settings_, log_, tableName_.str(), exhausted ? kCursorExhausted : kRowFetchFailed,
+                         hr);
         // The row is skipped and the caller asks again; a cursor that keeps
         // failing without moving on ends the table instead of being asked
         // for ever.
@@ -207,17 +197,7 @@ void GeodbSearchCursor::applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& fe
 uint32_t GeodbSearchCursor::readParts(IGeodbFeature& rowFeature, IORXFeature& feature)
 {
     applyCoordSys(rowFeature, feature);
-    while (rowFeature.isDone() != 1) {
-        IORXFeature* earlier = session_->createFeature();
-        if (!earlier)
-            return 1;
-        earlier->swapContents(feature);
-        pending_->append(earlier);
-        if (rowFeature.fetchFeature(feature))
-            return 1;
-        applyCoordSys(rowFeature, feature);
-    }
-    return 0;
+    return pending_.collect(rowFeature, feature, [&](IORXFeature& part) { applyCoordSys(rowFeature, part); });
 }
 
 // The plan is made at the first row and made again should a row come with

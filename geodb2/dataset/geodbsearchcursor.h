@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/geodbmessages.h"
+#include "dataset/geodbpendingparts.h"
 #include "dataset/igeodbcursor.h"
 
 #include "core/orxobsoletestringimp.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct ICursor;
 struct IFeatureCursor;
@@ -21,12 +23,15 @@ struct IUnknown;
 class GeodbReadPlan;
 class GeodbReaderSettings;
 class IGeodbFeature;
-class IORXFeatureVector;
 class IORXLogFile;
-class IORXSession;
 
 // Fetch failures in a row after which a cursor counts as exhausted.
 inline constexpr uint32_t kMaxConsecutiveFailures = 100;
+
+// Warns of a failed fetch from a table: once per table and message, or
+// every time without settings.
+void warnFetchFailure(GeodbReaderSettings* settings, IORXLogFile* log, const std::string& tableName,
+                      uint32_t number, HRESULT hr);
 
 // The reading feature object of the dataset kind; with the fallback flag an
 // unknown kind gets a row feature, without it 901966 and status 1.
@@ -54,7 +59,6 @@ private:
     [[nodiscard]] uint32_t fetchRow(com::Ptr<IRow>& row, int32_t& endOfData);
     [[nodiscard]] uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
-    void warnOnce(uint32_t number, HRESULT hr);
     GeodbReadPlan* readPlanFor(com::Ptr<IRow> row);
 
     GeodbReaderSettings* settings_;
@@ -66,8 +70,7 @@ private:
     com::Ptr<IFeatureCursor> featureCursor_;
     com::Ptr<ITable> table_;
     com::Ptr<IRow> currentRow_;
-    IORXSession* session_ = nullptr;
-    IORXFeatureVector* pending_ = nullptr;
+    GeodbPendingParts pending_;
     uint32_t consecutiveFailures_ = 0;
     std::unique_ptr<GeodbReadPlan> readPlan_;
 };

@@ -1,0 +1,43 @@
+#include "dataset/geodbpendingparts.h"
+
+#include "core/geodbutilitycenter.h"
+
+#include "orx/iorxfeature.h"
+#include "orx/iorxfeaturevector.h"
+#include "orx/iorxsession.h"
+
+GeodbPendingParts::~GeodbPendingParts()
+{
+    if (pending_) {
+        pending_->clearAndDestroy();
+        session_->destroyFeatureVector(pending_);
+    }
+}
+
+uint32_t GeodbPendingParts::begin(IORXLogFile* log)
+{
+    if (getUtilityService(log, session_))
+        return 1;
+    pending_ = session_->createFeatureVector();
+    return pending_ ? 0 : 1;
+}
+
+bool GeodbPendingParts::takeNext(IORXFeature& feature)
+{
+    if (!pending_ || !pending_->count())
+        return false;
+    IORXFeature* earlier = pending_->removeLast();
+    earlier->swapContents(feature);
+    session_->destroyFeature(earlier);
+    return true;
+}
+
+uint32_t GeodbPendingParts::keep(IORXFeature& feature)
+{
+    IORXFeature* earlier = session_->createFeature();
+    if (!earlier)
+        return 1;
+    earlier->swapContents(feature);
+    pending_->append(earlier);
+    return 0;
+}
