@@ -5,7 +5,10 @@
 // run.  Each copy runs as a child process; the counters give its CPU time
 // (user and system) and its peak resident size.  The sources are made once,
 // before timing starts.
-//   copy_benchmark [--points=N] [benchmark options]
+//   copy_benchmark [--points=N] [--folder=DIR] [benchmark options]
+// With --folder the sources are made in DIR, kept, and taken from there by
+// later runs (of the same number of points), so that a copy can also be
+// profiled on its own: DIR/source.gdb is the plug-in's source.
 // Peak resident sizes are the programs' own (see copy_measure).
 #include "engineobjects.h"
 
@@ -36,6 +39,7 @@ using namespace samplegdb;
 
 long g_points = 1000000;
 std::string g_folder;
+bool g_keepFolder = false;
 double g_pluginSeconds = 0.0;
 
 const std::string& folder()
@@ -152,6 +156,8 @@ const std::string& engineSource()
 {
     static const std::string gdb = [] {
         const std::string made = path("source.gdb");
+        if (g_keepFolder && fs::exists(made))
+            return made;
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         try {
             makeEngineSource(made);
@@ -170,6 +176,9 @@ const std::string& engineSource()
 const std::string& ogrSource()
 {
     static const std::string gdb = [] {
+        const std::string made = path("ogr-source.gdb");
+        if (g_keepFolder && fs::exists(made))
+            return made;
         const std::string csv = path("points.csv");
         {
             std::ofstream out(csv);
@@ -184,7 +193,6 @@ const std::string& ogrSource()
             std::ofstream(path("points.csvt"))
                 << "Real,Real,Integer,Real,String(20),DateTime,Integer(Int16)\n";
         }
-        const std::string made = path("ogr-source.gdb");
         const ChildRun run = runChild({"ogr2ogr", "-f", "OpenFileGDB", made, csv, "-nln", "Points", "-a_srs",
                                        "EPSG:4326", "-oo", "X_POSSIBLE_NAMES=x", "-oo", "Y_POSSIBLE_NAMES=y",
                                        "-oo", "KEEP_GEOM_COLUMNS=NO"});
@@ -252,14 +260,18 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--points=", 9) == 0)
             g_points = std::strtol(argv[i] + 9, nullptr, 10);
-        else
+        else if (std::strncmp(argv[i], "--folder=", 9) == 0) {
+            g_folder = argv[i] + 9;
+            g_keepFolder = true;
+            fs::create_directories(g_folder);
+        } else
             argv[kept++] = argv[i];
     }
     argc = kept;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!g_folder.empty()) {
+    if (!g_folder.empty() && !g_keepFolder) {
         std::error_code ec;
         fs::remove_all(g_folder, ec);
     }
