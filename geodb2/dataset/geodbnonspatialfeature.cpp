@@ -127,7 +127,8 @@ uint32_t GeodbNonSpatialFeature::readFeature(IORXFeature& feature)
     } else {
         feature.setGeometryType(kORXFeatureNone);
     }
-    const uint32_t status = fetchMode_ == FetchMode::Row ? readRow(feature) : readRelatedRow(feature);
+    readRelationship_ = fetchMode_ != FetchMode::Row;
+    const uint32_t status = readRelationship_ ? readRelatedRow(feature) : readRow(feature);
     return status ? 1 : 0;
 }
 

@@ -99,6 +99,8 @@ protected:
     // of the row read last.
     enum class FetchMode { Row, Relationship };
     FetchMode fetchMode_ = FetchMode::Row;
+    // The feature read last is a relationship of the row, not the row.
+    bool readRelationship_ = false;
     SuperString relationshipClassName_;
     std::string tableBrowseName_;
     const ORXObsoleteStringArrayImp* relationshipClassNames_ = nullptr;

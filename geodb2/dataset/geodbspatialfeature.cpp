@@ -7,7 +7,6 @@
 #include "geometry/geodbmultipatchgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 
-#include "core/geodbfeaturepredicates.h"
 #include "core/geodbtypevisitor.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"
@@ -265,7 +264,8 @@ uint32_t GeodbSpatialFeature::readFeature(IORXFeature& feature)
 {
     if (readAttributes(feature))
         return 1;
-    if (!isRelationshipFeature(feature)) {
+    // A relationship read from the row has no shape of its own.
+    if (!readRelationship_) {
         if (geometryType_ == esriGeometryNull) {
             feature.setAttribute("geodb_type", "geodb_undefined");
         } else if (!readerSettings_->useRichGeometry && !isAnnotationFeature()) {

@@ -141,6 +141,10 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* source)
         return E_INVALIDARG;
     if (dest == source)
         return S_OK;
+    if (com::ownsNothing(source->vt) && com::ownsNothing(dest->vt)) {
+        std::memcpy(dest, source, sizeof *dest);
+        return S_OK;
+    }
     if (!isValidVariantType(source->vt))
         return DISP_E_BADVARTYPE;
     VARIANT copy;
@@ -195,6 +199,10 @@ HRESULT dereferenceVariant(const VARIANT* source, VARIANT& value)
 
 Variant::Variant(const VARIANT& other)
 {
+    if (ownsNothing(other.vt)) {
+        std::memcpy(static_cast<VARIANT*>(this), &other, sizeof(VARIANT));
+        return;
+    }
     VariantInit(this);
     if (HRESULT hr = VariantCopy(this, &other); FAILED(hr))
         throw CAtlException(hr);
@@ -269,7 +277,7 @@ Variant& Variant::operator=(const Variant& other)
 Variant& Variant::operator=(Variant&& other) noexcept
 {
     if (this != &other) {
-        VariantClear(this);
+        clear();
         std::memcpy(static_cast<VARIANT*>(this), static_cast<VARIANT*>(&other), sizeof(VARIANT));
         VariantInit(&other);
     }
@@ -299,15 +307,9 @@ Variant Variant::missing() noexcept
     return v;
 }
 
-VARIANT* Variant::out() noexcept
-{
-    VariantClear(this);
-    return this;
-}
-
 void Variant::attach(VARIANT& source) noexcept
 {
-    VariantClear(this);
+    clear();
     std::memcpy(static_cast<VARIANT*>(this), &source, sizeof(VARIANT));
     VariantInit(&source);
 }

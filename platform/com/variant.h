@@ -8,6 +8,7 @@
 #include "com/types.h"
 #include "com/unknown.h"
 
+#include <cstring>
 #include <string_view>
 
 enum VARENUM : uint16_t {
@@ -156,10 +157,19 @@ HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* source, LCID locale, U
 
 namespace com {
 
-// Owns one VARIANT and clears it on destruction.
+// Whether a value of type vt owns nothing that clearing must free: numbers,
+// dates, booleans, errors, null and empty.
+constexpr bool ownsNothing(VARTYPE vt) noexcept
+{
+    return vt <= VT_DATE || vt == VT_ERROR || vt == VT_BOOL || (vt >= VT_I1 && vt <= VT_UINT);
+}
+
+// Owns one VARIANT and clears it on destruction.  Values that own nothing
+// are cleared here, without a call: rows of values are cleared and filled
+// again for every row read or written.
 class COM_API Variant : public VARIANT {
 public:
-    Variant() noexcept { VariantInit(this); }
+    Variant() noexcept { std::memset(static_cast<VARIANT*>(this), 0, sizeof(VARIANT)); }
     Variant(const VARIANT& other);
     Variant(const Variant& other);
     Variant(Variant&& other) noexcept;
@@ -174,7 +184,11 @@ public:
     explicit Variant(const char16_t* text) : Variant(std::u16string_view(text)) {}
     // Adds a reference.
     explicit Variant(IUnknown* object) noexcept;
-    ~Variant() { VariantClear(this); }
+    ~Variant()
+    {
+        if (!ownsNothing(vt))
+            VariantClear(this);
+    }
 
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other) noexcept;
@@ -184,9 +198,19 @@ public:
     // The "missing argument" value: VT_ERROR with DISP_E_PARAMNOTFOUND.
     static Variant missing() noexcept;
 
-    HRESULT clear() noexcept { return VariantClear(this); }
+    HRESULT clear() noexcept
+    {
+        if (!ownsNothing(vt))
+            return VariantClear(this);
+        std::memset(static_cast<VARIANT*>(this), 0, sizeof(VARIANT));
+        return S_OK;
+    }
     // Clears and returns the VARIANT for an [out] parameter.
-    VARIANT* out() noexcept;
+    VARIANT* out() noexcept
+    {
+        clear();
+        return this;
+    }
     // Takes over source's value; source becomes VT_EMPTY.
     void attach(VARIANT& source) noexcept;
     // Hands the value over to dest (not cleared first); this becomes VT_EMPTY.

@@ -183,6 +183,8 @@ HRESULT Cursor::prepareSelect()
 {
     DatasetRecord& record = table_.record();
     int oid = record.oidIndex();
+    oidField_ = oid;
+    shapeField_ = record.shapeIndex();
     std::string oidName = quoteIdentifier(record.fields[static_cast<size_t>(oid)].name);
     std::string select = "SELECT " + oidName;
     columns_.clear();
@@ -257,11 +259,11 @@ HRESULT Cursor::readCurrent(RowValues& values)
     values.shapeEncoded = false;
     values.shapeBlob.clear();
     values.oid = statement_.columnInt(0);
-    int oid = record.oidIndex();
-    values.values[static_cast<size_t>(oid)].vt = VT_I4;
-    values.values[static_cast<size_t>(oid)].lVal = static_cast<LONG>(values.oid);
-    values.known[static_cast<size_t>(oid)] = true;
-    int shape = record.shapeIndex();
+    const auto oid = static_cast<size_t>(oidField_);
+    values.values[oid].vt = VT_I4;
+    values.values[oid].lVal = static_cast<LONG>(values.oid);
+    values.known[oid] = true;
+    const int shape = shapeField_;
     for (size_t column = 0; column < columns_.size(); ++column) {
         int field = columns_[column];
         int sqlColumn = static_cast<int>(column) + 1;

@@ -76,6 +76,8 @@ private:
     SearchSpec spec_;
     Statement statement_;
     std::vector<int> columns_; // the field of each selected column after the object ID
+    int oidField_ = -1;        // the object ID and shape fields of the selected table
+    int shapeField_ = -1;
     bool byList_ = false;
     std::vector<int64_t> list_;
     size_t listPosition_ = 0;

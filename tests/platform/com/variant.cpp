@@ -161,3 +161,38 @@ TEST(Variant, HolderConstructorsAndHandOver)
     VARIANT* slot = back.out();
     EXPECT_EQ(slot->vt, VT_EMPTY);
 }
+
+// A holder reused for values of every kind, as rows of values are refilled:
+// what it held before is freed whatever the two kinds are, and it holds the
+// new value and nothing else.
+TEST(Variant, HolderReusedAcrossKindsFreesWhatItHeld)
+{
+    long bstrs = com::liveBstrs();
+    ISolidPtr cube = com::make<Cube>();
+    auto* counted = static_cast<Cube*>(static_cast<ISolid*>(cube));
+    const std::vector<com::Variant> values = {
+        com::Variant(int32_t(7)), com::Variant(2.5),  com::Variant::fromDate(45000.0),
+        com::Variant::null(),     com::Variant(u"text"), com::Variant(static_cast<IUnknown*>(cube.GetInterfacePtr())),
+        com::Variant()};
+    for (const com::Variant& first : values) {
+        for (const com::Variant& second : values) {
+            com::Variant slot(first);
+            slot = second;
+            EXPECT_EQ(slot.vt, second.vt);
+            if (second.vt == VT_BSTR) {
+                EXPECT_EQ(com::bstrView(slot.bstrVal), u"text");
+            } else if (second.vt == VT_R8) {
+                EXPECT_EQ(slot.dblVal, 2.5);
+            }
+            const bool holdsCube = second.vt == VT_UNKNOWN;
+            EXPECT_EQ(counted->refCount(), holdsCube ? 3u : 2u);
+            EXPECT_EQ(slot.clear(), S_OK);
+            EXPECT_EQ(slot.vt, VT_EMPTY);
+            EXPECT_EQ(slot.lVal, 0);
+            ASSERT_EQ(VariantCopy(slot.out(), &second), S_OK);
+            EXPECT_EQ(slot.vt, second.vt);
+        }
+    }
+    EXPECT_EQ(counted->refCount(), 2u);  // the list's copy and ours
+    EXPECT_EQ(com::liveBstrs(), bstrs + 1);  // the list's text
+}
