@@ -11,6 +11,11 @@
 // a raster of 8-bit bands (grey, grey and alpha, RGB, RGBA) named after the
 // file, standing for it (storage kind 2), whose source format is the
 // library's name of the format in capitals ("PNG", "GIF", ...).
+//
+// The readers and writers live in the module liborx_host_images.so next to
+// the host's library, loaded on the first one asked for: the image library
+// and the many libraries it brings are not loaded by translations that read
+// and write no images.
 #pragma once
 
 namespace orxhost {
