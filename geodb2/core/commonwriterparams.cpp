@@ -68,17 +68,6 @@ std::string quotedList(const char* const (&words)[N], const std::set<uint32_t>* 
     return text;
 }
 
-// These messages carry exactly the parameters named.
-void logParams(IORXLogFile* log, uint32_t number, int32_t severity, std::initializer_list<std::string> params)
-{
-    if (!log)
-        return;
-    ORXObsoleteStringArrayImp list;
-    for (const std::string& p : params)
-        list.append(std::string_view(p));
-    log->logMessageNumWithParams(number, list, severity);
-}
-
 void dumpFeature(IORXLogFile* log, const IORXFeature& feature)
 {
     if (log)
@@ -331,7 +320,8 @@ uint32_t CommonWriterParams::applyWriterKeyword(const std::string& name, const s
 uint32_t CommonWriterParams::refuseValue(const std::string& name, const std::string& value,
                                          const std::string& allowed) const
 {
-    logParams(log_, kWriterKeywordValue, kORXError, {formatName_, featureTypeName_, name, value, allowed});
+    logMessageWithParams(log_, kORXError, kWriterKeywordValue,
+                         {formatName_, featureTypeName_, name, value, allowed});
     return 1;
 }
 
@@ -348,8 +338,9 @@ uint32_t CommonWriterParams::checkSelectionRequirement(const WriterModeRecord& r
     }
     if (!missing)
         return 0;
-    logParams(log_, kSelectionRequirement, kORXError,
-              {formatName_, featureTypeName_, missing, kSelectionMethodKeyword, selectionMethodName(record.selectionMethod)});
+    logMessageWithParams(log_, kORXError, kSelectionRequirement,
+                         {formatName_, featureTypeName_, missing, kSelectionMethodKeyword,
+                          selectionMethodName(record.selectionMethod)});
     return 1;
 }
 
@@ -361,7 +352,8 @@ uint32_t resolveFeatureOperation(uint32_t typeOperation, const IORXFeature& feat
         return 1;
     uint32_t named = 0;
     if (!wordIndex(kOperationWords, value.str(), named) || named == kOperationMultiple) {
-        logParams(log, kUnknownDbOperation, kORXWarning, {context, "orx_db_operation", value.str()});
+        logMessageWithParams(log, kORXWarning, kUnknownDbOperation,
+                             {context, "orx_db_operation", value.str()});
         dumpFeature(log, feature);
         return 0;
     }
@@ -369,7 +361,8 @@ uint32_t resolveFeatureOperation(uint32_t typeOperation, const IORXFeature& feat
         operation = named;
         return 1;
     }
-    logParams(log, kOperationMismatch, kORXWarning, {context, value.str(), operationNameForMessage(typeOperation)});
+    logMessageWithParams(log, kORXWarning, kOperationMismatch,
+                         {context, value.str(), operationNameForMessage(typeOperation)});
     dumpFeature(log, feature);
     return 0;
 }
@@ -403,7 +396,7 @@ uint32_t resolveFeatureWhereClause(uint32_t selectionMethod, const std::string& 
     if (selectionMethod == kSelectMatchColumns || selectionMethod == kSelectMatchId) {
         if (present) {
             skip = 1;
-            logParams(log, kFeatureWhereUnusable, kORXWarning, {context, own});
+            logMessageWithParams(log, kORXWarning, kFeatureWhereUnusable, {context, own});
             dumpFeature(log, feature);
         }
         return 0;
@@ -420,13 +413,13 @@ uint32_t resolveFeatureWhereClause(uint32_t selectionMethod, const std::string& 
     // Only a plausibility check: the feature's clause should be part of
     // what the template made of it.
     if (evaluated.find(own) != std::string::npos) {
-        logParams(log, kFeatureWhereInsideEvaluated, kORXWarning, {context, own, evaluated});
+        logMessageWithParams(log, kORXWarning, kFeatureWhereInsideEvaluated, {context, own, evaluated});
         return 0;
     }
-    logParams(log, kBuilderClauseNotInEvaluated, kORXWarning, {context, own});
-    logParams(log, kEvaluatedClause, kORXWarning, {context, evaluated});
+    logMessageWithParams(log, kORXWarning, kBuilderClauseNotInEvaluated, {context, own});
+    logMessageWithParams(log, kORXWarning, kEvaluatedClause, {context, evaluated});
     skip = 1;
-    logParams(log, kFeatureWhereUnusable, kORXWarning, {context, own});
+    logMessageWithParams(log, kORXWarning, kFeatureWhereUnusable, {context, own});
     dumpFeature(log, feature);
     return 0;
 }
@@ -454,12 +447,12 @@ uint32_t evaluateWhereClause(const UString& clause, const IORXFeature& feature, 
     }
     std::u16string expanded;
     if (!expandWithLiterals(feature, clause.utf16(), expanded)) {
-        logParams(log, kWhereEvaluationFailed, kORXError, {context, systemText(clause)});
+        logMessageWithParams(log, kORXError, kWhereEvaluationFailed, {context, systemText(clause)});
         return 1;
     }
     result = whereClauseBody(UString::fromUtf16(std::move(expanded)));
     if (result.empty() && reportEmpty) {
-        logParams(log, kEvaluatedClauseEmpty, kORXWarning, {context, systemText(clause)});
+        logMessageWithParams(log, kORXWarning, kEvaluatedClauseEmpty, {context, systemText(clause)});
         dumpFeature(log, feature);
         empty = true;
     } else {

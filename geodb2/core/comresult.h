@@ -7,10 +7,18 @@
 
 #include "com/types.h"
 
+#include <algorithm>
 #include <source_location>
+#include <span>
 
 // True when hr is a success.  The first failure at each place in the source
 // is logged as a warning naming the place, the HRESULT and the error text;
 // later failures at that place are not, so that a row loop logs it once.
 bool noteComResult(HRESULT hr, IORXLogFile* log,
                    std::source_location where = std::source_location::current());
+
+// True when hr is one of the listed results.
+inline bool isOneOf(HRESULT hr, std::span<const HRESULT> results)
+{
+    return std::find(results.begin(), results.end(), hr) != results.end();
+}

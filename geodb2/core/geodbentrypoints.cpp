@@ -5,6 +5,7 @@
 #include "core/geodbreleasechecks.h"
 #include "core/geodbutilitycenter.h"
 #include "core/geodbwriter.h"
+#include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxlogfile.h"
 #include "orx/orxplugincapabilities.h"
@@ -48,16 +49,6 @@ bool containsIgnoringCase(std::string_view text, std::string_view part)
     return false;
 }
 
-void logRefusal(IORXLogFile* log, uint32_t number, std::initializer_list<const char*> params)
-{
-    if (!log)
-        return;
-    ORXObsoleteStringArrayImp list;
-    for (const char* p : params)
-        list.append(p);
-    log->logMessageNumWithParams(number, list, kORXError);
-}
-
 // What differs between making a reader and making a writer.
 struct Side {
     HostObjects& objects;
@@ -79,11 +70,12 @@ uint32_t createObject(const Side& side, const HostObjects& objects, Interface** 
     side.objects = objects;
     const std::string_view typeName = formatTypeName ? formatTypeName : "";
     if (side.refusesRasterCatalogs && containsIgnoringCase(typeName, "RASTER_CATALOG")) {
-        logRefusal(objects.log, kRasterCatalogNotWritable, {typeName.data()});
+        logMessageWithParams(objects.log, kORXError, kRasterCatalogNotWritable, {typeName.data()});
         return 1;
     }
     if (containsIgnoringCase(typeName, "MDB")) {
-        logRefusal(objects.log, kFormatRefusedForReadingOrWriting, {typeName.data(), side.role});
+        logMessageWithParams(objects.log, kORXError, kFormatRefusedForReadingOrWriting,
+                             {typeName.data(), side.role});
         return 1;
     }
     if (!object)

@@ -185,11 +185,7 @@ uint32_t GeodbReader::readNextDifferenceTable(uint32_t& endOfData)
         const com::Ptr<ITable> otherVersion(companion);
         return table->createDifferenceCursor(currentCursor_, otherVersion) ? 1 : 0;
     }
-    if (IORXLogFile* file = log()) {
-        ORXObsoleteStringArrayImp params;
-        params.append(settings_->currentTableName.view());
-        file->logMessageNumWithParams(kDifferencesOfNonTable, params, kORXWarning);
-    }
+    logMessageWithParams(log(), kORXWarning, kDifferencesOfNonTable, {settings_->currentTableName.view()});
     return 0;
 }
 

@@ -60,6 +60,18 @@ uint32_t logNumberedMessage(IORXLogFile* log, int32_t severity, uint32_t number,
     return statusFor(severity, number);
 }
 
+uint32_t logMessageWithParams(IORXLogFile* log, int32_t severity, uint32_t number,
+                              std::initializer_list<std::string_view> params)
+{
+    if (log) {
+        ORXObsoleteStringArrayImp list;
+        for (std::string_view p : params)
+            list.append(p);
+        log->logMessageNumWithParams(number, list, severity);
+    }
+    return statusFor(severity, number);
+}
+
 uint32_t logNumberedMessageU(IORXLogFile* log, int32_t severity, uint32_t number, wyn::ex::UString p1,
                              wyn::ex::UString p2, wyn::ex::UString p3, wyn::ex::UString p4, wyn::ex::UString p5,
                              wyn::ex::UString p6, wyn::ex::UString p7, wyn::ex::UString p8)

@@ -14,7 +14,9 @@
 #include "wyn/ustring.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 // Logs a message with exactly eight parameters (the unused ones empty).
@@ -27,6 +29,11 @@ uint32_t logNumberedMessageU(IORXLogFile* log, int32_t severity, uint32_t number
                              wyn::ex::UString p2 = {}, wyn::ex::UString p3 = {}, wyn::ex::UString p4 = {},
                              wyn::ex::UString p5 = {}, wyn::ex::UString p6 = {}, wyn::ex::UString p7 = {},
                              wyn::ex::UString p8 = {});
+
+// Logs a message with exactly the parameters given, for the messages whose
+// text counts them.  Answers as logNumberedMessage.
+uint32_t logMessageWithParams(IORXLogFile* log, int32_t severity, uint32_t number,
+                              std::initializer_list<std::string_view> params);
 
 // The most list entries a feature dump shows.
 inline constexpr int32_t kFeatureDumpListEntries = 20;

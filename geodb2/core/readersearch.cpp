@@ -2,6 +2,7 @@
 
 #include "core/geodbmessages.h"
 #include "core/numberconversion.h"
+#include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-// These messages carry exactly the parameters named, not eight.
-void logWithParams(IORXLogFile* log, uint32_t number, int32_t severity, std::initializer_list<std::string> params)
-{
-    if (!log)
-        return;
-    ORXObsoleteStringArrayImp list;
-    for (const std::string& p : params)
-        list.append(std::string_view(p));
-    log->logMessageNumWithParams(number, list, severity);
-}
 
 void logBare(IORXLogFile* log, uint32_t number, int32_t severity)
 {
@@ -105,7 +95,7 @@ uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session, const IORXSt
 {
     const uint32_t n = numbers.count();
     if (n % 2 != 0) {
-        logWithParams(log, kOddSearchCoordinates, kORXError, {std::to_string(n)});
+        logMessageWithParams(log, kORXError, kOddSearchCoordinates, {std::to_string(n)});
         search.searchFeatureGiven = 0;
         return 1;
     }
@@ -128,7 +118,7 @@ uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session, const IORXSt
         const char* text = numbers.getElementText(i);
         double value = 0.0;
         if (!textToDouble(text, value)) {
-            logWithParams(log, kBadSearchCoordinate, kORXError, {text});
+            logMessageWithParams(log, kORXError, kBadSearchCoordinate, {text});
             search.searchFeatureGiven = 0;
             return 1;
         }
@@ -157,7 +147,7 @@ uint32_t parseSearchMethod(IORXLogFile* log, std::string value, ReaderSearchSett
     upperCaseInPlace(value);
     if (lookupCode(kSearchMethods, value, search.searchMethod))
         return 0;
-    logWithParams(log, kUnknownSearchMethod, kORXError, {value});
+    logMessageWithParams(log, kORXError, kUnknownSearchMethod, {value});
     return 1;
 }
 
@@ -166,7 +156,7 @@ uint32_t parseSearchOrder(IORXLogFile* log, std::string value, ReaderSearchSetti
     upperCaseInPlace(value);
     if (lookupCode(kSearchOrders, value, search.searchOrder))
         return 0;
-    logWithParams(log, kUnknownSearchOrder, kORXError, {value});
+    logMessageWithParams(log, kORXError, kUnknownSearchOrder, {value});
     return 1;
 }
 
@@ -178,13 +168,13 @@ uint32_t parseSearchRelationship(IORXLogFile* log, ReaderSearchSettings& search)
         return 1;
     }
     if (text.size() != 9) {
-        logWithParams(log, kRelationLength, kORXError, {std::to_string(text.size()), "9"});
+        logMessageWithParams(log, kORXError, kRelationLength, {std::to_string(text.size()), "9"});
         return 1;
     }
     upperCaseInPlace(text);
     for (char c : text)
         if (c != 'T' && c != 'F' && c != '*') {
-            logWithParams(log, kRelationCharacter, kORXError, {text, "T", "F", "*"});
+            logMessageWithParams(log, kORXError, kRelationCharacter, {text, "T", "F", "*"});
             return 1;
         }
     search.searchRelationship = ORXObsoleteStringImp(text);

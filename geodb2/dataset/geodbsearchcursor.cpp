@@ -36,15 +36,6 @@ constexpr HRESULT kFeatureCursorExhausted[] = {fdo::E_CURSOR_INVALID, static_cas
                                                static_cast<HRESULT>(0x80050199),
                                                static_cast<HRESULT>(0x80041576)};
 
-template <std::size_t N>
-bool isOneOf(HRESULT hr, const HRESULT (&codes)[N])
-{
-    for (HRESULT code : codes)
-        if (hr == code)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t datasetKind,

@@ -377,9 +377,8 @@ uint32_t GeodbWorkspace::fetchIdsOnly(const IORXStringArray& parameters, IORXStr
                                             selected);
         for (uint32_t i = 0; i < selectDefinitions_.count(); i += 4) {
             if (selected.find(selectDefinitions_.getElementText(i))) {
-                ORXObsoleteStringArrayImp params;
-                params.append(selectDefinitions_[i].view());
-                logFile_->logMessageNumWithParams(kSelectTypeAlsoSelected, params, kORXError);
+                logMessageWithParams(logFile_, kORXError, kSelectTypeAlsoSelected,
+                                     {selectDefinitions_[i].view()});
                 return 1;
             }
         }
@@ -905,9 +904,7 @@ uint32_t GeodbWorkspace::collectSelectDefinitions(const std::string& definitionK
         ORXObsoleteStringImp columns, tables, where;
         splitSelectStatement(line, select, columns, tables, where);
         if (columns.empty() || tables.empty()) {
-            ORXObsoleteStringArrayImp params;
-            params.append(line[1].view());
-            logFile_->logMessageNumWithParams(kSelectWithoutColumnsOrTables, params, kORXError);
+            logMessageWithParams(logFile_, kORXError, kSelectWithoutColumnsOrTables, {line[1].view()});
             return 1;
         }
         selectDefinitions_.appendString(line[1]);
