@@ -26,6 +26,20 @@ std::string textOf(const IORXString& name)
     return std::string(name.data(), name.length());
 }
 
+// Whether the model's list of entity or relationship types (the one
+// `getTypes` reads) has a type of the name.
+template <class Type, class Types>
+bool hasTypeNamed(const com::Ptr<IDEGraphDataModel>& model, HRESULT (IDEGraphDataModel::*getTypes)(Types**),
+                  const wyn::ex::UString& name, IORXLogFile* log)
+{
+    com::Ptr<Types> types;
+    if (!model || FAILED(noteComResult((model.GetInterfacePtr()->*getTypes)(&types), log)) || !types)
+        return false;
+    com::Ptr<Type> type;
+    com::Bstr bstr(name.utf16());
+    return SUCCEEDED(noteComResult(types->GetByName(bstr.get(), &type), log)) && type;
+}
+
 }  // namespace
 
 GeodbKnowledgeGraphWorkspace::~GeodbKnowledgeGraphWorkspace()
@@ -38,12 +52,6 @@ uint32_t GeodbKnowledgeGraphWorkspace::open(com::Ptr<IWorkspace> workspace)
     if (GeodbWorkspace::open(workspace))
         return 1;
     graph_ = queryOrThrow<IKnowledgeGraphWorkspace>(workspace.GetInterfacePtr());
-    return 0;
-}
-
-uint32_t GeodbKnowledgeGraphWorkspace::reportMissingDataset(const IORXStringArray& names)
-{
-    logFile_->logMessageNumWithParams(kMissingDataset, names, kORXWarning);
     return 0;
 }
 
@@ -88,24 +96,14 @@ com::Ptr<IDEGraphDataModel> GeodbKnowledgeGraphWorkspace::dataModel()
 
 bool GeodbKnowledgeGraphWorkspace::findEntityType(const wyn::ex::UString& name)
 {
-    com::Ptr<IDEGraphDataModel> model = dataModel();
-    com::Ptr<IGraphEntityTypes> types;
-    if (!model || FAILED(noteComResult(model->get_GraphEntityTypes(&types), logFile_)) || !types)
-        return false;
-    com::Ptr<IGraphEntityType> type;
-    com::Bstr bstr(name.utf16());
-    return SUCCEEDED(noteComResult(types->GetByName(bstr.get(), &type), logFile_)) && type;
+    return hasTypeNamed<IGraphEntityType>(dataModel(), &IDEGraphDataModel::get_GraphEntityTypes, name,
+                                          logFile_);
 }
 
 bool GeodbKnowledgeGraphWorkspace::findRelationshipType(const wyn::ex::UString& name)
 {
-    com::Ptr<IDEGraphDataModel> model = dataModel();
-    com::Ptr<IGraphRelationshipTypes> types;
-    if (!model || FAILED(noteComResult(model->get_GraphRelationshipTypes(&types), logFile_)) || !types)
-        return false;
-    com::Ptr<IGraphRelationshipType> type;
-    com::Bstr bstr(name.utf16());
-    return SUCCEEDED(noteComResult(types->GetByName(bstr.get(), &type), logFile_)) && type;
+    return hasTypeNamed<IGraphRelationshipType>(dataModel(), &IDEGraphDataModel::get_GraphRelationshipTypes,
+                                                name, logFile_);
 }
 
 com::Ptr<IFeatureWorkspace> GeodbKnowledgeGraphWorkspace::graphFeatureWorkspace()
@@ -126,9 +124,7 @@ uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForReading(const IORXString& n
     if (findTable(name, esriDataset, exists, graphFeatureWorkspace()))
         return 1;
     const std::string nameText = textOf(name);
-    std::string whereClause;
-    if (const std::string* clause = whereClauses_.lookup(nameText))
-        whereClause = *clause;
+    const std::string whereClause = whereClauseFor(nameText);
     if (!esriDataset) {
         ORXObsoleteStringArrayImp names;
         names.append(nameText);
@@ -149,16 +145,7 @@ uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForReading(const IORXString& n
     } else if (kind == kKindTable) {
         made = new GeodbKnowledgeGraphEntity(name, logFile_, where, readerSettings_);
     }
-    if (!made) {
-        logNumberedMessage(logFile_, kORXWarning, kDatasetKindNotRead, kGraphProduct, nameText);
-        return 0;
-    }
-    if (initializeDatasetForReading(made, esriDataset)) {
-        deleteDataset(made);
-        return 1;
-    }
-    dataset = made;
-    return 0;
+    return adoptReadingDataset(made, kGraphProduct, nameText, esriDataset, dataset);
 }
 
 IGeodbDataset*

@@ -15,7 +15,6 @@ public:
 
     // The base's open, then the workspace's knowledge-graph interface.
     [[nodiscard]] uint32_t open(com::Ptr<IWorkspace> workspace) override;
-    [[nodiscard]] uint32_t reportMissingDataset(const IORXStringArray& names) override;
     [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
     [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
     [[nodiscard]] uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;

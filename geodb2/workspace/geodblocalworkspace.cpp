@@ -64,12 +64,6 @@ uint32_t GeodbLocalWorkspace::beginWriting(GeodbWriterSettings* settings)
     return 0;
 }
 
-uint32_t GeodbLocalWorkspace::reportMissingDataset(const IORXStringArray& names)
-{
-    logFile_->logMessageNumWithParams(kMissingDataset, names, kORXWarning);
-    return 0;
-}
-
 uint32_t GeodbLocalWorkspace::readVersionList(IORXFeature&, uint32_t& endOfList)
 {
     endOfList = 1;

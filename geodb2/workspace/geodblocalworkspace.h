@@ -16,7 +16,6 @@ public:
     [[nodiscard]] uint32_t close(uint32_t aborted) override;
     [[nodiscard]] uint32_t setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint) override;
     [[nodiscard]] uint32_t beginWriting(GeodbWriterSettings* settings) override;
-    [[nodiscard]] uint32_t reportMissingDataset(const IORXStringArray& names) override;
     [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
     [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
     [[nodiscard]] uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;

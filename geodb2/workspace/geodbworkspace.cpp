@@ -429,6 +429,12 @@ double GeodbWorkspace::defaultXYScale() { return std::numeric_limits<double>::qu
 
 double GeodbWorkspace::defaultZScale() { return std::numeric_limits<double>::quiet_NaN(); }
 
+uint32_t GeodbWorkspace::reportMissingDataset(const IORXStringArray& names)
+{
+    logFile_->logMessageNumWithParams(kMissingDataset, names, kORXWarning);
+    return 0;
+}
+
 uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset)
 {
     dataset = nullptr;
@@ -452,9 +458,7 @@ uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDat
     }
 
     const uint32_t kind = datasetKindOf(name, logFile_, readerSettings_, esriDataset);
-    std::string whereClause;
-    if (const std::string* clause = whereClauses_.lookup(nameText))
-        whereClause = *clause;
+    const std::string whereClause = whereClauseFor(nameText);
 
     const bool spatialOnly = readerSettings_ && readerSettings_->translateSpatialDataOnly == 1;
     IGeodbDataset* made = nullptr;
@@ -470,17 +474,30 @@ uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDat
     } else {
         return logNumberedMessage(logFile_, kORXError, kUnexpectedObject);
     }
+    // Always this word: the message names the reader's own product.
+    return adoptReadingDataset(made, "Esri Geodatabase", nameText, esriDataset, dataset);
+}
+
+uint32_t GeodbWorkspace::adoptReadingDataset(IGeodbDataset* made, const char* product,
+                                             const std::string& name, com::Ptr<IDataset> esriDataset,
+                                             IGeodbDataset*& dataset)
+{
     if (!made) {
-        // Always this word: the message names the reader's own product.
-        logNumberedMessage(logFile_, kORXWarning, kDatasetKindNotRead, "Esri Geodatabase", nameText);
+        logNumberedMessage(logFile_, kORXWarning, kDatasetKindNotRead, product, name);
         return 0;
     }
-    if (initializeDatasetForReading(made, esriDataset)) {
+    if (initializeDatasetForReading(made, std::move(esriDataset))) {
         deleteDataset(made);
         return 1;
     }
     dataset = made;
     return 0;
+}
+
+std::string GeodbWorkspace::whereClauseFor(const std::string& name) const
+{
+    const std::string* clause = whereClauses_.lookup(name);
+    return clause ? *clause : std::string();
 }
 
 uint32_t GeodbWorkspace::runSqlStatements(const wyn::ex::UString& phase, const IORXStringArray& scripts)

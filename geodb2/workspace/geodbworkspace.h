@@ -85,7 +85,8 @@ public:
     // exists: 1 when a dataset of the name is there (also when it could not
     // be opened), 0 when it is not.
     [[nodiscard]] virtual uint32_t findDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
-    [[nodiscard]] virtual uint32_t reportMissingDataset(const IORXStringArray& names) = 0;
+    // Warns that the named datasets are not there; goes on (0).
+    [[nodiscard]] virtual uint32_t reportMissingDataset(const IORXStringArray& names);
     [[nodiscard]] virtual uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
     [[nodiscard]] virtual uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
     [[nodiscard]] virtual uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) = 0;
@@ -268,6 +269,16 @@ public:
     static void resetGeoprocessorRetryForTesting();
 
 protected:
+    // Hands the reading object made for the dataset `name` to `dataset` once
+    // it read the dataset's description (deleting it when that fails);
+    // without one (no class reads the kind) a warning naming the product.
+    [[nodiscard]] uint32_t adoptReadingDataset(IGeodbDataset* made, const char* product,
+                                               const std::string& name, com::Ptr<IDataset> esriDataset,
+                                               IGeodbDataset*& dataset);
+    // The where clause a definition line gives the feature type; empty
+    // without one.
+    std::string whereClauseFor(const std::string& name) const;
+
     // Feature types whose dataset exists but cannot be opened for writing,
     // or whose kind cannot be written (elsewhere: unusableFeatureTypes).
     ORXObsoleteStringArrayImp skippedFeatureTypes_;
