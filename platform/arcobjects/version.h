@@ -182,6 +182,9 @@ struct IVersionedObject : IUnknown {
     // The version the object was opened in.
     virtual HRESULT get_Version(IVersion** version) = 0;
     virtual HRESULT get_IsRegisteredAsVersioned(VARIANT_BOOL* registered) = 0;
+    // Registering makes the table's rows, as they are, what every version
+    // sees; a registered table stays registered.
+    virtual HRESULT RegisterAsVersioned(VARIANT_BOOL registered) = 0;
 };
 
 // A table that can keep the history of its rows.

@@ -196,7 +196,13 @@ HRESULT Cursor::prepareSelect()
         select += ", " + quoteIdentifier(record.fields[i].name);
         columns_.push_back(static_cast<int>(i));
     }
-    std::string from = " FROM " + quoteIdentifier(record.sqlTable());
+    // A versioned table's rows are those its read state sees, bound after
+    // the object ID a list statement takes.
+    std::optional<VersionedSource> source;
+    if (HRESULT hr = table_.versionedSource(source); FAILED(hr))
+        return hr;
+    readState_ = source ? std::optional<int64_t>(source->state) : std::nullopt;
+    auto from = [&](const char* stateParam) { return " FROM " + table_.rowSource(source, stateParam); };
     std::string where;
     if (!spec_.whereClause.empty()) {
         std::string translated, error;
@@ -206,7 +212,8 @@ HRESULT Cursor::prepareSelect()
     }
 
     GridIndex grid(table_.store(), record);
-    if (spec_.spatial && !byList_ && needsIntersection(spec_)) {
+    // The grid indexes a table's own rows, not a version's.
+    if (spec_.spatial && !byList_ && !source && needsIntersection(spec_)) {
         if (!grid.usable() && record.gridState == DatasetRecord::GridState::Stale && table_.store().holdsWriteLock() &&
             !record.loadOnly) {
             Store::WriteScope scope(table_.store());
@@ -223,10 +230,13 @@ HRESULT Cursor::prepareSelect()
         // Rows changed while the cursor walks the table must not be met twice:
         // the selected object IDs are taken first.
         Statement ids;
-        std::string sql = "SELECT " + oidName + from + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + oidName;
+        std::string sql =
+            "SELECT " + oidName + from("?1") + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + oidName;
         StatementGuard guard;
         if (FAILED(table_.store().prepareGuarded(sql, guard, ids)) || !ids)
             return fail(fdo::E_SQL_SYNTAX, "The where clause is not valid: " + guard.error, IID_IQueryFilter);
+        if (readState_)
+            ids.bindInt(1, *readState_);
         StepResult rc;
         while ((rc = ids.step()) == StepResult::Row)
             list_.push_back(ids.columnInt(0));
@@ -234,7 +244,7 @@ HRESULT Cursor::prepareSelect()
             return ids.failure("The rows cannot be selected");
         byList_ = true;
     }
-    std::string sql = select + from;
+    std::string sql = select + from(byList_ ? "?2" : "?1");
     if (byList_)
         sql += " WHERE " + oidName + " = ?1" + (where.empty() ? "" : " AND " + where);
     else
@@ -242,6 +252,8 @@ HRESULT Cursor::prepareSelect()
     StatementGuard guard;
     if (FAILED(table_.store().prepareGuarded(sql, guard, statement_)) || !statement_)
         return fail(fdo::E_SQL_SYNTAX, "The where clause is not valid: " + guard.error, IID_IQueryFilter);
+    if (readState_ && !byList_)
+        statement_.bindInt(1, *readState_);
     return S_OK;
 }
 
@@ -326,6 +338,8 @@ HRESULT Cursor::fetch(bool& got)
             }
             statement_.reset();
             statement_.bindInt(1, list_[listPosition_++]);
+            if (readState_)
+                statement_.bindInt(2, *readState_);
             rc = statement_.step();
             if (rc == StepResult::Done)
                 continue; // the row is gone or does not pass the where clause

@@ -9,6 +9,7 @@
 #include "com/errorinfo.h"
 #include "com/object.h"
 
+#include <optional>
 #include <vector>
 
 namespace aoengine {
@@ -80,6 +81,8 @@ private:
     int shapeField_ = -1;
     bool byList_ = false;
     std::vector<int64_t> list_;
+    // The state a versioned table's rows are read at.
+    std::optional<int64_t> readState_;
     size_t listPosition_ = 0;
     bool done_ = false;
     bool started_ = false;

@@ -14,21 +14,41 @@ namespace aoengine {
 
 HRESULT EnterpriseWorkspace::datasets(com::Ptr<IWorkspace>& out)
 {
-    if (!*datasets_) {
+    if (!shared_->store) {
         std::unique_ptr<PgConnection> connection;
         if (HRESULT hr = PgConnection::open(settings_, connection); FAILED(hr))
             return hr;
+        PgConnection& pg = *connection;
         std::shared_ptr<Store> store;
         if (HRESULT hr = PgStore::open(std::move(connection), database_, true, store); FAILED(hr))
             return hr;
-        // Each connection's workspace is its own: the key is never shared.
-        static std::atomic<uint64_t> serial{0};
-        auto workspace = com::make<Workspace>(std::move(store),
-                                              "enterprise:" + database_ + "#" + std::to_string(++serial));
-        *datasets_ = com::Ptr<IWorkspace>(static_cast<IWorkspace*>(workspace.GetInterfacePtr()));
+        std::unique_ptr<VersionStore> versions;
+        if (HRESULT hr = VersionStore::attach(pg, store, versions); FAILED(hr))
+            return hr;
+        shared_->store = std::move(store);
+        shared_->versions = std::move(versions);
     }
-    out = *datasets_;
+    if (!datasets_) {
+        // Each read point's workspace is its own: the key is never shared.
+        static std::atomic<uint64_t> serial{0};
+        auto workspace = com::make<Workspace>(shared_->store,
+                                              "enterprise:" + database_ + "#" + std::to_string(++serial));
+        versioning_ = std::make_shared<VersionedTables>(shared_->versions, kind_, name_, historicalState_);
+        versioning_->setVersion(static_cast<IVersion*>(this));
+        if (editing_)
+            versioning_->startEditing();
+        workspace->setVersioning(versioning_);
+        datasets_ = com::Ptr<IWorkspace>(static_cast<IWorkspace*>(workspace.GetInterfacePtr()));
+    }
+    out = datasets_;
     return S_OK;
+}
+
+EnterpriseWorkspace::~EnterpriseWorkspace()
+{
+    // Tables may outlive the workspace of their version.
+    if (versioning_)
+        versioning_->setVersion(nullptr);
 }
 
 namespace {

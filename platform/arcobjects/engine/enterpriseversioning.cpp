@@ -48,7 +48,7 @@ HRESULT EnterpriseWorkspace::boundWorkspace(ReadPointKind kind, std::string name
     auto workspace = com::make<EnterpriseWorkspace>(store_, kind, std::move(name), state,
                                                     makePropertySet(entries), database_);
     workspace->settings_ = settings_;
-    workspace->datasets_ = datasets_;
+    workspace->shared_ = shared_;
     *out = workspace.Detach();
     return S_OK;
 }
@@ -78,17 +78,19 @@ HRESULT EnterpriseWorkspace::StartEditing(VARIANT_BOOL)
     if (editing_)
         return fail(fdo::E_ALREADY_EDITING, "the workspace is being edited already", IWorkspaceEdit::iid);
     editing_ = true;
+    if (versioning_)
+        versioning_->startEditing();
     return S_OK;
 }
 
-HRESULT EnterpriseWorkspace::StopEditing(VARIANT_BOOL)
+HRESULT EnterpriseWorkspace::StopEditing(VARIANT_BOOL saveEdits)
 {
     COM_FAULT_POINT("IWorkspaceEdit::StopEditing");
     if (!editing_)
         return fail(fdo::E_NOT_EDITING, "the workspace is not being edited", IWorkspaceEdit::iid);
     editing_ = false;
     inOperation_ = false;
-    return S_OK;
+    return versioning_ ? versioning_->stopEditing(saveEdits != VARIANT_FALSE) : S_OK;
 }
 
 HRESULT EnterpriseWorkspace::IsBeingEdited(VARIANT_BOOL* editing)
@@ -105,6 +107,9 @@ HRESULT EnterpriseWorkspace::StartEditOperation()
         return fail(fdo::E_NOT_EDITING, "the workspace is not being edited", IWorkspaceEdit::iid);
     if (inOperation_)
         return fail(fdo::E_EDIT_OPERATION_OPEN, "an edit operation is open", IWorkspaceEdit::iid);
+    if (versioning_)
+        if (HRESULT hr = versioning_->startEditOperation(); FAILED(hr))
+            return hr;
     inOperation_ = true;
     return S_OK;
 }
@@ -115,7 +120,7 @@ HRESULT EnterpriseWorkspace::StopEditOperation()
     if (!inOperation_)
         return fail(fdo::E_NOT_IN_EDIT_OPERATION, "no edit operation is open", IWorkspaceEdit::iid);
     inOperation_ = false;
-    return S_OK;
+    return versioning_ ? versioning_->stopEditOperation(true) : S_OK;
 }
 
 HRESULT EnterpriseWorkspace::AbortEditOperation()
@@ -124,13 +129,14 @@ HRESULT EnterpriseWorkspace::AbortEditOperation()
     if (!inOperation_)
         return fail(fdo::E_NOT_IN_EDIT_OPERATION, "no edit operation is open", IWorkspaceEdit::iid);
     inOperation_ = false;
-    return S_OK;
+    return versioning_ ? versioning_->stopEditOperation(false) : S_OK;
 }
 
 HRESULT EnterpriseWorkspace::HasEdits(VARIANT_BOOL* hasEdits)
 {
     AOE_CHECK_OUT(hasEdits);
-    *hasEdits = VARIANT_FALSE;  // every edit of a version is committed as its own state
+    // The session's edits are one state, committed when it is saved.
+    *hasEdits = versioning_ && versioning_->hasEdits() ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "arcobjects/engine/enterpriseconnection.h"
+#include "arcobjects/engine/store.h"
+#include "arcobjects/engine/versionedtables.h"
 #include "arcobjects/engine/versionstore.h"
 #include "arcobjects/version.h"
 #include "arcobjects/workspace.h"
@@ -29,6 +31,7 @@ public:
 
     EnterpriseWorkspace(std::shared_ptr<VersionStore> store, ReadPointKind kind, std::string name,
                         int64_t state, com::Ptr<IPropertySet> properties, std::string database);
+    ~EnterpriseWorkspace() override;
 
     HRESULT get_ConnectionProperties(IPropertySet** properties) override;
     HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override;
@@ -147,12 +150,19 @@ private:
     bool inOperation_ = false;
     std::string reconciledTarget_;
     std::vector<VersionConflict> conflicts_;
-    // The engine's workspace over the geodatabase's datasets, on a
-    // connection of its own; opened at first use and shared with the
-    // versions found through this workspace.
+    // The engine's workspace over the geodatabase's datasets as this read
+    // point sees them.  Their store is on a connection of its own, opened
+    // at first use and shared with the versions found through this
+    // workspace.
     HRESULT datasets(com::Ptr<IWorkspace>& out);
+    struct SharedDatasets {
+        std::shared_ptr<Store> store;
+        std::shared_ptr<VersionStore> versions;  // on the store's connection
+    };
     PgConnectionSettings settings_;
-    std::shared_ptr<com::Ptr<IWorkspace>> datasets_ = std::make_shared<com::Ptr<IWorkspace>>();
+    std::shared_ptr<SharedDatasets> shared_ = std::make_shared<SharedDatasets>();
+    com::Ptr<IWorkspace> datasets_;
+    std::shared_ptr<VersionedTables> versioning_;
 };
 
 }  // namespace aoengine

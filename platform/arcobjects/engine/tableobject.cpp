@@ -34,8 +34,9 @@ namespace {
 constexpr size_t kRowsPerInsert = 50;
 constexpr size_t kMaxParametersPerInsert = 999;
 
-using Base = com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes,
-                         IClassSchemaEdit, IFeatureClassLoad, IMetadata, IRelationshipClass, ISupportErrorInfo>;
+using Base = com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes, IClassSchemaEdit,
+                         IFeatureClassLoad, IMetadata, IRelationshipClass, IVersionedObject, IArchivableClass,
+                         IVersionedTable, ISupportErrorInfo>;
 
 class EnumSubtype : public com::Object<EnumSubtype, IEnumSubtype, ISupportErrorInfo> {
 public:
@@ -171,6 +172,20 @@ HRESULT Table::QueryInterface(REFIID riid, void** out)
                    ((riid == IID_ITable || riid == IID_IClass || riid == IID_IObjectClass) && !rows) ||
                    ((riid == IID_ISubtypes || riid == IID_IClassSchemaEdit) && (relationship || !rows)) ||
                    (riid == IID_IRelationshipClass && !relationship);
+    // Only an enterprise geodatabase's tables are versioned; only those
+    // registered have differences.
+    VersionedTables* versioning = workspace_.versioning();
+    const bool versionedObject = riid == IVersionedObject::iid || riid == IArchivableClass::iid;
+    if (versionedObject || riid == IVersionedTable::iid) {
+        // Asked of every table: a failing query fails as other queries do.
+        if (com::detail::anyQueryFaultArmed())
+            if (HRESULT hr = com::faultCheck(com::queryFaultName(riid)); hr != S_OK)
+                return hr;
+        refused = !versioning || !rows || relationship;
+        std::optional<VersionedTableLayout> layout;
+        if (!refused && !versionedObject)
+            refused = FAILED(versioning->registration(*record_, layout)) || !layout;
+    }
     if (refused) {
         if (out)
             *out = nullptr;
@@ -263,6 +278,15 @@ HRESULT Table::initDefaults(RowValues& row, bool forBuffer)
 
 HRESULT Table::assignOid(int64_t& oid)
 {
+    // A versioned table's keys come from its sequence, unique across the
+    // versions and their writers.
+    if (VersionedTables* versioning = workspace_.versioning()) {
+        std::optional<VersionedTableLayout> layout;
+        if (HRESULT hr = versioning->registration(*record_, layout); FAILED(hr))
+            return hr;
+        if (layout)
+            return versioning->store().nextObjectId(layout->id, oid);
+    }
     if (record_->nextOid == 0) {
         Statement statement;
         std::string sql = "SELECT max(" + oidColumn(*record_) + ") FROM " + quoteIdentifier(record_->sqlTable());
@@ -392,19 +416,29 @@ HRESULT Table::finishInsert(const RowValues& row, std::span<const uint8_t> shape
 
 HRESULT Table::insertPrepared(RowValues& row)
 {
+    std::optional<VersionedTableLayout> versioned;
+    VersionEditor* editor = nullptr;
+    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+        return hr;
     std::vector<uint8_t> scratch;
     std::span<const uint8_t> shape;
     if (HRESULT hr = prepareInsert(row, scratch, shape); FAILED(hr))
         return hr;
     Statement statement;
-    if (HRESULT hr = store().cached(insertSql(1), statement); FAILED(hr))
+    if (HRESULT hr = store().cached(versioned ? versionedInsertSql(*versioned) : insertSql(1), statement); FAILED(hr))
         return hr;
     HRESULT hr = bindRow(statement, 1, row, shape);
+    if (versioned)
+        statement.bindInt(static_cast<int>(record_->fields.size()) + 1, editor->state());
     if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
         hr = statement.failure("The row cannot be stored");
     statement.reset();
     if (FAILED(hr))
         return hr;
+    if (versioned) {
+        store().noteWrite();  // the grid indexes the table's own rows only
+        return S_OK;
+    }
     return finishInsert(row, shape);
 }
 
@@ -422,6 +456,17 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
             refusals.firstText = com::peekErrorDescription();
         }
     };
+    // A versioned table's rows go one by one into the session's state.
+    std::optional<VersionedTableLayout> versioned;
+    VersionEditor* editor = nullptr;
+    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+        return hr;
+    if (versioned) {
+        for (RowValues& row : rows)
+            if (HRESULT one = insertPrepared(row); FAILED(one))
+                refuse(one);
+        return S_OK;
+    }
     const size_t perStatement = rowsPerInsert();
     std::vector<std::vector<uint8_t>> scratch(perStatement);
     std::vector<std::span<const uint8_t>> shapes(perStatement);
@@ -470,6 +515,10 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
 HRESULT Table::insertRow(RowValues& row)
 {
     if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
+        return hr;
+    std::optional<VersionedTableLayout> versioned;
+    VersionEditor* editor = nullptr;
+    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
         return hr;
     Store::WriteScope scope(store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
@@ -524,20 +573,38 @@ HRESULT Table::updateRow(RowValues& row)
     if (shapeKnown)
         if (HRESULT hr = writeShape(row, scratch, shape); FAILED(hr))
             return hr;
-    std::string sql = "UPDATE " + quoteIdentifier(record_->sqlTable()) + " SET ";
+    // A versioned table's row is changed as a row of the session's state.
+    std::optional<VersionedTableLayout> versioned;
+    VersionEditor* editor = nullptr;
+    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+        return hr;
+    std::string sql = "UPDATE " +
+                      (versioned ? "gdb_adds_" + std::to_string(versioned->id) : quoteIdentifier(record_->sqlTable())) +
+                      " SET ";
     std::vector<size_t> columns;
     for (size_t i = 0; i < record_->fields.size(); ++i) {
         esriFieldType type = record_->fields[i].type;
         if (!row.known[i] || type == esriFieldTypeOID || type == esriFieldTypeGlobalID)
             continue;
-        sql += (columns.empty() ? "" : ", ") + quoteIdentifier(record_->fields[i].name) + " = ?";
+        sql += (columns.empty() ? "" : ", ") +
+               (versioned ? versionedColumn(i) : quoteIdentifier(record_->fields[i].name)) + " = ?";
         columns.push_back(i);
     }
     Store::WriteScope scope(store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
         return hr;
     GridIndex grid(store(), *record_);
-    if (shapeKnown && grid.maintained()) {
+    const bool indexed = !versioned && grid.maintained();
+    if (versioned && !columns.empty()) {
+        bool found = false;
+        if (HRESULT hr = editor->own(versioned->name, row.oid, found); FAILED(hr))
+            return hr;
+        if (!found)
+            return fail(fdo::E_ROW_NOT_FOUND, u"The row " + utf16(std::to_string(row.oid)) + u" of " + record_->name +
+                                                  u" no longer exists.",
+                        IID_IRow);
+    }
+    if (shapeKnown && indexed) {
         Envelope old;
         bool found = false;
         if (HRESULT hr = storedEnvelope(store(), *record_, row.oid, old, found); FAILED(hr))
@@ -547,7 +614,7 @@ HRESULT Table::updateRow(RowValues& row)
                 return hr;
     }
     if (!columns.empty()) {
-        sql += " WHERE " + oidColumn(*record_) + " = ?";
+        sql += versioned ? " WHERE object_id = ? AND state_id = ?" : " WHERE " + oidColumn(*record_) + " = ?";
         Statement statement;
         if (HRESULT hr = store().cached(sql, statement); FAILED(hr))
             return hr;
@@ -564,6 +631,8 @@ HRESULT Table::updateRow(RowValues& row)
             }
         }
         statement.bindInt(static_cast<int>(columns.size()) + 1, row.oid);
+        if (versioned)
+            statement.bindInt(static_cast<int>(columns.size()) + 2, editor->state());
         if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
             hr = statement.failure("The row cannot be stored");
         const int64_t changed = SUCCEEDED(hr) ? statement.changes() : 0;
@@ -575,7 +644,7 @@ HRESULT Table::updateRow(RowValues& row)
                                                   u" no longer exists.",
                         IID_IRow);
     }
-    if (shapeKnown && !shape.empty() && grid.maintained()) {
+    if (shapeKnown && !shape.empty() && indexed) {
         Envelope envelope;
         if (envelopeOfShape(shape.data(), shape.size(), envelope))
             if (HRESULT hr = grid.add(row.oid, envelope); FAILED(hr))
@@ -588,9 +657,20 @@ HRESULT Table::deleteRow(int64_t oid)
 {
     if (HRESULT hr = checkAlive(IID_IRow); FAILED(hr))
         return hr;
+    std::optional<VersionedTableLayout> versioned;
+    VersionEditor* editor = nullptr;
+    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+        return hr;
     Store::WriteScope scope(store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
         return hr;
+    // A versioned table's row is taken away at the session's state.
+    if (versioned) {
+        if (HRESULT hr = editor->erase(versioned->name, oid); FAILED(hr))
+            return hr;
+        store().noteWrite();
+        return scope.commit();
+    }
     // Relationships go with the object: rows of attributed classes are
     // deleted, foreign keys of plain classes cleared (or, for composite
     // classes, the related objects deleted too).
@@ -695,6 +775,10 @@ HRESULT Table::createRowObject(bool isBuffer, com::Ptr<Row>& out)
 {
     RowValues values;
     if (!isBuffer) {
+        std::optional<VersionedTableLayout> versioned;
+        VersionEditor* editor = nullptr;
+        if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+            return hr;
         Store::WriteScope scope(store());
         if (HRESULT hr = scope.begin(); FAILED(hr))
             return hr;
@@ -731,6 +815,11 @@ HRESULT Table::openInsertCursor(bool buffered, void** out, const IID& iid)
     if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
         return hr;
     if (HRESULT hr = store().acquireWriteLock(); FAILED(hr))
+        return hr;
+    // A versioned table's session edit begins before the rows' write scopes.
+    std::optional<VersionedTableLayout> versioned;
+    VersionEditor* editor = nullptr;
+    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
         return hr;
     auto cursor = com::make<Cursor>(*this, Cursor::Kind::Insert, false);
     cursor->setBuffered(buffered);
@@ -813,6 +902,8 @@ HRESULT Table::AddField(IField* field)
 {
     COM_FAULT_POINT("IClass::AddField");
     if (HRESULT hr = checkAlive(IID_IClass); FAILED(hr))
+        return hr;
+    if (HRESULT hr = checkFieldsMayChange(); FAILED(hr))
         return hr;
     FieldDef def;
     if (HRESULT hr = readFieldDef(field, def); FAILED(hr))
@@ -897,6 +988,8 @@ HRESULT Table::DeleteField(IField* field)
 {
     COM_FAULT_POINT("IClass::DeleteField");
     if (HRESULT hr = checkAlive(IID_IClass); FAILED(hr))
+        return hr;
+    if (HRESULT hr = checkFieldsMayChange(); FAILED(hr))
         return hr;
     if (!field)
         return fail(E_POINTER, "There is no field to delete.", IID_IClass);
@@ -1634,12 +1727,17 @@ HRESULT Table::extentOfShapes(IEnvelope** extent)
         return hr;
     if (shape >= 0) {
         std::string column = quoteIdentifier(record_->fields[static_cast<size_t>(shape)].name);
+        std::optional<VersionedSource> source;
+        if (HRESULT hr = versionedSource(source); FAILED(hr))
+            return hr;
         Statement scan;
-        if (HRESULT hr = store().prepare("SELECT " + column + " FROM " + quoteIdentifier(record_->sqlTable()) +
-                                             " WHERE " + column + " IS NOT NULL",
+        if (HRESULT hr = store().prepare("SELECT " + column + " FROM " + rowSource(source, "?1") + " WHERE " +
+                                             column + " IS NOT NULL",
                                          scan);
             FAILED(hr))
             return hr;
+        if (source)
+            scan.bindInt(1, source->state);
         Envelope total{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
         bool any = false;
         StepResult rc;

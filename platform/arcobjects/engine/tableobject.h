@@ -7,14 +7,17 @@
 #include "arcobjects/dataset.h"
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/gridindex.h"
+#include "arcobjects/engine/versionedtables.h"
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/relationship.h"
 #include "arcobjects/table.h"
+#include "arcobjects/version.h"
 #include "com/errorinfo.h"
 #include "com/object.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,7 +47,7 @@ struct RowValues {
 
 class Table : public com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes,
                                  IClassSchemaEdit, IFeatureClassLoad, IMetadata, IRelationshipClass,
-                                 ISupportErrorInfo> {
+                                 IVersionedObject, IArchivableClass, IVersionedTable, ISupportErrorInfo> {
 public:
     Table(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
     ~Table() override;
@@ -78,6 +81,13 @@ public:
     HRESULT checkShape(IGeometry* shape);
     // Gives a shape read from the store the class's spatial reference.
     void assignSpatialReference(IGeometry* shape);
+
+    // Where a table registered as versioned keeps the rows its workspace's
+    // read point sees (tableversioning.cpp); nullopt for the table's own rows.
+    HRESULT versionedSource(std::optional<VersionedSource>& out);
+    // The FROM text of the rows: the table, or the rows of the version read,
+    // whose state is the parameter stateParam, under the table's name.
+    std::string rowSource(const std::optional<VersionedSource>& source, std::string_view stateParam) const;
 
     // Searches; kind 0 search, 1 update.
     HRESULT openCursor(IQueryFilter* filter, bool recycling, int kind, void** out, const IID& iid);
@@ -201,7 +211,26 @@ public:
     HRESULT GetRelationshipsForObject(IObject* object, ISet** relationships) override;
     HRESULT GetObjectsRelatedToObject(IObject* object, ISet** objects) override;
 
+    // IVersionedObject and IArchivableClass, for tables of an enterprise
+    // geodatabase; IVersionedTable for those registered as versioned.
+    HRESULT get_Version(IVersion** version) override;
+    HRESULT get_IsRegisteredAsVersioned(VARIANT_BOOL* registered) override;
+    HRESULT RegisterAsVersioned(VARIANT_BOOL registered) override;
+    HRESULT get_IsArchiving(VARIANT_BOOL* archiving) override;
+    HRESULT Differences(ITable* otherTable, esriDifferenceType type, IQueryFilter* filter,
+                        IDifferenceCursor** cursor) override;
+
 private:
+    // The versioned table a row change goes to and the edit it belongs
+    // to; layout is nullopt for the table's own rows.  Called before the
+    // change opens its write scope, as the edit begins a transaction.
+    HRESULT versionedTarget(std::optional<VersionedTableLayout>& layout, VersionEditor*& editor);
+    // A registered table keeps the fields it was registered with.
+    HRESULT checkFieldsMayChange();
+    // A registered table's column of a field (object_id, c0, c1, ...) and
+    // its insert statement: the fields in order, then the state.
+    std::string versionedColumn(size_t field) const;
+    std::string versionedInsertSql(const VersionedTableLayout& layout) const;
     HRESULT saveSchema();
     HRESULT gridChanged();
     HRESULT createRowObject(bool isBuffer, com::Ptr<Row>& out);

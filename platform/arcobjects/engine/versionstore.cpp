@@ -118,6 +118,16 @@ std::string visibleSql(const std::string& adds, const std::string& deletes, size
            ")";
 }
 
+}  // namespace
+
+std::string visibleRowsSql(int64_t tableId, size_t columns, std::string_view stateParam)
+{
+    const std::string id = std::to_string(tableId);
+    return visibleSql("gdb_adds_" + id, "gdb_deletes_" + id, columns, stateParam);
+}
+
+namespace {
+
 VersionInfo versionFrom(const PgResult& result, int row)
 {
     VersionInfo info;
@@ -203,6 +213,33 @@ HRESULT VersionEditor::erase(std::string_view table, int64_t objectId)
     return store_.deleteRow(info, state_, objectId, *addState);
 }
 
+HRESULT VersionEditor::own(std::string_view table, int64_t objectId, bool& found)
+{
+    found = false;
+    VersionStore::Table info;
+    if (HRESULT hr = store_.table(table, info); FAILED(hr))
+        return hr;
+    PgResult seen;
+    if (HRESULT hr = store_.connection().exec(visibleSql(info.adds, info.deletes, 0, "$1") + " AND a.object_id = $2",
+                                              {PgParam::integer(state_), PgParam::integer(objectId)}, seen);
+        FAILED(hr))
+        return hr;
+    if (seen.rows() == 0)
+        return S_OK;
+    found = true;
+    const int64_t addState = seen.integer(0, 1);
+    if (addState == state_)
+        return S_OK;
+    if (HRESULT hr = store_.deleteRow(info, state_, objectId, addState); FAILED(hr))
+        return hr;
+    const std::string columns = columnList(info.columns.size(), "");
+    return store_.connection().exec("INSERT INTO " + info.adds + " (state_id, object_id" + columns +
+                                        ") SELECT $1, object_id" + columns + " FROM " + info.adds +
+                                        " WHERE state_id = $2 AND object_id = $3",
+                                    {PgParam::integer(state_), PgParam::integer(addState),
+                                     PgParam::integer(objectId)});
+}
+
 HRESULT VersionEditor::read(std::string_view table, std::vector<VersionedRow>& rows)
 {
     return store_.readRows(state_, table, rows);
@@ -251,13 +288,31 @@ HRESULT VersionStore::open(std::unique_ptr<PgConnection> connection, std::unique
     return S_OK;
 }
 
-HRESULT VersionStore::createSchema()
+HRESULT VersionStore::attach(PgConnection& connection, std::shared_ptr<void> owner,
+                             std::unique_ptr<VersionStore>& out)
+{
+    out.reset();
+    std::unique_ptr<VersionStore> store(new VersionStore(connection, std::move(owner)));
+    if (HRESULT hr = store->applySessionSettings(); FAILED(hr))
+        return hr;
+    out = std::move(store);
+    return S_OK;
+}
+
+HRESULT VersionStore::applySessionSettings()
 {
     // Times are read and written in UTC; every wait for a lock is bounded.
     for (const char* setting :
          {"SET TimeZone TO 'UTC'", "SET DateStyle TO 'ISO'", "SET lock_timeout TO '20s'"})
         if (HRESULT hr = connection_->exec(setting); FAILED(hr))
             return hr;
+    return S_OK;
+}
+
+HRESULT VersionStore::createSchema()
+{
+    if (HRESULT hr = applySessionSettings(); FAILED(hr))
+        return hr;
     if (HRESULT hr = connection_->begin(); FAILED(hr))
         return hr;
     auto run = [this](const auto& statements) {
@@ -295,6 +350,12 @@ bool VersionStore::mayWrite(const VersionInfo& version) const
 }
 
 HRESULT VersionStore::registerTable(std::string_view name, const std::vector<VersionedColumn>& columns)
+{
+    return registerTable(name, columns, nullptr);
+}
+
+HRESULT VersionStore::registerTable(std::string_view name, const std::vector<VersionedColumn>& columns,
+                                    const RegistrationFill& fill)
 {
     if (name.empty() || columns.empty())
         return fail(fdo::E_INVALID_TABLE_NAME, "a versioned table needs a name and columns");
@@ -335,7 +396,14 @@ HRESULT VersionStore::registerTable(std::string_view name, const std::vector<Ver
             if (HRESULT hr = connection_->exec(statement); FAILED(hr))
                 return hr;
         }
-        return S_OK;
+        if (!fill)
+            return S_OK;
+        VersionedTableLayout layout{inserted.integer(0, 0), std::string(name), columns};
+        int64_t highest = 0;
+        if (HRESULT hr = fill(layout, highest); FAILED(hr))
+            return hr;
+        return connection_->exec("SELECT setval($1::regclass, $2, false)",
+                                 {PgParam::text("gdb_oids_" + id), PgParam::integer(highest + 1)});
     };
     if (HRESULT hr = run(); FAILED(hr)) {
         (void)connection_->rollback();
@@ -364,6 +432,34 @@ HRESULT VersionStore::table(std::string_view name, Table& out)
             {std::string(found.text(row, 2)), static_cast<VersionedColumnType>(found.integer(row, 3))});
     out.adds = "gdb_adds_" + std::to_string(out.id);
     out.deletes = "gdb_deletes_" + std::to_string(out.id);
+    return S_OK;
+}
+
+HRESULT VersionStore::findTable(std::string_view name, std::optional<VersionedTableLayout>& out)
+{
+    out.reset();
+    PgResult found;
+    if (HRESULT hr = connection_->exec("SELECT table_id FROM gdb_registered_tables WHERE lower(name) = lower($1)",
+                                       {PgParam::text(name)}, found);
+        FAILED(hr))
+        return hr;
+    if (found.rows() == 0)
+        return S_OK;
+    Table info;
+    if (HRESULT hr = table(name, info); FAILED(hr))
+        return hr;
+    out = VersionedTableLayout{info.id, info.name, std::move(info.columns)};
+    return S_OK;
+}
+
+HRESULT VersionStore::nextObjectId(int64_t tableId, int64_t& objectId)
+{
+    PgResult next;
+    if (HRESULT hr = connection_->exec("SELECT nextval($1::regclass)",
+                                       {PgParam::text("gdb_oids_" + std::to_string(tableId))}, next);
+        FAILED(hr))
+        return hr;
+    objectId = next.integer(0, 0);
     return S_OK;
 }
 

@@ -14,6 +14,7 @@
 #include "com/types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,19 @@ struct VersionDifference {
     FieldValues values;  // the row of the version read; empty for deletes
 };
 
+// Where a registered table keeps its rows: gdb_adds_<id> and
+// gdb_deletes_<id>, whose columns c0..cn are the registered columns.
+struct VersionedTableLayout {
+    int64_t id = 0;
+    std::string name;
+    std::vector<VersionedColumn> columns;
+};
+
+// The statement text of the rows of table id that the state given by the
+// parameter text stateParam sees: object_id, state_id, then c0..cn (of
+// columns columns).
+std::string visibleRowsSql(int64_t tableId, size_t columns, std::string_view stateParam);
+
 struct HistoricalMarker {
     std::string name;
     std::string moment;  // ISO 8601 text of the server
@@ -86,6 +100,12 @@ public:
     HRESULT update(std::string_view table, int64_t objectId, const FieldValues& values);
     HRESULT erase(std::string_view table, int64_t objectId);
     HRESULT read(std::string_view table, std::vector<VersionedRow>& rows);
+    // Makes the row the version sees a row added at this edit's state (a
+    // copy when an earlier state added it), so that it can be changed in
+    // place; found is false when the version has no such row.
+    HRESULT own(std::string_view table, int64_t objectId, bool& found);
+    // The state this edit adds and deletes rows at.
+    int64_t state() const noexcept { return state_; }
     [[nodiscard]] HRESULT commit();
     void abort() noexcept;
 
@@ -111,12 +131,26 @@ public:
     // Takes the connection; makes the system tables and the DEFAULT version
     // when the database has none yet.
     static HRESULT open(std::unique_ptr<PgConnection> connection, std::unique_ptr<VersionStore>& out);
+    // The version state model over a connection someone else owns (owner
+    // keeps it alive), whose database has it already.
+    static HRESULT attach(PgConnection& connection, std::shared_ptr<void> owner,
+                          std::unique_ptr<VersionStore>& out);
 
     PgConnection& connection() noexcept { return *connection_; }
     const std::string& user() const noexcept { return connection_->user(); }
 
     // Tables and their columns; registering makes the table versioned.
     HRESULT registerTable(std::string_view name, const std::vector<VersionedColumn>& columns);
+    // Registers and, in the same transaction, lets fill give the table its
+    // first rows (at the first state, which every version sees) on this
+    // connection; object IDs then start above highestId.
+    using RegistrationFill = std::function<HRESULT(const VersionedTableLayout& layout, int64_t& highestId)>;
+    HRESULT registerTable(std::string_view name, const std::vector<VersionedColumn>& columns,
+                          const RegistrationFill& fill);
+    // The layout of a registered table; nullopt when none has that name.
+    HRESULT findTable(std::string_view name, std::optional<VersionedTableLayout>& out);
+    // The next object ID of a registered table, unique across versions.
+    HRESULT nextObjectId(int64_t tableId, int64_t& objectId);
     HRESULT tableColumns(std::string_view name, std::vector<VersionedColumn>& columns);
     HRESULT tableNames(std::vector<std::string>& names);
 
@@ -167,9 +201,14 @@ private:
     };
 
     explicit VersionStore(std::unique_ptr<PgConnection> connection) noexcept
-        : connection_(std::move(connection))
+        : owned_(std::move(connection)), connection_(owned_.get())
     {
     }
+    VersionStore(PgConnection& connection, std::shared_ptr<void> owner) noexcept
+        : owner_(std::move(owner)), connection_(&connection)
+    {
+    }
+    HRESULT applySessionSettings();
     HRESULT createSchema();
     HRESULT table(std::string_view name, Table& out);
     HRESULT allTables(std::vector<Table>& out);
@@ -189,7 +228,9 @@ private:
     bool mayRead(const VersionInfo& version) const;
     bool mayWrite(const VersionInfo& version) const;
 
-    std::unique_ptr<PgConnection> connection_;
+    std::unique_ptr<PgConnection> owned_;
+    std::shared_ptr<void> owner_;
+    PgConnection* connection_;
 };
 
 }  // namespace aoengine

@@ -18,6 +18,7 @@ namespace aoengine {
 
 struct DatasetRecord;
 struct FieldDef;
+class VersionedTables;
 
 class Workspace : public com::Object<Workspace, IWorkspace, IFeatureWorkspace, IWorkspaceEdit, ITransactions,
                                      IWorkspaceDomains, IDatabaseCompact, IGeodatabaseRelease, IRasterWorkspaceEx,
@@ -41,6 +42,10 @@ public:
     HRESULT datasetRemoved(const DatasetRecord& record);
     HRESULT datasetRenamed(std::u16string_view before, std::u16string_view after);
     const std::shared_ptr<Store>& storePtr() const { return store_; }
+    // The versioned tables of an enterprise geodatabase's read point; null
+    // for other geodatabases.
+    void setVersioning(std::shared_ptr<VersionedTables> versioning) { versioning_ = std::move(versioning); }
+    VersionedTables* versioning() const noexcept { return versioning_.get(); }
 
     // The object of a dataset (table, feature class, feature dataset or
     // relationship class), one per dataset while it is alive.
@@ -138,6 +143,7 @@ private:
     HRESULT buildGridsBeforeClose();
 
     std::shared_ptr<Store> store_;
+    std::shared_ptr<VersionedTables> versioning_;
     std::string key_;
     bool knowledgeGraph_ = false;
     // The live dataset objects by dataset id (not owned: each object takes
