@@ -16,6 +16,7 @@
 #include "workspace/geodbworkspacefactory.h"
 
 #include "com/apartment.h"
+#include "com/comerror.h"
 #include "dataset/igeodbcontext.h"
 #include "orx/iorxlogfile.h"
 #include "orx/iorxpipeline.h"
@@ -68,7 +69,12 @@ GeodbWriter::GeodbWriter(std::string formatTypeName, std::string keyword)
 
 GeodbWriter::~GeodbWriter()
 {
-    (void)finishWriting();  // after a close this finds nothing left to end
+    // After a close this finds nothing left to end.  A destructor lets no
+    // COM error out: the one that ended the writing reached the host already.
+    try {
+        (void)finishWriting();
+    } catch (const com::ComError&) {
+    }
     currentRasterDataset_.reset();
     currentRelationshipClass_.reset();
     relationshipObjects_.clear();

@@ -152,4 +152,54 @@ HRESULT EnterpriseWorkspace::ExecuteSQL(BSTR statement)
     return S_OK;
 }
 
+// ITransactions
+
+HRESULT EnterpriseWorkspace::datasetTransactions(com::Ptr<ITransactions>& out)
+{
+    com::Ptr<IWorkspace> workspace;
+    if (HRESULT hr = datasets(workspace); FAILED(hr))
+        return hr;
+    out = com::Ptr<ITransactions>(workspace);
+    return out ? S_OK : E_NOINTERFACE;
+}
+
+HRESULT EnterpriseWorkspace::StartTransaction()
+{
+    COM_FAULT_POINT("ITransactions::StartTransaction");
+    if (historical())
+        return refuseHistorical(IID_ITransactions);
+    com::Ptr<ITransactions> transactions;
+    if (HRESULT hr = datasetTransactions(transactions); FAILED(hr))
+        return hr;
+    return transactions->StartTransaction();
+}
+
+HRESULT EnterpriseWorkspace::CommitTransaction()
+{
+    COM_FAULT_POINT("ITransactions::CommitTransaction");
+    com::Ptr<ITransactions> transactions;
+    if (HRESULT hr = datasetTransactions(transactions); FAILED(hr))
+        return hr;
+    return transactions->CommitTransaction();
+}
+
+HRESULT EnterpriseWorkspace::AbortTransaction()
+{
+    COM_FAULT_POINT("ITransactions::AbortTransaction");
+    com::Ptr<ITransactions> transactions;
+    if (HRESULT hr = datasetTransactions(transactions); FAILED(hr))
+        return hr;
+    return transactions->AbortTransaction();
+}
+
+HRESULT EnterpriseWorkspace::InTransaction(VARIANT_BOOL* inTransaction)
+{
+    COM_FAULT_POINT("ITransactions::InTransaction");
+    AOE_CHECK_OUT(inTransaction);
+    com::Ptr<ITransactions> transactions;
+    if (HRESULT hr = datasetTransactions(transactions); FAILED(hr))
+        return hr;
+    return transactions->InTransaction(inTransaction);
+}
+
 }  // namespace aoengine

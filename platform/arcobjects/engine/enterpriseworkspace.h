@@ -24,7 +24,7 @@ class EnterpriseWorkspace
     : public com::Object<EnterpriseWorkspace, IWorkspace, IWorkspaceEdit, IVersion, IVersionEdit4,
                          IVersionedWorkspace, IHistoricalWorkspace, IHistoricalVersion,
                          IDatabaseConnectionInfo, IGeodatabaseRelease, IMultiuserWorkspaceEdit,
-                         IWorkspaceDomains, IFeatureWorkspace, ISupportErrorInfo> {
+                         IWorkspaceDomains, IFeatureWorkspace, ITransactions, ISupportErrorInfo> {
 public:
     // Connects; the connection's version, marker or moment must exist.
     static HRESULT open(const EnterpriseConnection& connection, IPropertySet* properties, IWorkspace** out);
@@ -118,6 +118,13 @@ public:
                                     IRelationshipClass** relationshipClass) override;
     HRESULT CreateQueryDef(IQueryDef** queryDef) override;
 
+    // ITransactions: those of the datasets' connection, for writers of
+    // tables that are not versioned.
+    HRESULT StartTransaction() override;
+    HRESULT CommitTransaction() override;
+    HRESULT AbortTransaction() override;
+    HRESULT InTransaction(VARIANT_BOOL* inTransaction) override;
+
     VersionStore& store() noexcept { return *store_; }
     // The state read: the version's current one, or the fixed historical one.
     HRESULT readState(int64_t& state);
@@ -137,6 +144,7 @@ private:
         return hr;
     }
     HRESULT refuseHistorical(REFIID iid);
+    HRESULT datasetTransactions(com::Ptr<ITransactions>& out);
     HRESULT parentName(std::string& parent);
 
     std::shared_ptr<VersionStore> store_;
