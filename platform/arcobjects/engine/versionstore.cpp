@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <set>
+#include <unordered_map>
 
 namespace aoengine {
 
@@ -878,6 +880,40 @@ HRESULT VersionStore::differences(int64_t state, int64_t otherState, std::string
     return S_OK;
 }
 
+namespace {
+
+// A row a state sees, and the state that added it.
+struct SeenRow {
+    int64_t addState = 0;
+    FieldValues values;
+};
+
+// The rows of the objects ids that a state sees, by object ID, in one
+// statement: the state's lineage is worked out once, not once per object.
+HRESULT rowsSeen(PgConnection& connection, const std::string& adds, const std::string& deletes,
+                 const std::vector<VersionedColumn>& columns, int64_t state, const std::vector<int64_t>& ids,
+                 std::unordered_map<int64_t, SeenRow>& out)
+{
+    out.clear();
+    if (ids.empty())
+        return S_OK;
+    std::string list = "{";
+    for (int64_t id : ids)
+        list += (list.size() > 1 ? "," : "") + std::to_string(id);
+    list += "}";
+    PgResult found;
+    if (HRESULT hr = connection.exec(visibleSql(adds, deletes, columns.size(), "$1") +
+                                         " AND a.object_id = ANY($2::bigint[])",
+                                     {PgParam::integer(state), PgParam::text(list)}, found);
+        FAILED(hr))
+        return hr;
+    for (int row = 0; row < found.rows(); ++row)
+        out[found.integer(row, 0)] = {found.integer(row, 1), valuesFrom(found, row, 2, columns)};
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT VersionStore::reconcileTable(const Table& info, const VersionInfo& child, int64_t target,
                                      int64_t merged, ConflictDetection detection,
                                      std::vector<VersionConflict>& conflicts)
@@ -888,31 +924,45 @@ HRESULT VersionStore::reconcileTable(const Table& info, const VersionInfo& child
         return hr;
     if (HRESULT hr = changedObjects(info, target, child.baseState, theirs); FAILED(hr))
         return hr;
+    std::vector<int64_t> both;
+    std::set_intersection(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(both));
+    std::unordered_map<int64_t, SeenRow> childRows;
+    std::unordered_map<int64_t, SeenRow> targetRows;
+    std::unordered_map<int64_t, SeenRow> baseRows;
+    if (HRESULT hr =
+            rowsSeen(*connection_, info.adds, info.deletes, info.columns, child.state, mine, childRows);
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = rowsSeen(*connection_, info.adds, info.deletes, info.columns, target, mine, targetRows);
+        FAILED(hr))
+        return hr;
+    if (detection == ConflictDetection::ByAttribute)
+        if (HRESULT hr = rowsSeen(*connection_, info.adds, info.deletes, info.columns, child.baseState, both,
+                                  baseRows);
+            FAILED(hr))
+            return hr;
+    static const FieldValues kNone;
     for (int64_t id : mine) {
-        std::optional<int64_t> childAdd;
-        std::optional<int64_t> targetAdd;
-        FieldValues childRow;
-        FieldValues targetRow;
-        if (HRESULT hr = visibleRow(info, child.state, id, childAdd, childRow); FAILED(hr))
-            return hr;
-        if (HRESULT hr = visibleRow(info, target, id, targetAdd, targetRow); FAILED(hr))
-            return hr;
+        const auto childIt = childRows.find(id);
+        const auto targetIt = targetRows.find(id);
+        const bool childHas = childIt != childRows.end();
+        const bool targetHas = targetIt != targetRows.end();
+        const FieldValues& childRow = childHas ? childIt->second.values : kNone;
+        const FieldValues& targetRow = targetHas ? targetIt->second.values : kNone;
         FieldValues result = childRow;
-        if (std::binary_search(theirs.begin(), theirs.end(), id)) {
-            if (!childAdd && !targetAdd)
+        if (std::binary_search(both.begin(), both.end(), id)) {
+            if (!childHas && !targetHas)
                 continue;  // deleted on both sides
-            bool conflict = detection == ConflictDetection::ByObject || !childAdd || !targetAdd;
+            bool conflict = detection == ConflictDetection::ByObject || !childHas || !targetHas;
             if (!conflict) {
                 // By attribute: a conflict only where both changed one
                 // attribute to different values; else both changes are kept.
-                std::optional<int64_t> baseAdd;
-                FieldValues baseRow;
-                if (HRESULT hr = visibleRow(info, child.baseState, id, baseAdd, baseRow); FAILED(hr))
-                    return hr;
-                conflict = !baseAdd;
+                const auto baseIt = baseRows.find(id);
+                conflict = baseIt == baseRows.end();
                 for (size_t i = 0; !conflict && i < result.size(); ++i) {
-                    bool childChanged = childRow[i] != baseRow[i];
-                    bool targetChanged = targetRow[i] != baseRow[i];
+                    const auto& base = baseIt->second.values[i];
+                    bool childChanged = childRow[i] != base;
+                    bool targetChanged = targetRow[i] != base;
                     if (childChanged && targetChanged && childRow[i] != targetRow[i])
                         conflict = true;
                     else if (!childChanged)
@@ -924,10 +974,10 @@ HRESULT VersionStore::reconcileTable(const Table& info, const VersionInfo& child
                 continue;
             }
         }
-        if (targetAdd)
-            if (HRESULT hr = deleteRow(info, merged, id, *targetAdd); FAILED(hr))
+        if (targetHas)
+            if (HRESULT hr = deleteRow(info, merged, id, targetIt->second.addState); FAILED(hr))
                 return hr;
-        if (childAdd)
+        if (childHas)
             if (HRESULT hr = addRow(info, merged, id, result); FAILED(hr))
                 return hr;
     }
