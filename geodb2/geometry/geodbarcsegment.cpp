@@ -6,6 +6,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
+#include "geometry/geodblinesegment.h"
 
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrysegments.h"
@@ -335,22 +336,21 @@ uint32_t GeodbArcSegment::applyCentreZ(com::Ptr<IPoint> centre, com::Ptr<ISegmen
                               getComErrorText(arc, ISegment::iid));
 }
 
-uint32_t GeodbArcSegment::makeHostArc(double cx, double cy, double cz, double primary, double secondary,
-                                      double start, double sweep, double rotation, com::Ptr<ICurve> arc,
-                                      IORXArc*& out, VARIANT_BOOL closed, VARIANT_BOOL counterClockwise)
+uint32_t GeodbArcSegment::makeHostArc(const ArcReading& r, IORXArc*& out)
 {
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     if (!tools)
         return 1;
     tools->releaseGeometry(out);
     out = nullptr;
-    if (closed == VARIANT_TRUE)
-        sweep = counterClockwise == VARIANT_TRUE ? kFullTurnDegrees : -kFullTurnDegrees;
-    IORXPoint* centre = hasZ_ ? tools->createPoint3D(cx, cy, cz) : tools->createPoint2D(cx, cy);
+    double sweep = r.sweep;
+    if (r.closed == VARIANT_TRUE)
+        sweep = r.counterClockwise == VARIANT_TRUE ? kFullTurnDegrees : -kFullTurnDegrees;
+    IORXPoint* centre = hasZ_ ? tools->createPoint3D(r.cx, r.cy, r.cz) : tools->createPoint2D(r.cx, r.cy);
     if (!centre)
         return 1;
     IORXPoint* ends[2] = {nullptr, nullptr};
-    if (makeHostEndPoints(arc, ends)) {
+    if (makeHostEndPoints(com::Ptr<ICurve>(source_), ends)) {
         tools->releaseGeometry(centre);
         return 1;
     }
@@ -359,7 +359,7 @@ uint32_t GeodbArcSegment::makeHostArc(double cx, double cy, double cz, double pr
         tools->releaseGeometry(ends[0]);
         tools->releaseGeometry(ends[1]);
     };
-    out = tools->createArc(centre, rotation, primary, secondary, start, sweep, ends[0], ends[1]);
+    out = tools->createArc(centre, r.rotation, r.primary, r.secondary, r.start, sweep, ends[0], ends[1]);
     if (!out) {
         releaseAll();
         return 1;
@@ -397,11 +397,54 @@ uint32_t GeodbArcSegment::joinCurves(IORXCurve*& part, IORXCurve*& curve)
     return 0;
 }
 
-uint32_t GeodbArcSegment::strokeArcIntoFeature(double cx, double cy, double, double primary, double secondary,
-                                               double start, double sweep, double rotation,
-                                               com::Ptr<ICurve> arc, IORXFeature& feature,
+uint32_t GeodbArcSegment::joinArc(IORXArc* hostArc, IORXCurve*& curve)
+{
+    IORXCurve* part = hostArc;
+    const uint32_t status = joinCurves(part, curve);
+    if (part)
+        ORXPluginStatics::geometryTools()->releaseGeometry(part);
+    return status;
+}
+
+uint32_t GeodbArcSegment::readArcOntoFeature(const ArcReading& r, ArcRepresentation representation,
+                                             IORXFeature& feature, std::string& measures)
+{
+    if (representation == ArcRepresentation::Stroked)
+        return strokeArcIntoFeature(r, feature, measures);
+    feature.setGeometryType(kORXFeaturePoint);
+    feature.addCoordinate(r.cx, r.cy, hasZ_ ? r.cz : 0.0);
+    feature.setAttribute("geodb_type", "geodb_arc");
+    feature.setAttributeReal("geodb_primary_axis", r.primary);
+    feature.setAttributeReal("geodb_secondary_axis", r.secondary);
+    feature.setAttributeReal("geodb_rotation", r.rotation);
+    feature.setAttributeReal("geodb_start_angle", r.start);
+    feature.setAttributeReal("geodb_sweep_angle", r.sweep);
+    setArcEndAttributes(feature);
+    feature.setAttribute("geodb_original_arc_direction",
+                         r.counterClockwise != VARIANT_FALSE ? "counterclockwise" : "clockwise");
+    return appendEndMeasure(measures);
+}
+
+uint32_t GeodbArcSegment::readAsLine(IORXCurve*& curve, GeodbNameValueList& pairs)
+{
+    GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
+    (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
+    return line.readSegment(curve, pairs);
+}
+
+uint32_t GeodbArcSegment::readAsLine(IORXFeature& feature, std::string& measures, std::string& extra)
+{
+    GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
+    (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
+    return line.readIntoFeature(feature, measures, extra);
+}
+
+uint32_t GeodbArcSegment::strokeArcIntoFeature(const ArcReading& r, IORXFeature& feature,
                                                std::string& measures)
 {
+    const com::Ptr<ICurve> arc(source_);
+    double start = r.start;
+    double sweep = r.sweep;
     IORXSession* session = nullptr;
     if (getUtilityService(log_, session) || !session)
         return 1;
@@ -413,7 +456,7 @@ uint32_t GeodbArcSegment::strokeArcIntoFeature(double cx, double cy, double, dou
         start = start + sweep;
         sweep = -sweep;
     }
-    scratch->generateArc(cx, cy, primary, secondary, 0, start, start + sweep, rotation);
+    scratch->generateArc(r.cx, r.cy, r.primary, r.secondary, 0, start, start + sweep, r.rotation);
     const uint32_t count = scratch->numCoords();
     if (count == 0) {
         session->destroyFeature(scratch);

@@ -21,6 +21,18 @@ class IORXArc;
 // Codes of the engine's arc orientation.
 enum class ArcOrientation : int32_t { Clockwise = 0, CounterClockwise = 1, Minor = 2 };
 
+// How an arc read onto a feature is represented.
+enum class ArcRepresentation : uint32_t { PointFeature = 0, Stroked = 1 };
+
+// An engine arc as read: its centre, axes and angles (degrees).
+struct ArcReading {
+    double cx = 0.0, cy = 0.0, cz = 0.0;
+    double primary = 0.0, secondary = 0.0;
+    double start = 0.0, sweep = 0.0, rotation = 0.0;
+    VARIANT_BOOL counterClockwise = VARIANT_FALSE;
+    VARIANT_BOOL closed = VARIANT_FALSE;
+};
+
 class GeodbArcSegment : public GeodbSegment {
 public:
     // Writing, from a host arc.
@@ -46,15 +58,21 @@ public:
     [[nodiscard]] uint32_t buildSegmentFromHostArc(const IORXArc& arc, com::Ptr<ISegment>& out);
 
     // Degrees from here on.  The flags are the engine's VARIANT_BOOLs.
-    [[nodiscard]] uint32_t makeHostArc(double cx, double cy, double cz, double primary, double secondary,
-                                       double start, double sweep, double rotation, com::Ptr<ICurve> arc,
-                                       IORXArc*& out, VARIANT_BOOL closed, VARIANT_BOOL counterClockwise);
+    // A host arc of the source arc as read.
+    [[nodiscard]] uint32_t makeHostArc(const ArcReading& r, IORXArc*& out);
     // Hands a new host arc (or other part) to the caller's curve.
     [[nodiscard]] uint32_t joinCurves(IORXCurve*& part, IORXCurve*& curve);
-    [[nodiscard]] uint32_t strokeArcIntoFeature(double cx, double cy, double cz, double primary,
-                                                double secondary, double start, double sweep, double rotation,
-                                                com::Ptr<ICurve> arc, IORXFeature& feature,
+    // joinCurves for a new host arc, released unless the curve took it.
+    [[nodiscard]] uint32_t joinArc(IORXArc* hostArc, IORXCurve*& curve);
+    [[nodiscard]] uint32_t strokeArcIntoFeature(const ArcReading& r, IORXFeature& feature,
                                                 std::string& measures);
+    // The arc as read onto a feature: a point feature at its centre with
+    // the arc attributes, or stroked coordinates.
+    [[nodiscard]] uint32_t readArcOntoFeature(const ArcReading& r, ArcRepresentation representation,
+                                              IORXFeature& feature, std::string& measures);
+    // A straight source arc (one without a centre) read as the line it is.
+    [[nodiscard]] uint32_t readAsLine(IORXCurve*& curve, GeodbNameValueList& pairs);
+    [[nodiscard]] uint32_t readAsLine(IORXFeature& feature, std::string& measures, std::string& extra);
 
     bool isClosed() const;
     bool isWholeTurn() const;

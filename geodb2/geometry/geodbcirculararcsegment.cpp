@@ -121,16 +121,18 @@ bool GeodbCircularArcSegment::isLineArc(com::Ptr<ICircularArc> arc)
 }
 
 uint32_t GeodbCircularArcSegment::readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre,
-                                               Reading& r)
+                                               ArcReading& r)
 {
     if (readPointCoordinates(centre, r.cx, r.cy, r.cz))
         return 1;
     double fromAngle = kNaN;
     double centralAngle = kNaN;
-    r.radius = kNaN;
+    double radius = kNaN;
     r.counterClockwise = VARIANT_FALSE;
     r.closed = VARIANT_FALSE;
-    noteComResult(arc->get_Radius(&r.radius), log_);
+    noteComResult(arc->get_Radius(&radius), log_);
+    r.primary = radius;
+    r.secondary = radius;
     noteComResult(arc->get_FromAngle(&fromAngle), log_);
     noteComResult(arc->get_CentralAngle(&centralAngle), log_);
     noteComResult(arc->get_IsCounterClockwise(&r.counterClockwise), log_);
@@ -153,11 +155,8 @@ uint32_t GeodbCircularArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueL
     com::Ptr<IPoint> centre;
     noteComResult(arc->get_CenterPoint(&centre), log_);
     if (!centre) {
-        if (isLineArc(arc)) {
-            GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
-            (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
-            return line.readSegment(curve, pairs);
-        }
+        if (isLineArc(arc))
+            return readAsLine(curve, pairs);
         return logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
     }
     IORXArc* hostArc = nullptr;
@@ -177,18 +176,11 @@ uint32_t GeodbCircularArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueL
         }
     }
     if (byCentre) {
-        Reading r;
-        if (readByCentre(arc, centre, r))
-            return 1;
-        if (makeHostArc(r.cx, r.cy, r.cz, r.radius, r.radius, r.start, r.sweep, 0.0, com::Ptr<ICurve>(arc),
-                        hostArc, r.closed, r.counterClockwise))
+        ArcReading r;
+        if (readByCentre(arc, centre, r) || makeHostArc(r, hostArc))
             return 1;
     }
-    IORXCurve* part = hostArc;
-    const uint32_t status = joinCurves(part, curve);
-    if (part)
-        ORXPluginStatics::geometryTools()->releaseGeometry(part);
-    return status;
+    return joinArc(hostArc, curve);
 }
 
 uint32_t GeodbCircularArcSegment::readThreePointArc(double interiorX, double interiorY, IORXArc*& out)
@@ -244,35 +236,12 @@ uint32_t GeodbCircularArcSegment::readIntoFeature(IORXFeature& feature, std::str
     com::Ptr<IPoint> centre;
     noteComResult(arc->get_CenterPoint(&centre), log_);
     if (!centre) {
-        if (isLineArc(arc)) {
-            GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
-            (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
-            return line.readIntoFeature(feature, measures, extra);
-        }
+        if (isLineArc(arc))
+            return readAsLine(feature, measures, extra);
         return logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
     }
-    Reading r;
+    ArcReading r;
     if (readByCentre(arc, centre, r))
         return 1;
-    if (representation_ == ArcRepresentation::PointFeature)
-        return readArcAsPointFeature(r, feature, measures);
-    return strokeArcIntoFeature(r.cx, r.cy, r.cz, r.radius, r.radius, r.start, r.sweep, 0.0,
-                                com::Ptr<ICurve>(arc), feature, measures);
-}
-
-uint32_t GeodbCircularArcSegment::readArcAsPointFeature(const Reading& r, IORXFeature& feature,
-                                                        std::string& measures)
-{
-    feature.setGeometryType(kORXFeaturePoint);
-    feature.addCoordinate(r.cx, r.cy, hasZ_ ? r.cz : 0.0);
-    feature.setAttribute("geodb_type", "geodb_arc");
-    feature.setAttributeReal("geodb_primary_axis", r.radius);
-    feature.setAttributeReal("geodb_secondary_axis", r.radius);
-    feature.setAttributeReal("geodb_rotation", 0.0);
-    feature.setAttributeReal("geodb_start_angle", r.start);
-    feature.setAttributeReal("geodb_sweep_angle", r.sweep);
-    setArcEndAttributes(feature);
-    feature.setAttribute("geodb_original_arc_direction",
-                         r.counterClockwise != VARIANT_FALSE ? "counterclockwise" : "clockwise");
-    return appendEndMeasure(measures);
+    return readArcOntoFeature(r, representation_, feature, measures);
 }

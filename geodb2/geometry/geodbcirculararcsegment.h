@@ -11,9 +11,6 @@
 
 struct ICircularArc;
 
-// How an arc read onto a feature is represented.
-enum class ArcRepresentation : uint32_t { PointFeature = 0, Stroked = 1 };
-
 class GeodbCircularArcSegment final : public GeodbArcSegment {
 public:
     using GeodbArcSegment::GeodbArcSegment;
@@ -41,10 +38,8 @@ private:
                                               com::Ptr<IPoint> from, com::Ptr<IPoint> to, HRESULT& hr);
     // Reads the straight arc (no centre) as a line; false when it is no line.
     bool isLineArc(com::Ptr<ICircularArc> arc);
-    [[nodiscard]] uint32_t readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, Reading& r);
+    [[nodiscard]] uint32_t readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, ArcReading& r);
     [[nodiscard]] uint32_t readThreePointArc(double interiorX, double interiorY, IORXArc*& out);
-    [[nodiscard]] uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature,
-                                                 std::string& measures);
 
     ArcRepresentation representation_ = ArcRepresentation::PointFeature;
 };

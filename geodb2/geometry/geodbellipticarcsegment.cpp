@@ -212,7 +212,7 @@ uint32_t GeodbEllipticArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, co
     return 0;
 }
 
-uint32_t GeodbEllipticArcSegment::readSource(Reading& r)
+uint32_t GeodbEllipticArcSegment::readSource(ArcReading& r)
 {
     com::Ptr<IEllipticArc> arc(source_);
     if (!arc)
@@ -221,11 +221,10 @@ uint32_t GeodbEllipticArcSegment::readSource(Reading& r)
     double from = kNaN;
     double central = kNaN;
     double rotation = kNaN;
-    r.semiMajor = kNaN;
-    r.ratio = kNaN;
+    double semiMajor = kNaN;
+    double ratio = kNaN;
     noteComResult(
-        arc->QueryCoordsByAngle(VARIANT_TRUE, centre, &from, &central, &rotation, &r.semiMajor, &r.ratio),
-        log_);
+        arc->QueryCoordsByAngle(VARIANT_TRUE, centre, &from, &central, &rotation, &semiMajor, &ratio), log_);
     r.counterClockwise = VARIANT_FALSE;
     r.closed = VARIANT_FALSE;
     noteComResult(arc->get_IsCounterClockwise(&r.counterClockwise), log_);
@@ -233,8 +232,10 @@ uint32_t GeodbEllipticArcSegment::readSource(Reading& r)
     const bool ccw = r.counterClockwise != VARIANT_FALSE;
     if (r.closed == VARIANT_TRUE)
         central = ccw ? kSegmentTwoPi : -kSegmentTwoPi;
-    const double a = 2.0 * r.semiMajor;
-    const double b = 2.0 * r.ratio * r.semiMajor;
+    r.primary = semiMajor;
+    r.secondary = semiMajor * ratio;
+    const double a = 2.0 * semiMajor;
+    const double b = 2.0 * ratio * semiMajor;
     double end = central + from;
     if (end != kSegmentTwoPi)
         end = convertEllipseAngle(end, a, b);
@@ -262,61 +263,28 @@ uint32_t GeodbEllipticArcSegment::readSource(Reading& r)
 
 uint32_t GeodbEllipticArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueList& pairs)
 {
-    Reading r;
+    ArcReading r;
     switch (readSource(r)) {
     case 0: break;
     case 1: return 0;
-    case 2: {
-        GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
-        (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
-        return line.readSegment(curve, pairs);
-    }
+    case 2: return readAsLine(curve, pairs);
     default: return 1;
     }
     IORXArc* hostArc = nullptr;
-    if (makeHostArc(r.cx, r.cy, r.cz, r.semiMajor, r.semiMajor * r.ratio, r.start, r.sweep, r.rotation,
-                    com::Ptr<ICurve>(source_), hostArc, r.closed, r.counterClockwise))
+    if (makeHostArc(r, hostArc))
         return 1;
-    IORXCurve* part = hostArc;
-    const uint32_t status = joinCurves(part, curve);
-    if (part)
-        ORXPluginStatics::geometryTools()->releaseGeometry(part);
-    return status;
+    return joinArc(hostArc, curve);
 }
 
 uint32_t GeodbEllipticArcSegment::readIntoFeature(IORXFeature& feature, std::string& measures,
                                                   std::string& extra)
 {
-    Reading r;
+    ArcReading r;
     switch (readSource(r)) {
     case 0: break;
     case 1: return 0;
-    case 2: {
-        GeodbLineSegment line(log_, hasZ_, hasM_, firstSegment_);
-        (void)line.setSourceSegment(source_);  // keeps the segment; cannot fail
-        return line.readIntoFeature(feature, measures, extra);
-    }
+    case 2: return readAsLine(feature, measures, extra);
     default: return 1;
     }
-    if (representation_ == ArcRepresentation::PointFeature)
-        return readArcAsPointFeature(r, feature, measures);
-    return strokeArcIntoFeature(r.cx, r.cy, r.cz, r.semiMajor, r.semiMajor * r.ratio, r.start, r.sweep,
-                                r.rotation, com::Ptr<ICurve>(source_), feature, measures);
-}
-
-uint32_t GeodbEllipticArcSegment::readArcAsPointFeature(const Reading& r, IORXFeature& feature,
-                                                        std::string& measures)
-{
-    feature.setGeometryType(kORXFeaturePoint);
-    feature.addCoordinate(r.cx, r.cy, hasZ_ ? r.cz : 0.0);
-    feature.setAttribute("geodb_type", "geodb_arc");
-    feature.setAttributeReal("geodb_rotation", r.rotation);
-    feature.setAttributeReal("geodb_primary_axis", r.semiMajor);
-    feature.setAttributeReal("geodb_secondary_axis", r.semiMajor * r.ratio);
-    feature.setAttributeReal("geodb_start_angle", r.start);
-    feature.setAttributeReal("geodb_sweep_angle", r.sweep);
-    setArcEndAttributes(feature);
-    feature.setAttribute("geodb_original_arc_direction",
-                         r.counterClockwise != VARIANT_FALSE ? "counterclockwise" : "clockwise");
-    return appendEndMeasure(measures);
+    return readArcOntoFeature(r, representation_, feature, measures);
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "geometry/geodbarcsegment.h"
-#include "geometry/geodbcirculararcsegment.h"
 
 struct IEllipticArc;
 struct ILine;
@@ -47,9 +46,7 @@ private:
     static bool pointsEqual(com::Ptr<IPoint> a, com::Ptr<IPoint> b);
     // 1: the arc is no line and has no centre (warned, nothing read); 2: it
     // is a line.
-    [[nodiscard]] uint32_t readSource(Reading& r);
-    [[nodiscard]] uint32_t readArcAsPointFeature(const Reading& r, IORXFeature& feature,
-                                                 std::string& measures);
+    [[nodiscard]] uint32_t readSource(ArcReading& r);
 
     ArcRepresentation representation_ = ArcRepresentation::PointFeature;
     double secondaryAxis_;
