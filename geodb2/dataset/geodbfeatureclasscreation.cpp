@@ -294,30 +294,15 @@ uint32_t GeodbFeatureClass::addSystemFields()
 
 uint32_t GeodbFeatureClass::addShapeField()
 {
-    com::Ptr<IFieldEdit> field = makeEsriObject<IFieldEdit>(CLSID_Field);
-    std::string name = "Shape";
-    std::string alias = "Shape";
-    if (settingsDictionary_) {
-        lookupParameter(*settingsDictionary_, "GEODB_SHAPE_NAME", name);
-        lookupParameter(*settingsDictionary_, "GEODB_SHAPE_ALIAS", alias);
-    }
-    if (!field)
-        throw com::ComError(E_POINTER, nullptr);
-    (void)field->put_Type(esriFieldTypeGeometry);  // results are not examined: AddField refuses a bad field
-    (void)field->put_Name(SuperString(name).bstr());
-    (void)field->put_AliasName(SuperString(alias).bstr());
+    com::Ptr<IFieldEdit> field =
+        makeSystemField(esriFieldTypeGeometry, "GEODB_SHAPE_NAME", "Shape", "GEODB_SHAPE_ALIAS", "Shape");
     if (buildGeometryDef())
         return 1;
-    HRESULT hr = field->putref_GeometryDef(geometryDef_);
+    const HRESULT hr = field->putref_GeometryDef(geometryDef_);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kGeometryDefRefused, hresultText(hr),
                                   getComErrorText(field, IFieldEdit::iid));
-    if (!fieldsEdit_)
-        throw com::ComError(E_POINTER, nullptr);
-    if (FAILED(hr = fieldsEdit_->AddField(com::Ptr<IField>(field))))
-        return logNumberedMessage(log_, kORXError, kFieldRefused, "table/feature class", tableName_.str(),
-                                  hresultText(hr), getComErrorText(fieldsEdit_, IFieldsEdit::iid));
-    return 0;
+    return addField(com::Ptr<IField>(field));
 }
 
 uint32_t GeodbFeatureClass::buildGeometryDef()

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+enum esriFieldType : int;
 struct IDataset;
 struct IFeatureWorkspace;
 struct IField;
@@ -99,6 +100,10 @@ public:
 
     // Creation and writing set-up.
     [[nodiscard]] uint32_t addObjectIdField();
+    // A new field of a system type, named and aliased by the writer
+    // parameters or else by the defaults.
+    com::Ptr<IFieldEdit> makeSystemField(esriFieldType type, const char* nameParameter, const char* defaultName,
+                                         const char* aliasParameter, const char* defaultAlias);
     [[nodiscard]] uint32_t buildAttributeField(const wyn::ex::UString& name, const wyn::ex::UString& typeText,
                                  com::Ptr<IFieldEdit>& field);
     [[nodiscard]] uint32_t checkUpdateKeyColumn(const std::string& column, const std::string& source);

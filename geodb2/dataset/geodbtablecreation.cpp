@@ -118,21 +118,29 @@ uint32_t GeodbTable::addSystemFields()
     return addObjectIdField() ? 1 : 0;
 }
 
-uint32_t GeodbTable::addObjectIdField()
+com::Ptr<IFieldEdit> GeodbTable::makeSystemField(esriFieldType type, const char* nameParameter,
+                                                 const char* defaultName, const char* aliasParameter,
+                                                 const char* defaultAlias)
 {
     com::Ptr<IFieldEdit> field = makeEsriObject<IFieldEdit>(CLSID_Field);
-    std::string name = "Object_ID";
-    std::string alias = "Object ID";
-    if (settingsDictionary_) {
-        lookupParameter(*settingsDictionary_, "GEODB_OBJECT_ID_NAME", name);
-        lookupParameter(*settingsDictionary_, "GEODB_OBJECT_ID_ALIAS", alias);
-    }
     if (!field)
         throw com::ComError(E_POINTER, nullptr);
-    (void)field->put_Type(esriFieldTypeOID);  // results are not examined: AddField refuses a bad field
+    std::string name = defaultName;
+    std::string alias = defaultAlias;
+    if (settingsDictionary_) {
+        lookupParameter(*settingsDictionary_, nameParameter, name);
+        lookupParameter(*settingsDictionary_, aliasParameter, alias);
+    }
+    (void)field->put_Type(type);  // results are not examined: AddField refuses a bad field
     (void)field->put_Name(SuperString(name).bstr());
     (void)field->put_AliasName(SuperString(alias).bstr());
-    return addField(com::Ptr<IField>(field));
+    return field;
+}
+
+uint32_t GeodbTable::addObjectIdField()
+{
+    return addField(com::Ptr<IField>(makeSystemField(esriFieldTypeOID, "GEODB_OBJECT_ID_NAME", "Object_ID",
+                                                     "GEODB_OBJECT_ID_ALIAS", "Object ID")));
 }
 
 uint32_t GeodbTable::addAttributeFields()
