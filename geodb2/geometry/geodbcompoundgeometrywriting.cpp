@@ -255,13 +255,10 @@ uint32_t GeodbCompoundGeometry::checkGeometry(IORXGeometry& geometry, const IORX
     GeodbTypeVisitor visitor(GeodbTypeVisitor::kUndefined);
     if (const int status = geometry.acceptGeometryVisitorConst(visitor))
         return static_cast<uint32_t>(status);
-    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
-    if (!tools)
-        return 1;
-    ORXEndPointVisitor ends(ORXEndPointVisitor::kStart, *tools);
-    if (const int status = geometry.acceptGeometryVisitorConst(ends))
-        return static_cast<uint32_t>(status);
-    if (isNullGeometry(&geometry) || !ends.getFoundPoint())
+    bool started = false;
+    if (const uint32_t status = findStartPoint(geometry, started))
+        return status;
+    if (isNullGeometry(&geometry) || !started)
         return 0;
     return checkTypeAndKeyword(type, visitor.getKeyword(), false, std::string(name.data(), name.length()));
 }
@@ -291,13 +288,10 @@ uint32_t GeodbCompoundGeometry::writeFeatureGeometryParts(IORXFeature& feature)
 
 uint32_t GeodbCompoundGeometry::writeGeometryParts(IORXGeometry& geometry, const std::string& name)
 {
-    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
-    if (!tools)
-        return 1;
-    ORXEndPointVisitor ends(ORXEndPointVisitor::kStart, *tools);
-    if (const int status = geometry.acceptGeometryVisitorConst(ends))
-        return static_cast<uint32_t>(status);
-    if (ends.getFoundPoint()) {
+    bool started = false;
+    if (const uint32_t status = findStartPoint(geometry, started))
+        return status;
+    if (started) {
         createShape();
         if (buildFromGeometry(geometry, name) || (simplify_ && simplifyShape()))
             return 1;

@@ -464,16 +464,11 @@ uint32_t GeodbPathGeometry::checkGeometry(IORXGeometry& geometry, const IORXStri
 {
     if (isNullGeometry(&geometry))
         return 0;
-    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
-    if (!tools)
-        return 1;
-    {
-        ORXEndPointVisitor ends(ORXEndPointVisitor::kStart, *tools);
-        if (const int status = geometry.acceptGeometryVisitorConst(ends))
-            return static_cast<uint32_t>(status);
-        if (!ends.getFoundPoint())
-            return 0;
-    }
+    bool started = false;
+    if (const uint32_t status = findStartPoint(geometry, started))
+        return status;
+    if (!started)
+        return 0;
     GeodbTypeVisitor visitor(GeodbTypeVisitor::kUndefined);
     if (const int status = geometry.acceptGeometryVisitorConst(visitor))
         return static_cast<uint32_t>(status);
@@ -499,13 +494,10 @@ uint32_t GeodbPathGeometry::writeGeometryParts(IORXGeometry& geometry, const std
 {
     if (isNullGeometry(&geometry))
         return storePart(name) ? 1 : 0;
-    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
-    if (!tools)
-        return 1;
-    ORXEndPointVisitor ends(ORXEndPointVisitor::kStart, *tools);
-    if (const int status = geometry.acceptGeometryVisitorConst(ends))
-        return static_cast<uint32_t>(status);
-    if (ends.getFoundPoint()) {
+    bool started = false;
+    if (const uint32_t status = findStartPoint(geometry, started))
+        return status;
+    if (started) {
         newPart();
         if (geometryType_ == esriGeometryPolygon && geometry.getTypeCode() == kORXTypeArea) {
             if (auto* area = static_cast<IORXArea*>(geometry.castTo(kORXArea)))

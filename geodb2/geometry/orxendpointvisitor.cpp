@@ -1,6 +1,7 @@
 #include "geometry/orxendpointvisitor.h"
 
 #include "orx/iorxraster.h"
+#include "orx/orxpluginutil.h"
 
 void ORXEndPointVisitor::dropPoint() {
   if (owned_) tools_.releaseGeometry(owned_);
@@ -238,4 +239,14 @@ int ORXEndPointVisitor::visitMesh(const IORXMesh& g) { return takeEndVertex(g); 
 int ORXEndPointVisitor::visitGeometryKindF(const IORXGeometryKindF&) {
   dropPoint();
   return 1;
+}
+
+uint32_t findStartPoint(const IORXGeometry& geometry, bool& found) {
+  found = false;
+  ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+  if (!tools) return 1;
+  ORXEndPointVisitor ends(ORXEndPointVisitor::kStart, *tools);
+  if (const int status = geometry.acceptGeometryVisitorConst(ends)) return static_cast<uint32_t>(status);
+  found = ends.getFoundPoint() != nullptr;
+  return 0;
 }

@@ -86,3 +86,7 @@ class ORXEndPointVisitor : public IORXGeometryVisitorConst {
   IORXPoint* owned_ = nullptr;
   const IORXPoint* borrowed_ = nullptr;
 };
+
+// Whether a geometry has a point to start from (it has content): 0 with
+// `found` set, 1 without the host's geometry tools, or the visit's failure.
+[[nodiscard]] uint32_t findStartPoint(const IORXGeometry& geometry, bool& found);
