@@ -13,6 +13,7 @@
 #include "core/stringutilities.h"
 #include "core/superstring.h"
 
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/gpgeoprocessor.h"
 #include "arcobjects/mosaicoperations.h"
 #include "arcobjects/rastertype.h"
@@ -31,7 +32,7 @@ constexpr const char* kCatalogInput = "CATALOG";
 constexpr const char* kRasterDatasetType = "Raster Dataset";
 constexpr const char* kAddRastersTool = "AddRastersToMosaicDataset_management";
 // A raster catalog the workspace cannot open is left to the tool.
-constexpr HRESULT kCatalogNotOpenable = HRESULT(0x80040351u);
+constexpr HRESULT kCatalogNotOpenable = fdo::E_TABLE_NOT_FOUND;
 
 bool endsWith(const std::string& text, const char* end)
 {

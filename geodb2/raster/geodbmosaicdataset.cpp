@@ -184,9 +184,7 @@ uint32_t GeodbMosaicDataset::readDefinitionParameters()
     }
     if (parameter("PIXEL_TYPE", value) && !value.empty()) {
         uint16_t number = 0;
-        if (!textToUShort(value.c_str(), number))
-            number = 0xFFFF;
-        if (number > kLargestPixelTypeNumber)
+        if (!textToUShort(value.c_str(), number) || number > kLargestPixelTypeNumber)
             return logNumberedMessage(log_, kORXError, kParameterNumberInvalid, "PIXEL_TYPE", value);
         if (pixelTypeFromNumber(number, pixelType_))
             return 1;

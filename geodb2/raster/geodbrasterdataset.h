@@ -5,6 +5,7 @@
 // existing one, and stores every host raster into it.
 #pragma once
 
+#include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 
 #include "dataset/igeodbdataset.h"
@@ -90,7 +91,7 @@ private:
     com::Ptr<ITable> attributeTable_;
     IORXLogFile* log_;
     ORXObsoleteStringImp name_;
-    int32_t kind_ = 19;
+    int32_t kind_ = kKindRaster;
     std::unique_ptr<GeodbSpatialReference> spatialReference_;
     ORXObsoleteStringImp coordSysName_;
     com::Ptr<IRasterDef> rasterDefinition_;
