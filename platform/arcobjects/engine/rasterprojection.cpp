@@ -3,31 +3,11 @@
 #include "com/bstr.h"
 #include "com/ptr.h"
 
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <ogr_srs_api.h>
+#include "arcobjects/engine/medialibrary.h"
 
 namespace aoengine {
 
-namespace {
-
-OGRSpatialReferenceH systemOf(const std::string& text)
-{
-    OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    const OGRErr read = OSRSetFromUserInput(system, text.c_str());
-    CPLPopErrorHandler();
-    if (read != OGRERR_NONE) {
-        OSRDestroySpatialReference(system);
-        return nullptr;
-    }
-    // Easting before northing, longitude before latitude, as the engine
-    // keeps them.
-    OSRSetAxisMappingStrategy(system, OAMS_TRADITIONAL_GIS_ORDER);
-    return system;
-}
-
-}  // namespace
+// GDAL does the work, in the engine's media module.
 
 std::unique_ptr<CoordinateTransform> CoordinateTransform::between(const std::string& from,
                                                                   const std::string& to, std::string& why)
@@ -35,61 +15,33 @@ std::unique_ptr<CoordinateTransform> CoordinateTransform::between(const std::str
     why.clear();
     if (from.empty() || to.empty())
         return nullptr;
-    OGRSpatialReferenceH source = systemOf(from), target = systemOf(to);
-    const auto release = [&] {
-        if (source)
-            OSRDestroySpatialReference(source);
-        if (target)
-            OSRDestroySpatialReference(target);
-    };
-    // A system GDAL does not know is taken as an unknown one.
-    if (!source || !target || OSRIsSame(source, target)) {
-        release();
+    const media::Functions* media = mediaFunctions(why);
+    if (!media)
         return nullptr;
-    }
-    CPLErrorReset();
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    OGRCoordinateTransformationH transform = OCTNewCoordinateTransformation(source, target);
-    CPLPopErrorHandler();
-    if (!transform) {
-        const char* message = CPLGetLastErrorMsg();
-        why = message && *message ? message : "its coordinate system cannot be related to the mosaic's";
-        release();
+    void* handle = media->openTransform(from, to, why);
+    if (!handle)
         return nullptr;
-    }
-    return std::unique_ptr<CoordinateTransform>(new CoordinateTransform(source, target, transform));
+    return std::unique_ptr<CoordinateTransform>(new CoordinateTransform(handle));
 }
 
+// A transformation was made, so the module is loaded.
 CoordinateTransform::~CoordinateTransform()
 {
-    OCTDestroyCoordinateTransformation(static_cast<OGRCoordinateTransformationH>(transform_));
-    OSRDestroySpatialReference(static_cast<OGRSpatialReferenceH>(from_));
-    OSRDestroySpatialReference(static_cast<OGRSpatialReferenceH>(to_));
+    std::string unused;
+    mediaFunctions(unused)->closeTransform(handle_);
 }
 
 void CoordinateTransform::move(std::vector<double>& x, std::vector<double>& y, std::vector<int>& moved) const
 {
-    moved.assign(x.size(), 0);
-    if (x.empty())
-        return;
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    (void)OCTTransformEx(static_cast<OGRCoordinateTransformationH>(transform_), int(x.size()), x.data(),
-                         y.data(), nullptr, moved.data());  // the points it cannot move are marked
-    CPLPopErrorHandler();
+    std::string unused;
+    mediaFunctions(unused)->moveByTransform(handle_, x, y, moved);
 }
 
 std::string coordinateSystemWkt(const std::string& text)
 {
-    OGRSpatialReferenceH system = text.empty() ? nullptr : systemOf(text);
-    if (!system)
-        return {};
-    char* wkt = nullptr;
-    std::string out;
-    if (OSRExportToWkt(system, &wkt) == OGRERR_NONE && wkt)
-        out = wkt;
-    CPLFree(wkt);
-    OSRDestroySpatialReference(system);
-    return out;
+    std::string unused;
+    const media::Functions* media = text.empty() ? nullptr : mediaFunctions(unused);
+    return media ? media->coordinateSystemWkt(text) : std::string();
 }
 
 std::string coordinateSystemText(ISpatialReference* reference)

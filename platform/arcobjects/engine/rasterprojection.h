@@ -28,12 +28,8 @@ public:
     void move(std::vector<double>& x, std::vector<double>& y, std::vector<int>& moved) const;
 
 private:
-    CoordinateTransform(void* from, void* to, void* transform) : from_(from), to_(to), transform_(transform)
-    {
-    }
-    void* from_;
-    void* to_;
-    void* transform_;
+    explicit CoordinateTransform(void* handle) : handle_(handle) {}
+    void* handle_;  // the media module's
 };
 
 // The coordinate system of an engine spatial reference as GDAL reads it
