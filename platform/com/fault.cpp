@@ -11,7 +11,24 @@
 
 namespace com {
 
+namespace detail {
+
+std::atomic<unsigned> gFaultPointsWatched{0};
+
+} // namespace detail
+
 namespace {
+
+constexpr unsigned kJournalWatching = 1;
+constexpr unsigned kFaultsWatching = 2;
+
+void setWatching(unsigned bit, bool on)
+{
+    if (on)
+        detail::gFaultPointsWatched.fetch_or(bit);
+    else
+        detail::gFaultPointsWatched.fetch_and(~bit);
+}
 
 struct Fault {
     HRESULT hr = S_OK;
@@ -42,6 +59,7 @@ void recount(FaultTable& table)
         if (entry.first.starts_with(kQueryPrefix))
             ++queries;
     table.queryCount = queries;
+    setWatching(kFaultsWatching, !table.faults.empty());
 }
 
 FaultTable& faultTable()
@@ -173,6 +191,7 @@ HRESULT FaultInjector::take(std::string_view name)
 void Journal::enable(bool on)
 {
     journalData().enabled = on;
+    setWatching(kJournalWatching, on);
 }
 
 bool Journal::enabled() const
@@ -227,16 +246,20 @@ Journal& journal()
     return instance;
 }
 
-HRESULT faultPointHit(std::string_view name)
+namespace detail {
+
+HRESULT faultPointHitWatched(std::string_view name)
 {
     journal().record(name);
     return faults().take(name);
 }
 
-HRESULT faultCheck(std::string_view name)
+HRESULT faultCheckWatched(std::string_view name)
 {
     return faults().take(name);
 }
+
+} // namespace detail
 
 std::string queryFaultName(REFIID riid)
 {

@@ -7,6 +7,7 @@
 
 #include "com/types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -54,11 +55,33 @@ public:
 FaultInjector& faults();
 Journal& journal();
 
+namespace detail {
+
+// Bits: the journal records, a fault is armed.  While it is zero, fault
+// points are passed without a call: a translation meets millions of them.
+COM_API extern std::atomic<unsigned> gFaultPointsWatched;
+
+HRESULT faultPointHitWatched(std::string_view name);
+HRESULT faultCheckWatched(std::string_view name);
+
+} // namespace detail
+
 // Records the call in the journal and takes the armed fault, if any.
-HRESULT faultPointHit(std::string_view name);
+inline HRESULT faultPointHit(std::string_view name)
+{
+    if (detail::gFaultPointsWatched.load(std::memory_order_acquire) == 0)
+        return S_OK;
+    return detail::faultPointHitWatched(name);
+}
+
 // Takes the armed fault without a journal entry (for very frequent calls
 // such as BSTR allocation and QueryInterface).
-HRESULT faultCheck(std::string_view name);
+inline HRESULT faultCheck(std::string_view name)
+{
+    if (detail::gFaultPointsWatched.load(std::memory_order_acquire) == 0)
+        return S_OK;
+    return detail::faultCheckWatched(name);
+}
 
 } // namespace com
 
