@@ -271,7 +271,9 @@ uint32_t GeodbSpatialFeature::readFeature(IORXFeature& feature)
         } else if (!readerSettings_->useRichGeometry && !isAnnotationFeature()) {
             if (readGeometryIntoFeature(feature))
                 return 1;
-            rebuildClassicCurve(feature);
+            // Only lines and areas come with arcs and ellipses.
+            if (geometryType_ != esriGeometryPoint && geometryType_ != esriGeometryMultipoint)
+                rebuildClassicCurve(feature);
         } else if (readRichGeometry(feature)) {
             return 1;
         }

@@ -84,6 +84,16 @@ void PointObject::writeShape(geom::Shape& shape) const
     shape.parts[0].vertices.push_back(vertex_);
 }
 
+void PointObject::takeVertex(const geom::Vertex& vertex, bool zAware, bool mAware, bool idAware)
+{
+    zAware_ = zAware;
+    mAware_ = mAware;
+    idAware_ = idAware;
+    vertex_ = vertex;
+    awarenessChanged();
+    changed();
+}
+
 void PointObject::readShape(const geom::Shape& shape)
 {
     vertex_ = geom::Vertex{};

@@ -28,6 +28,9 @@ public:
     void readShape(const geom::Shape& shape);
 
     const geom::Vertex& vertex() const { return vertex_; }
+    // Takes the vertex and the awareness, as readShape does from a shape of
+    // one vertex: decoded points are made without a shape in between.
+    void takeVertex(const geom::Vertex& vertex, bool zAware, bool mAware, bool idAware);
     bool shapeIsEmpty() const { return vertex_.isEmpty(); }
 
 private:

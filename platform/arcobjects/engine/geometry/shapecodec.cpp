@@ -1,6 +1,7 @@
 #include "arcobjects/engine/geometry/shapecodec.h"
 
 #include "arcobjects/engine/geometry/geometrybase.h"
+#include "arcobjects/engine/geometry/pointobject.h"
 
 #include <cstring>
 
@@ -387,10 +388,35 @@ HRESULT encodeShape(IGeometry* geometry, std::vector<uint8_t>& out)
     return S_OK;
 }
 
+namespace {
+
+// The vertex of a point of one vertex, the commonest shape read; false for
+// every other value, which the general decoding takes (and judges).
+bool decodePointValue(const uint8_t* data, size_t size, Vertex& vertex, uint8_t& flags)
+{
+    if (!data) return false;
+    Reader r(data, size);
+    int32_t type = 0;
+    double box[4];
+    if (!readHeader(r, type, flags, box) || type != esriGeometryPoint) return false;
+    std::size_t parts = 0, vertices = 0, curves = 0;
+    return r.count(parts, 8) && parts == 1 && r.count(vertices, vertexSize(flags)) && vertices == 1 &&
+           readVertex(r, vertex, flags) && r.count(curves, 5) && curves == 0 && r.atEnd();
+}
+
+} // namespace
+
 HRESULT decodeShape(const uint8_t* data, size_t size, IGeometry** out)
 {
     if (!out) return E_POINTER;
     *out = nullptr;
+    Vertex vertex;
+    uint8_t flags = 0;
+    if (decodePointValue(data, size, vertex, flags)) {
+        com::Ptr<PointObject> point = com::make<PointObject>();
+        point->takeVertex(vertex, flags & kFlagZ, flags & kFlagM, flags & kFlagID);
+        return point->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(out));
+    }
     Shape shape;
     if (!decodeShapeValue(data, size, shape)) return malformed();
     return createGeometry(shape, nullptr, out);
