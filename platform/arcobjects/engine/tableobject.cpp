@@ -232,7 +232,7 @@ HRESULT Table::saveSchema()
 
 // Row values
 
-HRESULT Table::initDefaults(RowValues& row, bool forBuffer)
+void Table::makeDefaults(RowValues& row) const
 {
     const auto& fields = record_->fields;
     row.values.assign(fields.size(), com::Variant());
@@ -240,12 +240,7 @@ HRESULT Table::initDefaults(RowValues& row, bool forBuffer)
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldDef& field = fields[i];
         if (field.type == esriFieldTypeOID) {
-            if (!forBuffer) {
-                row.values[i].vt = VT_I4;
-                row.values[i].lVal = static_cast<LONG>(row.oid);
-            } else {
-                row.values[i] = com::Variant::null();
-            }
+            row.values[i] = com::Variant::null();
             continue;
         }
         if (field.defaultValue.vt != VT_EMPTY && field.defaultValue.vt != VT_NULL) {
@@ -271,6 +266,25 @@ HRESULT Table::initDefaults(RowValues& row, bool forBuffer)
                     row.known[static_cast<size_t>(index)] = true;
                 }
             }
+        }
+    }
+}
+
+// The defaults change only with the schema: they are worked out once for it
+// and copied into every new row.
+HRESULT Table::initDefaults(RowValues& row, bool forBuffer)
+{
+    if (defaultsGeneration_ != record_->generation) {
+        makeDefaults(defaults_);
+        defaultsGeneration_ = record_->generation;
+    }
+    row.values = defaults_.values;
+    row.known = defaults_.known;
+    if (!forBuffer) {
+        const int oid = record_->oidIndex();
+        if (oid >= 0) {
+            row.values[static_cast<size_t>(oid)].vt = VT_I4;
+            row.values[static_cast<size_t>(oid)].lVal = static_cast<LONG>(row.oid);
         }
     }
     return S_OK;

@@ -232,6 +232,8 @@ private:
     std::string versionedColumn(size_t field) const;
     std::string versionedInsertSql(const VersionedTableLayout& layout) const;
     HRESULT saveSchema();
+    // The values a new row starts with: defaults, the default subtype's.
+    void makeDefaults(RowValues& row) const;
     HRESULT gridChanged();
     HRESULT createRowObject(bool isBuffer, com::Ptr<Row>& out);
     HRESULT extentOfShapes(IEnvelope** extent);
@@ -267,6 +269,8 @@ private:
     std::string insertManySql_;
     size_t insertManyRows_ = 0;
     uint64_t insertSqlGeneration_ = ~uint64_t(0);
+    RowValues defaults_;
+    uint64_t defaultsGeneration_ = ~uint64_t(0);
     com::Ptr<IUnknown> extension_;
 };
 

@@ -317,6 +317,9 @@ public:
         return S_OK;
     }
     ISpatialReference* heldSpatialReference() override { return spatialReference_.GetInterfacePtr(); }
+    bool zAware() const { return zAware_; }
+    bool mAware() const { return mAware_; }
+    bool idAware() const { return idAware_; }
 
 protected:
     Derived& self() { return static_cast<Derived&>(*this); }

@@ -345,6 +345,33 @@ std::size_t encodedSizeHint(const Shape& s)
 
 HRESULT malformed() { return failWith(E_INVALIDARG, u"The stored shape is malformed.", IGeometry::iid); }
 
+void writeHeader(Writer& w, esriGeometryType type, uint8_t flags, const Box& box)
+{
+    for (uint8_t b : kMagic) w.put(b);
+    w.put(kVersion);
+    w.put(static_cast<int32_t>(type));
+    w.put(flags);
+    for (double d : {box.xmin, box.ymin, box.xmax, box.ymax}) w.put(d);
+}
+
+// A point as its shape model would be written (one part of one vertex and
+// no curves), straight from its vertex.
+void encodePointValue(const PointObject& point, std::vector<uint8_t>& out)
+{
+    const uint8_t flags = static_cast<uint8_t>((point.zAware() ? kFlagZ : 0) | (point.mAware() ? kFlagM : 0) |
+                                               (point.idAware() ? kFlagID : 0));
+    out.clear();
+    out.reserve(kHeaderSize + 3 * 4 + vertexSize(flags));
+    Writer w(out);
+    Box box;
+    box.add(point.vertex());
+    writeHeader(w, esriGeometryPoint, flags, box);
+    w.count(1);
+    w.count(1);
+    writeVertex(w, point.vertex(), flags);
+    w.count(0);
+}
+
 } // namespace
 
 void encodeShapeValue(const Shape& shape, std::vector<uint8_t>& out)
@@ -352,13 +379,8 @@ void encodeShapeValue(const Shape& shape, std::vector<uint8_t>& out)
     out.clear();
     out.reserve(encodedSizeHint(shape));
     Writer w(out);
-    for (uint8_t b : kMagic) w.put(b);
-    w.put(kVersion);
-    w.put(static_cast<int32_t>(shape.type));
     const uint8_t flags = flagsOf(shape);
-    w.put(flags);
-    const Box box = shapeBox(shape);
-    for (double d : {box.xmin, box.ymin, box.xmax, box.ymax}) w.put(d);
+    writeHeader(w, shape.type, flags, shapeBox(shape));
     writeBody(w, shape, flags);
 }
 
@@ -381,6 +403,11 @@ bool decodeShapeValue(const uint8_t* data, size_t size, Shape& shape)
 HRESULT encodeShape(IGeometry* geometry, std::vector<uint8_t>& out)
 {
     if (!geometry) return E_POINTER;
+    // Points, the shapes written most, skip the shape model.
+    if (const auto* point = dynamic_cast<const PointObject*>(geometry)) {
+        encodePointValue(*point, out);
+        return S_OK;
+    }
     Shape shape;
     if (!exportShapeOf(geometry, shape))
         return failWith(E_INVALIDARG, u"The geometry is not one of the engine's geometries.", IGeometry::iid);

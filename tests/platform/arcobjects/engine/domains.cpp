@@ -231,6 +231,53 @@ TEST(Domains, FieldsAndSubtypesReferToDomainsThatStayWhileUsed)
 // A domain given to a field later, through a subtype or a schema change, must
 // be one of the geodatabase and be for the field's type; a refused one leaves
 // the field as it was.
+// New rows start from the defaults the schema has when they are made, also
+// after earlier rows of the same table were made under other defaults.
+TEST(Domains, NewRowsTakeTheDefaultsOfTheSchemaAsItIsNow)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "defaults.gdb");
+    com::Ptr<ITable> roads =
+        createTable(workspace, u"Roads",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
+                            field(u"MaxSpeed", esriFieldTypeInteger), field(u"Note", esriFieldTypeString, 10)}));
+    com::Ptr<ISubtypes> subtypes(roads);
+    ASSERT_EQ(subtypes->put_SubtypeFieldName(com::Bstr(u"Kind").get()), S_OK);
+    ASSERT_EQ(subtypes->AddSubtype(10, com::Bstr(u"Primary").get()), S_OK);
+    ASSERT_EQ(subtypes->AddSubtype(20, com::Bstr(u"Local").get()), S_OK);
+    ASSERT_EQ(subtypes->put_DefaultValue(10, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(100))),
+              S_OK);
+    ASSERT_EQ(subtypes->put_DefaultValue(20, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(30))),
+              S_OK);
+    auto newBuffer = [&] {
+        com::Ptr<IRowBuffer> buffer;
+        EXPECT_EQ(roads->CreateRowBuffer(&buffer), S_OK);
+        return buffer;
+    };
+    auto valueOf = [](IRowBuffer* buffer, LONG index) {
+        com::Variant value;
+        EXPECT_EQ(buffer->get_Value(index, &value), S_OK);
+        return value;
+    };
+    ASSERT_EQ(subtypes->put_DefaultSubtypeCode(10), S_OK);
+    com::Ptr<IRowBuffer> first = newBuffer();
+    EXPECT_EQ(valueOf(first, 1).lVal, 10);
+    EXPECT_EQ(valueOf(first, 2).lVal, 100);
+
+    ASSERT_EQ(subtypes->put_DefaultSubtypeCode(20), S_OK);
+    ASSERT_EQ(com::Ptr<IClassSchemaEdit>(roads)->AlterDefaultValue(com::Bstr(u"Note").get(), text(u"none")), S_OK);
+    com::Ptr<IRowBuffer> second = newBuffer();
+    EXPECT_EQ(valueOf(second, 1).lVal, 20);
+    EXPECT_EQ(valueOf(second, 2).lVal, 30);
+    EXPECT_EQ(com::bstrView(valueOf(second, 3).bstrVal), u"none");
+    EXPECT_EQ(valueOf(first, 2).lVal, 100) << "a row made earlier keeps its values";
+
+    com::Ptr<IField> lanes = field(u"Lanes", esriFieldTypeInteger);
+    com::Ptr<IFieldEdit>(lanes)->put_DefaultValue(com::Variant(static_cast<int32_t>(2)));
+    ASSERT_EQ(roads->AddField(lanes), S_OK) << narrow(errorText());
+    EXPECT_EQ(valueOf(newBuffer(), 4).lVal, 2);
+}
+
 TEST(Domains, DomainsGivenLaterMustBeStoredAndOfTheFieldsType)
 {
     TempDir dir;

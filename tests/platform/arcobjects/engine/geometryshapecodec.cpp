@@ -2,6 +2,7 @@
 // header gives the envelope, and malformed blobs are refused.
 #include "geometrytesting.h"
 
+#include "arcobjects/engine/geometry/geometrybase.h"
 #include "arcobjects/engine/geometry/shapecodec.h"
 
 #include <vector>
@@ -30,6 +31,18 @@ void expectRoundTrip(IGeometry* g)
     EXPECT_TRUE(isEqual(g, back));
 }
 
+// Points are encoded straight from their vertex; the bytes must be those of
+// their shape model.
+void expectModelBytes(IGeometry* g)
+{
+    aoengine::geom::Shape model;
+    ASSERT_TRUE(aoengine::exportShapeOf(g, model));
+    std::vector<uint8_t> direct, fromModel;
+    ASSERT_EQ(aoengine::encodeShape(g, direct), S_OK);
+    aoengine::encodeShapeValue(model, fromModel);
+    EXPECT_EQ(direct, fromModel);
+}
+
 TEST(ShapeCodec, PointsWithEveryAwareness)
 {
     struct Case {
@@ -42,6 +55,7 @@ TEST(ShapeCodec, PointsWithEveryAwareness)
         com::Ptr<IPointIDAware>(p)->put_PointIDAware(c.id ? VARIANT_TRUE : VARIANT_FALSE);
         p->put_ID(42);
         expectRoundTrip(p);
+        expectModelBytes(p);
         com::Ptr<IGeometry> back = roundTrip(p);
         com::Ptr<IPoint> q(back);
         double z = 0, m = 0;
@@ -57,6 +71,7 @@ TEST(ShapeCodec, EmptyPointAndEnvelope)
 {
     com::Ptr<IPoint> empty = create<IPoint>(CLSID_Point);
     expectRoundTrip(empty);
+    expectModelBytes(empty);
     std::vector<uint8_t> blob;
     ASSERT_EQ(aoengine::encodeShape(empty, blob), S_OK);
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
