@@ -20,6 +20,9 @@ namespace aoengine {
 
 namespace {
 
+// Texts up to this many code units are looked at for being ASCII when bound.
+constexpr size_t kNarrowedTextLimit = 256;
+
 // The step being timed on this thread: a new serial starts the clock.
 struct StepClock {
     uint64_t serial = 0;
@@ -62,6 +65,20 @@ public:
     }
     void bindText(int index, std::u16string_view text) override
     {
+        // ASCII, as most texts are, is bound as the UTF-8 it also is: SQLite
+        // would otherwise convert it on every step.
+        if (text.size() <= kNarrowedTextLimit) {
+            char narrow[kNarrowedTextLimit];
+            size_t length = 0;
+            while (length < text.size() && text[length] < 0x80) {
+                narrow[length] = static_cast<char>(text[length]);
+                ++length;
+            }
+            if (length == text.size()) {
+                sqlite3_bind_text(stmt_, index, narrow, static_cast<int>(length), SQLITE_TRANSIENT);
+                return;
+            }
+        }
         sqlite3_bind_text16(stmt_, index, text.data(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
     }
     void bindBlob(int index, const void* data, size_t size) override

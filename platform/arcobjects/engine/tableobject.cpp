@@ -7,6 +7,7 @@
 #include "arcobjects/engine/featuredataset.h"
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/fieldvalue.h"
+#include "arcobjects/engine/geometry/pointobject.h"
 #include "arcobjects/engine/nameobjects.h"
 #include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/rowobject.h"
@@ -1785,6 +1786,13 @@ namespace {
 // envelope object, as every point written is checked.
 bool extentOf(IGeometry* shape, esriGeometryType type, Envelope& extent)
 {
+    if (const auto* point = dynamic_cast<const PointObject*>(shape)) {
+        const geom::Vertex& vertex = point->vertex();
+        if (vertex.isEmpty())
+            return false;
+        extent = {vertex.x, vertex.y, vertex.x, vertex.y};
+        return true;
+    }
     if (type == esriGeometryPoint) {
         com::Ptr<IPoint> point(shape);
         double x = 0.0, y = 0.0;
@@ -1808,20 +1816,28 @@ HRESULT Table::checkShape(IGeometry* shape)
     if (index < 0 || !shape)
         return S_OK;
     const GeometryDefData& def = *record_->fields[static_cast<size_t>(index)].geometry;
-    esriGeometryType type = esriGeometryNull;
-    if (HRESULT hr = shape->get_GeometryType(&type); FAILED(hr))
-        return hr;
+    // The engine's own points, written once per row, are read directly.
+    const auto* point = dynamic_cast<const PointObject*>(shape);
+    esriGeometryType type = esriGeometryPoint;
+    if (!point)
+        if (HRESULT hr = shape->get_GeometryType(&type); FAILED(hr))
+            return hr;
     if (type != def.geometryType)
         return fail(fdo::E_SHAPE_TYPE_MISMATCH, u"The shape's geometry type does not fit the feature class " +
                                                     record_->name + u".",
                     IID_IFeature);
-    com::Ptr<IZAware> zAware(shape);
-    com::Ptr<IMAware> mAware(shape);
     VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
-    if (zAware)
-        zAware->get_ZAware(&hasZ);
-    if (mAware)
-        mAware->get_MAware(&hasM);
+    if (point) {
+        hasZ = point->zAware() ? VARIANT_TRUE : VARIANT_FALSE;
+        hasM = point->mAware() ? VARIANT_TRUE : VARIANT_FALSE;
+    } else {
+        com::Ptr<IZAware> zAware(shape);
+        com::Ptr<IMAware> mAware(shape);
+        if (zAware)
+            zAware->get_ZAware(&hasZ);
+        if (mAware)
+            mAware->get_MAware(&hasM);
+    }
     if ((hasZ != VARIANT_FALSE) != def.hasZ)
         return fail(fdo::E_SHAPE_AWARENESS_MISMATCH,
                     def.hasZ ? u"The feature class has Z values; the shape has none." :
