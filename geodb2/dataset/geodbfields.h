@@ -64,6 +64,7 @@ struct GeodbWriteFieldPlan {
     LONG varType = 0;
     int32_t esriType = 0;
     LONG length = 0;
+    bool subtypeField = false;  // the table's subtype field
 };
 
 // The fields a row is written into, in field order: fields that are not
@@ -142,10 +143,12 @@ private:
     bool isAnnotationClass();
     std::vector<std::string> relationshipKeyFields(IORXFeature& feature);
     [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
-    // The attribute as a number of a number field type; `read` is false for
-    // other types, and for an attribute that is absent, null or no number.
-    [[nodiscard]] uint32_t readNumber(IORXFeature& feature, const std::string& name, LONG varType,
-                                      com::Variant& value, bool& read);
+    // The attribute as a value of a number, text or date field, into the
+    // empty `value`; `read` is false for other types, and for an attribute
+    // that is absent, null, no number, or an empty text or date.
+    [[nodiscard]] uint32_t readPresentValue(IORXFeature& feature, const std::string& name,
+                                            const GeodbWriteFieldPlan& field, com::Variant& value,
+                                            bool& read);
     [[nodiscard]] uint32_t restoreUnwritten(const GeodbWritePlan& plan);
     com::Variant textValue(const GeodbWriteFieldPlan& field, const std::string& utf16Bytes);
     [[nodiscard]] uint32_t blobValue(const std::string& name, const std::string& bytes, com::Variant& value);

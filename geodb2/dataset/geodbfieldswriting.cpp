@@ -60,6 +60,38 @@ void cutToLength(std::u16string& text, size_t length)
     text.resize(length);
 }
 
+// A number goes into the still empty value in place: no temporary value to
+// clear, which is most of the cost of a number written.
+void setNumber(VARIANT& value, int16_t number)
+{
+    value.vt = VT_I2;
+    value.iVal = number;
+}
+
+void setNumber(VARIANT& value, int32_t number)
+{
+    value.vt = VT_I4;
+    value.lVal = number;
+}
+
+void setNumber(VARIANT& value, int64_t number)
+{
+    value.vt = VT_I8;
+    value.llVal = number;
+}
+
+void setNumber(VARIANT& value, float number)
+{
+    value.vt = VT_R4;
+    value.fltVal = number;
+}
+
+void setNumber(VARIANT& value, double number)
+{
+    value.vt = VT_R8;
+    value.dblVal = number;
+}
+
 }  // namespace
 
 uint32_t GeodbFields::writeRowValues(IORXFeature& feature)
@@ -91,6 +123,7 @@ void GeodbFields::planWriting(GeodbWritePlan& plan)
         if (!editable || type == esriFieldTypeGeometry || (annotation && planned.name == "AnnotationClassID"))
             continue;
         planned.lowerName = toLowerCase(planned.name);
+        planned.subtypeField = equalsIgnoreCaseKey(planned.name, subtypeFieldName_);
         planned.esriType = type;
         (void)planned.field->get_VarType(&planned.varType);
         (void)planned.field->get_Length(&planned.length);
@@ -125,7 +158,8 @@ uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWriteP
     for (const GeodbWriteFieldPlan& field : plan.fields) {
         if (status)
             break;
-        if (std::find(keyFields.begin(), keyFields.end(), field.name) != keyFields.end())
+        if (!keyFields.empty() &&
+            std::find(keyFields.begin(), keyFields.end(), field.name) != keyFields.end())
             continue;
         bool absent = false;
         status = writeFieldValue(feature, field.name, field, exactNames ? nullptr : &absent);
@@ -164,7 +198,11 @@ bool GeodbFields::isAnnotationClass()
 std::vector<std::string> GeodbFields::relationshipKeyFields(IORXFeature& feature)
 {
     std::vector<std::string> keyFields;
+    // Only the relationship rows the writer updates carry them: asking
+    // whether they are there is cheaper than reading them.
     for (const char* key : kRelationshipKeyAttributes) {
+        if (!feature.attributeExists(key))
+            continue;
         ORXObsoleteStringImp value;
         if (feature.getAttribute(key, value))
             keyFields.push_back(value.str());
@@ -187,36 +225,37 @@ bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IFi
     return std::find(keyFields.begin(), keyFields.end(), name) != keyFields.end();
 }
 
-uint32_t GeodbFields::readNumber(IORXFeature& feature, const std::string& name, LONG varType,
-                                 com::Variant& value, bool& read)
+uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const std::string& name,
+                                       const GeodbWriteFieldPlan& field, com::Variant& value, bool& read)
 {
     const char* key = name.c_str();
-    switch (varType) {
+    read = false;
+    switch (field.varType) {
     case VT_I2: {
         int16_t number = 0;
         read = feature.getAttributeInt16(key, number) == 1;
-        if (read) {
+        if (read && field.subtypeField)
             if (uint32_t status = checkSubtypeValue(feature, name, number))
                 return status;
-            value = com::Variant(number);
-        }
+        if (read)
+            setNumber(value, number);
         return 0;
     }
     case VT_I4: {
         int32_t number = 0;
         read = feature.getAttributeInt(key, number) == 1;
-        if (read) {
+        if (read && field.subtypeField)
             if (uint32_t status = checkSubtypeValue(feature, name, number))
                 return status;
-            value = com::Variant(static_cast<LONG>(number));
-        }
+        if (read)
+            setNumber(value, number);
         return 0;
     }
     case VT_I8: {
         int64_t number = 0;
         read = feature.getAttributeInt64(key, number) == 1;
         if (read)
-            value = com::Variant(static_cast<LONGLONG>(number));
+            setNumber(value, number);
         return 0;
     }
     case VT_R4:
@@ -224,17 +263,32 @@ uint32_t GeodbFields::readNumber(IORXFeature& feature, const std::string& name, 
         float number = 0.0f;
         read = feature.getAttributeFloat(key, number) == 1;
         if (read)
-            value = com::Variant(number);
+            setNumber(value, number);
         return 0;
     }
     case VT_R8: {
         double number = 0.0;
         read = feature.getAttributeReal(key, number) == 1;
         if (read)
-            value = com::Variant(number);
+            setNumber(value, number);
         return 0;
     }
-    default: read = false; return 0;
+    case VT_BSTR: {
+        // An empty text may be a null: that is told apart below.
+        ORXObsoleteStringImp bytes;
+        read = feature.getAttributeEncoded(key, "utf-16le", bytes) == 1 && !bytes.str().empty();
+        if (read)
+            value = textValue(field, bytes.str());
+        return 0;
+    }
+    case VT_DATE: {
+        ORXObsoleteStringImp text;
+        read = feature.getAttribute(key, text) && !text.str().empty() && text.str() != kEmptyDate;
+        if (read && parseDateTimeToVariant(log_, text.str(), value))
+            return 1;
+        return 0;
+    }
+    default: return 0;
     }
 }
 
@@ -245,9 +299,9 @@ uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& n
     const LONG varType = field.varType;
     const LONG index = field.index;
     bool read = false;
-    // A number that reads is there and not null: numbers, most of what is
-    // written, are read before the test for null.
-    if (uint32_t status = readNumber(feature, name, varType, value, read))
+    // A number, text or date that reads is there and not null: those, most
+    // of what is written, are read before the tests for presence and null.
+    if (uint32_t status = readPresentValue(feature, name, field, value, read))
         return status;
     if (read)
         return storeValue(name, index, value);
@@ -385,8 +439,6 @@ uint32_t GeodbFields::blobValue(const std::string& name, const std::string& byte
 
 uint32_t GeodbFields::checkSubtypeValue(IORXFeature& feature, const std::string& name, int32_t number)
 {
-    if (!equalsIgnoreCaseKey(name, subtypeFieldName_))
-        return 0;
     double real = 0.0;
     const bool integral = feature.getAttributeReal(name.c_str(), real) == 1 && real == number;
     if (integral && subtypeCodes_ && subtypeCodes_->contains(static_cast<uint32_t>(number)))

@@ -287,6 +287,22 @@ uint32_t GeodbInsertCursor::createFeature(IORXFeature& feature, IGeodbFeature*& 
     return 0;
 }
 
+uint32_t GeodbInsertCursor::rowFeatureFor(IORXFeature& feature, std::unique_ptr<IGeodbFeature>& made,
+                                          IGeodbFeature*& rowFeature)
+{
+    if (reusedRowFeature_) {
+        reusedRowFeature_->beginNextRow();
+        rowFeature = reusedRowFeature_.get();
+        return 0;
+    }
+    IGeodbFeature* created = nullptr;
+    if (createFeature(feature, created))
+        return 1;
+    made.reset(created);
+    rowFeature = created;
+    return 0;
+}
+
 uint32_t GeodbInsertCursor::writeMetadata(IORXFeature& feature)
 {
     ORXObsoleteStringImp xml;
@@ -303,10 +319,10 @@ uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
         return writeMetadata(feature);
     if (conformFeatureDimension(feature))
         return 1;
-    IGeodbFeature* made = nullptr;
-    if (createFeature(feature, made))
+    std::unique_ptr<IGeodbFeature> made;
+    IGeodbFeature* rowFeature = nullptr;
+    if (rowFeatureFor(feature, made, rowFeature))
         return 1;
-    std::unique_ptr<IGeodbFeature> rowFeature(made);
     const uint32_t status = rowFeature->writeFeature(feature);
     // The IDs go to later steps (linked annotation, relationships) only for
     // rows that were stored: a failed row has none to refer to.
@@ -318,7 +334,9 @@ uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
         if (featureHasRelationships(feature))
             feature.setAttributeInt("geodb_stored_oid", oid);
     }
-    rowFeature.reset();
+    if (made && reusedBuffer_.buffer() && !reusedRowFeature_ && datasetKind_ == kTableKind)
+        reusedRowFeature_.reset(static_cast<GeodbNonSpatialFeature*>(made.release()));
+    made.reset();
     if (status) {
         // A row the direct path made exists already: a feature that fails
         // must not leave it behind half written.

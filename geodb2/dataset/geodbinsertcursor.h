@@ -12,13 +12,15 @@
 #include "dataset/geodbreusedrowbuffer.h"
 #include "dataset/geodbwritingcursor.h"
 
+#include <memory>
+
 struct IAnnotationGraphicsLayer;
 struct ICursor;
 struct IElementCollection;
 struct IFeatureClassLoad;
 struct IRow;
 struct IRowBuffer;
-
+class GeodbNonSpatialFeature;
 
 class GeodbInsertCursor final : public GeodbWritingCursor {
 public:
@@ -52,6 +54,10 @@ private:
     [[nodiscard]] uint32_t openAnnotationLayer();
     [[nodiscard]] uint32_t addElementBatch();
     [[nodiscard]] uint32_t reportRefusedElements();
+    // The feature object a row is written through: the one of the reused
+    // buffer, or one made for the row (held by `made`).
+    [[nodiscard]] uint32_t rowFeatureFor(IORXFeature& feature, std::unique_ptr<IGeodbFeature>& made,
+                                         IGeodbFeature*& rowFeature);
 
     com::Ptr<ICursor> esriCursor_;
     com::Ptr<IFeatureClassLoad> classLoader_;
@@ -65,6 +71,8 @@ private:
     // feature classes get a fresh buffer per row, as their shape and
     // parts are written by more than the field list.
     GeodbReusedRowBuffer reusedBuffer_;
+    // ... and one feature object, kept from the first row that filled it.
+    std::unique_ptr<GeodbNonSpatialFeature> reusedRowFeature_;
     uint32_t created_;
     uint32_t estimateGrids_ = 0;
     GridSizeEstimate estimate_;

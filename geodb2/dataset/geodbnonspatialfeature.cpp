@@ -319,15 +319,26 @@ uint32_t GeodbNonSpatialFeature::writeAttributes(IORXFeature& feature)
     com::Ptr<IRowBuffer> buffer = row_ ? com::Ptr<IRowBuffer>(row_) : rowBuffer_;
     if (!buffer)
         return 0;
-    com::Ptr<IFields> fields;
-    (void)buffer->get_Fields(&fields);  // a row buffer always has its field list
-    GeodbFields fieldList(log_, *description_, writerSettings_, com::Ptr<IUnknown>(table_));
-    fieldList.attachRowBuffer(fields, buffer);
+    GeodbFields& fieldList = writingFieldsFor(buffer);
     fieldList.attachReusedBuffer(reusedBuffer_);
     if (!writePlan_)
         return fieldList.writeRowValues(feature) ? 1 : 0;
     fieldList.planWriting(*writePlan_);
     return fieldList.writePlannedValues(feature, *writePlan_) ? 1 : 0;
+}
+
+GeodbFields& GeodbNonSpatialFeature::writingFieldsFor(com::Ptr<IRowBuffer> buffer)
+{
+    if (!writingFields_)
+        writingFields_ =
+            std::make_unique<GeodbFields>(log_, *description_, writerSettings_, com::Ptr<IUnknown>(table_));
+    if (writingFieldsBuffer_ != buffer) {
+        com::Ptr<IFields> fields;
+        (void)buffer->get_Fields(&fields);  // a row buffer always has its field list
+        writingFields_->attachRowBuffer(fields, buffer);
+        writingFieldsBuffer_ = buffer;
+    }
+    return *writingFields_;
 }
 
 uint32_t GeodbNonSpatialFeature::writeFeature(IORXFeature& feature)

@@ -14,12 +14,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 struct IFeatureWorkspace;
 struct IRelationship;
 struct IRelationshipClass;
 struct ISet;
+class GeodbFields;
 class GeodbReadPlan;
 class GeodbReusedRowBuffer;
 struct GeodbWritePlan;
@@ -60,6 +62,9 @@ public:
     // The buffer of a buffered insert that every row of the table fills,
     // kept by the insert cursor; not owned.
     void setReusedBuffer(GeodbReusedRowBuffer* reused) { reusedBuffer_ = reused; }
+    // The feature object writes one more row into the same buffer: nothing
+    // of the row before is its own.
+    void beginNextRow() { cachedOid_ = kNoObjectId; }
 
     [[nodiscard]] uint32_t readRow(IORXFeature& feature);
     void readOID(IORXFeature& feature);
@@ -78,6 +83,9 @@ protected:
     // Reads the values of any row of the table into the feature.
     [[nodiscard]] uint32_t readValuesOf(com::Ptr<IRow> row, IORXFeature& feature);
     [[nodiscard]] uint32_t notAvailable(const char* operation);
+    // The field list that writes into the buffer, made once and attached
+    // again only when the buffer changes.
+    GeodbFields& writingFieldsFor(com::Ptr<IRowBuffer> buffer);
     std::string classAlias();
 
     IORXLogFile* log_;
@@ -109,5 +117,7 @@ protected:
     GeodbReadPlan* readPlan_ = nullptr;
     GeodbWritePlan* writePlan_ = nullptr;
     GeodbReusedRowBuffer* reusedBuffer_ = nullptr;
+    std::unique_ptr<GeodbFields> writingFields_;
+    com::Ptr<IRowBuffer> writingFieldsBuffer_;
     bool planned_ = false;  // the row's values were read by the plan
 };

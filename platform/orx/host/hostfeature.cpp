@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -165,30 +166,6 @@ AttributeValue textValue(std::u16string text, std::string encoding = {})
     v.type = encoding.empty() ? kORXAttrString : kORXAttrEncodedString;
     v.text = std::move(text);
     v.encoding = std::move(encoding);
-    return v;
-}
-
-AttributeValue signedValue(ORXAttributeType type, int64_t i)
-{
-    AttributeValue v;
-    v.type = type;
-    v.integer = i;
-    return v;
-}
-
-AttributeValue unsignedValue(ORXAttributeType type, uint64_t u)
-{
-    AttributeValue v;
-    v.type = type;
-    v.unsignedInteger = u;
-    return v;
-}
-
-AttributeValue realValue(ORXAttributeType type, double d)
-{
-    AttributeValue v;
-    v.type = type;
-    v.real = d;
     return v;
 }
 
@@ -398,24 +375,24 @@ std::size_t HostFeature::position(std::string_view name) const
     // Writers ask for many attributes a feature does not have: no name of
     // that length, no need to look.
     if (!(nameLengths_ & lengthBit(name.size())))
-        return attributes_.size();
+        return count_;
     // Readers ask for one attribute several times in a row (is it null,
     // then its value) and for attributes in the order they were set: the
     // last place found and the one after it are looked at first.
     for (const std::size_t at : {lastFound_, lastFound_ + 1})
-        if (at < attributes_.size() && attributes_[at].name == name)
+        if (at < count_ && slots_[at].name == name)
             return lastFound_ = at;
-    std::size_t at = attributes_.size();
+    std::size_t at = count_;
     if (index_.empty()) {
-        for (std::size_t i = 0; i < attributes_.size(); ++i)
-            if (attributes_[i].name == name) {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (slots_[i].name == name) {
                 at = i;
                 break;
             }
     } else if (const auto it = index_.find(std::string(name)); it != index_.end()) {
         at = it->second;
     }
-    if (at != attributes_.size())
+    if (at != count_)
         lastFound_ = at;
     return at;
 }
@@ -423,45 +400,64 @@ std::size_t HostFeature::position(std::string_view name) const
 const AttributeValue* HostFeature::find(std::string_view name) const
 {
     const std::size_t at = position(name);
-    return at == attributes_.size() ? nullptr : &attributes_[at].value;
+    return at == count_ ? nullptr : &slots_[at].value;
+}
+
+AttributeValue& HostFeature::slot(std::string_view name)
+{
+    std::size_t at = position(name);
+    if (at == count_) {
+        if (count_ == slots_.size())
+            slots_.emplace_back();
+        if (slots_[at].name != name)  // a slot used again mostly takes its name again
+            slots_[at].name.assign(name);
+        ++count_;
+        nameLengths_ |= lengthBit(name.size());
+        if (!index_.empty())
+            index_.emplace(slots_[at].name, at);
+        else if (count_ >= kIndexedFrom)
+            reindex();
+    }
+    AttributeValue& v = slots_[at].value;
+    v.type = kORXAttrString;
+    v.isNull = false;
+    v.text.clear();
+    v.encoding.clear();
+    v.integer = 0;
+    v.unsignedInteger = 0;
+    v.real = 0.0;
+    v.bytes.clear();
+    return v;
 }
 
 void HostFeature::setValue(std::string_view name, AttributeValue value)
 {
-    const std::size_t at = position(name);
-    if (at != attributes_.size()) {
-        attributes_[at].value = std::move(value);
-        return;
-    }
-    Attribute& added = attributes_.emplace_back();
-    added.name.assign(name);
-    added.value = std::move(value);
-    nameLengths_ |= lengthBit(name.size());
-    if (!index_.empty())
-        index_.emplace(attributes_.back().name, at);
-    else if (attributes_.size() >= kIndexedFrom)
-        reindex();
+    slot(name) = std::move(value);
 }
 
 void HostFeature::removeValue(const std::string& name)
 {
     const std::size_t at = position(name);
-    if (at == attributes_.size())
+    if (at == count_)
         return;
-    attributes_.erase(attributes_.begin() + static_cast<std::ptrdiff_t>(at));
+    // The slot goes behind the attributes, to be used again.
+    std::rotate(slots_.begin() + static_cast<std::ptrdiff_t>(at),
+                slots_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                slots_.begin() + static_cast<std::ptrdiff_t>(count_));
+    --count_;
     reindex();
 }
 
 void HostFeature::reindex()
 {
     nameLengths_ = 0;
-    for (const Attribute& a : attributes_)
+    for (const Attribute& a : attributes())
         nameLengths_ |= lengthBit(a.name.size());
     index_.clear();
-    if (attributes_.size() < kIndexedFrom)
+    if (count_ < kIndexedFrom)
         return;
-    for (std::size_t i = 0; i < attributes_.size(); ++i)
-        index_[attributes_[i].name] = i;
+    for (std::size_t i = 0; i < count_; ++i)
+        index_[slots_[i].name] = i;
 }
 
 int32_t HostFeature::getAttribute(const char* name, IORXString& value) const
@@ -486,8 +482,19 @@ int32_t HostFeature::getAttributeByString(const IORXString& name, IORXString& va
 int32_t HostFeature::getAttributeEncoded(const char* name, const char* encoding, IORXString& value) const
 {
     const AttributeValue* v = find(name ? name : "");
+    if (!v)
+        return 0;
+    // Writers ask for texts as UTF-16 (the form they store): on a
+    // little-endian machine the held code units are those bytes already.
+    const std::string_view wanted = encoding ? encoding : "";
+    if (std::endian::native == std::endian::little && v->isText() && wanted == "utf-16le" &&
+        !hasSurrogates(v->text)) {
+        value.assignN(reinterpret_cast<const char*>(v->text.data()),
+                      static_cast<int32_t>(2 * v->text.size()));
+        return 1;
+    }
     std::string bytes;
-    if (!v || !bytesIn(*v, encoding ? encoding : "", bytes))
+    if (!bytesIn(*v, wanted, bytes))
         return 0;
     assignTo(value, bytes);
     return 1;
@@ -591,19 +598,19 @@ int32_t HostFeature::isAttributeNull(const char* name) const
 void HostFeature::getAttributeNames(IORXStringArray& names) const
 {
     names.clear();
-    names.reserve(static_cast<uint32_t>(attributes_.size()));
-    for (const Attribute& a : attributes_)
+    names.reserve(static_cast<uint32_t>(count_));
+    for (const Attribute& a : attributes())
         names.append(a.name.c_str());
 }
 
 void HostFeature::setAttribute(const char* name, const char* value)
 {
-    setValue(name ? name : "", textValue(fromSystem(value ? value : "")));
+    fromSystem(value ? value : "", slot(name ? name : "").text);
 }
 
 void HostFeature::setAttributeFromString(const char* name, const IORXString& value)
 {
-    setValue(name ? name : "", textValue(fromSystem(std::string_view(value.data(), value.length()))));
+    fromSystem(std::string_view(value.data(), value.length()), slot(name ? name : "").text);
 }
 
 int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, uint32_t length, const char* encoding)
@@ -624,14 +631,59 @@ int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, ui
     return 0;
 }
 
-void HostFeature::setAttributeUInt8(const char* name, uint8_t value) { setValue(name ? name : "", unsignedValue(kORXAttrUInt8, value)); }
-void HostFeature::setAttributeInt16(const char* name, int16_t value) { setValue(name ? name : "", signedValue(kORXAttrInt16, value)); }
-void HostFeature::setAttributeInt(const char* name, int32_t value) { setValue(name ? name : "", signedValue(kORXAttrInt32, value)); }
-void HostFeature::setAttributeUInt32(const char* name, uint32_t value) { setValue(name ? name : "", unsignedValue(kORXAttrUInt32, value)); }
-void HostFeature::setAttributeInt64(const char* name, int64_t value) { setValue(name ? name : "", signedValue(kORXAttrInt64, value)); }
-void HostFeature::setAttributeFloat(const char* name, float value) { setValue(name ? name : "", realValue(kORXAttrReal32, value)); }
-void HostFeature::setAttributeReal(const char* name, double value) { setValue(name ? name : "", realValue(kORXAttrReal64, value)); }
-void HostFeature::setAttributeBool(const char* name, bool value) { setValue(name ? name : "", signedValue(kORXAttrBoolean, value ? 1 : 0)); }
+void HostFeature::setAttributeUInt8(const char* name, uint8_t value)
+{
+    setUnsigned(name, kORXAttrUInt8, value);
+}
+void HostFeature::setAttributeInt16(const char* name, int16_t value)
+{
+    setSigned(name, kORXAttrInt16, value);
+}
+void HostFeature::setAttributeInt(const char* name, int32_t value)
+{
+    setSigned(name, kORXAttrInt32, value);
+}
+void HostFeature::setAttributeUInt32(const char* name, uint32_t value)
+{
+    setUnsigned(name, kORXAttrUInt32, value);
+}
+void HostFeature::setAttributeInt64(const char* name, int64_t value)
+{
+    setSigned(name, kORXAttrInt64, value);
+}
+void HostFeature::setAttributeFloat(const char* name, float value)
+{
+    setReal(name, kORXAttrReal32, value);
+}
+void HostFeature::setAttributeReal(const char* name, double value)
+{
+    setReal(name, kORXAttrReal64, value);
+}
+void HostFeature::setAttributeBool(const char* name, bool value)
+{
+    setSigned(name, kORXAttrBoolean, value ? 1 : 0);
+}
+
+void HostFeature::setSigned(const char* name, ORXAttributeType type, int64_t value)
+{
+    AttributeValue& v = slot(name ? name : "");
+    v.type = type;
+    v.integer = value;
+}
+
+void HostFeature::setUnsigned(const char* name, ORXAttributeType type, uint64_t value)
+{
+    AttributeValue& v = slot(name ? name : "");
+    v.type = type;
+    v.unsignedInteger = value;
+}
+
+void HostFeature::setReal(const char* name, ORXAttributeType type, double value)
+{
+    AttributeValue& v = slot(name ? name : "");
+    v.type = type;
+    v.real = value;
+}
 
 void HostFeature::setAttributeNull(const char* name, int32_t attributeType)
 {
@@ -672,6 +724,11 @@ void HostFeature::setListAttributeEncoded(const IORXString& name, const IORXStri
 int32_t HostFeature::getListAttribute(const char* name, IORXStringArray& values) const
 {
     const std::string_view list = name ? name : "";
+    // Most features have no lists: without a name as long as the first
+    // entry's there is no entry to build the name of.
+    const std::size_t firstEntryLength = list.size() + (list.find("{}") == std::string_view::npos ? 3 : 1);
+    if (!(nameLengths_ & lengthBit(firstEntryLength)))
+        return 0;
     HostString s;
     uint32_t i = 0;
     for (; getAttribute(listEntryName(list, i).c_str(), s); ++i)
@@ -684,8 +741,8 @@ void HostFeature::removeAttribute(const char* name) { removeValue(name ? name : 
 void HostFeature::clearAttribute(const char* name)
 {
     const std::size_t at = position(name ? name : "");
-    if (at != attributes_.size())
-        attributes_[at].value = textValue(u"");
+    if (at != count_)
+        slots_[at].value = textValue(u"");
 }
 
 void HostFeature::normalizeAttributeNameCase(int32_t caseMode, const char* pattern, int32_t scope)
@@ -695,8 +752,9 @@ void HostFeature::normalizeAttributeNameCase(int32_t caseMode, const char* patte
     if (!re || (caseMode != 1 && caseMode != 2))
         return;
     std::vector<Attribute> renamed;
-    renamed.reserve(attributes_.size());
-    for (Attribute& a : attributes_) {
+    renamed.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+        Attribute& a = slots_[i];
         const bool isListEntry = a.name.find('{') != std::string::npos;
         if ((scope == 2 || !isListEntry) && std::regex_match(a.name, *re))
             for (char& c : a.name)
@@ -709,22 +767,26 @@ void HostFeature::normalizeAttributeNameCase(int32_t caseMode, const char* patte
         else
             renamed.push_back(std::move(a));
     }
-    attributes_ = std::move(renamed);
+    slots_ = std::move(renamed);
+    count_ = slots_.size();
     reindex();
 }
 
-void HostFeature::reserveAttributes(uint32_t count) { attributes_.reserve(count); }
+void HostFeature::reserveAttributes(uint32_t count)
+{
+    slots_.reserve(count);
+}
 
 void HostFeature::copyAttributesTo(IORXFeature& target) const
 {
     if (auto* host = dynamic_cast<HostFeature*>(&target)) {
         if (host == this)
             return;
-        for (const Attribute& a : attributes_)
+        for (const Attribute& a : attributes())
             host->setValue(a.name, a.value);
         return;
     }
-    for (const Attribute& a : attributes_) {
+    for (const Attribute& a : attributes()) {
         std::string bytes;
         bytesIn(a.value, "utf-8", bytes);
         target.setAttributeEncoded(a.name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), "utf-8");
@@ -760,7 +822,8 @@ void HostFeature::swapContents(IORXFeature& other)
     if (host) {
         std::swap(featureType_, host->featureType_);
         std::swap(coordSys_, host->coordSys_);
-        std::swap(attributes_, host->attributes_);
+        std::swap(slots_, host->slots_);
+        std::swap(count_, host->count_);
         std::swap(index_, host->index_);
         std::swap(nameLengths_, host->nameLengths_);
         std::swap(shape_, host->shape_);
@@ -780,7 +843,7 @@ void HostFeature::reset()
 {
     featureType_.clear();
     coordSys_.clear();
-    attributes_.clear();
+    count_ = 0;
     index_.clear();
     nameLengths_ = 0;
     // Cleared rather than replaced: a feature used again keeps its storage.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,7 +92,7 @@ public:
     int32_t attributeExists(const char* name) const override;
     int32_t isAttributeNull(const char* name) const override;
     void getAttributeNames(IORXStringArray& names) const override;
-    uint32_t getAttributeCount() const override { return static_cast<uint32_t>(attributes_.size()); }
+    uint32_t getAttributeCount() const override { return static_cast<uint32_t>(count_); }
 
     void setAttribute(const char* name, const char* value) override;
     void setAttributeFromString(const char* name, const IORXString& value) override;
@@ -161,7 +162,7 @@ public:
         std::string name;
         AttributeValue value;
     };
-    const std::vector<Attribute>& attributes() const noexcept { return attributes_; }
+    std::span<const Attribute> attributes() const noexcept { return {slots_.data(), count_}; }
     const AttributeValue* find(std::string_view name) const;
     void setValue(std::string_view name, AttributeValue value);
     const ClassicShape& shape() const noexcept { return shape_; }
@@ -175,13 +176,23 @@ private:
     static constexpr uint64_t lengthBit(std::size_t length) { return uint64_t(1) << (length % 64); }
     // The attribute's place; the attribute count when it has none.
     std::size_t position(std::string_view name) const;
+    // The value of the attribute, added when it is not there, emptied to a
+    // text value for the caller to fill in place.
+    AttributeValue& slot(std::string_view name);
+    void setSigned(const char* name, ORXAttributeType type, int64_t value);
+    void setUnsigned(const char* name, ORXAttributeType type, uint64_t value);
+    void setReal(const char* name, ORXAttributeType type, double value);
     void removeValue(const std::string& name);
     void reindex();
     void appendPartsOf(const IORXFeature& feature);
 
     std::string featureType_;
     std::string coordSys_;
-    std::vector<Attribute> attributes_;
+    // The attributes are the first count_ slots.  A reset keeps the slots
+    // (and the storage of their texts) for the next attributes set, as a
+    // feature used again for each row takes the same attributes again.
+    std::vector<Attribute> slots_;
+    std::size_t count_ = 0;
     std::unordered_map<std::string, std::size_t> index_;  // from kIndexedFrom attributes on
     mutable std::size_t lastFound_ = 0;                    // where position() found a name last
     uint64_t nameLengths_ = 0;  // bit (length % 64) set for the length of each name held

@@ -18,19 +18,22 @@ wyn::ex::Encoding encodingOf(std::string_view name)
 
 // ASCII is the same in the system encoding and UTF-8 (the names and most
 // values of features); other texts go through the toolkit.
-std::u16string decodeIn(std::string_view bytes, wyn::ex::Encoding encoding)
+void decodeInto(std::string_view bytes, wyn::ex::Encoding encoding, std::u16string& text)
 {
-    if (encoding.supports7BitASCII() && isAscii(bytes))
-        return std::u16string(bytes.begin(), bytes.end());
-    return std::u16string(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
+    if (encoding.supports7BitASCII() && isAscii(bytes)) {
+        // Unit by unit: assigning the range would build a temporary text.
+        text.resize(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            text[i] = static_cast<char16_t>(bytes[i]);
+    } else
+        text.assign(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
 }
 
-bool hasSurrogates(std::u16string_view text)
+std::u16string decodeIn(std::string_view bytes, wyn::ex::Encoding encoding)
 {
-    for (const char16_t c : text)
-        if (c >= 0xD800 && c <= 0xDFFF)
-            return true;
-    return false;
+    std::u16string text;
+    decodeInto(bytes, encoding, text);
+    return text;
 }
 
 std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
@@ -56,6 +59,14 @@ std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
 }
 
 } // namespace
+
+bool hasSurrogates(std::u16string_view text)
+{
+    for (const char16_t c : text)
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return true;
+    return false;
+}
 
 bool isAscii(std::string_view bytes)
 {
@@ -90,7 +101,7 @@ bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16
     const auto e = wyn::ex::Encoding::byName(encoding);
     if (!e)
         return false;
-    text = decodeIn(bytes, *e);
+    decodeInto(bytes, *e, text);
     return true;
 }
 
@@ -104,6 +115,11 @@ bool encodeKnownText(std::u16string_view text, std::string_view encoding, std::s
 }
 
 std::u16string fromSystem(std::string_view bytes) { return decodeIn(bytes, wyn::ex::Encoding::System); }
+
+void fromSystem(std::string_view bytes, std::u16string& text)
+{
+    decodeInto(bytes, wyn::ex::Encoding::System, text);
+}
 std::string toSystem(std::u16string_view text) { return encodeIn(text, wyn::ex::Encoding::System); }
 std::u16string fromUtf8(std::string_view bytes) { return decodeIn(bytes, wyn::ex::Encoding::Default); }
 std::string toUtf8(std::u16string_view text) { return encodeIn(text, wyn::ex::Encoding::Default); }

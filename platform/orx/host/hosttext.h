@@ -20,6 +20,10 @@ bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16
 bool encodeKnownText(std::u16string_view text, std::string_view encoding, std::string& bytes);
 
 std::u16string fromSystem(std::string_view bytes);
+// fromSystem into a text whose storage is used again.
+void fromSystem(std::string_view bytes, std::u16string& text);
+// True when the text holds a surrogate code unit.
+bool hasSurrogates(std::u16string_view text);
 std::string toSystem(std::u16string_view text);
 std::u16string fromUtf8(std::string_view bytes);
 std::string toUtf8(std::u16string_view text);

@@ -124,7 +124,13 @@ TEST_F(WritingFields, HostValuesIntoEveryFieldType)
          [](IORXFeature& f) { f.setAttributeEncoded("Bytes", "\x01\x02\x03", 3, "orx-binary"); }, 0,
          "<blob>"},
         {"null into double", u"Real", [](IORXFeature& f) { f.setAttributeNull("Real", 9); }, 0, "<null>"},
+        {"null into text", u"Text", [](IORXFeature& f) { f.setAttributeNull("Text", 12); }, 0, "<null>"},
+        {"null into date", u"Day", [](IORXFeature& f) { f.setAttributeNull("Day", 11); }, 0, "<null>"},
+        {"empty text into date", u"Day", [](IORXFeature& f) { f.setAttribute("Day", ""); }, 0, "<null>"},
         {"name in other case", u"Whole", [](IORXFeature& f) { f.setAttributeInt("WHOLE", 9); }, 0, "9"},
+        {"text name in other case", u"Text", [](IORXFeature& f) { f.setAttribute("TEXT", "abc"); }, 0, "abc"},
+        {"date name in other case", u"Day", [](IORXFeature& f) { f.setAttribute("DAY", "20240131"); }, 0,
+         "<date>"},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -141,6 +147,7 @@ TEST_F(WritingFields, HostValuesIntoEveryFieldType)
             com::Variant v;
             buffer->get_Value(index(c.field), &v);
             EXPECT_EQ(v.vt, VT_DATE) << c.name;
+            EXPECT_EQ(v.date, 45322.0) << c.name;  // 2024-01-31 at midnight
         } else {
             EXPECT_EQ(got, c.stored) << c.name;
         }

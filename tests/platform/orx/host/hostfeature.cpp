@@ -88,6 +88,14 @@ TEST(HostFeature, TextsKeepTheirEncoding)
     f.setAttribute("latin", "caf\xE9");          // system encoding (windows-1252)
     EXPECT_EQ(f.getAttributeEncoded("latin", "utf-8", out), 1);
     EXPECT_EQ(out.str(), "caf\xC3\xA9");
+    EXPECT_EQ(f.getAttributeEncoded("latin", "utf-16le", out), 1);
+    EXPECT_EQ(out.str(), std::string("c\0a\0f\0\xE9\0", 8));
+
+    // A pair of surrogates (a character outside the basic plane) stays whole.
+    const std::string pair = std::string("a\0\x3D\xD8\x00\xDE", 6);
+    ASSERT_EQ(f.setAttributeEncoded("face", pair.data(), uint32_t(pair.size()), "utf-16le"), 0);
+    EXPECT_EQ(f.getAttributeEncoded("face", "utf-16le", out), 1);
+    EXPECT_EQ(out.str(), pair);
 
     EXPECT_EQ(f.setAttributeEncoded("x", "a", 1, "ebcdic"), 1);
     EXPECT_EQ(f.attributeExists("x"), 0);
@@ -231,6 +239,49 @@ TEST(HostFeature, CloneSwapAndReset)
     EXPECT_STREQ(c.getFeatureType(), "");
     EXPECT_EQ(c.getAttributeCount(), 0u);
     EXPECT_EQ(c.numCoords(), 0u);
+}
+
+// A feature used again for each row keeps its attribute storage: nothing
+// of the attributes before the reset may show in the ones set after it.
+TEST(HostFeature, AttributesSetAfterAResetKeepNothingOfTheOnesBefore)
+{
+    HostFeature f;
+    const std::string blob("\0\1\2", 3);
+    f.setAttribute("a", "a text longer than the short-text storage");
+    f.setAttributeEncoded("b", blob.data(), 3, "orx-binary");
+    f.setAttributeNull("c", kORXAttrInt32);
+    f.setAttributeEncoded("d", "caf\xE9", 4, "windows-1252");
+    f.setAttributeInt("e", 7);
+    f.reset();
+
+    f.setAttributeReal("b", 2.5);
+    f.setAttributeInt("a", 5);
+    f.setAttribute("d", "plain");
+    f.setAttribute("c", "");
+    ASSERT_EQ(f.getAttributeCount(), 4u);
+    EXPECT_EQ(f.attributeExists("e"), 0);
+    const Words order = {"b", "a", "d", "c"};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(f.attributes()[i].name, order[i]);
+    HostString out;
+    EXPECT_EQ(f.getAttributeEncoded("b", "orx-binary", out), 1);
+    EXPECT_EQ(out.str(), "2.5");
+    EXPECT_EQ(f.getAttribute("a", out), 1);
+    EXPECT_EQ(out.str(), "5");
+    EXPECT_EQ(f.attributes()[2].value.type, kORXAttrString);
+    EXPECT_EQ(f.attributes()[2].value.encoding, "");
+    EXPECT_EQ(f.isAttributeNull("c"), 0);
+
+    // A removed attribute's place is used again, behind the others.
+    f.removeAttribute("a");
+    f.setAttributeInt16("f", 3);
+    ASSERT_EQ(f.getAttributeCount(), 4u);
+    EXPECT_EQ(f.attributes()[1].name, "d");
+    EXPECT_EQ(f.attributes()[3].name, "f");
+    EXPECT_EQ(f.attributeExists("a"), 0);
+    int16_t small = 0;
+    EXPECT_EQ(f.getAttributeInt16("f", small), 1);
+    EXPECT_EQ(small, 3);
 }
 
 TEST(HostFeature, DimensionAndOffset)
