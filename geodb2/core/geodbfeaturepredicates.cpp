@@ -17,100 +17,124 @@ constexpr const char* kTextX = "geodb_text_x_coord";
 constexpr const char* kTextY = "geodb_text_y_coord";
 constexpr const char* kTextList = "geodb_text{}.";
 
-std::string typeKeyword(const IORXFeature& feature) {
-  ORXObsoleteStringImp value(kUndefined);
-  feature.getAttribute(kTypeAttribute, value);
-  return std::string(value.data(), value.length());
+std::string typeKeyword(const IORXFeature& feature)
+{
+    ORXObsoleteStringImp value(kUndefined);
+    feature.getAttribute(kTypeAttribute, value);
+    return std::string(value.data(), value.length());
 }
 
 // Areas with and without holes are one type.
-uint32_t comparable(uint32_t type) { return type == kORXFeatureDonut ? kORXFeatureArea : type; }
+uint32_t comparable(uint32_t type)
+{
+    return type == kORXFeatureDonut ? kORXFeatureArea : type;
+}
 
 // Folds one more part's type into the walk; false at the first difference.
-bool samePartType(uint32_t partType, bool& first, uint32_t& type) {
-  if (first) {
-    type = partType;
-    first = false;
-    return true;
-  }
-  return comparable(partType) == comparable(type);
+bool samePartType(uint32_t partType, bool& first, uint32_t& type)
+{
+    if (first) {
+        type = partType;
+        first = false;
+        return true;
+    }
+    return comparable(partType) == comparable(type);
 }
 
 }  // namespace
 
-bool isRelationshipFeature(const IORXFeature& feature) {
-  ORXObsoleteStringImp value;
-  if (!feature.getAttribute(kTypeAttribute, value)) return false;
-  const std::string type(value.data(), value.length());
-  return type == kw::geodb_relationship || type == kw::geodb_attributed_relationship;
+bool isRelationshipFeature(const IORXFeature& feature)
+{
+    ORXObsoleteStringImp value;
+    if (!feature.getAttribute(kTypeAttribute, value))
+        return false;
+    const std::string type(value.data(), value.length());
+    return type == kw::geodb_relationship || type == kw::geodb_attributed_relationship;
 }
 
-bool featureHasRelationships(const IORXFeature& feature) {
-  ORXObsoleteStringImp value;
-  return feature.getAttribute("geodb_feature_has_relationships", value) &&
-         gdbStringHoldsYesValue(std::string(value.data(), value.length()));
+bool isMetadataFeature(const IORXFeature& feature)
+{
+    ORXObsoleteStringImp value;
+    return feature.getAttribute(kTypeAttribute, value) &&
+           std::string(value.data(), value.length()) == kw::geodb_metadata;
 }
 
-bool hasAnnotationTextParts(const IORXFeature& feature) {
-  // Most features written carry no text parts: the parts are looked for
-  // before the type, which only rules out features that carry them.
-  ORXObsoleteStringImp className;
-  double x = 0.0, y = 0.0;
-  bool parts = feature.getAttribute(kTextClass, className) && feature.getAttributeReal(kTextX, x) &&
-               feature.getAttributeReal(kTextY, y);
-  if (!parts) {
-    static const std::string kLists[] = {std::string(kTextList) + kTextClass, std::string(kTextList) + kTextX,
-                                         std::string(kTextList) + kTextY};
-    parts = true;
-    for (const std::string& list : kLists) {
-      ORXObsoleteStringArrayImp values;
-      if (!feature.getListAttribute(list.c_str(), values)) {
-        parts = false;
-        break;
-      }
+bool featureHasRelationships(const IORXFeature& feature)
+{
+    ORXObsoleteStringImp value;
+    return feature.getAttribute("geodb_feature_has_relationships", value) &&
+           gdbStringHoldsYesValue(std::string(value.data(), value.length()));
+}
+
+bool hasAnnotationTextParts(const IORXFeature& feature)
+{
+    // Most features written carry no text parts: the parts are looked for
+    // before the type, which only rules out features that carry them.
+    ORXObsoleteStringImp className;
+    double x = 0.0, y = 0.0;
+    bool parts = feature.getAttribute(kTextClass, className) && feature.getAttributeReal(kTextX, x) &&
+                 feature.getAttributeReal(kTextY, y);
+    if (!parts) {
+        static const std::string kLists[] = {std::string(kTextList) + kTextClass,
+                                             std::string(kTextList) + kTextX,
+                                             std::string(kTextList) + kTextY};
+        parts = true;
+        for (const std::string& list : kLists) {
+            ORXObsoleteStringArrayImp values;
+            if (!feature.getListAttribute(list.c_str(), values)) {
+                parts = false;
+                break;
+            }
+        }
     }
-  }
-  if (!parts) return false;
-  const std::string type = typeKeyword(feature);
-  return type != kw::geodb_annotation && type != kw::geodb_pro_annotation;
+    if (!parts)
+        return false;
+    const std::string type = typeKeyword(feature);
+    return type != kw::geodb_annotation && type != kw::geodb_pro_annotation;
 }
 
-bool allPartsSameType(const IORXFeature& feature, uint32_t& type) {
-  IORXCoordinateList* parts = feature.getCoordinateList(1, 0);
-  if (!parts) return true;
-  bool same = true;
-  bool first = true;
-  for (; same && parts->hasCoordinates(); parts->nextPart())
-    same = samePartType(parts->partGeometryType(), first, type);
-  feature.releaseCoordinateList(parts);
-  return same;
-}
-
-bool aggregatePartsSameType(const IORXGeometry& geometry, uint32_t& type) {
-  if (geometry.isOfKind(kORXTypeClassAggregate)) {
-    auto* aggregate = static_cast<IORXAggregate*>(const_cast<IORXGeometry&>(geometry).castTo(kORXAggregate));
-    if (!aggregate) return true;
-    IORXPartIterator* parts = aggregate->createPartIterator();
+bool allPartsSameType(const IORXFeature& feature, uint32_t& type)
+{
+    IORXCoordinateList* parts = feature.getCoordinateList(1, 0);
+    if (!parts)
+        return true;
     bool same = true;
     bool first = true;
-    while (same) {
-      IORXGeometry* part = parts->next();
-      if (!part) break;
-      same = samePartType(part->getTypeCode(), first, type);
-    }
-    aggregate->destroyPartIterator(parts);
+    for (; same && parts->hasCoordinates(); parts->nextPart())
+        same = samePartType(parts->partGeometryType(), first, type);
+    feature.releaseCoordinateList(parts);
     return same;
-  }
-  if (geometry.isOfKind(kORXTypeClassPoint)) {
-    type = kORXFeaturePoint;
-  } else if (geometry.isOfKind(kORXTypeClassUntyped)) {
-    type = kORXFeatureNone;
-  } else if (geometry.isOfKind(kORXTypeClassArea)) {
-    type = kORXFeatureArea;
-  } else if (geometry.isOfKind(kORXTypeClassLine)) {
-    type = kORXFeatureLine;
-  } else {
-    type = kORXFeatureNone;
-  }
-  return true;
+}
+
+bool aggregatePartsSameType(const IORXGeometry& geometry, uint32_t& type)
+{
+    if (geometry.isOfKind(kORXTypeClassAggregate)) {
+        auto* aggregate =
+            static_cast<IORXAggregate*>(const_cast<IORXGeometry&>(geometry).castTo(kORXAggregate));
+        if (!aggregate)
+            return true;
+        IORXPartIterator* parts = aggregate->createPartIterator();
+        bool same = true;
+        bool first = true;
+        while (same) {
+            IORXGeometry* part = parts->next();
+            if (!part)
+                break;
+            same = samePartType(part->getTypeCode(), first, type);
+        }
+        aggregate->destroyPartIterator(parts);
+        return same;
+    }
+    if (geometry.isOfKind(kORXTypeClassPoint)) {
+        type = kORXFeaturePoint;
+    } else if (geometry.isOfKind(kORXTypeClassUntyped)) {
+        type = kORXFeatureNone;
+    } else if (geometry.isOfKind(kORXTypeClassArea)) {
+        type = kORXFeatureArea;
+    } else if (geometry.isOfKind(kORXTypeClassLine)) {
+        type = kORXFeatureLine;
+    } else {
+        type = kORXFeatureNone;
+    }
+    return true;
 }

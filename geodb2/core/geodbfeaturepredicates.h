@@ -1,5 +1,5 @@
 // Questions the writer and the writing code ask of a host feature before it
-// is written: is it a relationship feature, does it take part in
+// is written: is it a relationship or metadata feature, does it take part in
 // relationships, does it carry the text of an annotation to be linked to
 // it, and are the parts of its geometry of one geometry type.  They read
 // the feature's attributes and geometry only; nothing is logged or changed.
@@ -12,6 +12,10 @@ class IORXGeometry;
 
 // `geodb_type` is exactly geodb_relationship or geodb_attributed_relationship.
 bool isRelationshipFeature(const IORXFeature& feature);
+
+// `geodb_type` is exactly geodb_metadata: the feature carries a dataset's
+// metadata document, not a row.
+bool isMetadataFeature(const IORXFeature& feature);
 
 // `geodb_feature_has_relationships` holds a yes value; false when absent.
 bool featureHasRelationships(const IORXFeature& feature);

@@ -19,6 +19,31 @@ std::string_view viewOf(const IORXString& text)
     return std::string_view(text.data(), text.length());
 }
 
+struct WordCode {
+    std::string_view word;
+    int32_t code;
+};
+
+// The code of the word the text is exactly, `otherwise` for any other text.
+int32_t codeOfWord(const IORXString& text, std::initializer_list<WordCode> table, int32_t otherwise)
+{
+    const std::string_view value = viewOf(text);
+    for (const WordCode& row : table)
+        if (row.word == value)
+            return row.code;
+    return otherwise;
+}
+
+// The name at the index; false past either end.
+template <size_t N>
+bool nameAt(const std::array<const char*, N>& names, int32_t index, std::string& name)
+{
+    if (index < 0 || static_cast<size_t>(index) >= N)
+        return false;
+    name = names[static_cast<size_t>(index)];
+    return true;
+}
+
 struct UnitRow {
     const char* name;
     const char* abbreviation;
@@ -118,16 +143,7 @@ std::string rasterCompressionKeyword(int32_t code)
 
 int32_t rasterCompressionFromText(const IORXString& text)
 {
-    const std::string_view value = viewOf(text);
-    if (value == "NONE")
-        return 0;
-    if (value == "LZ77")
-        return 1;
-    if (value == "JPEG")
-        return 2;
-    if (value == "JPEG2000")
-        return 4;
-    return -1;
+    return codeOfWord(text, {{"NONE", 0}, {"LZ77", 1}, {"JPEG", 2}, {"JPEG2000", 4}}, -1);
 }
 
 std::string pyramidResampleKeyword(int32_t code)
@@ -141,12 +157,7 @@ std::string pyramidResampleKeyword(int32_t code)
 
 int32_t pyramidResampleFromText(const IORXString& text)
 {
-    const std::string_view value = viewOf(text);
-    if (value == "BILINEAR")
-        return 1;
-    if (value == "CUBIC")
-        return 2;
-    return 0;
+    return codeOfWord(text, {{"BILINEAR", 1}, {"CUBIC", 2}}, 0);
 }
 
 uint32_t pixelTypeFromNumber(uint16_t number, int32_t& pixelType)
@@ -302,17 +313,11 @@ std::string geometryTypeName(int32_t code)
 bool horizontalAlignmentName(int32_t alignment, std::string& name)
 {
     static constexpr std::array<const char*, 4> kNames{"left", "center", "right", "full"};
-    if (alignment < 0 || alignment > 3)
-        return false;
-    name = kNames[alignment];
-    return true;
+    return nameAt(kNames, alignment, name);
 }
 
 bool verticalAlignmentName(int32_t alignment, std::string& name)
 {
     static constexpr std::array<const char*, 4> kNames{"top", "center", "baseline", "bottom"};
-    if (alignment < 0 || alignment > 3)
-        return false;
-    name = kNames[alignment];
-    return true;
+    return nameAt(kNames, alignment, name);
 }

@@ -81,6 +81,9 @@ public:
     [[nodiscard]] uint32_t writeAnnotationTextParts(IORXFeature& feature);
     [[nodiscard]] uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);
     [[nodiscard]] uint32_t handleFailedFeature(IORXFeature& feature);
+    // A feature that was not written: passed over (0) when failed features
+    // are ignored and handled; otherwise logged in full (1).
+    [[nodiscard]] uint32_t reportFailedFeature(IORXFeature& feature);
     // The raster road: the feature type's raster dataset made ready, then
     // the feature stored into it (metadata features as its metadata).
     [[nodiscard]] uint32_t setupForWritingToRasterDataset(IORXFeature& feature);
@@ -101,6 +104,10 @@ public:
     [[nodiscard]] uint32_t queueForSorting(IORXFeature& feature);
     [[nodiscard]] static uint32_t writeSortedFeature(IORXFeature* feature, void* writer);
     [[nodiscard]] static uint32_t writeRelationshipPipelineFeature(IORXFeature* feature, void* writer);
+    // What both pipeline callbacks do: the feature written through `write`,
+    // then given back to the session (the callback owns it).
+    [[nodiscard]] static uint32_t deliverPipelineFeature(IORXFeature* feature, void* writer,
+                                                         uint32_t (GeodbWriter::*write)(IORXFeature&));
     [[nodiscard]] uint32_t writeHeldRelationship(IORXFeature& feature);
     double defaultAnnotationTextSize(IORXFeature& feature);
 

@@ -196,9 +196,15 @@ uint32_t GeodbWriter::insertFeature(IORXFeature& feature)
     }
     if (currentCursor_ && currentCursor_->writeFeature(feature) == 0)
         return 0;
+    return reportFailedFeature(feature);
+}
+
+uint32_t GeodbWriter::reportFailedFeature(IORXFeature& feature)
+{
     if (directives_.ignoreFailedFeatures && handleFailedFeature(feature) == 0)
         return 0;
-    writerLog()->logFeature(feature, kORXError, kFeatureDumpListEntries);
+    if (IORXLogFile* log = writerLog())
+        log->logFeature(feature, kORXError, kFeatureDumpListEntries);
     return 1;
 }
 
@@ -277,21 +283,21 @@ uint32_t GeodbWriter::createBadFeaturesPipeline()
 
 uint32_t GeodbWriter::writeSortedFeature(IORXFeature* feature, void* context)
 {
-    auto* writer = static_cast<GeodbWriter*>(context);
-    if (!feature || !writer)
-        return 0;
-    const uint32_t status = writer->writeTableFeature(*feature);
-    writer->session_->destroyFeature(feature);
-    return status;
+    return deliverPipelineFeature(feature, context, &GeodbWriter::writeTableFeature);
 }
 
 uint32_t GeodbWriter::writeRelationshipPipelineFeature(IORXFeature* feature, void* context)
 {
+    return deliverPipelineFeature(feature, context, &GeodbWriter::writeHeldRelationship);
+}
+
+uint32_t GeodbWriter::deliverPipelineFeature(IORXFeature* feature, void* context,
+                                             uint32_t (GeodbWriter::*write)(IORXFeature&))
+{
     auto* writer = static_cast<GeodbWriter*>(context);
     if (!feature || !writer)
         return 0;
-    // The callback owns the feature: it is given back on every path.
-    const uint32_t status = writer->writeHeldRelationship(*feature);
+    const uint32_t status = (writer->*write)(*feature);
     writer->session_->destroyFeature(feature);
     return status;
 }

@@ -6,6 +6,7 @@
 #include "core/geodbwriter.h"
 
 #include "core/geodbentrypoints.h"
+#include "core/geodbfeaturepredicates.h"
 #include "core/numberedmessages.h"
 #include "core/writermoderecord.h"
 #include "core/writersettings.h"
@@ -43,8 +44,7 @@ uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
 {
     if (targetReady_ == 0 || !currentMosaicDataset_)
         return 0;
-    ORXObsoleteStringImp type;
-    if (feature.getAttribute("geodb_type", type) && type.str() == "geodb_metadata")
+    if (isMetadataFeature(feature))
         return currentMosaicDataset_->writeMetadata(feature) ? 1 : 0;
     uint32_t operation = settings_->featureOperationFor(feature);
     if (operation == kOperationMultiple) {
@@ -62,11 +62,7 @@ uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
             return 0;
         if (!directives_.ignoreFailedFeatures)
             return 1;
-        if (handleFailedFeature(feature) == 0)
-            return 0;
-        if (IORXLogFile* log = writerLog())
-            log->logFeature(feature, kORXError, kFeatureDumpListEntries);
-        return 1;
+        return reportFailedFeature(feature);
     }
     case kOperationDelete: {
         // A delete that failed is a failed feature, not a quiet success.

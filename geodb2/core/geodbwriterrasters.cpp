@@ -4,6 +4,7 @@
 #include "core/geodbwriter.h"
 
 #include "core/geodbentrypoints.h"
+#include "core/geodbfeaturepredicates.h"
 #include "core/numberedmessages.h"
 #include "core/writersettings.h"
 #include "dataset/igeodbdataset.h"
@@ -56,14 +57,9 @@ uint32_t GeodbWriter::writeRasterFeature(IORXFeature& feature)
 {
     if (targetReady_ == 0 || !currentRasterDataset_)
         return 0;
-    ORXObsoleteStringImp type;
-    if (feature.getAttribute("geodb_type", type) && type.str() == "geodb_metadata")
+    if (isMetadataFeature(feature))
         return currentRasterDataset_->writeMetadata(feature) ? 1 : 0;
     if (currentRasterDataset_->writeFeature(feature) == 0)
         return 0;
-    if (directives_.ignoreFailedFeatures && handleFailedFeature(feature) == 0)
-        return 0;
-    if (IORXLogFile* log = writerLog())
-        log->logFeature(feature, kORXError, kFeatureDumpListEntries);
-    return 1;
+    return reportFailedFeature(feature);
 }

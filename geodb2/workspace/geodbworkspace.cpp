@@ -840,9 +840,8 @@ uint32_t GeodbWorkspace::reportOpenFailure(const IORXString& name, uint32_t& exi
         exists = 1;
         return 0;
     }
-    for (HRESULT notThere : kNotThere)
-        if (hr == notThere)
-            return 0;
+    if (isOneOf(hr, kNotThere))
+        return 0;
     exists = 1;
     if (hr == kThereButNoObject)
         return 0;

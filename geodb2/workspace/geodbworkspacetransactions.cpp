@@ -37,6 +37,16 @@ std::string hresultText(HRESULT hr)
     return std::to_string(static_cast<int32_t>(hr));
 }
 
+// 0 for a success; otherwise the message with the result and the
+// workspace's error text.
+uint32_t editResult(const GeodbWorkspace& workspace, HRESULT hr, uint32_t failure)
+{
+    if (SUCCEEDED(hr))
+        return 0;
+    return logNumberedMessage(workspace.logFile(), kORXError, failure, hresultText(hr),
+                              getComErrorText(workspace.esriWorkspace(), IWorkspace::iid));
+}
+
 }  // namespace
 
 void GeodbWorkspace::setSleeperForTesting(Sleeper replacement)
@@ -57,22 +67,14 @@ uint32_t GeodbWorkspace::startEditing()
 {
     if (!workspaceEdit_)
         throw com::ComError(E_POINTER);
-    const HRESULT hr = workspaceEdit_->StartEditing(VARIANT_FALSE);
-    if (FAILED(hr))
-        return logNumberedMessage(logFile_, kORXError, kEditingNotStarted, hresultText(hr),
-                                  getComErrorText(workspace_, IWorkspace::iid));
-    return 0;
+    return editResult(*this, workspaceEdit_->StartEditing(VARIANT_FALSE), kEditingNotStarted);
 }
 
 uint32_t GeodbWorkspace::startEditOperation()
 {
     if (!workspaceEdit_)
         throw com::ComError(E_POINTER);
-    const HRESULT hr = workspaceEdit_->StartEditOperation();
-    if (FAILED(hr))
-        return logNumberedMessage(logFile_, kORXError, kEditOperationNotStarted, hresultText(hr),
-                                  getComErrorText(workspace_, IWorkspace::iid));
-    return 0;
+    return editResult(*this, workspaceEdit_->StartEditOperation(), kEditOperationNotStarted);
 }
 
 uint32_t GeodbWorkspace::stopEditOperation()
@@ -82,23 +84,16 @@ uint32_t GeodbWorkspace::stopEditOperation()
     if (flushWritingCursors())
         return 1;
     const HRESULT hr = workspaceEdit_->StopEditOperation();
-    if (SUCCEEDED(hr))
-        return 0;
     if (hr == fdo::E_NOT_IN_EDIT_OPERATION)
         return logNumberedMessage(logFile_, kORXError, kEditOperationRefused);
-    return logNumberedMessage(logFile_, kORXError, kEditOperationNotStopped, hresultText(hr),
-                              getComErrorText(workspace_, IWorkspace::iid));
+    return editResult(*this, hr, kEditOperationNotStopped);
 }
 
 uint32_t GeodbWorkspace::abortEditOperation()
 {
     if (!workspaceEdit_)
         throw com::ComError(E_POINTER);
-    const HRESULT hr = workspaceEdit_->AbortEditOperation();
-    if (FAILED(hr))
-        return logNumberedMessage(logFile_, kORXError, kEditOperationNotAborted, hresultText(hr),
-                                  getComErrorText(workspace_, IWorkspace::iid));
-    return 0;
+    return editResult(*this, workspaceEdit_->AbortEditOperation(), kEditOperationNotAborted);
 }
 
 uint32_t GeodbWorkspace::reconcileForSave(HRESULT& hr)
@@ -155,8 +150,7 @@ uint32_t GeodbWorkspace::stopEditing(uint32_t save)
         }
     }
     if (FAILED(hr))
-        return logNumberedMessage(logFile_, kORXError, kEditsNotSaved, hresultText(hr),
-                                  getComErrorText(workspace_, IWorkspace::iid));
+        return editResult(*this, hr, kEditsNotSaved);
     logNumberedMessage(logFile_, kORXInform, save ? kEditsSaved : kEditsDiscarded);
     return 0;
 }

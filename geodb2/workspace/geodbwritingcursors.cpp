@@ -31,6 +31,18 @@ std::string typeOf(const IORXFeature& feature)
     return type ? type : "";
 }
 
+// Runs the step on every open cursor until one fails; 1 when one did.
+uint32_t eachCursorUntilFailure(ORXTValHashDictionary<std::string, IGeodbCursor*>& cursors,
+                                uint32_t (IGeodbCursor::*step)())
+{
+    uint32_t status = 0;
+    cursors.forEach([&](const std::string&, IGeodbCursor*& cursor) {
+        if (!status && cursor && (cursor->*step)())
+            status = 1;
+    });
+    return status;
+}
+
 }  // namespace
 
 std::string GeodbWorkspace::writingCursorKey(const std::string& featureType, uint32_t operation)
@@ -215,20 +227,10 @@ uint32_t GeodbWorkspace::limitOpenCursors()
 
 uint32_t GeodbWorkspace::flushWritingCursors()
 {
-    uint32_t status = 0;
-    writingCursors_.forEach([&](const std::string&, IGeodbCursor*& cursor) {
-        if (!status && cursor && cursor->flush())
-            status = 1;
-    });
-    return status;
+    return eachCursorUntilFailure(writingCursors_, &IGeodbCursor::flush);
 }
 
 uint32_t GeodbWorkspace::flushPendingUpdates()
 {
-    uint32_t status = 0;
-    writingCursors_.forEach([&](const std::string&, IGeodbCursor*& cursor) {
-        if (!status && cursor && cursor->applyPendingChanges())
-            status = 1;
-    });
-    return status;
+    return eachCursorUntilFailure(writingCursors_, &IGeodbCursor::applyPendingChanges);
 }

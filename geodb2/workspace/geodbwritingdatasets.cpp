@@ -328,10 +328,7 @@ void GeodbWorkspace::fillUpperCaseNameSet()
         !unknown)
         return;
     OleRun(unknown);
-    com::Ptr<IAnnotationClassDescription> description;
-    const HRESULT hr = unknown.QueryInterface(IAnnotationClassDescription::iid, &description);
-    if (FAILED(hr) && hr != E_NOINTERFACE)
-        throw com::ComError(hr);
+    const auto description = queryOrThrow<IAnnotationClassDescription>(unknown.GetInterfacePtr());
     if (!description)
         return;
     com::Ptr<IFields> fields;
@@ -387,10 +384,7 @@ void GeodbWorkspace::truncateDataset(const std::string& name, com::Ptr<IDataset>
         com::Ptr<IDataset> subset;
         if (subsets->Next(&subset) != S_OK || !subset)
             return;
-        com::Ptr<ITable> table;
-        const HRESULT hr = subset.QueryInterface(ITable::iid, &table);
-        if (FAILED(hr) && hr != E_NOINTERFACE)
-            throw com::ComError(hr);
+        const auto table = queryOrThrow<ITable>(subset.GetInterfacePtr());
         if (!table)
             continue;
         // Only the tables this writer names or created are emptied: a feature
