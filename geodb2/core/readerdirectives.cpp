@@ -83,6 +83,23 @@ struct DirectiveReader {
     ReaderOptions& options;
     GeodbReaderSettings& settings;
 
+    // Sets the flag from a yes/no directive; leaves it when the directive is
+    // not given.
+    template <class Flag>
+    void flag(const char* suffix, Flag& field)
+    {
+        ORXObsoleteStringImp value;
+        if (source.fetch(suffix, value))
+            field = yes(value) ? 1 : 0;
+    }
+
+    // The directive is given, with a yes value.
+    bool givenYes(const char* suffix)
+    {
+        ORXObsoleteStringImp value;
+        return source.fetch(suffix, value) && yes(value);
+    }
+
     uint32_t geometryFlags()
     {
         if (source.fetchYesNo("_USE_UPPER_CASE_NAMES")) {
@@ -94,18 +111,14 @@ struct DirectiveReader {
             logNumberedMessage(source.log, kORXInform, kRichGeometryUsed, source.keyword);
         } else {
             logNumberedMessage(source.log, kORXInform, kRichGeometryNotUsed, source.keyword);
-            ORXObsoleteStringImp split;
-            source.fetch("_SPLIT_AT_ARCS", split);
-            if (yes(split)) {
+            if (givenYes("_SPLIT_AT_ARCS")) {
                 settings.splitAtArcs = 1;
                 logNumberedMessage(source.log, kORXInform, kSplittingAtArcs);
             } else {
                 logNumberedMessage(source.log, kORXInform, kNotSplittingAtArcs);
             }
         }
-        ORXObsoleteStringImp value;
-        if (source.fetch("_TRANSLATE_SPATIAL_DATA_ONLY", value))
-            settings.translateSpatialDataOnly = yes(value) ? 1 : 0;
+        flag("_TRANSLATE_SPATIAL_DATA_ONLY", settings.translateSpatialDataOnly);
         return 0;
     }
 
@@ -171,9 +184,8 @@ struct DirectiveReader {
         ORXObsoleteStringImp value;
         if (source.fetch("_RESOLVE_SUBTYPE_NAMES", value) && stringHoldsNoValue(value.str()))
             settings.resolveSubtypeNames = 0;
-        if (source.fetch("_RESOLVE_DOMAINS", value))
-            settings.resolveDomains = yes(value) ? 1 : 0;
-        if (source.fetch("_READ_VERSION_DIFFERENCES", value) && yes(value))
+        flag("_RESOLVE_DOMAINS", settings.resolveDomains);
+        if (givenYes("_READ_VERSION_DIFFERENCES"))
             settings.readVersionDifferences = 1;
         if (source.fetch("_COMPARE_HISTORICAL_VERSION_NAME", value))
             settings.setCompareHistoricalVersionName(value);
@@ -181,12 +193,10 @@ struct DirectiveReader {
             settings.setCompareHistoricalVersionTimestamp(value);
         if (source.fetch("_COMPARE_TRANSACTIONAL_VERSION", value))
             settings.setCompareTransactionalVersion(value);
-        if (source.fetch("_IGNORE_NETWORK_INFO", value))
-            settings.ignoreNetworkInfo = yes(value) ? 1 : 0;
+        flag("_IGNORE_NETWORK_INFO", settings.ignoreNetworkInfo);
         if (settings.ignoreNetworkInfo)
             logBare(source.log, kNetworkInfoIgnored, kORXInform);
-        if (source.fetch("_IGNORE_RELATIONSHIP_INFO", value))
-            settings.ignoreRelationshipInfo = yes(value) ? 1 : 0;
+        flag("_IGNORE_RELATIONSHIP_INFO", settings.ignoreRelationshipInfo);
         if (settings.ignoreRelationshipInfo)
             logBare(source.log, kRelationshipInfoIgnored, kORXInform);
         settings.splitComplexEdges = source.fetchYesNo("_SPLIT_COMPLEX_EDGES") ? 1 : 0;
@@ -204,8 +214,7 @@ struct DirectiveReader {
         if (source.fetch("_ALIAS_MODE", value))
             if (const uint32_t status = aliasModeFromText(source, value.str(), settings.aliasMode))
                 return status;
-        if (source.fetch("_LOG_OID", value))
-            settings.logOid = yes(value) ? 1 : 0;
+        flag("_LOG_OID", settings.logOid);
         return 0;
     }
 
@@ -228,21 +237,17 @@ struct DirectiveReader {
 
     uint32_t annotationFlags()
     {
-        ORXObsoleteStringImp value;
-        if (source.fetch("_CHECK_SIMPLE_GEOM", value))
-            settings.checkSimpleGeometry = yes(value) ? 1 : 0;
-        if (source.fetch("_MERGE_FEAT_LINKED_ANNOS", value))
-            settings.mergeFeatureLinkedAnnos = yes(value) ? 1 : 0;
-        if (source.fetch("_SPLIT_MULTI_PART_ANNOS", value) && yes(value)) {
+        flag("_CHECK_SIMPLE_GEOM", settings.checkSimpleGeometry);
+        flag("_MERGE_FEAT_LINKED_ANNOS", settings.mergeFeatureLinkedAnnos);
+        if (givenYes("_SPLIT_MULTI_PART_ANNOS")) {
             settings.splitMultiPartAnnos = 1;
             logNumberedMessage(source.log, kORXInform, kSplittingMultiPartAnnos);
         }
-        if (source.fetch("_SPLIT_COMPLEX_ANNOS", value) && yes(value)) {
+        if (givenYes("_SPLIT_COMPLEX_ANNOS")) {
             settings.splitComplexAnnos = 1;
             logNumberedMessage(source.log, kORXInform, kSplittingComplexAnnos);
         }
-        if (source.fetch("_READ_THREE_POINT_ARCS", value))
-            settings.readThreePointArcs = yes(value) ? 1 : 0;
+        flag("_READ_THREE_POINT_ARCS", settings.readThreePointArcs);
         return 0;
     }
 

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -45,15 +46,20 @@ constexpr NamedCode kSearchOrders[] = {
     {"ATTRIBUTE_FIRST", kOrderAttributeFirst},
 };
 
+// The code of the upper-cased word; 1 after the message `unknown`, which
+// names the word.
 template <std::size_t N>
-bool lookupCode(const NamedCode (&table)[N], const std::string& name, uint32_t& code)
+uint32_t parseCode(IORXLogFile* log, std::string value, const NamedCode (&table)[N], uint32_t unknown,
+                   uint32_t& code)
 {
+    upperCaseInPlace(value);
     for (const NamedCode& entry : table)
-        if (name == entry.name) {
+        if (value == entry.name) {
             code = entry.code;
-            return true;
+            return 0;
         }
-    return false;
+    logMessageWithParams(log, kORXError, unknown, {value});
+    return 1;
 }
 
 } // namespace
@@ -144,20 +150,12 @@ uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session, const IORXSt
 
 uint32_t parseSearchMethod(IORXLogFile* log, std::string value, ReaderSearchSettings& search)
 {
-    upperCaseInPlace(value);
-    if (lookupCode(kSearchMethods, value, search.searchMethod))
-        return 0;
-    logMessageWithParams(log, kORXError, kUnknownSearchMethod, {value});
-    return 1;
+    return parseCode(log, std::move(value), kSearchMethods, kUnknownSearchMethod, search.searchMethod);
 }
 
 uint32_t parseSearchOrder(IORXLogFile* log, std::string value, ReaderSearchSettings& search)
 {
-    upperCaseInPlace(value);
-    if (lookupCode(kSearchOrders, value, search.searchOrder))
-        return 0;
-    logMessageWithParams(log, kORXError, kUnknownSearchOrder, {value});
-    return 1;
+    return parseCode(log, std::move(value), kSearchOrders, kUnknownSearchOrder, search.searchOrder);
 }
 
 uint32_t parseSearchRelationship(IORXLogFile* log, ReaderSearchSettings& search)

@@ -66,31 +66,20 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-com::Ptr<IWorkspaceFactory> createEsriFactory(REFCLSID clsid)
+// A running object of the class as I; null when it cannot be made, run or
+// asked for I.
+template <class I>
+com::Ptr<I> createRunning(REFCLSID clsid)
 {
     com::Ptr<IUnknown> object;
     if (FAILED(CoCreateInstance(clsid, nullptr, kAllContexts, IUnknown::iid, reinterpret_cast<void**>(&object))) ||
         !object || FAILED(OleRun(object)))
         return nullptr;
-    com::Ptr<IWorkspaceFactory> factory;
-    if (FAILED(object.QueryInterface(IWorkspaceFactory::iid, &factory)))
+    com::Ptr<I> typed;
+    if (FAILED(object.QueryInterface(I::iid, &typed)))
         return nullptr;
-    return factory;
+    return typed;
 }
-
-com::Ptr<IPropertySet> createPropertySet()
-{
-    com::Ptr<IUnknown> object;
-    if (FAILED(CoCreateInstance(CLSID_PropertySet, nullptr, kAllContexts, IUnknown::iid,
-                                reinterpret_cast<void**>(&object))) ||
-        !object || FAILED(OleRun(object)))
-        return nullptr;
-    com::Ptr<IPropertySet> properties;
-    if (FAILED(object.QueryInterface(IPropertySet::iid, &properties)))
-        return nullptr;
-    return properties;
-}
-
 
 bool removeFolder(const std::string& path)
 {
@@ -155,10 +144,10 @@ void GeodbWorkspaceFactory::destroyForTesting() { tearDown(theFactory); }
 
 void GeodbWorkspaceFactory::createEsriFactories()
 {
-    fileFactory_ = createEsriFactory(CLSID_FileGDBWorkspaceFactory);
-    enterpriseFactory_ = createEsriFactory(CLSID_SdeWorkspaceFactory);
-    knowledgeGraphFactory_ = createEsriFactory(CLSID_KnowledgeGraphWorkspaceFactory);
-    mobileFactory_ = createEsriFactory(CLSID_SqliteWorkspaceFactory);
+    fileFactory_ = createRunning<IWorkspaceFactory>(CLSID_FileGDBWorkspaceFactory);
+    enterpriseFactory_ = createRunning<IWorkspaceFactory>(CLSID_SdeWorkspaceFactory);
+    knowledgeGraphFactory_ = createRunning<IWorkspaceFactory>(CLSID_KnowledgeGraphWorkspaceFactory);
+    mobileFactory_ = createRunning<IWorkspaceFactory>(CLSID_SqliteWorkspaceFactory);
 }
 
 uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IORXMappingFile* mappingFile,
@@ -186,7 +175,7 @@ uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IO
     settings.formatType = type;
     factory->productWord_ = wyn::ex::UString(productDisplayName(type));
 
-    com::Ptr<IPropertySet> properties = createPropertySet();
+    com::Ptr<IPropertySet> properties = createRunning<IPropertySet>(CLSID_PropertySet);
     const WorkspaceCategory category = workspaceCategory(type);
     uint32_t status = 0;
     if (category == kWorkspaceEnterprise) {
