@@ -11,7 +11,17 @@
 #include "arcobjects/version.h"
 #include "enginetesting.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <set>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <thread>
 
 using namespace enginetest;
 using aoengine::pgIdentifier;
@@ -222,6 +232,285 @@ TEST_F(VersionedTablesTest, ARegisteredTableReadsTheRowsOfEachVersion)
     com::Ptr<IWorkspace> other = connect();
     EXPECT_EQ(rowsOf(wellsOf(other)), original);
     EXPECT_EQ(rowsOf(wellsOf(connect(u"VERSION", role_ + ".edits"))), mine);
+}
+
+// Two writers change the same well, each in a child version of its own:
+// the first one's differences replayed onto the parent give the child, it
+// reconciles and posts, the second finds its conflict, DEFAULT holds exactly
+// the first one's rows, and a marker set before still reads the old ones.
+TEST_F(VersionedTablesTest, TwoChildWritersReconcileAndPostThroughTheirTables)
+{
+    com::Ptr<IWorkspace> base = connect();
+    ASSERT_TRUE(base);
+    com::Ptr<IFeatureClass> wells = versionedWells(base, 3);
+    ASSERT_TRUE(wells);
+    const Rows original = rowsOf(wells);
+    com::Ptr<IWorkspace> first = childOf(connect(), u"first");
+    com::Ptr<IWorkspace> second = childOf(connect(), u"second");
+    ASSERT_TRUE(first && second);
+    auto inSession = [](IWorkspace* version, const std::function<void(IFeatureClass*)>& edits) {
+        com::Ptr<IWorkspaceEdit> session(version);
+        ASSERT_EQ(session->StartEditing(VARIANT_FALSE), S_OK);
+        edits(wellsOf(version));
+        ASSERT_EQ(session->StopEditing(VARIANT_TRUE), S_OK) << narrow(errorText());
+    };
+    LONG added = 0;
+    inSession(first, [&](IFeatureClass* mine) {
+        EXPECT_EQ(setTag(mine, 1, 10), S_OK);
+        EXPECT_EQ(deleteWell(mine, 3), S_OK);
+        added = insertWell(mine, 7);
+    });
+    inSession(second, [&](IFeatureClass* mine) { EXPECT_EQ(setTag(mine, 1, 20), S_OK); });
+    const Rows firstRows = rowsOf(wellsOf(first));
+    ASSERT_EQ(firstRows, (Rows{{1, {10, 1}}, {2, {2, 2}}, {added, {7, 7}}}));
+
+    // The differences, replayed onto a copy of the parent, give the child.
+    com::Ptr<IVersionedTable> versioned(wellsOf(first));
+    ASSERT_TRUE(versioned);
+    Rows replayed = original;
+    for (esriDifferenceType type :
+         {esriDifferenceTypeInsert, esriDifferenceTypeUpdateNoChange, esriDifferenceTypeDeleteNoChange}) {
+        com::Ptr<IDifferenceCursor> differences;
+        ASSERT_EQ(versioned->Differences(com::Ptr<ITable>(wells), type, nullptr, &differences), S_OK)
+            << narrow(errorText());
+        LONG oid = 0;
+        com::Ptr<IRow> row;
+        while (differences->Next(&oid, &row) == S_OK) {
+            if (type == esriDifferenceTypeDeleteNoChange) {
+                EXPECT_FALSE(row);
+                replayed.erase(oid);
+                continue;
+            }
+            ASSERT_TRUE(row);
+            com::Variant tag;
+            row->get_Value(1, &tag);
+            com::Ptr<IGeometry> shape;
+            com::Ptr<IFeature>(row)->get_Shape(&shape);
+            double x = 0, y = 0;
+            com::Ptr<IPoint>(shape)->QueryCoords(&x, &y);
+            replayed[oid] = {tag.lVal, x};
+        }
+    }
+    EXPECT_EQ(replayed, firstRows);
+    com::Ptr<IDifferenceCursor> none;
+    EXPECT_EQ(versioned->Differences(com::Ptr<ITable>(wellsOf(base)), esriDifferenceTypeInsert,
+                                     whereFilter(u"Tag > 1"), &none),
+              E_INVALIDARG);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the marker falls after the rows
+    com::Ptr<IHistoricalMarker> marker;
+    ASSERT_EQ(com::Ptr<IHistoricalWorkspace>(base)->AddHistoricalMarker(com::Bstr(u"before").get(),
+                                                                        com::Variant(), &marker),
+              S_OK);
+    VARIANT_BOOL conflicts = VARIANT_TRUE;
+    ASSERT_EQ(com::Ptr<IVersionEdit4>(first)->Reconcile4(com::Bstr(u"sde.DEFAULT").get(), VARIANT_TRUE,
+                                                         VARIANT_FALSE, VARIANT_FALSE, VARIANT_FALSE,
+                                                         &conflicts),
+              S_OK);
+    EXPECT_EQ(conflicts, VARIANT_FALSE);
+    ASSERT_EQ(com::Ptr<IVersionEdit4>(first)->Post(com::Bstr(u"sde.DEFAULT").get()), S_OK)
+        << narrow(errorText());
+    ASSERT_EQ(com::Ptr<IVersionEdit4>(second)->Reconcile4(com::Bstr(u"sde.DEFAULT").get(), VARIANT_TRUE,
+                                                          VARIANT_FALSE, VARIANT_FALSE, VARIANT_FALSE,
+                                                          &conflicts),
+              S_OK);
+    EXPECT_EQ(conflicts, VARIANT_TRUE);
+    EXPECT_EQ(com::Ptr<IVersionEdit4>(second)->Post(com::Bstr(u"sde.DEFAULT").get()),
+              fdo::E_VERSION_NOT_RECONCILED);
+
+    EXPECT_EQ(rowsOf(wells), firstRows) << "DEFAULT holds exactly the first writer's rows";
+    EXPECT_EQ(rowsOf(wellsOf(connect())), firstRows);
+    EXPECT_EQ(rowsOf(wellsOf(second)), (Rows{{1, {20, 1}}, {2, {2, 2}}, {3, {3, 3}}}))
+        << "the second keeps its own edit";
+    com::Ptr<IWorkspace> past = connect(u"HISTORICAL_NAME", "before");
+    ASSERT_TRUE(past);
+    com::Ptr<IFeatureClass> then = wellsOf(past);
+    EXPECT_EQ(rowsOf(then), original);
+    com::Ptr<IFeature> refused;
+    EXPECT_EQ(then->CreateFeature(&refused), E_ACCESSDENIED) << "a historical version is read only";
+}
+
+// What a session does not save is not kept: an aborted operation, a
+// session stopped without saving; and what a versioned table refuses.
+TEST_F(VersionedTablesTest, UnsavedEditsAreDroppedAndTheFieldsStayAsRegistered)
+{
+    com::Ptr<IWorkspace> base = connect();
+    ASSERT_TRUE(base);
+    com::Ptr<IFeatureClass> wells = versionedWells(base, 2);
+    ASSERT_TRUE(wells);
+    const Rows original = rowsOf(wells);
+    com::Ptr<IWorkspaceEdit> session(base);
+    ASSERT_EQ(session->StartEditing(VARIANT_FALSE), S_OK);
+    ASSERT_EQ(session->StartEditOperation(), S_OK);
+    EXPECT_EQ(setTag(wells, 1, 50), S_OK);
+    ASSERT_EQ(session->StopEditOperation(), S_OK);
+    ASSERT_EQ(session->StartEditOperation(), S_OK);
+    EXPECT_EQ(deleteWell(wells, 2), S_OK);
+    ASSERT_EQ(session->AbortEditOperation(), S_OK);
+    EXPECT_EQ(rowsOf(wells), (Rows{{1, {50, 1}}, {2, {2, 2}}})) << "only the aborted operation is undone";
+    EXPECT_EQ(rowsOf(wellsOf(connect())), original) << "others see nothing before the session is saved";
+    ASSERT_EQ(session->StopEditing(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(rowsOf(wells), original);
+    VARIANT_BOOL hasEdits = VARIANT_TRUE;
+    session->HasEdits(&hasEdits);
+    EXPECT_EQ(hasEdits, VARIANT_FALSE);
+
+    ASSERT_EQ(session->StartEditing(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(setTag(wells, 5, 1), fdo::E_ROW_NOT_FOUND);
+    EXPECT_EQ(deleteWell(wells, 1), S_OK);
+    com::Ptr<IFeature> feature;
+    EXPECT_EQ(wells->GetFeature(1, &feature), fdo::E_ROW_NOT_FOUND) << "the session reads its own delete";
+    ASSERT_EQ(session->StopEditing(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(rowsOf(wellsOf(connect())), (Rows{{2, {2, 2}}}));
+
+    EXPECT_EQ(com::Ptr<IClass>(wells)->AddField(field(u"Extra", esriFieldTypeInteger)), fdo::E_INVALID_FIELD);
+    EXPECT_EQ(com::Ptr<IVersionedObject>(wells)->RegisterAsVersioned(VARIANT_TRUE), S_OK)
+        << "registered already";
+    EXPECT_EQ(com::Ptr<IVersionedObject>(wells)->RegisterAsVersioned(VARIANT_FALSE), E_NOTIMPL);
+    com::Ptr<IVersion> version;
+    ASSERT_EQ(com::Ptr<IVersionedObject>(wells)->get_Version(&version), S_OK);
+    com::Bstr name;
+    ASSERT_EQ(version->get_VersionName(name.out()), S_OK);
+    EXPECT_EQ(name.str(), u"sde.DEFAULT");
+}
+
+// The number of locks other connections hold in the test's database.
+int64_t foreignLocks(aoengine::PgConnection& admin, const std::string& database)
+{
+    aoengine::PgResult locks;
+    EXPECT_EQ(admin.exec("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                         "WHERE d.datname = $1 AND l.pid <> pg_backend_pid()",
+                         {aoengine::PgParam::text(database)}, locks),
+              S_OK);
+    return locks.integer(0, 0);
+}
+
+// Eight readers and two writers, each a process with its own connection,
+// one writer in DEFAULT and one in a child it posts after each save:
+// readers see whole sessions only, no saved row is lost, no lock is left.
+TEST_F(VersionedTablesTest, ReadersAndWritersInProcessesOfTheirOwnLoseNothing)
+{
+    constexpr int kReaders = 8;
+    constexpr int kSessions = 10;
+    constexpr int kRowsPerSession = 4;
+    com::Ptr<IWorkspace> base = connect();
+    ASSERT_TRUE(base);
+    ASSERT_TRUE(versionedWells(base, 3));
+    ASSERT_TRUE(childOf(base, u"batch"));
+    auto* writing = static_cast<std::atomic<int>*>(
+        mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(writing, MAP_FAILED);
+    new (writing) std::atomic<int>(2);
+
+    auto writer = [&](int which) {
+        const std::string version = which == 0 ? "DEFAULT" : role_ + ".batch";
+        com::Ptr<IWorkspace> workspace = connect(u"VERSION", version);
+        com::Ptr<IFeatureClass> wells = workspace ? wellsOf(workspace) : nullptr;
+        int failures = wells ? 0 : 1;
+        for (int session = 0; wells && session < kSessions; ++session) {
+            com::Ptr<IWorkspaceEdit> edit(workspace);
+            failures += edit->StartEditing(VARIANT_FALSE) != S_OK;
+            for (int row = 0; row < kRowsPerSession; ++row)
+                failures += insertWell(wells, 1000 * (which + 1) + session * kRowsPerSession + row) < 0;
+            failures += edit->StopEditing(VARIANT_TRUE) != S_OK;
+            bool posted = which == 0;
+            for (int attempt = 0; attempt < 100 && !posted; ++attempt) {
+                VARIANT_BOOL conflicts = VARIANT_TRUE;
+                com::Ptr<IVersionEdit4> child(workspace);
+                posted = child->Reconcile4(com::Bstr(u"sde.DEFAULT").get(), VARIANT_TRUE, VARIANT_FALSE,
+                                           VARIANT_FALSE, VARIANT_FALSE, &conflicts) == S_OK &&
+                         conflicts == VARIANT_FALSE && child->Post(com::Bstr(u"sde.DEFAULT").get()) == S_OK;
+            }
+            failures += !posted;
+        }
+        --*writing;
+        return failures;
+    };
+    auto reader = [&]() {
+        com::Ptr<IWorkspace> workspace = connect();
+        com::Ptr<IFeatureClass> wells = workspace ? wellsOf(workspace) : nullptr;
+        if (!wells)
+            return 1;
+        size_t seen = 0;
+        int failures = 0;
+        while (*writing > 0) {
+            const size_t rows = rowsOf(wells).size();
+            // Only inserts happen, a session at a time.
+            failures += rows < seen || (rows - 3) % kRowsPerSession != 0;
+            seen = rows;
+        }
+        return failures;
+    };
+    std::vector<pid_t> children;
+    auto spawn = [&](const std::function<int()>& body) {
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(body());
+        children.push_back(pid);
+    };
+    for (int i = 0; i < kReaders; ++i)
+        spawn(reader);
+    spawn([&] { return writer(0); });
+    spawn([&] { return writer(1); });
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << pid << " failed";
+    }
+    munmap(writing, sizeof(std::atomic<int>));
+
+    std::set<LONG> tags;
+    for (const auto& [oid, well] : rowsOf(wellsOf(connect())))
+        tags.insert(well.first);
+    std::set<LONG> expected{1, 2, 3};
+    for (int which = 1; which <= 2; ++which)
+        for (int n = 0; n < kSessions * kRowsPerSession; ++n)
+            expected.insert(1000 * which + n);
+    EXPECT_EQ(tags, expected);
+    EXPECT_EQ(foreignLocks(database_->admin(), database_->name()), 0);
+}
+
+// A writer killed in the middle of its session leaves DEFAULT as it was,
+// readable meanwhile and writable once the server has let go of its lock.
+TEST_F(VersionedTablesTest, AWriterKilledInItsSessionLeavesTheVersionReadable)
+{
+    com::Ptr<IWorkspace> base = connect();
+    ASSERT_TRUE(base);
+    com::Ptr<IFeatureClass> wells = versionedWells(base, 2);
+    ASSERT_TRUE(wells);
+    const Rows before = rowsOf(wells);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        com::Ptr<IWorkspace> workspace = connect();
+        com::Ptr<IFeatureClass> mine = workspace ? wellsOf(workspace) : nullptr;
+        bool halfway = mine && com::Ptr<IWorkspaceEdit>(workspace)->StartEditing(VARIANT_FALSE) == S_OK &&
+                       deleteWell(mine, 1) == S_OK && insertWell(mine, 9) > 0;
+        (void)!write(ready[1], halfway ? "1" : "0", 1);
+        if (halfway)
+            pause();
+        _exit(1);
+    }
+    close(ready[1]);
+    char answer = 0;
+    const bool halfway = read(ready[0], &answer, 1) == 1 && answer == '1';
+    close(ready[0]);
+    EXPECT_TRUE(halfway) << "the writer did not get into its session";
+    EXPECT_EQ(rowsOf(wells), before) << "readable while the writer holds its session";
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+
+    EXPECT_EQ(rowsOf(wells), before);
+    com::Ptr<IWorkspaceEdit> session(base);
+    ASSERT_EQ(session->StartEditing(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(deleteWell(wells, 1), S_OK) << narrow(errorText());
+    ASSERT_EQ(session->StopEditing(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(rowsOf(wellsOf(connect())), (Rows{{2, {2, 2}}}));
 }
 
 }  // namespace
