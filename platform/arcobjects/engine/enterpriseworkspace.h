@@ -166,6 +166,7 @@ private:
     struct SharedDatasets {
         std::shared_ptr<Store> store;
         std::shared_ptr<VersionStore> versions;  // on the store's connection
+        std::shared_ptr<Registrations> registrations = std::make_shared<Registrations>();
     };
     PgConnectionSettings settings_;
     std::shared_ptr<SharedDatasets> shared_ = std::make_shared<SharedDatasets>();

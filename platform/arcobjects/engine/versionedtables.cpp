@@ -64,17 +64,16 @@ HRESULT VersionedTables::registration(const DatasetRecord& record, std::optional
     if (!record.isTableLike() || record.oidIndex() < 0)
         return S_OK;
     const std::string name = utf8(record.name);
-    if (auto it = registered_.find(lowered(name)); it != registered_.end()) {
-        out = it->second;
-        return S_OK;
+    const std::string key = lowered(name);
+    auto it = registrations_->find(key);
+    if (it == registrations_->end()) {
+        std::optional<VersionedTableLayout> found;
+        if (HRESULT hr = store_->findTable(name, found); FAILED(hr))
+            return hr;
+        it = registrations_->emplace(key, std::move(found)).first;
     }
-    std::optional<VersionedTableLayout> found;
-    if (HRESULT hr = store_->findTable(name, found); FAILED(hr))
-        return hr;
-    if (!found || !sameColumns(found->columns, columnsOf(record)))
-        return S_OK;
-    registered_[lowered(name)] = *found;
-    out = std::move(found);
+    if (it->second && sameColumns(it->second->columns, columnsOf(record)))
+        out = it->second;
     return S_OK;
 }
 
@@ -113,8 +112,8 @@ HRESULT VersionedTables::registerDataset(Store& datasets, const DatasetRecord& r
     };
     if (HRESULT hr = store_->registerTable(utf8(record.name), columnsOf(record), fill); FAILED(hr))
         return hr;
-    std::optional<VersionedTableLayout> layout;
-    return registration(record, layout);
+    registrations_->erase(lowered(utf8(record.name)));
+    return S_OK;
 }
 
 HRESULT VersionedTables::readState(int64_t& state)

@@ -24,13 +24,19 @@ struct VersionedSource {
     int64_t state = 0;
 };
 
+// What the tables of one connection are registered as, by lower-case name,
+// shared by its read points: a registration made through one is seen by
+// all; one made through another connection once the workspace is opened
+// again.
+using Registrations = std::map<std::string, std::optional<VersionedTableLayout>>;
+
 class VersionedTables {
 public:
     // store works on the connection of the datasets' store.
-    VersionedTables(std::shared_ptr<VersionStore> store, ReadPointKind kind, std::string version,
-                    int64_t historicalState)
-        : store_(std::move(store)), kind_(kind), version_(std::move(version)),
-          historicalState_(historicalState)
+    VersionedTables(std::shared_ptr<VersionStore> store, std::shared_ptr<Registrations> registrations,
+                    ReadPointKind kind, std::string version, int64_t historicalState)
+        : store_(std::move(store)), registrations_(std::move(registrations)), kind_(kind),
+          version_(std::move(version)), historicalState_(historicalState)
     {
     }
     VersionedTables(const VersionedTables&) = delete;
@@ -74,6 +80,7 @@ private:
     HRESULT operationSavepoint();
 
     std::shared_ptr<VersionStore> store_;
+    std::shared_ptr<Registrations> registrations_;
     ReadPointKind kind_;
     std::string version_;
     int64_t historicalState_;
@@ -83,8 +90,6 @@ private:
     bool savepointSet_ = false;
     // The session's edit; one never saved is discarded when it goes.
     std::unique_ptr<VersionEditor> editor_;
-    // Registrations found, by lower-case name; a table once registered stays so.
-    std::map<std::string, VersionedTableLayout> registered_;
 };
 
 }  // namespace aoengine
