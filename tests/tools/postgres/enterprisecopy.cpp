@@ -3,109 +3,15 @@
 // into a new file geodatabase, and feature lines of lines and areas written
 // straight into it, each reading line for line as the file geodatabase
 // reads.
-#include "postgrestesting.h"
-#include "programrun.h"
+#include "enterprisetranslation.h"
 
 #include "samplegdb.h"
-#include "testsupport.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 
 namespace {
 
-using programtest::readFile;
-using programtest::run;
-
-constexpr const char* kPassword = "Copy-Pass";
-
-class EnterpriseCopy : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        PGTEST_REQUIRE_SERVER();
-        database_ = std::make_unique<pgtest::ScratchDatabase>();
-        role_ = "copier_" + database_->name();
-        ASSERT_EQ(database_->admin().exec("CREATE ROLE " + *aoengine::pgIdentifier(role_) +
-                                          " LOGIN SUPERUSER PASSWORD '" + kPassword + "'"),
-                  S_OK);
-        pgtest::ServerAddress address = pgtest::serverAddress();
-        // The login goes in a mapping file only the user can read, not on a
-        // command line.
-        login_ = path("login.map");
-        std::ofstream(login_) << "GEODATABASE_SDE_SERVER " << address.host << "\n"
-                              << "GEODATABASE_SDE_INSTANCE " << (address.port.empty() ? "5432" : address.port)
-                              << "\n"
-                              << "GEODATABASE_SDE_USERID " << role_ << "\n"
-                              << "GEODATABASE_SDE_PASSWORD " << kPassword << "\n";
-        std::filesystem::permissions(login_, std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_write);
-    }
-    void TearDown() override
-    {
-        if (database_) {
-            database_.reset();
-            (void)pgtest::connect()->exec("DROP ROLE IF EXISTS " + *aoengine::pgIdentifier(role_));
-        }
-    }
-
-    std::string path(const std::string& name) const { return dir_.file(name); }
-    const std::string& enterprise() const { return database_->name(); }
-
-    // The options of every run: the login, domains resolved, the feature
-    // types named (an enterprise reader reads only those it is given).
-    std::string options(const std::string& format, const std::string& types) const
-    {
-        return "--mapping-file " + login_ + " --directive " + format + "_RESOLVE_DOMAINS=yes --directive \"" +
-               format + "_IDS=" + types + "\" ";
-    }
-    std::string readLines(const std::string& format, const std::string& dataset, const std::string& types)
-    {
-        const std::string out = path("read-" + std::to_string(reads_++) + ".jsonl");
-        const auto r = run(options(format, types) + "--schema read " + format + " " + dataset + " -o " + out);
-        EXPECT_EQ(r.status, 0) << r.output;
-        return readFile(out);
-    }
-    void expectRun(const std::string& arguments)
-    {
-        const auto r = run(arguments);
-        EXPECT_EQ(r.status, 0) << arguments << "\n" << r.output;
-        EXPECT_EQ(r.output.find(kPassword), std::string::npos) << "the password is never shown";
-    }
-
-    // A new row gets a new global ID, and the writer makes every subtype
-    // field a 32-bit integer field: those values compare by form and number.
-    static std::string comparable(const std::string& lines)
-    {
-        static const std::regex globalId(R"re("GlobalID":\{"text":"\{[0-9A-F-]{36}\}")re");
-        static const std::regex subtypeWidth(R"re("Category":\{"int16":)re");
-        std::string text = std::regex_replace(lines, globalId, R"("GlobalID":{"text":"{new}")");
-        return std::regex_replace(text, subtypeWidth, R"("Category":{"int32":)");
-    }
-    static void expectSameLines(const std::string& actual, const std::string& expected, const char* how)
-    {
-        EXPECT_FALSE(expected.empty());
-        std::istringstream a(actual), e(expected);
-        std::string left, right;
-        size_t number = 0;
-        while (std::getline(e, right)) {
-            ++number;
-            ASSERT_TRUE(std::getline(a, left)) << how << ": line " << number << " is missing: " << right;
-            EXPECT_EQ(left, right) << how << ": line " << number;
-        }
-        EXPECT_FALSE(std::getline(a, left)) << how << ": a line more: " << left;
-    }
-
-    testsupport::TempDir dir_{"enterprisecopy"};
-    std::unique_ptr<pgtest::ScratchDatabase> database_;
-    std::string role_;
-    std::string login_;
-    int reads_ = 0;
-};
+using EnterpriseCopy = enterprisetest::EnterpriseTranslation;
 
 TEST_F(EnterpriseCopy, TheSampleIsCopiedInAndOutAndReadsAsTheFileGeodatabase)
 {
