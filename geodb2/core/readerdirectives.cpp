@@ -357,11 +357,6 @@ bool ReaderDirectiveSource::fetchList(const std::string& suffix, ORXObsoleteStri
     return mapping && mapping->fetchDirectiveList(keyword.c_str(), formatTypeName.c_str(), suffix.c_str(), words);
 }
 
-bool ReaderDirectiveSource::fetchYesNo(const std::string& suffix) const
-{
-    return mapping && mapping->fetchYesNo(keyword.c_str(), formatTypeName.c_str(), suffix.c_str());
-}
-
 bool ReaderDirectiveSource::fetchInteger(const std::string& suffix, int32_t& value) const
 {
     return mapping && mapping->fetchInteger(keyword.c_str(), formatTypeName.c_str(), suffix.c_str(), value);

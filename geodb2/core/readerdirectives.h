@@ -3,6 +3,7 @@
 // fill the reader's own options and its settings record.
 #pragma once
 
+#include "core/directivesource.h"
 #include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/readersearch.h"
@@ -23,12 +24,7 @@ class IORXStringArray;
 inline constexpr int32_t kMaxCoreAttributeCount = 65536;
 
 // Where a reader's directives come from, and where its messages go.
-struct ReaderDirectiveSource {
-    IORXLogFile* log = nullptr;
-    IORXMappingFile* mapping = nullptr;
-    std::string keyword;
-    std::string formatTypeName;
-    wyn::ex::UString displayName;
+struct ReaderDirectiveSource : DirectiveSource {
     // Makes the search feature.
     IORXSession* session = nullptr;
 
@@ -36,8 +32,6 @@ struct ReaderDirectiveSource {
     bool fetch(const std::string& suffix, ORXObsoleteStringImp& value) const;
     // True when present; the list holds the value's words.
     bool fetchList(const std::string& suffix, ORXObsoleteStringArrayImp& words) const;
-    // The mapping file's own yes/no rule.
-    bool fetchYesNo(const std::string& suffix) const;
     bool fetchInteger(const std::string& suffix, int32_t& value) const;
     bool fetchEnvelope(double envelope[4]) const;
 };

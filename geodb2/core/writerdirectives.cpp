@@ -62,11 +62,6 @@ std::string WriterDirectiveSource::fetchWriterDirective(const std::string& suffi
     return value.str();
 }
 
-bool WriterDirectiveSource::fetchYesNo(const std::string& suffix) const
-{
-    return mapping && mapping->fetchYesNo(keyword.c_str(), formatTypeName.c_str(), suffix.c_str());
-}
-
 wyn::ex::UString WriterDirectiveSource::fetchConnectionFileDirective() const
 {
     ORXUStringAdaptor value;

@@ -6,6 +6,7 @@
 // mapping file.
 #pragma once
 
+#include "core/directivesource.h"
 #include "core/geodbmessages.h"
 #include "wyn/ustring.h"
 
@@ -17,18 +18,11 @@ class IORXLogFile;
 class IORXMappingFile;
 class IORXString;
 
-struct WriterDirectiveSource {
-    IORXLogFile* log = nullptr;
-    IORXMappingFile* mapping = nullptr;
-    std::string keyword;
-    std::string formatTypeName;
-    wyn::ex::UString displayName;
+struct WriterDirectiveSource : DirectiveSource {
 
     // Always 1: an absent directive gives the empty text, like an empty one.
     [[nodiscard]] uint32_t fetchWriterDirective(const std::string& suffix, IORXString& value) const;
     std::string fetchWriterDirective(const std::string& suffix) const;
-    // The mapping file's own yes/no rule.
-    bool fetchYesNo(const std::string& suffix) const;
     // The connection-file directive; empty when absent.
     wyn::ex::UString fetchConnectionFileDirective() const;
 };

@@ -84,6 +84,21 @@ bool isProRuntime(const GeodbCommonSettings* settings)
     return settings && (settings->productIsArcGISPro || settings->productIsProCompatibleServer);
 }
 
+// Reads the definition lines of the reader's or writer's own keyword, and
+// those of the format type name only when they gave nothing.
+template <class Read, class NothingRead>
+uint32_t readOwnOrFormatDefinitions(IORXMappingFile& mapping, const std::string& keyword,
+                                    const std::string& formatTypeName, Read read, NothingRead nothingRead)
+{
+    mapping.startLineIteration();
+    if (read(keyword + "_DEF"))
+        return 1;
+    if (!nothingRead())
+        return 0;
+    mapping.startLineIteration();
+    return read(formatTypeName + "_DEF") ? 1 : 0;
+}
+
 } // namespace
 
 GeodbWorkspace::GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile,
@@ -859,13 +874,10 @@ uint32_t GeodbWorkspace::reportOpenFailure(const IORXString& name, uint32_t& exi
 
 uint32_t GeodbWorkspace::readWhereClauses()
 {
-    mappingFile_->startLineIteration();
-    if (readDefinitionWhereClauses(keyword_.str() + "_DEF"))
-        return 1;
-    if (!whereClauses_.empty())
-        return 0;
-    mappingFile_->startLineIteration();
-    return readDefinitionWhereClauses(formatTypeName_.str() + "_DEF") ? 1 : 0;
+    return readOwnOrFormatDefinitions(
+        *mappingFile_, keyword_.str(), formatTypeName_.str(),
+        [this](const std::string& keyword) { return readDefinitionWhereClauses(keyword); },
+        [this] { return whereClauses_.empty(); });
 }
 
 uint32_t GeodbWorkspace::readDefinitionWhereClauses(const std::string& definitionKeyword)
@@ -891,15 +903,10 @@ uint32_t GeodbWorkspace::readDefinitionWhereClauses(const std::string& definitio
 uint32_t GeodbWorkspace::readSelectDefinitions()
 {
     selectDefinitions_.clear();
-    mappingFile_->startLineIteration();
-    if (collectSelectDefinitions(keyword_.str() + "_DEF"))
-        return 1;
-    if (selectDefinitions_.count() == 0) {
-        mappingFile_->startLineIteration();
-        if (collectSelectDefinitions(formatTypeName_.str() + "_DEF"))
-            return 1;
-    }
-    return 0;
+    return readOwnOrFormatDefinitions(
+        *mappingFile_, keyword_.str(), formatTypeName_.str(),
+        [this](const std::string& keyword) { return collectSelectDefinitions(keyword); },
+        [this] { return selectDefinitions_.count() == 0; });
 }
 
 uint32_t GeodbWorkspace::collectSelectDefinitions(const std::string& definitionKeyword)

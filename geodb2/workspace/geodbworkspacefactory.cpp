@@ -400,6 +400,14 @@ bool GeodbWorkspaceFactory::isGeodatabase(com::Ptr<IWorkspaceFactory> esriFactor
     return SUCCEEDED(esriFactory->OpenFromFile(text.bstr(), 0, &opened)) && opened;
 }
 
+uint32_t GeodbWorkspaceFactory::reportDeletion(bool removed, const char* kindWord, const std::string& path)
+{
+    if (!removed)
+        return logNumberedMessage(logFile_, kORXError, kGeodatabaseNotDeleted, kindWord, path);
+    logNumberedMessage(logFile_, kORXInform, kGeodatabaseDeleted, kindWord, path);
+    return 0;
+}
+
 uint32_t GeodbWorkspaceFactory::refuseToDelete(const char* kindWord, const std::string& path)
 {
     // Overwriting deletes only what the factory of the kind recognises as a
@@ -422,10 +430,7 @@ uint32_t GeodbWorkspaceFactory::deleteFileGeodatabase(const std::string& path)
     if (!isGeodatabase(fileFactory_, path))
         return refuseToDelete("File", path);
     deleteDirectoryTree(path);
-    if (!removeFolder(path))
-        return logNumberedMessage(logFile_, kORXError, kGeodatabaseNotDeleted, "File", path);
-    logNumberedMessage(logFile_, kORXInform, kGeodatabaseDeleted, "File", path);
-    return 0;
+    return reportDeletion(removeFolder(path), "File", path);
 }
 
 uint32_t GeodbWorkspaceFactory::deletePersonalGeodatabase(const std::string& path)
@@ -435,20 +440,14 @@ uint32_t GeodbWorkspaceFactory::deletePersonalGeodatabase(const std::string& pat
         return logNumberedMessage(logFile_, kORXError, kLockFileNotDeleted, lock);
     if (!isGeodatabase(personalFactory_, path))
         return refuseToDelete("Personal", path);
-    if (!removeFileIfPresent(path))
-        return logNumberedMessage(logFile_, kORXError, kGeodatabaseNotDeleted, "Personal", path);
-    logNumberedMessage(logFile_, kORXInform, kGeodatabaseDeleted, "Personal", path);
-    return 0;
+    return reportDeletion(removeFileIfPresent(path), "Personal", path);
 }
 
 uint32_t GeodbWorkspaceFactory::deleteMobileGeodatabase(const std::string& path)
 {
     if (!isGeodatabase(mobileFactory_, path))
         return refuseToDelete("Mobile", path);
-    if (!removeFileIfPresent(path))
-        return logNumberedMessage(logFile_, kORXError, kGeodatabaseNotDeleted, "Mobile", path);
-    logNumberedMessage(logFile_, kORXInform, kGeodatabaseDeleted, "Mobile", path);
-    return 0;
+    return reportDeletion(removeFileIfPresent(path), "Mobile", path);
 }
 
 uint32_t GeodbWorkspaceFactory::createGeodatabase(com::Ptr<IPropertySet> properties,

@@ -146,6 +146,8 @@ private:
     [[nodiscard]] uint32_t deleteExistingGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request);
     static bool isGeodatabase(com::Ptr<IWorkspaceFactory> esriFactory, const std::string& path);
     [[nodiscard]] uint32_t refuseToDelete(const char* kindWord, const std::string& path);
+    // The message of a deletion that removed the geodatabase, or did not.
+    [[nodiscard]] uint32_t reportDeletion(bool removed, const char* kindWord, const std::string& path);
     [[nodiscard]] uint32_t deleteFileGeodatabase(const std::string& path);
     [[nodiscard]] uint32_t deletePersonalGeodatabase(const std::string& path);
     [[nodiscard]] uint32_t deleteMobileGeodatabase(const std::string& path);
