@@ -513,4 +513,50 @@ TEST_F(VersionedTablesTest, AWriterKilledInItsSessionLeavesTheVersionReadable)
     EXPECT_EQ(rowsOf(wellsOf(connect())), (Rows{{2, {2, 2}}}));
 }
 
+// Update and insert cursors write a version's rows as its session's state,
+// buffered inserts too.
+TEST_F(VersionedTablesTest, CursorsEditTheRowsOfTheVersion)
+{
+    com::Ptr<IWorkspace> base = connect();
+    ASSERT_TRUE(base);
+    com::Ptr<IFeatureClass> wells = versionedWells(base, 4);
+    ASSERT_TRUE(wells);
+    com::Ptr<IWorkspace> child = childOf(base, u"cursors");
+    com::Ptr<IFeatureClass> mine = wellsOf(child);
+    com::Ptr<IWorkspaceEdit> session(child);
+    ASSERT_EQ(session->StartEditing(VARIANT_FALSE), S_OK);
+    com::Ptr<IFeatureCursor> update;
+    ASSERT_EQ(mine->Update(whereFilter(u"Tag >= 2"), VARIANT_FALSE, &update), S_OK) << narrow(errorText());
+    com::Ptr<IFeature> feature;
+    while (update->NextFeature(&feature) == S_OK) {
+        com::Variant tag;
+        feature->get_Value(1, &tag);
+        if (tag.lVal == 3) {
+            ASSERT_EQ(update->DeleteFeature(), S_OK) << narrow(errorText());
+            continue;
+        }
+        feature->put_Value(1, com::Variant(static_cast<int32_t>(tag.lVal * 10)));
+        ASSERT_EQ(update->UpdateFeature(feature), S_OK) << narrow(errorText());
+    }
+    update = nullptr;
+    for (VARIANT_BOOL buffered : {VARIANT_FALSE, VARIANT_TRUE}) {
+        com::Ptr<IFeatureCursor> insert;
+        ASSERT_EQ(mine->Insert(buffered, &insert), S_OK) << narrow(errorText());
+        com::Ptr<IFeatureBuffer> buffer;
+        ASSERT_EQ(mine->CreateFeatureBuffer(&buffer), S_OK);
+        buffer->putref_Shape(com::Ptr<IGeometry>(point(50, 0)));
+        buffer->put_Value(1, com::Variant(static_cast<int32_t>(buffered ? 6 : 5)));
+        com::Variant oid;
+        ASSERT_EQ(insert->InsertFeature(buffer, &oid), S_OK) << narrow(errorText());
+        ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(session->StopEditing(VARIANT_TRUE), S_OK) << narrow(errorText());
+
+    std::multiset<LONG> tags;
+    for (const auto& [oid, well] : rowsOf(wellsOf(connect(u"VERSION", role_ + ".cursors"))))
+        tags.insert(well.first);
+    EXPECT_EQ(tags, (std::multiset<LONG>{1, 20, 40, 5, 6}));
+    EXPECT_EQ(rowsOf(wells).size(), 4u) << "DEFAULT is untouched";
+}
+
 }  // namespace
