@@ -3,7 +3,6 @@
 // from the version's states: the rows registered, plus ten saved sessions
 // that each changed one row).  Needs a server (GEODB_TEST_POSTGRES):
 //   scripts/postgres.sh build/benchmarks/enterprise/versionedtables_benchmark
-#include "arcobjects/engine/pgconnection.h"
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometryfactory.h"
@@ -11,6 +10,7 @@
 #include "com/apartment.h"
 #include "com/bstr.h"
 #include "com/variant.h"
+#include "benchserver.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -25,28 +25,6 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kSessions = 10;
-
-struct Server {
-    std::string host, port, user;
-};
-
-Server server()
-{
-    Server result;
-    PQconninfoOption* options = PQconninfoParse(std::getenv("GEODB_TEST_POSTGRES"), nullptr);
-    for (PQconninfoOption* option = options; option && option->keyword; ++option) {
-        std::string key = option->keyword;
-        std::string value = option->val ? option->val : "";
-        if (key == "host")
-            result.host = value;
-        else if (key == "port")
-            result.port = value;
-        else if (key == "user")
-            result.user = value;
-    }
-    PQconninfoFree(options);
-    return result;
-}
 
 template <class I>
 com::Ptr<I> make(REFCLSID clsid)
@@ -78,13 +56,8 @@ public:
     {
         name_ = "geodb_bench_vt_" + std::to_string(getpid());
         role_ = "bench_" + name_;
-        const Server address = server();
-        PgConnectionSettings settings;
-        settings.host = address.host;
-        settings.port = address.port;
-        settings.user = address.user;
-        settings.database = "postgres";
-        if (PgConnection::open(settings, admin_) != S_OK)
+        const PgConnectionSettings address = benchserver::settings({});
+        if (PgConnection::open(address, admin_) != S_OK)
             return;
         (void)admin_->exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
         (void)admin_->exec("DROP ROLE IF EXISTS " + role_);

@@ -4,6 +4,7 @@
 // of a commit and of a read grows with the number of states before it:
 // the argument is that number.  Counters give commits and rows per second.
 #include "arcobjects/engine/versionstore.h"
+#include "benchserver.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -20,24 +21,7 @@ constexpr int kRowsRead = 10000;
 
 PgConnectionSettings settings(const std::string& database)
 {
-    PgConnectionSettings result;
-    PQconninfoOption* options = PQconninfoParse(std::getenv("GEODB_TEST_POSTGRES"), nullptr);
-    for (PQconninfoOption* option = options; option && option->keyword; ++option) {
-        std::string key = option->keyword;
-        std::string value = option->val ? option->val : "";
-        if (key == "host")
-            result.host = value;
-        else if (key == "port")
-            result.port = value;
-        else if (key == "user")
-            result.user = value;
-        else if (key == "dbname")
-            result.database = value;
-    }
-    PQconninfoFree(options);
-    if (!database.empty())
-        result.database = database;
-    return result;
+    return benchserver::settings(database);
 }
 
 // A database of its own, with one versioned table and `depth` commits of

@@ -107,4 +107,45 @@ private:
     std::unique_ptr<aoengine::PgConnection> admin_;
 };
 
+// A database of the test's own with a login role of its own, as the users
+// of an enterprise geodatabase connect; both go when the test ends.
+class ScratchLogin {
+public:
+    static constexpr const char* kPassword = "Pass-Word";
+
+    ScratchLogin() : role_("gis_" + database_.name())
+    {
+        EXPECT_EQ(database_.admin().exec("CREATE ROLE " + *aoengine::pgIdentifier(role_) +
+                                         " LOGIN SUPERUSER PASSWORD '" + kPassword + "'"),
+                  S_OK);
+    }
+    ~ScratchLogin()
+    {
+        (void)database_.admin().exec("DROP DATABASE IF EXISTS " + *aoengine::pgIdentifier(database_.name()) +
+                                     " WITH (FORCE)");
+        (void)database_.admin().exec("DROP ROLE IF EXISTS " + *aoengine::pgIdentifier(role_));
+    }
+    ScratchLogin(const ScratchLogin&) = delete;
+    ScratchLogin& operator=(const ScratchLogin&) = delete;
+
+    ScratchDatabase& database() { return database_; }
+    const std::string& role() const { return role_; }
+
+private:
+    ScratchDatabase database_;
+    std::string role_;
+};
+
+// The locks that connections other than this one still hold in the
+// database.
+inline int64_t foreignLocks(aoengine::PgConnection& connection, const std::string& database)
+{
+    aoengine::PgResult locks;
+    EXPECT_EQ(connection.exec("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                              "WHERE d.datname = $1 AND l.pid <> pg_backend_pid()",
+                              {aoengine::PgParam::text(database)}, locks),
+              S_OK);
+    return locks.integer(0, 0);
+}
+
 }  // namespace pgtest

@@ -6,7 +6,6 @@
 #include "arcobjects/fdoerrors.h"
 #include "arcobjects/table.h"
 
-#include <cctype>
 #include <string_view>
 
 namespace aoengine {
@@ -14,14 +13,6 @@ namespace aoengine {
 namespace {
 
 constexpr const char* kEditOperationSavepoint = "gdb_version_operation";
-
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
 
 // The store's column types: the registered columns keep the values as the
 // dataset's own table does.
@@ -51,7 +42,7 @@ bool sameColumns(const std::vector<VersionedColumn>& registered, const std::vect
     if (registered.size() != dataset.size())
         return false;
     for (size_t i = 0; i < registered.size(); ++i)
-        if (lowered(registered[i].name) != lowered(dataset[i].name) || registered[i].type != dataset[i].type)
+        if (lowerCaseName(registered[i].name) != lowerCaseName(dataset[i].name) || registered[i].type != dataset[i].type)
             return false;
     return true;
 }
@@ -64,7 +55,7 @@ HRESULT VersionedTables::registration(const DatasetRecord& record, std::optional
     if (!record.isTableLike() || record.oidIndex() < 0)
         return S_OK;
     const std::string name = utf8(record.name);
-    const std::string key = lowered(name);
+    const std::string key = lowerCaseName(name);
     auto it = registrations_->find(key);
     if (it == registrations_->end()) {
         std::optional<VersionedTableLayout> found;
@@ -112,7 +103,7 @@ HRESULT VersionedTables::registerDataset(Store& datasets, const DatasetRecord& r
     };
     if (HRESULT hr = store_->registerTable(utf8(record.name), columnsOf(record), fill); FAILED(hr))
         return hr;
-    registrations_->erase(lowered(utf8(record.name)));
+    registrations_->erase(lowerCaseName(utf8(record.name)));
     return S_OK;
 }
 

@@ -82,14 +82,6 @@ const char* columnSqlType(VersionedColumnType type)
     return "text";
 }
 
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
-
 // User columns are stored as c0, c1, ... so that no name of the user's is
 // ever part of a statement.
 std::string columnList(size_t count, std::string_view prefix)
@@ -121,6 +113,14 @@ std::string visibleSql(const std::string& adds, const std::string& deletes, size
 }
 
 }  // namespace
+
+std::string lowerCaseName(std::string_view name)
+{
+    std::string result(name);
+    for (char& c : result)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
 
 std::string visibleRowsSql(int64_t tableId, size_t columns, std::string_view stateParam)
 {
@@ -343,12 +343,12 @@ HRESULT VersionStore::createSchema()
 
 bool VersionStore::mayRead(const VersionInfo& version) const
 {
-    return version.access != VersionAccess::Private || lowered(version.owner) == lowered(user());
+    return version.access != VersionAccess::Private || lowerCaseName(version.owner) == lowerCaseName(user());
 }
 
 bool VersionStore::mayWrite(const VersionInfo& version) const
 {
-    return version.access == VersionAccess::Public || lowered(version.owner) == lowered(user());
+    return version.access == VersionAccess::Public || lowerCaseName(version.owner) == lowerCaseName(user());
 }
 
 HRESULT VersionStore::registerTable(std::string_view name, const std::vector<VersionedColumn>& columns)
@@ -578,7 +578,7 @@ HRESULT VersionStore::alterVersion(std::string_view name, VersionAccess access, 
     VersionInfo info;
     if (HRESULT hr = findVersion(name, info); FAILED(hr))
         return hr;
-    if (lowered(info.owner) != lowered(user()))
+    if (lowerCaseName(info.owner) != lowerCaseName(user()))
         return fail(E_ACCESSDENIED, "only its owner changes the version " + info.qualifiedName());
     return connection_->exec("UPDATE gdb_versions SET access = $1, description = $2 WHERE version_id = $3",
                              {PgParam::integer(static_cast<int64_t>(access)), PgParam::text(description),
@@ -592,7 +592,7 @@ HRESULT VersionStore::deleteVersion(std::string_view name)
         return hr;
     if (info.parentName.empty())
         return fail(E_ACCESSDENIED, "the DEFAULT version is never deleted");
-    if (lowered(info.owner) != lowered(user()))
+    if (lowerCaseName(info.owner) != lowerCaseName(user()))
         return fail(E_ACCESSDENIED, "only its owner deletes the version " + info.qualifiedName());
     PgResult children;
     if (HRESULT hr = connection_->exec("SELECT count(*) FROM gdb_versions WHERE parent_id = $1",

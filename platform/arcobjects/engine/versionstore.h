@@ -75,6 +75,9 @@ struct VersionedTableLayout {
     std::vector<VersionedColumn> columns;
 };
 
+// A name as the store compares names and owners: ASCII letters in lower case.
+std::string lowerCaseName(std::string_view name);
+
 // The statement text of the rows of table id that the state given by the
 // parameter text stateParam sees: object_id, state_id, then c0..cn (of
 // columns columns).

@@ -26,21 +26,16 @@ protected:
     void SetUp() override
     {
         PGTEST_REQUIRE_SERVER();
-        database_ = std::make_unique<pgtest::ScratchDatabase>();
-        role_ = "gis_" + database_->name();
-        ASSERT_EQ(database_->admin().exec("CREATE ROLE " + *pgIdentifier(role_) +
-                                          " LOGIN SUPERUSER PASSWORD 'Pass-Word'"),
-                  S_OK);
+        login_ = std::make_unique<pgtest::ScratchLogin>();
+        database_ = &login_->database();
+        role_ = login_->role();
         factory_ = create<IWorkspaceFactory>(CLSID_SdeWorkspaceFactory);
         ASSERT_TRUE(factory_);
     }
     void TearDown() override
     {
         factory_ = nullptr;
-        if (database_) {
-            database_.reset();
-            (void)pgtest::connect()->exec("DROP ROLE IF EXISTS " + *pgIdentifier(role_));
-        }
+        login_.reset();
     }
 
     com::Ptr<IPropertySet> keywords(std::initializer_list<std::pair<const char16_t*, std::string>> extra = {},
@@ -91,7 +86,8 @@ protected:
         return enginetest::narrow(name.str());
     }
 
-    std::unique_ptr<pgtest::ScratchDatabase> database_;
+    std::unique_ptr<pgtest::ScratchLogin> login_;
+    pgtest::ScratchDatabase* database_ = nullptr;
     std::string role_;
     com::Ptr<IWorkspaceFactory> factory_;
 };

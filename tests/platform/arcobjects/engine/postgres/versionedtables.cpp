@@ -24,7 +24,6 @@
 #include <thread>
 
 using namespace enginetest;
-using aoengine::pgIdentifier;
 
 namespace {
 
@@ -36,21 +35,18 @@ protected:
     void SetUp() override
     {
         PGTEST_REQUIRE_SERVER();
-        database_ = std::make_unique<pgtest::ScratchDatabase>();
-        role_ = "gis_" + database_->name();
-        ASSERT_EQ(database_->admin().exec("CREATE ROLE " + *pgIdentifier(role_) +
-                                          " LOGIN SUPERUSER PASSWORD 'Pass-Word'"),
-                  S_OK);
+        login_ = std::make_unique<pgtest::ScratchLogin>();
+        role_ = login_->role();
         factory_ = create<IWorkspaceFactory>(CLSID_SdeWorkspaceFactory);
         ASSERT_TRUE(factory_);
+        base = connect();
+        ASSERT_TRUE(base);
     }
     void TearDown() override
     {
+        base = nullptr;
         factory_ = nullptr;
-        if (database_) {
-            database_.reset();
-            (void)pgtest::connect()->exec("DROP ROLE IF EXISTS " + *pgIdentifier(role_));
-        }
+        login_.reset();
     }
 
     // A connection of its own to the version (or historical marker) given.
@@ -63,9 +59,9 @@ protected:
         };
         put(u"SERVER", address.host);
         put(u"INSTANCE", address.port.empty() ? "5432" : address.port);
-        put(u"DATABASE", database_->name());
+        put(u"DATABASE", login_->database().name());
         put(u"USER", role_);
-        put(u"PASSWORD", "Pass-Word");
+        put(u"PASSWORD", pgtest::ScratchLogin::kPassword);
         put(readPoint, name);
         com::Ptr<IWorkspace> workspace;
         EXPECT_EQ(factory_->Open(set, 0, &workspace), S_OK) << narrow(errorText());
@@ -159,15 +155,15 @@ protected:
         return com::Ptr<IWorkspace>(child);
     }
 
-    std::unique_ptr<pgtest::ScratchDatabase> database_;
+    // DEFAULT, on a connection of its own.
+    com::Ptr<IWorkspace> base;
+    std::unique_ptr<pgtest::ScratchLogin> login_;
     std::string role_;
     com::Ptr<IWorkspaceFactory> factory_;
 };
 
 TEST_F(VersionedTablesTest, ARegisteredTableReadsTheRowsOfEachVersion)
 {
-    com::Ptr<IWorkspace> base = connect();
-    ASSERT_TRUE(base);
     com::Ptr<ITable> plain = createTable(
         base, u"plain", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"N", esriFieldTypeInteger)}));
     VARIANT_BOOL registered = VARIANT_TRUE;
@@ -240,8 +236,6 @@ TEST_F(VersionedTablesTest, ARegisteredTableReadsTheRowsOfEachVersion)
 // the first one's rows, and a marker set before still reads the old ones.
 TEST_F(VersionedTablesTest, TwoChildWritersReconcileAndPostThroughTheirTables)
 {
-    com::Ptr<IWorkspace> base = connect();
-    ASSERT_TRUE(base);
     com::Ptr<IFeatureClass> wells = versionedWells(base, 3);
     ASSERT_TRUE(wells);
     const Rows original = rowsOf(wells);
@@ -334,8 +328,6 @@ TEST_F(VersionedTablesTest, TwoChildWritersReconcileAndPostThroughTheirTables)
 // session stopped without saving; and what a versioned table refuses.
 TEST_F(VersionedTablesTest, UnsavedEditsAreDroppedAndTheFieldsStayAsRegistered)
 {
-    com::Ptr<IWorkspace> base = connect();
-    ASSERT_TRUE(base);
     com::Ptr<IFeatureClass> wells = versionedWells(base, 2);
     ASSERT_TRUE(wells);
     const Rows original = rowsOf(wells);
@@ -374,17 +366,6 @@ TEST_F(VersionedTablesTest, UnsavedEditsAreDroppedAndTheFieldsStayAsRegistered)
     EXPECT_EQ(name.str(), u"sde.DEFAULT");
 }
 
-// The number of locks other connections hold in the test's database.
-int64_t foreignLocks(aoengine::PgConnection& admin, const std::string& database)
-{
-    aoengine::PgResult locks;
-    EXPECT_EQ(admin.exec("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
-                         "WHERE d.datname = $1 AND l.pid <> pg_backend_pid()",
-                         {aoengine::PgParam::text(database)}, locks),
-              S_OK);
-    return locks.integer(0, 0);
-}
-
 // Eight readers and two writers, each a process with its own connection,
 // one writer in DEFAULT and one in a child it posts after each save:
 // readers see whole sessions only, no saved row is lost, no lock is left.
@@ -393,8 +374,6 @@ TEST_F(VersionedTablesTest, ReadersAndWritersInProcessesOfTheirOwnLoseNothing)
     constexpr int kReaders = 8;
     constexpr int kSessions = 10;
     constexpr int kRowsPerSession = 4;
-    com::Ptr<IWorkspace> base = connect();
-    ASSERT_TRUE(base);
     ASSERT_TRUE(versionedWells(base, 3));
     ASSERT_TRUE(childOf(base, u"batch"));
     auto* writing = static_cast<std::atomic<int>*>(
@@ -468,15 +447,13 @@ TEST_F(VersionedTablesTest, ReadersAndWritersInProcessesOfTheirOwnLoseNothing)
         for (int n = 0; n < kSessions * kRowsPerSession; ++n)
             expected.insert(1000 * which + n);
     EXPECT_EQ(tags, expected);
-    EXPECT_EQ(foreignLocks(database_->admin(), database_->name()), 0);
+    EXPECT_EQ(pgtest::foreignLocks(login_->database().admin(), login_->database().name()), 0);
 }
 
 // A writer killed in the middle of its session leaves DEFAULT as it was,
 // readable meanwhile and writable once the server has let go of its lock.
 TEST_F(VersionedTablesTest, AWriterKilledInItsSessionLeavesTheVersionReadable)
 {
-    com::Ptr<IWorkspace> base = connect();
-    ASSERT_TRUE(base);
     com::Ptr<IFeatureClass> wells = versionedWells(base, 2);
     ASSERT_TRUE(wells);
     const Rows before = rowsOf(wells);
@@ -517,8 +494,6 @@ TEST_F(VersionedTablesTest, AWriterKilledInItsSessionLeavesTheVersionReadable)
 // buffered inserts too.
 TEST_F(VersionedTablesTest, CursorsEditTheRowsOfTheVersion)
 {
-    com::Ptr<IWorkspace> base = connect();
-    ASSERT_TRUE(base);
     com::Ptr<IFeatureClass> wells = versionedWells(base, 4);
     ASSERT_TRUE(wells);
     com::Ptr<IWorkspace> child = childOf(base, u"cursors");

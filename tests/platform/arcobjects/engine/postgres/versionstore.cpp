@@ -371,18 +371,6 @@ TEST_F(VersionStoreTest, AReadAtAHistoricalMarkerGivesTheRowsAsTheyWere)
     EXPECT_EQ(markers[0].name, "before the edit");
 }
 
-// Sessions of other connections that still hold a lock in the database.
-int64_t foreignLocks(VersionStore& store, const std::string& database)
-{
-    PgResult locks;
-    EXPECT_EQ(
-        store.connection().exec("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
-                                "WHERE d.datname = $1 AND l.pid <> pg_backend_pid()",
-                                {PgParam::text(database)}, locks),
-        S_OK);
-    return locks.integer(0, 0);
-}
-
 TEST_F(VersionStoreTest, EightReadersAndTwoWritersLoseNoCommittedRowAndLeaveNoLock)
 {
     constexpr int kReaders = 8;
@@ -473,7 +461,7 @@ TEST_F(VersionStoreTest, EightReadersAndTwoWritersLoseNoCommittedRowAndLeaveNoLo
         for (int64_t id : ids)
             EXPECT_EQ(rows.count(id), 1u) << "committed row " << id << " is in DEFAULT";
     EXPECT_EQ(rows.size(), 3u + committed[0].size() + committed[1].size());
-    EXPECT_EQ(foreignLocks(*admin_, database_->name()), 0);
+    EXPECT_EQ(pgtest::foreignLocks(admin_->connection(), database_->name()), 0);
     EXPECT_EQ(admin_->connection().exec("SELECT 1 FROM gdb_versions FOR UPDATE NOWAIT"), S_OK);
 }
 
