@@ -8,6 +8,7 @@
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "core/superstring.h"
+#include "raster/rastertemplates.h"
 
 #include "arcobjects/esrisystem.h"
 #include "com/apartment.h"
@@ -111,21 +112,13 @@ uint32_t GeodbReader::listRasterTemplates(const IORXStringArray& params)
     com::check(opener->Open(&opened));
     const com::Ptr<IRasterTypeObject> rasterType(opened);
 
-    com::Ptr<IRasterTypeTemplateList> templates;
-    com::check(rasterType->get_Templates(&templates));
-    if (!templates) {
+    const bool listed = forEachRasterTemplate(*rasterType, [this](IRasterTypeTemplate&, BSTR templateName) {
+        rasterTypeNames_.push_back(textOf(templateName));
+        return false;
+    });
+    if (!listed) {
         rasterTemplateMessages_.push_back(UString(kNoTemplatesText));
         logNumberedMessageU(log(), kORXWarning, kRasterTypeWithoutTemplates, name);
-    } else {
-        LONG count = 0;
-        com::check(templates->get_Count(&count));
-        for (LONG i = 0; i < count; ++i) {
-            com::Ptr<IRasterTypeTemplate> item;
-            com::check(templates->get_Element(i, &item));
-            SuperString templateName;
-            com::check(item->get_Name(templateName.bstrOut()));
-            rasterTypeNames_.push_back(textOf(templateName.bstr()));
-        }
     }
     listingMode_ = true;
     return 0;

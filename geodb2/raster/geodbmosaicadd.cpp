@@ -6,6 +6,7 @@
 #include "raster/geodbmosaicdataset.h"
 
 #include "raster/rastercom.h"
+#include "raster/rastertemplates.h"
 
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
@@ -168,22 +169,12 @@ void GeodbMosaicDataset::enableItemTemplate()
         return;
     if (!rasterType_)
         throw com::ComError(E_POINTER);
-    com::Ptr<IRasterTypeTemplateList> templates;
-    com::check(rasterType_->get_Templates(&templates));
-    if (!templates)
-        return;
-    LONG count = 0;
-    com::check(templates->get_Count(&count));
-    for (LONG i = 0; i < count; ++i) {
-        com::Ptr<IRasterTypeTemplate> item;
-        com::check(templates->get_Element(i, &item));
-        SuperString name;
-        com::check(item->get_Name(name.bstrOut()));
-        if (textOf(name.bstr()) == wanted) {
-            com::check(item->put_Enabled(VARIANT_TRUE));
-            return;
-        }
-    }
+    (void)forEachRasterTemplate(*rasterType_, [&wanted](IRasterTypeTemplate& item, BSTR name) {
+        if (textOf(name) != wanted)
+            return false;
+        com::check(item.put_Enabled(VARIANT_TRUE));
+        return true;
+    });  // a type without templates has none to enable
 }
 
 uint32_t GeodbMosaicDataset::reopenMosaicDataset()
