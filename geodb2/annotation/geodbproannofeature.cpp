@@ -106,6 +106,16 @@ GeodbProAnnoFeature::GeodbProAnnoFeature(IORXLogFile* log, GeodbReaderSettings* 
 
 GeodbProAnnoFeature::~GeodbProAnnoFeature() = default;
 
+void GeodbProAnnoFeature::takeClassExtension(com::Ptr<ITable> table)
+{
+    com::Ptr<IClass> objectClass(table);
+    if (!objectClass)
+        throw com::ComError(E_POINTER);
+    com::Ptr<IUnknown> extension;
+    noteComResult(objectClass->get_Extension(&extension), log_);
+    classExtension_ = com::Ptr<IMEAnnotationFeatureClassExtension>(extension);
+}
+
 uint32_t GeodbProAnnoFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
 {
     if (com::Ptr<IGeoDataset> geo(table); geo) {
@@ -113,12 +123,7 @@ uint32_t GeodbProAnnoFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable
         noteComResult(geo->get_SpatialReference(&reference), log_);
         spatialReference_.setSpatialReference(reference);
     }
-    com::Ptr<IClass> objectClass(table);
-    if (!objectClass)
-        throw com::ComError(E_POINTER);
-    com::Ptr<IUnknown> extension;
-    noteComResult(objectClass->get_Extension(&extension), log_);
-    classExtension_ = com::Ptr<IMEAnnotationFeatureClassExtension>(extension);
+    takeClassExtension(table);
     if (!classExtension_)
         return logNumberedMessage(log_, kORXError, kNoAnnotationClassExtension, tableName_);
     double scale = 0.0;

@@ -35,6 +35,8 @@ public:
     double pointsToMapUnits(double points) const;
 
 private:
+    // The class's Pro annotation extension; null when it has none.
+    void takeClassExtension(com::Ptr<ITable> table);
     uint32_t readProAttributes(IORXFeature& feature);
     void readColours(IORXFeature& feature);
     void readAlignments(IORXFeature& feature);

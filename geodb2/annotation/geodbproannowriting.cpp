@@ -126,12 +126,7 @@ uint32_t GeodbProAnnoFeature::writeFeature(IORXFeature& feature)
     // A direct insert writes into a row, a buffered one into a row buffer.
     annotationFeature_ =
         rowBuffer_ ? com::Ptr<IMEAnnotationFeature>(rowBuffer_) : com::Ptr<IMEAnnotationFeature>(row_);
-    com::Ptr<IClass> objectClass(table_);
-    if (!objectClass)
-        throw com::ComError(E_POINTER);
-    com::Ptr<IUnknown> extension;
-    noteComResult(objectClass->get_Extension(&extension), log_);
-    classExtension_ = com::Ptr<IMEAnnotationFeatureClassExtension>(extension);
+    takeClassExtension(table_);
     feature.setAttribute("geodb_type", "geodb_pro_annotation");
     if (buildTextGraphic(feature))
         return 1;
