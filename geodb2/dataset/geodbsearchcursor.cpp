@@ -44,25 +44,15 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
     delete feature;
     feature = nullptr;
     switch (datasetKind) {
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 15:
-        feature = new GeodbSpatialFeature(log, settings);
-        return 0;
-    case 7:
-        feature = new GeodbAnnotationFeature(log, settings);
-        return 0;
-    case 8:
-        feature = new GeodbProAnnoFeature(log, settings);
-        return 0;
-    case 9:
-        feature = new GeodbDimensionFeature(log, settings);
-        return 0;
-    case 10:
-        feature = new GeodbNonSpatialFeature(log, settings);
-        return 0;
+    case kKindPoint:
+    case kKindMultipoint:
+    case kKindPolyline:
+    case kKindPolygon:
+    case kKindMultipatch: feature = new GeodbSpatialFeature(log, settings); return 0;
+    case kKindAnnotation: feature = new GeodbAnnotationFeature(log, settings); return 0;
+    case kKindProAnnotation: feature = new GeodbProAnnoFeature(log, settings); return 0;
+    case kKindDimension: feature = new GeodbDimensionFeature(log, settings); return 0;
+    case kKindTable: feature = new GeodbNonSpatialFeature(log, settings); return 0;
     case kKindSimpleJunction:
         feature = new GeodbSimpleJunctionFeature(log, settings);
         return 0;
