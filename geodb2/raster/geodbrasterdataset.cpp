@@ -100,16 +100,8 @@ uint32_t GeodbRasterDataset::getSchema(IORXFeature& feature, uint32_t& ready)
     ready = 1;
     feature.setFeatureType(name_.data());
     feature.setAttribute("orx_geometry{0}", "geodb_raster");
-    const com::Ptr<IRasterBandCollection> bands(rasterDataset_);
-    if (!bands)
-        throw com::ComError(E_POINTER);
-    com::Ptr<IRasterBand> first;
-    if (FAILED(bands->Item(0, &first)) || !first) {
-        logNumberedMessage(log_, kORXError, kUnsuitableObject, "GeodbRasterDataset::getSchema");
+    if (readFirstBandTable(rasterDataset_, log_, "GeodbRasterDataset::getSchema", attributeTable_))
         return 1;
-    }
-    attributeTable_.Release();
-    (void)first->get_AttributeTable(&attributeTable_);  // a band without a table answers null
     if (!attributeTable_)
         return 0;
     com::Ptr<IFields> fields;

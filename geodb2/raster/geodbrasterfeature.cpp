@@ -42,20 +42,6 @@ constexpr int32_t kLastComplexPixelType = PT_CLONG;
 // The interpretation code of a band the host could not make.
 constexpr ORX_Interpretation kNoInterpretation = static_cast<ORX_Interpretation>(-1);
 
-
-// Destroys what the lists hold (null entries skipped) and empties them.
-void destroyLists(std::vector<IORXRasterBandProperties*>& bands, std::vector<IORXTile*>& nodata)
-{
-    for (IORXRasterBandProperties* band : bands)
-        if (band)
-            band->destroy();
-    for (IORXTile* value : nodata)
-        if (value)
-            value->destroy();
-    bands.clear();
-    nodata.clear();
-}
-
 // The VARIANT type a band's nodata value must come in; VT_EMPTY for the
 // interpretations that take no nodata value.
 VARTYPE nodataVarType(ORX_Interpretation interpretation)
@@ -170,16 +156,22 @@ uint32_t GeodbRasterFeature::readAttributes(IORXFeature& feature)
 {
     if (catalogItem_ && GeodbSpatialFeature::readAttributes(feature))
         return 1;
-    const com::Ptr<IRasterBandCollection> bands(rasterDataset_);
+    return readFirstBandTable(rasterDataset_, log_, "GeodbRasterFeature::readAttributes", attributeTable_);
+}
+
+uint32_t readFirstBandTable(com::Ptr<IRasterDataset> dataset, IORXLogFile* log, const char* caller,
+                            com::Ptr<ITable>& table)
+{
+    const com::Ptr<IRasterBandCollection> bands(dataset);
     if (!bands)
         throw com::ComError(E_POINTER);
     com::Ptr<IRasterBand> first;
     if (FAILED(bands->Item(0, &first)) || !first) {
-        logNumberedMessage(log_, kORXError, kUnsuitableObject, "GeodbRasterFeature::readAttributes");
+        logNumberedMessage(log, kORXError, kUnsuitableObject, caller);
         return 1;
     }
-    attributeTable_.Release();
-    (void)first->get_AttributeTable(&attributeTable_);  // a band without a table answers null
+    table.Release();
+    (void)first->get_AttributeTable(&table);  // a band without a table answers null
     return 0;
 }
 
@@ -327,7 +319,7 @@ uint32_t GeodbRasterFeature::addBands(IORXRaster& raster, IORXRasterTools& facto
         }
         nodataValues.push_back(nodata);
         if (status || nodataStatus) {
-            destroyLists(hostBands, nodataValues);
+            destroyBandLists(hostBands, nodataValues);
             return 1;
         }
     }

@@ -33,6 +33,11 @@ class IORXRasterBandProperties;
 class IORXRasterTools;
 class IORXTile;
 
+// The attribute table of the dataset's first band, null when the band has
+// none; 1, with 402420 logged naming the caller, when there is no first band.
+[[nodiscard]] uint32_t readFirstBandTable(com::Ptr<IRasterDataset> dataset, IORXLogFile* log,
+                                          const char* caller, com::Ptr<ITable>& table);
+
 class GeodbRasterFeature : public GeodbSpatialFeature {
 public:
     GeodbRasterFeature(IORXLogFile* log, GeodbReaderSettings* settings);

@@ -29,18 +29,6 @@ std::map<Key, Use>& uses()
 
 uint32_t nextBandCacheId = 0;
 
-void destroyAll(std::vector<IORXRasterBandProperties*>& properties, std::vector<IORXTile*>& nodata)
-{
-    for (IORXRasterBandProperties* entry : properties)
-        if (entry)
-            entry->destroy();
-    for (IORXTile* entry : nodata)
-        if (entry)
-            entry->destroy();
-    properties.clear();
-    nodata.clear();
-}
-
 void destroySource(IORXRasterInterleavedTilePopulator*& source)
 {
     if (source)
@@ -235,7 +223,7 @@ uint32_t createBandCachePopulators(IORXRaster& raster, IORXRasterInterleavedTile
     const size_t n = bandProperties.size();
     if (nodataValues.size() != n || !source) {
         destroySource(source);
-        destroyAll(bandProperties, nodataValues);
+        destroyBandLists(bandProperties, nodataValues);
         return 1;
     }
     if (n == 0) {
@@ -250,7 +238,7 @@ uint32_t createBandCachePopulators(IORXRaster& raster, IORXRasterInterleavedTile
         interpretations->push_back(properties->getInterpretation());
         if (properties->getTileRows() != tileRows || properties->getTileColumns() != tileColumns) {
             destroySource(source);
-            destroyAll(bandProperties, nodataValues);
+            destroyBandLists(bandProperties, nodataValues);
             return 1;
         }
     }
@@ -277,7 +265,7 @@ uint32_t createBandCachePopulators(IORXRaster& raster, IORXRasterInterleavedTile
             if (band)
                 band->destroy();
             destroySource(source);
-            destroyAll(bandProperties, nodataValues);
+            destroyBandLists(bandProperties, nodataValues);
             return 1;
         }
     }
@@ -297,4 +285,17 @@ uint32_t announceBlockPatternToAllBands(uint32_t firstRow, uint32_t rows, uint32
                     band->announceBlockPattern(firstRow, rows, firstColumn, columns, tileRows, tileColumns))
                 answer = status;
     return answer;
+}
+
+void destroyBandLists(std::vector<IORXRasterBandProperties*>& bandProperties,
+                      std::vector<IORXTile*>& nodataValues)
+{
+    for (IORXRasterBandProperties* entry : bandProperties)
+        if (entry)
+            entry->destroy();
+    for (IORXTile* entry : nodataValues)
+        if (entry)
+            entry->destroy();
+    bandProperties.clear();
+    nodataValues.clear();
 }

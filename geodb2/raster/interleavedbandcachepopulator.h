@@ -78,6 +78,11 @@ private:
                                                  std::vector<IORXTile*>& nodataValues, uint32_t layout,
                                                  IORXRasterTools& tileFactory);
 
+// Destroys the band properties and nodata tiles the lists hold (null
+// entries skipped) and empties both lists.
+void destroyBandLists(std::vector<IORXRasterBandProperties*>& bandProperties,
+                      std::vector<IORXTile*>& nodataValues);
+
 // Announces the block pattern to every band of the raster: the last
 // non-zero answer, or 0.
 [[nodiscard]] uint32_t announceBlockPatternToAllBands(uint32_t firstRow, uint32_t rows, uint32_t firstColumn,
