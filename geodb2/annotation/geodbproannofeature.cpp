@@ -1,6 +1,7 @@
 #include "annotation/geodbproannofeature.h"
 
 #include "annotation/geodbannotationcolors.h"
+#include "annotation/geodbtextalignment.h"
 #include "annotation/geodbtextattributes.h"
 
 #include "core/comresult.h"
@@ -301,13 +302,11 @@ void GeodbProAnnoFeature::readColours(IORXFeature& feature)
 
 void GeodbProAnnoFeature::readAlignments(IORXFeature& feature)
 {
-    static const char* const horizontal[] = {"left", "right", "center", "justify"};
-    static const char* const vertical[] = {"top", "center", "baseline", "bottom"};
     LONG h = -1, v = -1;
     static_cast<void>(textSymbol_->get_HorizontalAlignment(&h));
     static_cast<void>(textSymbol_->get_VerticalAlignment(&v));
-    feature.setAttribute("geodb_h_align", h >= 0 && h < 4 ? horizontal[h] : "");
-    feature.setAttribute("geodb_v_align", v >= 0 && v < 4 ? vertical[v] : "");
+    feature.setAttribute("geodb_h_align", alignmentWord(kProHorizontalAlignments, h));
+    feature.setAttribute("geodb_v_align", alignmentWord(kProVerticalAlignments, v));
 }
 
 void GeodbProAnnoFeature::readFont(IORXFeature& feature)

@@ -7,6 +7,7 @@
 #include "annotation/geodbproannofeature.h"
 
 #include "annotation/geodbannotationcolors.h"
+#include "annotation/geodbtextalignment.h"
 #include "annotation/geodbtextsymbolbuilder.h"
 
 #include "core/comresult.h"
@@ -57,23 +58,9 @@ bool isYesValue(const std::string& value)
            sameWord(value, "YES");
 }
 
-LONG horizontalAlignmentCode(const std::string& word)
-{
-    if (sameWord(word, "center"))
-        return 2;
-    if (sameWord(word, "justify"))
-        return 3;
-    return sameWord(word, "right") ? 1 : 0;
-}
-
-LONG verticalAlignmentCode(const std::string& word)
-{
-    if (sameWord(word, "top"))
-        return 0;
-    if (sameWord(word, "center"))
-        return 1;
-    return sameWord(word, "baseline") ? 2 : 3;
-}
+// The alignments a word outside the tables gets.
+constexpr LONG kLeftAlignment = 0;
+constexpr LONG kBottomAlignment = 3;
 
 const char* fontStyleName(bool bold, bool italic)
 {
@@ -463,12 +450,15 @@ uint32_t GeodbProAnnoFeature::setTextAlignment(IORXFeature& feature, bool shared
 {
     ORXObsoleteStringImp word;
     if (feature.getAttribute("geodb_h_align", word) || !shared)
-        if (HRESULT hr = textSymbol_->put_HorizontalAlignment(horizontalAlignmentCode(word.str()));
+        if (HRESULT hr = textSymbol_->put_HorizontalAlignment(
+                alignmentCode(kProHorizontalAlignments, word.str(), kLeftAlignment));
             FAILED(hr))
             return reportPropertyError("HorizontalAlignment", "ICIMTextSymbol", hr);
     word = ORXObsoleteStringImp();
     if (feature.getAttribute("geodb_v_align", word) || !shared)
-        if (HRESULT hr = textSymbol_->put_VerticalAlignment(verticalAlignmentCode(word.str())); FAILED(hr))
+        if (HRESULT hr = textSymbol_->put_VerticalAlignment(
+                alignmentCode(kProVerticalAlignments, word.str(), kBottomAlignment));
+            FAILED(hr))
             return reportPropertyError("VerticalAlignment", "ICIMTextSymbol", hr);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "annotation/geodbtextalignment.h"
 
 #include "core/geodbkeywordtables.h"
+#include "core/smallstrings.h"
 
 #include "arcobjects/annotation.h"
 
@@ -17,4 +18,17 @@ void textAlignmentNames(com::Ptr<ITextSymbol> symbol, std::string& horizontal, s
     static_cast<void>(symbol->get_VerticalAlignment(&alignment));
     if (verticalAlignmentName(alignment, word))
         vertical = word;
+}
+
+const char* alignmentWord(const AlignmentWords& words, LONG code)
+{
+    return code >= 0 && code < LONG(words.size()) ? words[size_t(code)] : "";
+}
+
+LONG alignmentCode(const AlignmentWords& words, const std::string& word, LONG otherwise)
+{
+    for (size_t code = 0; code < words.size(); ++code)
+        if (equalsIgnoreCaseKey(word, words[code]))
+            return LONG(code);
+    return otherwise;
 }
