@@ -42,6 +42,21 @@ UString textOf(BSTR text)
     return UString(text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view());
 }
 
+// Hands the list's names to `visit` in order while it answers true.
+template <class Visit>
+void forEachRasterTypeName(const com::Ptr<IUnknown>& names, Visit visit)
+{
+    const com::Ptr<IRasterTypeNameList> list(names);
+    LONG count = 0;
+    com::check(list->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        SuperString name;
+        com::check(list->get_Element(i, name.bstrOut()));
+        if (!visit(textOf(name.bstr())))
+            return;
+    }
+}
+
 } // namespace
 
 uint32_t GeodbReader::fetchRasterTypeNames()
@@ -62,29 +77,23 @@ uint32_t GeodbReader::listRasterTypes()
         return 1;
     if (const uint32_t status = fetchRasterTypeNames())
         return status;
-    const com::Ptr<IRasterTypeNameList> list(rasterTypeList_);
-    LONG count = 0;
-    com::check(list->get_Count(&count));
-    for (LONG i = 0; i < count; ++i) {
-        SuperString name;
-        com::check(list->get_Element(i, name.bstrOut()));
-        rasterTypeNames_.push_back(textOf(name.bstr()));
-    }
+    forEachRasterTypeName(rasterTypeList_, [this](const UString& name) {
+        rasterTypeNames_.push_back(name);
+        return true;
+    });
     listingMode_ = true;
     return 0;
 }
 
 uint32_t GeodbReader::checkRasterTypeName(const UString& name)
 {
-    const com::Ptr<IRasterTypeNameList> list(rasterTypeList_);
-    LONG count = 0;
-    com::check(list->get_Count(&count));
-    for (LONG i = 0; i < count; ++i) {
-        SuperString offered;
-        com::check(list->get_Element(i, offered.bstrOut()));
-        if (textOf(offered.bstr()) == name)
-            return 0;
-    }
+    bool offered = false;
+    forEachRasterTypeName(rasterTypeList_, [&](const UString& candidate) {
+        offered = candidate == name;
+        return !offered;
+    });
+    if (offered)
+        return 0;
     return logNumberedMessageU(log(), kORXError, kRasterTypeNotOffered, name);
 }
 

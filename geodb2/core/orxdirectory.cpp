@@ -120,7 +120,7 @@ bool ORXDirectory::copyTo(std::u16string_view target, bool overwrite)
         return false;
     if (!refreshEntries())
         return false;
-    const std::u16string base(destination.fullPath(utilgen::kStyleWindows).utf16());
+    const std::u16string base(destination.windowsPath());
     bool complete = true;
     for (ORXFile& entry : entries_) {
         // A link to a folder is not followed into the copy.

@@ -497,7 +497,7 @@ bool ORXFile::copyTo(std::u16string_view target, bool overwrite)
     ORXDirectory* folder = destination.parent();
     if (folder && !folder->create())
         return false;
-    const std::u16string to(destination.fullPath(utilgen::kStyleWindows).utf16());
+    const std::u16string to(destination.windowsPath());
     const bool copied = CopyFileW(windowsPath().c_str(), to.c_str(), overwrite ? FALSE : TRUE);
     destination.forget();
     return copied;
@@ -521,7 +521,7 @@ bool ORXFile::moveTo(std::u16string_view target, bool overwrite)
     if (ORXDirectory* folder = destination.parent(); folder && !folder->create())
         return false;
     const int32_t targetDrive = destination.info_->refreshStatus(true) ? destination.info_->driveNumber : 0;
-    const std::u16string to(destination.fullPath(utilgen::kStyleWindows).utf16());
+    const std::u16string to(destination.windowsPath());
     bool moved = targetDrive == info_->driveNumber &&
                  MoveFileExW(windowsPath().c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
     if (!moved) {
