@@ -47,9 +47,13 @@ HRESULT EnterpriseWorkspace::datasets(com::Ptr<IWorkspace>& out)
 
 EnterpriseWorkspace::~EnterpriseWorkspace()
 {
-    // Tables may outlive the workspace of their version.
-    if (versioning_)
+    // Tables may outlive the workspace of their version; its session's
+    // edit, never saved, goes with the workspace and frees the version.
+    if (versioning_) {
         versioning_->setVersion(nullptr);
+        if (editing_)
+            (void)versioning_->stopEditing(false);  // a discard that fails has lost the edit already
+    }
 }
 
 namespace {

@@ -42,7 +42,8 @@ bool sameColumns(const std::vector<VersionedColumn>& registered, const std::vect
     if (registered.size() != dataset.size())
         return false;
     for (size_t i = 0; i < registered.size(); ++i)
-        if (lowerCaseName(registered[i].name) != lowerCaseName(dataset[i].name) || registered[i].type != dataset[i].type)
+        if (lowerCaseName(registered[i].name) != lowerCaseName(dataset[i].name) ||
+            registered[i].type != dataset[i].type)
             return false;
     return true;
 }
@@ -72,8 +73,10 @@ HRESULT VersionedTables::registerDataset(Store& datasets, const DatasetRecord& r
 {
     if (historical())
         return fail(E_ACCESSDENIED, "a historical version is read only", IVersionedObject::iid);
-    if (editor_)
-        return fail(fdo::E_TRANSACTION_OPEN, "a table is registered as versioned outside an edit",
+    // Registering commits a transaction of its own on the connection.
+    if (editor_ || store_->connection().inTransaction())
+        return fail(fdo::E_TRANSACTION_OPEN,
+                    "a table is registered as versioned outside edits and transactions",
                     IVersionedObject::iid);
     if (!record.isTableLike() || record.oidIndex() < 0)
         return fail(E_INVALIDARG, u"The dataset " + record.name + u" has no rows of its own to version.",

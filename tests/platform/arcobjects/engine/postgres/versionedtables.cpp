@@ -355,6 +355,25 @@ TEST_F(VersionedTablesTest, UnsavedEditsAreDroppedAndTheFieldsStayAsRegistered)
     ASSERT_EQ(session->StopEditing(VARIANT_TRUE), S_OK);
     EXPECT_EQ(rowsOf(wellsOf(connect())), (Rows{{2, {2, 2}}}));
 
+    // A session left open goes with its workspace, and frees the version.
+    {
+        com::Ptr<IWorkspace> leaving = connect();
+        com::Ptr<IFeatureClass> kept = wellsOf(leaving);
+        ASSERT_EQ(com::Ptr<IWorkspaceEdit>(leaving)->StartEditing(VARIANT_FALSE), S_OK);
+        EXPECT_EQ(deleteWell(kept, 2), S_OK);
+        leaving = nullptr;
+        ASSERT_EQ(session->StartEditing(VARIANT_FALSE), S_OK);
+        EXPECT_EQ(setTag(wells, 2, 8), S_OK) << "the version is not held by the gone session";
+        ASSERT_EQ(session->StopEditing(VARIANT_TRUE), S_OK);
+        EXPECT_EQ(rowsOf(kept), (Rows{{2, {8, 2}}}));
+    }
+
+    com::Ptr<ITransactions> transaction(base);
+    com::Ptr<ITable> later = createTable(
+        base, u"later", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"N", esriFieldTypeInteger)}));
+    ASSERT_EQ(transaction->StartTransaction(), S_OK);
+    EXPECT_EQ(com::Ptr<IVersionedObject>(later)->RegisterAsVersioned(VARIANT_TRUE), fdo::E_TRANSACTION_OPEN);
+    ASSERT_EQ(transaction->AbortTransaction(), S_OK);
     EXPECT_EQ(com::Ptr<IClass>(wells)->AddField(field(u"Extra", esriFieldTypeInteger)), fdo::E_INVALID_FIELD);
     EXPECT_EQ(com::Ptr<IVersionedObject>(wells)->RegisterAsVersioned(VARIANT_TRUE), S_OK)
         << "registered already";
