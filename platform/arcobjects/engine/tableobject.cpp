@@ -1783,10 +1783,11 @@ HRESULT Table::extentOfShapes(IEnvelope** extent)
 namespace {
 
 // The extent of a shape that is not empty; a point's without making an
-// envelope object, as every point written is checked.
-bool extentOf(IGeometry* shape, esriGeometryType type, Envelope& extent)
+// envelope object, as every point written is checked.  point is the shape
+// when it is one of the engine's points, else null.
+bool extentOf(IGeometry* shape, const PointObject* point, esriGeometryType type, Envelope& extent)
 {
-    if (const auto* point = dynamic_cast<const PointObject*>(shape)) {
+    if (point) {
         const geom::Vertex& vertex = point->vertex();
         if (vertex.isEmpty())
             return false;
@@ -1794,9 +1795,9 @@ bool extentOf(IGeometry* shape, esriGeometryType type, Envelope& extent)
         return true;
     }
     if (type == esriGeometryPoint) {
-        com::Ptr<IPoint> point(shape);
+        com::Ptr<IPoint> foreign(shape);
         double x = 0.0, y = 0.0;
-        if (!point || FAILED(point->QueryCoords(&x, &y)) || std::isnan(x) || std::isnan(y))
+        if (!foreign || FAILED(foreign->QueryCoords(&x, &y)) || std::isnan(x) || std::isnan(y))
             return false;
         extent = {x, y, x, y};
         return true;
@@ -1853,7 +1854,7 @@ HRESULT Table::checkShape(IGeometry* shape)
     if (reference && SUCCEEDED(reference->HasXYPrecision(&hasDomain)) && hasDomain) {
         double xmin, xmax, ymin, ymax;
         Envelope bounds;
-        if (SUCCEEDED(reference->GetDomain(&xmin, &xmax, &ymin, &ymax)) && extentOf(shape, type, bounds) &&
+        if (SUCCEEDED(reference->GetDomain(&xmin, &xmax, &ymin, &ymax)) && extentOf(shape, point, type, bounds) &&
             (bounds.xmin < xmin || bounds.xmax > xmax || bounds.ymin < ymin || bounds.ymax > ymax))
             return fail(fdo::E_SHAPE_OUT_OF_DOMAIN,
                         u"The shape lies outside the spatial reference's domain of " + record_->name + u".",
