@@ -23,6 +23,8 @@
 namespace {
 
 using namespace samplegdb;
+using programtest::comparableLines;
+using programtest::expectSameLines;
 using programtest::readFile;
 using programtest::run;
 
@@ -234,24 +236,26 @@ protected:
     {
         const std::string lines = readLines("GEODATABASE_FILE", source);
         EXPECT_EQ(count("\n" + lines, "\n{\"feature_type\""), features) << lines;
-        const std::string expected = comparable(lines);
+        const std::string expected = comparableLines(lines);
         const std::string file = path("lines.jsonl");
         {
             std::ofstream(file) << lines;
         }
         const auto written = run("write GEODATABASE_FILE " + path("written.gdb") + " -i " + file);
         ASSERT_EQ(written.status, 0) << written.output;
-        expectSameLines(comparable(readLines("GEODATABASE_FILE", path("written.gdb"))), expected, "written");
+        expectSameLines(comparableLines(readLines("GEODATABASE_FILE", path("written.gdb"))), expected,
+                        "written");
 
         const auto copied = run(resolving("GEODATABASE_FILE") + "copy GEODATABASE_FILE " + source +
                                 " GEODATABASE_FILE " + path("copied.gdb"));
         ASSERT_EQ(copied.status, 0) << copied.output;
-        expectSameLines(comparable(readLines("GEODATABASE_FILE", path("copied.gdb"))), expected, "copied");
+        expectSameLines(comparableLines(readLines("GEODATABASE_FILE", path("copied.gdb"))), expected,
+                        "copied");
 
         const auto mobile = run(resolving("GEODATABASE_FILE") + "copy GEODATABASE_FILE " + source +
                                 " ESRI_MOBILE_GEODATABASE " + path("copied.geodatabase"));
         ASSERT_EQ(mobile.status, 0) << mobile.output;
-        expectSameLines(comparable(readLines("ESRI_MOBILE_GEODATABASE", path("copied.geodatabase"))),
+        expectSameLines(comparableLines(readLines("ESRI_MOBILE_GEODATABASE", path("copied.geodatabase"))),
                         expected, "copied to a mobile geodatabase");
     }
 
@@ -261,32 +265,6 @@ protected:
         for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
             ++n;
         return n;
-    }
-
-    // A new row gets a new global ID, a new relationship a new row ID, and
-    // the writer makes every subtype field a 32-bit integer field: those
-    // values compare by form and number.
-    static std::string comparable(const std::string& lines)
-    {
-        static const std::regex globalId(R"re("GlobalID":\{"text":"\{[0-9A-F-]{36}\}")re");
-        static const std::regex relationshipId(R"re("RID":\{"int32":[0-9]+\})re");
-        static const std::regex subtypeWidth(R"re("Category":\{"int16":)re");
-        std::string text = std::regex_replace(lines, globalId, R"("GlobalID":{"text":"{new}")");
-        text = std::regex_replace(text, relationshipId, R"("RID":{"int32":0})");
-        return std::regex_replace(text, subtypeWidth, R"("Category":{"int32":)");
-    }
-
-    static void expectSameLines(const std::string& actual, const std::string& expected, const char* how)
-    {
-        std::istringstream a(actual), e(expected);
-        std::string left, right;
-        size_t number = 0;
-        while (std::getline(e, right)) {
-            ++number;
-            ASSERT_TRUE(std::getline(a, left)) << how << ": line " << number << " is missing: " << right;
-            EXPECT_EQ(left, right) << how << ": line " << number;
-        }
-        EXPECT_FALSE(std::getline(a, left)) << how << ": a line more: " << left;
     }
 
     testsupport::TempDir dir_{"roundtrip"};

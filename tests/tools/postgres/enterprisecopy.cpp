@@ -18,16 +18,19 @@ TEST_F(EnterpriseCopy, TheSampleIsCopiedInAndOutAndReadsAsTheFileGeodatabase)
     const std::string sample = path("sample.gdb");
     ASSERT_EQ(samplegdb::createSampleGeodatabase(sample), "");
     const std::string types = "Inspections Wells";
-    const std::string expected = comparable(readLines("GEODATABASE_FILE", sample, types));
+    const std::string expected = programtest::comparableLines(readLines("GEODATABASE_FILE", sample, types));
 
     expectRun(options("GEODATABASE_FILE", types) + "copy GEODATABASE_FILE " + sample + " GEODATABASE_SDE " +
               enterprise());
-    expectSameLines(comparable(readLines("GEODATABASE_SDE", enterprise(), types)), expected, "copied in");
+    programtest::expectSameLines(
+        programtest::comparableLines(readLines("GEODATABASE_SDE", enterprise(), types)), expected,
+        "copied in");
 
     const std::string out = path("out.gdb");
     expectRun(options("GEODATABASE_SDE", types) + "copy GEODATABASE_SDE " + enterprise() +
               " GEODATABASE_FILE " + out);
-    expectSameLines(comparable(readLines("GEODATABASE_FILE", out, types)), expected, "copied out");
+    programtest::expectSameLines(programtest::comparableLines(readLines("GEODATABASE_FILE", out, types)),
+                                 expected, "copied out");
 }
 
 TEST_F(EnterpriseCopy, LinesAndAreasWrittenFromFeatureLinesReadAsInAFileGeodatabase)
@@ -49,8 +52,8 @@ TEST_F(EnterpriseCopy, LinesAndAreasWrittenFromFeatureLinesReadAsInAFileGeodatab
     const std::string file = path("shapes.gdb");
     expectRun(options("GEODATABASE_FILE", types) + "write GEODATABASE_FILE " + file + " -i " + lines);
     expectRun(options("GEODATABASE_SDE", types) + "write GEODATABASE_SDE " + enterprise() + " -i " + lines);
-    expectSameLines(readLines("GEODATABASE_SDE", enterprise(), types),
-                    readLines("GEODATABASE_FILE", file, types), "written");
+    programtest::expectSameLines(readLines("GEODATABASE_SDE", enterprise(), types),
+                                 readLines("GEODATABASE_FILE", file, types), "written");
 }
 
 }  // namespace

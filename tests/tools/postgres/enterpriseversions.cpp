@@ -135,7 +135,8 @@ TEST_F(EnterpriseVersions, TheFirstOfTwoChildWritersPostsAndTheSecondReportsItsC
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_NE(refused.output.find("901998"), std::string::npos) << "a conflict in Wells:\n" << refused.output;
     EXPECT_NE(refused.output.find("Wells"), std::string::npos) << refused.output;
-    expectSameLines(wells(), withName(before, "Limmat", "First"), "DEFAULT holds the first's edit only");
+    programtest::expectSameLines(wells(), withName(before, "Limmat", "First"),
+                                 "DEFAULT holds the first's edit only");
 }
 
 TEST_F(EnterpriseVersions, DifferencesWrittenIntoACopyOfTheParentMakeItTheChild)
@@ -171,8 +172,9 @@ TEST_F(EnterpriseVersions, DifferencesWrittenIntoACopyOfTheParentMakeItTheChild)
     const std::string replay = path("replay.jsonl");
     std::ofstream(replay) << differences;
     expectRun(options("GEODATABASE_FILE", kWells) + "write GEODATABASE_FILE " + parent + " -i " + replay);
-    expectSameLines(comparable(readLines("GEODATABASE_FILE", parent, kWells)), comparable(wells(version)),
-                    "the parent's copy with the differences");
+    programtest::expectSameLines(programtest::comparableLines(readLines("GEODATABASE_FILE", parent, kWells)),
+                                 programtest::comparableLines(wells(version)),
+                                 "the parent's copy with the differences");
 }
 
 TEST_F(EnterpriseVersions, AReadAtAHistoricalMarkerGivesTheRowsAsTheyWere)
@@ -186,9 +188,9 @@ TEST_F(EnterpriseVersions, AReadAtAHistoricalMarkerGivesTheRowsAsTheyWere)
     edit.feed(kWellsUpdates + renamed(3, "Later"));
     const auto written = edit.finish();
     ASSERT_EQ(written.status, 0) << written.output;
-    expectSameLines(wells(), withName(before, "Glatt", "Later"), "DEFAULT now");
-    expectSameLines(wells("--directive GEODATABASE_SDE_HISTORICAL_VERSION_NAME=before "), before,
-                    "DEFAULT at the marker");
+    programtest::expectSameLines(wells(), withName(before, "Glatt", "Later"), "DEFAULT now");
+    programtest::expectSameLines(wells("--directive GEODATABASE_SDE_HISTORICAL_VERSION_NAME=before "), before,
+                                 "DEFAULT at the marker");
 }
 
 }  // namespace

@@ -26,18 +26,16 @@ using namespace wstest;
 using orxhost::test::logged;
 
 constexpr const char* kSde = "GEODATABASE_SDE";
-constexpr const char* kPassword = "Pass-Word";
+constexpr const char* kPassword = pgtest::ScratchLogin::kPassword;
 
 class EnterpriseServer : public FactoryTest {
 protected:
     void SetUp() override
     {
         PGTEST_REQUIRE_SERVER();
-        database_ = std::make_unique<pgtest::ScratchDatabase>();
-        role_ = "gis_" + database_->name();
-        ASSERT_EQ(database_->admin().exec("CREATE ROLE " + *aoengine::pgIdentifier(role_) +
-                                          " LOGIN SUPERUSER PASSWORD '" + kPassword + "'"),
-                  S_OK);
+        login_ = std::make_unique<pgtest::ScratchLogin>();
+        database_ = &login_->database();
+        role_ = login_->role();
         address_ = pgtest::serverAddress();
         if (address_.port.empty())
             address_.port = "5432";
@@ -45,10 +43,8 @@ protected:
     void TearDown() override
     {
         FactoryTest::TearDown();
-        if (database_) {
-            database_.reset();
-            (void)pgtest::connect()->exec("DROP ROLE IF EXISTS " + *aoengine::pgIdentifier(role_));
-        }
+        database_ = nullptr;
+        login_.reset();
     }
     void mapLogin(const std::string& password, const std::string& version)
     {
@@ -134,7 +130,8 @@ protected:
         return upper;
     }
 
-    std::unique_ptr<pgtest::ScratchDatabase> database_;
+    std::unique_ptr<pgtest::ScratchLogin> login_;
+    pgtest::ScratchDatabase* database_ = nullptr;
     std::string role_;
     pgtest::ServerAddress address_;
 };
