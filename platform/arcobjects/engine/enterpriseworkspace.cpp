@@ -170,33 +170,32 @@ HRESULT EnterpriseWorkspace::datasetTransactions(com::Ptr<ITransactions>& out)
     return out ? S_OK : E_NOINTERFACE;
 }
 
+HRESULT EnterpriseWorkspace::onDatasetTransactions(HRESULT (ITransactions::*call)())
+{
+    com::Ptr<ITransactions> transactions;
+    if (HRESULT hr = datasetTransactions(transactions); FAILED(hr))
+        return hr;
+    return (transactions.GetInterfacePtr()->*call)();
+}
+
 HRESULT EnterpriseWorkspace::StartTransaction()
 {
     COM_FAULT_POINT("ITransactions::StartTransaction");
     if (historical())
         return refuseHistorical(IID_ITransactions);
-    com::Ptr<ITransactions> transactions;
-    if (HRESULT hr = datasetTransactions(transactions); FAILED(hr))
-        return hr;
-    return transactions->StartTransaction();
+    return onDatasetTransactions(&ITransactions::StartTransaction);
 }
 
 HRESULT EnterpriseWorkspace::CommitTransaction()
 {
     COM_FAULT_POINT("ITransactions::CommitTransaction");
-    com::Ptr<ITransactions> transactions;
-    if (HRESULT hr = datasetTransactions(transactions); FAILED(hr))
-        return hr;
-    return transactions->CommitTransaction();
+    return onDatasetTransactions(&ITransactions::CommitTransaction);
 }
 
 HRESULT EnterpriseWorkspace::AbortTransaction()
 {
     COM_FAULT_POINT("ITransactions::AbortTransaction");
-    com::Ptr<ITransactions> transactions;
-    if (HRESULT hr = datasetTransactions(transactions); FAILED(hr))
-        return hr;
-    return transactions->AbortTransaction();
+    return onDatasetTransactions(&ITransactions::AbortTransaction);
 }
 
 HRESULT EnterpriseWorkspace::InTransaction(VARIANT_BOOL* inTransaction)

@@ -145,6 +145,7 @@ private:
     }
     HRESULT refuseHistorical(REFIID iid);
     HRESULT datasetTransactions(com::Ptr<ITransactions>& out);
+    HRESULT onDatasetTransactions(HRESULT (ITransactions::*call)());
     HRESULT parentName(std::string& parent);
 
     std::shared_ptr<VersionStore> store_;

@@ -412,6 +412,7 @@ TEST_F(EnterpriseWorkspaceTest, HistoricalVersionsAreFoundByMarkerAndMomentAndAr
         com::Ptr<IVersion> child;
         EXPECT_EQ(asVersion->CreateVersion(com::Bstr(u"late").get(), &child), E_ACCESSDENIED);
         EXPECT_EQ(com::Ptr<IWorkspaceEdit>(version)->StartEditing(VARIANT_FALSE), E_ACCESSDENIED);
+        EXPECT_EQ(com::Ptr<ITransactions>(version)->StartTransaction(), E_ACCESSDENIED);
     }
 }
 

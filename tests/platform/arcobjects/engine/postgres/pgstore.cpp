@@ -447,6 +447,34 @@ TEST_F(EnterpriseDatasets, TablesWrittenThroughOneConnectionAreListedAndReadThro
         << "LIKE is blind to case, as in local geodatabases";
 }
 
+// The workspace's transactions are those of its datasets' connection.
+TEST_F(EnterpriseDatasets, AnAbortedTransactionLeavesNoRowAndACommittedOneIsSeenByAnother)
+{
+    com::Ptr<IWorkspace> writer = connect();
+    ASSERT_TRUE(writer);
+    com::Ptr<ITable> table = createTable(
+        writer, u"Kept", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"N", esriFieldTypeInteger)}));
+    ASSERT_TRUE(table);
+    com::Ptr<ITransactions> transactions(writer);
+    ASSERT_TRUE(transactions);
+    for (bool commit : {false, true}) {
+        ASSERT_EQ(transactions->StartTransaction(), S_OK) << narrow(errorText());
+        VARIANT_BOOL open = VARIANT_FALSE;
+        ASSERT_EQ(transactions->InTransaction(&open), S_OK);
+        EXPECT_EQ(open, VARIANT_TRUE);
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->CreateRow(&row), S_OK) << narrow(errorText());
+        ASSERT_EQ(row->Store(), S_OK) << narrow(errorText());
+        ASSERT_EQ(commit ? transactions->CommitTransaction() : transactions->AbortTransaction(), S_OK)
+            << narrow(errorText());
+    }
+    com::Ptr<IWorkspace> reader = connect();
+    com::Ptr<ITable> again;
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(reader)->OpenTable(com::Bstr(u"Kept").get(), &again), S_OK);
+    EXPECT_EQ(searchOids(again, nullptr), (std::vector<LONG>{2}))
+        << "the aborted row's key is not given again";
+}
+
 TEST_F(EnterpriseDatasets, DomainsAddedThroughOneConnectionAreFoundThroughAnother)
 {
     {
