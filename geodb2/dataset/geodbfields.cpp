@@ -540,7 +540,7 @@ uint32_t GeodbFields::readRowValues(IORXFeature& feature)
     return readPlannedValues(feature, plan);
 }
 
-uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, com::Ptr<IRowBuffer> row, int32_t subtypeCode,
+uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, const com::Ptr<IRowBuffer>& row, int32_t subtypeCode,
                                         const std::vector<GeodbFieldPlan>& plan)
 {
     row_ = row;

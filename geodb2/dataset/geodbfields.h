@@ -103,7 +103,7 @@ public:
     void planFields(const std::string& featureType, std::vector<GeodbFieldPlan>& plan);
     // Reads the planned fields of a row of the field list; its subtype code
     // chooses the subtype domains.
-    [[nodiscard]] uint32_t readPlannedValues(IORXFeature& feature, com::Ptr<IRowBuffer> row,
+    [[nodiscard]] uint32_t readPlannedValues(IORXFeature& feature, const com::Ptr<IRowBuffer>& row,
                                              int32_t subtypeCode, const std::vector<GeodbFieldPlan>& plan);
     // The field's domain (its own, else its subtype's); false without one.
     [[nodiscard]] bool findFieldDomain(com::Ptr<IField> field,

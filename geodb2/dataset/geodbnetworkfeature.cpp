@@ -258,12 +258,12 @@ uint32_t GeodbSimpleEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITa
     return GeodbEdgeFeature::setRowAndTable(row, table);
 }
 
-uint32_t GeodbSimpleEdgeFeature::createGeometryReader(com::Ptr<IGeometry> shape)
+uint32_t GeodbSimpleEdgeFeature::createGeometryReader(const com::Ptr<IGeometry>& shape)
 {
     return createEdgeReader(shape, false);
 }
 
-uint32_t GeodbSimpleEdgeFeature::createCurveGeometryReader(com::Ptr<IGeometry> shape)
+uint32_t GeodbSimpleEdgeFeature::createCurveGeometryReader(const com::Ptr<IGeometry>& shape)
 {
     return createEdgeReader(shape, true);
 }
@@ -394,12 +394,12 @@ uint32_t GeodbComplexEdgeFeature::determineGeometryType()
     return 0;
 }
 
-uint32_t GeodbComplexEdgeFeature::createGeometryReader(com::Ptr<IGeometry> shape)
+uint32_t GeodbComplexEdgeFeature::createGeometryReader(const com::Ptr<IGeometry>& shape)
 {
     return createEdgeReader(shape, false);
 }
 
-uint32_t GeodbComplexEdgeFeature::createCurveGeometryReader(com::Ptr<IGeometry> shape)
+uint32_t GeodbComplexEdgeFeature::createCurveGeometryReader(const com::Ptr<IGeometry>& shape)
 {
     return createEdgeReader(shape, true);
 }

@@ -63,8 +63,8 @@ public:
 
     [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
-    [[nodiscard]] uint32_t createGeometryReader(com::Ptr<IGeometry> shape) override;
-    [[nodiscard]] uint32_t createCurveGeometryReader(com::Ptr<IGeometry> shape) override;
+    [[nodiscard]] uint32_t createGeometryReader(const com::Ptr<IGeometry>& shape) override;
+    [[nodiscard]] uint32_t createCurveGeometryReader(const com::Ptr<IGeometry>& shape) override;
     [[nodiscard]] uint32_t readAttributes(IORXFeature& feature) override;
 
 private:
@@ -82,8 +82,8 @@ public:
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
     [[nodiscard]] uint32_t finishRead() override;
     [[nodiscard]] uint32_t determineGeometryType() override;
-    [[nodiscard]] uint32_t createGeometryReader(com::Ptr<IGeometry> shape) override;
-    [[nodiscard]] uint32_t createCurveGeometryReader(com::Ptr<IGeometry> shape) override;
+    [[nodiscard]] uint32_t createGeometryReader(const com::Ptr<IGeometry>& shape) override;
+    [[nodiscard]] uint32_t createCurveGeometryReader(const com::Ptr<IGeometry>& shape) override;
     [[nodiscard]] uint32_t readAttributes(IORXFeature& feature) override;
 
 private:

@@ -87,8 +87,8 @@ uint32_t GeodbNonSpatialFeature::getOID(int32_t& oid)
 
 uint32_t GeodbNonSpatialFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
 {
-    row_ = row;
-    table_ = table;
+    row_ = std::move(row);
+    table_ = std::move(table);
     return 0;
 }
 

@@ -46,7 +46,7 @@ int32_t GeodbReadPlan::readSubtypeCode(IRow& row) const
     return subtypeCodeOf(value);
 }
 
-uint32_t GeodbReadPlan::readValues(com::Ptr<IRow> row, IORXFeature& feature)
+uint32_t GeodbReadPlan::readValues(const com::Ptr<IRow>& row, IORXFeature& feature)
 {
     subtypeCode_ = hasSubtypes_ ? readSubtypeCode(*row) : 0;
     return fields_.readPlannedValues(feature, com::Ptr<IRowBuffer>(row), subtypeCode_, plan_) ? 1 : 0;

@@ -42,7 +42,7 @@ public:
 
     // The row's planned values; the row's subtype code is kept for the
     // subtype name.
-    [[nodiscard]] uint32_t readValues(com::Ptr<IRow> row, IORXFeature& feature);
+    [[nodiscard]] uint32_t readValues(const com::Ptr<IRow>& row, IORXFeature& feature);
     bool hasSubtypes() const { return hasSubtypes_; }
     int32_t subtypeCode() const { return subtypeCode_; }
     // The name of the subtype; empty when it has none.

@@ -183,7 +183,7 @@ uint32_t GeodbSearchCursor::readParts(IGeodbFeature& rowFeature, IORXFeature& fe
 
 // The plan is made at the first row and made again should a row come with
 // another field list.
-GeodbReadPlan* GeodbSearchCursor::readPlanFor(com::Ptr<IRow> row)
+GeodbReadPlan* GeodbSearchCursor::readPlanFor(const com::Ptr<IRow>& row)
 {
     if (!settings_ || !table_)
         return nullptr;

@@ -59,7 +59,7 @@ private:
     [[nodiscard]] uint32_t fetchRow(com::Ptr<IRow>& row, int32_t& endOfData);
     [[nodiscard]] uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
-    GeodbReadPlan* readPlanFor(com::Ptr<IRow> row);
+    GeodbReadPlan* readPlanFor(const com::Ptr<IRow>& row);
 
     GeodbReaderSettings* settings_;
     IORXLogFile* log_;

@@ -86,7 +86,7 @@ uint32_t GeodbSpatialFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable
     featureBuffer_ = row;
     if (determineGeometryType())
         return 1;
-    return GeodbNonSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
+    return GeodbNonSpatialFeature::setRowAndTable(std::move(row), std::move(table)) ? 1 : 0;
 }
 
 uint32_t GeodbSpatialFeature::setRow(com::Ptr<IRow> row)
@@ -109,7 +109,7 @@ uint32_t GeodbSpatialFeature::setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICur
     return GeodbNonSpatialFeature::setRowWithCursor(row, cursor, table) ? 1 : 0;
 }
 
-bool GeodbSpatialFeature::isMultiPart(com::Ptr<IGeometry> shape)
+bool GeodbSpatialFeature::isMultiPart(const com::Ptr<IGeometry>& shape)
 {
     if (geometryType_ == esriGeometryPoint)
         return false;
@@ -152,7 +152,7 @@ uint32_t GeodbSpatialFeature::determineGeometryType()
     return 0;
 }
 
-uint32_t GeodbSpatialFeature::createGeometryReader(com::Ptr<IGeometry> shape)
+uint32_t GeodbSpatialFeature::createGeometryReader(const com::Ptr<IGeometry>& shape)
 {
     std::unique_ptr<GeodbAtomicGeometry> converter;
     if (geometryType_ == esriGeometryPoint || geometryType_ == esriGeometryMultipoint)
@@ -164,7 +164,7 @@ uint32_t GeodbSpatialFeature::createGeometryReader(com::Ptr<IGeometry> shape)
     return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
 }
 
-uint32_t GeodbSpatialFeature::createCurveGeometryReader(com::Ptr<IGeometry> shape)
+uint32_t GeodbSpatialFeature::createCurveGeometryReader(const com::Ptr<IGeometry>& shape)
 {
     auto compound = std::make_unique<GeodbCompoundGeometry>(log_, readerSettings_->splitAtArcs, 0, readerSettings_);
     GeodbCompoundGeometry& reader = *compound;
@@ -172,7 +172,7 @@ uint32_t GeodbSpatialFeature::createCurveGeometryReader(com::Ptr<IGeometry> shap
     return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
 }
 
-uint32_t GeodbSpatialFeature::createMultipatchReader(com::Ptr<IGeometry> shape)
+uint32_t GeodbSpatialFeature::createMultipatchReader(const com::Ptr<IGeometry>& shape)
 {
     auto multipatch = std::make_unique<GeodbMultipatchGeometry>(log_, readerSettings_);
     GeodbMultipatchGeometry& reader = *multipatch;

@@ -34,9 +34,9 @@ public:
     [[nodiscard]] uint32_t finishRead() override;
 
     [[nodiscard]] virtual uint32_t determineGeometryType();
-    [[nodiscard]] virtual uint32_t createGeometryReader(com::Ptr<IGeometry> shape);
-    [[nodiscard]] virtual uint32_t createCurveGeometryReader(com::Ptr<IGeometry> shape);
-    [[nodiscard]] uint32_t createMultipatchReader(com::Ptr<IGeometry> shape);
+    [[nodiscard]] virtual uint32_t createGeometryReader(const com::Ptr<IGeometry>& shape);
+    [[nodiscard]] virtual uint32_t createCurveGeometryReader(const com::Ptr<IGeometry>& shape);
+    [[nodiscard]] uint32_t createMultipatchReader(const com::Ptr<IGeometry>& shape);
     [[nodiscard]] virtual uint32_t readAttributes(IORXFeature& feature);
     [[nodiscard]] virtual uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs);
     [[nodiscard]] virtual uint32_t readGeometryIntoFeature(IORXFeature& feature);
@@ -55,7 +55,7 @@ public:
     [[nodiscard]] uint32_t writeRowPerPoint(IORXGeometry& geometry, const std::string& name, IORXFeature& feature);
 
     // Whether the compound converter reads the shape.
-    bool isMultiPart(com::Ptr<IGeometry> shape);
+    bool isMultiPart(const com::Ptr<IGeometry>& shape);
 
     int32_t geometryType() const { return geometryType_; }
     IGeodbGeometry* geometryConverter() const { return converter_.get(); }
