@@ -55,16 +55,6 @@ const std::map<LONG, std::string>& classicCalloutStyles()
     return words;
 }
 
-std::string bytesOf(std::u16string_view text)
-{
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
-
 // Gives a scratch feature back to the session on every way out.
 class ScratchFeature {
 public:
@@ -399,8 +389,8 @@ uint32_t GeodbAnnotationFeature::readText(IORXFeature& feature)
         noteComResult(parser->TextWithoutTags(stored.get(), plain.out()), log_);
     else
         plain = stored;
-    const std::string plainBytes = bytesOf(plain.view());
-    const std::string storedBytes = bytesOf(stored.view());
+    const std::string plainBytes = utf16Bytes(plain.view());
+    const std::string storedBytes = utf16Bytes(stored.view());
     IORXText* text = nullptr;
     if (IORXGeometry* geometry = feature.getGeometry(); geometry && geometry->isKind(kORXText)) {
         IORXGeometry* taken = ORXPluginStatics::geometryTools()->removeGeometry(feature, true);

@@ -41,16 +41,6 @@ const std::map<LONG, std::string> proLineCalloutStyleNames{
     {0, "base"},      {1, "midpoint"},   {2, "threepoint"}, {3, "fourpoint"},
     {4, "underline"}, {5, "circularCW"}, {6, "circularCCW"}};
 
-std::string bytesOf(std::u16string_view text)
-{
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
-
 // The first layer of a multi-layer symbol, asked for an interface.
 template <class I>
 com::Ptr<I> firstLayer(IUnknown* symbol)
@@ -242,7 +232,7 @@ uint32_t GeodbProAnnoFeature::readProAttributes(IORXFeature& feature)
 
     com::Bstr text;
     noteComResult(textGraphic_->get_Text(text.out()), log_);
-    const std::string bytes = bytesOf(text.view());
+    const std::string bytes = utf16Bytes(text.view());
     feature.setAttributeEncoded("geodb_text_string", bytes.data(), static_cast<uint32_t>(bytes.size()),
                                 kUtf16);
     double height = 0.0, angle = 0.0, x = 0.0, y = 0.0;

@@ -6,6 +6,16 @@
 
 #include "orx/iorxfeature.h"
 
+std::string utf16Bytes(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
 void setTextColorAttributes(IORXFeature& feature, double red, double green, double blue)
 {
     feature.setAttributeFromString("geodb_color", ORXObsoleteStringImp(colorIntegers(red, green, blue)));

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class IORXFeature;
+
+// A text as the host's UTF-16 bytes, low byte first.
+std::string utf16Bytes(std::u16string_view text);
 
 // Sets "geodb_color" (integers 0-255) and "geodb_text_color" and
 // "orx_color" (fractions of 255).
