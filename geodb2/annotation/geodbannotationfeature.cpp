@@ -178,7 +178,7 @@ com::Ptr<IGeometry> GeodbAnnotationFeature::textGeometry()
 
 uint32_t GeodbAnnotationFeature::determineGeometryType()
 {
-    geometryType_ = 0;
+    geometryType_ = esriGeometryNull;
     shape_ = nullptr;
     if (!element_ || !textElement_ || !textSymbol_) {
         logNumberedMessage(log_, kORXWarning, kAnnotationElementMissing, tableName_);

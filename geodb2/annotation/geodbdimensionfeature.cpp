@@ -40,7 +40,7 @@ uint32_t GeodbDimensionFeature::determineGeometryType()
     esriGeometryType type = esriGeometryNull;
     if (!geometry || FAILED(geometry->get_GeometryType(&type))) {
         logNumberedMessage(log_, kORXWarning, kGeometryTypeUnread, tableName_);
-        geometryType_ = 0;
+        geometryType_ = esriGeometryNull;
         return 0;
     }
     geometryType_ = static_cast<int32_t>(type);

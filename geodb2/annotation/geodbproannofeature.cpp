@@ -140,7 +140,7 @@ uint32_t GeodbProAnnoFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable
 
 uint32_t GeodbProAnnoFeature::determineGeometryType()
 {
-    geometryType_ = 0;
+    geometryType_ = esriGeometryNull;
     com::Ptr<IGeometry> shape;
     noteComResult(textGraphic_->get_Shape(&shape), log_);
     VARIANT_BOOL empty = VARIANT_TRUE;
@@ -187,7 +187,7 @@ uint32_t GeodbProAnnoFeature::readFeature(IORXFeature& feature)
         return status;
     ORXObsoleteStringImp type;
     feature.getAttribute("geodb_type", type);
-    if (geometryType_ == 0 || type.str() == "geodb_undefined")
+    if (geometryType_ == esriGeometryNull || type.str() == "geodb_undefined")
         return 0;
     const uint32_t status = readProAttributes(feature);
     if (status == 0)

@@ -362,7 +362,7 @@ uint32_t GeodbComplexEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<IT
             return status;
         if (ended) {
             logNumberedMessage(log_, kORXWarning, kGeometryTypeUnread, tableName_);
-            geometryType_ = 0;
+            geometryType_ = esriGeometryNull;
         } else {
             geometryType_ = esriGeometryPolyline;
         }
@@ -382,7 +382,7 @@ uint32_t GeodbComplexEdgeFeature::determineGeometryType()
         logNumberedMessage(log_, kORXWarning, kElementGeometryUnread, int64ToString(currentElement_),
                            tableName_, int64ToString(static_cast<int32_t>(hr)),
                            getComErrorText(complexEdge_, IID_IComplexEdgeFeature));
-        geometryType_ = 0;
+        geometryType_ = esriGeometryNull;
         return 0;
     }
     const uint32_t status =
@@ -390,7 +390,7 @@ uint32_t GeodbComplexEdgeFeature::determineGeometryType()
     if (status)
         return 1;
     if (!converter_ || converter_->isEmpty())
-        geometryType_ = 0;
+        geometryType_ = esriGeometryNull;
     return 0;
 }
 

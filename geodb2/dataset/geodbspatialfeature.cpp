@@ -128,13 +128,13 @@ uint32_t GeodbSpatialFeature::determineGeometryType()
     com::Ptr<IGeometry> shape;
     noteComResult(featureBuffer_->get_Shape(&shape), log_);
     if (!shape) {
-        geometryType_ = 0;
+        geometryType_ = esriGeometryNull;
         return 0;
     }
     esriGeometryType type = esriGeometryNull;
     if (FAILED(shape->get_GeometryType(&type))) {
         logNumberedMessage(log_, kORXWarning, kGeometryTypeUnread, tableName_);
-        geometryType_ = 0;
+        geometryType_ = esriGeometryNull;
         return 0;
     }
     geometryType_ = static_cast<int32_t>(type);
@@ -148,7 +148,7 @@ uint32_t GeodbSpatialFeature::determineGeometryType()
     if (status)
         return 1;
     if (!converter_ || converter_->isEmpty())
-        geometryType_ = 0;
+        geometryType_ = esriGeometryNull;
     return 0;
 }
 
@@ -295,7 +295,7 @@ void GeodbSpatialFeature::logPieceOid(IORXFeature& feature)
 
 uint32_t GeodbSpatialFeature::finishRead()
 {
-    if (geometryType_ != 0 && converter_ && converter_->isExhausted() == 0)
+    if (geometryType_ != esriGeometryNull && converter_ && converter_->isExhausted() == 0)
         return 0;
     done_ = 1;
     return 0;
