@@ -18,11 +18,6 @@ public:
     [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
     [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
     [[nodiscard]] uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;
-    bool needsFeatureTypeSorting() override { return false; }
-    [[nodiscard]] uint32_t setSpatialDomain(double, double, double, double, double, double) override
-    {
-        return 1;
-    }
     double defaultXYScale() override;
     double defaultZScale() override;
     [[nodiscard]] uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset) override;

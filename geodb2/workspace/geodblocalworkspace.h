@@ -37,16 +37,12 @@ protected:
 class GeodbFileBasedWorkspace final : public GeodbLocalWorkspace {
 public:
     using GeodbLocalWorkspace::GeodbLocalWorkspace;
-    bool needsFeatureTypeSorting() override { return false; }
-    [[nodiscard]] uint32_t setSpatialDomain(double, double, double, double, double, double) override { return 1; }
     const char* getKindName() const override { return "File"; }
 };
 
 class GeodbMobileWorkspace final : public GeodbLocalWorkspace {
 public:
     using GeodbLocalWorkspace::GeodbLocalWorkspace;
-    bool needsFeatureTypeSorting() override { return false; }
-    [[nodiscard]] uint32_t setSpatialDomain(double, double, double, double, double, double) override { return 1; }
     const char* getKindName() const override { return "Mobile"; }
 };
 

@@ -444,6 +444,11 @@ double GeodbWorkspace::defaultXYScale() { return std::numeric_limits<double>::qu
 
 double GeodbWorkspace::defaultZScale() { return std::numeric_limits<double>::quiet_NaN(); }
 
+uint32_t GeodbWorkspace::setSpatialDomain(double, double, double, double, double, double)
+{
+    return 1;
+}
+
 uint32_t GeodbWorkspace::reportMissingDataset(const IORXStringArray& names)
 {
     logFile_->logMessageNumWithParams(kMissingDataset, names, kORXWarning);

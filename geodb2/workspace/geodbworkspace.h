@@ -90,9 +90,11 @@ public:
     [[nodiscard]] virtual uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
     [[nodiscard]] virtual uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
     [[nodiscard]] virtual uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) = 0;
-    virtual bool needsFeatureTypeSorting() = 0;
-    [[nodiscard]] virtual uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale,
-                                      double zScale, double gridSize) = 0;
+    // Only a workspace that says so wants its features sorted by feature
+    // type, or keeps the writer's spatial domain (the others answer 1).
+    virtual bool needsFeatureTypeSorting() { return false; }
+    [[nodiscard]] virtual uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin,
+                                                    double xyScale, double zScale, double gridSize);
     virtual void resetReading();
     [[nodiscard]] virtual uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes);
     [[nodiscard]] virtual uint32_t processFeatureList(const IORXStringArray& names);
