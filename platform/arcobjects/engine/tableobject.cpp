@@ -1268,6 +1268,10 @@ HRESULT Table::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer)
     Row* source = dynamic_cast<Row*>(buffer);
     if (!source || source->owner() != this)
         return fail(E_INVALIDARG, "The buffer must come from this table.", IID_ITable);
+    std::optional<VersionedTableLayout> versioned;
+    VersionEditor* editor = nullptr;
+    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+        return hr;
     com::Ptr<ICursor> cursor;
     if (HRESULT hr = openCursor(filter, false, 1, reinterpret_cast<void**>(&cursor), IID_ICursor); FAILED(hr))
         return hr;
@@ -1301,6 +1305,11 @@ HRESULT Table::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer)
 
 HRESULT Table::deleteSearched(IQueryFilter* filter)
 {
+    // A versioned table's session edit begins before the write scope.
+    std::optional<VersionedTableLayout> versioned;
+    VersionEditor* editor = nullptr;
+    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+        return hr;
     com::Ptr<ICursor> cursor;
     if (HRESULT hr = openCursor(filter, true, 1, reinterpret_cast<void**>(&cursor), IID_ICursor); FAILED(hr))
         return hr;

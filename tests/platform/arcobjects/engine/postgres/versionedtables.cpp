@@ -509,8 +509,8 @@ TEST_F(VersionedTablesTest, AWriterKilledInItsSessionLeavesTheVersionReadable)
     EXPECT_EQ(rowsOf(wellsOf(connect())), (Rows{{2, {2, 2}}}));
 }
 
-// Update and insert cursors write a version's rows as its session's state,
-// buffered inserts too.
+// Update and insert cursors, buffered inserts too, and searched updates and
+// deletes write a version's rows as its session's state.
 TEST_F(VersionedTablesTest, CursorsEditTheRowsOfTheVersion)
 {
     com::Ptr<IFeatureClass> wells = versionedWells(base, 4);
@@ -545,11 +545,20 @@ TEST_F(VersionedTablesTest, CursorsEditTheRowsOfTheVersion)
         ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
     }
     ASSERT_EQ(session->StopEditing(VARIANT_TRUE), S_OK) << narrow(errorText());
+    // A session whose first edits are searched ones.
+    ASSERT_EQ(session->StartEditing(VARIANT_FALSE), S_OK);
+    com::Ptr<ITable> rows(mine);
+    ASSERT_EQ(rows->DeleteSearchedRows(whereFilter(u"Tag = 40")), S_OK) << narrow(errorText());
+    com::Ptr<IRowBuffer> changes;
+    ASSERT_EQ(rows->CreateRowBuffer(&changes), S_OK);
+    changes->put_Value(1, com::Variant(static_cast<int32_t>(2)));
+    ASSERT_EQ(rows->UpdateSearchedRows(whereFilter(u"Tag = 20"), changes), S_OK) << narrow(errorText());
+    ASSERT_EQ(session->StopEditing(VARIANT_TRUE), S_OK) << narrow(errorText());
 
     std::multiset<LONG> tags;
     for (const auto& [oid, well] : rowsOf(wellsOf(connect(u"VERSION", role_ + ".cursors"))))
         tags.insert(well.first);
-    EXPECT_EQ(tags, (std::multiset<LONG>{1, 20, 40, 5, 6}));
+    EXPECT_EQ(tags, (std::multiset<LONG>{1, 2, 5, 6}));
     EXPECT_EQ(rowsOf(wells).size(), 4u) << "DEFAULT is untouched";
 }
 
