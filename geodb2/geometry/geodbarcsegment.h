@@ -24,6 +24,11 @@ enum class ArcOrientation : int32_t { Clockwise = 0, CounterClockwise = 1, Minor
 // How an arc read onto a feature is represented.
 enum class ArcRepresentation : uint32_t { PointFeature = 0, Stroked = 1 };
 
+// What reading a source arc found: an arc about a centre, a straight arc
+// (read as a line), one without a centre (warned, nothing read) or one
+// whose centre could not be read (a failure).
+enum class ArcSource { Centred, Line, NoCentre, Unreadable };
+
 // An engine arc as read: its centre, axes and angles (degrees).
 struct ArcReading {
     double cx = 0.0, cy = 0.0, cz = 0.0;

@@ -113,11 +113,20 @@ uint32_t GeodbCircularArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, co
     return 0;
 }
 
-bool GeodbCircularArcSegment::isLineArc(com::Ptr<ICircularArc> arc)
+ArcSource GeodbCircularArcSegment::readSource(com::Ptr<ICircularArc>& arc, com::Ptr<IPoint>& centre)
 {
+    arc = com::Ptr<ICircularArc>(source_);
+    if (!arc)
+        throw com::ComError(E_POINTER, nullptr);
+    noteComResult(arc->get_CenterPoint(&centre), log_);
+    if (centre)
+        return ArcSource::Centred;
     VARIANT_BOOL line = VARIANT_FALSE;
     noteComResult(arc->get_IsLine(&line), log_);
-    return line != VARIANT_FALSE;
+    if (line != VARIANT_FALSE)
+        return ArcSource::Line;
+    logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
+    return ArcSource::NoCentre;
 }
 
 uint32_t GeodbCircularArcSegment::readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre,
@@ -149,15 +158,12 @@ uint32_t GeodbCircularArcSegment::readByCentre(com::Ptr<ICircularArc> arc, com::
 
 uint32_t GeodbCircularArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueList& pairs)
 {
-    com::Ptr<ICircularArc> arc(source_);
-    if (!arc)
-        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<ICircularArc> arc;
     com::Ptr<IPoint> centre;
-    noteComResult(arc->get_CenterPoint(&centre), log_);
-    if (!centre) {
-        if (isLineArc(arc))
-            return readAsLine(curve, pairs);
-        return logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
+    switch (readSource(arc, centre)) {
+    case ArcSource::Line: return readAsLine(curve, pairs);
+    case ArcSource::NoCentre: return 0;
+    default: break;
     }
     IORXArc* hostArc = nullptr;
     bool byCentre = true;
@@ -230,15 +236,12 @@ uint32_t GeodbCircularArcSegment::readThreePointArc(double interiorX, double int
 uint32_t GeodbCircularArcSegment::readIntoFeature(IORXFeature& feature, std::string& measures,
                                                   std::string& extra)
 {
-    com::Ptr<ICircularArc> arc(source_);
-    if (!arc)
-        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<ICircularArc> arc;
     com::Ptr<IPoint> centre;
-    noteComResult(arc->get_CenterPoint(&centre), log_);
-    if (!centre) {
-        if (isLineArc(arc))
-            return readAsLine(feature, measures, extra);
-        return logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
+    switch (readSource(arc, centre)) {
+    case ArcSource::Line: return readAsLine(feature, measures, extra);
+    case ArcSource::NoCentre: return 0;
+    default: break;
     }
     ArcReading r;
     if (readByCentre(arc, centre, r))

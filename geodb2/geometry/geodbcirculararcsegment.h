@@ -36,8 +36,8 @@ private:
     };
     [[nodiscard]] uint32_t buildThreePointArc(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre,
                                               com::Ptr<IPoint> from, com::Ptr<IPoint> to, HRESULT& hr);
-    // Reads the straight arc (no centre) as a line; false when it is no line.
-    bool isLineArc(com::Ptr<ICircularArc> arc);
+    // The source arc and its centre (null unless Centred).
+    [[nodiscard]] ArcSource readSource(com::Ptr<ICircularArc>& arc, com::Ptr<IPoint>& centre);
     [[nodiscard]] uint32_t readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre, ArcReading& r);
     [[nodiscard]] uint32_t readThreePointArc(double interiorX, double interiorY, IORXArc*& out);
 

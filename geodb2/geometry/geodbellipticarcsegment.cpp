@@ -212,7 +212,7 @@ uint32_t GeodbEllipticArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, co
     return 0;
 }
 
-uint32_t GeodbEllipticArcSegment::readSource(ArcReading& r)
+ArcSource GeodbEllipticArcSegment::readSource(ArcReading& r)
 {
     com::Ptr<IEllipticArc> arc(source_);
     if (!arc)
@@ -247,28 +247,28 @@ uint32_t GeodbEllipticArcSegment::readSource(ArcReading& r)
         VARIANT_BOOL line = VARIANT_FALSE;
         noteComResult(arc->get_IsLine(&line), log_);
         if (line != VARIANT_FALSE)
-            return 2;
+            return ArcSource::Line;
         logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
-        return 1;
+        return ArcSource::NoCentre;
     }
     if (readPointCoordinates(centre, r.cx, r.cy, r.cz))
-        return 3;
+        return ArcSource::Unreadable;
     r.sweep = radiansToDegrees(sweep);
     r.start = radiansToDegrees(from);
     r.rotation = radiansToDegrees(rotation);
     if ((r.sweep < 0.0 && ccw) || (r.sweep > 0.0 && !ccw))
         reverseSweepDegrees(r.sweep);
-    return 0;
+    return ArcSource::Centred;
 }
 
 uint32_t GeodbEllipticArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueList& pairs)
 {
     ArcReading r;
     switch (readSource(r)) {
-    case 0: break;
-    case 1: return 0;
-    case 2: return readAsLine(curve, pairs);
-    default: return 1;
+    case ArcSource::Centred: break;
+    case ArcSource::NoCentre: return 0;
+    case ArcSource::Line: return readAsLine(curve, pairs);
+    case ArcSource::Unreadable: return 1;
     }
     IORXArc* hostArc = nullptr;
     if (makeHostArc(r, hostArc))
@@ -281,10 +281,10 @@ uint32_t GeodbEllipticArcSegment::readIntoFeature(IORXFeature& feature, std::str
 {
     ArcReading r;
     switch (readSource(r)) {
-    case 0: break;
-    case 1: return 0;
-    case 2: return readAsLine(feature, measures, extra);
-    default: return 1;
+    case ArcSource::Centred: break;
+    case ArcSource::NoCentre: return 0;
+    case ArcSource::Line: return readAsLine(feature, measures, extra);
+    case ArcSource::Unreadable: return 1;
     }
     return readArcOntoFeature(r, representation_, feature, measures);
 }

@@ -44,9 +44,7 @@ private:
                                            com::Ptr<IPoint> from, com::Ptr<IPoint> to);
     [[nodiscard]] uint32_t makeConnectorLine(com::Ptr<IPoint> a, com::Ptr<IPoint> b, com::Ptr<ISegment>& out);
     static bool pointsEqual(com::Ptr<IPoint> a, com::Ptr<IPoint> b);
-    // 1: the arc is no line and has no centre (warned, nothing read); 2: it
-    // is a line.
-    [[nodiscard]] uint32_t readSource(ArcReading& r);
+    [[nodiscard]] ArcSource readSource(ArcReading& r);
 
     ArcRepresentation representation_ = ArcRepresentation::PointFeature;
     double secondaryAxis_;
