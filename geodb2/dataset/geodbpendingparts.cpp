@@ -6,19 +6,18 @@
 #include "orx/iorxfeaturevector.h"
 #include "orx/iorxsession.h"
 
-GeodbPendingParts::~GeodbPendingParts()
+void GeodbPendingParts::Release::operator()(IORXFeatureVector* parts) const
 {
-    if (pending_) {
-        pending_->clearAndDestroy();
-        session_->destroyFeatureVector(pending_);
-    }
+    parts->clearAndDestroy();
+    session->destroyFeatureVector(parts);
 }
 
 uint32_t GeodbPendingParts::begin(IORXLogFile* log)
 {
     if (getUtilityService(log, session_))
         return 1;
-    pending_ = session_->createFeatureVector();
+    pending_ =
+        std::unique_ptr<IORXFeatureVector, Release>(session_->createFeatureVector(), Release{session_});
     return pending_ ? 0 : 1;
 }
 

@@ -6,6 +6,7 @@
 #include "dataset/igeodbfeature.h"
 
 #include <cstdint>
+#include <memory>
 
 class IORXFeature;
 class IORXFeatureVector;
@@ -14,11 +15,6 @@ class IORXSession;
 
 class GeodbPendingParts {
 public:
-    GeodbPendingParts() = default;
-    GeodbPendingParts(const GeodbPendingParts&) = delete;
-    GeodbPendingParts& operator=(const GeodbPendingParts&) = delete;
-    ~GeodbPendingParts();
-
     // Takes a feature vector of the host's session; 1 when there is none.
     [[nodiscard]] uint32_t begin(IORXLogFile* log);
     // Moves the part kept last into the feature; false when none is kept.
@@ -38,9 +34,15 @@ public:
     }
 
 private:
+    // Gives the kept parts and their vector back to the session.
+    struct Release {
+        IORXSession* session;
+        void operator()(IORXFeatureVector* parts) const;
+    };
+
     // Moves the feature's contents into a new kept part.
     [[nodiscard]] uint32_t keep(IORXFeature& feature);
 
     IORXSession* session_ = nullptr;
-    IORXFeatureVector* pending_ = nullptr;
+    std::unique_ptr<IORXFeatureVector, Release> pending_;
 };
