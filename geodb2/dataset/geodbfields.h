@@ -7,6 +7,7 @@
 #include "dataset/igeodbfields.h"
 #include "dataset/tabledescription.h"
 
+#include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
 
 #include "com/ptr.h"
@@ -177,4 +178,7 @@ private:
     com::Ptr<ISubtypes> subtypes_;
     int32_t currentSubtypeCode_ = 0;
     GeodbReusedRowBuffer* reused_ = nullptr;
+    // The text of the value being written: kept, so that its storage serves
+    // every row written through this field list.
+    ORXObsoleteStringImp valueText_;
 };

@@ -27,7 +27,9 @@
 #include "workspace/geodbutilities.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -275,16 +277,15 @@ uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const std::string& 
     }
     case VT_BSTR: {
         // An empty text may be a null: that is told apart below.
-        ORXObsoleteStringImp bytes;
-        read = feature.getAttributeEncoded(key, "utf-16le", bytes) == 1 && !bytes.str().empty();
+        read = feature.getAttributeEncoded(key, "utf-16le", valueText_) == 1 && !valueText_.str().empty();
         if (read)
-            value = textValue(field, bytes.str());
+            value = textValue(field, valueText_.str());
         return 0;
     }
     case VT_DATE: {
-        ORXObsoleteStringImp text;
-        read = feature.getAttribute(key, text) && !text.str().empty() && text.str() != kEmptyDate;
-        if (read && parseDateTimeToVariant(log_, text.str(), value))
+        read = feature.getAttribute(key, valueText_) && !valueText_.str().empty() &&
+               valueText_.str() != kEmptyDate;
+        if (read && parseDateTimeToVariant(log_, valueText_.str(), value))
             return 1;
         return 0;
     }
@@ -402,8 +403,11 @@ com::Variant GeodbFields::textValue(const GeodbWriteFieldPlan& field, const std:
         BSTR text = nullptr;
         if (units > 0 && !(text = SysAllocStringLen(nullptr, static_cast<UINT>(units))))
             throw CAtlException(E_OUTOFMEMORY);
-        for (size_t i = 0; i < units; ++i)
-            text[i] = unitAt(i);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(text, utf16Bytes.data(), units * sizeof(char16_t));
+        else
+            for (size_t i = 0; i < units; ++i)
+                text[i] = unitAt(i);
         VARIANT value;
         value.vt = VT_BSTR;
         value.bstrVal = text;

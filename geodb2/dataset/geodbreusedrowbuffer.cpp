@@ -2,6 +2,8 @@
 
 #include "arcobjects/geodatabase.h"
 
+#include <algorithm>
+
 bool GeodbReusedRowBuffer::take(com::Ptr<IRowBuffer> buffer)
 {
     buffer_ = nullptr;
@@ -14,15 +16,15 @@ bool GeodbReusedRowBuffer::take(com::Ptr<IRowBuffer> buffer)
     for (LONG i = 0; i < count; ++i)
         if (FAILED(buffer->get_Value(i, initial_[static_cast<size_t>(i)].out())))
             return false;
-    holdsRowValue_.assign(initial_.size(), false);
-    writtenThisRow_.assign(initial_.size(), false);
+    holdsRowValue_.assign(initial_.size(), 0);
+    writtenThisRow_.assign(initial_.size(), 0);
     buffer_ = buffer;
     return true;
 }
 
 void GeodbReusedRowBuffer::beginRow()
 {
-    writtenThisRow_.assign(writtenThisRow_.size(), false);
+    std::fill(writtenThisRow_.begin(), writtenThisRow_.end(), 0);
 }
 
 bool GeodbReusedRowBuffer::holds(LONG index) const
@@ -34,8 +36,8 @@ void GeodbReusedRowBuffer::noteWritten(LONG index)
 {
     if (!holds(index))
         return;
-    writtenThisRow_[static_cast<size_t>(index)] = true;
-    holdsRowValue_[static_cast<size_t>(index)] = true;
+    writtenThisRow_[static_cast<size_t>(index)] = 1;
+    holdsRowValue_[static_cast<size_t>(index)] = 1;
 }
 
 bool GeodbReusedRowBuffer::isStale(LONG index) const
@@ -47,5 +49,5 @@ bool GeodbReusedRowBuffer::isStale(LONG index) const
 void GeodbReusedRowBuffer::noteRestored(LONG index)
 {
     if (holds(index))
-        holdsRowValue_[static_cast<size_t>(index)] = false;
+        holdsRowValue_[static_cast<size_t>(index)] = 0;
 }

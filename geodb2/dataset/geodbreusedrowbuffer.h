@@ -8,6 +8,7 @@
 #include "com/ptr.h"
 #include "com/variant.h"
 
+#include <cstdint>
 #include <vector>
 
 struct IRowBuffer;
@@ -34,7 +35,8 @@ private:
     com::Ptr<IRowBuffer> buffer_;
     std::vector<com::Variant> initial_;
     // By field index: whether the field holds a value written by a row,
-    // and whether the current row wrote it.
-    std::vector<bool> holdsRowValue_;
-    std::vector<bool> writtenThisRow_;
+    // and whether the current row wrote it (bytes, not bits: they are set
+    // and read for every field of every row).
+    std::vector<uint8_t> holdsRowValue_;
+    std::vector<uint8_t> writtenThisRow_;
 };

@@ -80,8 +80,9 @@ bool readOrxTime(std::string_view text, DateTimeParts& p)
 bool readOrx(std::string_view text, DateTimeParts& p)
 {
     p = {};
-    const size_t digits = text.find_first_not_of("0123456789");
-    const size_t run = digits == std::string_view::npos ? text.size() : digits;
+    size_t run = 0;  // the leading digits, counted in place: dates are read for every row written
+    while (run < text.size() && text[run] >= '0' && text[run] <= '9')
+        ++run;
     if (run == 8 && text.size() == 8) {
         if (!readDigits(text, 0, 4, p.year) || !readDigits(text, 4, 2, p.month) || !readDigits(text, 6, 2, p.day))
             return false;

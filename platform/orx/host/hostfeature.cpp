@@ -197,6 +197,20 @@ void assignTo(IORXString& out, const std::string& bytes)
     out.assignN(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
+// Short ASCII texts (dates, codes, type words), most of what is asked for
+// in the system encoding, go out without a text made in between.
+void assignSystemText(IORXString& out, std::u16string_view text)
+{
+    char units[32];
+    if (text.size() <= sizeof units && isAscii(text) && systemEncodingHoldsAscii()) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            units[i] = static_cast<char>(text[i]);
+        out.assignN(units, static_cast<int32_t>(text.size()));
+        return;
+    }
+    assignTo(out, toSystem(text));
+}
+
 // Signed area of a ring (shoelace), for ordering rings by size.
 double ringArea(const std::vector<ShapeVertex>& v, uint32_t first, uint32_t count)
 {
@@ -370,18 +384,8 @@ long HostFeature::liveCount() { return gLiveFeatures.load(); }
 void HostFeature::setFeatureType(const char* type) { featureType_ = type ? type : ""; }
 void HostFeature::setCoordSys(const char* name) { coordSys_ = name ? name : ""; }
 
-std::size_t HostFeature::position(std::string_view name) const
+std::size_t HostFeature::search(std::string_view name) const
 {
-    // Writers ask for many attributes a feature does not have: no name of
-    // that length, no need to look.
-    if (!(nameLengths_ & lengthBit(name.size())))
-        return count_;
-    // Readers ask for one attribute several times in a row (is it null,
-    // then its value) and for attributes in the order they were set: the
-    // last place found and the one after it are looked at first.
-    for (const std::size_t at : {lastFound_, lastFound_ + 1})
-        if (at < count_ && slots_[at].name == name)
-            return lastFound_ = at;
     std::size_t at = count_;
     if (index_.empty()) {
         for (std::size_t i = 0; i < count_; ++i)
@@ -395,12 +399,6 @@ std::size_t HostFeature::position(std::string_view name) const
     if (at != count_)
         lastFound_ = at;
     return at;
-}
-
-const AttributeValue* HostFeature::find(std::string_view name) const
-{
-    const std::size_t at = position(name);
-    return at == count_ ? nullptr : &slots_[at].value;
 }
 
 AttributeValue& HostFeature::slot(std::string_view name)
@@ -468,7 +466,7 @@ int32_t HostFeature::getAttribute(const char* name, IORXString& value) const
     if (v->type == kORXAttrBinary && !v->isNull)
         assignTo(value, v->bytes);
     else if (v->isText())
-        assignTo(value, toSystem(v->text));
+        assignSystemText(value, v->text);
     else
         assignTo(value, valueAsUtf8(*v));   // digits and words: the same in every encoding
     return 1;
@@ -617,17 +615,20 @@ int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, ui
 {
     const std::string_view data(bytes ? bytes : "", bytes ? length : 0);
     const std::string_view enc = encoding ? encoding : "";
-    AttributeValue v;
     if (enc == "orx-binary") {
+        AttributeValue& v = slot(name ? name : "");
         v.type = kORXAttrBinary;
         v.bytes.assign(data);
-    } else if (decodeKnownText(data, enc, v.text)) {
-        v.type = enc.empty() ? kORXAttrString : kORXAttrEncodedString;
-        v.encoding = enc;
-    } else {
-        return 1;
+        return 0;
     }
-    setValue(name ? name : "", std::move(v));
+    // Decoded aside: a text of an unknown encoding leaves the attribute as
+    // it was.  The text and the scratch trade storage, so neither is made anew.
+    if (!decodeKnownText(data, enc, decoded_))
+        return 1;
+    AttributeValue& v = slot(name ? name : "");
+    v.type = enc.empty() ? kORXAttrString : kORXAttrEncodedString;
+    v.encoding.assign(enc);
+    v.text.swap(decoded_);
     return 0;
 }
 

@@ -163,7 +163,11 @@ public:
         AttributeValue value;
     };
     std::span<const Attribute> attributes() const noexcept { return {slots_.data(), count_}; }
-    const AttributeValue* find(std::string_view name) const;
+    const AttributeValue* find(std::string_view name) const
+    {
+        const std::size_t at = position(name);
+        return at == count_ ? nullptr : &slots_[at].value;
+    }
     void setValue(std::string_view name, AttributeValue value);
     const ClassicShape& shape() const noexcept { return shape_; }
     void setShape(ClassicShape shape) { shape_ = std::move(shape); }
@@ -174,8 +178,24 @@ private:
     static constexpr std::size_t kIndexedFrom = 32;
 
     static constexpr uint64_t lengthBit(std::size_t length) { return uint64_t(1) << (length % 64); }
-    // The attribute's place; the attribute count when it has none.
-    std::size_t position(std::string_view name) const;
+    // The attribute's place; the attribute count when it has none.  Most
+    // lookups end here, so this part is inline.
+    std::size_t position(std::string_view name) const
+    {
+        // Writers ask for many attributes a feature does not have: no name
+        // of that length, no need to look.
+        if (!(nameLengths_ & lengthBit(name.size())))
+            return count_;
+        // Readers ask for one attribute several times in a row (is it null,
+        // then its value) and for attributes in the order they were set:
+        // the last place found and the one after it are looked at first.
+        for (const std::size_t at : {lastFound_, lastFound_ + 1})
+            if (at < count_ && slots_[at].name == name)
+                return lastFound_ = at;
+        return search(name);
+    }
+    // The rest of the lookup: every place, or the index of many attributes.
+    std::size_t search(std::string_view name) const;
     // The value of the attribute, added when it is not there, emptied to a
     // text value for the caller to fill in place.
     AttributeValue& slot(std::string_view name);
@@ -196,6 +216,7 @@ private:
     std::unordered_map<std::string, std::size_t> index_;  // from kIndexedFrom attributes on
     mutable std::size_t lastFound_ = 0;                    // where position() found a name last
     uint64_t nameLengths_ = 0;  // bit (length % 64) set for the length of each name held
+    std::u16string decoded_;    // scratch of setAttributeEncoded
     ClassicShape shape_;
     IORXGeometry* geometry_ = nullptr;
     std::set<std::string> geometryTextAttributes_;

@@ -17,16 +17,35 @@ wyn::ex::Encoding encodingOf(std::string_view name)
 }
 
 // ASCII is the same in the system encoding and UTF-8 (the names and most
-// values of features); other texts go through the toolkit.
+// values of features), and UTF-16LE without surrogates (whose pairing the
+// toolkit checks) is its code units as they stand; other texts go through
+// the toolkit.  Unit by unit into the text's storage: assigning a range
+// would build a temporary text.
 void decodeInto(std::string_view bytes, wyn::ex::Encoding encoding, std::u16string& text)
 {
-    if (encoding.supports7BitASCII() && isAscii(bytes)) {
-        // Unit by unit: assigning the range would build a temporary text.
+    if (encoding.supports7BitASCII()) {
         text.resize(bytes.size());
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            text[i] = static_cast<char16_t>(bytes[i]);
-    } else
-        text.assign(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
+        bool ascii = true;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            ascii = ascii && byte < 0x80;
+            text[i] = byte;
+        }
+        if (ascii)
+            return;
+    } else if (encoding == wyn::ex::Encoding::Utf16LE && bytes.size() % 2 == 0) {
+        text.resize(bytes.size() / 2);
+        bool surrogates = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+            surrogates = surrogates || (unit >= 0xD800 && unit <= 0xDFFF);
+            text[i] = unit;
+        }
+        if (!surrogates)
+            return;
+    }
+    text.assign(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
 }
 
 std::u16string decodeIn(std::string_view bytes, wyn::ex::Encoding encoding)
@@ -133,6 +152,11 @@ std::string systemToUtf8(std::string_view bytes)
 std::string utf8ToSystem(std::string_view bytes)
 {
     return isAscii(bytes) ? std::string(bytes) : toSystem(fromUtf8(bytes));
+}
+
+bool systemEncodingHoldsAscii()
+{
+    return wyn::ex::Encoding(wyn::ex::Encoding::System).supports7BitASCII();
 }
 
 bool isKnownEncoding(std::string_view encoding) { return wyn::ex::Encoding::byName(encoding).has_value(); }

@@ -34,6 +34,9 @@ std::string utf8ToSystem(std::string_view bytes);
 bool isAscii(std::string_view bytes);
 bool isAscii(std::u16string_view text);
 
+// True when ASCII texts are their own bytes in the system encoding.
+bool systemEncodingHoldsAscii();
+
 // True when the toolkit knows the encoding name.
 bool isKnownEncoding(std::string_view encoding);
 
