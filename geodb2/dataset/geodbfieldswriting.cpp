@@ -64,34 +64,11 @@ void cutToLength(std::u16string& text, size_t length)
 
 // A number goes into the still empty value in place: no temporary value to
 // clear, which is most of the cost of a number written.
-void setNumber(VARIANT& value, int16_t number)
+template <class Member, class T>
+void setNumber(VARIANT& value, VARTYPE type, Member VARIANT::*member, T number)
 {
-    value.vt = VT_I2;
-    value.iVal = number;
-}
-
-void setNumber(VARIANT& value, int32_t number)
-{
-    value.vt = VT_I4;
-    value.lVal = number;
-}
-
-void setNumber(VARIANT& value, int64_t number)
-{
-    value.vt = VT_I8;
-    value.llVal = number;
-}
-
-void setNumber(VARIANT& value, float number)
-{
-    value.vt = VT_R4;
-    value.fltVal = number;
-}
-
-void setNumber(VARIANT& value, double number)
-{
-    value.vt = VT_R8;
-    value.dblVal = number;
+    value.vt = type;
+    value.*member = static_cast<Member>(number);
 }
 
 }  // namespace
@@ -240,7 +217,7 @@ uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const std::string& 
             if (uint32_t status = checkSubtypeValue(feature, name, number))
                 return status;
         if (read)
-            setNumber(value, number);
+            setNumber(value, VT_I2, &VARIANT::iVal, number);
         return 0;
     }
     case VT_I4: {
@@ -250,14 +227,14 @@ uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const std::string& 
             if (uint32_t status = checkSubtypeValue(feature, name, number))
                 return status;
         if (read)
-            setNumber(value, number);
+            setNumber(value, VT_I4, &VARIANT::lVal, number);
         return 0;
     }
     case VT_I8: {
         int64_t number = 0;
         read = feature.getAttributeInt64(key, number) == 1;
         if (read)
-            setNumber(value, number);
+            setNumber(value, VT_I8, &VARIANT::llVal, number);
         return 0;
     }
     case VT_R4:
@@ -265,14 +242,14 @@ uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const std::string& 
         float number = 0.0f;
         read = feature.getAttributeFloat(key, number) == 1;
         if (read)
-            setNumber(value, number);
+            setNumber(value, VT_R4, &VARIANT::fltVal, number);
         return 0;
     }
     case VT_R8: {
         double number = 0.0;
         read = feature.getAttributeReal(key, number) == 1;
         if (read)
-            setNumber(value, number);
+            setNumber(value, VT_R8, &VARIANT::dblVal, number);
         return 0;
     }
     case VT_BSTR: {

@@ -632,59 +632,24 @@ int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, ui
     return 0;
 }
 
-void HostFeature::setAttributeUInt8(const char* name, uint8_t value)
-{
-    setUnsigned(name, kORXAttrUInt8, value);
-}
-void HostFeature::setAttributeInt16(const char* name, int16_t value)
-{
-    setSigned(name, kORXAttrInt16, value);
-}
-void HostFeature::setAttributeInt(const char* name, int32_t value)
-{
-    setSigned(name, kORXAttrInt32, value);
-}
-void HostFeature::setAttributeUInt32(const char* name, uint32_t value)
-{
-    setUnsigned(name, kORXAttrUInt32, value);
-}
-void HostFeature::setAttributeInt64(const char* name, int64_t value)
-{
-    setSigned(name, kORXAttrInt64, value);
-}
-void HostFeature::setAttributeFloat(const char* name, float value)
-{
-    setReal(name, kORXAttrReal32, value);
-}
-void HostFeature::setAttributeReal(const char* name, double value)
-{
-    setReal(name, kORXAttrReal64, value);
-}
-void HostFeature::setAttributeBool(const char* name, bool value)
-{
-    setSigned(name, kORXAttrBoolean, value ? 1 : 0);
-}
-
-void HostFeature::setSigned(const char* name, ORXAttributeType type, int64_t value)
+template <class Member, class T>
+void HostFeature::setNumber(const char* name, ORXAttributeType type, Member AttributeValue::*member, T value)
 {
     AttributeValue& v = slot(name ? name : "");
     v.type = type;
-    v.integer = value;
+    v.*member = static_cast<Member>(value);
 }
 
-void HostFeature::setUnsigned(const char* name, ORXAttributeType type, uint64_t value)
-{
-    AttributeValue& v = slot(name ? name : "");
-    v.type = type;
-    v.unsignedInteger = value;
-}
-
-void HostFeature::setReal(const char* name, ORXAttributeType type, double value)
-{
-    AttributeValue& v = slot(name ? name : "");
-    v.type = type;
-    v.real = value;
-}
+// clang-format off
+void HostFeature::setAttributeUInt8(const char* name, uint8_t value) { setNumber(name, kORXAttrUInt8, &AttributeValue::unsignedInteger, value); }
+void HostFeature::setAttributeInt16(const char* name, int16_t value) { setNumber(name, kORXAttrInt16, &AttributeValue::integer, value); }
+void HostFeature::setAttributeInt(const char* name, int32_t value) { setNumber(name, kORXAttrInt32, &AttributeValue::integer, value); }
+void HostFeature::setAttributeUInt32(const char* name, uint32_t value) { setNumber(name, kORXAttrUInt32, &AttributeValue::unsignedInteger, value); }
+void HostFeature::setAttributeInt64(const char* name, int64_t value) { setNumber(name, kORXAttrInt64, &AttributeValue::integer, value); }
+void HostFeature::setAttributeFloat(const char* name, float value) { setNumber(name, kORXAttrReal32, &AttributeValue::real, value); }
+void HostFeature::setAttributeReal(const char* name, double value) { setNumber(name, kORXAttrReal64, &AttributeValue::real, value); }
+void HostFeature::setAttributeBool(const char* name, bool value) { setNumber(name, kORXAttrBoolean, &AttributeValue::integer, value ? 1 : 0); }
+// clang-format on
 
 void HostFeature::setAttributeNull(const char* name, int32_t attributeType)
 {

@@ -199,9 +199,9 @@ private:
     // The value of the attribute, added when it is not there, emptied to a
     // text value for the caller to fill in place.
     AttributeValue& slot(std::string_view name);
-    void setSigned(const char* name, ORXAttributeType type, int64_t value);
-    void setUnsigned(const char* name, ORXAttributeType type, uint64_t value);
-    void setReal(const char* name, ORXAttributeType type, double value);
+    // A number into the attribute's slot, as the member of its kind.
+    template <class Member, class T>
+    void setNumber(const char* name, ORXAttributeType type, Member AttributeValue::*member, T value);
     void removeValue(const std::string& name);
     void reindex();
     void appendPartsOf(const IORXFeature& feature);
