@@ -414,9 +414,12 @@ uint32_t GeodbArcSegment::readArcOntoFeature(const ArcReading& r, ArcRepresentat
     feature.setGeometryType(kORXFeaturePoint);
     feature.addCoordinate(r.cx, r.cy, hasZ_ ? r.cz : 0.0);
     feature.setAttribute("geodb_type", "geodb_arc");
+    if (r.rotationFirst)
+        feature.setAttributeReal("geodb_rotation", r.rotation);
     feature.setAttributeReal("geodb_primary_axis", r.primary);
     feature.setAttributeReal("geodb_secondary_axis", r.secondary);
-    feature.setAttributeReal("geodb_rotation", r.rotation);
+    if (!r.rotationFirst)
+        feature.setAttributeReal("geodb_rotation", r.rotation);
     feature.setAttributeReal("geodb_start_angle", r.start);
     feature.setAttributeReal("geodb_sweep_angle", r.sweep);
     setArcEndAttributes(feature);

@@ -36,6 +36,8 @@ struct ArcReading {
     double start = 0.0, sweep = 0.0, rotation = 0.0;
     VARIANT_BOOL counterClockwise = VARIANT_FALSE;
     VARIANT_BOOL closed = VARIANT_FALSE;
+    // An elliptic arc names its rotation before its axes, a circular arc after.
+    bool rotationFirst = false;
 };
 
 class GeodbArcSegment : public GeodbSegment {

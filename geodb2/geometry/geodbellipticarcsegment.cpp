@@ -256,6 +256,7 @@ ArcSource GeodbEllipticArcSegment::readSource(ArcReading& r)
     r.sweep = radiansToDegrees(sweep);
     r.start = radiansToDegrees(from);
     r.rotation = radiansToDegrees(rotation);
+    r.rotationFirst = true;
     if ((r.sweep < 0.0 && ccw) || (r.sweep > 0.0 && !ccw))
         reverseSweepDegrees(r.sweep);
     return ArcSource::Centred;

@@ -7,6 +7,7 @@
 
 #include "segmenttesting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -497,6 +498,61 @@ TEST_F(ArcSegment, EllipticArcsBuiltThroughEndPointsOrRebuiltWithConnectors)
         com::Ptr<IEllipticArc>(segments[0])->GetAxes(&semiMajor, &semiMinor, &ratio);
         EXPECT_NEAR(semiMinor, 2.0, 1e-12);
         EXPECT_EQ(toOf(segments.back()).y, c.endY);
+    }
+}
+
+// The two arc kinds name their rotation at different places among their
+// attributes; the order shows in what a host writes out.
+TEST_F(ArcSegment, ArcPointFeaturesNameTheirRotationInTheirKindsOrder)
+{
+    auto written = arcFeature({.primary = 4,
+                               .secondary = 2,
+                               .rotation = 0,
+                               .start = 0,
+                               .sweep = 90,
+                               .sx = 4,
+                               .sy = 0,
+                               .ex = 0,
+                               .ey = 2,
+                               .type = "geodb_arc"});
+    com::Ptr<IGeometry> target = polyline();
+    ASSERT_EQ(writeFeature<GeodbEllipticArcSegment>(*written, target), 0u);
+    const auto elliptic = segmentsOf(target);
+    ASSERT_EQ(elliptic.size(), 1u);
+    struct Case {
+        const char* name;
+        bool elliptic;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"circular",
+         false,
+         {"geodb_primary_axis", "geodb_secondary_axis", "geodb_rotation", "geodb_start_angle"}},
+        {"elliptic",
+         true,
+         {"geodb_rotation", "geodb_primary_axis", "geodb_secondary_axis", "geodb_start_angle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orxhost::HostFeature feature;
+        std::string measures, extra;
+        if (c.elliptic) {
+            GeodbEllipticArcSegment reader(&log, 0, 0, 1, ArcRepresentation::PointFeature, &settings);
+            EXPECT_EQ(reader.setSourceSegment(elliptic[0]), 0u);
+            ASSERT_EQ(reader.readIntoFeature(feature, measures, extra), 0u);
+        } else {
+            GeodbCircularArcSegment reader(&log, 0, 0, 1, ArcRepresentation::PointFeature, &settings);
+            EXPECT_EQ(reader.setSourceSegment(
+                          circularArc(point(1, 1), point(3, 1), point(1, 3), esriArcCounterClockwise)),
+                      0u);
+            ASSERT_EQ(reader.readIntoFeature(feature, measures, extra), 0u);
+        }
+        orxhost::HostStringArray names;
+        feature.getAttributeNames(names);
+        std::vector<std::string> arcNames;
+        for (const std::string& name : names.toVector())
+            if (std::find(c.order.begin(), c.order.end(), name) != c.order.end())
+                arcNames.push_back(name);
+        EXPECT_EQ(arcNames, c.order);
     }
 }
 
