@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,8 +91,9 @@ public:
         static std::atomic<int> counter{0};
         name_ = "geodb_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
         admin_ = connect();
-        if (admin_)
+        if (admin_) {
             EXPECT_EQ(admin_->exec("CREATE DATABASE " + *aoengine::pgIdentifier(name_)), S_OK);
+        }
     }
     ~ScratchDatabase()
     {
@@ -147,5 +151,50 @@ inline int64_t foreignLocks(aoengine::PgConnection& connection, const std::strin
               S_OK);
     return locks.integer(0, 0);
 }
+
+// A writer process stopped in the middle of its work: the child runs `work`
+// and, when that got halfway (answered true), waits until it is killed.
+class HalfwayWriter {
+public:
+    explicit HalfwayWriter(const std::function<bool()>& work)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            const bool halfway = work();
+            (void)!write(ready[1], halfway ? "1" : "0", 1);
+            if (halfway)
+                pause();
+            _exit(1);
+        }
+        close(ready[1]);
+        char answer = 0;
+        halfway_ = pid_ > 0 && read(ready[0], &answer, 1) == 1 && answer == '1';
+        close(ready[0]);
+    }
+    HalfwayWriter(const HalfwayWriter&) = delete;
+    HalfwayWriter& operator=(const HalfwayWriter&) = delete;
+    ~HalfwayWriter() { (void)kill(); }
+
+    bool halfway() const { return halfway_; }
+    // Kills the writer and waits for it; true when it was there to kill.
+    bool kill()
+    {
+        if (pid_ <= 0)
+            return false;
+        ::kill(pid_, SIGKILL);
+        const bool reaped = waitpid(pid_, nullptr, 0) == pid_;
+        pid_ = -1;
+        return reaped;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool halfway_ = false;
+};
 
 }  // namespace pgtest

@@ -62,6 +62,21 @@ protected:
         return f;
     }
 
+    // A quarter of the ellipse 4 by 2 from (4,0) to (0, endY).
+    std::unique_ptr<orxhost::HostFeature> quarterEllipseFeature(double endY)
+    {
+        return arcFeature({.primary = 4,
+                           .secondary = 2,
+                           .rotation = 0,
+                           .start = 0,
+                           .sweep = 90,
+                           .sx = 4,
+                           .sy = 0,
+                           .ex = 0,
+                           .ey = endY,
+                           .type = "geodb_arc"});
+    }
+
     IORXArc* hostArc(double cx, double cy, double rotation, double primary, double secondary, double start,
                      double sweep)
     {
@@ -477,16 +492,7 @@ TEST_F(ArcSegment, EllipticArcsBuiltThroughEndPointsOrRebuiltWithConnectors)
     } cases[] = {{"on the ellipse", 2, 1}, {"off the ellipse", 3, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto feature = arcFeature({.primary = 4,
-                                   .secondary = 2,
-                                   .rotation = 0,
-                                   .start = 0,
-                                   .sweep = 90,
-                                   .sx = 4,
-                                   .sy = 0,
-                                   .ex = 0,
-                                   .ey = c.endY,
-                                   .type = "geodb_arc"});
+        auto feature = quarterEllipseFeature(c.endY);
         com::Ptr<IGeometry> target = polyline();
         ASSERT_EQ(writeFeature<GeodbEllipticArcSegment>(*feature, target), 0u);
         const auto segments = segmentsOf(target);
@@ -505,16 +511,7 @@ TEST_F(ArcSegment, EllipticArcsBuiltThroughEndPointsOrRebuiltWithConnectors)
 // attributes; the order shows in what a host writes out.
 TEST_F(ArcSegment, ArcPointFeaturesNameTheirRotationInTheirKindsOrder)
 {
-    auto written = arcFeature({.primary = 4,
-                               .secondary = 2,
-                               .rotation = 0,
-                               .start = 0,
-                               .sweep = 90,
-                               .sx = 4,
-                               .sy = 0,
-                               .ex = 0,
-                               .ey = 2,
-                               .type = "geodb_arc"});
+    auto written = quarterEllipseFeature(2);
     com::Ptr<IGeometry> target = polyline();
     ASSERT_EQ(writeFeature<GeodbEllipticArcSegment>(*written, target), 0u);
     const auto elliptic = segmentsOf(target);

@@ -326,8 +326,9 @@ TEST_F(EnterpriseServer, AChildThatIsNotPostedIsKeptAndTheParentUnchanged)
             com::faults().arm("IVersionEdit4::Post", static_cast<HRESULT>(0x8004110Bu));
         EXPECT_EQ(writer->close(0), c.status) << c.child << orxhost::test::describe(log);
         com::faults().disarm("IVersionEdit4::Post");
-        if (c.failPost)
+        if (c.failPost) {
             EXPECT_TRUE(orxhost::test::loggedNumber(log, kPostNotReconciled, kORXError));
+        }
         aoengine::VersionStore& store = engine(writer).store();
         EXPECT_EQ(wells(store, writer->versionName()), std::vector<std::string>{c.child});
         EXPECT_EQ(wells(store, "DEFAULT"), std::vector<std::string>{c.failPost ? "kept" : c.child});
@@ -360,9 +361,10 @@ TEST_F(EnterpriseServer, ChildVersionsAndReconcileAreRefusedWhereTheyCannotWork)
         GeodbWorkspace* workspace = nullptr;
         ASSERT_EQ(open(settings, kSde, database_->name(), true, &workspace) != 0, c.openStatus != 0)
             << c.child << orxhost::test::describe(log);
-        if (workspace)
+        if (workspace) {
             EXPECT_EQ(workspace->beginWriting(&settings), c.beginStatus)
                 << c.child << orxhost::test::describe(log);
+        }
     }
     EXPECT_TRUE(
         logged(log, kChildVersionNameDots, kORXError, {"CHILD_VERSION_NAME", "a.b.c"}));

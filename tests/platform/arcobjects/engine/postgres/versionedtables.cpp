@@ -476,30 +476,15 @@ TEST_F(VersionedTablesTest, AWriterKilledInItsSessionLeavesTheVersionReadable)
     com::Ptr<IFeatureClass> wells = versionedWells(base, 2);
     ASSERT_TRUE(wells);
     const Rows before = rowsOf(wells);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(ready[0]);
+    pgtest::HalfwayWriter writer([&] {
         com::Ptr<IWorkspace> workspace = connect();
         com::Ptr<IFeatureClass> mine = workspace ? wellsOf(workspace) : nullptr;
-        bool halfway = mine && com::Ptr<IWorkspaceEdit>(workspace)->StartEditing(VARIANT_FALSE) == S_OK &&
-                       deleteWell(mine, 1) == S_OK && insertWell(mine, 9) > 0;
-        (void)!write(ready[1], halfway ? "1" : "0", 1);
-        if (halfway)
-            pause();
-        _exit(1);
-    }
-    close(ready[1]);
-    char answer = 0;
-    const bool halfway = read(ready[0], &answer, 1) == 1 && answer == '1';
-    close(ready[0]);
-    EXPECT_TRUE(halfway) << "the writer did not get into its session";
+        return mine && com::Ptr<IWorkspaceEdit>(workspace)->StartEditing(VARIANT_FALSE) == S_OK &&
+               deleteWell(mine, 1) == S_OK && insertWell(mine, 9) > 0;
+    });
+    EXPECT_TRUE(writer.halfway()) << "the writer did not get into its session";
     EXPECT_EQ(rowsOf(wells), before) << "readable while the writer holds its session";
-    kill(pid, SIGKILL);
-    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    ASSERT_TRUE(writer.kill());
 
     EXPECT_EQ(rowsOf(wells), before);
     com::Ptr<IWorkspaceEdit> session(base);

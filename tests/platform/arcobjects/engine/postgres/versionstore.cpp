@@ -469,38 +469,17 @@ TEST_F(VersionStoreTest, AWriterKilledMidTransactionLeavesTheVersionReadable)
 {
     seedParcels();
     Rows before = rowsOf(*admin_, "DEFAULT");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // The writer: halfway through its edit it tells the parent ("1", or
-        // "0" when it could not get there), which kills it.
-        close(ready[0]);
+    // The writer is killed halfway through its edit.
+    pgtest::HalfwayWriter writer([&] {
         auto store = open();
         std::unique_ptr<VersionEditor> editor;
         int64_t id = 0;
-        bool halfway = store && store->beginEdit("DEFAULT", editor) == S_OK &&
-                       editor->erase("parcels", 1) == S_OK &&
-                       editor->insert("parcels", parcel("never", "0"), id) == S_OK;
-        (void)!write(ready[1], halfway ? "1" : "0", 1);
-        if (halfway)
-            pause();
-        _exit(1);
-    }
-    close(ready[1]);
-    char answer = 0;
-    bool halfway = read(ready[0], &answer, 1) == 1 && answer == '1';
-    close(ready[0]);
-    if (!halfway) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        FAIL() << "the writer did not begin its edit";
-    }
+        return store && store->beginEdit("DEFAULT", editor) == S_OK && editor->erase("parcels", 1) == S_OK &&
+               editor->insert("parcels", parcel("never", "0"), id) == S_OK;
+    });
+    ASSERT_TRUE(writer.halfway()) << "the writer did not begin its edit";
     EXPECT_EQ(rowsOf(*admin_, "DEFAULT"), before) << "readable while the writer holds its edit";
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(writer.kill());
 
     EXPECT_EQ(rowsOf(*admin_, "DEFAULT"), before);
     // The server notices the lost connection and lets go of its lock.
