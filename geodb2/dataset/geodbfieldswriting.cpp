@@ -380,7 +380,7 @@ com::Variant GeodbFields::textValue(const GeodbWriteFieldPlan& field, const std:
         BSTR text = nullptr;
         if (units > 0 && !(text = SysAllocStringLen(nullptr, static_cast<UINT>(units))))
             throw CAtlException(E_OUTOFMEMORY);
-        if constexpr (std::endian::native == std::endian::little)
+        if (units > 0 && std::endian::native == std::endian::little)
             std::memcpy(text, utf16Bytes.data(), units * sizeof(char16_t));
         else
             for (size_t i = 0; i < units; ++i)
