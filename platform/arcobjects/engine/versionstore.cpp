@@ -66,6 +66,13 @@ constexpr const char* kLineageSchema[] = {
     "UPDATE gdb_states SET lineage_id = state_id WHERE lineage_id IS NULL",
 };
 
+// Made once per database whose states are not marked merged yet.  A merged
+// state (made by a reconcile) adds the child's changed rows again on top of
+// the parent's state, whether or not they changed since the child's base.
+constexpr const char* kMergedSchema[] = {
+    "ALTER TABLE gdb_states ADD COLUMN IF NOT EXISTS merged boolean NOT NULL DEFAULT false",
+};
+
 constexpr const char* kVersionColumns =
     "v.version_id, v.owner, v.name, coalesce(p.owner || '.' || p.name, ''), v.access, v.description, "
     "to_char(v.created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"'), v.state_id, v.base_state_id "
@@ -323,17 +330,23 @@ HRESULT VersionStore::createSchema()
                 return hr;
         return S_OK;
     };
+    // Altering the states takes a lock that readers and writers would wait
+    // for: each alteration is done once, when its column is missing.
+    auto migrate = [&](const char* column, const auto& statements) {
+        PgResult found;
+        if (HRESULT hr = connection_->exec(
+                "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+                "AND table_name = 'gdb_states' AND column_name = $1",
+                {PgParam::text(column)}, found);
+            FAILED(hr))
+            return hr;
+        return found.rows() == 0 ? run(statements) : S_OK;
+    };
     HRESULT hr = run(kSchema);
-    PgResult migrated;
     if (SUCCEEDED(hr))
-        hr = connection_->exec(
-            "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
-            "AND table_name = 'gdb_states' AND column_name = 'lineage_id'",
-            {}, migrated);
-    // Altering the table takes a lock that readers and writers would wait
-    // for: it is done once.
-    if (SUCCEEDED(hr) && migrated.rows() == 0)
-        hr = run(kLineageSchema);
+        hr = migrate("lineage_id", kLineageSchema);
+    if (SUCCEEDED(hr))
+        hr = migrate("merged", kMergedSchema);
     if (FAILED(hr)) {
         (void)connection_->rollback();
         return hr;
@@ -888,6 +901,15 @@ struct SeenRow {
     FieldValues values;
 };
 
+// Numbers as the text of a server array, bound as one bigint[] parameter.
+PgParam bigintArray(const std::vector<int64_t>& numbers)
+{
+    std::string list = "{";
+    for (int64_t number : numbers)
+        list += (list.size() > 1 ? "," : "") + std::to_string(number);
+    return PgParam::text(list + "}");
+}
+
 // The rows of the objects ids that a state sees, by object ID, in one
 // statement: the state's lineage is worked out once, not once per object.
 HRESULT rowsSeen(PgConnection& connection, const std::string& adds, const std::string& deletes,
@@ -897,19 +919,52 @@ HRESULT rowsSeen(PgConnection& connection, const std::string& adds, const std::s
     out.clear();
     if (ids.empty())
         return S_OK;
-    std::string list = "{";
-    for (int64_t id : ids)
-        list += (list.size() > 1 ? "," : "") + std::to_string(id);
-    list += "}";
     PgResult found;
     if (HRESULT hr = connection.exec(visibleSql(adds, deletes, columns.size(), "$1") +
                                          " AND a.object_id = ANY($2::bigint[])",
-                                     {PgParam::integer(state), PgParam::text(list)}, found);
+                                     {PgParam::integer(state), bigintArray(ids)}, found);
         FAILED(hr))
         return hr;
     for (int row = 0; row < found.rows(); ++row)
         out[found.integer(row, 0)] = {found.integer(row, 1), valuesFrom(found, row, 2, columns)};
     return S_OK;
+}
+
+// The merged states among the states that added rows.
+HRESULT mergedStates(PgConnection& connection, const std::unordered_map<int64_t, SeenRow>& rows,
+                     std::set<int64_t>& out)
+{
+    out.clear();
+    std::vector<int64_t> states;
+    for (const auto& [id, row] : rows)
+        states.push_back(row.addState);
+    if (states.empty())
+        return S_OK;
+    PgResult found;
+    if (HRESULT hr =
+            connection.exec("SELECT state_id FROM gdb_states WHERE merged AND state_id = ANY($1::bigint[])",
+                            {bigintArray(states)}, found);
+        FAILED(hr))
+        return hr;
+    for (int row = 0; row < found.rows(); ++row)
+        out.insert(found.integer(row, 0));
+    return S_OK;
+}
+
+// Whether object id was changed between an earlier state's rows and a later
+// one's: added, deleted or edited there.  A row a merged state added again
+// counts as edited only when its values differ.
+bool changedSince(const std::unordered_map<int64_t, SeenRow>& rows,
+                  const std::unordered_map<int64_t, SeenRow>& earlier, const std::set<int64_t>& merged,
+                  int64_t id)
+{
+    const auto now = rows.find(id);
+    const auto then = earlier.find(id);
+    if (now == rows.end() || then == earlier.end())
+        return (now == rows.end()) != (then == earlier.end());
+    if (now->second.addState == then->second.addState)
+        return false;
+    return !merged.count(now->second.addState) || now->second.values != then->second.values;
 }
 
 }  // namespace
@@ -936,11 +991,17 @@ HRESULT VersionStore::reconcileTable(const Table& info, const VersionInfo& child
     if (HRESULT hr = rowsSeen(*connection_, info.adds, info.deletes, info.columns, target, mine, targetRows);
         FAILED(hr))
         return hr;
-    if (detection == ConflictDetection::ByAttribute)
-        if (HRESULT hr = rowsSeen(*connection_, info.adds, info.deletes, info.columns, child.baseState, both,
-                                  baseRows);
-            FAILED(hr))
-            return hr;
+    if (HRESULT hr =
+            rowsSeen(*connection_, info.adds, info.deletes, info.columns, child.baseState, both, baseRows);
+        FAILED(hr))
+        return hr;
+    // The target's states since the child's base can add rows again that
+    // it did not change since then: a target reconciled with its own parent
+    // repeats its earlier edits at the merged state.
+    std::set<int64_t> targetMerges;
+    if (HRESULT hr = mergedStates(*connection_, targetRows, targetMerges); FAILED(hr))
+        return hr;
+    std::erase_if(both, [&](int64_t id) { return !changedSince(targetRows, baseRows, targetMerges, id); });
     static const FieldValues kNone;
     for (int64_t id : mine) {
         const auto childIt = childRows.find(id);
@@ -1022,6 +1083,10 @@ HRESULT VersionStore::reconcile(std::string_view childName, std::string_view tar
             return S_OK;  // nothing new in the target
         int64_t merged = 0;
         if (HRESULT hr = newState(target.state, merged); FAILED(hr))
+            return hr;
+        if (HRESULT hr = connection_->exec("UPDATE gdb_states SET merged = true WHERE state_id = $1",
+                                           {PgParam::integer(merged)});
+            FAILED(hr))
             return hr;
         std::vector<Table> tables;
         if (HRESULT hr = allTables(tables); FAILED(hr))

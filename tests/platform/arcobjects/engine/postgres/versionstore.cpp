@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -283,6 +284,97 @@ INSTANTIATE_TEST_SUITE_P(Detection, ReconcileTest,
                                                                                  : "SameAttribute");
                          });
 
+struct GrandchildCase {
+    ConflictDetection detection;
+    bool parentPosts;  // after its reconcile with DEFAULT
+};
+
+class GrandchildReconcileTest : public VersionStoreTest,
+                                public ::testing::WithParamInterface<GrandchildCase> {
+protected:
+    void edit(const std::string& version, const std::function<void(VersionEditor&)>& change)
+    {
+        std::unique_ptr<VersionEditor> editor;
+        ASSERT_EQ(admin_->beginEdit(version, editor), S_OK);
+        change(*editor);
+        ASSERT_EQ(editor->commit(), S_OK);
+    }
+};
+
+// A parent reconciled with its own parent brings its earlier edits back in
+// at a new state; a grandchild reconciled after that conflicts only on rows
+// both it and its parent's side changed since the grandchild was made.
+TEST_P(GrandchildReconcileTest, ConflictsAreTheRowsBothSidesChangedSinceTheirCommonAncestor)
+{
+    const GrandchildCase& test = GetParam();
+    seedParcels();
+    int64_t four = 0;
+    int64_t five = 0;
+    edit("DEFAULT",
+         [&](VersionEditor& e) { ASSERT_EQ(e.insert("parcels", parcel("four", "40"), four), S_OK); });
+    VersionInfo info;
+    ASSERT_EQ(admin_->createVersion("DEFAULT", "parent", VersionAccess::Public, "", info), S_OK);
+    edit("parent", [&](VersionEditor& e) {
+        ASSERT_EQ(e.update("parcels", 1, parcel("parent's", "10")), S_OK);
+        ASSERT_EQ(e.insert("parcels", parcel("five", "50"), five), S_OK);
+    });
+    ASSERT_EQ(admin_->createVersion("parent", "clean", VersionAccess::Public, "", info), S_OK);
+    ASSERT_EQ(admin_->createVersion("parent", "clash", VersionAccess::Public, "", info), S_OK);
+    // Rows the parent made or changed before the grandchildren were made.
+    edit("clean", [&](VersionEditor& e) {
+        ASSERT_EQ(e.update("parcels", 1, parcel("parent's", "11")), S_OK);
+        ASSERT_EQ(e.update("parcels", 2, parcel("two", "22")), S_OK);
+        ASSERT_EQ(e.erase("parcels", five), S_OK);
+    });
+    // Rows changed later, by the parent and by DEFAULT.
+    edit("clash", [&](VersionEditor& e) {
+        ASSERT_EQ(e.update("parcels", 1, parcel("clash", "10")), S_OK);
+        ASSERT_EQ(e.update("parcels", 3, parcel("three", "34")), S_OK);
+        ASSERT_EQ(e.erase("parcels", four), S_OK);
+    });
+    edit("parent",
+         [&](VersionEditor& e) { ASSERT_EQ(e.update("parcels", four, parcel("four", "44")), S_OK); });
+    edit("DEFAULT",
+         [&](VersionEditor& e) { ASSERT_EQ(e.update("parcels", 3, parcel("three", "33")), S_OK); });
+
+    std::vector<VersionConflict> conflicts;
+    ASSERT_EQ(admin_->reconcile("parent", "DEFAULT", test.detection, conflicts), S_OK);
+    ASSERT_TRUE(conflicts.empty());
+    if (test.parentPosts)
+        ASSERT_EQ(admin_->post("parent", "DEFAULT"), S_OK);
+    const Rows parentRows = rowsOf(*admin_, "parent");
+
+    const std::string parentName = admin_->user() + ".parent";
+    const Rows clashRows = rowsOf(*admin_, "clash");
+    ASSERT_EQ(admin_->reconcile("clash", parentName, test.detection, conflicts), S_OK);
+    std::vector<int64_t> conflicting;
+    for (const VersionConflict& conflict : conflicts)
+        conflicting.push_back(conflict.objectId);
+    EXPECT_EQ(conflicting, (std::vector<int64_t>{3, four}));
+    EXPECT_EQ(rowsOf(*admin_, "clash"), clashRows) << "a reconcile with conflicts changes nothing";
+
+    ASSERT_EQ(admin_->reconcile("clean", parentName, test.detection, conflicts), S_OK);
+    EXPECT_TRUE(conflicts.empty());
+    Rows expected = parentRows;
+    expected[1] = parcel("parent's", "11");
+    expected[2] = parcel("two", "22");
+    expected.erase(five);
+    EXPECT_EQ(rowsOf(*admin_, "clean"), expected);
+    ASSERT_EQ(admin_->post("clean", parentName), S_OK);
+    EXPECT_EQ(rowsOf(*admin_, "parent"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orderings, GrandchildReconcileTest,
+                         ::testing::Values(GrandchildCase{ConflictDetection::ByObject, false},
+                                           GrandchildCase{ConflictDetection::ByObject, true},
+                                           GrandchildCase{ConflictDetection::ByAttribute, false},
+                                           GrandchildCase{ConflictDetection::ByAttribute, true}),
+                         [](const ::testing::TestParamInfo<GrandchildCase>& info) {
+                             std::string name = info.param.detection == ConflictDetection::ByObject
+                                                    ? "ByObject"
+                                                    : "ByAttribute";
+                             return name + (info.param.parentPosts ? "ParentPosted" : "ParentReconciled");
+                         });
 TEST_F(VersionStoreTest, DifferencesReplayedOntoACopyOfTheParentGiveTheChild)
 {
     seedParcels();
