@@ -46,16 +46,8 @@ protected:
 
     std::vector<std::string> storedTexts(const char* name)
     {
-        com::Ptr<IFeatureClass> annotation;
-        EXPECT_EQ(
-            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u16(name)).get(), &annotation),
-            S_OK);
-        settings.currentTableName = ORXObsoleteStringImp(name);
-        GeodbAnnotationFeatureClass_v9 dataset(orxhost::HostString(name), &log, orxhost::HostString(""),
-                                               &settings);
-        EXPECT_EQ(dataset.initializeForReading(datasetOf(annotation)), 0u);
         std::vector<std::string> texts;
-        for (const auto& feature : readAll(log, settings, dataset)) {
+        for (const auto& feature : readClassicBack(name)) {
             ORXObsoleteStringImp text;
             feature->getAttribute("geodb_text_string", text);
             texts.push_back(text.str());

@@ -80,6 +80,7 @@ inline double real(const IORXFeature& feature, const char* name)
 
 }  // namespace annotest
 
+#include "annotation/geodbannotationfeatureclass.h"
 #include "arcobjects/annotation.h"
 #include "arcobjects/cim.h"
 #include "core/geodbformattypes.h"
@@ -205,6 +206,21 @@ protected:
         writer.productIsArcGISPro = 1;
         settings.formatType = kFormatFile;
         workspace = makeGeodatabase(dir.path());
+    }
+
+    // The features of the classic annotation class `name` of the workspace,
+    // read back through the plug-in.
+    std::vector<std::unique_ptr<orxhost::HostFeature>> readClassicBack(const char* name)
+    {
+        com::Ptr<IFeatureClass> annotation;
+        EXPECT_EQ(
+            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u16(name)).get(), &annotation),
+            S_OK);
+        settings.currentTableName = ORXObsoleteStringImp(name);
+        GeodbAnnotationFeatureClass_v9 dataset(orxhost::HostString(name), &log, orxhost::HostString(""),
+                                               &settings);
+        EXPECT_EQ(dataset.initializeForReading(datasetOf(annotation)), 0u);
+        return readAll(log, settings, dataset);
     }
 
     TempDir dir;

@@ -53,18 +53,6 @@ protected:
         return std::unique_ptr<IGeodbCursor>(cursor);
     }
 
-    std::vector<std::unique_ptr<orxhost::HostFeature>> readBack(const char* name)
-    {
-        com::Ptr<IFeatureClass> annotation;
-        EXPECT_EQ(
-            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u16(name)).get(), &annotation),
-            S_OK);
-        settings.currentTableName = ORXObsoleteStringImp(name);
-        GeodbAnnotationFeatureClass_v9 dataset(orxhost::HostString(name), &log, orxhost::HostString(""),
-                                               &settings);
-        EXPECT_EQ(dataset.initializeForReading(datasetOf(annotation)), 0u);
-        return readAll(log, settings, dataset);
-    }
 
     static std::unique_ptr<orxhost::HostFeature> hostText(const char* type, const char* text, double x,
                                                           double y, double height, double rotation)
@@ -108,7 +96,7 @@ TEST_F(ClassicWriting, HostTextsComeBackAsWritten)
     ASSERT_EQ(cursor->finish(), 0u);
     cursor.reset();
 
-    const auto features = readBack("Labels");
+    const auto features = readClassicBack("Labels");
     ASSERT_EQ(features.size(), 2u) << orxhost::test::describe(log);
     struct Expected {
         const char* text;
@@ -187,7 +175,7 @@ TEST_F(ClassicWriting, RefusedFeaturesNameTheirFault)
     }
     ASSERT_EQ(cursor->finish(), 0u);
     cursor.reset();
-    EXPECT_TRUE(readBack("Refusals").empty());
+    EXPECT_TRUE(readClassicBack("Refusals").empty());
 }
 
 TEST_F(ClassicWriting, AFailedPropertyIsReportedWithItsName)
@@ -233,7 +221,7 @@ TEST_F(ClassicWriting, SymbolAttributesAndTheirDefaults)
     ASSERT_EQ(cursor->finish(), 0u);
     cursor.reset();
 
-    const auto features = readBack("Symbols");
+    const auto features = readClassicBack("Symbols");
     ASSERT_EQ(features.size(), 3u) << orxhost::test::describe(log);
     const struct {
         size_t index;
@@ -289,7 +277,7 @@ TEST_F(ClassicWriting, ClassSymbolsAndOverrides)
     ASSERT_EQ(cursor->finish(), 0u);
     cursor.reset();
 
-    const auto features = readBack("Shared");
+    const auto features = readClassicBack("Shared");
     ASSERT_EQ(features.size(), 4u) << orxhost::test::describe(log);
     EXPECT_EQ(text(*features[0], "geodb_symbol_id"), "0");
     EXPECT_EQ(text(*features[0], "geodb_font_name"), "Courier New");
@@ -325,7 +313,7 @@ TEST_F(ClassicWriting, CalloutsComeBackAsWritten)
     ASSERT_EQ(cursor->finish(), 0u);
     cursor.reset();
 
-    const auto features = readBack("Callouts");
+    const auto features = readClassicBack("Callouts");
     ASSERT_EQ(features.size(), 2u) << orxhost::test::describe(log);
     EXPECT_EQ(text(*features[0], "geodb_text_lc_style"), "midpoint");
     EXPECT_NEAR(real(*features[0], "geodb_text_lc_gap"), 2.0, 1e-9);
@@ -364,7 +352,7 @@ TEST_F(ClassicWriting, TextsAlongLinesAndGraphics)
     ASSERT_EQ(cursor->finish(), 0u);
     cursor.reset();
 
-    const auto features = readBack("Graphics");
+    const auto features = readClassicBack("Graphics");
     ASSERT_EQ(features.size(), 3u) << orxhost::test::describe(log);
     const auto* text = static_cast<const IORXText*>(features[0]->getGeometryConst()->castTo(kORXText));
     ASSERT_NE(text, nullptr);
