@@ -27,8 +27,9 @@ constexpr const char* kOperationAttribute = "orx_db_operation";
 
 }  // namespace
 
-GeodbDifferenceCursor::GeodbDifferenceCursor(IORXLogFile* log, int32_t datasetKind, const IORXString& coordSysName,
-                                             GeodbReaderSettings* settings, const IORXString& oidFieldName)
+GeodbDifferenceCursor::GeodbDifferenceCursor(IORXLogFile* log, int32_t datasetKind,
+                                             const IORXString& coordSysName, GeodbReaderSettings* settings,
+                                             const IORXString& oidFieldName)
     : settings_(settings), log_(log), coordSysName_(coordSysName), datasetKind_(datasetKind),
       oidFieldName_(oidFieldName)
 {
@@ -53,17 +54,6 @@ uint32_t GeodbDifferenceCursor::setTableAndCursor(com::Ptr<ITable> table, com::P
     return 0;
 }
 
-uint32_t GeodbDifferenceCursor::readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
-{
-    gotFeature = 0;
-    endOfData = 0;
-    if (pending_.takeNext(feature)) {
-        gotFeature = 1;
-        return 0;
-    }
-    return fetchDifference(feature, gotFeature, endOfData);
-}
-
 uint32_t GeodbDifferenceCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
                                                       int32_t& gotFeature, int32_t& endOfData)
 {
@@ -72,7 +62,7 @@ uint32_t GeodbDifferenceCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXF
     return status;
 }
 
-uint32_t GeodbDifferenceCursor::fetchDifference(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
+uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
 {
     if (!current_)
         throw com::ComError(E_POINTER);

@@ -4,8 +4,7 @@
 // writer can replay them onto the other version.
 #pragma once
 
-#include "dataset/geodbpendingparts.h"
-#include "dataset/igeodbcursor.h"
+#include "dataset/geodbreadingcursor.h"
 
 #include "core/orxobsoletestringimp.h"
 
@@ -19,19 +18,14 @@ class GeodbReaderSettings;
 class IGeodbFeature;
 class IORXLogFile;
 
-class GeodbDifferenceCursor final : public IGeodbCursor {
+class GeodbDifferenceCursor final : public GeodbReadingCursor {
 public:
     GeodbDifferenceCursor(IORXLogFile* log, int32_t datasetKind, const IORXString& coordSysName,
                           GeodbReaderSettings* settings, const IORXString& oidFieldName);
     ~GeodbDifferenceCursor() override;
 
-    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData) override;
-    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, int32_t& gotFeature,
-                                                 int32_t& endOfData) override;
-    [[nodiscard]] uint32_t writeFeature(IORXFeature&) override { return 1; }
-    [[nodiscard]] uint32_t flush() override { return 1; }
-    [[nodiscard]] uint32_t finish() override { return 1; }
-    [[nodiscard]] uint32_t applyPendingChanges() override { return 0; }
+    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
+                                                 int32_t& gotFeature, int32_t& endOfData) override;
     [[nodiscard]] uint32_t setTableAndCursor(com::Ptr<ITable> table, com::Ptr<IDifferenceCursor> inserts,
                                              com::Ptr<IDifferenceCursor> updates,
                                              com::Ptr<IDifferenceCursor> deletes);
@@ -39,7 +33,8 @@ public:
 private:
     enum class Kind : uint8_t { Insert, Update, Delete };
 
-    [[nodiscard]] uint32_t fetchDifference(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData);
+    [[nodiscard]] uint32_t readNextRecord(IORXFeature& feature, int32_t& gotFeature,
+                                          int32_t& endOfData) override;
     [[nodiscard]] uint32_t convertRow(com::Ptr<IRow> row, IORXFeature& feature, int32_t& gotFeature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
     const char* operationText() const;
@@ -55,7 +50,6 @@ private:
     com::Ptr<IDifferenceCursor> inserts_, updates_, deletes_;
     com::Ptr<ITable> table_;
     com::Ptr<IUnknown> currentRowFeature_;
-    GeodbPendingParts pending_;
     // Failures of Next in a row; so many end the table rather than being
     // asked again for ever.
     uint32_t consecutiveFailures_ = 0;

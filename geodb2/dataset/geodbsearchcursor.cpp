@@ -53,25 +53,15 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
     case kKindProAnnotation: feature = new GeodbProAnnoFeature(log, settings); return 0;
     case kKindDimension: feature = new GeodbDimensionFeature(log, settings); return 0;
     case kKindTable: feature = new GeodbNonSpatialFeature(log, settings); return 0;
-    case kKindSimpleJunction:
-        feature = new GeodbSimpleJunctionFeature(log, settings);
-        return 0;
-    case kKindSimpleEdge:
-        feature = new GeodbSimpleEdgeFeature(log, settings);
-        return 0;
-    case kKindComplexEdge:
-        feature = new GeodbComplexEdgeFeature(log, settings);
-        return 0;
-    case kKindGraphEntity:
-        feature = new GeodbKnowledgeGraphEntityFeature(log, settings);
-        return 0;
+    case kKindSimpleJunction: feature = new GeodbSimpleJunctionFeature(log, settings); return 0;
+    case kKindSimpleEdge: feature = new GeodbSimpleEdgeFeature(log, settings); return 0;
+    case kKindComplexEdge: feature = new GeodbComplexEdgeFeature(log, settings); return 0;
+    case kKindGraphEntity: feature = new GeodbKnowledgeGraphEntityFeature(log, settings); return 0;
     case kKindGraphRelationship:
         feature = new GeodbKnowledgeGraphRelationshipFeature(log, settings);
         return 0;
     case kKindRaster:
-    case kKindRasterCatalog:
-        feature = new GeodbRasterFeature(log, settings);
-        return 0;
+    case kKindRasterCatalog: feature = new GeodbRasterFeature(log, settings); return 0;
     default:
         if (fallback) {
             feature = new GeodbNonSpatialFeature(log, settings);
@@ -100,19 +90,8 @@ uint32_t GeodbSearchCursor::setTableAndCursor(com::Ptr<IUnknown> cursor)
     return pending_.begin(log_);
 }
 
-uint32_t GeodbSearchCursor::readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
-{
-    gotFeature = 0;
-    endOfData = 0;
-    if (pending_.takeNext(feature)) {
-        gotFeature = 1;
-        return 0;
-    }
-    return readRow(feature, gotFeature, endOfData);
-}
-
-uint32_t GeodbSearchCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, int32_t& gotFeature,
-                                                  int32_t& endOfData)
+uint32_t GeodbSearchCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
+                                                  int32_t& gotFeature, int32_t& endOfData)
 {
     const uint32_t status = readNextFeature(feature, gotFeature, endOfData);
     if (!status)
@@ -155,7 +134,8 @@ uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
     }
     if (FAILED(hr)) {
         row = nullptr;
-        const bool exhausted = featureCursor_ ? isOneOf(hr, kFeatureCursorExhausted) : isOneOf(hr, kTableCursorExhausted);
+        const bool exhausted =
+            featureCursor_ ? isOneOf(hr, kFeatureCursorExhausted) : isOneOf(hr, kTableCursorExhausted);
         warnFetchFailure(settings_, log_, tableName_.str(), exhausted ? kCursorExhausted : kRowFetchFailed,
                          hr);
         // The row is skipped and the caller asks again; a cursor that keeps
@@ -192,7 +172,7 @@ GeodbReadPlan* GeodbSearchCursor::readPlanFor(const com::Ptr<IRow>& row)
     return readPlan_.get();
 }
 
-uint32_t GeodbSearchCursor::readRow(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
+uint32_t GeodbSearchCursor::readNextRecord(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
 {
     com::Ptr<IRow> row;
     (void)fetchRow(row, endOfData);  // a failed fetch has logged and leaves no row

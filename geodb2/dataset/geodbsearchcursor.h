@@ -5,8 +5,7 @@
 #pragma once
 
 #include "core/geodbmessages.h"
-#include "dataset/geodbpendingparts.h"
-#include "dataset/igeodbcursor.h"
+#include "dataset/geodbreadingcursor.h"
 
 #include "core/orxobsoletestringimp.h"
 
@@ -36,26 +35,22 @@ void warnFetchFailure(GeodbReaderSettings* settings, IORXLogFile* log, const std
 // The reading feature object of the dataset kind; with the fallback flag an
 // unknown kind gets a row feature, without it 901966 and status 1.
 [[nodiscard]] uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t datasetKind,
-                            GeodbReaderSettings* settings, uint32_t fallback);
+                                          GeodbReaderSettings* settings, uint32_t fallback);
 
-class GeodbSearchCursor final : public IGeodbCursor {
+class GeodbSearchCursor final : public GeodbReadingCursor {
 public:
     GeodbSearchCursor(IORXLogFile* log, int32_t datasetKind, const IORXString& coordSysName,
                       GeodbReaderSettings* settings);
     ~GeodbSearchCursor() override;
 
-    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData) override;
-    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, int32_t& gotFeature,
-                                   int32_t& endOfData) override;
-    [[nodiscard]] uint32_t writeFeature(IORXFeature&) override { return 1; }
-    [[nodiscard]] uint32_t flush() override { return 1; }
-    [[nodiscard]] uint32_t finish() override { return 1; }
-    [[nodiscard]] uint32_t applyPendingChanges() override { return 0; }
+    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
+                                                 int32_t& gotFeature, int32_t& endOfData) override;
     // Takes the cursor of a search (ICursor or IFeatureCursor side).
     [[nodiscard]] virtual uint32_t setTableAndCursor(com::Ptr<IUnknown> cursor);
 
 private:
-    [[nodiscard]] uint32_t readRow(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData);
+    [[nodiscard]] uint32_t readNextRecord(IORXFeature& feature, int32_t& gotFeature,
+                                          int32_t& endOfData) override;
     [[nodiscard]] uint32_t fetchRow(com::Ptr<IRow>& row, int32_t& endOfData);
     [[nodiscard]] uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
@@ -70,7 +65,6 @@ private:
     com::Ptr<IFeatureCursor> featureCursor_;
     com::Ptr<ITable> table_;
     com::Ptr<IRow> currentRow_;
-    GeodbPendingParts pending_;
     uint32_t consecutiveFailures_ = 0;
     std::unique_ptr<GeodbReadPlan> readPlan_;
 };

@@ -1,0 +1,36 @@
+// The base of the cursors that only read: a row may yield several host
+// features, the last handed out at once and the earlier ones waiting in
+// `pending_` for the following calls; writing through them is refused.
+#pragma once
+
+#include "dataset/geodbpendingparts.h"
+#include "dataset/igeodbcursor.h"
+
+#include <cstdint>
+
+class GeodbReadingCursor : public IGeodbCursor {
+public:
+    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature,
+                                           int32_t& endOfData) final
+    {
+        gotFeature = 0;
+        endOfData = 0;
+        if (pending_.takeNext(feature)) {
+            gotFeature = 1;
+            return 0;
+        }
+        return readNextRecord(feature, gotFeature, endOfData);
+    }
+    [[nodiscard]] uint32_t writeFeature(IORXFeature&) final { return 1; }
+    [[nodiscard]] uint32_t flush() final { return 1; }
+    [[nodiscard]] uint32_t finish() final { return 1; }
+    [[nodiscard]] uint32_t applyPendingChanges() final { return 0; }
+
+protected:
+    // Reads the cursor's next record into the feature, keeping its further
+    // parts in `pending_`.
+    [[nodiscard]] virtual uint32_t readNextRecord(IORXFeature& feature, int32_t& gotFeature,
+                                                  int32_t& endOfData) = 0;
+
+    GeodbPendingParts pending_;
+};
