@@ -8,6 +8,7 @@
 
 #include "core/geodbmessages.h"
 #include "core/geodbentrypoints.h"
+#include "core/geodbinterface.h"
 
 #include "com/guid.h"
 #include "com/ptr.h"
@@ -61,13 +62,8 @@ void deleteProxyObject(T*& object)
     object = nullptr;
 }
 
-class IGeodbProxyManager {
+class IGeodbProxyManager : public GeodbInterface {
 public:
-    IGeodbProxyManager() = default;
-    IGeodbProxyManager(const IGeodbProxyManager&) = delete;
-    IGeodbProxyManager& operator=(const IGeodbProxyManager&) = delete;
-
-    virtual ~IGeodbProxyManager() = default;                                                      //  0
     virtual IGeodbUtilityCenter* getUtilityCenter() = 0;                                          //  1
     // 0 with a descriptor the caller owns; 1 and null otherwise.
     [[nodiscard]] virtual uint32_t wrapTable(com::Ptr<ITable> table, IGeodbTable*& wrapped) = 0;               //  2

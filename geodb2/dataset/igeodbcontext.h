@@ -4,11 +4,12 @@
 // finishes it when it closes.  Statuses: 0 success, otherwise non-zero.
 #pragma once
 
+#include "core/geodbinterface.h"
+
 #include <cstdint>
 
-class IGeodbContext {
+class IGeodbContext : public GeodbInterface {
 public:
-    virtual ~IGeodbContext() = default;
     [[nodiscard]] virtual uint32_t announce() = 0;
     // writeIt: 1 when the feature is to be stored, 0 when it is skipped.
     [[nodiscard]] virtual uint32_t beforeFeature(uint32_t& writeIt) = 0;

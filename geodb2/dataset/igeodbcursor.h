@@ -5,6 +5,8 @@
 // after that.
 #pragma once
 
+#include "core/geodbinterface.h"
+
 #include "com/ptr.h"
 
 #include <cstdint>
@@ -12,13 +14,8 @@
 struct IRow;
 class IORXFeature;
 
-class IGeodbCursor {
+class IGeodbCursor : public GeodbInterface {
 public:
-    IGeodbCursor() = default;
-    IGeodbCursor(const IGeodbCursor&) = delete;
-    IGeodbCursor& operator=(const IGeodbCursor&) = delete;
-
-    virtual ~IGeodbCursor() = default;                                                //  0
     // Clears both flags, then sets gotFeature when a feature was delivered
     // and endOfData at the end.  Both may stay 0 (a row was skipped): the
     // caller then asks again.

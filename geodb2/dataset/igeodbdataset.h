@@ -10,6 +10,7 @@
 // filled (1) or the dataset is to be skipped (0).
 #pragma once
 
+#include "core/geodbinterface.h"
 #include "core/orxobsoletestringimp.h"
 
 #include "com/ptr.h"
@@ -21,13 +22,8 @@ struct IUnknown;
 class IORXFeature;
 class IORXString;
 
-class IGeodbDataset {
+class IGeodbDataset : public GeodbInterface {
 public:
-    IGeodbDataset() = default;
-    IGeodbDataset(const IGeodbDataset&) = delete;
-    IGeodbDataset& operator=(const IGeodbDataset&) = delete;
-
-    virtual ~IGeodbDataset() = default;                                               //  0
     // True when the dataset is registered as versioned.
     virtual bool getDatasetFlag() = 0;  //  1
     // Binds the object to an existing ArcObjects dataset.

@@ -4,13 +4,14 @@
 // number of the message just logged, or 1.
 #pragma once
 
+#include "core/geodbinterface.h"
+
 #include "wyn/ustring.h"
 
 #include <cstdint>
 
-class IGeodbDomain {
+class IGeodbDomain : public GeodbInterface {
 public:
-    virtual ~IGeodbDomain() = default;
     // On entry the host type text of the field the domain serves (or empty),
     // on return the definition text.
     [[nodiscard]] virtual uint32_t getDefinitionText(wyn::ex::UString& text) = 0;

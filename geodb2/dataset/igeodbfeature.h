@@ -1,8 +1,11 @@
 // One geodatabase row crossing the boundary: when reading it becomes one or
 // more host features, when writing it is filled from one host feature and
-// stored.  A feature object lives for one row.  The slot order is shared by
-// every feature class; the spatial feature continues it.
+// stored.  A feature object lives for one row; deleting it releases every
+// ArcObjects reference it holds.  The slot order is shared by every feature
+// class; the spatial feature continues it.
 #pragma once
+
+#include "core/geodbinterface.h"
 
 #include "com/ptr.h"
 
@@ -14,14 +17,8 @@ struct IRowBuffer;
 struct ITable;
 class IORXFeature;
 
-class IGeodbFeature {
+class IGeodbFeature : public GeodbInterface {
 public:
-    IGeodbFeature() = default;
-    IGeodbFeature(const IGeodbFeature&) = delete;
-    IGeodbFeature& operator=(const IGeodbFeature&) = delete;
-
-    // Releases every ArcObjects reference the feature holds.
-    virtual ~IGeodbFeature() = default;                                               //  0
     // Reads the next host feature of this row.
     [[nodiscard]] virtual uint32_t fetchFeature(IORXFeature& feature) = 0;                          //  1
     // 1 when the row has produced its last host feature.

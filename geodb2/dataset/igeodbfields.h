@@ -2,17 +2,14 @@
 // schema of a table, the values of a row read, the values of a row written.
 #pragma once
 
+#include "core/geodbinterface.h"
+
 #include <cstdint>
 
 class IORXFeature;
 
-class IGeodbFields {
+class IGeodbFields : public GeodbInterface {
 public:
-    IGeodbFields() = default;
-    IGeodbFields(const IGeodbFields&) = delete;
-    IGeodbFields& operator=(const IGeodbFields&) = delete;
-
-    virtual ~IGeodbFields() = default;                           // 0
     // One schema attribute per field that has a host type.
     [[nodiscard]] virtual uint32_t declareSchemaAttributes(IORXFeature& schema) = 0;  // 1
     [[nodiscard]] virtual uint32_t readRowValues(IORXFeature& feature) = 0;    // 2

@@ -1,9 +1,12 @@
 // The converter between one geodatabase shape and host geometry.  One is
 // made for one shape (reading) or one host geometry (writing), used once and
-// deleted.  The ten slots are shared by every converter; do not reorder them.
+// deleted; deleting it releases what it holds, never a geometry it handed
+// out.  The ten slots are shared by every converter; do not reorder them.
 //
 // Statuses: 0 success, otherwise 1 or the number of the error just logged.
 #pragma once
+
+#include "core/geodbinterface.h"
 
 #include <cstdint>
 #include <string>
@@ -17,14 +20,8 @@ class IORXString;
 // alternating, the attribute name first.  Converters only append.
 using GeodbNameValueList = std::vector<std::string>;
 
-class IGeodbGeometry {
+class IGeodbGeometry : public GeodbInterface {
 public:
-    IGeodbGeometry() = default;
-    IGeodbGeometry(const IGeodbGeometry&) = delete;
-    IGeodbGeometry& operator=(const IGeodbGeometry&) = delete;
-
-    // Releases what the converter holds, never a geometry it handed out.
-    virtual ~IGeodbGeometry() = default;                                              //  0
     // The source shape has no parts.
     virtual bool isEmpty() = 0;                                                       //  1
     // The source shape (or its next piece) as one host geometry; a geometry
