@@ -94,7 +94,7 @@ void appendDateLiteral(IORXLogFile* log, uint32_t formatTypeCode, uint32_t dbmsK
     }
 }
 
-uint32_t parseDateTimeToVariant(IORXLogFile* log, std::string text, VARIANT& out)
+uint32_t parseDateTimeToDate(IORXLogFile* log, std::string_view text, DATE& out)
 {
     DateTimeParts parts;
     if (!wyn::ex::datetime::parseORXorISODateTime(text, parts)) {
@@ -105,18 +105,24 @@ uint32_t parseDateTimeToVariant(IORXLogFile* log, std::string text, VARIANT& out
     time.wYear = static_cast<WORD>(parts.hasDate ? parts.year : 1899);
     time.wMonth = static_cast<WORD>(parts.hasDate ? parts.month : 12);
     time.wDay = static_cast<WORD>(parts.hasDate ? parts.day : 30);
-    time.wDayOfWeek = 0;
     if (parts.hasTime) {
         time.wHour = static_cast<WORD>(parts.hours);
         time.wMinute = static_cast<WORD>(parts.minutes);
         time.wSecond = static_cast<WORD>(parts.seconds);
         time.wMilliseconds = static_cast<WORD>(parts.nanoseconds / 1000000);
     }
-    DATE date = 0;
-    if (!SystemTimeToVariantTime(&time, &date)) {
+    if (!SystemTimeToVariantTime(&time, &out)) {
         logError(log, kUnconvertibleDateTime);
         return kUnconvertibleDateTime;
     }
+    return 0;
+}
+
+uint32_t parseDateTimeToVariant(IORXLogFile* log, std::string_view text, VARIANT& out)
+{
+    DATE date = 0;
+    if (uint32_t status = parseDateTimeToDate(log, text, date))
+        return status;
     // Whatever the VARIANT held before (a BSTR, say) is released first.
     VariantClear(&out);
     out.vt = VT_DATE;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class IORXLogFile;
 
@@ -24,7 +25,9 @@ void appendDateLiteral(IORXLogFile* log, uint32_t formatTypeCode, uint32_t dbmsK
 // Reads a host or ISO date-time text into a VT_DATE.  0 on success;
 // otherwise the number of the error logged (901885 unreadable text, 901884
 // a date VARIANT dates cannot hold), with `out` untouched.
-[[nodiscard]] uint32_t parseDateTimeToVariant(IORXLogFile* log, std::string text, VARIANT& out);
+[[nodiscard]] uint32_t parseDateTimeToVariant(IORXLogFile* log, std::string_view text, VARIANT& out);
+// The same into a DATE, for a value that holds nothing to release.
+[[nodiscard]] uint32_t parseDateTimeToDate(IORXLogFile* log, std::string_view text, DATE& out);
 
 // The host's date-time text of a VARIANT date: the time alone on
 // 1899-12-30, the date alone at midnight of any other day, otherwise date

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/geodbmessages.h"
+#include "dataset/geodbreusedtext.h"
 #include "dataset/igeodbfields.h"
 #include "dataset/tabledescription.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -126,10 +128,13 @@ public:
     const AnnotationColumns& annotationColumns();
 
     // Writing one feature's attributes.
-    bool isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field, IORXFeature& feature);
     // With `absent`, an attribute of that name that is not there is not
     // written but answered there (true), for a look under another name.
     [[nodiscard]] uint32_t writeFieldValue(IORXFeature& feature, const std::string& name,
+                                           const GeodbWriteFieldPlan& field, bool* absent);
+    // writeFieldValue for an attribute that did not read as a number, text
+    // or date: absent, null, no number, an empty text, a blob, a code.
+    [[nodiscard]] uint32_t writeOtherValue(IORXFeature& feature, const std::string& name,
                                            const GeodbWriteFieldPlan& field, bool* absent);
     [[nodiscard]] uint32_t fillMissingValue(IORXFeature& feature, const std::string& name,
                                             com::Ptr<IField> field, VARTYPE varType, com::Variant& value,
@@ -143,15 +148,22 @@ public:
 private:
     bool isAnnotationClass();
     std::vector<std::string> relationshipKeyFields(IORXFeature& feature);
+    // Puts the value into the row (and notes it written, storeValue).
+    [[nodiscard]] uint32_t putValue(const std::string& name, int32_t index, const VARIANT& value);
     [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
-    // The attribute as a value of a number, text or date field, into the
-    // empty `value`; `read` is false for other types, and for an attribute
-    // that is absent, null, no number, or an empty text or date.
-    [[nodiscard]] uint32_t readPresentValue(IORXFeature& feature, const std::string& name,
-                                            const GeodbWriteFieldPlan& field, com::Variant& value,
-                                            bool& read);
+    // The attribute as a value of a number, text or date field, into
+    // `value`, which owns nothing (a text is lent); `read` is false for
+    // other types, and for an attribute that is absent, null, no number, or
+    // an empty text or date.
+    [[nodiscard]] uint32_t readPresentValue(IORXFeature& feature, const char* key, const GeodbWriteFieldPlan& field,
+                                            VARIANT& value, bool& read);
+    template <auto Getter, VARTYPE Type, auto Member, class T>
+    [[nodiscard]] uint32_t readNumber(IORXFeature& feature, const GeodbWriteFieldPlan& field, const char* key,
+                                      VARIANT& value, bool& read);
     [[nodiscard]] uint32_t restoreUnwritten(const GeodbWritePlan& plan);
-    com::Variant textValue(const GeodbWriteFieldPlan& field, const std::string& utf16Bytes);
+    // The text of UTF-16LE bytes as the field takes it (cut to its length,
+    // braced for GUIDs), lent until the next text.
+    void lendText(const GeodbWriteFieldPlan& field, std::string_view utf16Bytes, VARIANT& value);
     [[nodiscard]] uint32_t blobValue(const std::string& name, const std::string& bytes, com::Variant& value);
     [[nodiscard]] uint32_t checkSubtypeValue(IORXFeature& feature, const std::string& name, int32_t number);
     com::Variant subtypeCodeValue(VARTYPE varType, int32_t code);
@@ -181,4 +193,6 @@ private:
     // The text of the value being written: kept, so that its storage serves
     // every row written through this field list.
     ORXObsoleteStringImp valueText_;
+    // The text written last, lent to the row.
+    GeodbReusedText reusedText_;
 };

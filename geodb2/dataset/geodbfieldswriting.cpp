@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -113,17 +114,17 @@ void GeodbFields::planWriting(GeodbWritePlan& plan)
 
 uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWritePlan& plan)
 {
-    IORXSession* session = nullptr;
-    if (getUtilityService(log_, session) || !session)
-        return 1;
     const bool exactNames = writerSettings_ && isSqlServerRelease92OrLater(*writerSettings_);
     // Other geodatabases match names without regard to case: names are
     // looked up in lower case in a copy whose attribute names are lower
     // case too.  The copy is made only when a field's name is not found as
     // it stands.
+    IORXSession* session = nullptr;
     IORXFeature* scratch = nullptr;
     auto lowerCaseCopy = [&]() -> IORXFeature* {
         if (!scratch) {
+            if (getUtilityService(log_, session) || !session)
+                return nullptr;
             scratch = session->createFeature();
             feature.copyAttributesTo(*scratch);
             scratch->normalizeAttributeNameCase(1, ".*", 2);
@@ -140,10 +141,20 @@ uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWriteP
         if (!keyFields.empty() &&
             std::find(keyFields.begin(), keyFields.end(), field.name) != keyFields.end())
             continue;
+        VARIANT present;
+        present.vt = VT_EMPTY;
+        bool read = false;
+        status = readPresentValue(feature, field.name.c_str(), field, present, read);
+        if (status || read) {
+            status = status ? status : storeValue(field.name, field.index, present);
+            continue;
+        }
         bool absent = false;
-        status = writeFieldValue(feature, field.name, field, exactNames ? nullptr : &absent);
-        if (!status && absent)
-            status = writeFieldValue(*lowerCaseCopy(), field.lowerName, field, nullptr);
+        status = writeOtherValue(feature, field.name, field, exactNames ? nullptr : &absent);
+        if (!status && absent) {
+            IORXFeature* lowerCase = lowerCaseCopy();
+            status = lowerCase ? writeFieldValue(*lowerCase, field.lowerName, field, nullptr) : 1;
+        }
     }
     if (scratch)
         session->destroyFeature(scratch);
@@ -155,10 +166,12 @@ uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWriteP
 
 uint32_t GeodbFields::restoreUnwritten(const GeodbWritePlan& plan)
 {
+    if (!reused_->anyStale())
+        return 0;
     for (const GeodbWriteFieldPlan& field : plan.fields) {
         if (!reused_->isStale(field.index))
             continue;
-        if (storeValue(field.name, field.index, reused_->initialValue(field.index)))
+        if (putValue(field.name, field.index, reused_->initialValue(field.index)))
             return 1;
         reused_->noteRestored(field.index);
     }
@@ -189,83 +202,57 @@ std::vector<std::string> GeodbFields::relationshipKeyFields(IORXFeature& feature
     return keyFields;
 }
 
-bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field,
-                                           IORXFeature& feature)
+template <auto Getter, VARTYPE Type, auto Member, class T>
+uint32_t GeodbFields::readNumber(IORXFeature& feature, const GeodbWriteFieldPlan& field, const char* key,
+                                 VARIANT& value, bool& read)
 {
-    VARIANT_BOOL editable = VARIANT_TRUE;
-    esriFieldType type = esriFieldTypeString;
-    (void)field->get_Editable(&editable);
-    (void)field->get_Type(&type);
-    if (!editable || type == esriFieldTypeGeometry)
-        return true;
-    if (name == "AnnotationClassID" && isAnnotationClass())
-        return true;
-    const std::vector<std::string> keyFields = relationshipKeyFields(feature);
-    return std::find(keyFields.begin(), keyFields.end(), name) != keyFields.end();
+    T number{};
+    read = (feature.*Getter)(key, number) == 1;
+    if (!read)
+        return 0;
+    if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>)
+        if (field.subtypeField)
+            if (uint32_t status = checkSubtypeValue(feature, key, number))
+                return status;
+    setNumber(value, Type, Member, number);
+    return 0;
 }
 
-uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const std::string& name,
-                                       const GeodbWriteFieldPlan& field, com::Variant& value, bool& read)
+uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const char* key, const GeodbWriteFieldPlan& field,
+                                       VARIANT& value, bool& read)
 {
-    const char* key = name.c_str();
     read = false;
     switch (field.varType) {
-    case VT_I2: {
-        int16_t number = 0;
-        read = feature.getAttributeInt16(key, number) == 1;
-        if (read && field.subtypeField)
-            if (uint32_t status = checkSubtypeValue(feature, name, number))
-                return status;
-        if (read)
-            setNumber(value, VT_I2, &VARIANT::iVal, number);
-        return 0;
-    }
-    case VT_I4: {
-        int32_t number = 0;
-        read = feature.getAttributeInt(key, number) == 1;
-        if (read && field.subtypeField)
-            if (uint32_t status = checkSubtypeValue(feature, name, number))
-                return status;
-        if (read)
-            setNumber(value, VT_I4, &VARIANT::lVal, number);
-        return 0;
-    }
-    case VT_I8: {
-        int64_t number = 0;
-        read = feature.getAttributeInt64(key, number) == 1;
-        if (read)
-            setNumber(value, VT_I8, &VARIANT::llVal, number);
-        return 0;
-    }
+    case VT_I2:
+        return readNumber<&IORXFeature::getAttributeInt16, VT_I2, &VARIANT::iVal, int16_t>(feature, field, key,
+                                                                                              value, read);
+    case VT_I4:
+        return readNumber<&IORXFeature::getAttributeInt, VT_I4, &VARIANT::lVal, int32_t>(feature, field, key,
+                                                                                           value, read);
+    case VT_I8:
+        return readNumber<&IORXFeature::getAttributeInt64, VT_I8, &VARIANT::llVal, int64_t>(feature, field, key,
+                                                                                              value, read);
     case VT_R4:
-    case VT_CY: {
-        float number = 0.0f;
-        read = feature.getAttributeFloat(key, number) == 1;
+    case VT_CY:
+        return readNumber<&IORXFeature::getAttributeFloat, VT_R4, &VARIANT::fltVal, float>(feature, field, key,
+                                                                                             value, read);
+    case VT_R8:
+        return readNumber<&IORXFeature::getAttributeReal, VT_R8, &VARIANT::dblVal, double>(feature, field, key,
+                                                                                             value, read);
+    case VT_BSTR:
+        // An empty text may be a null: that is told apart by the caller.
+        read = feature.getAttributeEncoded(key, "utf-16le", valueText_) == 1 && !valueText_.empty();
         if (read)
-            setNumber(value, VT_R4, &VARIANT::fltVal, number);
+            lendText(field, valueText_.view(), value);
         return 0;
-    }
-    case VT_R8: {
-        double number = 0.0;
-        read = feature.getAttributeReal(key, number) == 1;
-        if (read)
-            setNumber(value, VT_R8, &VARIANT::dblVal, number);
+    case VT_DATE:
+        read = feature.getAttribute(key, valueText_) && !valueText_.empty() && valueText_.view() != kEmptyDate;
+        if (!read)
+            return 0;
+        if (uint32_t status = parseDateTimeToDate(log_, valueText_.view(), value.date))
+            return status;
+        value.vt = VT_DATE;
         return 0;
-    }
-    case VT_BSTR: {
-        // An empty text may be a null: that is told apart below.
-        read = feature.getAttributeEncoded(key, "utf-16le", valueText_) == 1 && !valueText_.str().empty();
-        if (read)
-            value = textValue(field, valueText_.str());
-        return 0;
-    }
-    case VT_DATE: {
-        read = feature.getAttribute(key, valueText_) && !valueText_.str().empty() &&
-               valueText_.str() != kEmptyDate;
-        if (read && parseDateTimeToVariant(log_, valueText_.str(), value))
-            return 1;
-        return 0;
-    }
     default: return 0;
     }
 }
@@ -273,16 +260,26 @@ uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const std::string& 
 uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& name,
                                       const GeodbWriteFieldPlan& field, bool* absent)
 {
-    com::Variant value;
+    // A number, text or date that reads is there and not null: those, most
+    // of what is written, are read before the tests for presence and null,
+    // into a value that owns nothing (a text is lent).
+    VARIANT present;
+    present.vt = VT_EMPTY;
+    bool read = false;
+    if (uint32_t status = readPresentValue(feature, name.c_str(), field, present, read))
+        return status;
+    if (read)
+        return storeValue(name, field.index, present);
+    return writeOtherValue(feature, name, field, absent);
+}
+
+uint32_t GeodbFields::writeOtherValue(IORXFeature& feature, const std::string& name,
+                                      const GeodbWriteFieldPlan& field, bool* absent)
+{
     const LONG varType = field.varType;
     const LONG index = field.index;
     bool read = false;
-    // A number, text or date that reads is there and not null: those, most
-    // of what is written, are read before the tests for presence and null.
-    if (uint32_t status = readPresentValue(feature, name, field, value, read))
-        return status;
-    if (read)
-        return storeValue(name, index, value);
+    com::Variant value;
     if (absent && !feature.attributeExists(name.c_str())) {
         *absent = true;
         return 0;
@@ -299,20 +296,13 @@ uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& n
     case VT_R4:
     case VT_CY:
     case VT_R8: break;  // not a number: filled below
-    case VT_DATE: {
-        ORXObsoleteStringImp text;
-        if (!feature.getAttribute(key, text) || text.str().empty() || text.str() == kEmptyDate)
-            return 0;
-        if (parseDateTimeToVariant(log_, text.str(), value))
-            return 1;
-        return storeValue(name, index, value);
-    }
+    case VT_DATE: return 0;  // an empty date, or the empty date's digits: nothing to write
     case VT_BSTR: {
-        ORXObsoleteStringImp bytes;
-        read = feature.getAttributeEncoded(key, "utf-16le", bytes) == 1;
-        if (read)
-            value = textValue(field, bytes.str());
-        break;
+        if (feature.getAttributeEncoded(key, "utf-16le", valueText_) != 1)
+            break;
+        VARIANT text;
+        lendText(field, valueText_.view(), text);
+        return storeValue(name, index, text);
     }
     case VT_UNKNOWN: {
         if (field.esriType != esriFieldTypeBlob)
@@ -344,18 +334,25 @@ uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& n
     return storeValue(name, index, value);
 }
 
-uint32_t GeodbFields::storeValue(const std::string& name, LONG index, const VARIANT& value)
+uint32_t GeodbFields::putValue(const std::string& name, LONG index, const VARIANT& value)
 {
     const HRESULT hr = row_->put_Value(index, value);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kValueRefused, name, tableName_, hresultText(hr),
                                   getComErrorText(row_, IRowBuffer::iid));
+    return 0;
+}
+
+uint32_t GeodbFields::storeValue(const std::string& name, LONG index, const VARIANT& value)
+{
+    if (uint32_t status = putValue(name, index, value))
+        return status;
     if (reused_)
         reused_->noteWritten(index);
     return 0;
 }
 
-com::Variant GeodbFields::textValue(const GeodbWriteFieldPlan& field, const std::string& utf16Bytes)
+void GeodbFields::lendText(const GeodbWriteFieldPlan& field, std::string_view utf16Bytes, VARIANT& value)
 {
     size_t units = utf16Bytes.size() / 2;
     auto unitAt = [&](size_t i) {
@@ -372,31 +369,18 @@ com::Variant GeodbFields::textValue(const GeodbWriteFieldPlan& field, const std:
                 ++writerSettings_->truncatedTextValues;
         }
     }
+    value.vt = VT_BSTR;
     const int32_t type = field.esriType;
     const bool braced = type == esriFieldTypeGUID || type == esriFieldTypeGlobalID;
     if (!braced || units == 0 || unitAt(0) == u'{') {
-        // The bytes become the text's code units in one step; the empty
-        // text is the null text, as com::Bstr makes it.
-        BSTR text = nullptr;
-        if (units > 0 && !(text = SysAllocStringLen(nullptr, static_cast<UINT>(units))))
-            throw CAtlException(E_OUTOFMEMORY);
-        if (units > 0 && std::endian::native == std::endian::little)
-            std::memcpy(text, utf16Bytes.data(), units * sizeof(char16_t));
-        else
-            for (size_t i = 0; i < units; ++i)
-                text[i] = unitAt(i);
-        VARIANT value;
-        value.vt = VT_BSTR;
-        value.bstrVal = text;
-        com::Variant owned;
-        owned.attach(value);
-        return owned;
+        value.bstrVal = reusedText_.assign(utf16Bytes.data(), units);
+        return;
     }
     std::u16string text(units + 2, u'{');
     for (size_t i = 0; i < units; ++i)
         text[i + 1] = unitAt(i);
     text.back() = u'}';
-    return com::Variant(std::u16string_view(text));
+    value.bstrVal = reusedText_.assign(text);
 }
 
 uint32_t GeodbFields::blobValue(const std::string& name, const std::string& bytes, com::Variant& value)

@@ -316,10 +316,9 @@ uint32_t GeodbNonSpatialFeature::notAvailable(const char* operation)
 
 uint32_t GeodbNonSpatialFeature::writeAttributes(IORXFeature& feature)
 {
-    com::Ptr<IRowBuffer> buffer = row_ ? com::Ptr<IRowBuffer>(row_) : rowBuffer_;
-    if (!buffer)
+    if (!row_ && !rowBuffer_)
         return 0;
-    GeodbFields& fieldList = writingFieldsFor(buffer);
+    GeodbFields& fieldList = row_ ? writingFieldsFor(com::Ptr<IRowBuffer>(row_)) : writingFieldsFor(rowBuffer_);
     fieldList.attachReusedBuffer(reusedBuffer_);
     if (!writePlan_)
         return fieldList.writeRowValues(feature) ? 1 : 0;
@@ -327,7 +326,7 @@ uint32_t GeodbNonSpatialFeature::writeAttributes(IORXFeature& feature)
     return fieldList.writePlannedValues(feature, *writePlan_) ? 1 : 0;
 }
 
-GeodbFields& GeodbNonSpatialFeature::writingFieldsFor(com::Ptr<IRowBuffer> buffer)
+GeodbFields& GeodbNonSpatialFeature::writingFieldsFor(const com::Ptr<IRowBuffer>& buffer)
 {
     if (!writingFields_)
         writingFields_ =

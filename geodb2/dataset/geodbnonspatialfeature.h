@@ -85,7 +85,7 @@ protected:
     [[nodiscard]] uint32_t notAvailable(const char* operation);
     // The field list that writes into the buffer, made once and attached
     // again only when the buffer changes.
-    GeodbFields& writingFieldsFor(com::Ptr<IRowBuffer> buffer);
+    GeodbFields& writingFieldsFor(const com::Ptr<IRowBuffer>& buffer);
     std::string classAlias();
 
     IORXLogFile* log_;

@@ -18,6 +18,7 @@ bool GeodbReusedRowBuffer::take(com::Ptr<IRowBuffer> buffer)
             return false;
     holdsRowValue_.assign(initial_.size(), 0);
     writtenThisRow_.assign(initial_.size(), 0);
+    heldCount_ = writtenCount_ = 0;
     buffer_ = buffer;
     return true;
 }
@@ -25,6 +26,7 @@ bool GeodbReusedRowBuffer::take(com::Ptr<IRowBuffer> buffer)
 void GeodbReusedRowBuffer::beginRow()
 {
     std::fill(writtenThisRow_.begin(), writtenThisRow_.end(), 0);
+    writtenCount_ = 0;
 }
 
 bool GeodbReusedRowBuffer::holds(LONG index) const
@@ -36,8 +38,15 @@ void GeodbReusedRowBuffer::noteWritten(LONG index)
 {
     if (!holds(index))
         return;
-    writtenThisRow_[static_cast<size_t>(index)] = 1;
-    holdsRowValue_[static_cast<size_t>(index)] = 1;
+    const size_t at = static_cast<size_t>(index);
+    if (!writtenThisRow_[at]) {
+        writtenThisRow_[at] = 1;
+        ++writtenCount_;
+    }
+    if (!holdsRowValue_[at]) {
+        holdsRowValue_[at] = 1;
+        ++heldCount_;
+    }
 }
 
 bool GeodbReusedRowBuffer::isStale(LONG index) const
@@ -48,6 +57,8 @@ bool GeodbReusedRowBuffer::isStale(LONG index) const
 
 void GeodbReusedRowBuffer::noteRestored(LONG index)
 {
-    if (holds(index))
-        holdsRowValue_[static_cast<size_t>(index)] = 0;
+    if (!holds(index) || !holdsRowValue_[static_cast<size_t>(index)])
+        return;
+    holdsRowValue_[static_cast<size_t>(index)] = 0;
+    --heldCount_;
 }

@@ -26,6 +26,8 @@ public:
     // Whether the field holds a value an earlier row wrote and the current
     // row did not: its first value must go back before the row is inserted.
     [[nodiscard]] bool isStale(LONG index) const;
+    // Whether any field is stale: most rows write every field they hold.
+    [[nodiscard]] bool anyStale() const { return heldCount_ > writtenCount_; }
     const VARIANT& initialValue(LONG index) const { return initial_[static_cast<size_t>(index)]; }
     void noteRestored(LONG index);
 
@@ -39,4 +41,8 @@ private:
     // and read for every field of every row).
     std::vector<uint8_t> holdsRowValue_;
     std::vector<uint8_t> writtenThisRow_;
+    // How many fields hold a row's value, and how many of them the current
+    // row wrote (a field written is held).
+    size_t heldCount_ = 0;
+    size_t writtenCount_ = 0;
 };

@@ -25,6 +25,15 @@ bool readDigits(std::string_view text, size_t pos, size_t n, int32_t& value)
     return true;
 }
 
+// The value of n digits at text[pos] known to be there.
+int32_t digitsAt(std::string_view text, size_t pos, size_t n)
+{
+    int32_t value = 0;
+    for (size_t i = pos; i < pos + n; ++i)
+        value = value * 10 + (text[i] - '0');
+    return value;
+}
+
 bool isLeapYear(int32_t year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -83,9 +92,12 @@ bool readOrx(std::string_view text, DateTimeParts& p)
     size_t run = 0;  // the leading digits, counted in place: dates are read for every row written
     while (run < text.size() && text[run] >= '0' && text[run] <= '9')
         ++run;
+    if (run == 8 || run == 14) {
+        p.year = digitsAt(text, 0, 4);
+        p.month = digitsAt(text, 4, 2);
+        p.day = digitsAt(text, 6, 2);
+    }
     if (run == 8 && text.size() == 8) {
-        if (!readDigits(text, 0, 4, p.year) || !readDigits(text, 4, 2, p.month) || !readDigits(text, 6, 2, p.day))
-            return false;
         p.hasDate = true;
         p.temporalType = Date;
         return validDate(p);
@@ -95,8 +107,6 @@ bool readOrx(std::string_view text, DateTimeParts& p)
         return readOrxTime(text, p);
     }
     if (run == 14) {
-        if (!readDigits(text, 0, 4, p.year) || !readDigits(text, 4, 2, p.month) || !readDigits(text, 6, 2, p.day))
-            return false;
         p.hasDate = true;
         p.temporalType = DateAndTime;
         return validDate(p) && readOrxTime(text.substr(8), p);
@@ -236,7 +246,8 @@ bool parseDateTime(std::string_view text, std::string_view formats, DateTimePart
 
 bool parseORXorISODateTime(std::string_view text, DateTimeParts& out)
 {
-    return parseDateTime(text, "ORX|ISO", out);
+    // The two forms tried directly: dates are read for every row written.
+    return readOrx(text, out) || readIso(text, out);
 }
 
 bool parseORXorISODateTime(const UString& text, DateTimeParts& out)
