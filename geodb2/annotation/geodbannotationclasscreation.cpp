@@ -39,13 +39,6 @@ constexpr HRESULT kFieldExists = static_cast<HRESULT>(0x80040654);
 
 }  // namespace
 
-GeodbAnnotationFeatureClass_v9::GeodbAnnotationFeatureClass_v9(
-    IORXLogFile* log, const IORXString& featureTypeName, ParameterDictionary* settingsDictionary,
-    std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings)
-    : GeodbAnnotationFeatureClass(log, featureTypeName, settingsDictionary, std::move(definition), settings)
-{
-}
-
 uint32_t GeodbAnnotationFeatureClass_v9::defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace)
 {
     if (GeodbAnnotationFeatureClass::defineForWriting(schema, workspace))

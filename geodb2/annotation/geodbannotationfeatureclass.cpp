@@ -82,28 +82,11 @@ GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass(const IORXString& table
 {
 }
 
-GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
-                                                         ParameterDictionary* settingsDictionary,
-                                                         std::shared_ptr<GeodbAttributeDefinitions> definition,
-                                                         GeodbWriterSettings* settings)
-    : GeodbFeatureClass(log, featureTypeName, settingsDictionary, std::move(definition), settings)
-{
-}
-
 uint32_t GeodbAnnotationFeatureClass::getSchema(IORXFeature& feature, uint32_t& ready)
 {
     if (GeodbFeatureClass::getSchema(feature, ready))
         return 1;
     declareAnnotationSchema(feature, kClassicSchema, std::size(kClassicSchema));
-    return 0;
-}
-
-uint32_t GeodbAnnotationFeatureClass::setGeometryListAttribute(IORXFeature& feature, uint32_t& supported)
-{
-    ORXObsoleteStringArrayImp list;
-    list.append("orx_text");
-    feature.setListAttribute("orx_geometry", list);
-    supported = 1;
     return 0;
 }
 

@@ -14,14 +14,11 @@ struct IAnnotationClassCollection;
 
 class GeodbAnnotationFeatureClass : public GeodbFeatureClass {
 public:
+    using GeodbFeatureClass::GeodbFeatureClass;
     GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                                 GeodbReaderSettings* settings, int32_t datasetKind = 7);
-    GeodbAnnotationFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
-                                ParameterDictionary* settingsDictionary,
-                                std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings);
 
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported) override;
     [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
 };
 
@@ -29,13 +26,9 @@ public:
 // base's.
 class GeodbAnnotationFeatureClass_v9 : public GeodbAnnotationFeatureClass {
 public:
-    using GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass;
-    // For writing: a new class holds, besides the definition's fields, the
+    // Written, a new class holds, besides the definition's fields, the
     // element and its ids, and its extension the reference scale and units.
-    GeodbAnnotationFeatureClass_v9(IORXLogFile* log, const IORXString& featureTypeName,
-                                   ParameterDictionary* settingsDictionary,
-                                   std::shared_ptr<GeodbAttributeDefinitions> definition,
-                                   GeodbWriterSettings* settings);
+    using GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass;
 
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
     // The annotation-layer factory makes the class with its annotation
@@ -61,11 +54,9 @@ private:
 // geoprocessor then upgrades in place.
 class GeodbProAnnoFeatureClass : public GeodbFeatureClass {
 public:
+    using GeodbFeatureClass::GeodbFeatureClass;
     GeodbProAnnoFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                              GeodbReaderSettings* settings);
-    GeodbProAnnoFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
-                             ParameterDictionary* settingsDictionary,
-                             std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings);
     ~GeodbProAnnoFeatureClass() override;
 
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;

@@ -34,14 +34,6 @@ GeodbDimensionFeatureClass::GeodbDimensionFeatureClass(const IORXString& tableNa
 {
 }
 
-GeodbDimensionFeatureClass::GeodbDimensionFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
-                                                       ParameterDictionary* settingsDictionary,
-                                                       std::shared_ptr<GeodbAttributeDefinitions> definition,
-                                                       GeodbWriterSettings* settings)
-    : GeodbFeatureClass(log, featureTypeName, settingsDictionary, std::move(definition), settings)
-{
-}
-
 // The fields of a new class: the object id and shape, then what the
 // dimension class description requires besides them.
 uint32_t GeodbDimensionFeatureClass::addSystemFields()
@@ -152,15 +144,6 @@ uint32_t GeodbDimensionFeatureClass::addDefaultStyle(IDimensionClassExtension* e
     if (HRESULT hr = styles->AddStyle(style); FAILED(hr))
         return logNumberedMessage(log_, kORXError, kDimensionStyleNotAdded, tableName_.str(), hresultText(hr),
                                   getComErrorTextOf(styles, IDimensionStyles::iid));
-    return 0;
-}
-
-uint32_t GeodbDimensionFeatureClass::setGeometryListAttribute(IORXFeature& feature, uint32_t& supported)
-{
-    ORXObsoleteStringArrayImp list;
-    list.append("orx_point");
-    feature.setListAttribute("orx_geometry", list);
-    supported = 1;
     return 0;
 }
 

@@ -12,16 +12,12 @@ struct IFields;
 
 class GeodbDimensionFeatureClass : public GeodbFeatureClass {
 public:
+    using GeodbFeatureClass::GeodbFeatureClass;
     GeodbDimensionFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                                GeodbReaderSettings* settings);
-    GeodbDimensionFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
-                               ParameterDictionary* settingsDictionary,
-                               std::shared_ptr<GeodbAttributeDefinitions> definition,
-                               GeodbWriterSettings* settings);
 
     [[nodiscard]] uint32_t addSystemFields() override;
     [[nodiscard]] uint32_t afterCreate() override;
-    [[nodiscard]] uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported) override;
     [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
 
 protected:

@@ -24,14 +24,6 @@ constexpr const char16_t* kUpgradeTool = u"UpgradeDataset_management";
 
 }  // namespace
 
-GeodbProAnnoFeatureClass::GeodbProAnnoFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
-                                                   ParameterDictionary* settingsDictionary,
-                                                   std::shared_ptr<GeodbAttributeDefinitions> definition,
-                                                   GeodbWriterSettings* settings)
-    : GeodbFeatureClass(log, featureTypeName, settingsDictionary, std::move(definition), settings)
-{
-}
-
 GeodbProAnnoFeatureClass::~GeodbProAnnoFeatureClass() = default;
 
 uint32_t GeodbProAnnoFeatureClass::defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace)

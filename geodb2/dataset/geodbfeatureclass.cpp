@@ -264,7 +264,8 @@ uint32_t GeodbFeatureClass::setGeometryListAttribute(IORXFeature& feature, uint3
     if (getGeometryKeyword(keyword, supported))
         return 1;
     if (supported) {
-        if (keyword == "geodb_point" || keyword == "geodb_multipoint" || keyword == "geodb_simple_junction") {
+        if (keyword == "geodb_point" || keyword == "geodb_multipoint" || keyword == "geodb_simple_junction" ||
+            keyword == "geodb_dimension") {
             value = "orx_point";
         } else if (keyword == "geodb_polyline" || keyword == "geodb_arc" || keyword == "geodb_simple_edge" ||
                    keyword == "geodb_complex_edge") {
@@ -274,6 +275,8 @@ uint32_t GeodbFeatureClass::setGeometryListAttribute(IORXFeature& feature, uint3
                                                                                                   : "orx_area";
         } else if (keyword == "geodb_raster") {
             value = "orx_raster";
+        } else if (keyword == "geodb_annotation") {
+            value = "orx_text";
         } else {
             logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled,
                                formatDisplayName_.getLossyConversion(wyn::ex::Encoding::System), tableName_.str());

@@ -22,15 +22,9 @@ struct KnowledgeGraphRelationshipWords {
 template <class Words>
 class GeodbKnowledgeGraphTable final : public GeodbTable {
 public:
+    using GeodbTable::GeodbTable;
     GeodbKnowledgeGraphTable(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                              GeodbReaderSettings* settings);
-    GeodbKnowledgeGraphTable(IORXLogFile* log, const IORXString& featureTypeName,
-                             ParameterDictionary* settingsDictionary,
-                             std::shared_ptr<GeodbAttributeDefinitions> definition,
-                             GeodbWriterSettings* settings)
-        : GeodbTable(log, featureTypeName, settingsDictionary, std::move(definition), settings)
-    {
-    }
 
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
     ORXObsoleteStringImp getConfigurationKeyword() override;

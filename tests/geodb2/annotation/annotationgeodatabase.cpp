@@ -4,6 +4,7 @@
 // read by its own dataset class, and its features carry the annotation
 // vocabulary with the worked numbers exactly.
 #include "annotationtesting.h"
+#include "annotation/geodbannotationfeatureclass.h"
 #include "dimensiontesting.h"
 
 #include "core/orxobsoletestringimp.h"
@@ -147,6 +148,38 @@ TEST_F(AnnotationGeodatabase, EveryClassReadsWithTheWorkedNumbers)
     const auto* line = static_cast<const IORXLine*>(text->getLocation()->castTo(kORXLine));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->numPoints(), 4u);
+}
+
+// A classic annotation class is text to the host, a dimension class points:
+// its schema names the class's own keyword, its metadata the host geometry.
+TEST_F(AnnotationGeodatabase, EachClassNamesItsGeometryToTheHost)
+{
+    const orxhost::HostString where("");
+    GeodbAnnotationFeatureClass_v9 classic(orxhost::HostString("Labels"), &log, where, &settings);
+    GeodbDimensionFeatureClass dimension(orxhost::HostString("Dims"), &log, where, &settings);
+    const struct {
+        GeodbFeatureClass& dataset;
+        IFeatureClass* featureClass;
+        const char* keyword;
+        const char* hostGeometry;
+    } cases[] = {
+        {classic, labels, "geodb_annotation", "orx_text"},
+        {dimension, dimensions, "geodb_dimension", "orx_point"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        ASSERT_EQ(c.dataset.initializeForReading(datasetOf(c.featureClass)), 0u) << orxhost::test::describe(log);
+        orxhost::HostFeature schema, metadata;
+        uint32_t ready = 0;
+        EXPECT_EQ(c.dataset.getSchema(schema, ready), 0u);
+        EXPECT_EQ(attribute(schema, "orx_geometry{0}"), c.keyword);
+        EXPECT_EQ(c.dataset.getMetadata(metadata, ready), 0u);
+        orxhost::HostStringArray geometries;
+        EXPECT_TRUE(metadata.getListAttribute("orx_geometry", geometries));
+        ASSERT_EQ(geometries.count(), 1u);
+        EXPECT_STREQ(geometries.getElementText(0), c.hostGeometry);
+    }
+    EXPECT_FALSE(orxhost::test::logged(log, 901696, kORXWarning, {})) << orxhost::test::describe(log);
 }
 
 // The dimensions read from the geodatabase, written into a dimension class
