@@ -55,6 +55,17 @@ esriNetworkFeatureAncillaryRole ancillaryRoleOf(const std::string& text)
     return esriNFARNone;
 }
 
+// A network fact the network answers is set as the attribute; one it
+// refuses is left out.
+template <class I>
+void setAnsweredInt(IORXFeature& feature, const char* name, const com::Ptr<I>& network,
+                    HRESULT (I::*get)(LONG*))
+{
+    LONG value = 0;
+    if (SUCCEEDED((network->*get)(&value)))
+        feature.setAttributeInt(name, value);
+}
+
 bool hasNullGeometry(IORXFeature& feature)
 {
     // Classic geometry leaves no geometry object: the feature's type says.
@@ -139,6 +150,13 @@ uint32_t GeodbNetworkFeature::readFeature(IORXFeature& feature)
     return 0;
 }
 
+uint32_t GeodbNetworkFeature::readAttributes(IORXFeature& feature)
+{
+    if (GeodbSpatialFeature::readAttributes(feature))
+        return 1;
+    return ignoresNetwork() ? 0 : readNetworkAttributes(feature);
+}
+
 uint32_t GeodbNetworkFeature::storeAndConnect(IORXFeature& feature, bool complexEdge)
 {
     if (GeodbSpatialFeature::writeFeature(feature))
@@ -164,6 +182,15 @@ uint32_t GeodbNetworkFeature::storeAndConnect(IORXFeature& feature, bool complex
     return 0;
 }
 
+template <class I>
+uint32_t GeodbNetworkFeature::holdNetworkRow(com::Ptr<I>& held, com::Ptr<IRow> row, const char* kind)
+{
+    held = row;
+    if (!held)
+        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, kind);
+    return 0;
+}
+
 // GeodbEdgeFeature
 
 GeodbEdgeFeature::GeodbEdgeFeature(IORXLogFile* log, GeodbReaderSettings* settings, const char* typeKeyword)
@@ -181,25 +208,15 @@ GeodbEdgeFeature::~GeodbEdgeFeature() = default;
 
 uint32_t GeodbEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
 {
-    edge_ = row;
-    if (!edge_)
-        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "EdgeFeature");
+    if (const uint32_t status = holdNetworkRow(edge_, row, "EdgeFeature"))
+        return status;
     return GeodbSpatialFeature::setRowAndTable(row, table);
 }
 
-uint32_t GeodbEdgeFeature::readAttributes(IORXFeature& feature)
+uint32_t GeodbEdgeFeature::readNetworkAttributes(IORXFeature& feature)
 {
-    if (GeodbSpatialFeature::readAttributes(feature))
-        return 1;
-    if (ignoresNetwork())
-        return 0;
-    // An id the network refuses is left out.
-    LONG from = 0;
-    if (SUCCEEDED(edge_->get_FromJunctionEID(&from)))
-        feature.setAttributeInt("geodb_from_junction_element_id", from);
-    LONG to = 0;
-    if (SUCCEEDED(edge_->get_ToJunctionEID(&to)))
-        feature.setAttributeInt("geodb_to_junction_element_id", to);
+    setAnsweredInt(feature, "geodb_from_junction_element_id", edge_, &IEdgeFeature::get_FromJunctionEID);
+    setAnsweredInt(feature, "geodb_to_junction_element_id", edge_, &IEdgeFeature::get_ToJunctionEID);
     return 0;
 }
 
@@ -229,6 +246,16 @@ uint32_t GeodbEdgeFeature::createEdgeReader(com::Ptr<IGeometry> shape, bool mult
     return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
 }
 
+uint32_t GeodbEdgeFeature::createGeometryReader(const com::Ptr<IGeometry>& shape)
+{
+    return createEdgeReader(shape, false);
+}
+
+uint32_t GeodbEdgeFeature::createCurveGeometryReader(const com::Ptr<IGeometry>& shape)
+{
+    return createEdgeReader(shape, true);
+}
+
 // GeodbSimpleEdgeFeature
 
 GeodbSimpleEdgeFeature::GeodbSimpleEdgeFeature(IORXLogFile* log, GeodbReaderSettings* settings)
@@ -252,29 +279,16 @@ uint32_t GeodbSimpleEdgeFeature::writeFeature(IORXFeature& feature)
 
 uint32_t GeodbSimpleEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
 {
-    simpleEdge_ = row;
-    if (!simpleEdge_)
-        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "SimpleEdgeFeature");
+    if (const uint32_t status = holdNetworkRow(simpleEdge_, row, "SimpleEdgeFeature"))
+        return status;
     return GeodbEdgeFeature::setRowAndTable(row, table);
 }
 
-uint32_t GeodbSimpleEdgeFeature::createGeometryReader(const com::Ptr<IGeometry>& shape)
+uint32_t GeodbSimpleEdgeFeature::readNetworkAttributes(IORXFeature& feature)
 {
-    return createEdgeReader(shape, false);
-}
-
-uint32_t GeodbSimpleEdgeFeature::createCurveGeometryReader(const com::Ptr<IGeometry>& shape)
-{
-    return createEdgeReader(shape, true);
-}
-
-uint32_t GeodbSimpleEdgeFeature::readAttributes(IORXFeature& feature)
-{
-    if (GeodbEdgeFeature::readAttributes(feature))
+    if (GeodbEdgeFeature::readNetworkAttributes(feature))
         return 1;
-    LONG eid = 0;
-    if (!ignoresNetwork() && SUCCEEDED(simpleEdge_->get_EID(&eid)))
-        feature.setAttributeInt("geodb_element_id", eid);
+    setAnsweredInt(feature, "geodb_element_id", simpleEdge_, &ISimpleEdgeFeature::get_EID);
     return 0;
 }
 
@@ -351,9 +365,8 @@ uint32_t GeodbComplexEdgeFeature::nextElement(bool& ended)
 
 uint32_t GeodbComplexEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
 {
-    complexEdge_ = row;
-    if (!complexEdge_)
-        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "ComplexEdgeFeature");
+    if (const uint32_t status = holdNetworkRow(complexEdge_, row, "ComplexEdgeFeature"))
+        return status;
     if (splitsComplexEdges()) {
         if (uint32_t status = collectEdgeElements(row, table))
             return status;
@@ -394,25 +407,13 @@ uint32_t GeodbComplexEdgeFeature::determineGeometryType()
     return 0;
 }
 
-uint32_t GeodbComplexEdgeFeature::createGeometryReader(const com::Ptr<IGeometry>& shape)
-{
-    return createEdgeReader(shape, false);
-}
-
-uint32_t GeodbComplexEdgeFeature::createCurveGeometryReader(const com::Ptr<IGeometry>& shape)
-{
-    return createEdgeReader(shape, true);
-}
-
 void GeodbComplexEdgeFeature::readComplexEdgeCounts(IORXFeature& feature)
 {
-    LONG junctions = 0;
-    if (SUCCEEDED(complexEdge_->get_JunctionFeatureCount(&junctions)))
-        feature.setAttributeInt("geodb_junction_feature_count", junctions);
-    com::Ptr<IComplexNetworkFeature> network(complexEdge_);
-    LONG elements = 0;
-    if (network && SUCCEEDED(network->get_EdgeElementCount(&elements)))
-        feature.setAttributeInt("geodb_edge_element_count", elements);
+    setAnsweredInt(feature, "geodb_junction_feature_count", complexEdge_,
+                   &IComplexEdgeFeature::get_JunctionFeatureCount);
+    if (com::Ptr<IComplexNetworkFeature> network(complexEdge_); network)
+        setAnsweredInt(feature, "geodb_edge_element_count", network,
+                       &IComplexNetworkFeature::get_EdgeElementCount);
 }
 
 uint32_t GeodbComplexEdgeFeature::readElementAttributes(IORXFeature& feature)
@@ -509,24 +510,16 @@ uint32_t GeodbSimpleJunctionFeature::writeFeature(IORXFeature& feature)
 
 uint32_t GeodbSimpleJunctionFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
 {
-    simpleJunction_ = row;
-    if (!simpleJunction_)
-        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "SimpleJunctionFeature");
+    if (const uint32_t status = holdNetworkRow(simpleJunction_, row, "SimpleJunctionFeature"))
+        return status;
     return GeodbSpatialFeature::setRowAndTable(row, table);
 }
 
-uint32_t GeodbSimpleJunctionFeature::readAttributes(IORXFeature& feature)
+uint32_t GeodbSimpleJunctionFeature::readNetworkAttributes(IORXFeature& feature)
 {
-    if (GeodbSpatialFeature::readAttributes(feature))
-        return 1;
-    if (ignoresNetwork())
-        return 0;
-    LONG edges = 0;
-    if (SUCCEEDED(simpleJunction_->get_EdgeFeatureCount(&edges)))
-        feature.setAttributeInt("geodb_edge_feature_count", edges);
-    LONG eid = 0;
-    if (SUCCEEDED(simpleJunction_->get_EID(&eid)))
-        feature.setAttributeInt("geodb_element_id", eid);
+    setAnsweredInt(feature, "geodb_edge_feature_count", simpleJunction_,
+                   &ISimpleJunctionFeature::get_EdgeFeatureCount);
+    setAnsweredInt(feature, "geodb_element_id", simpleJunction_, &ISimpleJunctionFeature::get_EID);
     com::Ptr<INetworkAncillaryRole> role(simpleJunction_);
     if (!role)
         throw com::ComError(E_NOINTERFACE, nullptr);

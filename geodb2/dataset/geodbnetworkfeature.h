@@ -26,12 +26,20 @@ public:
     ~GeodbNetworkFeature() override;
 
     [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
+    // The spatial feature's attributes, then, unless the network is
+    // ignored, the row's network facts.
+    [[nodiscard]] uint32_t readAttributes(IORXFeature& feature) override;
 
 protected:
+    [[nodiscard]] virtual uint32_t readNetworkAttributes(IORXFeature& feature) = 0;
     bool ignoresNetwork() const;
     bool splitsComplexEdges() const;
     // Stores the row, then connects it; a refused connection is 402068.
     [[nodiscard]] uint32_t storeAndConnect(IORXFeature& feature, bool complexEdge);
+    // Holds the row as the network feature it must be; 901721, naming the
+    // kind, when it is not one.
+    template <class I>
+    [[nodiscard]] uint32_t holdNetworkRow(com::Ptr<I>& held, com::Ptr<IRow> row, const char* kind);
 
     std::string typeKeyword_;
 };
@@ -44,10 +52,14 @@ public:
     ~GeodbEdgeFeature() override;
 
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
-    [[nodiscard]] uint32_t readAttributes(IORXFeature& feature) override;
     [[nodiscard]] uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
+    [[nodiscard]] uint32_t createGeometryReader(const com::Ptr<IGeometry>& shape) override;
+    [[nodiscard]] uint32_t createCurveGeometryReader(const com::Ptr<IGeometry>& shape) override;
 
 protected:
+    [[nodiscard]] uint32_t readNetworkAttributes(IORXFeature& feature) override;
+
+private:
     // The path or compound reader of an edge: never split at arcs.
     [[nodiscard]] uint32_t createEdgeReader(com::Ptr<IGeometry> shape, bool multipart);
 
@@ -63,11 +75,10 @@ public:
 
     [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
-    [[nodiscard]] uint32_t createGeometryReader(const com::Ptr<IGeometry>& shape) override;
-    [[nodiscard]] uint32_t createCurveGeometryReader(const com::Ptr<IGeometry>& shape) override;
-    [[nodiscard]] uint32_t readAttributes(IORXFeature& feature) override;
 
 private:
+    [[nodiscard]] uint32_t readNetworkAttributes(IORXFeature& feature) override;
+
     com::Ptr<ISimpleEdgeFeature> simpleEdge_;
 };
 
@@ -82,8 +93,6 @@ public:
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
     [[nodiscard]] uint32_t finishRead() override;
     [[nodiscard]] uint32_t determineGeometryType() override;
-    [[nodiscard]] uint32_t createGeometryReader(const com::Ptr<IGeometry>& shape) override;
-    [[nodiscard]] uint32_t createCurveGeometryReader(const com::Ptr<IGeometry>& shape) override;
     [[nodiscard]] uint32_t readAttributes(IORXFeature& feature) override;
 
 private:
@@ -110,9 +119,9 @@ public:
 
     [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
-    [[nodiscard]] uint32_t readAttributes(IORXFeature& feature) override;
 
 private:
+    [[nodiscard]] uint32_t readNetworkAttributes(IORXFeature& feature) override;
     void writeAncillaryRole(IORXFeature& feature);
 
     com::Ptr<ISimpleJunctionFeature> simpleJunction_;
