@@ -11,7 +11,23 @@ std::string number(uint32_t value) { return std::to_string(value); }
 
 } // namespace
 
+// GeodbContextWithoutTransactions
+
+uint32_t GeodbContextWithoutTransactions::startTransaction()
+{
+    if (!startWarningGiven_) {
+        logNumberedMessage(log_, kORXWarning, startWarning_);
+        startWarningGiven_ = true;
+    }
+    return 0;
+}
+
 // GeodbNullContext
+
+GeodbNullContext::GeodbNullContext(IORXLogFile* log, GeodbContextWorkspace* workspace)
+    : GeodbContextWithoutTransactions(log, workspace, kNullContextWithoutTransactions)
+{
+}
 
 uint32_t GeodbNullContext::beforeFeature(uint32_t& writeIt)
 {
@@ -24,16 +40,13 @@ uint32_t GeodbNullContext::finish(uint32_t)
     return workspace_->flushWritingCursors();
 }
 
-uint32_t GeodbNullContext::startTransaction()
-{
-    if (startWarningGiven_ == 0) {
-        logNumberedMessage(log_, kORXWarning, kNullContextWithoutTransactions);
-        startWarningGiven_ = 1;
-    }
-    return 0;
-}
-
 // GeodbEditSessionContext
+
+GeodbEditSessionContext::GeodbEditSessionContext(IORXLogFile* log, GeodbContextWorkspace* workspace,
+                                                 uint32_t interval)
+    : GeodbContextWithoutTransactions(log, workspace, kEditSessionWithoutTransactions), interval_(interval)
+{
+}
 
 uint32_t GeodbEditSessionContext::begin()
 {
@@ -70,15 +83,6 @@ uint32_t GeodbEditSessionContext::finish(uint32_t commit)
     if (status != 0)
         return 1;
     return workspace_->stopEditing(commit ? 1 : 0) != 0 ? 1 : 0;
-}
-
-uint32_t GeodbEditSessionContext::startTransaction()
-{
-    if (startWarningGiven_ == 0) {
-        logNumberedMessage(log_, kORXWarning, kEditSessionWithoutTransactions);
-        startWarningGiven_ = 1;
-    }
-    return 0;
 }
 
 // GeodbTransactionContext

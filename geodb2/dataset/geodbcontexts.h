@@ -11,39 +11,47 @@
 
 class IORXLogFile;
 
-class GeodbNullContext : public IGeodbContext {
+// The contexts without database transactions: a transaction asked for is
+// warned about once, with the context's own message, and not started; there
+// is none to commit, roll back or end at a boundary.
+class GeodbContextWithoutTransactions : public IGeodbContext {
 public:
-    GeodbNullContext(IORXLogFile* log, GeodbContextWorkspace* workspace) : log_(log), workspace_(workspace) {}
-
-    [[nodiscard]] uint32_t announce() override { return 0; }
-    [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;
     [[nodiscard]] uint32_t endTransactionAtBoundary() override { return 0; }
-    [[nodiscard]] uint32_t finish(uint32_t commit) override;
     [[nodiscard]] uint32_t startTransaction() override;
     [[nodiscard]] uint32_t commitTransaction() override { return 0; }
     [[nodiscard]] uint32_t rollbackTransaction() override { return 0; }
-    [[nodiscard]] uint32_t isEditSession() override { return 0; }
 
-private:
-    IORXLogFile* log_;
-    GeodbContextWorkspace* workspace_;
-    uint32_t startWarningGiven_ = 0;
-};
-
-class GeodbEditSessionContext : public IGeodbContext {
-public:
-    GeodbEditSessionContext(IORXLogFile* log, GeodbContextWorkspace* workspace, uint32_t interval)
-        : log_(log), workspace_(workspace), interval_(interval)
+protected:
+    GeodbContextWithoutTransactions(IORXLogFile* log, GeodbContextWorkspace* workspace, uint32_t startWarning)
+        : log_(log), workspace_(workspace), startWarning_(startWarning)
     {
     }
 
+    IORXLogFile* log_;
+    GeodbContextWorkspace* workspace_;
+
+private:
+    uint32_t startWarning_;
+    bool startWarningGiven_ = false;
+};
+
+class GeodbNullContext : public GeodbContextWithoutTransactions {
+public:
+    GeodbNullContext(IORXLogFile* log, GeodbContextWorkspace* workspace);
+
+    [[nodiscard]] uint32_t announce() override { return 0; }
+    [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;
+    [[nodiscard]] uint32_t finish(uint32_t commit) override;
+    [[nodiscard]] uint32_t isEditSession() override { return 0; }
+};
+
+class GeodbEditSessionContext : public GeodbContextWithoutTransactions {
+public:
+    GeodbEditSessionContext(IORXLogFile* log, GeodbContextWorkspace* workspace, uint32_t interval);
+
     [[nodiscard]] uint32_t announce() override { return begin(); }
     [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;
-    [[nodiscard]] uint32_t endTransactionAtBoundary() override { return 0; }
     [[nodiscard]] uint32_t finish(uint32_t commit) override;
-    [[nodiscard]] uint32_t startTransaction() override;
-    [[nodiscard]] uint32_t commitTransaction() override { return 0; }
-    [[nodiscard]] uint32_t rollbackTransaction() override { return 0; }
     [[nodiscard]] uint32_t isEditSession() override { return 1; }
 
     // Starts editing and an edit operation (also used when a child version
@@ -53,9 +61,6 @@ public:
     [[nodiscard]] uint32_t featureCount() const noexcept { return featureCount_; }
 
 private:
-    IORXLogFile* log_;
-    GeodbContextWorkspace* workspace_;
-    uint32_t startWarningGiven_ = 0;
     uint32_t interval_;
     uint32_t featureCount_ = 0;
 };
