@@ -77,6 +77,9 @@ public:
     // The write roads.
     [[nodiscard]] uint32_t writeTableFeature(IORXFeature& feature);
     [[nodiscard]] uint32_t selectWritingCursor(IORXFeature& feature);
+    // The first feature of a type not written before ends the write
+    // context's transaction at the type boundary.
+    [[nodiscard]] uint32_t endTransactionAtNewType(const std::string& type);
     [[nodiscard]] uint32_t insertFeature(IORXFeature& feature);
     [[nodiscard]] uint32_t writeAnnotationTextParts(IORXFeature& feature);
     [[nodiscard]] uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);

@@ -144,17 +144,26 @@ uint32_t GeodbWriter::writeAnnotationTextParts(IORXFeature& feature)
     return 0;
 }
 
+uint32_t GeodbWriter::endTransactionAtNewType(const std::string& type)
+{
+    if (boundaryTypes_.count(type))
+        return 0;
+    if (writeContext_->endTransactionAtBoundary())
+        return 1;
+    boundaryTypes_.insert(type);
+    return 0;
+}
+
 uint32_t GeodbWriter::selectWritingCursor(IORXFeature& feature)
 {
     const std::string type = typeOf(feature);
     if (type == currentFeatureType_ && !currentFeatureType_.empty())
         return 0;
-    if (!boundaryTypes_.count(type)) {
-        if (writeContext_->endTransactionAtBoundary())
-            return 1;
-        boundaryTypes_.insert(type);
+    const bool firstOfType = !boundaryTypes_.count(type);
+    if (endTransactionAtNewType(type))
+        return 1;
+    if (firstOfType)
         feature.clearAttribute(kUneditableFieldsAttribute);
-    }
     uint32_t skip = 0;
     if (workspace_->findWritingCursor(feature, currentCursor_, targetReady_, 1, skip))
         return 1;

@@ -90,11 +90,8 @@ uint32_t GeodbWriter::prepareRelationshipClass(IORXFeature& feature)
     const std::string type = typeOf(feature);
     if (type == currentRelationshipFeatureType_ && !type.empty())
         return 0;
-    if (!boundaryTypes_.count(type)) {
-        if (writeContext_->endTransactionAtBoundary())
-            return 1;
-        boundaryTypes_.insert(type);
-    }
+    if (endTransactionAtNewType(type))
+        return 1;
     IGeodbDataset* dataset = nullptr;
     if (workspace_->prepareDatasetForWriting(ORXObsoleteStringImp(type), feature, dataset, targetReady_, 0)) {
         deleteDataset(dataset);

@@ -31,6 +31,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -97,6 +98,28 @@ uint32_t readOwnOrFormatDefinitions(IORXMappingFile& mapping, const std::string&
         return 0;
     mapping.startLineIteration();
     return read(formatTypeName + "_DEF") ? 1 : 0;
+}
+
+// Hands use(line, at) each definition line of the keyword that holds the
+// word after its feature type name (at: where it stands first); stops at the
+// first use that fails.
+template <class Use>
+uint32_t eachDefinitionHolding(IORXMappingFile& mapping, const std::string& keyword, std::string_view word,
+                               Use use)
+{
+    ORXObsoleteStringArrayImp line;
+    for (;;) {
+        line.clear();
+        if (!mapping.nextLineWithKeyword(keyword.c_str(), line))
+            return 0;
+        for (uint32_t i = 2; i < line.count(); ++i) {
+            if (line[i].str() != word)
+                continue;
+            if (use(line, i))
+                return 1;
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -887,22 +910,12 @@ uint32_t GeodbWorkspace::readWhereClauses()
 
 uint32_t GeodbWorkspace::readDefinitionWhereClauses(const std::string& definitionKeyword)
 {
-    ORXObsoleteStringArrayImp line;
-    for (;;) {
-        line.clear();
-        if (!mappingFile_->nextLineWithKeyword(definitionKeyword.c_str(), line))
-            break;
-        if (line.count() <= 2)
-            continue;
-        for (uint32_t i = 2; i < line.count(); ++i) {
-            if (line[i].str() != "WHERE")
-                continue;
-            if (i + 1 < line.count() && !line[i + 1].empty())
-                whereClauses_.set(line[1].str(), line[i + 1].str());
-            break;
-        }
-    }
-    return 0;
+    const auto keepClause = [this](const ORXObsoleteStringArrayImp& line, uint32_t at) -> uint32_t {
+        if (at + 1 < line.count() && !line[at + 1].empty())
+            whereClauses_.set(line[1].str(), line[at + 1].str());
+        return 0;
+    };
+    return eachDefinitionHolding(*mappingFile_, definitionKeyword, "WHERE", keepClause);
 }
 
 uint32_t GeodbWorkspace::readSelectDefinitions()
@@ -916,21 +929,9 @@ uint32_t GeodbWorkspace::readSelectDefinitions()
 
 uint32_t GeodbWorkspace::collectSelectDefinitions(const std::string& definitionKeyword)
 {
-    ORXObsoleteStringArrayImp line;
-    for (;;) {
-        line.clear();
-        if (!mappingFile_->nextLineWithKeyword(definitionKeyword.c_str(), line))
-            break;
-        if (line.count() < 2)
-            continue;
-        uint32_t select = 0;
-        for (uint32_t i = 2; i < line.count() && !select; ++i)
-            if (line[i].str() == "SELECT")
-                select = i;
-        if (!select)
-            continue;
+    const auto keepSelect = [this](const ORXObsoleteStringArrayImp& line, uint32_t at) -> uint32_t {
         ORXObsoleteStringImp columns, tables, where;
-        splitSelectStatement(line, select, columns, tables, where);
+        splitSelectStatement(line, at, columns, tables, where);
         if (columns.empty() || tables.empty()) {
             logMessageWithParams(logFile_, kORXError, kSelectWithoutColumnsOrTables, {line[1].view()});
             return 1;
@@ -939,8 +940,9 @@ uint32_t GeodbWorkspace::collectSelectDefinitions(const std::string& definitionK
         selectDefinitions_.appendString(columns);
         selectDefinitions_.appendString(tables);
         selectDefinitions_.appendString(where);
-    }
-    return 0;
+        return 0;
+    };
+    return eachDefinitionHolding(*mappingFile_, definitionKeyword, "SELECT", keepSelect);
 }
 
 void GeodbWorkspace::removeSelectDefinedTypes(IORXStringArray& featureTypes)
