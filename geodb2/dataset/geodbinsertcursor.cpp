@@ -33,6 +33,9 @@ namespace {
 
 constexpr int32_t kTableKind = 10;
 constexpr int32_t kPointKind = 1;
+constexpr int32_t kMultipointKind = 2;
+constexpr int32_t kLineKind = 3;
+constexpr int32_t kAreaKind = 5;
 constexpr LONG kFileGridCount = 3;
 // How a refused element's report names the element's text.
 constexpr const char* kSourceTextMarker = " - Source Text = ";
@@ -254,6 +257,21 @@ uint32_t GeodbInsertCursor::createRowBuffer(com::Ptr<IRowBuffer>& buffer)
     return 0;
 }
 
+// Tables and the simple feature classes, whose rows get their shape whole
+// from one call; the other kinds write parts, elements or network links
+// beside the field list, so each of their rows gets a fresh buffer.
+bool GeodbInsertCursor::reusesRowBuffer() const
+{
+    switch (datasetKind_) {
+    case kTableKind:
+    case kPointKind:
+    case kMultipointKind:
+    case kLineKind:
+    case kAreaKind: return true;
+    default: return false;
+    }
+}
+
 uint32_t GeodbInsertCursor::createFeature(IORXFeature& feature, IGeodbFeature*& out)
 {
     if (GeodbWritingCursor::createFeature(feature, out))
@@ -280,7 +298,7 @@ uint32_t GeodbInsertCursor::createFeature(IORXFeature& feature, IGeodbFeature*& 
             return 1;
         // A buffer whose first values cannot be read is used for its row
         // alone; the next row tries again with a fresh one.
-        if (datasetKind_ == kTableKind && reusedBuffer_.take(buffer))
+        if (reusesRowBuffer() && reusedBuffer_.take(buffer))
             static_cast<GeodbNonSpatialFeature*>(made.get())->setReusedBuffer(&reusedBuffer_);
     }
     out = made.release();
@@ -334,7 +352,7 @@ uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
         if (featureHasRelationships(feature))
             feature.setAttributeInt("geodb_stored_oid", oid);
     }
-    if (made && reusedBuffer_.buffer() && !reusedRowFeature_ && datasetKind_ == kTableKind)
+    if (made && reusedBuffer_.buffer() && !reusedRowFeature_ && reusesRowBuffer())
         reusedRowFeature_.reset(static_cast<GeodbNonSpatialFeature*>(made.release()));
     made.reset();
     if (status) {

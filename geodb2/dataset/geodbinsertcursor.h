@@ -43,6 +43,7 @@ public:
 
 private:
     void decideGridEstimate();
+    bool reusesRowBuffer() const;
     [[nodiscard]] uint32_t writeMetadata(IORXFeature& feature);
     [[nodiscard]] uint32_t createRow(com::Ptr<IRow>& row);
     [[nodiscard]] uint32_t createRowBuffer(com::Ptr<IRowBuffer>& buffer);
@@ -67,9 +68,8 @@ private:
     com::Ptr<IElementCollection> elementBatch_;
     // The row the direct path made for the feature being written.
     com::Ptr<IRow> createdRow_;
-    // The buffered path into a table fills one buffer for every row;
-    // feature classes get a fresh buffer per row, as their shape and
-    // parts are written by more than the field list.
+    // The buffered path into a table or simple feature class fills one
+    // buffer for every row (see reusesRowBuffer) ...
     GeodbReusedRowBuffer reusedBuffer_;
     // ... and one feature object, kept from the first row that filled it.
     std::unique_ptr<GeodbNonSpatialFeature> reusedRowFeature_;

@@ -99,6 +99,7 @@ uint32_t GeodbSpatialFeature::setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr
                                            com::Ptr<ITable> table)
 {
     featureBuffer_ = buffer;
+    keptPointWriter_.reset();  // it writes into the buffer before
     return GeodbNonSpatialFeature::setRowBuffer(buffer, cursor, table) ? 1 : 0;
 }
 

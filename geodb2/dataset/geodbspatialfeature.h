@@ -44,9 +44,13 @@ public:
     [[nodiscard]] virtual uint32_t writeCurveGeometry(IORXFeature& feature);
     // The converter that builds the row's shape from a host shape of this type.
     std::unique_ptr<IGeodbGeometry> makeShapeWriter(uint32_t hostType, bool fromFeature);
+    // The converter for the geometry: the kept one, or one made for it and
+    // held by `made`; null when the geometry cannot be written.
+    IGeodbGeometry* shapeWriterFor(IORXGeometry& geometry, std::unique_ptr<IGeodbGeometry>& made);
     [[nodiscard]] virtual uint32_t readLinkedAnnotation(IORXFeature& feature);
 
     // Writing steps.
+    [[nodiscard]] uint32_t clearReusedShape();
     bool writesShape(IORXFeature& feature) const;
     [[nodiscard]] uint32_t applyMeasuresAttribute(IORXFeature& feature);
     [[nodiscard]] uint32_t convertMeasuresToReals(std::vector<double>& measures, const std::string& text);
@@ -77,5 +81,8 @@ protected:
     com::Ptr<IUnknown> derivedInterface_;
     com::Ptr<IFeatureBuffer> featureBuffer_;
     std::unique_ptr<IGeodbGeometry> converter_;
+    // Writing into a reused buffer of a point class: the point writer of
+    // every row.
+    std::unique_ptr<IGeodbGeometry> keptPointWriter_;
     IORXFeature* attributeCache_ = nullptr;
 };

@@ -69,6 +69,8 @@ struct MeasureTransfer {
 
 uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
 {
+    if (clearReusedShape())
+        return 1;
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     const std::string type = textAttribute(feature, "geodb_type");
     if (tools && feature.getGeometryType() == kHostAggregateType && geometryType_ != kAnnotationShape) {
@@ -107,6 +109,19 @@ uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
             return status;
     }
     return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
+}
+
+// A buffer that every row fills still holds the shape of the row before:
+// a row that writes none must not store that one.
+uint32_t GeodbSpatialFeature::clearReusedShape()
+{
+    if (!reusedBuffer_ || !featureBuffer_)
+        return 0;
+    const HRESULT hr = featureBuffer_->putref_Shape(nullptr);
+    if (SUCCEEDED(hr))
+        return 0;
+    return logNumberedMessage(log_, kORXError, kShapeNotStored, int64ToString(static_cast<int32_t>(hr)),
+                              getComErrorText(featureBuffer_, IID_IFeatureBuffer));
 }
 
 bool GeodbSpatialFeature::writesShape(IORXFeature& feature) const
@@ -254,9 +269,26 @@ std::unique_ptr<IGeodbGeometry> GeodbSpatialFeature::makeShapeWriter(uint32_t ho
     return path;
 }
 
+// The rows of a buffer that every row fills are points of a point class
+// alike: their writer, and its point, are made once.
+IGeodbGeometry* GeodbSpatialFeature::shapeWriterFor(IORXGeometry& geometry,
+                                                    std::unique_ptr<IGeodbGeometry>& made)
+{
+    if (keptPointWriter_)
+        return keptPointWriter_.get();
+    made = makeShapeWriter(static_cast<uint32_t>(geometry.getTypeCode()), false);
+    if (made && reusedBuffer_ && geometryType_ == esriGeometryPoint) {
+        static_cast<GeodbPointGeometry*>(made.get())->reusePoint();
+        keptPointWriter_ = std::move(made);
+        return keptPointWriter_.get();
+    }
+    return made.get();
+}
+
 uint32_t GeodbSpatialFeature::writeGeometry(IORXGeometry& geometry, const std::string& name)
 {
-    std::unique_ptr<IGeodbGeometry> writer = makeShapeWriter(static_cast<uint32_t>(geometry.getTypeCode()), false);
+    std::unique_ptr<IGeodbGeometry> made;
+    IGeodbGeometry* writer = shapeWriterFor(geometry, made);
     if (!writer) {
         logErrorWithLocation(log_, "Writing " + name + " shapes of this kind is not available yet.", __FILE__,
                              __LINE__);

@@ -165,10 +165,13 @@ uint32_t GeodbPointGeometry::checkFeatureGeometry(IORXFeature& feature, const IO
     return rejectGeometry(name);
 }
 
-com::Ptr<IPoint> GeodbPointGeometry::newPoint()
+// A point kept for the rows of one buffer is emptied rather than made
+// again: the insert takes each row's shape as it stands.
+void GeodbPointGeometry::newPoint()
 {
+    if (reusesPoint_ && shape_ && SUCCEEDED(shape_->SetEmpty()))
+        return;
     attachNewGeometry(createEsriObject<IGeometry>(CLSID_Point));
-    return com::Ptr<IPoint>(shape_);
 }
 
 uint32_t GeodbPointGeometry::setCoordinates(double x, double y, double z)

@@ -31,12 +31,17 @@ public:
 
     // The point alone as a host point: no pair, the exhausted flag kept.
     [[nodiscard]] uint32_t readPoint(IORXGeometry*& geometry);
+    // Writing into a buffer that every row fills: one point object serves
+    // every row the converter writes.
+    void reusePoint() { reusesPoint_ = true; }
 
 private:
     com::Ptr<IPoint> sourcePoint() const;
-    com::Ptr<IPoint> newPoint();
+    void newPoint();
     [[nodiscard]] uint32_t setCoordinates(double x, double y, double z);
     [[nodiscard]] uint32_t setMeasure(bool hasValue, double measure, const std::string& name);
     [[nodiscard]] uint32_t rejectGeometry(const IORXString& name);
     [[nodiscard]] uint32_t appendToCollection();
+
+    bool reusesPoint_ = false;
 };

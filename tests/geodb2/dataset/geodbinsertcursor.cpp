@@ -18,6 +18,8 @@
 #include "orx/iorxraster.h"
 #include "orx/iorxrastertools.h"
 
+#include <cmath>
+
 using namespace dstest;
 
 namespace {
@@ -40,6 +42,7 @@ struct StoredRow {
     std::string name;
     LONG count;
     double x, y, z, m;
+    bool hasShape;
 };
 
 class InsertCursor : public HostTest {
@@ -132,6 +135,7 @@ protected:
             if (com::Ptr<IFeature> feature{row}) {
                 com::Ptr<IGeometry> shape;
                 feature->get_Shape(&shape);
+                r.hasShape = shape != nullptr;
                 if (com::Ptr<IPoint> p{shape}) {
                     p->get_X(&r.x);
                     p->get_Y(&r.y);
@@ -238,6 +242,58 @@ TEST_F(InsertCursor, ABufferedRowKeepsNoValueOfAnEarlierRow)
         EXPECT_EQ(rows[i].name, expected[i].first) << i;
         EXPECT_EQ(rows[i].count, expected[i].second) << i;
     }
+}
+
+TEST_F(InsertCursor, ABufferedPointKeepsNoShapeOfAnEarlierRow)
+{
+    // Point rows share one buffer and one point too: a row without a
+    // geometry, or a point without a measure, must not take the earlier
+    // row's.
+    auto featureClass = createdPoints("Filled");
+    IGeodbCursor* made = nullptr;
+    ASSERT_EQ(featureClass->createInsertCursor(made), 0u) << orxhost::test::describe(log);
+    std::unique_ptr<IGeodbCursor> cursor(made);
+    featureClass.reset();
+    ORXGeometryTools& tools = orxhost::geometryTools();
+    auto write = [&](const char* name, IORXPoint* point) {
+        orxhost::HostFeature feature;
+        feature.setFeatureType("Filled");
+        feature.setAttribute("Name", name);
+        feature.setDimension(3);
+        if (point) {
+            feature.setGeometry(point);
+            feature.setGeometryType(1);
+        }
+        return cursor->writeFeature(feature);
+    };
+    IORXPoint* measured = tools.createPoint3D(1.0, 2.0, 3.0);
+    measured->setMeasure(4.0);
+    EXPECT_EQ(write("measured", measured), 0u) << orxhost::test::describe(log);
+    EXPECT_EQ(write("none", nullptr), 0u);
+    EXPECT_EQ(write("plain", tools.createPoint3D(5.0, 6.0, 7.0)), 0u);
+    // The earlier shape cannot be taken out of the buffer: the row is
+    // refused, and the next one takes it out.
+    com::faults().arm("IFeature::putref_Shape", E_FAIL, u"held", 1);
+    EXPECT_EQ(write("refused", nullptr), 1u);
+    EXPECT_TRUE(orxhost::test::logged(log, 901833, kORXError, {"held"}, false));
+    EXPECT_EQ(write("after", nullptr), 0u);
+    ASSERT_EQ(cursor->flush(), 0u);
+    ASSERT_EQ(cursor->finish(), 0u) << orxhost::test::describe(log);
+
+    const auto rows = readBack(u"Filled");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].name, "measured");
+    EXPECT_TRUE(rows[0].hasShape);
+    EXPECT_DOUBLE_EQ(rows[0].m, 4.0);
+    EXPECT_EQ(rows[1].name, "none");
+    EXPECT_FALSE(rows[1].hasShape);
+    EXPECT_EQ(rows[2].name, "plain");
+    ASSERT_TRUE(rows[2].hasShape);
+    EXPECT_DOUBLE_EQ(rows[2].x, 5.0);
+    EXPECT_DOUBLE_EQ(rows[2].z, 7.0);
+    EXPECT_TRUE(std::isnan(rows[2].m));
+    EXPECT_EQ(rows[3].name, "after");
+    EXPECT_FALSE(rows[3].hasShape);
 }
 
 TEST_F(InsertCursor, FlushFailuresAreReportedAtTheFlush)
