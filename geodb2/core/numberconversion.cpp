@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -365,13 +366,28 @@ std::string doubleToString(double value)
     return std::string(buffer, n);
 }
 
+namespace {
+
+// 10^n, exact from a table where a double holds it exactly (as pow gives
+// it too), so that rounding many numbers calls pow only for large ones.
+double powerOfTen(int32_t n)
+{
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (n >= 0 && n < static_cast<int32_t>(std::size(kExact)))
+        return kExact[n];
+    return std::pow(10.0, n);
+}
+
+}  // namespace
+
 void roundToSignificantDigits(double& value, int32_t digits)
 {
     if (value == 0 || !std::isfinite(value) || digits < 1 || digits > 18)
         return;
     const auto scale = static_cast<int32_t>(digits - std::ceil(std::log10(std::fabs(value))));
     if (scale <= 308) {
-        const double p = std::pow(10.0, scale);
+        const double p = powerOfTen(scale);
         const double r = std::round(value * p);
         // The rounded mantissa has at most `digits` digits; the guard keeps
         // the integer conversion defined whatever log10 answered.

@@ -116,14 +116,19 @@ uint32_t GeodbPointGeometry::readGeometry(IORXGeometry*& geometry, GeodbNameValu
 
 uint32_t GeodbPointGeometry::readGeometryIntoFeature(IORXFeature& feature)
 {
-    applyZDimension(feature);
-    feature.setGeometryType(kORXTypePoint);
     com::Ptr<IPoint> point = sourcePoint();
+    const bool zAware = isZAware(point);
+    // A point shape is its own point: its awareness is known already.
+    if (static_cast<IGeometry*>(point.GetInterfacePtr()) != shape_.GetInterfacePtr())
+        applyZDimension(feature);
+    else if (zAware && feature.numCoords() == 0)
+        feature.setDimension(3);
+    feature.setGeometryType(kORXTypePoint);
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
     noteComResult(point->QueryCoords(&x, &y), log_);
-    if (isZAware(point))
+    if (zAware)
         noteComResult(point->get_Z(&z), log_);
     feature.addCoordinate(x, y, z);
     feature.setAttribute("geodb_type", "geodb_point");

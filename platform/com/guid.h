@@ -3,6 +3,8 @@
 
 #include "com/types.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
@@ -15,14 +17,13 @@ struct GUID {
     uint16_t Data3 = 0;
     uint8_t Data4[8] = {};
 
+    // Two words at once: identifiers of one family share their first
+    // fields, and QueryInterface compares many of them per call.
     friend constexpr bool operator==(const GUID& a, const GUID& b)
     {
-        if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
-            return false;
-        for (int i = 0; i < 8; ++i)
-            if (a.Data4[i] != b.Data4[i])
-                return false;
-        return true;
+        const auto x = std::bit_cast<std::array<uint64_t, 2>>(a);
+        const auto y = std::bit_cast<std::array<uint64_t, 2>>(b);
+        return x[0] == y[0] && x[1] == y[1];
     }
 
     friend constexpr bool operator<(const GUID& a, const GUID& b)

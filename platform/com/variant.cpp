@@ -28,6 +28,9 @@ bool isValueType(VARTYPE base)
 // Whether vt is a type a VARIANT may hold.
 bool isValidVariantType(VARTYPE vt)
 {
+    // The types rows hold, without taking the type apart.
+    if (com::ownsNothing(vt) || vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH)
+        return true;
     if (vt & VT_RESERVED)
         return false;
     VARTYPE base = vt & VT_TYPEMASK;
@@ -119,6 +122,10 @@ HRESULT VariantClear(VARIANT* v)
 {
     if (!v)
         return E_INVALIDARG;
+    if (com::ownsNothing(v->vt)) {
+        VariantInit(v);
+        return S_OK;
+    }
     if (!isValidVariantType(v->vt))
         return DISP_E_BADVARTYPE;
     if (!(v->vt & VT_BYREF)) {

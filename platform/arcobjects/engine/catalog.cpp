@@ -146,9 +146,16 @@ int DatasetRecord::oidIndex() const { return firstOfType(fields, esriFieldTypeOI
 
 int DatasetRecord::shapeIndex() const
 {
-    if (!shapeField.empty())
-        return findField(shapeField);
-    return firstOfType(fields, esriFieldTypeGeometry);
+    if (shapeField.empty())
+        return firstOfType(fields, esriFieldTypeGeometry);
+    // Field names are unique in a table: a field of the name at the place
+    // found last is the one.
+    const auto last = static_cast<size_t>(lastShapeIndex);
+    if (lastShapeIndex >= 0 && last < fields.size() &&
+        (fields[last].name == shapeField || equalsNoCase(fields[last].name, shapeField)))
+        return lastShapeIndex;
+    lastShapeIndex = findField(shapeField);
+    return lastShapeIndex;
 }
 
 int DatasetRecord::globalIdIndex() const { return firstOfType(fields, esriFieldTypeGlobalID); }

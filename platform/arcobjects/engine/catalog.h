@@ -109,6 +109,9 @@ struct DatasetRecord {
     // Counts schema changes, so that objects showing the schema know when
     // to build it again.
     mutable uint64_t generation = 0;
+    // Where the shape field was found last; checked before it is used,
+    // since fields may be added, removed or renamed at any time.
+    mutable int lastShapeIndex = -1;
 
     bool isTableLike() const
     {
@@ -118,6 +121,8 @@ struct DatasetRecord {
     bool hasRows() const { return isTableLike(); }
     int findField(std::u16string_view fieldName) const;
     int oidIndex() const;
+    // The shape field's position, remembered for the next call: every row
+    // read or written asks.
     int shapeIndex() const;
     int globalIdIndex() const;
     const SubtypeDef* findSubtype(LONG code) const;

@@ -66,3 +66,17 @@ TEST(Guid, OrderingAndHashing)
     std::unordered_set<GUID> set{a, b, a};
     EXPECT_EQ(set.size(), 2u);
 }
+
+TEST(Guid, EqualityLooksAtEveryByte)
+{
+    static_assert(com::makeGuid("0C733A67-2A1C-11CE-ADE5-00AA0044773D") ==
+                  com::makeGuid("0c733a67-2a1c-11ce-ade5-00aa0044773d"));
+    const GUID base = com::makeGuid("0C733A67-2A1C-11CE-ADE5-00AA0044773D");
+    for (size_t byte = 0; byte < sizeof(GUID); ++byte) {
+        GUID changed = base;
+        reinterpret_cast<unsigned char*>(&changed)[byte] ^= 0x10;
+        EXPECT_FALSE(changed == base) << "byte " << byte;
+        EXPECT_TRUE(changed != base) << "byte " << byte;
+    }
+    EXPECT_TRUE(GUID(base) == base);
+}

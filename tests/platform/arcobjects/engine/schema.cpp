@@ -334,6 +334,45 @@ TEST(Schema, FieldsAddedAndDeletedLaterChangeTheTable)
     EXPECT_EQ(index, -1);
 }
 
+// The shape field moves when a field before it goes: rows found through the
+// class before and after still give and take their shapes.
+TEST(Schema, ShapesAreFoundAfterAFieldBeforeTheShapeIsDeleted)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "moved.gdb");
+    com::Ptr<IField> owner = field(u"Owner", esriFieldTypeString, 20);
+    com::Ptr<IFeatureClass> fc = createFeatureClass(
+        workspace, u"Wells",
+        fields({field(u"OBJECTID", esriFieldTypeOID), owner, geometryField(u"Shape", esriGeometryPoint)}));
+    ASSERT_TRUE(fc);
+    auto store = [&](double x) {
+        com::Ptr<IFeature> feature;
+        ASSERT_EQ(fc->CreateFeature(&feature), S_OK);
+        ASSERT_EQ(feature->putref_Shape(com::Ptr<IGeometry>(point(x, 1.0))), S_OK) << narrow(errorText());
+        ASSERT_EQ(feature->Store(), S_OK) << narrow(errorText());
+    };
+    auto shapeX = [&](LONG oid) {
+        com::Ptr<IFeature> feature;
+        EXPECT_EQ(fc->GetFeature(oid, &feature), S_OK);
+        com::Ptr<IGeometry> shape;
+        EXPECT_EQ(feature->get_Shape(&shape), S_OK);
+        double x = -1.0;
+        if (com::Ptr<IPoint> p = shape)
+            p->get_X(&x);
+        return x;
+    };
+    store(5.0);
+    EXPECT_EQ(shapeX(1), 5.0);
+    ASSERT_EQ(com::Ptr<ITable>(fc)->DeleteField(owner), S_OK) << narrow(errorText());
+    EXPECT_EQ(shapeX(1), 5.0);
+    store(7.0);
+    EXPECT_EQ(shapeX(2), 7.0);
+    com::Ptr<IFields> now;
+    fc->get_Fields(&now);
+    LONG index = -1;
+    now->FindField(com::Bstr(u"Shape").get(), &index);
+    EXPECT_EQ(index, 1);
+}
 TEST(Schema, DeletingAndRenamingDatasets)
 {
     TempDir dir;
