@@ -426,26 +426,32 @@ uint32_t GeodbTable::resolveFieldNames(std::vector<std::string>& names)
     return 0;
 }
 
+uint32_t openSearchCursor(com::Ptr<ITable> table, GeodbQuery& query, VARIANT_BOOL recycling,
+                          IGeodbTable& dataset, GeodbReaderSettings* settings, IORXLogFile* log,
+                          IGeodbCursor*& cursor)
+{
+    cursor = nullptr;
+    com::Ptr<ICursor> rows;
+    if (const HRESULT hr = table->Search(query.filter(), recycling, &rows); FAILED(hr)) {
+        const IORXString& name = dataset.getName();
+        logNumberedMessage(log, kORXWarning, kSearchFailed, std::string(name.data(), name.length()),
+                           int64ToString(hr), getComErrorText(table, ITable::iid));
+        return 0;
+    }
+    auto search = std::make_unique<GeodbSearchCursor>(log, dataset.getDatasetKind(),
+                                                      dataset.getCoordSysName(), settings);
+    if (search->setTableAndCursor(com::Ptr<IUnknown>(rows)))
+        return 1;
+    cursor = search.release();
+    return 0;
+}
+
 uint32_t GeodbTable::createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor)
 {
     cursor = nullptr;
     if (!table_)
         throw com::ComError(E_POINTER, nullptr);
-    com::Ptr<IQueryFilter> filter = query.filter();
-    com::Ptr<ICursor> esriCursor;
-    const HRESULT hr = table_->Search(filter, recycling, &esriCursor);
-    if (FAILED(hr)) {
-        logNumberedMessage(log_, kORXWarning, kSearchFailed, tableName_.str(), int64ToString(hr),
-                           getComErrorText(table_, ITable::iid));
-        return 0;
-    }
-    auto* search = new GeodbSearchCursor(log_, getDatasetKind(), getCoordSysName(), readerSettings_);
-    if (search->setTableAndCursor(com::Ptr<IUnknown>(esriCursor))) {
-        delete search;
-        return 1;
-    }
-    cursor = search;
-    return 0;
+    return openSearchCursor(table_, query, recycling, *this, readerSettings_, log_, cursor);
 }
 
 uint32_t GeodbTable::createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable> otherVersion)

@@ -44,6 +44,14 @@ using GeodbFieldAliases = ORXTValHashDictionary<std::string, std::string>;
 // a missing dataset raises E_POINTER.
 [[nodiscard]] uint32_t sqlPrivilegesOf(com::Ptr<IDataset> dataset, IORXLogFile* log);
 
+// A reading cursor over the rows of the table the query selects, for the
+// dataset that searches: its name goes into the warning of a failed search,
+// its kind and coordinate system to the cursor.  A failed search reads as an
+// empty dataset: status 0 and a null cursor.  The caller owns the cursor.
+[[nodiscard]] uint32_t openSearchCursor(com::Ptr<ITable> table, GeodbQuery& query, VARIANT_BOOL recycling,
+                                        IGeodbTable& dataset, GeodbReaderSettings* settings, IORXLogFile* log,
+                                        IGeodbCursor*& cursor);
+
 class GeodbTable : public IGeodbTable {
 public:
     // Reading: the dataset name and the where clause of its definition line.

@@ -10,19 +10,17 @@
 #include "core/numberedmessages.h"
 #include "core/readersettings.h"
 #include "core/superstring.h"
+#include "dataset/geodbtable.h"
 
 #include "arcobjects/dataset.h"
 #include "arcobjects/esrienums.h"
 #include "arcobjects/geometryenums.h"
-#include "arcobjects/queryfilter.h"
 #include "arcobjects/relationship.h"
 #include "arcobjects/row.h"
 #include "arcobjects/spatialreference.h"
 #include "arcobjects/table.h"
 #include "arcobjects/version.h"
 #include "com/comerror.h"
-#include "dataset/geodbquery.h"
-#include "dataset/geodbsearchcursor.h"
 #include "orx/iorxlogfile.h"
 
 namespace {
@@ -112,22 +110,7 @@ uint32_t GeodbTableInfo::createSearchCursor(GeodbQuery& query, VARIANT_BOOL recy
     cursor = nullptr;
     if (!settings_)
         return logNumberedMessage(log_, kORXError, kUnexpectedObject);
-    com::Ptr<IQueryFilter> filter = query.filter();
-    com::Ptr<ICursor> esriCursor;
-    const HRESULT hr = table_->Search(filter, recycling, &esriCursor);
-    if (FAILED(hr)) {
-        // A failed search reads as an empty dataset, with a warning.
-        logNumberedMessage(log_, kORXWarning, kSearchFailed, text(getName()),
-                           std::to_string(static_cast<int32_t>(hr)), getComErrorText(table_, ITable::iid));
-        return 0;
-    }
-    auto* search = new GeodbSearchCursor(log_, getDatasetKind(), getCoordSysName(), settings_);
-    if (search->setTableAndCursor(com::Ptr<IUnknown>(esriCursor))) {
-        delete search;
-        return 1;
-    }
-    cursor = search;
-    return 0;
+    return openSearchCursor(table_, query, recycling, *this, settings_, log_, cursor);
 }
 
 uint32_t GeodbTableInfo::createInsertCursor(IGeodbCursor*& cursor)
