@@ -94,8 +94,43 @@ void appendDateLiteral(IORXLogFile* log, uint32_t formatTypeCode, uint32_t dbmsK
     }
 }
 
+namespace {
+
+// The host's own forms, eight digits (a date) or fourteen (a date and a
+// time), read in place: they are most of the dates written, one per row.
+// The ranges are checked where the date is made.
+bool readDigitForm(std::string_view text, SYSTEMTIME& time)
+{
+    if (text.size() != 8 && text.size() != 14)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    auto number = [&](size_t position, size_t digits) {
+        WORD value = 0;
+        for (size_t i = position; i < position + digits; ++i)
+            value = static_cast<WORD>(value * 10 + (text[i] - '0'));
+        return value;
+    };
+    time.wYear = number(0, 4);
+    time.wMonth = number(4, 2);
+    time.wDay = number(6, 2);
+    if (text.size() == 14) {
+        time.wHour = number(8, 2);
+        time.wMinute = number(10, 2);
+        time.wSecond = number(12, 2);
+    }
+    return true;
+}
+
+}  // namespace
+
 uint32_t parseDateTimeToDate(IORXLogFile* log, std::string_view text, DATE& out)
 {
+    // A digit form out of range is left to the full reading, which tells
+    // an unreadable text from a date outside what a DATE holds.
+    if (SYSTEMTIME digits; readDigitForm(text, digits) && SystemTimeToVariantTime(&digits, &out))
+        return 0;
     DateTimeParts parts;
     if (!wyn::ex::datetime::parseORXorISODateTime(text, parts)) {
         logError(log, kUnreadableDateTime);

@@ -151,6 +151,8 @@ private:
     // Puts the value into the row (and notes it written, storeValue).
     [[nodiscard]] uint32_t putValue(const std::string& name, int32_t index, const VARIANT& value);
     [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
+    // Logs the row's refusal of the field's value; its number.
+    [[nodiscard]] uint32_t refuseValue(const std::string& name, HRESULT hr);
     // The attribute as a value of a number, text or date field, into
     // `value`, which owns nothing (a text is lent); `read` is false for
     // other types, and for an attribute that is absent, null, no number, or

@@ -337,19 +337,25 @@ uint32_t GeodbFields::writeOtherValue(IORXFeature& feature, const std::string& n
 uint32_t GeodbFields::putValue(const std::string& name, LONG index, const VARIANT& value)
 {
     const HRESULT hr = row_->put_Value(index, value);
-    if (FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kValueRefused, name, tableName_, hresultText(hr),
-                                  getComErrorText(row_, IRowBuffer::iid));
-    return 0;
+    return FAILED(hr) ? refuseValue(name, hr) : 0;
 }
 
 uint32_t GeodbFields::storeValue(const std::string& name, LONG index, const VARIANT& value)
 {
-    if (uint32_t status = putValue(name, index, value))
-        return status;
+    // Put here rather than through putValue: it is done for every field of
+    // every row.
+    const HRESULT hr = row_->put_Value(index, value);
+    if (FAILED(hr))
+        return refuseValue(name, hr);
     if (reused_)
         reused_->noteWritten(index);
     return 0;
+}
+
+uint32_t GeodbFields::refuseValue(const std::string& name, HRESULT hr)
+{
+    return logNumberedMessage(log_, kORXError, kValueRefused, name, tableName_, hresultText(hr),
+                              getComErrorText(row_, IRowBuffer::iid));
 }
 
 void GeodbFields::lendText(const GeodbWriteFieldPlan& field, std::string_view utf16Bytes, VARIANT& value)

@@ -29,26 +29,6 @@ void GeodbReusedRowBuffer::beginRow()
     writtenCount_ = 0;
 }
 
-bool GeodbReusedRowBuffer::holds(LONG index) const
-{
-    return index >= 0 && static_cast<size_t>(index) < initial_.size();
-}
-
-void GeodbReusedRowBuffer::noteWritten(LONG index)
-{
-    if (!holds(index))
-        return;
-    const size_t at = static_cast<size_t>(index);
-    if (!writtenThisRow_[at]) {
-        writtenThisRow_[at] = 1;
-        ++writtenCount_;
-    }
-    if (!holdsRowValue_[at]) {
-        holdsRowValue_[at] = 1;
-        ++heldCount_;
-    }
-}
-
 bool GeodbReusedRowBuffer::isStale(LONG index) const
 {
     return holds(index) && holdsRowValue_[static_cast<size_t>(index)] &&

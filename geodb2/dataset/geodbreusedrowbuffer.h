@@ -22,7 +22,21 @@ public:
 
     // A row begins: no field has been written for it yet.
     void beginRow();
-    void noteWritten(LONG index);
+    // Inline: noted for every field of every row.
+    void noteWritten(LONG index)
+    {
+        if (!holds(index))
+            return;
+        const size_t at = static_cast<size_t>(index);
+        if (!writtenThisRow_[at]) {
+            writtenThisRow_[at] = 1;
+            ++writtenCount_;
+        }
+        if (!holdsRowValue_[at]) {
+            holdsRowValue_[at] = 1;
+            ++heldCount_;
+        }
+    }
     // Whether the field holds a value an earlier row wrote and the current
     // row did not: its first value must go back before the row is inserted.
     [[nodiscard]] bool isStale(LONG index) const;
@@ -32,7 +46,7 @@ public:
     void noteRestored(LONG index);
 
 private:
-    bool holds(LONG index) const;
+    bool holds(LONG index) const { return index >= 0 && static_cast<size_t>(index) < initial_.size(); }
 
     com::Ptr<IRowBuffer> buffer_;
     std::vector<com::Variant> initial_;

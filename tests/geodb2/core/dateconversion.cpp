@@ -172,8 +172,18 @@ TEST(DateVariant, Failures)
     EXPECT_EQ(parseDateTimeToVariant(&log, "yesterday", v), 901885u);
     EXPECT_EQ(parseDateTimeToVariant(&log, "0099-12-31", v), 901884u);
     EXPECT_EQ(parseDateTimeToVariant(&log, "00010101", v), 901884u);
-    EXPECT_EQ(log.entries, (std::vector<RecordingLog::Entry>{
-                               {901885, 2, 8}, {901885, 2, 8}, {901885, 2, 8}, {901884, 2, 8}, {901884, 2, 8}}));
+    // The host's digit forms out of range are unreadable, as other texts.
+    EXPECT_EQ(parseDateTimeToVariant(&log, "20240230", v), 901885u);
+    EXPECT_EQ(parseDateTimeToVariant(&log, "20240305250000", v), 901885u);
+    EXPECT_EQ(parseDateTimeToVariant(&log, "2024030507040", v), 901885u);
+    EXPECT_EQ(log.entries, (std::vector<RecordingLog::Entry>{{901885, 2, 8},
+                                                             {901885, 2, 8},
+                                                             {901885, 2, 8},
+                                                             {901884, 2, 8},
+                                                             {901884, 2, 8},
+                                                             {901885, 2, 8},
+                                                             {901885, 2, 8},
+                                                             {901885, 2, 8}}));
     EXPECT_EQ(v.vt, VT_DATE);
     EXPECT_EQ(v.date, 1.5);   // untouched
     EXPECT_EQ(parseDateTimeToVariant(nullptr, "bad", v), 901885u);
