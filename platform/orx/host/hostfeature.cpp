@@ -201,12 +201,17 @@ void assignTo(IORXString& out, const std::string& bytes)
 // in the system encoding, go out without a text made in between.
 void assignSystemText(IORXString& out, std::u16string_view text)
 {
-    char units[32];
-    if (text.size() <= sizeof units && isAscii(text) && systemEncodingHoldsAscii()) {
-        for (std::size_t i = 0; i < text.size(); ++i)
+    char units[64];
+    if (text.size() <= sizeof units && systemEncodingHoldsAscii()) {
+        char16_t seen = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            seen |= text[i];
             units[i] = static_cast<char>(text[i]);
-        out.assignN(units, static_cast<int32_t>(text.size()));
-        return;
+        }
+        if (seen < 0x80) {
+            out.assignN(units, static_cast<int32_t>(text.size()));
+            return;
+        }
     }
     assignTo(out, toSystem(text));
 }
@@ -381,56 +386,92 @@ HostFeature::~HostFeature()
 
 long HostFeature::liveCount() { return gLiveFeatures.load(); }
 
-void HostFeature::setFeatureType(const char* type) { featureType_ = type ? type : ""; }
-void HostFeature::setCoordSys(const char* name) { coordSys_ = name ? name : ""; }
+void HostFeature::setFeatureType(const char* type) { featureType_.assign(type ? type : ""); }
+void HostFeature::setCoordSys(const char* name) { coordSys_.assign(name ? name : ""); }
 
-std::size_t HostFeature::search(std::string_view name) const
+std::size_t HostFeature::search(const NameKey& key, std::string_view name) const
 {
     std::size_t at = count_;
-    if (index_.empty()) {
+    if (table_.empty()) {
         for (std::size_t i = 0; i < count_; ++i)
-            if (slots_[i].name == name) {
+            if (matches(i, key, name)) {
                 at = i;
                 break;
             }
-    } else if (const auto it = index_.find(std::string(name)); it != index_.end()) {
-        at = it->second;
+    } else {
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t i = hashOf(key) & mask; table_[i] != 0; i = (i + 1) & mask)
+            if (matches(table_[i] - 1, key, name)) {
+                at = table_[i] - 1;
+                break;
+            }
     }
     if (at != count_)
         lastFound_ = at;
     return at;
 }
 
-AttributeValue& HostFeature::slot(std::string_view name)
+AttributeValue& HostFeature::valueSlot(std::string_view name)
 {
-    std::size_t at = position(name);
+    const NameKey key = keyOf(name);
+    std::size_t at = position(key, name);
     if (at == count_) {
-        if (count_ == slots_.size())
-            slots_.emplace_back();
-        if (slots_[at].name != name)  // a slot used again mostly takes its name again
-            slots_[at].name.assign(name);
-        ++count_;
-        nameLengths_ |= lengthBit(name.size());
-        if (!index_.empty())
-            index_.emplace(slots_[at].name, at);
-        else if (count_ >= kIndexedFrom)
-            reindex();
+        // A slot used again mostly takes its name again.
+        if (at == slots_.size() || !matches(at, key, name) || !table_.empty() || count_ + 1 >= kIndexedFrom)
+            addSlot(key, name);
+        else
+            ++count_;
+        nameBloom_ |= bloomBit(key);
+        nameLengths_ |= lengthBit(key.length);
     }
-    AttributeValue& v = slots_[at].value;
-    v.type = kORXAttrString;
+    return slots_[at].value;
+}
+
+namespace {
+
+// Every member but the text and its encoding as a value of `type` has them.
+void resetNumbers(AttributeValue& v, ORXAttributeType type)
+{
+    v.type = type;
     v.isNull = false;
-    v.text.clear();
-    v.encoding.clear();
     v.integer = 0;
     v.unsignedInteger = 0;
     v.real = 0.0;
     v.bytes.clear();
+}
+
+} // namespace
+
+AttributeValue& HostFeature::slot(std::string_view name)
+{
+    AttributeValue& v = valueSlot(name);
+    resetNumbers(v, kORXAttrString);
+    v.text.clear();
+    v.encoding.clear();
     return v;
+}
+
+void HostFeature::addSlot(const NameKey& key, std::string_view name)
+{
+    const std::size_t at = count_;
+    if (at == slots_.size()) {
+        slots_.emplace_back();
+        keys_.emplace_back();
+    }
+    if (!matches(at, key, name)) {
+        slots_[at].name.assign(name);
+        keys_[at] = key;
+    }
+    ++count_;
+    if (!table_.empty())
+        addToTable(at);
+    else if (count_ >= kIndexedFrom)
+        reindex();
 }
 
 void HostFeature::setValue(std::string_view name, AttributeValue value)
 {
-    slot(name) = std::move(value);
+    valueSlot(name) = std::move(value);
 }
 
 void HostFeature::removeValue(const std::string& name)
@@ -439,23 +480,50 @@ void HostFeature::removeValue(const std::string& name)
     if (at == count_)
         return;
     // The slot goes behind the attributes, to be used again.
-    std::rotate(slots_.begin() + static_cast<std::ptrdiff_t>(at),
-                slots_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                slots_.begin() + static_cast<std::ptrdiff_t>(count_));
+    const auto rotateOut = [&](auto& v) {
+        std::rotate(v.begin() + static_cast<std::ptrdiff_t>(at), v.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                    v.begin() + static_cast<std::ptrdiff_t>(count_));
+    };
+    rotateOut(slots_);
+    rotateOut(keys_);
     --count_;
     reindex();
 }
 
+void HostFeature::addToTable(std::size_t at)
+{
+    if (2 * count_ > table_.size()) {
+        reindex();
+        return;
+    }
+    place(at);
+}
+
+void HostFeature::place(std::size_t at)
+{
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = hashOf(keys_[at]) & mask;
+    while (table_[i] != 0)
+        i = (i + 1) & mask;
+    table_[i] = static_cast<uint32_t>(at + 1);
+}
+
 void HostFeature::reindex()
 {
+    keys_.resize(slots_.size());
+    nameBloom_ = 0;
     nameLengths_ = 0;
-    for (const Attribute& a : attributes())
-        nameLengths_ |= lengthBit(a.name.size());
-    index_.clear();
+    for (std::size_t i = 0; i < count_; ++i) {
+        keys_[i] = keyOf(slots_[i].name);
+        nameBloom_ |= bloomBit(keys_[i]);
+        nameLengths_ |= lengthBit(slots_[i].name.size());
+    }
+    table_.clear();
     if (count_ < kIndexedFrom)
         return;
-    for (std::size_t i = 0; i < count_; ++i)
-        index_[slots_[i].name] = i;
+    table_.assign(std::bit_ceil(4 * count_), 0);
+    for (std::size_t at = 0; at < count_; ++at)
+        place(at);
 }
 
 int32_t HostFeature::getAttribute(const char* name, IORXString& value) const
@@ -601,14 +669,24 @@ void HostFeature::getAttributeNames(IORXStringArray& names) const
         names.append(a.name.c_str());
 }
 
+// Texts are written over the text the slot held: a text as long as the
+// one before (dates, type words) costs no change of size.
 void HostFeature::setAttribute(const char* name, const char* value)
 {
-    fromSystem(value ? value : "", slot(name ? name : "").text);
+    setSystemText(name, value ? value : "");
 }
 
 void HostFeature::setAttributeFromString(const char* name, const IORXString& value)
 {
-    fromSystem(std::string_view(value.data(), value.length()), slot(name ? name : "").text);
+    setSystemText(name, std::string_view(value.data(), value.length()));
+}
+
+void HostFeature::setSystemText(const char* name, std::string_view value)
+{
+    AttributeValue& v = valueSlot(name ? name : "");
+    resetNumbers(v, kORXAttrString);
+    v.encoding.clear();
+    fromSystem(value, v.text);
 }
 
 int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, uint32_t length, const char* encoding)
@@ -625,9 +703,10 @@ int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, ui
     // it was.  The text and the scratch trade storage, so neither is made anew.
     if (!decodeKnownText(data, enc, decoded_))
         return 1;
-    AttributeValue& v = slot(name ? name : "");
-    v.type = enc.empty() ? kORXAttrString : kORXAttrEncodedString;
-    v.encoding.assign(enc);
+    AttributeValue& v = valueSlot(name ? name : "");
+    resetNumbers(v, enc.empty() ? kORXAttrString : kORXAttrEncodedString);
+    if (v.encoding != enc)
+        v.encoding.assign(enc);
     v.text.swap(decoded_);
     return 0;
 }
@@ -786,11 +865,14 @@ void HostFeature::swapContents(IORXFeature& other)
     if (host == this)
         return;
     if (host) {
-        std::swap(featureType_, host->featureType_);
-        std::swap(coordSys_, host->coordSys_);
+        featureType_.swap(host->featureType_);
+        coordSys_.swap(host->coordSys_);
         std::swap(slots_, host->slots_);
+        std::swap(keys_, host->keys_);
         std::swap(count_, host->count_);
-        std::swap(index_, host->index_);
+        std::swap(table_, host->table_);
+        std::swap(lastFound_, host->lastFound_);
+        std::swap(nameBloom_, host->nameBloom_);
         std::swap(nameLengths_, host->nameLengths_);
         std::swap(shape_, host->shape_);
         std::swap(geometry_, host->geometry_);
@@ -810,7 +892,8 @@ void HostFeature::reset()
     featureType_.clear();
     coordSys_.clear();
     count_ = 0;
-    index_.clear();
+    table_.clear();
+    nameBloom_ = 0;
     nameLengths_ = 0;
     // Cleared rather than replaced: a feature used again keeps its storage.
     shape_.type = kORXFeatureNone;

@@ -7,12 +7,13 @@
 #include "orx/iorxfeature.h"
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace orxhost {
@@ -63,6 +64,30 @@ struct ClassicShape {
     int32_t dimension = 2;
     std::vector<ShapeVertex> vertices;
     std::vector<ShapePart> parts;   // empty: the vertices are one part of `type`
+};
+
+// A name a feature is given again for every row (its type, its coordinate
+// system): kept across a reset, so that the same name given again is
+// compared, not copied.
+class KeptName {
+public:
+    const char* c_str() const noexcept { return given_ ? text_.c_str() : ""; }
+    void assign(const char* text)
+    {
+        if (text_ != text)
+            text_ = text;
+        given_ = true;
+    }
+    void clear() noexcept { given_ = false; }
+    void swap(KeptName& other) noexcept
+    {
+        text_.swap(other.text_);
+        std::swap(given_, other.given_);
+    }
+
+private:
+    std::string text_;
+    bool given_ = false;
 };
 
 class HostFeature final : public IORXFeature {
@@ -163,7 +188,7 @@ public:
         AttributeValue value;
     };
     std::span<const Attribute> attributes() const noexcept { return {slots_.data(), count_}; }
-    const AttributeValue* find(std::string_view name) const
+    [[gnu::always_inline]] const AttributeValue* find(std::string_view name) const
     {
         const std::size_t at = position(name);
         return at == count_ ? nullptr : &slots_[at].value;
@@ -174,47 +199,116 @@ public:
     const std::set<std::string>& geometryTextAttributes() const noexcept { return geometryTextAttributes_; }
 
 private:
-    // A few attributes are found faster by looking at each than by hashing.
+    // What a lookup compares of a name: its length and its first and last
+    // eight bytes (fewer bytes, overlapping, for shorter names).  Names of
+    // up to kExactKeyLength bytes are equal exactly when their keys are.
+    struct NameKey {
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        std::size_t length = 0;
+        bool operator==(const NameKey&) const = default;
+    };
+    static constexpr std::size_t kExactKeyLength = 16;
+    // From this many attributes on, names are found through a hash table.
     static constexpr std::size_t kIndexedFrom = 32;
 
+    static uint64_t load64(const char* p)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static uint64_t load32(const char* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static NameKey keyOf(std::string_view name)
+    {
+        const char* p = name.data();
+        const std::size_t n = name.size();
+        NameKey key;
+        key.length = n;
+        if (n >= 8) {
+            key.head = load64(p);
+            key.tail = load64(p + n - 8);
+        } else if (n >= 4) {
+            key.head = load32(p) | load32(p + n - 4) << 32;
+        } else if (n > 0) {
+            key.head = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 | uint64_t(uint8_t(p[n - 1])) << 16;
+        }
+        return key;
+    }
+    static uint64_t hashOf(const NameKey& key)
+    {
+        return (key.head ^ (key.tail * 0x9E3779B97F4A7C15ull) ^ key.length) * 0xFF51AFD7ED558CCDull;
+    }
+    static uint64_t bloomBit(const NameKey& key)
+    {
+        return uint64_t(1) << (((key.head + key.length) ^ key.tail) * 0x9E3779B97F4A7C15ull >> 58);
+    }
     static constexpr uint64_t lengthBit(std::size_t length) { return uint64_t(1) << (length % 64); }
+
+    [[gnu::always_inline]] bool matches(std::size_t at, const NameKey& key, std::string_view name) const
+    {
+        return keys_[at] == key && (key.length <= kExactKeyLength || slots_[at].name == name);
+    }
     // The attribute's place; the attribute count when it has none.  Most
     // lookups end here, so this part is inline.
-    std::size_t position(std::string_view name) const
+    [[gnu::always_inline]] std::size_t position(std::string_view name) const
     {
-        // Writers ask for many attributes a feature does not have: no name
-        // of that length, no need to look.
+        // Writers ask for many attributes a feature does not have: most
+        // have no name of their length, the rest no name of their bit.
         if (!(nameLengths_ & lengthBit(name.size())))
+            return count_;
+        return position(keyOf(name), name);
+    }
+    [[gnu::always_inline]] std::size_t position(const NameKey& key, std::string_view name) const
+    {
+        if (!(nameBloom_ & bloomBit(key)))
             return count_;
         // Readers ask for one attribute several times in a row (is it null,
         // then its value) and for attributes in the order they were set:
         // the last place found and the one after it are looked at first.
         for (const std::size_t at : {lastFound_, lastFound_ + 1})
-            if (at < count_ && slots_[at].name == name)
+            if (at < count_ && matches(at, key, name))
                 return lastFound_ = at;
-        return search(name);
+        return search(key, name);
     }
-    // The rest of the lookup: every place, or the index of many attributes.
-    std::size_t search(std::string_view name) const;
+    // The rest of the lookup: every place, or the hash table.
+    std::size_t search(const NameKey& key, std::string_view name) const;
     // The value of the attribute, added when it is not there, emptied to a
     // text value for the caller to fill in place.
     AttributeValue& slot(std::string_view name);
+    // The slot as it was left, for a setter that fills every member.
+    AttributeValue& valueSlot(std::string_view name);
+    // A new attribute at place count_ (the rarer part of slot()).
+    void addSlot(const NameKey& key, std::string_view name);
+    void setSystemText(const char* name, std::string_view value);
     // A number into the attribute's slot, as the member of its kind.
     template <class Member, class T>
     void setNumber(const char* name, ORXAttributeType type, Member AttributeValue::*member, T value);
     void removeValue(const std::string& name);
+    // Keys, filters and the hash table made again from the names.
     void reindex();
+    void addToTable(std::size_t at);
+    void place(std::size_t at);  // into the hash table, which has room
     void appendPartsOf(const IORXFeature& feature);
 
-    std::string featureType_;
-    std::string coordSys_;
+    KeptName featureType_;
+    KeptName coordSys_;
     // The attributes are the first count_ slots.  A reset keeps the slots
     // (and the storage of their texts) for the next attributes set, as a
     // feature used again for each row takes the same attributes again.
     std::vector<Attribute> slots_;
+    std::vector<NameKey> keys_;  // of the names of the slots
     std::size_t count_ = 0;
-    std::unordered_map<std::string, std::size_t> index_;  // from kIndexedFrom attributes on
-    mutable std::size_t lastFound_ = 0;                    // where position() found a name last
+    // Open addressing, place + 1 (0: free), a power of two at least twice
+    // the attributes; empty below kIndexedFrom attributes.
+    std::vector<uint32_t> table_;
+    mutable std::size_t lastFound_ = 0;  // where position() found a name last
+    uint64_t nameBloom_ = 0;    // bloomBit of each name held
     uint64_t nameLengths_ = 0;  // bit (length % 64) set for the length of each name held
     std::u16string decoded_;    // scratch of setAttributeEncoded
     ClassicShape shape_;

@@ -5,46 +5,72 @@
 #include "wyn/exceptions.h"
 #include "wyn/ustring.h"
 
+#include <bit>
+#include <cstring>
+#include <optional>
+
 namespace orxhost {
 
 namespace {
 
+// The names texts are nearly always given in are looked at before the
+// toolkit's table, which compares without regard to case.
+std::optional<wyn::ex::Encoding> knownEncoding(std::string_view name)
+{
+    if (name == "utf-16le")
+        return wyn::ex::Encoding::Utf16LE;
+    if (name == "utf-8")
+        return wyn::ex::Encoding::Default;
+    return wyn::ex::Encoding::byName(name);
+}
+
 wyn::ex::Encoding encodingOf(std::string_view name)
 {
-    if (auto e = wyn::ex::Encoding::byName(name))
+    if (auto e = knownEncoding(name))
         return *e;
     return wyn::ex::Encoding(-1);
 }
 
+// ASCII bytes widened into the text's storage; false (the text then
+// undefined) when a byte is not ASCII.  No early exit: the loop stays a
+// straight one the compiler can widen.
+bool widenAscii(std::string_view bytes, std::u16string& text)
+{
+    text.resize(bytes.size());
+    char16_t* out = text.data();
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        seen |= byte;
+        out[i] = byte;
+    }
+    return seen < 0x80;
+}
+
+// UTF-16LE bytes as code units into the text's storage; false when a unit
+// is a surrogate (whose pairing the toolkit checks).
+bool unitsOfUtf16le(std::string_view bytes, std::u16string& text)
+{
+    text.resize(bytes.size() / 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(text.data(), bytes.data(), 2 * text.size());
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                            static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    }
+    return !hasSurrogates(text);
+}
+
 // ASCII is the same in the system encoding and UTF-8 (the names and most
-// values of features), and UTF-16LE without surrogates (whose pairing the
-// toolkit checks) is its code units as they stand; other texts go through
-// the toolkit.  Unit by unit into the text's storage: assigning a range
-// would build a temporary text.
+// values of features), and UTF-16LE without surrogates is its code units
+// as they stand; other texts go through the toolkit.
 void decodeInto(std::string_view bytes, wyn::ex::Encoding encoding, std::u16string& text)
 {
-    if (encoding.supports7BitASCII()) {
-        text.resize(bytes.size());
-        bool ascii = true;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
-            ascii = ascii && byte < 0x80;
-            text[i] = byte;
-        }
-        if (ascii)
-            return;
-    } else if (encoding == wyn::ex::Encoding::Utf16LE && bytes.size() % 2 == 0) {
-        text.resize(bytes.size() / 2);
-        bool surrogates = false;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-            surrogates = surrogates || (unit >= 0xD800 && unit <= 0xDFFF);
-            text[i] = unit;
-        }
-        if (!surrogates)
-            return;
-    }
+    if (encoding.supports7BitASCII() ? widenAscii(bytes, text)
+                                     : encoding == wyn::ex::Encoding::Utf16LE && bytes.size() % 2 == 0 &&
+                                           unitsOfUtf16le(bytes, text))
+        return;
     text.assign(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
 }
 
@@ -79,28 +105,30 @@ std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
 
 } // namespace
 
+// Straight loops without an early exit, which the compiler widens: the
+// texts asked about are short.
 bool hasSurrogates(std::u16string_view text)
 {
+    bool surrogate = false;
     for (const char16_t c : text)
-        if (c >= 0xD800 && c <= 0xDFFF)
-            return true;
-    return false;
+        surrogate |= (c & 0xF800) == 0xD800;
+    return surrogate;
 }
 
 bool isAscii(std::string_view bytes)
 {
+    unsigned char seen = 0;
     for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+        seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
 }
 
 bool isAscii(std::u16string_view text)
 {
+    char16_t seen = 0;
     for (const char16_t c : text)
-        if (c >= 0x80)
-            return false;
-    return true;
+        seen |= c;
+    return seen < 0x80;
 }
 
 std::u16string decodeText(std::string_view bytes, std::string_view encoding)
@@ -117,7 +145,7 @@ std::string encodeText(std::u16string_view text, std::string_view encoding)
 
 bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16string& text)
 {
-    const auto e = wyn::ex::Encoding::byName(encoding);
+    const auto e = knownEncoding(encoding);
     if (!e)
         return false;
     decodeInto(bytes, *e, text);
@@ -126,7 +154,7 @@ bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16
 
 bool encodeKnownText(std::u16string_view text, std::string_view encoding, std::string& bytes)
 {
-    const auto e = wyn::ex::Encoding::byName(encoding);
+    const auto e = knownEncoding(encoding);
     if (!e)
         return false;
     bytes = encodeIn(text, *e);
@@ -137,7 +165,8 @@ std::u16string fromSystem(std::string_view bytes) { return decodeIn(bytes, wyn::
 
 void fromSystem(std::string_view bytes, std::u16string& text)
 {
-    decodeInto(bytes, wyn::ex::Encoding::System, text);
+    if (!systemEncodingHoldsAscii() || !widenAscii(bytes, text))
+        text.assign(wyn::ex::UString::lossyFrom(bytes, wyn::ex::Encoding::System).utf16());
 }
 std::string toSystem(std::u16string_view text) { return encodeIn(text, wyn::ex::Encoding::System); }
 std::u16string fromUtf8(std::string_view bytes) { return decodeIn(bytes, wyn::ex::Encoding::Default); }
@@ -156,10 +185,11 @@ std::string utf8ToSystem(std::string_view bytes)
 
 bool systemEncodingHoldsAscii()
 {
-    return wyn::ex::Encoding(wyn::ex::Encoding::System).supports7BitASCII();
+    static const bool holds = wyn::ex::Encoding(wyn::ex::Encoding::System).supports7BitASCII();
+    return holds;
 }
 
-bool isKnownEncoding(std::string_view encoding) { return wyn::ex::Encoding::byName(encoding).has_value(); }
+bool isKnownEncoding(std::string_view encoding) { return knownEncoding(encoding).has_value(); }
 
 std::string escapeText(const std::string& bytes, int encodingCode)
 {

@@ -195,6 +195,69 @@ TEST(HostFeature, ManyAttributesAreFoundAsFewAre)
     EXPECT_EQ(f.attributes().front().name, "a1");
 }
 
+// Names are compared by their length and their first and last bytes
+// first: names alike in those must still be told apart by the rest, with
+// few attributes and with many, and again after a reset refills the
+// feature's places in another order.
+TEST(HostFeature, NamesAlikeInLengthAndEndsAreToldApart)
+{
+    const Words alike = {"",          "a",         "ab",        "abc",       "abd",
+                         "abcd",      "abce",      "abcdefg",   "abcdefgh",  "abcdefghi",
+                         "abcdefghijklmnop",       "abcdefghXjklmnop",       "abcdefgh1ijklmnop",
+                         "abcdefgh2ijklmnop",      "geodb_text{0}.geodb_text_x_coord",
+                         "geodb_text{1}.geodb_text_x_coord"};
+    const Words absent = {"b", "abe", "abcf", "abcdefgh3ijklmnop", "geodb_text{2}.geodb_text_x_coord"};
+    for (const int fillers : {0, 40}) {
+        HostFeature f;
+        const auto fill = [&](bool reversed, int offset) {
+            for (int i = 0; i < fillers; ++i)
+                f.setAttributeInt(("filler" + std::to_string(i)).c_str(), i);
+            for (std::size_t k = 0; k < alike.size(); ++k) {
+                const std::size_t i = reversed ? alike.size() - 1 - k : k;
+                f.setAttributeInt(alike[i].c_str(), static_cast<int32_t>(i) + offset);
+            }
+        };
+        const auto check = [&](int offset) {
+            ASSERT_EQ(f.getAttributeCount(), alike.size() + fillers);
+            for (std::size_t i = 0; i < alike.size(); ++i) {
+                int32_t value = -1;
+                EXPECT_EQ(f.getAttributeInt(alike[i].c_str(), value), 1) << fillers << " '" << alike[i] << "'";
+                EXPECT_EQ(value, static_cast<int32_t>(i) + offset) << fillers << " '" << alike[i] << "'";
+            }
+            for (const std::string& name : absent)
+                EXPECT_EQ(f.attributeExists(name.c_str()), 0) << fillers << " '" << name << "'";
+        };
+        fill(false, 0);
+        check(0);
+        f.reset();
+        fill(true, 100);
+        check(100);
+        EXPECT_EQ(f.attributes().back().name, alike.front());
+        f.removeAttribute("abcdefgh1ijklmnop");
+        EXPECT_EQ(f.attributeExists("abcdefgh1ijklmnop"), 0);
+        EXPECT_EQ(f.attributeExists("abcdefgh2ijklmnop"), 1);
+    }
+}
+
+// The type and coordinate system are kept for the next row, but a reset
+// still empties them.
+TEST(HostFeature, TypeAndCoordinateSystemGivenAgainAfterAReset)
+{
+    HostFeature f;
+    f.setFeatureType("Points");
+    f.setCoordSys("EPSG:4326");
+    f.reset();
+    EXPECT_STREQ(f.getFeatureType(), "");
+    EXPECT_STREQ(f.getCoordSys(), "");
+    f.setFeatureType("Points");
+    EXPECT_STREQ(f.getFeatureType(), "Points");
+    EXPECT_STREQ(f.getCoordSys(), "");
+    f.setFeatureType("Lines");
+    f.setCoordSys("");
+    EXPECT_STREQ(f.getFeatureType(), "Lines");
+    EXPECT_STREQ(f.getCoordSys(), "");
+}
+
 TEST(HostFeature, NormalizeNameCase)
 {
     HostFeature f;
