@@ -77,6 +77,18 @@ struct RelationshipDef {
     std::u16string destinationForeignKey;
 };
 
+struct Envelope {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    bool intersects(const Envelope& other) const
+    {
+        return xmin <= other.xmax && other.xmin <= xmax && ymin <= other.ymax && other.ymin <= ymax;
+    }
+    bool valid() const;
+    // The envelope of no shape, which any shape's envelope widens.
+    static Envelope none();
+    void include(const Envelope& other);
+};
+
 struct DatasetRecord {
     int64_t id = 0;
     std::u16string name;
@@ -106,6 +118,11 @@ struct DatasetRecord {
     bool dropped = false;
     bool loadOnly = false;
     int64_t nextOid = 0; // 0: read it from the store first
+    // While a class that had no shapes is loaded, the envelope of the shapes
+    // added, so that its extent needs no scan; none when not known.  Every
+    // change but an insert forgets it, and so does a reload from the store
+    // (as after any rollback).
+    std::optional<Envelope> loadedExtent;
     // Counts schema changes, so that objects showing the schema know when
     // to build it again.
     mutable uint64_t generation = 0;

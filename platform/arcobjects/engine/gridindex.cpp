@@ -45,6 +45,19 @@ bool Envelope::valid() const
            xmin <= xmax && ymin <= ymax;
 }
 
+Envelope Envelope::none()
+{
+    return {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+}
+
+void Envelope::include(const Envelope& other)
+{
+    xmin = std::min(xmin, other.xmin);
+    ymin = std::min(ymin, other.ymin);
+    xmax = std::max(xmax, other.xmax);
+    ymax = std::max(ymax, other.ymax);
+}
+
 bool envelopeOfShape(const uint8_t* data, size_t size, Envelope& out)
 {
     if (!data || !size)
@@ -176,7 +189,7 @@ HRESULT GridIndex::rebuild()
     std::vector<std::pair<int64_t, Envelope>> shapes;
     std::vector<std::pair<int64_t, int64_t>> entries;
     std::vector<int64_t> keys;
-    Envelope extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    Envelope extent = Envelope::none();
     int64_t count = 0;
     StepResult rc;
     while ((rc = scan.step()) == StepResult::Row) {
@@ -191,10 +204,7 @@ HRESULT GridIndex::rebuild()
                 entries.emplace_back(key, scan.columnInt(0));
             continue;
         }
-        extent.xmin = std::min(extent.xmin, envelope.xmin);
-        extent.ymin = std::min(extent.ymin, envelope.ymin);
-        extent.xmax = std::max(extent.xmax, envelope.xmax);
-        extent.ymax = std::max(extent.ymax, envelope.ymax);
+        extent.include(envelope);
         shapes.emplace_back(scan.columnInt(0), envelope);
     }
     if (rc != StepResult::Done)

@@ -15,15 +15,6 @@
 
 namespace aoengine {
 
-struct Envelope {
-    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-    bool intersects(const Envelope& other) const
-    {
-        return xmin <= other.xmax && other.xmin <= xmax && ymin <= other.ymax && other.ymin <= ymax;
-    }
-    bool valid() const;
-};
-
 // The envelope of an encoded shape; false for an empty or unreadable one.
 bool envelopeOfShape(const uint8_t* data, size_t size, Envelope& out);
 

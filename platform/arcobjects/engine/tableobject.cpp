@@ -423,10 +423,13 @@ HRESULT Table::finishInsert(const RowValues& row, std::span<const uint8_t> shape
 {
     store().noteWrite();
     GridIndex grid(store(), *record_);
+    const bool indexed = grid.maintained();
     Envelope envelope;
-    if (!shape.empty() && grid.maintained() && envelopeOfShape(shape.data(), shape.size(), envelope))
-        return grid.add(row.oid, envelope);
-    return S_OK;
+    if (shape.empty() || !(indexed || record_->loadedExtent) || !envelopeOfShape(shape.data(), shape.size(), envelope))
+        return S_OK;
+    if (record_->loadedExtent)
+        record_->loadedExtent->include(envelope);
+    return indexed ? grid.add(row.oid, envelope) : S_OK;
 }
 
 HRESULT Table::insertPrepared(RowValues& row)
@@ -574,6 +577,7 @@ HRESULT Table::updateRow(RowValues& row)
 {
     if (HRESULT hr = checkAlive(IID_IRow); FAILED(hr))
         return hr;
+    record_->loadedExtent.reset();
     for (size_t i = 0; i < record_->fields.size(); ++i) {
         const FieldDef& field = record_->fields[i];
         if (row.known[i] && field.type != esriFieldTypeOID && field.type != esriFieldTypeGeometry &&
@@ -672,6 +676,7 @@ HRESULT Table::deleteRow(int64_t oid)
 {
     if (HRESULT hr = checkAlive(IID_IRow); FAILED(hr))
         return hr;
+    record_->loadedExtent.reset();
     std::optional<VersionedTableLayout> versioned;
     VersionEditor* editor = nullptr;
     if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
@@ -719,6 +724,8 @@ HRESULT Table::deleteRow(int64_t oid)
             auto target = store().catalog().byId(def.destinationId);
             if (!target)
                 continue;
+            if (def.composite)
+                target->loadedExtent.reset();
             sql = def.composite ? "DELETE FROM " + quoteIdentifier(target->sqlTable()) + " WHERE " +
                                       quoteIdentifier(def.originForeignKey) + " = ?"
                                 : "UPDATE " + quoteIdentifier(target->sqlTable()) + " SET " +
@@ -1754,6 +1761,10 @@ HRESULT Table::extentOfShapes(IEnvelope** extent)
         std::optional<VersionedSource> source;
         if (HRESULT hr = versionedSource(source); FAILED(hr))
             return hr;
+        if (source)
+            record_->loadedExtent.reset();  // the version's rows are not the table's
+        if (record_->loadedExtent)
+            return finishExtent(*record_->loadedExtent, envelope, extent);
         Statement scan;
         if (HRESULT hr = store().prepare("SELECT " + column + " FROM " + rowSource(source, "?1") + " WHERE " +
                                              column + " IS NOT NULL",
@@ -1762,31 +1773,54 @@ HRESULT Table::extentOfShapes(IEnvelope** extent)
             return hr;
         if (source)
             scan.bindInt(1, source->state);
-        Envelope total{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        bool any = false;
+        Envelope total = Envelope::none();
         StepResult rc;
         while ((rc = scan.step()) == StepResult::Row) {
             Envelope one;
             std::span<const uint8_t> shape = scan.columnBlob(0);
-            if (!envelopeOfShape(shape.data(), shape.size(), one))
-                continue;
-            total.xmin = std::min(total.xmin, one.xmin);
-            total.ymin = std::min(total.ymin, one.ymin);
-            total.xmax = std::max(total.xmax, one.xmax);
-            total.ymax = std::max(total.ymax, one.ymax);
-            any = true;
+            if (envelopeOfShape(shape.data(), shape.size(), one))
+                total.include(one);
         }
         if (rc != StepResult::Done)
             return scan.failure("The shapes cannot be read");
-        if (any)
-            if (HRESULT hr = envelope->PutCoords(total.xmin, total.ymin, total.xmax, total.ymax); FAILED(hr))
-                return hr;
-        com::Ptr<ISpatialReference> reference;
-        if (SUCCEEDED(get_SpatialReference(&reference)) && reference)
-            envelope->putref_SpatialReference(reference);
+        return finishExtent(total, envelope, extent);
     }
     *extent = envelope.Detach();
     return S_OK;
+}
+
+// The envelope object of the class's extent (left empty when no shape
+// widened it), in the class's spatial reference.
+HRESULT Table::finishExtent(const Envelope& total, com::Ptr<IEnvelope>& envelope, IEnvelope** extent)
+{
+    if (total.xmin <= total.xmax)
+        if (HRESULT hr = envelope->PutCoords(total.xmin, total.ymin, total.xmax, total.ymax); FAILED(hr))
+            return hr;
+    com::Ptr<ISpatialReference> reference;
+    if (SUCCEEDED(get_SpatialReference(&reference)) && reference)
+        (void)envelope->putref_SpatialReference(reference);  // an envelope cannot refuse one
+    *extent = envelope.Detach();
+    return S_OK;
+}
+
+// A class loaded from no shapes at all has the extent of the shapes added,
+// kept as they are: the end of a load then needs no scan for it.  A class
+// that cannot be asked keeps none and is scanned as before.
+void Table::startLoadedExtent()
+{
+    record_->loadedExtent.reset();
+    int shape = record_->shapeIndex();
+    std::optional<VersionedSource> source;
+    if (shape < 0 || FAILED(versionedSource(source)) || source)
+        return;
+    std::string column = quoteIdentifier(record_->fields[static_cast<size_t>(shape)].name);
+    Statement probe;
+    if (FAILED(store().prepare("SELECT 1 FROM " + quoteIdentifier(record_->sqlTable()) + " WHERE " + column +
+                                   " IS NOT NULL LIMIT 1",
+                               probe)))
+        return;
+    if (probe.step() == StepResult::Done)
+        record_->loadedExtent = Envelope::none();
 }
 
 namespace {
@@ -2279,6 +2313,10 @@ HRESULT Table::put_LoadOnlyMode(VARIANT_BOOL loadOnly)
     if (HRESULT hr = scope.commit(); FAILED(hr))
         return hr;
     record_->loadOnly = on;
+    if (on)
+        startLoadedExtent();
+    else
+        record_->loadedExtent.reset();
     return S_OK;
 }
 

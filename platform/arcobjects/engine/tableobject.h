@@ -237,6 +237,8 @@ private:
     HRESULT gridChanged();
     HRESULT createRowObject(bool isBuffer, com::Ptr<Row>& out);
     HRESULT extentOfShapes(IEnvelope** extent);
+    HRESULT finishExtent(const Envelope& total, com::Ptr<IEnvelope>& envelope, IEnvelope** extent);
+    void startLoadedExtent();
     HRESULT countRows(IQueryFilter* filter, LONG* count);
     HRESULT deleteSearched(IQueryFilter* filter);
     // The row's encoded shape (empty without one): its own when encoded

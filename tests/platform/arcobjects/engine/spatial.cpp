@@ -188,6 +188,84 @@ TEST(Spatial, LoadOnlyModeBuildsTheIndexWhenItEnds)
               (std::vector<LONG>{3}));
 }
 
+// While a class is loaded its extent is kept as rows are added; whatever
+// else changes the shapes (a delete, an update, a rollback), or shapes that
+// were there before the load, the extent is the one a scan gives.
+TEST(Spatial, TheExtentWhileLoadingIsTheExtentOfTheShapes)
+{
+    struct Box {
+        double xmin, ymin, xmax, ymax;
+        bool operator==(const Box&) const = default;
+    };
+    auto extentOf = [](IFeatureClass* featureClass) {
+        com::Ptr<IEnvelope> extent;
+        EXPECT_EQ(com::Ptr<IGeoDataset>(featureClass)->get_Extent(&extent), S_OK);
+        Box box{};
+        extent->QueryCoords(&box.xmin, &box.ymin, &box.xmax, &box.ymax);
+        return box;
+    };
+    auto rowOf = [](IFeatureClass* featureClass, LONG oid) {
+        com::Ptr<IFeature> feature;
+        EXPECT_EQ(featureClass->GetFeature(oid, &feature), S_OK);
+        return feature;
+    };
+    const std::vector<std::pair<double, double>> loaded = {{0, 0}, {10, 5}, {-4, 20}};
+    const struct {
+        const char* name;
+        std::function<void(IWorkspace*, IFeatureClass*)> change;
+        Box expected;
+    } cases[] = {
+        {"rows added", [](IWorkspace*, IFeatureClass*) {}, {-4, 0, 10, 20}},
+        {"a shapeless row added",
+         [](IWorkspace*, IFeatureClass* points) {
+             com::Ptr<IFeature> feature;
+             ASSERT_EQ(points->CreateFeature(&feature), S_OK);
+             ASSERT_EQ(feature->Store(), S_OK);
+         },
+         {-4, 0, 10, 20}},
+        {"an outer row deleted",
+         [&](IWorkspace*, IFeatureClass* points) { ASSERT_EQ(rowOf(points, 3)->Delete(), S_OK); },
+         {0, 0, 10, 5}},
+        {"an outer row moved in",
+         [&](IWorkspace*, IFeatureClass* points) {
+             com::Ptr<IFeature> feature = rowOf(points, 2);
+             ASSERT_EQ(feature->putref_Shape(com::Ptr<IGeometry>(point(1, 1))), S_OK);
+             ASSERT_EQ(feature->Store(), S_OK);
+         },
+         {-4, 0, 1, 20}},
+        {"rows added and rolled back",
+         [](IWorkspace* workspace, IFeatureClass* points) {
+             com::Ptr<ITransactions> transactions(workspace);
+             ASSERT_EQ(transactions->StartTransaction(), S_OK);
+             insertPoints(points, {{-50, -50}});
+             ASSERT_EQ(transactions->AbortTransaction(), S_OK);
+         },
+         {-4, 0, 10, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "extent.gdb");
+        com::Ptr<IFeatureClass> points = pointClass(workspace, u"Points");
+        com::Ptr<IFeatureClassLoad> load(points);
+        ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_TRUE), S_OK);
+        insertPoints(points, loaded);
+        c.change(workspace, points);
+        EXPECT_EQ(extentOf(points), c.expected);
+        ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_FALSE), S_OK);
+        EXPECT_EQ(extentOf(points), c.expected);
+    }
+    // Shapes stored before the load count too.
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "before.gdb");
+    com::Ptr<IFeatureClass> points = pointClass(workspace, u"Points");
+    insertPoints(points, {{100, -30}});
+    com::Ptr<IFeatureClassLoad> load(points);
+    ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_TRUE), S_OK);
+    insertPoints(points, loaded);
+    EXPECT_EQ(extentOf(points), (Box{-4, -30, 100, 20}));
+}
+
 TEST(Spatial, ExactRelationsComeFromTheShapes)
 {
     TempDir dir;
