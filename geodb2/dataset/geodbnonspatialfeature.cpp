@@ -54,6 +54,30 @@ GeodbNonSpatialFeature::GeodbNonSpatialFeature(IORXLogFile* log, const TableDesc
 
 GeodbNonSpatialFeature::~GeodbNonSpatialFeature() = default;
 
+void GeodbNonSpatialFeature::beginReadingRow()
+{
+    if (readerSettings_)
+        tableName_ = readerSettings_->currentTableName.str();
+}
+
+void GeodbNonSpatialFeature::endReadingRow()
+{
+    row_ = nullptr;
+    table_ = nullptr;
+    done_ = 0;
+    cachedOid_ = kNoObjectId;
+    relatedSet_ = nullptr;
+    relationshipClass_ = nullptr;
+    currentRelationship_ = nullptr;
+    fetchMode_ = FetchMode::Row;
+    readRelationship_ = false;
+    relationshipClassNames_ = nullptr;
+    relationshipPosition_ = 0;
+    featureWorkspace_ = nullptr;
+    readPlan_ = nullptr;
+    planned_ = false;
+}
+
 uint32_t GeodbNonSpatialFeature::fetchFeature(IORXFeature& feature)
 {
     if (readFeature(feature))

@@ -65,6 +65,11 @@ public:
     // The feature object writes one more row into the same buffer: nothing
     // of the row before is its own.
     void beginNextRow() { cachedOid_ = kNoObjectId; }
+    // A reading cursor that keeps the object for its rows: the next row is
+    // of the settings' current table; at the end of a row the object lets
+    // the row and what it read go, and stands as it was made.
+    void beginReadingRow();
+    virtual void endReadingRow();
 
     [[nodiscard]] uint32_t readRow(IORXFeature& feature);
     void readOID(IORXFeature& feature);

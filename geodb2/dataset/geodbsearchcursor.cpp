@@ -172,6 +172,51 @@ GeodbReadPlan* GeodbSearchCursor::readPlanFor(const com::Ptr<IRow>& row)
     return readPlan_.get();
 }
 
+namespace {
+
+// The kinds whose feature objects hold nothing of a row once it is read:
+// plain tables and the simple feature classes.
+bool readsRowAfterRow(int32_t datasetKind)
+{
+    switch (datasetKind) {
+    case kKindTable:
+    case kKindPoint:
+    case kKindMultipoint:
+    case kKindPolyline:
+    case kKindPolygon: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+uint32_t GeodbSearchCursor::beginRowFeature(IGeodbFeature*& rowFeature, GeodbNonSpatialFeature*& reader)
+{
+    if (keptFeature_) {
+        keptReader_->beginReadingRow();
+        rowFeature = keptFeature_.get();
+        reader = keptReader_;
+        return 0;
+    }
+    rowFeature = nullptr;
+    if (createGeodbFeature(rowFeature, log_, datasetKind_, settings_, 0))
+        return 1;
+    reader = dynamic_cast<GeodbNonSpatialFeature*>(rowFeature);
+    if (reader && readsRowAfterRow(datasetKind_)) {
+        keptFeature_.reset(rowFeature);
+        keptReader_ = reader;
+    }
+    return 0;
+}
+
+void GeodbSearchCursor::endRowFeature(IGeodbFeature* rowFeature)
+{
+    if (rowFeature == keptFeature_.get())
+        keptReader_->endReadingRow();
+    else
+        delete rowFeature;
+}
+
 uint32_t GeodbSearchCursor::readNextRecord(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
 {
     com::Ptr<IRow> row;
@@ -179,19 +224,20 @@ uint32_t GeodbSearchCursor::readNextRecord(IORXFeature& feature, int32_t& gotFea
     if (!row)
         return 0;
     IGeodbFeature* rowFeature = nullptr;
-    if (createGeodbFeature(rowFeature, log_, datasetKind_, settings_, 0))
+    GeodbNonSpatialFeature* reader = nullptr;
+    if (beginRowFeature(rowFeature, reader))
         return 1;
     if (!table_)
         noteComResult(row->get_Table(&table_), log_);
     if (!rowFeature)
         return 0;
-    if (auto* reader = dynamic_cast<GeodbNonSpatialFeature*>(rowFeature))
+    if (reader)
         reader->setReadPlan(readPlanFor(row));
     gotFeature = 1;
     uint32_t status = 0;
     if (rowFeature->setRowAndTable(row, table_) || rowFeature->fetchFeature(feature) ||
         readParts(*rowFeature, feature))
         status = 1;
-    delete rowFeature;
+    endRowFeature(rowFeature);
     return status;
 }

@@ -19,6 +19,7 @@ struct ICursor;
 struct IFeatureCursor;
 struct ITable;
 struct IUnknown;
+class GeodbNonSpatialFeature;
 class GeodbReadPlan;
 class GeodbReaderSettings;
 class IGeodbFeature;
@@ -55,6 +56,10 @@ private:
     [[nodiscard]] uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
     GeodbReadPlan* readPlanFor(const com::Ptr<IRow>& row);
+    // The feature object that reads the next row: the cursor's own for the
+    // kinds whose objects read row after row, else one made for the row.
+    [[nodiscard]] uint32_t beginRowFeature(IGeodbFeature*& rowFeature, GeodbNonSpatialFeature*& reader);
+    void endRowFeature(IGeodbFeature* rowFeature);
 
     GeodbReaderSettings* settings_;
     IORXLogFile* log_;
@@ -67,4 +72,6 @@ private:
     com::Ptr<IRow> currentRow_;
     uint32_t consecutiveFailures_ = 0;
     std::unique_ptr<GeodbReadPlan> readPlan_;
+    std::unique_ptr<IGeodbFeature> keptFeature_;
+    GeodbNonSpatialFeature* keptReader_ = nullptr;  // keptFeature_ as a row reader
 };

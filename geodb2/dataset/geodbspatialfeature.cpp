@@ -73,11 +73,32 @@ GeodbSpatialFeature::GeodbSpatialFeature(IORXLogFile* log, const TableDescriptio
 GeodbSpatialFeature::~GeodbSpatialFeature()
 {
     converter_.reset();
-    if (attributeCache_) {
-        IORXSession* session = nullptr;
-        if (!getUtilityService(log_, session) && session)
-            session->destroyFeature(attributeCache_);
-        attributeCache_ = nullptr;
+    destroyAttributeCache();
+}
+
+void GeodbSpatialFeature::destroyAttributeCache()
+{
+    if (!attributeCache_)
+        return;
+    IORXSession* session = nullptr;
+    if (!getUtilityService(log_, session) && session)
+        session->destroyFeature(attributeCache_);
+    attributeCache_ = nullptr;
+}
+
+void GeodbSpatialFeature::endReadingRow()
+{
+    GeodbNonSpatialFeature::endReadingRow();
+    geometryType_ = 0;
+    derivedInterface_ = nullptr;
+    featureBuffer_ = nullptr;
+    destroyAttributeCache();
+    // The point reader stays for the next row's point, without this one.
+    if (pointReader_ && converter_.get() == pointReader_) {
+        pointReader_->releaseSource();
+    } else {
+        converter_.reset();
+        pointReader_ = nullptr;
     }
 }
 
@@ -155,13 +176,18 @@ uint32_t GeodbSpatialFeature::determineGeometryType()
 
 uint32_t GeodbSpatialFeature::createGeometryReader(const com::Ptr<IGeometry>& shape)
 {
-    std::unique_ptr<GeodbAtomicGeometry> converter;
-    if (geometryType_ == esriGeometryPoint || geometryType_ == esriGeometryMultipoint)
-        converter = std::make_unique<GeodbPointGeometry>(log_, readerSettings_);
-    else
-        converter = std::make_unique<GeodbPathGeometry>(log_, readerSettings_->splitAtArcs, 0, 0, readerSettings_);
-    GeodbAtomicGeometry& reader = *converter;
-    converter_ = std::move(converter);
+    if (geometryType_ == esriGeometryPoint || geometryType_ == esriGeometryMultipoint) {
+        if (!pointReader_ || converter_.get() != pointReader_) {
+            auto made = std::make_unique<GeodbPointGeometry>(log_, readerSettings_);
+            pointReader_ = made.get();
+            converter_ = std::move(made);
+        }
+        return pointReader_->setSourceGeometry(shape, geometryType_) ? 1 : 0;
+    }
+    auto path = std::make_unique<GeodbPathGeometry>(log_, readerSettings_->splitAtArcs, 0, 0, readerSettings_);
+    GeodbPathGeometry& reader = *path;
+    pointReader_ = nullptr;
+    converter_ = std::move(path);
     return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
 }
 
@@ -169,6 +195,7 @@ uint32_t GeodbSpatialFeature::createCurveGeometryReader(const com::Ptr<IGeometry
 {
     auto compound = std::make_unique<GeodbCompoundGeometry>(log_, readerSettings_->splitAtArcs, 0, readerSettings_);
     GeodbCompoundGeometry& reader = *compound;
+    pointReader_ = nullptr;
     converter_ = std::move(compound);
     return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
 }
@@ -177,6 +204,7 @@ uint32_t GeodbSpatialFeature::createMultipatchReader(const com::Ptr<IGeometry>& 
 {
     auto multipatch = std::make_unique<GeodbMultipatchGeometry>(log_, readerSettings_);
     GeodbMultipatchGeometry& reader = *multipatch;
+    pointReader_ = nullptr;
     converter_ = std::move(multipatch);
     return reader.setSourceGeometry(shape);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct IFeatureBuffer;
+class GeodbPointGeometry;
 struct IGeometry;
 
 class GeodbSpatialFeature : public GeodbNonSpatialFeature {
@@ -32,6 +33,7 @@ public:
     [[nodiscard]] uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
     [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t finishRead() override;
+    void endReadingRow() override;
 
     [[nodiscard]] virtual uint32_t determineGeometryType();
     [[nodiscard]] virtual uint32_t createGeometryReader(const com::Ptr<IGeometry>& shape);
@@ -76,11 +78,15 @@ protected:
     // The row's type and attributes onto a later piece, from the cache.
     void copyCachedRow(IORXFeature& feature);
     virtual bool isAnnotationFeature() const { return false; }
+    void destroyAttributeCache();
 
     int32_t geometryType_ = 0;
     com::Ptr<IUnknown> derivedInterface_;
     com::Ptr<IFeatureBuffer> featureBuffer_;
     std::unique_ptr<IGeodbGeometry> converter_;
+    // The converter when it is the point reader that createGeometryReader
+    // made, which reads the points of later rows too; null otherwise.
+    GeodbPointGeometry* pointReader_ = nullptr;
     // Writing into a reused buffer of a point class: the point writer of
     // every row.
     std::unique_ptr<IGeodbGeometry> keptPointWriter_;

@@ -1,7 +1,8 @@
 // One geodatabase row crossing the boundary: when reading it becomes one or
 // more host features, when writing it is filled from one host feature and
-// stored.  A feature object lives for one row; deleting it releases every
-// ArcObjects reference it holds.  The slot order is shared by every feature
+// stored.  A feature object holds one row at a time (search cursors keep
+// theirs for row after row); deleting it releases every ArcObjects
+// reference it holds.  The slot order is shared by every feature
 // class; the spatial feature continues it.
 #pragma once
 

@@ -42,6 +42,18 @@ bool isNonPointKeyword(const std::string& keyword)
 
 GeodbPointGeometry::~GeodbPointGeometry() = default;
 
+uint32_t GeodbPointGeometry::setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType)
+{
+    exhausted_ = 0;
+    return GeodbAtomicGeometry::setSourceGeometry(std::move(shape), geometryType);
+}
+
+void GeodbPointGeometry::releaseSource()
+{
+    shape_ = nullptr;
+    exhausted_ = 0;
+}
+
 uint32_t GeodbPointGeometry::checkSourceType()
 {
     if (geometryType_ == esriGeometryPoint || geometryType_ == esriGeometryMultipoint)

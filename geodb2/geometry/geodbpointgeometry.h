@@ -14,6 +14,10 @@ public:
     using GeodbAtomicGeometry::GeodbAtomicGeometry;
     ~GeodbPointGeometry() override;
 
+    // A reader given another point reads it anew.
+    [[nodiscard]] uint32_t setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType) override;
+    // Lets the point read go; the reader stays for the next.
+    void releaseSource();
     bool isEmpty() override;
     [[nodiscard]] uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
     [[nodiscard]] uint32_t readGeometryIntoFeature(IORXFeature& feature) override;

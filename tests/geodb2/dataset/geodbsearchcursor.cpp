@@ -271,6 +271,41 @@ TEST_F(SearchCursor, SplitPiecesCarryTheRowsFeatureType)
     }
 }
 
+// The cursor reads every row of a class through one feature object: nothing
+// of a row split into pieces reaches the rows after it.
+TEST_F(SearchCursor, RowsAfterASplitRowCarryTheirOwnAttributes)
+{
+    com::Ptr<IFeatureClass> esriClass =
+        makeFeatureClass(workspace, u"Roads", {esriGeometryPolyline}, {{u"Code", esriFieldTypeInteger}});
+    com::Ptr<ISegmentCollection> curved = create<ISegmentCollection>(CLSID_Polyline);
+    com::Ptr<ILine> first = create<ILine>(CLSID_Line);
+    first->PutCoords(point(0, 0), point(10, 0));
+    com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+    arc->PutCoords(point(10, 5), point(10, 0), point(15, 5), esriArcCounterClockwise);
+    curved->AddSegment(com::Ptr<ISegment>(first), nullptr, nullptr);
+    curved->AddSegment(com::Ptr<ISegment>(arc), nullptr, nullptr);
+    com::Ptr<ISegmentCollection> straight = create<ISegmentCollection>(CLSID_Polyline);
+    com::Ptr<ILine> line = create<ILine>(CLSID_Line);
+    line->PutCoords(point(20, 0), point(30, 0));
+    straight->AddSegment(com::Ptr<ISegment>(line), nullptr, nullptr);
+    insertRow(esriClass, {{u"Code", com::Variant(int32_t{1})}}, com::Ptr<IGeometry>(curved));
+    insertRow(esriClass, {{u"Code", com::Variant(int32_t{2})}}, com::Ptr<IGeometry>(straight));
+    insertRow(esriClass, {{u"Code", com::Variant(int32_t{3})}});
+    insertRow(esriClass, {{u"Code", com::Variant(int32_t{4})}}, com::Ptr<IGeometry>(curved));
+    settings.splitAtArcs = 1;
+    const auto pieces = readAll(*openClass(esriClass, "Roads", 3));
+    const std::vector<std::string> oids = {"1", "1", "2", "3", "4", "4"};
+    ASSERT_EQ(pieces.size(), oids.size()) << orxhost::test::describe(log);
+    for (size_t i = 0; i < oids.size(); ++i) {
+        EXPECT_EQ(attribute(*pieces[i], "geodb_oid"), oids[i]) << i;
+        EXPECT_EQ(attribute(*pieces[i], "Code"), oids[i]) << i;
+    }
+    EXPECT_EQ(attribute(*pieces[2], "geodb_type"), "geodb_polyline");
+    EXPECT_EQ(pieces[2]->numCoords(), 2u);
+    EXPECT_EQ(attribute(*pieces[3], "geodb_type"), "geodb_undefined");
+    EXPECT_EQ(pieces[3]->numCoords(), 0u);
+}
+
 TEST_F(SearchCursor, KindsWithoutAReadingClassFail)
 {
     IGeodbFeature* feature = nullptr;
