@@ -153,10 +153,10 @@ GeodbArcSegment::GeodbArcSegment(IORXLogFile* log, const char* featureType, uint
 }
 
 GeodbArcSegment::GeodbArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment,
-                                 GeodbReaderSettings* settings)
-    : GeodbSegment(log, hasZ, hasM, firstSegment), readerSettings_(settings), primaryAxis_(kNaN),
-      startAngle_(kNaN), sweepAngle_(kNaN), startX_(kNaN), startY_(kNaN), startZ_(kNaN), endX_(kNaN),
-      endY_(kNaN), endZ_(kNaN), interiorX_(kNaN), interiorY_(kNaN), interiorZ_(kNaN)
+                                 ArcRepresentation representation, GeodbReaderSettings* settings)
+    : GeodbSegment(log, hasZ, hasM, firstSegment), readerSettings_(settings), representation_(representation),
+      primaryAxis_(kNaN), startAngle_(kNaN), sweepAngle_(kNaN), startX_(kNaN), startY_(kNaN), startZ_(kNaN),
+      endX_(kNaN), endY_(kNaN), endZ_(kNaN), interiorX_(kNaN), interiorY_(kNaN), interiorZ_(kNaN)
 {
 }
 
@@ -276,9 +276,7 @@ uint32_t GeodbArcSegment::fixWholeTurnEnds(const IORXArc* hostArc, com::Ptr<ISeg
         return 0;
     com::Ptr<IPoint> from;
     com::Ptr<IPoint> to;
-    noteComResult(arc->get_FromPoint(&from), log_);
-    noteComResult(arc->get_ToPoint(&to), log_);
-    if (!from || !to)
+    if (!endPointsOf(arc, from, to))
         throw com::ComError(E_POINTER, nullptr);
     if (hostArc && hasM_) {
         double startM = kNaN;
@@ -320,9 +318,7 @@ uint32_t GeodbArcSegment::applyCentreZ(com::Ptr<IPoint> centre, com::Ptr<ISegmen
         return 0;
     com::Ptr<IPoint> from;
     com::Ptr<IPoint> to;
-    noteComResult(arc->get_FromPoint(&from), log_);
-    noteComResult(arc->get_ToPoint(&to), log_);
-    if (!from || !to)
+    if (!endPointsOf(arc, from, to))
         return 0;
     const double z = pointZ(centre);
     noteComResult(from->put_Z(z), log_);
@@ -336,35 +332,80 @@ uint32_t GeodbArcSegment::applyCentreZ(com::Ptr<IPoint> centre, com::Ptr<ISegmen
                               getComErrorText(arc, ISegment::iid));
 }
 
+bool GeodbArcSegment::endPointsOf(com::Ptr<ISegment> arc, com::Ptr<IPoint>& from, com::Ptr<IPoint>& to)
+{
+    noteComResult(arc->get_FromPoint(&from), log_);
+    noteComResult(arc->get_ToPoint(&to), log_);
+    return from && to;
+}
+
+uint32_t GeodbArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueList& pairs)
+{
+    ArcReading r;
+    switch (readArc(r)) {
+    case ArcSource::Centred: break;
+    case ArcSource::NoCentre: return 0;
+    case ArcSource::Line: return readAsLine(curve, pairs);
+    case ArcSource::Unreadable: return 1;
+    }
+    IORXArc* hostArc = nullptr;
+    if (makeHostArc(r, hostArc))
+        return 1;
+    return joinArc(hostArc, curve);
+}
+
+uint32_t GeodbArcSegment::readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra)
+{
+    ArcReading r;
+    switch (readArc(r)) {
+    case ArcSource::Centred: break;
+    case ArcSource::NoCentre: return 0;
+    case ArcSource::Line: return readAsLine(feature, measures, extra);
+    case ArcSource::Unreadable: return 1;
+    }
+    return readArcOntoFeature(r, representation_, feature, measures);
+}
+
+ArcSource GeodbArcSegment::missingCentre()
+{
+    logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
+    return ArcSource::NoCentre;
+}
+
+uint32_t GeodbArcSegment::makeHostArcAround(IORXPoint* inner, IORXArc*& out, const HostArcBuilder& build)
+{
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    tools->releaseGeometry(out);
+    out = nullptr;
+    if (!inner)
+        return 1;
+    IORXPoint* ends[2] = {nullptr, nullptr};
+    if (makeHostEndPoints(com::Ptr<ICurve>(source_), ends)) {
+        tools->releaseGeometry(inner);
+        return 1;
+    }
+    out = build(inner, ends);
+    if (!out) {
+        tools->releaseGeometry(inner);
+        tools->releaseGeometry(ends[0]);
+        tools->releaseGeometry(ends[1]);
+        return 1;
+    }
+    return 0;
+}
+
 uint32_t GeodbArcSegment::makeHostArc(const ArcReading& r, IORXArc*& out)
 {
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     if (!tools)
         return 1;
-    tools->releaseGeometry(out);
-    out = nullptr;
     double sweep = r.sweep;
     if (r.closed == VARIANT_TRUE)
         sweep = r.counterClockwise == VARIANT_TRUE ? kFullTurnDegrees : -kFullTurnDegrees;
     IORXPoint* centre = hasZ_ ? tools->createPoint3D(r.cx, r.cy, r.cz) : tools->createPoint2D(r.cx, r.cy);
-    if (!centre)
-        return 1;
-    IORXPoint* ends[2] = {nullptr, nullptr};
-    if (makeHostEndPoints(com::Ptr<ICurve>(source_), ends)) {
-        tools->releaseGeometry(centre);
-        return 1;
-    }
-    auto releaseAll = [&] {
-        tools->releaseGeometry(centre);
-        tools->releaseGeometry(ends[0]);
-        tools->releaseGeometry(ends[1]);
-    };
-    out = tools->createArc(centre, r.rotation, r.primary, r.secondary, r.start, sweep, ends[0], ends[1]);
-    if (!out) {
-        releaseAll();
-        return 1;
-    }
-    return 0;
+    return makeHostArcAround(centre, out, [&](IORXPoint* inner, IORXPoint*(&ends)[2]) {
+        return tools->createArc(inner, r.rotation, r.primary, r.secondary, r.start, sweep, ends[0], ends[1]);
+    });
 }
 
 uint32_t GeodbArcSegment::joinCurves(IORXCurve*& part, IORXCurve*& curve)

@@ -14,6 +14,8 @@
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodbsegment.h"
 
+#include <functional>
+
 struct ICurve;
 class GeodbReaderSettings;
 class IORXArc;
@@ -48,9 +50,16 @@ public:
     // Writing, from the arc attributes of a feature.
     GeodbArcSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
                     uint32_t shapeFlag3, const IORXFeature& feature);
-    // Reading.
+    // Reading; `representation` is how an arc read onto a feature stands.
     GeodbArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment,
-                    GeodbReaderSettings* settings);
+                    ArcRepresentation representation, GeodbReaderSettings* settings);
+
+    // The source arc as a host arc joined to the curve, or as its line.
+    [[nodiscard]] uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
+    // The source arc onto the feature as the representation says, or as its
+    // line.
+    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures,
+                                           std::string& extra) override;
 
     // The arc of a feature whose coordinate list holds its centre at
     // `index`; the measures are not used.
@@ -94,6 +103,25 @@ public:
     ArcOrientation orientation() const { return orientation_; }
 
 protected:
+    // Reads the source arc's centre, axes and angles.
+    [[nodiscard]] virtual ArcSource readArc(ArcReading& r) = 0;
+    // The source arc has no centre: a straight one reads as its line, any
+    // other is warned about and not read.
+    template <class Arc>
+    ArcSource sourceWithoutCentre(Arc& arc)
+    {
+        VARIANT_BOOL line = VARIANT_FALSE;
+        noteComResult(arc.get_IsLine(&line), log_);
+        return line != VARIANT_FALSE ? ArcSource::Line : missingCentre();
+    }
+    ArcSource missingCentre();
+    // Replaces `out` with the host arc that `build` makes of `inner` (the
+    // arc's centre or a point on it) and host points at the source's ends;
+    // the points are released when there is no arc.
+    using HostArcBuilder = std::function<IORXArc*(IORXPoint* inner, IORXPoint* (&ends)[2])>;
+    [[nodiscard]] uint32_t makeHostArcAround(IORXPoint* inner, IORXArc*& out, const HostArcBuilder& build);
+    // Both end points of a built arc; false when either is missing.
+    bool endPointsOf(com::Ptr<ISegment> arc, com::Ptr<IPoint>& from, com::Ptr<IPoint>& to);
     void addStrokedArcToFeature(std::vector<double>& xs, std::vector<double>& ys, bool forward,
                                 com::Ptr<ICurve> arc, IORXFeature& feature, std::string& measures);
     // One value per stroked vertex, linear between the arc's end values.
@@ -129,6 +157,7 @@ protected:
     }
 
     GeodbReaderSettings* readerSettings_ = nullptr;
+    ArcRepresentation representation_ = ArcRepresentation::PointFeature;
     double primaryAxis_;
     double rotation_ = 0.0;
     double startAngle_;

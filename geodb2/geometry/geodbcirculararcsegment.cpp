@@ -36,13 +36,6 @@ void logWarning(IORXLogFile* log, uint32_t number)
 
 }  // namespace
 
-GeodbCircularArcSegment::GeodbCircularArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM,
-                                                 uint32_t firstSegment, ArcRepresentation representation,
-                                                 GeodbReaderSettings* settings)
-    : GeodbArcSegment(log, hasZ, hasM, firstSegment, settings), representation_(representation)
-{
-}
-
 uint32_t GeodbCircularArcSegment::buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
                                                      com::Ptr<IPoint> from, com::Ptr<IPoint> to)
 {
@@ -119,14 +112,17 @@ ArcSource GeodbCircularArcSegment::readSource(com::Ptr<ICircularArc>& arc, com::
     if (!arc)
         throw com::ComError(E_POINTER, nullptr);
     noteComResult(arc->get_CenterPoint(&centre), log_);
-    if (centre)
-        return ArcSource::Centred;
-    VARIANT_BOOL line = VARIANT_FALSE;
-    noteComResult(arc->get_IsLine(&line), log_);
-    if (line != VARIANT_FALSE)
-        return ArcSource::Line;
-    logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
-    return ArcSource::NoCentre;
+    return centre ? ArcSource::Centred : sourceWithoutCentre(*arc);
+}
+
+ArcSource GeodbCircularArcSegment::readArc(ArcReading& r)
+{
+    com::Ptr<ICircularArc> arc;
+    com::Ptr<IPoint> centre;
+    const ArcSource source = readSource(arc, centre);
+    if (source != ArcSource::Centred)
+        return source;
+    return readByCentre(arc, centre, r) ? ArcSource::Unreadable : ArcSource::Centred;
 }
 
 uint32_t GeodbCircularArcSegment::readByCentre(com::Ptr<ICircularArc> arc, com::Ptr<IPoint> centre,
@@ -158,6 +154,8 @@ uint32_t GeodbCircularArcSegment::readByCentre(com::Ptr<ICircularArc> arc, com::
 
 uint32_t GeodbCircularArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueList& pairs)
 {
+    if (!readerSettings_ || !readerSettings_->readThreePointArcs)
+        return GeodbArcSegment::readSegment(curve, pairs);
     com::Ptr<ICircularArc> arc;
     com::Ptr<IPoint> centre;
     switch (readSource(arc, centre)) {
@@ -166,22 +164,16 @@ uint32_t GeodbCircularArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueL
     default: break;
     }
     IORXArc* hostArc = nullptr;
-    bool byCentre = true;
-    if (readerSettings_ && readerSettings_->readThreePointArcs) {
-        com::Ptr<ISegmentCurveDescription> description(source_);
-        CurveDescriptionRecord record{};
-        LONG size = 0;
-        if (!description || FAILED(description->ReadCurveDescription(-1, &record, &size)))
-            return logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
-        if (record.flags & kCurveDescriptionInteriorPoint) {
-            byCentre = false;
-            if (readThreePointArc(record.interiorX, record.interiorY, hostArc))
-                return 1;
-        } else {
-            logWarning(log_, kThreePointArcReadByCentre);
-        }
-    }
-    if (byCentre) {
+    com::Ptr<ISegmentCurveDescription> description(source_);
+    CurveDescriptionRecord record{};
+    LONG size = 0;
+    if (!description || FAILED(description->ReadCurveDescription(-1, &record, &size)))
+        return logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
+    if (record.flags & kCurveDescriptionInteriorPoint) {
+        if (readThreePointArc(record.interiorX, record.interiorY, hostArc))
+            return 1;
+    } else {
+        logWarning(log_, kThreePointArcReadByCentre);
         ArcReading r;
         if (readByCentre(arc, centre, r) || makeHostArc(r, hostArc))
             return 1;
@@ -194,28 +186,15 @@ uint32_t GeodbCircularArcSegment::readThreePointArc(double interiorX, double int
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     if (!tools)
         return 1;
-    tools->releaseGeometry(out);
-    out = nullptr;
-    IORXPoint* interior = tools->createPoint2D(interiorX, interiorY);
-    if (!interior)
-        return 1;
-    IORXPoint* ends[2] = {nullptr, nullptr};
-    if (makeHostEndPoints(com::Ptr<ICurve>(source_), ends)) {
-        tools->releaseGeometry(interior);
-        return 1;
-    }
-    auto releaseAll = [&] {
-        tools->releaseGeometry(interior);
-        tools->releaseGeometry(ends[0]);
-        tools->releaseGeometry(ends[1]);
+    double fromZ = kNaN;
+    double toZ = kNaN;
+    const auto throughInterior = [&](IORXPoint* interior, IORXPoint*(&ends)[2]) {
+        fromZ = ends[0]->getZ();
+        toZ = ends[1]->getZ();
+        return tools->createArcByThreePoints(ends[0], interior, ends[1]);
     };
-    const double fromZ = ends[0]->getZ();
-    const double toZ = ends[1]->getZ();
-    out = tools->createArcByThreePoints(ends[0], interior, ends[1]);
-    if (!out) {
-        releaseAll();
+    if (makeHostArcAround(tools->createPoint2D(interiorX, interiorY), out, throughInterior))
         return 1;
-    }
     if (hasZ_ || hasM_) {
         const double t = tools->getArcMidPointFraction(*out);
         IORXPoint* mid = tools->createPoint2D(interiorX, interiorY);
@@ -231,20 +210,4 @@ uint32_t GeodbCircularArcSegment::readThreePointArc(double interiorX, double int
         }
     }
     return 0;
-}
-
-uint32_t GeodbCircularArcSegment::readIntoFeature(IORXFeature& feature, std::string& measures,
-                                                  std::string& extra)
-{
-    com::Ptr<ICircularArc> arc;
-    com::Ptr<IPoint> centre;
-    switch (readSource(arc, centre)) {
-    case ArcSource::Line: return readAsLine(feature, measures, extra);
-    case ArcSource::NoCentre: return 0;
-    default: break;
-    }
-    ArcReading r;
-    if (readByCentre(arc, centre, r))
-        return 1;
-    return readArcOntoFeature(r, representation_, feature, measures);
 }

@@ -60,14 +60,6 @@ GeodbEllipticArcSegment::GeodbEllipticArcSegment(IORXLogFile* log, const char* f
 {
 }
 
-GeodbEllipticArcSegment::GeodbEllipticArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM,
-                                                 uint32_t firstSegment, ArcRepresentation representation,
-                                                 GeodbReaderSettings* settings)
-    : GeodbArcSegment(log, hasZ, hasM, firstSegment, settings), representation_(representation),
-      secondaryAxis_(kNaN)
-{
-}
-
 uint32_t GeodbEllipticArcSegment::validateParameters()
 {
     if (GeodbArcSegment::validateParameters())
@@ -212,7 +204,7 @@ uint32_t GeodbEllipticArcSegment::buildArcFromAngles(com::Ptr<ISegment>& out, co
     return 0;
 }
 
-ArcSource GeodbEllipticArcSegment::readSource(ArcReading& r)
+ArcSource GeodbEllipticArcSegment::readArc(ArcReading& r)
 {
     com::Ptr<IEllipticArc> arc(source_);
     if (!arc)
@@ -243,14 +235,8 @@ ArcSource GeodbEllipticArcSegment::readSource(ArcReading& r)
     // A closed arc keeps its whole turn: its converted end angle would
     // otherwise fall back onto its start, and the arc would read as empty.
     const double sweep = r.closed == VARIANT_TRUE ? central : end - from;
-    if (!centre) {
-        VARIANT_BOOL line = VARIANT_FALSE;
-        noteComResult(arc->get_IsLine(&line), log_);
-        if (line != VARIANT_FALSE)
-            return ArcSource::Line;
-        logNumberedMessage(log_, kORXWarning, kMissingSegmentPoint);
-        return ArcSource::NoCentre;
-    }
+    if (!centre)
+        return sourceWithoutCentre(*arc);
     if (readPointCoordinates(centre, r.cx, r.cy, r.cz))
         return ArcSource::Unreadable;
     r.sweep = radiansToDegrees(sweep);
@@ -260,32 +246,4 @@ ArcSource GeodbEllipticArcSegment::readSource(ArcReading& r)
     if ((r.sweep < 0.0 && ccw) || (r.sweep > 0.0 && !ccw))
         reverseSweepDegrees(r.sweep);
     return ArcSource::Centred;
-}
-
-uint32_t GeodbEllipticArcSegment::readSegment(IORXCurve*& curve, GeodbNameValueList& pairs)
-{
-    ArcReading r;
-    switch (readSource(r)) {
-    case ArcSource::Centred: break;
-    case ArcSource::NoCentre: return 0;
-    case ArcSource::Line: return readAsLine(curve, pairs);
-    case ArcSource::Unreadable: return 1;
-    }
-    IORXArc* hostArc = nullptr;
-    if (makeHostArc(r, hostArc))
-        return 1;
-    return joinArc(hostArc, curve);
-}
-
-uint32_t GeodbEllipticArcSegment::readIntoFeature(IORXFeature& feature, std::string& measures,
-                                                  std::string& extra)
-{
-    ArcReading r;
-    switch (readSource(r)) {
-    case ArcSource::Centred: break;
-    case ArcSource::NoCentre: return 0;
-    case ArcSource::Line: return readAsLine(feature, measures, extra);
-    case ArcSource::Unreadable: return 1;
-    }
-    return readArcOntoFeature(r, representation_, feature, measures);
 }

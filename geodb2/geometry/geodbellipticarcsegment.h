@@ -7,22 +7,21 @@
 
 #include "geometry/geodbarcsegment.h"
 
+#include <limits>
+
 struct IEllipticArc;
 struct ILine;
 
 class GeodbEllipticArcSegment final : public GeodbArcSegment {
 public:
+    // Reading takes the base's constructor.
+    using GeodbArcSegment::GeodbArcSegment;
     GeodbEllipticArcSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
                             uint32_t shapeFlag3, const IORXArc& arc);
     GeodbEllipticArcSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
                             uint32_t shapeFlag3, const IORXFeature& feature);
-    GeodbEllipticArcSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment,
-                            ArcRepresentation representation, GeodbReaderSettings* settings);
 
     [[nodiscard]] uint32_t validateParameters() override;
-    [[nodiscard]] uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
-    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures,
-                                           std::string& extra) override;
     [[nodiscard]] uint32_t buildArcFromPoints(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
                                               com::Ptr<IPoint> from, com::Ptr<IPoint> to) override;
     [[nodiscard]] uint32_t buildArcFromAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre) override;
@@ -30,22 +29,11 @@ public:
     double secondaryAxis() const { return secondaryAxis_; }
 
 private:
-    struct Reading {
-        double cx, cy, cz;
-        double semiMajor;
-        double ratio;
-        double start;     // degrees, parametric
-        double sweep;     // degrees
-        double rotation;  // degrees
-        VARIANT_BOOL counterClockwise;
-        VARIANT_BOOL closed;
-    };
+    [[nodiscard]] ArcSource readArc(ArcReading& r) override;
     [[nodiscard]] uint32_t rebuildByAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
                                            com::Ptr<IPoint> from, com::Ptr<IPoint> to);
     [[nodiscard]] uint32_t makeConnectorLine(com::Ptr<IPoint> a, com::Ptr<IPoint> b, com::Ptr<ISegment>& out);
     static bool pointsEqual(com::Ptr<IPoint> a, com::Ptr<IPoint> b);
-    [[nodiscard]] ArcSource readSource(ArcReading& r);
 
-    ArcRepresentation representation_ = ArcRepresentation::PointFeature;
-    double secondaryAxis_;
+    double secondaryAxis_ = std::numeric_limits<double>::quiet_NaN();
 };
