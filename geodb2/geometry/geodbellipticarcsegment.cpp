@@ -152,19 +152,9 @@ uint32_t GeodbEllipticArcSegment::makeConnectorLine(com::Ptr<IPoint> a, com::Ptr
                                                     com::Ptr<ISegment>& out)
 {
     out = nullptr;
-    com::Ptr<ILine> line = createEsriObject<ILine>(CLSID_Line);
-    if (!line)
-        throw com::ComError(E_POINTER, nullptr);
-    noteComResult(line->putref_SpatialReference(spatialReference_), log_);
-    const HRESULT hr = line->PutCoords(a, b);
-    if (FAILED(hr)) {
-        ORXObsoleteStringArrayImp params;
-        params.append(int64ToString(hr).c_str());
-        params.append(getComErrorText(line, ILine::iid).c_str());
-        if (log_)
-            log_->logMessageNumWithParams(kLineEndsNotSet, params, kORXError);
+    com::Ptr<ILine> line;
+    if (makeBareLine(a, b, line))
         return 1;
-    }
     out = com::Ptr<ISegment>(line);
     return 0;
 }

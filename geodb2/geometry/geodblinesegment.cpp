@@ -144,29 +144,24 @@ uint32_t GeodbLineSegment::readIntoFeature(IORXFeature& feature, std::string& me
 {
     if (!source_)
         throw com::ComError(E_POINTER, nullptr);
-    double fromM = kNaN;
-    double toM = kNaN;
-    if (firstSegment_) {
-        com::Ptr<IPoint> from;
-        noteComResult(source_->get_FromPoint(&from), log_);
-        if (addPointToFeature(feature, from))
+    // The from point only where the path begins; each point adds its measure.
+    const auto addEnd = [&](bool atTo) -> uint32_t {
+        com::Ptr<IPoint> point;
+        noteComResult(atTo ? source_->get_ToPoint(&point) : source_->get_FromPoint(&point), log_);
+        if (addPointToFeature(feature, point))
             return 1;
-        if (hasM_) {
-            if (readMeasures(fromM, toM))
-                return 1;
-            measures += doubleToString(fromM) + ",";
-        }
-    }
-    com::Ptr<IPoint> to;
-    noteComResult(source_->get_ToPoint(&to), log_);
-    if (addPointToFeature(feature, to))
-        return 1;
-    if (hasM_) {
+        if (!hasM_)
+            return 0;
+        double fromM = kNaN;
+        double toM = kNaN;
         if (readMeasures(fromM, toM))
             return 1;
-        measures += doubleToString(toM) + ",";
-    }
-    return 0;
+        measures += doubleToString(atTo ? toM : fromM) + ",";
+        return 0;
+    };
+    if (firstSegment_ && addEnd(false))
+        return 1;
+    return addEnd(true);
 }
 
 uint32_t GeodbLineSegment::buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
@@ -209,23 +204,6 @@ uint32_t GeodbLineSegment::buildSegmentFromPoints(const IORXPoint& a, const IORX
         return 1;
     out = com::Ptr<ISegment>(line);
     return 0;
-}
-
-uint32_t GeodbLineSegment::makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out)
-{
-    out = createEsriObject<ILine>(CLSID_Line);
-    if (!out)
-        throw com::ComError(E_POINTER, nullptr);
-    noteComResult(out->putref_SpatialReference(spatialReference_), log_);
-    const HRESULT hr = out->PutCoords(from, to);
-    if (SUCCEEDED(hr))
-        return 0;
-    ORXObsoleteStringArrayImp params;
-    params.append(int64ToString(hr).c_str());
-    params.append(getComErrorText(out, ILine::iid).c_str());
-    if (log_)
-        log_->logMessageNumWithParams(kLineEndsNotSet, params, kORXError);
-    return 1;
 }
 
 uint32_t GeodbLineSegment::setLineMeasures(com::Ptr<ILine> line, double fromM, double toM)

@@ -8,8 +8,6 @@
 
 #include "geometry/geodbsegment.h"
 
-struct ILine;
-
 class GeodbLineSegment final : public GeodbSegment {
 public:
     using GeodbSegment::GeodbSegment;
@@ -34,6 +32,5 @@ private:
     // The from (atTo false) or to point of the source as a host point, with
     // its measure when the M flag is set.
     [[nodiscard]] uint32_t hostEndPoint(bool atTo, IORXPoint*& out);
-    [[nodiscard]] uint32_t makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out);
     [[nodiscard]] uint32_t setLineMeasures(com::Ptr<ILine> line, double fromM, double toM);
 };

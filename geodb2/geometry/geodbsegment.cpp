@@ -164,3 +164,20 @@ uint32_t GeodbSegment::readMeasures(double& fromM, double& toM)
     noteComResult(measures->QueryMs(&fromM, &toM), log_);
     return 0;
 }
+
+uint32_t GeodbSegment::makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out)
+{
+    out = createEsriObject<ILine>(CLSID_Line);
+    if (!out)
+        throw com::ComError(E_POINTER, nullptr);
+    noteComResult(out->putref_SpatialReference(spatialReference_), log_);
+    const HRESULT hr = out->PutCoords(from, to);
+    if (SUCCEEDED(hr))
+        return 0;
+    ORXObsoleteStringArrayImp params;
+    params.append(int64ToString(hr).c_str());
+    params.append(getComErrorText(out, ILine::iid).c_str());
+    if (log_)
+        log_->logMessageNumWithParams(kLineEndsNotSet, params, kORXError);
+    return 1;
+}

@@ -18,6 +18,7 @@
 #include <vector>
 
 struct IGeometry;
+struct ILine;
 struct IPoint;
 struct ISegment;
 struct ISpatialReference;
@@ -65,6 +66,9 @@ protected:
     [[nodiscard]] uint32_t addPointToFeature(IORXFeature& feature, IPoint* point);
     // The source segment's from and to measures; logs when it has none.
     [[nodiscard]] uint32_t readMeasures(double& fromM, double& toM);
+    // A new engine line between the points, with the target's spatial
+    // reference; 901836 when the engine refuses its ends.
+    [[nodiscard]] uint32_t makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out);
 
     IORXLogFile* log_;
     uint32_t hasM_;
