@@ -104,12 +104,29 @@ uint32_t GeodbPathGeometry::setSourceGeometry(com::Ptr<IGeometry> shape, int32_t
     return 0;
 }
 
-void GeodbPathGeometry::positionEnumerator()
+bool GeodbPathGeometry::rewindUnlessExhausted()
 {
     if (currentIndex_ == 0)
         noteComResult(segments_->Reset(), log_);
     else
         noteComResult(segments_->ResetToIndex(0, currentIndex_), log_);
+    return !isExhausted();
+}
+
+std::unique_ptr<GeodbSegment> GeodbPathGeometry::segmentReader(int32_t type, bool zAware, bool mAware,
+                                                               bool first,
+                                                               ArcRepresentation representation) const
+{
+    switch (type) {
+    case esriGeometryLine: return std::make_unique<GeodbLineSegment>(log_, zAware, mAware, first);
+    case esriGeometryCircularArc:
+        return std::make_unique<GeodbCircularArcSegment>(log_, zAware, mAware, first, representation,
+                                                         readerSettings_);
+    case esriGeometryEllipticArc:
+        return std::make_unique<GeodbEllipticArcSegment>(log_, zAware, mAware, first, representation,
+                                                         readerSettings_);
+    default: return nullptr;
+    }
 }
 
 bool GeodbPathGeometry::nextSegment(com::Ptr<ISegment>& segment, bool zAware)
@@ -271,20 +288,13 @@ uint32_t GeodbPathGeometry::readBezierOnto(IORXFeature& feature, std::string& me
 uint32_t GeodbPathGeometry::readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs,
                                             com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first)
 {
-    std::unique_ptr<GeodbSegment> reader;
-    switch (segmentType(segment)) {
-    case esriGeometryLine: reader = std::make_unique<GeodbLineSegment>(log_, zAware, mAware, first); break;
-    case esriGeometryCircularArc:
-        reader = std::make_unique<GeodbCircularArcSegment>(log_, zAware, mAware, first,
-                                                           ArcRepresentation::PointFeature, readerSettings_);
-        break;
-    case esriGeometryEllipticArc:
-        reader = std::make_unique<GeodbEllipticArcSegment>(log_, zAware, mAware, first,
-                                                           ArcRepresentation::PointFeature, readerSettings_);
-        break;
-    case esriGeometryBezier3Curve: return readBezierInto(curve, pairs, segment, zAware, mAware, first);
-    default: logNumberedMessage(log_, kORXError, kUnknownSegmentType); return 1;
-    }
+    const int32_t type = segmentType(segment);
+    if (type == esriGeometryBezier3Curve)
+        return readBezierInto(curve, pairs, segment, zAware, mAware, first);
+    std::unique_ptr<GeodbSegment> reader =
+        segmentReader(type, zAware, mAware, first, ArcRepresentation::PointFeature);
+    if (!reader)
+        return logNumberedMessage(log_, kORXError, kUnknownSegmentType);
     (void)reader->setSourceSegment(segment);  // keeps the segment; cannot fail
     return reader->readSegment(curve, pairs) ? 1 : 0;
 }
@@ -294,8 +304,7 @@ uint32_t GeodbPathGeometry::readGeometry(IORXGeometry*& geometry, GeodbNameValue
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     if (!tools)
         return 1;
-    positionEnumerator();
-    if (isExhausted())
+    if (!rewindUnlessExhausted())
         return 0;
     const bool zAware = isZAware(shape_);
     const bool mAware = isMAware(shape_);
@@ -342,15 +351,11 @@ uint32_t GeodbPathGeometry::readSegmentOnto(IORXFeature& feature, std::string& m
                                             com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first,
                                             bool& stop)
 {
-    std::unique_ptr<GeodbSegment> reader;
     const int32_t type = segmentType(segment);
-    switch (type) {
-    case esriGeometryLine: reader = std::make_unique<GeodbLineSegment>(log_, zAware, mAware, first); break;
-    case esriGeometryBezier3Curve:
+    if (type == esriGeometryBezier3Curve)
         return readBezierOnto(feature, measures, extra, segment, zAware, mAware, first);
-    case esriGeometryCircularArc:
-    case esriGeometryEllipticArc: {
-        ArcRepresentation representation = ArcRepresentation::Stroked;
+    ArcRepresentation representation = ArcRepresentation::Stroked;
+    if (type == esriGeometryCircularArc || type == esriGeometryEllipticArc) {
         const bool whole = (first && split_) ||
                            (!(first && split_) && segmentCount_ == 1 && keepAsPath_ != 1 && isWholeShape());
         if (whole) {
@@ -362,16 +367,10 @@ uint32_t GeodbPathGeometry::readSegmentOnto(IORXFeature& feature, std::string& m
             stop = true;  // the next call starts with this arc
             return 0;
         }
-        if (type == esriGeometryCircularArc)
-            reader = std::make_unique<GeodbCircularArcSegment>(log_, zAware, mAware, first, representation,
-                                                               readerSettings_);
-        else
-            reader = std::make_unique<GeodbEllipticArcSegment>(log_, zAware, mAware, first, representation,
-                                                               readerSettings_);
-        break;
     }
-    default: logNumberedMessage(log_, kORXError, kUnknownSegmentType); return 1;
-    }
+    std::unique_ptr<GeodbSegment> reader = segmentReader(type, zAware, mAware, first, representation);
+    if (!reader)
+        return logNumberedMessage(log_, kORXError, kUnknownSegmentType);
     (void)reader->setSourceSegment(segment);  // keeps the segment; cannot fail
     if (reader->readIntoFeature(feature, measures, extra))
         return 1;
@@ -393,8 +392,7 @@ uint32_t GeodbPathGeometry::readGeometryIntoFeature(IORXFeature& feature)
         if (compoundPart_ != 1)
             feature.setAttribute("geodb_original_geometry", line ? "line" : "polygon");
     }
-    positionEnumerator();
-    if (isExhausted())
+    if (!rewindUnlessExhausted())
         return 0;
     const bool zAware = isZAware(shape_);
     const bool mAware = isMAware(shape_);

@@ -7,7 +7,10 @@
 #pragma once
 
 #include "core/geodbmessages.h"
+#include "geometry/geodbarcsegment.h"
 #include "geometry/geodbatomicgeometry.h"
+
+#include <memory>
 
 struct IEnumSegment;
 class IORXArc;
@@ -45,8 +48,12 @@ public:
     [[nodiscard]] uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) override;
 
 private:
-    struct ReadState;
-    void positionEnumerator();
+    // Puts the enumerator back at the current segment; false when the path
+    // is read out.
+    bool rewindUnlessExhausted();
+    // The reader of a line or arc segment of the type; null for any other.
+    std::unique_ptr<GeodbSegment> segmentReader(int32_t type, bool zAware, bool mAware, bool first,
+                                                ArcRepresentation representation) const;
     // The next segment that is not of zero length; false at the end.
     bool nextSegment(com::Ptr<ISegment>& segment, bool zAware);
     [[nodiscard]] uint32_t readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs, com::Ptr<ISegment> segment,
