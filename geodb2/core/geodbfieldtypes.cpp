@@ -14,15 +14,34 @@ namespace {
 using wyn::ex::Encoding;
 using wyn::ex::UString;
 
-bool containsText(const UString& text, const char* part)
-{
-    return text.contains(UString(part));
-}
-
 bool equalsText(const UString& text, const char* other)
 {
     return text == UString(other);
 }
+
+// How a type text names a field type, as part of the text or as the whole
+// of it; the first word that matches decides.
+enum class TypeMatch { Contains, Equals };
+
+struct AttributeTypeWord {
+    const char* word;
+    TypeMatch match;
+    int32_t fieldType;
+};
+
+constexpr AttributeTypeWord kAttributeTypeWords[] = {
+    {"smallint", TypeMatch::Contains, kFieldSmallInteger},
+    {"boolean", TypeMatch::Equals, kFieldSmallInteger},
+    {"integer", TypeMatch::Contains, kFieldInteger},
+    {"float", TypeMatch::Contains, kFieldSingle},
+    {"double", TypeMatch::Contains, kFieldDouble},
+    {"char", TypeMatch::Contains, kFieldString},
+    {"blob", TypeMatch::Equals, kFieldBlob},
+    {"date", TypeMatch::Equals, kFieldDate},
+    {"geodb_raster", TypeMatch::Equals, kFieldRaster},
+    {"guid", TypeMatch::Equals, kFieldGuid},
+    {"globalid", TypeMatch::Equals, kFieldGlobalId},
+};
 
 const char* fieldTypeWord(int32_t fieldType)
 {
@@ -163,30 +182,15 @@ void setVariantBool(VARIANT& value, bool truth)
 
 uint32_t fieldTypeFromAttributeType(IORXLogFile* log, UString attributeType, int32_t& fieldType)
 {
-    if (containsText(attributeType, "smallint") || equalsText(attributeType, "boolean"))
-        fieldType = kFieldSmallInteger;
-    else if (containsText(attributeType, "integer"))
-        fieldType = kFieldInteger;
-    else if (containsText(attributeType, "float"))
-        fieldType = kFieldSingle;
-    else if (containsText(attributeType, "double"))
-        fieldType = kFieldDouble;
-    else if (containsText(attributeType, "char"))
-        fieldType = kFieldString;
-    else if (equalsText(attributeType, "blob"))
-        fieldType = kFieldBlob;
-    else if (equalsText(attributeType, "date"))
-        fieldType = kFieldDate;
-    else if (equalsText(attributeType, "geodb_raster"))
-        fieldType = kFieldRaster;
-    else if (equalsText(attributeType, "guid"))
-        fieldType = kFieldGuid;
-    else if (equalsText(attributeType, "globalid"))
-        fieldType = kFieldGlobalId;
-    else
-        return logNumberedMessageU(log, kORXError, kUnknownAttributeType, attributeType, UString(),
-                                   UString(), UString(), UString(), UString(), UString(), UString());
-    return 0;
+    for (const AttributeTypeWord& entry : kAttributeTypeWords) {
+        const UString word(entry.word);
+        if (entry.match == TypeMatch::Contains ? attributeType.contains(word) : attributeType == word) {
+            fieldType = entry.fieldType;
+            return 0;
+        }
+    }
+    return logNumberedMessageU(log, kORXError, kUnknownAttributeType, attributeType, UString(), UString(),
+                               UString(), UString(), UString(), UString(), UString());
 }
 
 uint32_t parseAttributeType(IORXLogFile* log, std::string typeText, int32_t& width, int32_t& decimals,
