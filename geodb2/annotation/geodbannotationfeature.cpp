@@ -33,10 +33,24 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 
 namespace {
 
 const char* const kUtf16 = "utf-16le";
+
+// The RGB value of a symbol's colour; none when it has no colour.
+template <class Symbol>
+std::optional<LONG> colorRgb(Symbol& symbol, IORXLogFile* log)
+{
+    com::Ptr<IColor> color;
+    noteComResult(symbol.get_Color(&color), log);
+    if (!color)
+        return std::nullopt;
+    LONG rgb = 0;
+    noteComResult(color->get_RGB(&rgb), log);
+    return rgb;
+}
 // A text box's boundary: its four corners and the first once more.
 constexpr LONG kClosedBoxPointCount = 5;
 
@@ -423,13 +437,8 @@ uint32_t GeodbAnnotationFeature::readText(IORXFeature& feature)
 
 void GeodbAnnotationFeature::readTextColor(IORXFeature& feature)
 {
-    com::Ptr<IColor> color;
-    noteComResult(textSymbol_->get_Color(&color), log_);
-    if (!color)
-        return;
-    LONG rgb = 0;
-    noteComResult(color->get_RGB(&rgb), log_);
-    setTextColorAttributes(feature, rgb);
+    if (const std::optional<LONG> rgb = colorRgb(*textSymbol_, log_))
+        setTextColorAttributes(feature, *rgb);
 }
 
 uint32_t GeodbAnnotationFeature::readFont(IORXFeature& feature)
@@ -601,13 +610,8 @@ void GeodbAnnotationFeature::readLineSymbol(IORXFeature& feature, ILineSymbol* s
     double width = 0.0;
     noteComResult(symbol->get_Width(&width), log_);
     feature.setAttributeReal(widthName, display_.toMapUnits(width));
-    com::Ptr<IColor> color;
-    noteComResult(symbol->get_Color(&color), log_);
-    if (!color)
-        return;
-    LONG rgb = 0;
-    noteComResult(color->get_RGB(&rgb), log_);
-    feature.setAttributeFromString(colorName, ORXObsoleteStringImp(colorFractions(rgb)));
+    if (const std::optional<LONG> rgb = colorRgb(*symbol, log_))
+        feature.setAttributeFromString(colorName, ORXObsoleteStringImp(colorFractions(*rgb)));
 }
 
 void GeodbAnnotationFeature::readTextBox(IORXFeature& feature, ITextBackground* background)
