@@ -466,7 +466,7 @@ uint32_t GeodbArcSegment::readArcOntoFeature(const ArcReading& r, ArcRepresentat
     setArcEndAttributes(feature);
     feature.setAttribute("geodb_original_arc_direction",
                          r.counterClockwise != VARIANT_FALSE ? "counterclockwise" : "clockwise");
-    return appendEndMeasure(measures);
+    return appendMeasure(true, measures);
 }
 
 uint32_t GeodbArcSegment::readAsLine(IORXCurve*& curve, GeodbNameValueList& pairs)
@@ -653,16 +653,4 @@ uint32_t GeodbArcSegment::logArcNotBuilt(const char* kind, HRESULT hr, IUnknown*
 {
     return logNumberedMessage(log_, kORXError, kArcNotBuilt, kind, int64ToString(hr),
                               getComErrorTextOf(object, iid));
-}
-
-uint32_t GeodbArcSegment::appendEndMeasure(std::string& measures)
-{
-    if (!hasM_)
-        return 0;
-    double fromM = kNaN;
-    double toM = kNaN;
-    if (readMeasures(fromM, toM))
-        return 1;
-    measures += doubleToString(toM) + ",";
-    return 0;
 }

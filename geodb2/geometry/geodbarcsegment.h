@@ -142,8 +142,6 @@ protected:
     uint32_t makeHostEndPoints(com::Ptr<ICurve> arc, IORXPoint* (&ends)[2]);
     // 901837 for an arc of the named kind that could not be built.
     uint32_t logArcNotBuilt(const char* kind, HRESULT hr, IUnknown* object, REFIID iid);
-    // The source's to-measure and a comma, with the M flag.
-    uint32_t appendEndMeasure(std::string& measures);
     // A new engine arc of the class, with the target's spatial reference.
     template <class I>
     com::Ptr<I> newArcObject(REFCLSID clsid, com::Ptr<ISegment>& out)

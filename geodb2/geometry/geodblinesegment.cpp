@@ -150,14 +150,7 @@ uint32_t GeodbLineSegment::readIntoFeature(IORXFeature& feature, std::string& me
         noteComResult(atTo ? source_->get_ToPoint(&point) : source_->get_FromPoint(&point), log_);
         if (addPointToFeature(feature, point))
             return 1;
-        if (!hasM_)
-            return 0;
-        double fromM = kNaN;
-        double toM = kNaN;
-        if (readMeasures(fromM, toM))
-            return 1;
-        measures += doubleToString(atTo ? toM : fromM) + ",";
-        return 0;
+        return appendMeasure(atTo, measures);
     };
     if (firstSegment_ && addEnd(false))
         return 1;

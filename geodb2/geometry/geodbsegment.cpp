@@ -165,6 +165,18 @@ uint32_t GeodbSegment::readMeasures(double& fromM, double& toM)
     return 0;
 }
 
+uint32_t GeodbSegment::appendMeasure(bool atTo, std::string& measures)
+{
+    if (!hasM_)
+        return 0;
+    double fromM = kNaN;
+    double toM = kNaN;
+    if (readMeasures(fromM, toM))
+        return 1;
+    measures += doubleToString(atTo ? toM : fromM) + ",";
+    return 0;
+}
+
 uint32_t GeodbSegment::makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out)
 {
     out = createEsriObject<ILine>(CLSID_Line);

@@ -66,6 +66,9 @@ protected:
     [[nodiscard]] uint32_t addPointToFeature(IORXFeature& feature, IPoint* point);
     // The source segment's from and to measures; logs when it has none.
     [[nodiscard]] uint32_t readMeasures(double& fromM, double& toM);
+    // With the M flag, the source's from or to measure and a comma after
+    // the measures text.
+    [[nodiscard]] uint32_t appendMeasure(bool atTo, std::string& measures);
     // A new engine line between the points, with the target's spatial
     // reference; 901836 when the engine refuses its ends.
     [[nodiscard]] uint32_t makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out);
