@@ -100,6 +100,17 @@ uint32_t GeodbEllipticArcSegment::buildArcFromPoints(com::Ptr<ISegment>& out, co
     return rebuildByAngles(out, centre, from, to);
 }
 
+template <class I>
+uint32_t GeodbEllipticArcSegment::setEndValues(com::Ptr<ISegment> arc, HRESULT (I::*set)(double, double),
+                                               double from, double to)
+{
+    com::Ptr<I> values(arc);
+    if (!values)
+        throw com::ComError(E_POINTER, nullptr);
+    const HRESULT hr = (values->*set)(from, to);
+    return FAILED(hr) ? logArcNotBuilt("elliptic", hr, values.GetInterfacePtr(), I::iid) : 0;
+}
+
 // The end points lie on no ellipse of the wanted axes: the arc is built by
 // its angles and joined to the given end points by connector lines.
 uint32_t GeodbEllipticArcSegment::rebuildByAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
@@ -109,24 +120,16 @@ uint32_t GeodbEllipticArcSegment::rebuildByAngles(com::Ptr<ISegment>& out, com::
     if (const uint32_t status = buildArcFromAngles(out, centre))
         return status;
     if (hasZ_) {
-        com::Ptr<ISegmentZ> segmentZ(out);
-        if (!segmentZ)
-            throw com::ComError(E_POINTER, nullptr);
-        const HRESULT hr = segmentZ->SetZs(startZ_, endZ_);
-        if (FAILED(hr))
-            return logArcNotBuilt("elliptic", hr, segmentZ.GetInterfacePtr(), ISegmentZ::iid);
+        if (const uint32_t status = setEndValues(out, &ISegmentZ::SetZs, startZ_, endZ_))
+            return status;
     }
     if (hasM_) {
         double fromM = kNaN;
         double toM = kNaN;
         noteComResult(from->get_M(&fromM), log_);
         noteComResult(to->get_M(&toM), log_);
-        com::Ptr<ISegmentM> segmentM(out);
-        if (!segmentM)
-            throw com::ComError(E_POINTER, nullptr);
-        const HRESULT hr = segmentM->SetMs(fromM, toM);
-        if (FAILED(hr))
-            return logArcNotBuilt("elliptic", hr, segmentM.GetInterfacePtr(), ISegmentM::iid);
+        if (const uint32_t status = setEndValues(out, &ISegmentM::SetMs, fromM, toM))
+            return status;
     }
     com::Ptr<IPoint> arcFrom;
     noteComResult(out->get_FromPoint(&arcFrom), log_);

@@ -32,6 +32,11 @@ private:
     [[nodiscard]] ArcSource readArc(ArcReading& r) override;
     [[nodiscard]] uint32_t rebuildByAngles(com::Ptr<ISegment>& out, com::Ptr<IPoint> centre,
                                            com::Ptr<IPoint> from, com::Ptr<IPoint> to);
+    // The built arc's end values (Z values or measures) through the
+    // interface that holds them; a refusal is 901837.
+    template <class I>
+    [[nodiscard]] uint32_t setEndValues(com::Ptr<ISegment> arc, HRESULT (I::*set)(double, double),
+                                        double from, double to);
     [[nodiscard]] uint32_t makeConnectorLine(com::Ptr<IPoint> a, com::Ptr<IPoint> b, com::Ptr<ISegment>& out);
     static bool pointsEqual(com::Ptr<IPoint> a, com::Ptr<IPoint> b);
 
