@@ -128,10 +128,24 @@ public:
     const AnnotationColumns& annotationColumns();
 
     // Writing one feature's attributes.
+    bool isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field, IORXFeature& feature);
     // With `absent`, an attribute of that name that is not there is not
     // written but answered there (true), for a look under another name.
+    // Inline: it is done for every field of every row.
     [[nodiscard]] uint32_t writeFieldValue(IORXFeature& feature, const std::string& name,
-                                           const GeodbWriteFieldPlan& field, bool* absent);
+                                           const GeodbWriteFieldPlan& field, bool* absent)
+    {
+        // A number, text or date that reads is there and not null: those,
+        // most of what is written, are read before the tests for presence
+        // and null, into a value that owns nothing (a text is lent).
+        VARIANT present;
+        present.vt = VT_EMPTY;
+        if (uint32_t status = readPresentValue(feature, name.c_str(), field, present))
+            return status;
+        if (present.vt != VT_EMPTY)
+            return storeValue(name, field.index, present);
+        return writeOtherValue(feature, name, field, absent);
+    }
     // writeFieldValue for an attribute that did not read as a number, text
     // or date: absent, null, no number, an empty text, a blob, a code.
     [[nodiscard]] uint32_t writeOtherValue(IORXFeature& feature, const std::string& name,
@@ -153,15 +167,15 @@ private:
     [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
     // Logs the row's refusal of the field's value; its number.
     [[nodiscard]] uint32_t refuseValue(const std::string& name, HRESULT hr);
-    // The attribute as a value of a number, text or date field, into
-    // `value`, which owns nothing (a text is lent); `read` is false for
-    // other types, and for an attribute that is absent, null, no number, or
-    // an empty text or date.
-    [[nodiscard]] uint32_t readPresentValue(IORXFeature& feature, const char* key, const GeodbWriteFieldPlan& field,
-                                            VARIANT& value, bool& read);
+    // The attribute as a value of a number, text or date field, into the
+    // VT_EMPTY `value`, which then owns nothing (a text is lent).  It stays
+    // VT_EMPTY for other types, and for an attribute that is absent, null,
+    // no number, or an empty text or date.
+    [[nodiscard]] uint32_t readPresentValue(IORXFeature& feature, const char* key,
+                                            const GeodbWriteFieldPlan& field, VARIANT& value);
     template <auto Getter, VARTYPE Type, auto Member, class T>
     [[nodiscard]] uint32_t readNumber(IORXFeature& feature, const GeodbWriteFieldPlan& field, const char* key,
-                                      VARIANT& value, bool& read);
+                                      VARIANT& value);
     [[nodiscard]] uint32_t restoreUnwritten(const GeodbWritePlan& plan);
     // The text of UTF-16LE bytes as the field takes it (cut to its length,
     // braced for GUIDs), lent until the next text.

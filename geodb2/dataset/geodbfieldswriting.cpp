@@ -141,16 +141,8 @@ uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWriteP
         if (!keyFields.empty() &&
             std::find(keyFields.begin(), keyFields.end(), field.name) != keyFields.end())
             continue;
-        VARIANT present;
-        present.vt = VT_EMPTY;
-        bool read = false;
-        status = readPresentValue(feature, field.name.c_str(), field, present, read);
-        if (status || read) {
-            status = status ? status : storeValue(field.name, field.index, present);
-            continue;
-        }
         bool absent = false;
-        status = writeOtherValue(feature, field.name, field, exactNames ? nullptr : &absent);
+        status = writeFieldValue(feature, field.name, field, exactNames ? nullptr : &absent);
         if (!status && absent) {
             IORXFeature* lowerCase = lowerCaseCopy();
             status = lowerCase ? writeFieldValue(*lowerCase, field.lowerName, field, nullptr) : 1;
@@ -202,13 +194,27 @@ std::vector<std::string> GeodbFields::relationshipKeyFields(IORXFeature& feature
     return keyFields;
 }
 
+bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field,
+                                           IORXFeature& feature)
+{
+    VARIANT_BOOL editable = VARIANT_TRUE;
+    esriFieldType type = esriFieldTypeString;
+    (void)field->get_Editable(&editable);
+    (void)field->get_Type(&type);
+    if (!editable || type == esriFieldTypeGeometry)
+        return true;
+    if (name == "AnnotationClassID" && isAnnotationClass())
+        return true;
+    const std::vector<std::string> keyFields = relationshipKeyFields(feature);
+    return std::find(keyFields.begin(), keyFields.end(), name) != keyFields.end();
+}
+
 template <auto Getter, VARTYPE Type, auto Member, class T>
 uint32_t GeodbFields::readNumber(IORXFeature& feature, const GeodbWriteFieldPlan& field, const char* key,
-                                 VARIANT& value, bool& read)
+                                 VARIANT& value)
 {
     T number{};
-    read = (feature.*Getter)(key, number) == 1;
-    if (!read)
+    if ((feature.*Getter)(key, number) != 1)
         return 0;
     if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>)
         if (field.subtypeField)
@@ -218,36 +224,33 @@ uint32_t GeodbFields::readNumber(IORXFeature& feature, const GeodbWriteFieldPlan
     return 0;
 }
 
-uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const char* key, const GeodbWriteFieldPlan& field,
-                                       VARIANT& value, bool& read)
+uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const char* key,
+                                       const GeodbWriteFieldPlan& field, VARIANT& value)
 {
-    read = false;
     switch (field.varType) {
     case VT_I2:
-        return readNumber<&IORXFeature::getAttributeInt16, VT_I2, &VARIANT::iVal, int16_t>(feature, field, key,
-                                                                                              value, read);
+        return readNumber<&IORXFeature::getAttributeInt16, VT_I2, &VARIANT::iVal, int16_t>(feature, field,
+                                                                                           key, value);
     case VT_I4:
         return readNumber<&IORXFeature::getAttributeInt, VT_I4, &VARIANT::lVal, int32_t>(feature, field, key,
-                                                                                           value, read);
+                                                                                         value);
     case VT_I8:
-        return readNumber<&IORXFeature::getAttributeInt64, VT_I8, &VARIANT::llVal, int64_t>(feature, field, key,
-                                                                                              value, read);
+        return readNumber<&IORXFeature::getAttributeInt64, VT_I8, &VARIANT::llVal, int64_t>(feature, field,
+                                                                                            key, value);
     case VT_R4:
     case VT_CY:
-        return readNumber<&IORXFeature::getAttributeFloat, VT_R4, &VARIANT::fltVal, float>(feature, field, key,
-                                                                                             value, read);
+        return readNumber<&IORXFeature::getAttributeFloat, VT_R4, &VARIANT::fltVal, float>(feature, field,
+                                                                                           key, value);
     case VT_R8:
-        return readNumber<&IORXFeature::getAttributeReal, VT_R8, &VARIANT::dblVal, double>(feature, field, key,
-                                                                                             value, read);
+        return readNumber<&IORXFeature::getAttributeReal, VT_R8, &VARIANT::dblVal, double>(feature, field,
+                                                                                           key, value);
     case VT_BSTR:
         // An empty text may be a null: that is told apart by the caller.
-        read = feature.getAttributeEncoded(key, "utf-16le", valueText_) == 1 && !valueText_.empty();
-        if (read)
+        if (feature.getAttributeEncoded(key, "utf-16le", valueText_) == 1 && !valueText_.empty())
             lendText(field, valueText_.view(), value);
         return 0;
     case VT_DATE:
-        read = feature.getAttribute(key, valueText_) && !valueText_.empty() && valueText_.view() != kEmptyDate;
-        if (!read)
+        if (!feature.getAttribute(key, valueText_) || valueText_.empty() || valueText_.view() == kEmptyDate)
             return 0;
         if (uint32_t status = parseDateTimeToDate(log_, valueText_.view(), value.date))
             return status;
@@ -255,22 +258,6 @@ uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const char* key, co
         return 0;
     default: return 0;
     }
-}
-
-uint32_t GeodbFields::writeFieldValue(IORXFeature& feature, const std::string& name,
-                                      const GeodbWriteFieldPlan& field, bool* absent)
-{
-    // A number, text or date that reads is there and not null: those, most
-    // of what is written, are read before the tests for presence and null,
-    // into a value that owns nothing (a text is lent).
-    VARIANT present;
-    present.vt = VT_EMPTY;
-    bool read = false;
-    if (uint32_t status = readPresentValue(feature, name.c_str(), field, present, read))
-        return status;
-    if (read)
-        return storeValue(name, field.index, present);
-    return writeOtherValue(feature, name, field, absent);
 }
 
 uint32_t GeodbFields::writeOtherValue(IORXFeature& feature, const std::string& name,
@@ -295,7 +282,7 @@ uint32_t GeodbFields::writeOtherValue(IORXFeature& feature, const std::string& n
     case VT_I8:
     case VT_R4:
     case VT_CY:
-    case VT_R8: break;  // not a number: filled below
+    case VT_R8: break;       // not a number: filled below
     case VT_DATE: return 0;  // an empty date, or the empty date's digits: nothing to write
     case VT_BSTR: {
         if (feature.getAttributeEncoded(key, "utf-16le", valueText_) != 1)

@@ -342,7 +342,8 @@ uint32_t GeodbNonSpatialFeature::writeAttributes(IORXFeature& feature)
 {
     if (!row_ && !rowBuffer_)
         return 0;
-    GeodbFields& fieldList = row_ ? writingFieldsFor(com::Ptr<IRowBuffer>(row_)) : writingFieldsFor(rowBuffer_);
+    GeodbFields& fieldList =
+        row_ ? writingFieldsFor(com::Ptr<IRowBuffer>(row_)) : writingFieldsFor(rowBuffer_);
     fieldList.attachReusedBuffer(reusedBuffer_);
     if (!writePlan_)
         return fieldList.writeRowValues(feature) ? 1 : 0;
