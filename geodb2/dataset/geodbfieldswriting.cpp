@@ -72,6 +72,19 @@ void setNumber(VARIANT& value, VARTYPE type, Member VARIANT::*member, T number)
     value.*member = static_cast<Member>(number);
 }
 
+// A code of a whole-number field as the field's value; false for a code
+// that is no whole number or out of the field's range.
+template <class T>
+bool wholeCode(const std::string& code, com::Variant& value)
+{
+    int64_t whole = 0;
+    if (!textToInt64(code.c_str(), whole) || whole < std::numeric_limits<T>::min() ||
+        whole > std::numeric_limits<T>::max())
+        return false;
+    value = com::Variant(static_cast<T>(whole));
+    return true;
+}
+
 }  // namespace
 
 uint32_t GeodbFields::writeRowValues(IORXFeature& feature)
@@ -500,20 +513,9 @@ uint32_t GeodbFields::valueFromResolvedAttribute(IORXFeature& feature, const std
     wyn::ex::UString codeText;
     coded->codeForDescription(description, codeText);
     const std::string code = codeText.toUtf8();
-    int64_t whole = 0;
     switch (varType) {
-    case VT_I2:
-        if (!textToInt64(code.c_str(), whole) || whole < std::numeric_limits<int16_t>::min() ||
-            whole > std::numeric_limits<int16_t>::max())
-            return 0;
-        value = com::Variant(static_cast<int16_t>(whole));
-        return 1;
-    case VT_I4:
-        if (!textToInt64(code.c_str(), whole) || whole < std::numeric_limits<int32_t>::min() ||
-            whole > std::numeric_limits<int32_t>::max())
-            return 0;
-        value = com::Variant(static_cast<LONG>(whole));
-        return 1;
+    case VT_I2: return wholeCode<int16_t>(code, value) ? 1 : 0;
+    case VT_I4: return wholeCode<LONG>(code, value) ? 1 : 0;
     case VT_R4:
     case VT_CY: {
         float number = 0.0f;

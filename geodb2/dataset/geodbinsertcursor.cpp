@@ -482,18 +482,25 @@ void GeodbInsertCursor::dropSpatialIndex()
     }
 }
 
+com::Ptr<IField> GeodbInsertCursor::shapeField(com::Bstr& shapeName)
+{
+    (void)featureClass_->get_ShapeFieldName(shapeName.out());  // an empty name finds no field
+    com::Ptr<IClass> klass(table_);
+    LONG position = -1;
+    com::Ptr<IFields> fields;
+    com::Ptr<IField> field;
+    if (klass && SUCCEEDED(klass->FindField(shapeName.get(), &position)) && position >= 0 &&
+        SUCCEEDED(klass->get_Fields(&fields)) && fields && SUCCEEDED(fields->get_Field(position, &field)))
+        return field;
+    return nullptr;
+}
+
 uint32_t GeodbInsertCursor::setGridSizes()
 {
     com::Bstr shapeName;
-    (void)featureClass_->get_ShapeFieldName(shapeName.out());
-    com::Ptr<IClass> klass(table_);
-    LONG position = -1;
-    (void)klass->FindField(shapeName.get(), &position);
-    com::Ptr<IFields> fields;
-    (void)klass->get_Fields(&fields);
-    com::Ptr<IField> field;
+    com::Ptr<IField> field = shapeField(shapeName);
     com::Ptr<IGeometryDef> definition;
-    if (fields && position >= 0 && SUCCEEDED(fields->get_Field(position, &field)) && field)
+    if (field)
         (void)field->get_GeometryDef(&definition);
     com::Ptr<IGeometryDefEdit> edit(definition);
     if (!edit) {
@@ -534,18 +541,11 @@ uint32_t GeodbInsertCursor::setGridSizes()
 void GeodbInsertCursor::rebuildSpatialIndex()
 {
     com::Bstr shapeName;
-    (void)featureClass_->get_ShapeFieldName(shapeName.out());
-    com::Ptr<IClass> klass(table_);
-    LONG position = -1;
-    (void)klass->FindField(shapeName.get(), &position);
-    if (position < 0) {
+    com::Ptr<IField> shape = shapeField(shapeName);
+    if (!shape) {
         logNumberedMessage(log_, kORXError, kNoShapeFieldForIndex, description_.name.str());
         return;
     }
-    com::Ptr<IFields> fields;
-    (void)klass->get_Fields(&fields);
-    com::Ptr<IField> shapeField;
-    (void)fields->get_Field(position, &shapeField);
     com::Ptr<IFieldsEdit> indexFields = makeEsriObject<IFieldsEdit>(CLSID_Fields);
     com::Ptr<IIndexEdit> indexEdit = makeEsriObject<IIndexEdit>(CLSID_Index);
     com::Ptr<IIndex> index(indexEdit);
@@ -553,10 +553,10 @@ void GeodbInsertCursor::rebuildSpatialIndex()
         GEODB_LOG_NULL_POINTER(log_);
         return;
     }
-    (void)indexFields->AddField(shapeField);
+    (void)indexFields->AddField(shape);
     (void)indexEdit->putref_Fields(com::Ptr<IFields>(indexFields));
     (void)indexEdit->put_Name(SuperString(SuperString(shapeName.get()).stdString() + "_INDEX").bstr());
-    const HRESULT hr = klass->AddIndex(index);
+    const HRESULT hr = com::Ptr<IClass>(table_)->AddIndex(index);
     if (FAILED(hr))
         logNumberedMessage(log_, kORXWarning, kSpatialIndexNotAdded, description_.name.str(), hresultText(hr),
                            getComErrorText(featureClass_, IFeatureClass::iid));

@@ -12,12 +12,15 @@
 #include "dataset/geodbreusedrowbuffer.h"
 #include "dataset/geodbwritingcursor.h"
 
+#include "com/bstr.h"
+
 #include <memory>
 
 struct IAnnotationGraphicsLayer;
 struct ICursor;
 struct IElementCollection;
 struct IFeatureClassLoad;
+struct IField;
 struct IRow;
 struct IRowBuffer;
 class GeodbNonSpatialFeature;
@@ -48,6 +51,8 @@ private:
     [[nodiscard]] uint32_t createRow(com::Ptr<IRow>& row);
     [[nodiscard]] uint32_t createRowBuffer(com::Ptr<IRowBuffer>& buffer);
     void dropSpatialIndex();
+    // The class's shape field, with its name; none when it is not found.
+    com::Ptr<IField> shapeField(com::Bstr& shapeName);
     [[nodiscard]] uint32_t setGridSizes();
     void rebuildSpatialIndex();
     [[nodiscard]] uint32_t endLoadOnlyMode();

@@ -129,9 +129,8 @@ uint32_t GeodbNonSpatialFeature::setRowBuffer(com::Ptr<IRowBuffer> buffer, com::
                                               com::Ptr<ITable> table)
 {
     rowBuffer_ = buffer;
-    cursor_ = cursor;
-    table_ = table;
-    return 0;
+    // Not virtual: a feature class's own step takes the row as its buffer.
+    return GeodbNonSpatialFeature::setRowWithCursor(row_, cursor, table);
 }
 
 uint32_t GeodbNonSpatialFeature::setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor,
