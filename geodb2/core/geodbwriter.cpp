@@ -56,7 +56,8 @@ double scaleFor(double span)
 }  // namespace
 
 GeodbWriter::GeodbWriter(std::string formatTypeName, std::string keyword)
-    : formatTypeName_(std::move(formatTypeName)), keyword_(std::move(keyword)),
+    : formatTypeName_(std::move(formatTypeName)),
+      datasetCategory_(datasetCategory(formatTypeFromName(formatTypeName_))), keyword_(std::move(keyword)),
       displayName_("Esri Geodatabase"), settings_(std::make_unique<GeodbWriterSettings>(writerLog())),
       rejectedFeatures_(orxHashString, 16, orxEqualString), oidMaps_(orxHashString, 16, orxEqualString),
       relationshipObjects_(orxHashString, 16, orxEqualString)

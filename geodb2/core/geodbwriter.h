@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -151,6 +152,7 @@ private:
     [[nodiscard]] uint32_t updateAttributedRelationship(IORXFeature& feature, com::Ptr<IUnknown> relationship);
 
     std::string formatTypeName_;
+    const uint32_t datasetCategory_;  // of the format: tables, rasters or mosaics
     std::string keyword_;
     wyn::ex::UString displayName_;
     GeodbWorkspace* workspace_ = nullptr;
@@ -170,6 +172,7 @@ private:
     std::unique_ptr<GeodbWriterSettings> settings_;
     std::unordered_set<std::string> boundaryTypes_;
     std::unordered_set<std::string> seenTypes_;
+    std::optional<std::string> lastType_;  // the type of the feature before, seen already
     bool sortingAnnounced_ = false;
     IORXPipeline* sorterPipeline_ = nullptr;
     ORXTValHashDictionary<std::string, uint32_t> rejectedFeatures_;

@@ -75,9 +75,15 @@ uint32_t GeodbWriter::write(IORXFeature& feature)
         noWriteContext("write");
         return 1;
     }
-    const std::string type = typeOf(feature);
-    if (seenTypes_.insert(type).second && workspace_->createFromTemplateFeature(feature))
-        return 1;
+    // Features come in runs of one type: only a type other than the last
+    // one's is looked up.
+    const char* type = feature.getFeatureType();
+    const std::string_view typeName = type ? type : "";
+    if (!lastType_ || typeName != *lastType_) {
+        lastType_ = std::string(typeName);
+        if (seenTypes_.insert(*lastType_).second && workspace_->createFromTemplateFeature(feature))
+            return 1;
+    }
     if (settings_->sortingNeeded)
         return queueForSorting(feature) ? 1 : 0;
     if (isRelationshipFeature(feature)) {
@@ -87,7 +93,7 @@ uint32_t GeodbWriter::write(IORXFeature& feature)
         }
         return relationshipPipeline_->processFeature(&feature) ? 1 : 0;
     }
-    const uint32_t category = datasetCategory(formatTypeFromName(formatTypeName_));
+    const uint32_t category = datasetCategory_;
     if (category == kDatasetRaster) {
         if (setupForWritingToRasterDataset(feature))
             return 1;

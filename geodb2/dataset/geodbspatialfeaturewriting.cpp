@@ -69,8 +69,6 @@ struct MeasureTransfer {
 
 uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
 {
-    if (clearReusedShape())
-        return 1;
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     const std::string type = textAttribute(feature, "geodb_type");
     if (tools && feature.getGeometryType() == kHostAggregateType && geometryType_ != kAnnotationShape) {
@@ -91,6 +89,7 @@ uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
     if (geometryType_ == esriGeometryPoint && feature.getGeometryType() == kHostAggregateType &&
         (type == "geodb_multipoint" || type == "geodb_point"))
         return writePointParts(feature) ? 1 : 0;
+    bool shapeWritten = false;
     if (writesShape(feature)) {
         IORXGeometry* geometry = feature.getGeometry();
         uint32_t status = 0;
@@ -99,15 +98,20 @@ uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
              (type == "geodb_annotation" || type == "geodb_pro_annotation" || type == "geodb_arc" ||
               type == "geodb_ellipse"))) {
             status = writeCurveGeometry(feature);
+            shapeWritten = true;
         } else {
             if (uint32_t measured = applyMeasuresAttribute(feature))
                 return measured;
-            if (IORXGeometry* shape = feature.getGeometry())
+            if (IORXGeometry* shape = feature.getGeometry()) {
                 status = writeGeometry(*shape, feature.getFeatureType());
+                shapeWritten = true;
+            }
         }
         if (status)
             return status;
     }
+    if (!shapeWritten && clearReusedShape())
+        return 1;
     return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
 }
 

@@ -260,7 +260,9 @@ uint32_t GeodbPointGeometry::buildFromFeature(IORXFeature& feature, IORXCoordina
 
 uint32_t GeodbPointGeometry::writeGeometryParts(IORXGeometry& geometry, const std::string& name)
 {
-    if (!isNullGeometry(&geometry)) {
+    if (isNullGeometry(&geometry)) {
+        shape_ = nullptr;  // no point: not the one of the row before either
+    } else {
         ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
         if (!tools)
             return 1;

@@ -255,7 +255,7 @@ TEST_F(InsertCursor, ABufferedPointKeepsNoShapeOfAnEarlierRow)
     std::unique_ptr<IGeodbCursor> cursor(made);
     featureClass.reset();
     ORXGeometryTools& tools = orxhost::geometryTools();
-    auto write = [&](const char* name, IORXPoint* point) {
+    auto write = [&](const char* name, IORXGeometry* point) {
         orxhost::HostFeature feature;
         feature.setFeatureType("Filled");
         feature.setAttribute("Name", name);
@@ -271,6 +271,7 @@ TEST_F(InsertCursor, ABufferedPointKeepsNoShapeOfAnEarlierRow)
     EXPECT_EQ(write("measured", measured), 0u) << orxhost::test::describe(log);
     EXPECT_EQ(write("none", nullptr), 0u);
     EXPECT_EQ(write("plain", tools.createPoint3D(5.0, 6.0, 7.0)), 0u);
+    EXPECT_EQ(write("null", tools.createNullGeometry()), 0u);
     // The earlier shape cannot be taken out of the buffer: the row is
     // refused, and the next one takes it out.
     com::faults().arm("IFeature::putref_Shape", E_FAIL, u"held", 1);
@@ -281,7 +282,7 @@ TEST_F(InsertCursor, ABufferedPointKeepsNoShapeOfAnEarlierRow)
     ASSERT_EQ(cursor->finish(), 0u) << orxhost::test::describe(log);
 
     const auto rows = readBack(u"Filled");
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].name, "measured");
     EXPECT_TRUE(rows[0].hasShape);
     EXPECT_DOUBLE_EQ(rows[0].m, 4.0);
@@ -292,8 +293,10 @@ TEST_F(InsertCursor, ABufferedPointKeepsNoShapeOfAnEarlierRow)
     EXPECT_DOUBLE_EQ(rows[2].x, 5.0);
     EXPECT_DOUBLE_EQ(rows[2].z, 7.0);
     EXPECT_TRUE(std::isnan(rows[2].m));
-    EXPECT_EQ(rows[3].name, "after");
+    EXPECT_EQ(rows[3].name, "null");
     EXPECT_FALSE(rows[3].hasShape);
+    EXPECT_EQ(rows[4].name, "after");
+    EXPECT_FALSE(rows[4].hasShape);
 }
 
 TEST_F(InsertCursor, FlushFailuresAreReportedAtTheFlush)
