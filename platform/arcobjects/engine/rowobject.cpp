@@ -110,7 +110,7 @@ HRESULT Row::decodeShapeValue()
         value.vt = VT_NULL;
     } else {
         com::Ptr<IGeometry> geometry;
-        if (HRESULT hr = decodeShape(values_.shapeBlob.data(), values_.shapeBlob.size(), &geometry); FAILED(hr))
+        if (HRESULT hr = decodeStoredShape(geometry); FAILED(hr))
             return hr;
         if (owner_)
             owner_->assignSpatialReference(geometry);
@@ -118,6 +118,22 @@ HRESULT Row::decodeShapeValue()
     }
     values_.shapeEncoded = false;
     values_.shapeBlob.clear();
+    return S_OK;
+}
+
+HRESULT Row::decodeStoredShape(com::Ptr<IGeometry>& shape)
+{
+    const uint8_t* data = values_.shapeBlob.data();
+    const size_t size = values_.shapeBlob.size();
+    if (lastPoint_ && lastPoint_->refCount() == 1 && decodePointInto(data, size, *lastPoint_)) {
+        shape = static_cast<IPoint*>(lastPoint_.GetInterfacePtr());
+        return S_OK;
+    }
+    if (HRESULT hr = decodeShape(data, size, &shape); FAILED(hr))
+        return hr;
+    esriGeometryType type = esriGeometryNull;
+    if (SUCCEEDED(shape->get_GeometryType(&type)) && type == esriGeometryPoint)
+        lastPoint_ = dynamic_cast<PointObject*>(shape.GetInterfacePtr());
     return S_OK;
 }
 

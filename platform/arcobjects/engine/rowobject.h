@@ -3,6 +3,7 @@
 // asked for.
 #pragma once
 
+#include "arcobjects/engine/geometry/pointobject.h"
 #include "arcobjects/engine/tableobject.h"
 #include "arcobjects/relationship.h"
 #include "arcobjects/row.h"
@@ -60,6 +61,7 @@ private:
     bool isProAnnotation() const;
     HRESULT checkIndex(LONG index) const;
     HRESULT decodeShapeValue();
+    HRESULT decodeStoredShape(com::Ptr<IGeometry>& shape);
     HRESULT setShape(IUnknown* shape);
 
     com::Ptr<ITable> table_;
@@ -69,6 +71,9 @@ private:
     bool isBuffer_;
     com::Ptr<IObject> origin_;
     com::Ptr<IObject> destination_;
+    // The point decoded last, filled again for the next point once no one
+    // else holds it: a cursor refilling the row reads point after point.
+    com::Ptr<PointObject> lastPoint_;
 };
 
 // A relationship of a relationship class whose relationships are kept in

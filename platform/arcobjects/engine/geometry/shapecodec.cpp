@@ -449,6 +449,15 @@ HRESULT decodeShape(const uint8_t* data, size_t size, IGeometry** out)
     return createGeometry(shape, nullptr, out);
 }
 
+bool decodePointInto(const uint8_t* data, size_t size, PointObject& point)
+{
+    Vertex vertex;
+    uint8_t flags = 0;
+    if (!decodePointValue(data, size, vertex, flags)) return false;
+    point.takeVertex(vertex, flags & kFlagZ, flags & kFlagM, flags & kFlagID);
+    return true;
+}
+
 HRESULT shapeEnvelope(const uint8_t* data, size_t size, double& xmin, double& ymin, double& xmax, double& ymax)
 {
     xmin = ymin = xmax = ymax = kNaN;

@@ -17,12 +17,18 @@
 
 namespace aoengine {
 
+class PointObject;
+
 // E_POINTER for a null geometry, E_INVALIDARG for an object that is not
 // one of the engine's geometries.
 HRESULT encodeShape(IGeometry* geometry, std::vector<uint8_t>& out);
 // A new geometry object (no spatial reference); E_INVALIDARG with error
 // info for a malformed blob.
 HRESULT decodeShape(const uint8_t* data, size_t size, IGeometry** out);
+// A stored single point decoded into an existing point object, which takes
+// its vertex and awareness; false, the object untouched, for any other
+// value.
+bool decodePointInto(const uint8_t* data, size_t size, PointObject& point);
 // The bounding box from the blob's header: S_OK, or S_FALSE with NaNs for
 // an empty shape; E_INVALIDARG for a malformed blob.
 HRESULT shapeEnvelope(const uint8_t* data, size_t size, double& xmin, double& ymin, double& xmax, double& ymax);

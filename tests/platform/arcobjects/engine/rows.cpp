@@ -440,6 +440,58 @@ TEST(Rows, RowsOfACursorShowOnlyTheirOwnValues)
     }
 }
 
+// The same for shapes: a point the caller lets go may be filled again with
+// the next row's, standing as a new one would; a point the caller keeps
+// never changes.
+TEST(Rows, ShapesOfACursorShowOnlyTheirOwnRows)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "shapes.gdb");
+    com::Ptr<IFeatureClass> fc = createFeatureClass(
+        workspace, u"Wells", fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint)}));
+    const std::vector<double> xs = {1.0, 2.0, -1.0, 4.0};  // -1: no shape
+    for (double x : xs) {
+        com::Ptr<IFeature> feature;
+        ASSERT_EQ(fc->CreateFeature(&feature), S_OK);
+        if (x >= 0)
+            ASSERT_EQ(feature->putref_Shape(com::Ptr<IGeometry>(point(x, 10.0 * x))), S_OK);
+        ASSERT_EQ(feature->Store(), S_OK);
+    }
+    auto xOf = [](IGeometry* shape) {
+        double x = -1.0, y = -1.0;
+        if (com::Ptr<IPoint> p = shape) {
+            p->QueryCoords(&x, &y);
+            EXPECT_EQ(y, 10.0 * x);
+        }
+        return x;
+    };
+    for (bool keep : {false, true}) {
+        com::Ptr<IFeatureCursor> cursor;
+        ASSERT_EQ(fc->Search(nullptr, VARIANT_TRUE, &cursor), S_OK);
+        std::vector<com::Ptr<IGeometry>> kept;
+        std::vector<double> got;
+        com::Ptr<IFeature> feature;
+        while (cursor->NextFeature(&feature) == S_OK) {
+            com::Ptr<IGeometry> shape;
+            ASSERT_EQ(feature->get_Shape(&shape), S_OK);
+            got.push_back(xOf(shape));
+            if (shape) {
+                VARIANT_BOOL zAware = VARIANT_TRUE;
+                com::Ptr<IZAware>(shape)->get_ZAware(&zAware);
+                EXPECT_EQ(zAware, VARIANT_FALSE) << "as stored, whatever the point before was made";
+                com::Ptr<IZAware>(shape)->put_ZAware(VARIANT_TRUE);
+            }
+            if (keep)
+                kept.push_back(shape);
+            feature = nullptr;
+        }
+        EXPECT_EQ(got, xs) << (keep ? "shapes kept" : "shapes let go");
+        if (keep)
+            for (size_t i = 0; i < kept.size(); ++i)
+                EXPECT_EQ(xOf(kept[i]), xs[i]) << "a kept shape is never refilled";
+    }
+}
+
 TEST(Rows, FaultsInjectedIntoCursorsReachTheCaller)
 {
     TempDir dir;
