@@ -8,6 +8,7 @@
 // between double quotes with inner double quotes doubled.
 #pragma once
 
+#include "core/comobject.h"
 #include "core/comresult.h"
 #include "dataset/igeodbdomain.h"
 
@@ -94,17 +95,7 @@ uint32_t GeodbDomain::attachAs(com::Ptr<IDomain> domain, com::Ptr<Kind>& kind)
 template <class Kind>
 void GeodbDomain::createAndName(REFCLSID clsid, com::Ptr<Kind>& kind)
 {
-    kind = nullptr;
-    IUnknown* unknown = nullptr;
-    if (SUCCEEDED(CoCreateInstance(clsid, nullptr, 0x17, IID_IUnknown, reinterpret_cast<void**>(&unknown))) &&
-        unknown) {
-        if (SUCCEEDED(OleRun(unknown))) {
-            Kind* queried = nullptr;
-            if (SUCCEEDED(unknown->QueryInterface(Kind::iid, reinterpret_cast<void**>(&queried))))
-                kind.Attach(queried);
-        }
-        unknown->Release();
-    }
+    kind = createRunningObject<Kind>(clsid);
     esriDomain_ = kind ? com::Ptr<IDomain>(kind) : com::Ptr<IDomain>();
     name_ = items_.count() ? items_[0] : wyn::ex::UString();
     com::Bstr name(name_.utf16());

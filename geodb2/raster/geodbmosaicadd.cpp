@@ -149,7 +149,7 @@ uint32_t GeodbMosaicDataset::prepareRasterType()
     if (currentRasterType_.empty())
         return logNumberedMessage(log_, kORXError, kRasterTypeMissing, name_.str());
     com::Ptr<IRasterTypeNameObject> typeName =
-        createObject<IRasterTypeNameObject>(rastertypes::kRasterTypeNameClass);
+        createRunningObject<IRasterTypeNameObject>(rastertypes::kRasterTypeNameClass);
     if (!typeName)
         throw com::ComError(E_POINTER);
     SuperString text(currentRasterType_.c_str());
@@ -192,7 +192,7 @@ uint32_t GeodbMosaicDataset::reopenMosaicDataset()
 
 uint32_t GeodbMosaicDataset::addFromFiles()
 {
-    com::Ptr<IFileCrawler> crawler = createObject<IFileCrawler>(CLSID_FileCrawler);
+    com::Ptr<IFileCrawler> crawler = createRunningObject<IFileCrawler>(CLSID_FileCrawler);
     if (!crawler)
         throw com::ComError(E_POINTER);
     crawler_ = crawler;
@@ -211,7 +211,7 @@ uint32_t GeodbMosaicDataset::addFromFiles()
 uint32_t GeodbMosaicDataset::addWithCrawler()
 {
     com::Ptr<IAddRastersParameters> parameters =
-        createObject<IAddRastersParameters>(CLSID_AddRastersParameters);
+        createRunningObject<IAddRastersParameters>(CLSID_AddRastersParameters);
     if (!parameters || !mosaicOperations_)
         throw com::ComError(E_POINTER);
     com::check(parameters->putref_Crawler(crawler_));
@@ -244,7 +244,7 @@ uint32_t GeodbMosaicDataset::addFromDatasets()
         joinStrings(pieces, workspacePath, "\\", false);
     }
     const bool enterprise = endsWith(whole ? item : workspacePath, ".sde");
-    com::Ptr<IWorkspaceFactory> factory = createObject<IWorkspaceFactory>(
+    com::Ptr<IWorkspaceFactory> factory = createRunningObject<IWorkspaceFactory>(
         enterprise ? CLSID_SdeWorkspaceFactory : CLSID_FileGDBWorkspaceFactory);
     if (!factory)
         throw com::ComError(E_POINTER);
@@ -262,13 +262,13 @@ uint32_t GeodbMosaicDataset::addFromDatasets()
     if (!raster)
         return logNumberedMessage(log_, kORXError, kSourceWithoutRasters, name_.str());
     if (equalsIgnoreCaseKey(currentRasterType_, kRasterDatasetType)) {
-        crawler_ = createObject<IRasterDatasetCrawler>(CLSID_RasterDatasetCrawler);
+        crawler_ = createRunningObject<IRasterDatasetCrawler>(CLSID_RasterDatasetCrawler);
         const uint32_t status = whole ? addWholeWorkspace(source, raster, workspacePath, factory)
                                       : addRasterDataset(raster, item);
         if (status)
             return 1;
     } else if (lowered(currentRasterType_).find("table") != std::string::npos) {
-        crawler_ = createObject<ITableCrawler>(CLSID_TableCrawler);
+        crawler_ = createRunningObject<ITableCrawler>(CLSID_TableCrawler);
         uint32_t status = addRasterCatalog(raster, item);
         if (status == kCatalogNeedsTool)
             status = runAddRastersTool(toolTarget(), rasterPath_);
@@ -366,7 +366,7 @@ std::string GeodbMosaicDataset::toolTarget() const
 
 uint32_t GeodbMosaicDataset::runAddRastersTool(const std::string& target, const std::string& input)
 {
-    com::Ptr<IVariantArray> arguments = createObject<IVariantArray>(CLSID_VarArray);
+    com::Ptr<IVariantArray> arguments = createRunningObject<IVariantArray>(CLSID_VarArray);
     if (!arguments) {
         logErrorWithLocation(log_, kNullPointerMessage, "geodbmosaicdataset", __LINE__);
         return 1;
@@ -386,7 +386,7 @@ uint32_t GeodbMosaicDataset::runAddRastersTool(const std::string& target, const 
                                   duplicateWord(duplicateAction_)};
     for (const std::string& value : values)
         com::check(arguments->Add(textVariant(value)));
-    com::Ptr<IGeoProcessor> geoprocessor = createObject<IGeoProcessor>(CLSID_GeoProcessor);
+    com::Ptr<IGeoProcessor> geoprocessor = createRunningObject<IGeoProcessor>(CLSID_GeoProcessor);
     if (!geoprocessor) {
         logErrorWithLocation(log_, kNullPointerMessage, "geodbmosaicdataset", __LINE__);
         return 1;

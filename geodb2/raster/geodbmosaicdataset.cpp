@@ -118,7 +118,8 @@ uint32_t GeodbMosaicDataset::open(com::Ptr<IDataset> dataset)
 
 uint32_t GeodbMosaicDataset::findMosaicExtension()
 {
-    extensionFinder_ = createObject<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper);
+    extensionFinder_ =
+        createRunningObject<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper);
     if (!extensionFinder_)
         throw com::ComError(E_POINTER);
     mosaicExtension_.Release();
@@ -157,7 +158,8 @@ uint32_t GeodbMosaicDataset::defineForWriting(IORXFeature& feature, com::Ptr<IUn
     if (findMosaicExtension())
         return 1;
     kind_ = kKindMosaicDataset;
-    createParameters_ = createObject<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters);
+    createParameters_ =
+        createRunningObject<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters);
     if (!createParameters_)
         throw com::ComError(E_POINTER);
     // A value the parameters refuse shows when the dataset is created.
@@ -249,7 +251,7 @@ uint32_t GeodbMosaicDataset::readOverviewNumbers()
 
 uint32_t GeodbMosaicDataset::readStorageParameters()
 {
-    overviewStorage_ = createObject<IRasterStorageDef>(CLSID_RasterStorageDef);
+    overviewStorage_ = createRunningObject<IRasterStorageDef>(CLSID_RasterStorageDef);
     if (!overviewStorage_)
         throw com::ComError(E_POINTER);
     // The storage definition takes every code; the overviews show what it
@@ -277,7 +279,7 @@ uint32_t GeodbMosaicDataset::validateRasterType(std::string& text)
 {
     if (!rasterTypeNames_) {
         com::Ptr<IRasterTypeNameSource> source =
-            createObject<IRasterTypeNameSource>(rastertypes::kNameSourceClass);
+            createRunningObject<IRasterTypeNameSource>(rastertypes::kNameSourceClass);
         HRESULT hr = E_POINTER;
         if (source)
             hr = source->get_RasterTypeNames(&rasterTypeNames_);
@@ -338,7 +340,7 @@ uint32_t GeodbMosaicDataset::create()
 
 uint32_t GeodbMosaicDataset::productBands()
 {
-    productProperties_ = createObject<IArray>(CLSID_Array);
+    productProperties_ = createRunningObject<IArray>(CLSID_Array);
     if (!productProperties_ || !createParameters_)
         throw com::ComError(E_POINTER);
     for (const ProductBand& band : productBandsOf(productDefinition_))
@@ -353,7 +355,7 @@ uint32_t GeodbMosaicDataset::productBands()
 
 void GeodbMosaicDataset::addBandRow(const char* name, const char* minimum, const char* maximum)
 {
-    com::Ptr<IPropertySet> row = createObject<IPropertySet>(CLSID_PropertySet);
+    com::Ptr<IPropertySet> row = createRunningObject<IPropertySet>(CLSID_PropertySet);
     if (!row)
         throw com::ComError(E_POINTER);
     const std::pair<const char*, const char*> properties[] = {

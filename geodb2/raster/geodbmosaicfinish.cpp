@@ -64,8 +64,9 @@ uint32_t GeodbMosaicDataset::deleteItems(IORXFeature& feature, bool& skip)
 
 uint32_t GeodbMosaicDataset::deleteSelectedItems(const UString& clause)
 {
-    com::Ptr<ISelectionParameters> selection = createObject<ISelectionParameters>(CLSID_SelectionParameters);
-    com::Ptr<IQueryFilter> filter = createObject<IQueryFilter>(CLSID_QueryFilter);
+    com::Ptr<ISelectionParameters> selection =
+        createRunningObject<ISelectionParameters>(CLSID_SelectionParameters);
+    com::Ptr<IQueryFilter> filter = createRunningObject<IQueryFilter>(CLSID_QueryFilter);
     if (!selection || !filter || !mosaicOperations_)
         throw com::ComError(E_POINTER);
     com::check(filter->put_WhereClause(com::Bstr(clause.utf16()).get()));
@@ -227,7 +228,7 @@ uint32_t GeodbMosaicDataset::finishWriting()
 uint32_t GeodbMosaicDataset::calculateCellSizeRanges()
 {
     com::Ptr<ICalculateCellSizeRangesParameters> parameters =
-        createObject<ICalculateCellSizeRangesParameters>(CLSID_CalculateCellSizeRangesParameters);
+        createRunningObject<ICalculateCellSizeRangesParameters>(CLSID_CalculateCellSizeRangesParameters);
     logNumberedMessage(log_, kORXInform, kCalculatingCellSizes, name_.str());
     if (HRESULT hr = mosaicOperations_->CalculateCellSizeRanges(parameters, nullptr); FAILED(hr))
         return logNumberedMessage(log_, kORXError, kCellSizeRangesFailed, name_.str(), resultText(hr),
@@ -238,7 +239,7 @@ uint32_t GeodbMosaicDataset::calculateCellSizeRanges()
 uint32_t GeodbMosaicDataset::buildBoundary()
 {
     com::Ptr<IBuildBoundaryParameters> parameters =
-        createObject<IBuildBoundaryParameters>(CLSID_BuildBoundaryParameters);
+        createRunningObject<IBuildBoundaryParameters>(CLSID_BuildBoundaryParameters);
     if (!parameters)
         throw com::ComError(E_POINTER);
     com::check(parameters->put_AppendToExistingBoundary(VARIANT_FALSE));
@@ -252,7 +253,7 @@ uint32_t GeodbMosaicDataset::buildBoundary()
 uint32_t GeodbMosaicDataset::buildOverviews()
 {
     com::Ptr<IOverviewTileParameters> tiles =
-        createObject<IOverviewTileParameters>(CLSID_DefineOverviewsParameters);
+        createRunningObject<IOverviewTileParameters>(CLSID_DefineOverviewsParameters);
     com::Ptr<IOverviewImageParameters> image(tiles);
     com::Ptr<IOverviewDefinitionParameters> definition(tiles);
     if (!tiles || !image || !definition || !overviewStorage_)
@@ -275,7 +276,7 @@ uint32_t GeodbMosaicDataset::buildOverviews()
         return logNumberedMessage(log_, kORXError, kOverviewsNotDefined, name_.str(), resultText(hr),
                                   getComErrorText(mosaicOperations_, IMosaicDatasetOperation::iid));
     com::Ptr<IGenerateOverviewsParameters> generation =
-        createObject<IGenerateOverviewsParameters>(CLSID_GenerateOverviewsParameters);
+        createRunningObject<IGenerateOverviewsParameters>(CLSID_GenerateOverviewsParameters);
     if (!generation)
         throw com::ComError(E_POINTER);
     com::check(generation->put_GenerateMissingImages(VARIANT_TRUE));

@@ -164,7 +164,7 @@ uint32_t GeodbRasterFeature::prepareColormap(IORXRaster& hostRaster, IORXRasterT
 uint32_t GeodbRasterFeature::loadColormap(const IORXTile& keyTile, const IORXTile& colourTile,
                                           com::Ptr<IRasterColormap>& colormap)
 {
-    colormap = createObject<IRasterColormap>(CLSID_RasterColormap);
+    colormap = createRunningObject<IRasterColormap>(CLSID_RasterColormap);
     if (!colormap) {
         GEODB_LOG_NULL_POINTER(writeLog_);
         return 1;

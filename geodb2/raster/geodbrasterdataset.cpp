@@ -250,7 +250,7 @@ uint32_t GeodbRasterDataset::initializeForWriting(com::Ptr<IDataset> dataset)
         return 1;
     if (!storageDefinition_) {
         com::Ptr<IRasterStorageDefReader> reader =
-            createObject<IRasterStorageDefReader>(CLSID_RasterStorageDefReader);
+            createRunningObject<IRasterStorageDefReader>(CLSID_RasterStorageDefReader);
         if (!reader)
             throw com::ComError(E_POINTER);
         (void)reader->putref_RasterDataset(rasterDataset_);  // a failure shows as no storage definition
@@ -317,7 +317,7 @@ uint32_t GeodbRasterDataset::create()
         spatialReference_ = std::make_unique<GeodbSpatialReference>();
     if (resolveSpatialReference())
         return 1;
-    rasterDefinition_ = createObject<IRasterDef>(CLSID_RasterDef);
+    rasterDefinition_ = createRunningObject<IRasterDef>(CLSID_RasterDef);
     if (!rasterDefinition_)
         throw com::ComError(E_POINTER);
     SuperString description(kRasterDatasetWord);
@@ -356,8 +356,8 @@ uint32_t GeodbRasterDataset::applyIntegerParameter(const char* keyword, uint32_t
 
 uint32_t GeodbRasterDataset::buildStorageDefinition()
 {
-    storageDefinition_ = createObject<IRasterStorageDef>(CLSID_RasterStorageDef);
-    com::Ptr<IPoint> origin = createObject<IPoint>(CLSID_Point);
+    storageDefinition_ = createRunningObject<IRasterStorageDef>(CLSID_RasterStorageDef);
+    com::Ptr<IPoint> origin = createRunningObject<IPoint>(CLSID_Point);
     if (!origin || !storageDefinition_)
         throw com::ComError(E_POINTER);
     com::check(origin->put_X(originX_));

@@ -101,7 +101,7 @@ uint32_t GeodbRasterFeature::attachRasterDataset(com::Ptr<IRasterDataset> datase
 {
     rasterDataset_ = std::move(dataset);
     com::Ptr<IRasterStorageDefReader> reader =
-        createObject<IRasterStorageDefReader>(CLSID_RasterStorageDefReader);
+        createRunningObject<IRasterStorageDefReader>(CLSID_RasterStorageDefReader);
     if (!reader)
         throw com::ComError(E_POINTER);
     (void)reader->putref_RasterDataset(rasterDataset_);  // a failure shows as no storage definition below
@@ -373,7 +373,7 @@ uint32_t GeodbRasterFeature::retrieveBandProperties(com::Ptr<IRasterBand> band, 
         logNumberedMessage(log_, kORXError, kUnsuitableObject, "GeodbRasterFeature::retrieveBandProperties");
         return 1;
     }
-    com::Ptr<IPnt> size = createObject<IPnt>(CLSID_Pnt);
+    com::Ptr<IPnt> size = createRunningObject<IPnt>(CLSID_Pnt);
     if (!size)
         throw com::ComError(E_POINTER);
     com::check(size->SetCoords(1.0, 1.0));

@@ -178,7 +178,7 @@ uint32_t GeodbRasterFeature::writeBlock(IORXRaster& hostRaster, IORXRasterTools&
                                         uint32_t blockRows, uint32_t blockColumns,
                                         std::vector<std::pair<ORX_Interpretation, IORXTile*>>& tiles)
 {
-    com::Ptr<IPnt> size = createObject<IPnt>(CLSID_Pnt);
+    com::Ptr<IPnt> size = createRunningObject<IPnt>(CLSID_Pnt);
     if (!size)
         throw com::ComError(E_POINTER);
     com::check(size->SetCoords(blockColumns, blockRows));
@@ -222,7 +222,7 @@ uint32_t GeodbRasterFeature::writeBlock(IORXRaster& hostRaster, IORXRasterTools&
             applyNodataMask(nodata, tile->getCellData(), uint32_t(planes_[i]), interpretation, cells);
     }
 
-    com::Ptr<IPnt> topLeft = createObject<IPnt>(CLSID_Pnt);
+    com::Ptr<IPnt> topLeft = createRunningObject<IPnt>(CLSID_Pnt);
     if (!topLeft)
         throw com::ComError(E_POINTER);
     com::check(topLeft->SetCoords(0, 0));
@@ -248,7 +248,7 @@ uint32_t GeodbRasterFeature::placeRasterOnBlock(const IORXRaster& hostRaster, ui
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     coercion::rasterCellToWorld(hostRaster, rowOffset + blockRows, columnOffset, xMin, yMin, 0, 1);
     coercion::rasterCellToWorld(hostRaster, rowOffset, columnOffset + blockColumns, xMax, yMax, 0, 1);
-    com::Ptr<IEnvelope> envelope = createObject<IEnvelope>(CLSID_Envelope);
+    com::Ptr<IEnvelope> envelope = createRunningObject<IEnvelope>(CLSID_Envelope);
     if (!envelope)
         throw com::ComError(E_POINTER);
     com::check(envelope->put_XMin(xMin));

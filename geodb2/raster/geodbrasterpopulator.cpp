@@ -110,8 +110,8 @@ uint32_t GeodbRasterPopulator::readBand(uint32_t band, uint32_t firstRow, uint32
         GEODB_LOG_NULL_POINTER(log_);
         return 1;
     }
-    com::Ptr<IPnt> size = createObject<IPnt>(CLSID_Pnt);
-    com::Ptr<IPnt> topLeft = createObject<IPnt>(CLSID_Pnt);
+    com::Ptr<IPnt> size = createRunningObject<IPnt>(CLSID_Pnt);
+    com::Ptr<IPnt> topLeft = createRunningObject<IPnt>(CLSID_Pnt);
     if (!size || !topLeft)
         throw com::ComError(E_POINTER);
     com::check(size->SetCoords(columns, rows));

@@ -1,7 +1,9 @@
 // COM helpers the raster classes share: objects made the way the platform
-// expects (created for IUnknown, run, then asked for the interface), and
-// the SAFEARRAY a VARIANT holds, by value or by reference.
+// expects (core/comobject.h), and the SAFEARRAY a VARIANT holds, by value or
+// by reference.
 #pragma once
+
+#include "core/comobject.h"
 
 #include "com/apartment.h"
 #include "com/bstr.h"
@@ -14,22 +16,6 @@
 #include <vector>
 
 namespace georaster {
-
-inline constexpr DWORD kAllContexts = 23;
-
-// Null when the class cannot be made, run or asked for I.
-template <class I>
-com::Ptr<I> createObject(REFCLSID clsid)
-{
-    com::Ptr<IUnknown> object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, kAllContexts, IUnknown::iid,
-                                reinterpret_cast<void**>(&object))) ||
-        !object)
-        return nullptr;
-    if (FAILED(OleRun(object)))
-        return nullptr;
-    return com::Ptr<I>(object);
-}
 
 // The array of a VARIANT that holds one; null otherwise.
 inline SAFEARRAY* arrayOf(const VARIANT& value)

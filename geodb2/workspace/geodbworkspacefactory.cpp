@@ -7,6 +7,7 @@
 #include "workspace/geodblocalworkspace.h"
 
 #include "core/commonsettings.h"
+#include "core/comobject.h"
 #include "core/geodbentrypoints.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbpathfunctions.h"
@@ -64,21 +65,6 @@ std::string lowerAscii(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// A running object of the class as I; null when it cannot be made, run or
-// asked for I.
-template <class I>
-com::Ptr<I> createRunning(REFCLSID clsid)
-{
-    com::Ptr<IUnknown> object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, kAllContexts, IUnknown::iid, reinterpret_cast<void**>(&object))) ||
-        !object || FAILED(OleRun(object)))
-        return nullptr;
-    com::Ptr<I> typed;
-    if (FAILED(object.QueryInterface(I::iid, &typed)))
-        return nullptr;
-    return typed;
 }
 
 bool removeFolder(const std::string& path)
@@ -144,10 +130,10 @@ void GeodbWorkspaceFactory::destroyForTesting() { tearDown(theFactory); }
 
 void GeodbWorkspaceFactory::createEsriFactories()
 {
-    fileFactory_ = createRunning<IWorkspaceFactory>(CLSID_FileGDBWorkspaceFactory);
-    enterpriseFactory_ = createRunning<IWorkspaceFactory>(CLSID_SdeWorkspaceFactory);
-    knowledgeGraphFactory_ = createRunning<IWorkspaceFactory>(CLSID_KnowledgeGraphWorkspaceFactory);
-    mobileFactory_ = createRunning<IWorkspaceFactory>(CLSID_SqliteWorkspaceFactory);
+    fileFactory_ = createRunningObject<IWorkspaceFactory>(CLSID_FileGDBWorkspaceFactory);
+    enterpriseFactory_ = createRunningObject<IWorkspaceFactory>(CLSID_SdeWorkspaceFactory);
+    knowledgeGraphFactory_ = createRunningObject<IWorkspaceFactory>(CLSID_KnowledgeGraphWorkspaceFactory);
+    mobileFactory_ = createRunningObject<IWorkspaceFactory>(CLSID_SqliteWorkspaceFactory);
 }
 
 uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IORXMappingFile* mappingFile,
@@ -175,7 +161,7 @@ uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IO
     settings.formatType = type;
     factory->productWord_ = wyn::ex::UString(productDisplayName(type));
 
-    com::Ptr<IPropertySet> properties = createRunning<IPropertySet>(CLSID_PropertySet);
+    com::Ptr<IPropertySet> properties = createRunningObject<IPropertySet>(CLSID_PropertySet);
     const WorkspaceCategory category = workspaceCategory(type);
     uint32_t status = 0;
     if (category == kWorkspaceEnterprise) {
