@@ -208,8 +208,30 @@ wyn::ex::UString variantDateToUString(const VARIANT& value)
 }
 
 // The text is digits and a point only, the same in every system encoding.
+namespace {
+
+// Writes v in exactly `width` digits (v fits).
+void putDigits(char* out, int32_t v, int width)
+{
+    for (int i = width - 1; i >= 0; --i, v /= 10)
+        out[i] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
 std::string variantDateToString(const VARIANT& value)
 {
     DateTimeParts parts;
-    return datePartsOf(value, parts) ? parts.narrowText(0) : std::string();
+    if (!datePartsOf(value, parts))
+        return std::string();
+    // Dates without a time, the commonest values read, written straight:
+    // their years are 100 to 9999, as the date's own conversion allows.
+    if (parts.temporalType == wyn::ex::datetime::Date) {
+        char text[8];
+        putDigits(text, parts.year, 4);
+        putDigits(text + 4, parts.month, 2);
+        putDigits(text + 6, parts.day, 2);
+        return std::string(text, sizeof text);
+    }
+    return parts.narrowText(0);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace aoengine {
 
@@ -151,9 +152,13 @@ int DatasetRecord::shapeIndex() const
     // Field names are unique in a table: a field of the name at the place
     // found last is the one.
     const auto last = static_cast<size_t>(lastShapeIndex);
-    if (lastShapeIndex >= 0 && last < fields.size() &&
-        (fields[last].name == shapeField || equalsNoCase(fields[last].name, shapeField)))
-        return lastShapeIndex;
+    if (lastShapeIndex >= 0 && last < fields.size()) {
+        const std::u16string& name = fields[last].name;
+        const bool same = name.size() == shapeField.size() &&
+                          std::memcmp(name.data(), shapeField.data(), name.size() * sizeof(char16_t)) == 0;
+        if (same || equalsNoCase(name, shapeField))
+            return lastShapeIndex;
+    }
     lastShapeIndex = findField(shapeField);
     return lastShapeIndex;
 }

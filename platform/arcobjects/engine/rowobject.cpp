@@ -171,7 +171,13 @@ HRESULT Row::get_Value(LONG index, VARIANT* value)
     if (values_.shapeEncoded && index == schema_->shapeIndex())
         if (HRESULT hr = decodeShapeValue(); FAILED(hr))
             return hr;
-    return VariantCopy(value, &values_.values[static_cast<size_t>(index)]);
+    const VARIANT& held = values_.values[static_cast<size_t>(index)];
+    // Numbers and dates, most values read, are copied as they stand.
+    if (com::ownsNothing(held.vt)) {
+        *value = held;
+        return S_OK;
+    }
+    return VariantCopy(value, &held);
 }
 
 HRESULT Row::put_Value(LONG index, VARIANT value)
