@@ -34,6 +34,27 @@ private:
     std::vector<uint8_t>& out_;
 };
 
+// Writes into a buffer of a size known beforehand (the largest point), so
+// that a point is encoded without growing a vector field by field.
+class FixedWriter {
+public:
+    template <class T>
+    void put(T value)
+    {
+        std::memcpy(bytes_ + size_, &value, sizeof(T));
+        size_ += sizeof(T);
+    }
+    void count(std::size_t n) { put(static_cast<uint32_t>(n)); }
+    void copyTo(std::vector<uint8_t>& out) const { out.assign(bytes_, bytes_ + size_); }
+
+private:
+    // The header, the counts of parts, vertices and curves, one vertex with
+    // Z, M and ID.
+    static constexpr std::size_t kLargestPoint = kHeaderSize + 3 * sizeof(uint32_t) + 4 * sizeof(double) + 4;
+    uint8_t bytes_[kLargestPoint];
+    std::size_t size_ = 0;
+};
+
 class Reader {
 public:
     Reader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -74,7 +95,8 @@ uint8_t flagsOf(const Shape& s)
     return static_cast<uint8_t>((s.zAware ? kFlagZ : 0) | (s.mAware ? kFlagM : 0) | (s.idAware ? kFlagID : 0));
 }
 
-void writeVertex(Writer& w, const Vertex& v, uint8_t flags)
+template <class W>
+void writeVertex(W& w, const Vertex& v, uint8_t flags)
 {
     w.put(v.x);
     w.put(v.y);
@@ -345,7 +367,8 @@ std::size_t encodedSizeHint(const Shape& s)
 
 HRESULT malformed() { return failWith(E_INVALIDARG, u"The stored shape is malformed.", IGeometry::iid); }
 
-void writeHeader(Writer& w, esriGeometryType type, uint8_t flags, const Box& box)
+template <class W>
+void writeHeader(W& w, esriGeometryType type, uint8_t flags, const Box& box)
 {
     for (uint8_t b : kMagic) w.put(b);
     w.put(kVersion);
@@ -360,9 +383,7 @@ void encodePointValue(const PointObject& point, std::vector<uint8_t>& out)
 {
     const uint8_t flags = static_cast<uint8_t>((point.zAware() ? kFlagZ : 0) | (point.mAware() ? kFlagM : 0) |
                                                (point.idAware() ? kFlagID : 0));
-    out.clear();
-    out.reserve(kHeaderSize + 3 * 4 + vertexSize(flags));
-    Writer w(out);
+    FixedWriter w;
     Box box;
     box.add(point.vertex());
     writeHeader(w, esriGeometryPoint, flags, box);
@@ -370,6 +391,7 @@ void encodePointValue(const PointObject& point, std::vector<uint8_t>& out)
     w.count(1);
     writeVertex(w, point.vertex(), flags);
     w.count(0);
+    w.copyTo(out);
 }
 
 } // namespace
