@@ -39,6 +39,8 @@ TEST(FeatureDefinitions, TheFirstFeatureOfAnUndefinedTypeGivesItsDefinition)
         {R"({"feature_type": "rows", "attributes": {"geodb_type": "geodb_table", "code": {"int16": 1}}, )"
          R"("geometry": null})",
          {"KW_DEF", "rows", "geodb_type", "geodb_table", "code", "smallint"}},
+        // A type comes back after another: it was defined already.
+        {R"({"feature_type": "roads", "attributes": {"name": "Third"}, "geometry": null})", {}},
     };
     for (const Case& c : cases) {
         orxhost::HostFeature feature;

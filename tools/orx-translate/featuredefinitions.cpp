@@ -101,7 +101,11 @@ FeatureDefinitions::FeatureDefinitions(IORXMappingFile& mapping, std::string key
 bool FeatureDefinitions::startLine(const IORXFeature& feature, IORXStringArray& line)
 {
     const char* typeName = feature.getFeatureType();
-    const std::string type = typeName ? typeName : "";
+    const std::string_view given = typeName ? typeName : "";
+    if (given == lastDefined_)
+        return false;
+    const std::string type(given);
+    lastDefined_ = type;
     if (type.empty() || !defined_.insert(type).second)
         return false;
     line.clear();

@@ -32,6 +32,9 @@ private:
 
     std::string keyword_;
     std::set<std::string> defined_;
+    // The type of the last feature asked about once it is defined: features
+    // come in runs of one type.
+    std::string lastDefined_;
 };
 
 }  // namespace orxtranslate

@@ -85,6 +85,10 @@ uint32_t HostCoordSysManager::flavourTextToCoordSys(const char* flavourText, IOR
 {
     if (!flavourText || !*flavourText || !isEsriFlavour(name))
         return 1;
+    if (const auto it = named_.find(std::string_view(flavourText)); it != named_.end()) {
+        setText(name, it->second);
+        return 0;
+    }
     const std::string text(flavourText);
     std::string found;
     if (!authorityNameOfText(text, found)) {
@@ -95,6 +99,7 @@ uint32_t HostCoordSysManager::flavourTextToCoordSys(const char* flavourText, IOR
         found = registerText(text);
     }
     setText(name, found);
+    named_.emplace(text, found);
     return 0;
 }
 

@@ -43,6 +43,9 @@ private:
     pj_ctx* context_;
     // Registered name -> Esri text.
     std::map<std::string, std::string> registered_;
+    // Esri text -> the name it was found to have: PROJ takes tens of
+    // milliseconds to identify a text, and a reader asks for each class's.
+    std::map<std::string, std::string, std::less<>> named_;
 };
 
 } // namespace orxhost

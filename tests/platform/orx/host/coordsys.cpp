@@ -50,6 +50,9 @@ TEST(HostCoordSys, AuthorityNamesRoundTripThroughEsriText)
         EXPECT_EQ(text.find('\n'), std::string::npos);
         EXPECT_EQ(nameOf(service, text, status), c.name);
         EXPECT_EQ(status, 0u);
+        // Asked again, the text is named as it was the first time.
+        EXPECT_EQ(nameOf(service, text, status), c.name);
+        EXPECT_EQ(status, 0u);
     }
     EXPECT_EQ(service.registeredCount(), 0u);
 }
