@@ -389,42 +389,32 @@ long HostFeature::liveCount() { return gLiveFeatures.load(); }
 void HostFeature::setFeatureType(const char* type) { featureType_.assign(type ? type : ""); }
 void HostFeature::setCoordSys(const char* name) { coordSys_.assign(name ? name : ""); }
 
-std::size_t HostFeature::search(const NameKey& key, std::string_view name) const
-{
-    std::size_t at = count_;
-    if (table_.empty()) {
-        for (std::size_t i = 0; i < count_; ++i)
-            if (matches(i, key, name)) {
-                at = i;
-                break;
-            }
-    } else {
-        const std::size_t mask = table_.size() - 1;
-        for (std::size_t i = hashOf(key) & mask; table_[i] != 0; i = (i + 1) & mask)
-            if (matches(table_[i] - 1, key, name)) {
-                at = table_[i] - 1;
-                break;
-            }
-    }
-    if (at != count_)
-        lastFound_ = at;
-    return at;
-}
-
 AttributeValue& HostFeature::valueSlot(std::string_view name)
 {
     const NameKey key = keyOf(name);
-    std::size_t at = position(key, name);
+    const std::size_t at = nameLengths_ & lengthBit(key.length) ? position(key, name) : count_;
     if (at == count_) {
         // A slot used again mostly takes its name again.
-        if (at == slots_.size() || !matches(at, key, name) || !table_.empty() || count_ + 1 >= kIndexedFrom)
-            addSlot(key, name);
-        else
-            ++count_;
-        nameBloom_ |= bloomBit(key);
+        if (at == slots_.size() || !matches(at, key, name))
+            nameSlot(key, name);
+        ++count_;
         nameLengths_ |= lengthBit(key.length);
+        if (2 * count_ > table_.size())
+            reindex();
+        else
+            place(at);
     }
     return slots_[at].value;
+}
+
+void HostFeature::nameSlot(const NameKey& key, std::string_view name)
+{
+    if (count_ == slots_.size()) {
+        slots_.emplace_back();
+        keys_.emplace_back();
+    }
+    slots_[count_].name.assign(name);
+    keys_[count_] = key;
 }
 
 namespace {
@@ -451,24 +441,6 @@ AttributeValue& HostFeature::slot(std::string_view name)
     return v;
 }
 
-void HostFeature::addSlot(const NameKey& key, std::string_view name)
-{
-    const std::size_t at = count_;
-    if (at == slots_.size()) {
-        slots_.emplace_back();
-        keys_.emplace_back();
-    }
-    if (!matches(at, key, name)) {
-        slots_[at].name.assign(name);
-        keys_[at] = key;
-    }
-    ++count_;
-    if (!table_.empty())
-        addToTable(at);
-    else if (count_ >= kIndexedFrom)
-        reindex();
-}
-
 void HostFeature::setValue(std::string_view name, AttributeValue value)
 {
     valueSlot(name) = std::move(value);
@@ -490,19 +462,10 @@ void HostFeature::removeValue(const std::string& name)
     reindex();
 }
 
-void HostFeature::addToTable(std::size_t at)
-{
-    if (2 * count_ > table_.size()) {
-        reindex();
-        return;
-    }
-    place(at);
-}
-
 void HostFeature::place(std::size_t at)
 {
     const std::size_t mask = table_.size() - 1;
-    std::size_t i = hashOf(keys_[at]) & mask;
+    std::size_t i = homeOf(keys_[at]);
     while (table_[i] != 0)
         i = (i + 1) & mask;
     table_[i] = static_cast<uint32_t>(at + 1);
@@ -511,17 +474,14 @@ void HostFeature::place(std::size_t at)
 void HostFeature::reindex()
 {
     keys_.resize(slots_.size());
-    nameBloom_ = 0;
     nameLengths_ = 0;
     for (std::size_t i = 0; i < count_; ++i) {
         keys_[i] = keyOf(slots_[i].name);
-        nameBloom_ |= bloomBit(keys_[i]);
         nameLengths_ |= lengthBit(slots_[i].name.size());
     }
-    table_.clear();
-    if (count_ < kIndexedFrom)
-        return;
-    table_.assign(std::bit_ceil(4 * count_), 0);
+    const std::size_t size = std::max(kSmallestTable, std::bit_ceil(4 * count_));
+    table_.assign(size, 0);
+    tableShift_ = 64 - std::countr_zero(size);
     for (std::size_t at = 0; at < count_; ++at)
         place(at);
 }
@@ -871,8 +831,7 @@ void HostFeature::swapContents(IORXFeature& other)
         std::swap(keys_, host->keys_);
         std::swap(count_, host->count_);
         std::swap(table_, host->table_);
-        std::swap(lastFound_, host->lastFound_);
-        std::swap(nameBloom_, host->nameBloom_);
+        std::swap(tableShift_, host->tableShift_);
         std::swap(nameLengths_, host->nameLengths_);
         std::swap(shape_, host->shape_);
         std::swap(geometry_, host->geometry_);
@@ -892,8 +851,7 @@ void HostFeature::reset()
     featureType_.clear();
     coordSys_.clear();
     count_ = 0;
-    table_.clear();
-    nameBloom_ = 0;
+    std::fill(table_.begin(), table_.end(), 0);
     nameLengths_ = 0;
     // Cleared rather than replaced: a feature used again keeps its storage.
     shape_.type = kORXFeatureNone;

@@ -6,6 +6,7 @@
 
 #include "orx/iorxfeature.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -209,8 +210,9 @@ private:
         bool operator==(const NameKey&) const = default;
     };
     static constexpr std::size_t kExactKeyLength = 16;
-    // From this many attributes on, names are found through a hash table.
-    static constexpr std::size_t kIndexedFrom = 32;
+    // The hash table has at least this many places, four for each name
+    // once the names are more.
+    static constexpr std::size_t kSmallestTable = 64;
 
     static uint64_t load64(const char* p)
     {
@@ -240,13 +242,10 @@ private:
         }
         return key;
     }
-    static uint64_t hashOf(const NameKey& key)
+    // The key's first place in the table (its top bits of a product).
+    std::size_t homeOf(const NameKey& key) const
     {
-        return (key.head ^ (key.tail * 0x9E3779B97F4A7C15ull) ^ key.length) * 0xFF51AFD7ED558CCDull;
-    }
-    static uint64_t bloomBit(const NameKey& key)
-    {
-        return uint64_t(1) << (((key.head + key.length) ^ key.tail) * 0x9E3779B97F4A7C15ull >> 58);
+        return static_cast<std::size_t>(((key.head + key.length) ^ key.tail) * 0x9E3779B97F4A7C15ull >> tableShift_);
     }
     static constexpr uint64_t lengthBit(std::size_t length) { return uint64_t(1) << (length % 64); }
 
@@ -254,45 +253,42 @@ private:
     {
         return keys_[at] == key && (key.length <= kExactKeyLength || slots_[at].name == name);
     }
-    // The attribute's place; the attribute count when it has none.  Most
-    // lookups end here, so this part is inline.
+    // The attribute's place; the attribute count when it has none.  Every
+    // lookup goes through here, so it is inline.
     [[gnu::always_inline]] std::size_t position(std::string_view name) const
     {
         // Writers ask for many attributes a feature does not have: most
-        // have no name of their length, the rest no name of their bit.
+        // have no name of their length.
         if (!(nameLengths_ & lengthBit(name.size())))
             return count_;
         return position(keyOf(name), name);
     }
     [[gnu::always_inline]] std::size_t position(const NameKey& key, std::string_view name) const
     {
-        if (!(nameBloom_ & bloomBit(key)))
-            return count_;
-        // Readers ask for one attribute several times in a row (is it null,
-        // then its value) and for attributes in the order they were set:
-        // the last place found and the one after it are looked at first.
-        for (const std::size_t at : {lastFound_, lastFound_ + 1})
-            if (at < count_ && matches(at, key, name))
-                return lastFound_ = at;
-        return search(key, name);
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t i = homeOf(key);; i = (i + 1) & mask) {
+            const uint32_t entry = table_[i];
+            if (entry == 0)
+                return count_;
+            if (matches(entry - 1, key, name))
+                return entry - 1;
+        }
     }
-    // The rest of the lookup: every place, or the hash table.
-    std::size_t search(const NameKey& key, std::string_view name) const;
     // The value of the attribute, added when it is not there, emptied to a
     // text value for the caller to fill in place.
     AttributeValue& slot(std::string_view name);
     // The slot as it was left, for a setter that fills every member.
     AttributeValue& valueSlot(std::string_view name);
-    // A new attribute at place count_ (the rarer part of slot()).
-    void addSlot(const NameKey& key, std::string_view name);
+    // The slot at place count_ named as the key says, when its name is
+    // another (the rarer part of valueSlot()).
+    void nameSlot(const NameKey& key, std::string_view name);
     void setSystemText(const char* name, std::string_view value);
     // A number into the attribute's slot, as the member of its kind.
     template <class Member, class T>
     void setNumber(const char* name, ORXAttributeType type, Member AttributeValue::*member, T value);
     void removeValue(const std::string& name);
-    // Keys, filters and the hash table made again from the names.
+    // Keys, the length filter and the hash table made again from the names.
     void reindex();
-    void addToTable(std::size_t at);
     void place(std::size_t at);  // into the hash table, which has room
     void appendPartsOf(const IORXFeature& feature);
 
@@ -304,11 +300,10 @@ private:
     std::vector<Attribute> slots_;
     std::vector<NameKey> keys_;  // of the names of the slots
     std::size_t count_ = 0;
-    // Open addressing, place + 1 (0: free), a power of two at least twice
-    // the attributes; empty below kIndexedFrom attributes.
-    std::vector<uint32_t> table_;
-    mutable std::size_t lastFound_ = 0;  // where position() found a name last
-    uint64_t nameBloom_ = 0;    // bloomBit of each name held
+    // The places of the names: open addressing, place + 1 (0: free), a
+    // power of two of places at least twice the attributes.
+    std::vector<uint32_t> table_ = std::vector<uint32_t>(kSmallestTable, 0);
+    int tableShift_ = 64 - std::countr_zero(kSmallestTable);  // 64 - log2(table size)
     uint64_t nameLengths_ = 0;  // bit (length % 64) set for the length of each name held
     std::u16string decoded_;    // scratch of setAttributeEncoded
     ClassicShape shape_;
