@@ -346,18 +346,8 @@ bool parseIntegerValue(std::string_view text, ValueOf<TV>& value)
         return parseUInt64(text, value);
     else if constexpr (TV == INT64)
         return parseInt64(text, value);
-    else if constexpr (TV == UINT32)
-        return parseUInt32(text, value);
-    else if constexpr (TV == INT32)
-        return parseInt32(text, value);
-    else if constexpr (TV == UINT16)
-        return parseUInt16(text, value);
-    else if constexpr (TV == INT16)
-        return parseInt16(text, value);
-    else if constexpr (TV == UINT8)
-        return parseUInt8(text, value);
     else
-        return parseInt8(text, value);
+        return parseNarrowInteger(text, value);
 }
 
 // Colour texts are parsed with 8-bit components for the 8-bit destinations

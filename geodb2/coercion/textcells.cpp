@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "coercion/cellarith.h"
 #include "coercion/valueconvert.h"
@@ -178,12 +179,7 @@ uint32_t parseTuple(std::string_view text, Channel* const* components, size_t co
     if (pieces.size() != count)
         return 1;
     for (size_t k = 0; k < count; ++k) {
-        bool ok;
-        if constexpr (sizeof(Channel) == 1)
-            ok = parseUInt8(pieces[k], *components[k]);
-        else
-            ok = parseUInt16(pieces[k], *components[k]);
-        if (!ok)
+        if (!parseNarrowInteger(pieces[k], *components[k]))
             return 1;
     }
     return 0;
@@ -198,30 +194,22 @@ void storePixel(void* pixels, uint64_t index, uint32_t channels, const Channel* 
 
 }  // namespace
 
-bool parseInt8(std::string_view text, int8_t& value)
+template <class T>
+bool parseNarrowInteger(std::string_view text, T& value)
 {
-    return parseSignedDecimal(text, value);
+    static_assert(std::is_integral_v<T> && sizeof(T) <= 4, "the 64-bit integers have parsers of their own");
+    if constexpr (std::is_signed_v<T>)
+        return parseSignedDecimal(text, value);
+    else
+        return parseUnsignedDecimal(text, value);
 }
-bool parseInt16(std::string_view text, int16_t& value)
-{
-    return parseSignedDecimal(text, value);
-}
-bool parseInt32(std::string_view text, int32_t& value)
-{
-    return parseSignedDecimal(text, value);
-}
-bool parseUInt8(std::string_view text, uint8_t& value)
-{
-    return parseUnsignedDecimal(text, value);
-}
-bool parseUInt16(std::string_view text, uint16_t& value)
-{
-    return parseUnsignedDecimal(text, value);
-}
-bool parseUInt32(std::string_view text, uint32_t& value)
-{
-    return parseUnsignedDecimal(text, value);
-}
+
+template bool parseNarrowInteger(std::string_view, int8_t&);
+template bool parseNarrowInteger(std::string_view, int16_t&);
+template bool parseNarrowInteger(std::string_view, int32_t&);
+template bool parseNarrowInteger(std::string_view, uint8_t&);
+template bool parseNarrowInteger(std::string_view, uint16_t&);
+template bool parseNarrowInteger(std::string_view, uint32_t&);
 
 bool parseInt64(std::string_view text, int64_t& value)
 {
@@ -351,11 +339,7 @@ void parseIntegerTextCells(uint64_t count, const void* textCells, uint64_t width
     using Value = ValueOf<D>;
     for (uint64_t i = 0; i < count; ++i) {
         Value v = 0;
-        bool ok;
-        if constexpr (D == UINT8)
-            ok = parseUInt8(textCell(textCells, i, width), v);
-        else
-            ok = parseUInt16(textCell(textCells, i, width), v);
+        const bool ok = parseNarrowInteger(textCell(textCells, i, width), v);
         storeCell<Value>(destinationCells, i, ok ? v : Value{0});
     }
 }

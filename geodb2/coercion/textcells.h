@@ -21,13 +21,10 @@ namespace coercion {
 // The 64-bit parsers read a real number and truncate it toward zero; a value
 // outside the type, an infinity or NaN fails, and a plain decimal integer
 // is read exactly.
-bool parseInt8(std::string_view text, int8_t& value);
-bool parseInt16(std::string_view text, int16_t& value);
-bool parseInt32(std::string_view text, int32_t& value);
+// T is one of the 8-, 16- and 32-bit integer types.
+template <class T>
+bool parseNarrowInteger(std::string_view text, T& value);
 bool parseInt64(std::string_view text, int64_t& value);
-bool parseUInt8(std::string_view text, uint8_t& value);
-bool parseUInt16(std::string_view text, uint16_t& value);
-bool parseUInt32(std::string_view text, uint32_t& value);
 bool parseUInt64(std::string_view text, uint64_t& value);
 
 // Decimal digits without sign, blanks or leading zeros.

@@ -74,12 +74,12 @@ TEST(IntegerText, SmallParsersReadDecimalsAndCheckTheirRanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(run(parseInt8, c.text, int8_t{99}), c.i8);
-    EXPECT_EQ(run(parseInt16, c.text, int16_t{99}), c.i16);
-    EXPECT_EQ(run(parseInt32, c.text, int32_t{99}), c.i32);
-    EXPECT_EQ(run(parseUInt8, c.text, uint8_t{99}), c.u8);
-    EXPECT_EQ(run(parseUInt16, c.text, uint16_t{99}), c.u16);
-    EXPECT_EQ(run(parseUInt32, c.text, uint32_t{99}), c.u32);
+    EXPECT_EQ(run(parseNarrowInteger<int8_t>, c.text, int8_t{99}), c.i8);
+    EXPECT_EQ(run(parseNarrowInteger<int16_t>, c.text, int16_t{99}), c.i16);
+    EXPECT_EQ(run(parseNarrowInteger<int32_t>, c.text, int32_t{99}), c.i32);
+    EXPECT_EQ(run(parseNarrowInteger<uint8_t>, c.text, uint8_t{99}), c.u8);
+    EXPECT_EQ(run(parseNarrowInteger<uint16_t>, c.text, uint16_t{99}), c.u16);
+    EXPECT_EQ(run(parseNarrowInteger<uint32_t>, c.text, uint32_t{99}), c.u32);
   }
 }
 
@@ -88,16 +88,16 @@ TEST(IntegerText, EveryEightAndSixteenBitValueFormatsAndParsesBack) {
     const std::string text = formatUInt16(static_cast<uint16_t>(v));
     ASSERT_EQ(text, std::to_string(v));
     uint16_t u16 = 0;
-    ASSERT_TRUE(parseUInt16(text, u16));
+    ASSERT_TRUE(parseNarrowInteger(text, u16));
     ASSERT_EQ(u16, v);
     uint8_t u8 = 7;
-    ASSERT_EQ(parseUInt8(text, u8), v <= 255) << v;
+    ASSERT_EQ(parseNarrowInteger(text, u8), v <= 255) << v;
     if (v <= 255) {
       ASSERT_EQ(formatUInt8(static_cast<uint8_t>(v)), text);
       ASSERT_EQ(u8, v);
     }
     int16_t i16 = 0;
-    ASSERT_EQ(parseInt16("-" + text, i16), v <= 32768) << v;
+    ASSERT_EQ(parseNarrowInteger("-" + text, i16), v <= 32768) << v;
     if (v <= 32768) {
       ASSERT_EQ(i16, -static_cast<int32_t>(v));
     }
