@@ -13,6 +13,7 @@
 #include "orx/iorxlogfile.h"
 #include "orx/iorxmappingfile.h"
 
+#include <initializer_list>
 #include <vector>
 
 using wyn::ex::UString;
@@ -341,6 +342,15 @@ struct DirectiveReader {
     }
 };
 
+// The reader's steps in order; the first that fails stops the rest.
+uint32_t runSteps(DirectiveReader& reader, std::initializer_list<uint32_t (DirectiveReader::*)()> steps)
+{
+    for (const auto step : steps)
+        if (const uint32_t status = (reader.*step)())
+            return status;
+    return 0;
+}
+
 } // namespace
 
 bool ReaderDirectiveSource::fetch(const std::string& suffix, ORXObsoleteStringImp& value) const
@@ -371,27 +381,14 @@ uint32_t fetchReaderDirectives(const ReaderDirectiveSource& source, ReaderOption
                                GeodbReaderSettings& settings)
 {
     DirectiveReader reader{source, options, settings};
-    if (const uint32_t status = reader.geometryFlags())
-        return status;
-    if (const uint32_t status = reader.whereClause())
-        return status;
-    if (const uint32_t status = reader.spatialSearch())
-        return status;
-    if (const uint32_t status = reader.readingFlags())
-        return status;
-    if (const uint32_t status = reader.modes())
-        return status;
-    if (const uint32_t status = reader.archiveWhere())
-        return status;
-    if (const uint32_t status = reader.annotationFlags())
+    using D = DirectiveReader;
+    if (const uint32_t status =
+            runSteps(reader, {&D::geometryFlags, &D::whereClause, &D::spatialSearch, &D::readingFlags,
+                              &D::modes, &D::archiveWhere, &D::annotationFlags}))
         return status;
     reader.sqlSeries("_BEGIN_SQL{", settings.beginSqlStatements);
     reader.sqlSeries("_END_SQL{", settings.endSqlStatements);
-    if (const uint32_t status = reader.textures())
-        return status;
-    if (const uint32_t status = reader.mosaic())
-        return status;
-    return reader.rasterAndBraces();
+    return runSteps(reader, {&D::textures, &D::mosaic, &D::rasterAndBraces});
 }
 
 uint32_t parseReaderParameters(const ReaderDirectiveSource& source, const IORXStringArray& params,
