@@ -185,6 +185,15 @@ uint32_t parseTuple(std::string_view text, Channel* const* components, size_t co
     return 0;
 }
 
+// The first `count` channels of a pixel from a colour tuple text; 0 when
+// every one parses.
+template <class Channel>
+uint32_t parsePixel(std::string_view text, Channel (&pixel)[4], size_t count)
+{
+    Channel* const components[] = {&pixel[0], &pixel[1], &pixel[2], &pixel[3]};
+    return parseTuple(text, components, count);
+}
+
 template <class Channel>
 void storePixel(void* pixels, uint64_t index, uint32_t channels, const Channel* values)
 {
@@ -366,12 +375,7 @@ void parseRgbTextCells(uint64_t count, const void* textCells, uint64_t width, vo
     using Channel = typename CellTraits<D>::Value;
     for (uint64_t i = 0; i < count; ++i) {
         Channel pixel[4] = {0, 0, 0, CellTraits<D>::channelMaximum};
-        uint32_t failed;
-        if constexpr (sizeof(Channel) == 1)
-            failed = parseRgb24(textCell(textCells, i, width), pixel[0], pixel[1], pixel[2]);
-        else
-            failed = parseRgb48(textCell(textCells, i, width), pixel[0], pixel[1], pixel[2]);
-        if (failed)
+        if (parsePixel(textCell(textCells, i, width), pixel, 3))
             pixel[0] = pixel[1] = pixel[2] = 0;
         storePixel(destinationPixels, i, CellTraits<D>::channels, pixel);
     }
@@ -384,13 +388,7 @@ void parseRgbaTextCells(uint64_t count, const void* textCells, uint64_t width, v
     using Channel = typename CellTraits<D>::Value;
     for (uint64_t i = 0; i < count; ++i) {
         Channel pixel[4] = {0, 0, 0, 0};
-        const std::string_view text = textCell(textCells, i, width);
-        uint32_t failed;
-        if constexpr (D == RGBA32)
-            failed = parseRgba32(text, pixel[0], pixel[1], pixel[2], pixel[3]);
-        else
-            failed = parseRgba64(text, pixel[0], pixel[1], pixel[2], pixel[3]);
-        if (failed)
+        if (parsePixel(textCell(textCells, i, width), pixel, 4))
             pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
         storePixel(destinationPixels, i, 4, pixel);
     }
@@ -407,12 +405,7 @@ void parseRgbaTextCells(uint64_t count, const void* textCells, uint64_t width, v
         const std::string_view text = textCell(textCells, i, width);
         Channel pixel[4] = {0, 0, 0, 0};
         if (premultiplyAlpha == 0) {
-            uint32_t failed;
-            if constexpr (D == RGB24)
-                failed = parseRgba32(text, pixel[0], pixel[1], pixel[2], pixel[3]);
-            else
-                failed = parseRgba64(text, pixel[0], pixel[1], pixel[2], pixel[3]);
-            if (failed)
+            if (parsePixel(text, pixel, 4))
                 pixel[0] = pixel[1] = pixel[2] = 0;
         } else {
             double r, g, b, a;
