@@ -185,6 +185,7 @@ HRESULT Cursor::prepareSelect()
     int oid = record.oidIndex();
     oidField_ = oid;
     shapeField_ = record.shapeIndex();
+    selected_.clear();
     std::string oidName = quoteIdentifier(record.fields[static_cast<size_t>(oid)].name);
     std::string select = "SELECT " + oidName;
     columns_.clear();
@@ -267,19 +268,23 @@ HRESULT Cursor::readCurrent(RowValues& values)
         value.clear();
         value.vt = VT_NULL;
     }
-    values.known.assign(count, false);
+    const auto oid = static_cast<size_t>(oidField_);
+    if (selected_.size() != count) {
+        selected_.assign(count, false);
+        selected_[oid] = true;
+        for (int field : columns_)
+            selected_[static_cast<size_t>(field)] = true;
+    }
+    values.known = selected_;
     values.shapeEncoded = false;
     values.shapeBlob.clear();
     values.oid = statement_.columnInt(0);
-    const auto oid = static_cast<size_t>(oidField_);
     values.values[oid].vt = VT_I4;
     values.values[oid].lVal = static_cast<LONG>(values.oid);
-    values.known[oid] = true;
     const int shape = shapeField_;
     for (size_t column = 0; column < columns_.size(); ++column) {
         int field = columns_[column];
         int sqlColumn = static_cast<int>(column) + 1;
-        values.known[static_cast<size_t>(field)] = true;
         if (field == shape) {
             values.shapeEncoded = true;
             if (!statement_.isNull(sqlColumn)) {
@@ -578,7 +583,8 @@ HRESULT Cursor::NextFeature(IFeature** feature)
     HRESULT hr = next(&row);
     if (hr != S_OK)
         return hr;
-    *feature = static_cast<IFeature*>(dynamic_cast<Row*>(row));
+    // The row handed out is the cursor's current one.
+    *feature = static_cast<IFeature*>(current_.GetInterfacePtr());
     return S_OK;
 }
 
