@@ -59,6 +59,24 @@ std::optional<int> valueOf(const std::array<Word, N>& words, const std::string& 
     return std::nullopt;
 }
 
+// A setting given as one of the words: its value into `value` (left as it is
+// when the setting is missing); 0, or the number of the error logged for a
+// word not among them.
+template <class Value, size_t N>
+uint32_t readSettingWord(const ParameterDictionary& settings, const char* keyword,
+                         const std::array<Word, N>& words, Value& value, IORXLogFile* log,
+                         const std::string& className)
+{
+    std::string word;
+    if (!lookupParameter(settings, keyword, word))
+        return 0;
+    const std::optional<int> found = valueOf(words, word);
+    if (!found)
+        return logNumberedMessage(log, kORXError, kRelationshipSettingUnknown, keyword, word, className);
+    value = static_cast<Value>(*found);
+    return 0;
+}
+
 std::string hresultText(HRESULT hr)
 {
     return int64ToString(static_cast<int32_t>(hr));
@@ -269,21 +287,13 @@ uint32_t GeodbRelationshipClass::readDescription(Description& description)
         (description.attributed &&
          (description.destinationPrimaryKey.empty() || description.destinationForeignKey.empty())))
         return refuseCreation();
+    if (const uint32_t status = readSettingWord(settings, relsetting::kCardinality, kCardinalities,
+                                                description.cardinality, log_, name_.str()))
+        return status;
+    if (const uint32_t status = readSettingWord(settings, relsetting::kNotification, kNotifications,
+                                                description.notification, log_, name_.str()))
+        return status;
     std::string word;
-    if (lookupParameter(settings, relsetting::kCardinality, word)) {
-        const std::optional<int> value = valueOf(kCardinalities, word);
-        if (!value)
-            return logNumberedMessage(log_, kORXError, kRelationshipSettingUnknown, relsetting::kCardinality,
-                                      word, name_.str());
-        description.cardinality = static_cast<esriRelCardinality>(*value);
-    }
-    if (lookupParameter(settings, relsetting::kNotification, word)) {
-        const std::optional<int> value = valueOf(kNotifications, word);
-        if (!value)
-            return logNumberedMessage(log_, kORXError, kRelationshipSettingUnknown, relsetting::kNotification,
-                                      word, name_.str());
-        description.notification = static_cast<esriRelNotification>(*value);
-    }
     if (lookupParameter(settings, relsetting::kComposite, word) && !textToBool(word, description.composite))
         return logNumberedMessage(log_, kORXError, kRelationshipSettingUnknown, relsetting::kComposite, word,
                                   name_.str());
