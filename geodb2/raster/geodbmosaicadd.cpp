@@ -219,8 +219,7 @@ uint32_t GeodbMosaicDataset::addWithCrawler()
     com::check(parameters->put_DuplicateItemsAction(LONG(duplicateAction_)));
     const HRESULT hr = mosaicOperations_->AddRasters(parameters, nullptr);
     if (FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kRastersNotAdded, name_.str(), resultText(hr),
-                                  getComErrorText(mosaicOperations_, IMosaicDatasetOperation::iid));
+        return reportOperationFailure(hr, kRastersNotAdded);
     if (hr == S_FALSE) {
         logNumberedMessageU(log_, kORXWarning, kNothingNewAdded,
                             wyn::ex::UString::lossyFrom(rasterPath_, wyn::ex::Encoding::System), nameU_);

@@ -133,6 +133,14 @@ private:
                                       std::string& literal);
     [[nodiscard]] uint32_t deleteSelectedItems(const wyn::ex::UString& clause);
     [[nodiscard]] uint32_t calculateCellSizeRanges();
+    // Logs a failed operation of the mosaic dataset as `message` (the
+    // dataset's name, the result and the operation's error text) and
+    // answers the message number.
+    [[nodiscard]] uint32_t reportOperationFailure(HRESULT hr, uint32_t message);
+    // Runs a finishing operation (a call answering an HRESULT) announced
+    // as `announcement`; 0, or its failure reported as `failure`.
+    template <class Operation>
+    [[nodiscard]] uint32_t runAnnounced(uint32_t announcement, uint32_t failure, Operation operation);
     [[nodiscard]] uint32_t buildBoundary();
     [[nodiscard]] uint32_t buildOverviews();
 

@@ -76,8 +76,7 @@ uint32_t GeodbMosaicDataset::deleteSelectedItems(const UString& clause)
     // A clause the catalog cannot run fails here, before any item is read.
     if (HRESULT hr = mosaicOperations_->SelectCatalogItems(selection, nullptr, &cursor);
         FAILED(hr) || !cursor)
-        return logNumberedMessage(log_, kORXError, kNextItemFailed, name_.str(), resultText(hr),
-                                  getComErrorText(mosaicOperations_, IMosaicDatasetOperation::iid));
+        return reportOperationFailure(hr, kNextItemFailed);
     uint32_t deleted = 0;
     for (;;) {
         com::Ptr<IRow> row;
@@ -225,15 +224,27 @@ uint32_t GeodbMosaicDataset::finishWriting()
     return 0;
 }
 
+uint32_t GeodbMosaicDataset::reportOperationFailure(HRESULT hr, uint32_t message)
+{
+    return logNumberedMessage(log_, kORXError, message, name_.str(), resultText(hr),
+                              getComErrorText(mosaicOperations_, IMosaicDatasetOperation::iid));
+}
+
+template <class Operation>
+uint32_t GeodbMosaicDataset::runAnnounced(uint32_t announcement, uint32_t failure, Operation operation)
+{
+    logNumberedMessage(log_, kORXInform, announcement, name_.str());
+    if (HRESULT hr = operation(); FAILED(hr))
+        return reportOperationFailure(hr, failure);
+    return 0;
+}
+
 uint32_t GeodbMosaicDataset::calculateCellSizeRanges()
 {
     com::Ptr<ICalculateCellSizeRangesParameters> parameters =
         createRunningObject<ICalculateCellSizeRangesParameters>(CLSID_CalculateCellSizeRangesParameters);
-    logNumberedMessage(log_, kORXInform, kCalculatingCellSizes, name_.str());
-    if (HRESULT hr = mosaicOperations_->CalculateCellSizeRanges(parameters, nullptr); FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kCellSizeRangesFailed, name_.str(), resultText(hr),
-                                  getComErrorText(mosaicOperations_, IMosaicDatasetOperation::iid));
-    return 0;
+    return runAnnounced(kCalculatingCellSizes, kCellSizeRangesFailed,
+                        [&] { return mosaicOperations_->CalculateCellSizeRanges(parameters, nullptr); });
 }
 
 uint32_t GeodbMosaicDataset::buildBoundary()
@@ -243,11 +254,8 @@ uint32_t GeodbMosaicDataset::buildBoundary()
     if (!parameters)
         throw com::ComError(E_POINTER);
     com::check(parameters->put_AppendToExistingBoundary(VARIANT_FALSE));
-    logNumberedMessage(log_, kORXInform, kBuildingBoundary, name_.str());
-    if (HRESULT hr = mosaicOperations_->BuildBoundary(parameters, nullptr); FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kBoundaryFailed, name_.str(), resultText(hr),
-                                  getComErrorText(mosaicOperations_, IMosaicDatasetOperation::iid));
-    return 0;
+    return runAnnounced(kBuildingBoundary, kBoundaryFailed,
+                        [&] { return mosaicOperations_->BuildBoundary(parameters, nullptr); });
 }
 
 uint32_t GeodbMosaicDataset::buildOverviews()
@@ -273,8 +281,7 @@ uint32_t GeodbMosaicDataset::buildOverviews()
     com::check(image->putref_StorageDef(overviewStorage_));
     com::check(definition->put_DefineMissingTiles(VARIANT_TRUE));
     if (HRESULT hr = mosaicOperations_->DefineOverviews(tiles, nullptr); FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kOverviewsNotDefined, name_.str(), resultText(hr),
-                                  getComErrorText(mosaicOperations_, IMosaicDatasetOperation::iid));
+        return reportOperationFailure(hr, kOverviewsNotDefined);
     com::Ptr<IGenerateOverviewsParameters> generation =
         createRunningObject<IGenerateOverviewsParameters>(CLSID_GenerateOverviewsParameters);
     if (!generation)
@@ -282,9 +289,6 @@ uint32_t GeodbMosaicDataset::buildOverviews()
     com::check(generation->put_GenerateMissingImages(VARIANT_TRUE));
     com::check(generation->put_GenerateStaleImages(VARIANT_TRUE));
     com::check(generation->put_GenerateFinishedImages(VARIANT_TRUE));
-    logNumberedMessage(log_, kORXInform, kGeneratingOverviews, name_.str());
-    if (HRESULT hr = mosaicOperations_->GenerateOverviews(generation, nullptr); FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kOverviewsNotGenerated, name_.str(), resultText(hr),
-                                  getComErrorText(mosaicOperations_, IMosaicDatasetOperation::iid));
-    return 0;
+    return runAnnounced(kGeneratingOverviews, kOverviewsNotGenerated,
+                        [&] { return mosaicOperations_->GenerateOverviews(generation, nullptr); });
 }

@@ -707,11 +707,25 @@ TEST_F(MosaicItemsTest, FinishingRunsOnlyAfterAnAddOrADelete)
     ASSERT_EQ(busy->create(), 0u);
     auto input = feature({{"geodb_raster_path", tiles.c_str()}});
     ASSERT_EQ(busy->addRasters(*input, ""), 0u);
-    com::faults().arm("IMosaicDatasetOperation::BuildBoundary", E_FAIL, u"no boundary", 1);
-    EXPECT_EQ(busy->finishWriting(), 1u);
+    // Each finishing step that fails stops the finish with its own message.
+    const struct {
+        const char* operation;
+        uint32_t message;
+    } failures[] = {
+        {"IMosaicDatasetOperation::CalculateCellSizeRanges", kCellSizeRangesFailed},
+        {"IMosaicDatasetOperation::BuildBoundary", kBoundaryFailed},
+        {"IMosaicDatasetOperation::DefineOverviews", kOverviewsNotDefined},
+        {"IMosaicDatasetOperation::GenerateOverviews", kOverviewsNotGenerated},
+    };
+    for (const auto& failure : failures) {
+        log.clear();
+        com::faults().arm(failure.operation, E_FAIL, u"step refused", 1);
+        EXPECT_EQ(busy->finishWriting(), 1u) << failure.operation;
+        ASSERT_TRUE(logged(failure.message)) << failure.operation;
+        EXPECT_EQ(parametersOf(failure.message)[0], "Busy") << failure.operation;
+        EXPECT_EQ(parametersOf(failure.message)[2], "step refused") << failure.operation;
+    }
     EXPECT_TRUE(logged(kCalculatingCellSizes));
-    EXPECT_EQ(parametersOf(kBoundaryFailed)[2], "no boundary");
-    com::faults().reset();
     log.clear();
     EXPECT_EQ(busy->finishWriting(), 0u);
     EXPECT_TRUE(logged(kGeneratingOverviews));
