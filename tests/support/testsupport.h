@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
@@ -42,5 +43,16 @@ public:
 private:
     std::string path_;
 };
+
+// The UTF-16LE bytes of a text, as the host hands texts out in that encoding.
+inline std::string utf16leBytes(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
 
 } // namespace testsupport

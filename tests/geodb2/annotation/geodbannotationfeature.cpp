@@ -17,16 +17,6 @@ using namespace annotest;
 
 namespace {
 
-std::string utf16(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
-
 class ClassicReading : public HostTest {
 protected:
     void SetUp() override
@@ -99,7 +89,7 @@ TEST_F(ClassicReading, WorkedNumbers)
         EXPECT_EQ(attribute(f, "orx_color"), c.fractions);
         EXPECT_EQ(attribute(f, "geodb_h_align"), "right");
         EXPECT_EQ(attribute(f, "geodb_v_align"), "center");
-        EXPECT_EQ(encoded(f, "geodb_text_string", "utf-16le"), utf16(c.text));
+        EXPECT_EQ(encoded(f, "geodb_text_string", "utf-16le"), testsupport::utf16leBytes(c.text));
         EXPECT_EQ(attribute(f, "geodb_text_string_with_format_tags"), "<absent>");
         EXPECT_EQ(real(f, "geodb_font_size"), c.size);
         EXPECT_EQ(attribute(f, "geodb_font_name"), "Arial");
@@ -182,9 +172,10 @@ TEST_F(ClassicReading, TwoSymbolsCalloutTagsAndCurvedBaseline)
 
     // Tags are taken out of the text; the stored text is kept beside it.
     const IORXFeature& harbour = *features[2];
-    EXPECT_EQ(encoded(harbour, "geodb_text_string", "utf-16le"), utf16(u"Harbour & Quay"));
+    EXPECT_EQ(encoded(harbour, "geodb_text_string", "utf-16le"),
+              testsupport::utf16leBytes(u"Harbour & Quay"));
     EXPECT_EQ(encoded(harbour, "geodb_text_string_with_format_tags", "utf-16le"),
-              utf16(u"<BOL>Harbour</BOL> &amp; Quay"));
+              testsupport::utf16leBytes(u"<BOL>Harbour</BOL> &amp; Quay"));
     EXPECT_EQ(attribute(harbour, "geodb_symbol_id"), "1");
     EXPECT_EQ(attribute(harbour, "geodb_font_bold"), "true");
     EXPECT_EQ(attribute(harbour, "geodb_color"), "0,0,255");

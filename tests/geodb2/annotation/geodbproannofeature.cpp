@@ -14,16 +14,6 @@ using namespace annotest;
 
 namespace {
 
-std::string utf16(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
-
 com::Ptr<IUnknown> rgbColour(double r, double g, double b)
 {
     com::Ptr<ICIMRGBColor> colour = create<ICIMRGBColor>(CLSID_CIMRGBColor);
@@ -160,7 +150,7 @@ TEST_F(ProReading, WorkedNumbers)
         EXPECT_EQ(real(f, "geodb_text_ref_scale"), c.refScale);
         EXPECT_EQ(real(f, "geodb_font_size"), 10.0);
         EXPECT_EQ(real(f, "geodb_font_point_size"), 10.0);
-        EXPECT_EQ(encoded(f, "geodb_text_string", "utf-16le"), utf16(c.text));
+        EXPECT_EQ(encoded(f, "geodb_text_string", "utf-16le"), testsupport::utf16leBytes(c.text));
         const auto* text = static_cast<const IORXText*>(f.getGeometryConst()->castTo(kORXText));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->getSize(), c.textSize);

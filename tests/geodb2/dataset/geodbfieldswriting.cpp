@@ -160,12 +160,7 @@ TEST_F(WritingFields, CuttingATextKeepsSurrogatePairsWhole)
     orxhost::HostFeature feature;
     // Four letters and a character outside the basic plane: five units
     // would split its pair.
-    const std::u16string text = u"abcd\U0001F600";
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
+    const std::string bytes = testsupport::utf16leBytes(u"abcd\U0001F600");
     feature.setAttributeEncoded("Text", bytes.data(), static_cast<uint32_t>(bytes.size()), "utf-16le");
     com::Ptr<IRowBuffer> buffer;
     ASSERT_EQ(write(feature, buffer), 0u);

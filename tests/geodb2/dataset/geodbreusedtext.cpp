@@ -3,6 +3,8 @@
 // allocation leaves the earlier text whole.
 #include "dataset/geodbreusedtext.h"
 
+#include "testsupport.h"
+
 #include "com/comerror.h"
 #include "com/fault.h"
 
@@ -12,16 +14,6 @@
 
 namespace {
 
-std::string utf16le(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
 TEST(ReusedText, EachTextHasItsOwnLengthWhateverCameBefore)
 {
     GeodbReusedText reused;
@@ -30,7 +22,7 @@ TEST(ReusedText, EachTextHasItsOwnLengthWhateverCameBefore)
     const std::u16string texts[] = {u"abc", std::u16string(100, u'x'), u"de",
                                     u"",    std::u16string(64, u'y'),  u"z\U0001F600"};
     for (const std::u16string& text : texts) {
-        const std::string bytes = utf16le(text);
+        const std::string bytes = testsupport::utf16leBytes(text);
         BSTR held = reused.assign(bytes.data(), text.size());
         if (text.empty()) {
             EXPECT_EQ(held, nullptr);  // the empty text is the null text
@@ -49,9 +41,9 @@ TEST(ReusedText, EachTextHasItsOwnLengthWhateverCameBefore)
 TEST(ReusedText, ATextThatCannotGrowLeavesTheEarlierOne)
 {
     GeodbReusedText reused;
-    const std::string shortText = utf16le(u"kept");
+    const std::string shortText = testsupport::utf16leBytes(u"kept");
     BSTR held = reused.assign(shortText.data(), 4);
-    const std::string longText = utf16le(std::u16string(200, u'w'));
+    const std::string longText = testsupport::utf16leBytes(std::u16string(200, u'w'));
     com::faults().arm("SysAllocString", E_OUTOFMEMORY, u"no memory", 1);
     EXPECT_THROW(reused.assign(longText.data(), 200), CAtlException);
     EXPECT_EQ(com::bstrView(held), u"kept");
