@@ -19,30 +19,6 @@
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
 
-template <class I>
-com::Ptr<I> createEsriObject(REFCLSID clsid)
-{
-    com::Ptr<IUnknown> object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid, reinterpret_cast<void**>(&object))) ||
-        !object)
-        return nullptr;
-    if (FAILED(OleRun(object)))
-        return nullptr;
-    com::Ptr<I> wanted;
-    if (FAILED(object->QueryInterface(I::iid, reinterpret_cast<void**>(&wanted))))
-        return nullptr;
-    return wanted;
-}
-
-template com::Ptr<IGeometry> createEsriObject<IGeometry>(REFCLSID);
-template com::Ptr<IPoint> createEsriObject<IPoint>(REFCLSID);
-template com::Ptr<ISegment> createEsriObject<ISegment>(REFCLSID);
-template com::Ptr<ILine> createEsriObject<ILine>(REFCLSID);
-template com::Ptr<IGeometryMaterialList> createEsriObject<IGeometryMaterialList>(REFCLSID);
-template com::Ptr<IGeometryMaterial> createEsriObject<IGeometryMaterial>(REFCLSID);
-template com::Ptr<IGeneralMultiPatchCreator> createEsriObject<IGeneralMultiPatchCreator>(REFCLSID);
-template com::Ptr<IVector3D> createEsriObject<IVector3D>(REFCLSID);
-
 GeodbAtomicGeometry::GeodbAtomicGeometry(IORXLogFile* log, GeodbReaderSettings* settings)
     : log_(log), readerSettings_(settings)
 {

@@ -5,6 +5,7 @@
 // give a new shape the table's spatial reference and store a finished part.
 #pragma once
 
+#include "core/comobject.h"
 #include "core/geodbmessages.h"
 #include "geometry/igeodbgeometry.h"
 
@@ -75,8 +76,10 @@ protected:
     com::Ptr<IUnknown> targetObject_;
 };
 
-// An ArcObjects object made the way the converters make theirs: created for
-// every server context asking for IUnknown, run, then asked for I.  Null
-// when any step fails.
+// An engine object for the converters, made as every platform object is
+// (see createRunningObject); null when any step fails.
 template <class I>
-com::Ptr<I> createEsriObject(REFCLSID clsid);
+com::Ptr<I> createEsriObject(REFCLSID clsid)
+{
+    return createRunningObject<I>(clsid);
+}
