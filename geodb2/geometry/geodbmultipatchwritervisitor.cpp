@@ -97,55 +97,13 @@ uint32_t GeodbMultipatchGeometryWriterVisitor::getMultiPatch(com::Ptr<IMultiPatc
 
 // --- Members ---------------------------------------------------------------
 
-namespace {
-
-// Every member accepts the visitor in turn; 1 when one of them failed.
-template <class Member, class Collection>
-int walk(IORXGeometryVisitor& visitor, Collection& collection,
-         bool (Collection::*forEach)(IORXAction<Member>&))
-{
-    ORXGeometryVisitorAction<Member> action(visitor);
-    return (collection.*forEach)(action) ? 1 : 0;
-}
-
-// The same after the host readied the members (its answer is not used).
-template <class Member, class Collection>
-int walkPrepared(IORXGeometryVisitor& visitor, Collection& collection,
-                 bool (Collection::*forEach)(IORXAction<Member>&))
-{
-    (void)collection.prepareMembers();
-    return walk(visitor, collection, forEach);
-}
-
-}  // namespace
-
-int GeodbMultipatchGeometryWriterVisitor::visitAggregate(IORXAggregate& geometry)
-{
-    return walk(*this, geometry, &IORXAggregate::forEachPart);
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitMultiArea(IORXMultiArea& geometry)
-{
-    return walk(*this, geometry, &IORXMultiArea::forEachArea);
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitPolygon(IORXPolygon& geometry)
-{
-    return walk(*this, geometry, &IORXPolygon::applyToBoundary);
-}
-
 int GeodbMultipatchGeometryWriterVisitor::visitDonut(IORXDonut& geometry)
 {
     patchType_ = esriPatchTypeOuterRing;
-    if (walk(*this, geometry, &IORXDonut::applyToOuterBoundary))
+    if (walk(geometry, &IORXDonut::applyToOuterBoundary))
         return 1;
     patchType_ = esriPatchTypeInnerRing;
-    return walk(*this, geometry, &IORXDonut::forEachInnerBoundary);
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitEllipse(IORXEllipse& geometry)
-{
-    return walk(*this, geometry, &IORXEllipse::applyToBoundaryArc);
+    return walk(geometry, &IORXDonut::forEachInnerBoundary);
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitLineOf(const IORXCurve& curve)
@@ -155,90 +113,18 @@ int GeodbMultipatchGeometryWriterVisitor::visitLineOf(const IORXCurve& curve)
     return line ? visitLine(*line) : 1;
 }
 
-int GeodbMultipatchGeometryWriterVisitor::visitArc(IORXArc& geometry)
-{
-    return visitLineOf(geometry);
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitPath(IORXPath& geometry)
-{
-    return visitLineOf(geometry);
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitCurveKindA(IORXCurveKindA& geometry)
-{
-    return visitLineOf(geometry);
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitCurveKindB(IORXCurveKindB& geometry)
-{
-    return visitLineOf(geometry);
-}
-
 int GeodbMultipatchGeometryWriterVisitor::visitBoundarySolid(IORXBoundarySolid& geometry)
 {
     (void)geometry.prepareMembers();
-    if (walk(*this, geometry, &IORXBoundarySolid::forEachOuterSurface))
+    if (walk(geometry, &IORXBoundarySolid::forEachOuterSurface))
         return 1;
-    return walk(*this, geometry, &IORXBoundarySolid::forEachInnerSurface);
+    return walk(geometry, &IORXBoundarySolid::forEachInnerSurface);
 }
 
-int GeodbMultipatchGeometryWriterVisitor::visitCompositeSurface(IORXCompositeSurface& geometry)
-{
-    return walkPrepared(*this, geometry, &IORXCompositeSurface::forEachSurface);
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitMultiSurface(IORXMultiSurface& geometry)
-{
-    return walkPrepared(*this, geometry, &IORXMultiSurface::forEachSurface);
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitMultiSolid(IORXMultiSolid& geometry)
-{
-    return walkPrepared(*this, geometry, &IORXMultiSolid::forEachSolid);
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitCompositeSolid(IORXCompositeSolid& geometry)
-{
-    return walkPrepared(*this, geometry, &IORXCompositeSolid::forEachSimpleSolid);
-}
-
-// The host's equivalent of a further kind (the visitor's to release) takes
-// the visit in its place.
 int GeodbMultipatchGeometryWriterVisitor::visitEquivalent(IORXGeometry* equivalent)
 {
     const Finally release([&] { tools_->releaseGeometry(equivalent); });
     return equivalent ? equivalent->acceptGeometryVisitor(*this) : 1;
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitSolidKindA(IORXSolidKindA& geometry)
-{
-    return visitEquivalent(geometry.asBoundarySolid());
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitSolidKindB(IORXSolidKindB& geometry)
-{
-    return visitEquivalent(geometry.asBoundarySolid());
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitSurfaceKindA(IORXSurfaceKindA& geometry)
-{
-    return visitEquivalent(geometry.asFace());
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visit3DKindA(IORX3DKindA& geometry)
-{
-    return visitEquivalent(geometry.asGeometry());
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visitGeometryKindA(IORXGeometryKindA& geometry)
-{
-    return visitEquivalent(geometry.asGeometry());
-}
-
-int GeodbMultipatchGeometryWriterVisitor::visit3DKindB(IORX3DKindB& geometry)
-{
-    return visitEquivalent(geometry.asGeometry());
 }
 
 // --- Lines, faces, strips and fans -------------------------------------------
@@ -325,9 +211,10 @@ int GeodbMultipatchGeometryWriterVisitor::visitFace(IORXFace& geometry)
     return area->acceptGeometryVisitor(*this) ? 1 : 0;
 }
 
-int GeodbMultipatchGeometryWriterVisitor::visitTriangleStrip(IORXTriangleStrip& geometry)
+template <class Triangles, class Order>
+int GeodbMultipatchGeometryWriterVisitor::visitTriangles(Triangles& geometry, esriPatchType type, Order order)
 {
-    patchType_ = esriPatchTypeTriangleStrip;
+    patchType_ = type;
     (void)tools_->prepareGeometry(geometry, 0);
     (void)geometry.prepare();
     IORXSurface* surface = surfaceOf(tools_->resolveTriangles(geometry));
@@ -337,41 +224,41 @@ int GeodbMultipatchGeometryWriterVisitor::visitTriangleStrip(IORXTriangleStrip& 
     applyAppearance(*surface);
     IORXLine* line = geometry.getPointsAsLine();
     const Finally releaseLine([&] { tools_->releaseGeometry(line); });
-    if (line && !geometry.isReversed()) {
+    if (!line)
+        return 1;
+    order(*line);
+    return visitLine(*line) == 0 ? 0 : 1;
+}
+
+int GeodbMultipatchGeometryWriterVisitor::visitTriangleStrip(IORXTriangleStrip& geometry)
+{
+    return visitTriangles(geometry, esriPatchTypeTriangleStrip, [&](IORXLine& line) {
+        if (geometry.isReversed())
+            return;
         // An even strip gets its last point once more, so that reversed it
         // starts with the winding of the original.
-        const unsigned n = line->numPoints();
+        const unsigned n = line.numPoints();
         if (n > 0 && n % 2 == 0) {
             IORXPoint* end = tools_->createPoint();
-            if (end && line->getEndPoint(*end) == 0 && line->insertPoint(n, end) == 0)
+            if (end && line.getEndPoint(*end) == 0 && line.insertPoint(n, end) == 0)
                 end = nullptr;
             tools_->releaseGeometry(end);
         }
-        line->reverse();
-    }
-    return line && visitLine(*line) == 0 ? 0 : 1;
+        line.reverse();
+    });
 }
 
 int GeodbMultipatchGeometryWriterVisitor::visitTriangleFan(IORXTriangleFan& geometry)
 {
-    patchType_ = esriPatchTypeTriangleFan;
-    (void)tools_->prepareGeometry(geometry, 0);
-    (void)geometry.prepare();
-    IORXSurface* surface = surfaceOf(tools_->resolveTriangles(geometry));
-    const Finally releaseSurface([&] { tools_->releaseGeometry(surface); });
-    if (!surface)
-        return 0;
-    applyAppearance(*surface);
-    IORXLine* line = geometry.getPointsAsLine();
-    const Finally releaseLine([&] { tools_->releaseGeometry(line); });
-    if (line && line->numPoints() > 1) {
+    return visitTriangles(geometry, esriPatchTypeTriangleFan, [&](IORXLine& line) {
+        if (line.numPoints() <= 1)
+            return;
         // The centre stays first; the rim runs the other way.
-        IORXPoint* centre = line->removePoint(0);
-        line->reverse();
-        if (centre && line->insertPoint(0, centre) != 0)
+        IORXPoint* centre = line.removePoint(0);
+        line.reverse();
+        if (centre && line.insertPoint(0, centre) != 0)
             tools_->releaseGeometry(centre);
-    }
-    return line && visitLine(*line) == 0 ? 0 : 1;
+    });
 }
 
 // --- Meshes --------------------------------------------------------------------

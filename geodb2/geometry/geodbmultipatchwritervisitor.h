@@ -40,51 +40,102 @@ public:
     [[nodiscard]] uint32_t getMultiPatch(com::Ptr<IMultiPatch>& multipatch, bool& empty);
 
     int getVersion() const override { return kORXGeometryVisitorVersion; }
-    int visitAggregate(IORXAggregate& geometry) override;
+    int visitAggregate(IORXAggregate& geometry) override
+    {
+        return walk(geometry, &IORXAggregate::forEachPart);
+    }
     int visitPoint(IORXPoint&) override { return 1; }
     int visitMultiPoint(IORXMultiPoint&) override { return 1; }
-    int visitArc(IORXArc& geometry) override;
+    int visitArc(IORXArc& geometry) override { return visitLineOf(geometry); }
     int visitLine(IORXLine& geometry) override;
-    int visitPath(IORXPath& geometry) override;
+    int visitPath(IORXPath& geometry) override { return visitLineOf(geometry); }
     int visitMultiCurve(IORXMultiCurve&) override { return 1; }
-    int visitMultiArea(IORXMultiArea& geometry) override;
-    int visitPolygon(IORXPolygon& geometry) override;
+    int visitMultiArea(IORXMultiArea& geometry) override
+    {
+        return walk(geometry, &IORXMultiArea::forEachArea);
+    }
+    int visitPolygon(IORXPolygon& geometry) override { return walk(geometry, &IORXPolygon::applyToBoundary); }
     int visitDonut(IORXDonut& geometry) override;
     int visitText(IORXText&) override { return 1; }
     int visitGeometryKindC(IORXGeometryKindC&) override { return 1; }
-    int visitEllipse(IORXEllipse& geometry) override;
+    int visitEllipse(IORXEllipse& geometry) override
+    {
+        return walk(geometry, &IORXEllipse::applyToBoundaryArc);
+    }
     int visitGeometryKindD(IORXGeometryKindD&) override { return 1; }
     int visitRaster(IORXRaster&) override { return 1; }
     int visitFace(IORXFace& geometry) override;
     int visitTriangleStrip(IORXTriangleStrip& geometry) override;
     int visitTriangleFan(IORXTriangleFan& geometry) override;
-    int visitSolidKindA(IORXSolidKindA& geometry) override;
-    int visitSolidKindB(IORXSolidKindB& geometry) override;
+    int visitSolidKindA(IORXSolidKindA& geometry) override
+    {
+        return visitEquivalent(geometry.asBoundarySolid());
+    }
+    int visitSolidKindB(IORXSolidKindB& geometry) override
+    {
+        return visitEquivalent(geometry.asBoundarySolid());
+    }
     int visitBoundarySolid(IORXBoundarySolid& geometry) override;
-    int visitCompositeSurface(IORXCompositeSurface& geometry) override;
-    int visitSurfaceKindA(IORXSurfaceKindA& geometry) override;
-    int visitMultiSurface(IORXMultiSurface& geometry) override;
-    int visitMultiSolid(IORXMultiSolid& geometry) override;
-    int visitCompositeSolid(IORXCompositeSolid& geometry) override;
-    int visit3DKindA(IORX3DKindA& geometry) override;
+    int visitCompositeSurface(IORXCompositeSurface& geometry) override
+    {
+        return walkPrepared(geometry, &IORXCompositeSurface::forEachSurface);
+    }
+    int visitSurfaceKindA(IORXSurfaceKindA& geometry) override { return visitEquivalent(geometry.asFace()); }
+    int visitMultiSurface(IORXMultiSurface& geometry) override
+    {
+        return walkPrepared(geometry, &IORXMultiSurface::forEachSurface);
+    }
+    int visitMultiSolid(IORXMultiSolid& geometry) override
+    {
+        return walkPrepared(geometry, &IORXMultiSolid::forEachSolid);
+    }
+    int visitCompositeSolid(IORXCompositeSolid& geometry) override
+    {
+        return walkPrepared(geometry, &IORXCompositeSolid::forEachSimpleSolid);
+    }
+    int visit3DKindA(IORX3DKindA& geometry) override { return visitEquivalent(geometry.asGeometry()); }
     int visitMesh(IORXMesh& geometry) override;
     int visitGeometryKindE(IORXGeometryKindE&) override { return 1; }
     int visitGeometryKindF(IORXGeometryKindF&) override { return 1; }
-    int visitCurveKindA(IORXCurveKindA& geometry) override;
-    int visitCurveKindB(IORXCurveKindB& geometry) override;
-    int visitGeometryKindA(IORXGeometryKindA& geometry) override;
-    int visit3DKindB(IORX3DKindB& geometry) override;
+    int visitCurveKindA(IORXCurveKindA& geometry) override { return visitLineOf(geometry); }
+    int visitCurveKindB(IORXCurveKindB& geometry) override { return visitLineOf(geometry); }
+    int visitGeometryKindA(IORXGeometryKindA& geometry) override
+    {
+        return visitEquivalent(geometry.asGeometry());
+    }
+    int visit3DKindB(IORX3DKindB& geometry) override { return visitEquivalent(geometry.asGeometry()); }
 
 private:
     using Triple = std::array<double, 3>;
 
+    // Every member accepts the visitor in turn; 1 when one of them failed.
+    template <class Member, class Collection>
+    int walk(Collection& collection, bool (Collection::*forEach)(IORXAction<Member>&))
+    {
+        ORXGeometryVisitorAction<Member> action(*this);
+        return (collection.*forEach)(action) ? 1 : 0;
+    }
+    // The same after the host readied the members (its answer is not used).
+    template <class Member, class Collection>
+    int walkPrepared(Collection& collection, bool (Collection::*forEach)(IORXAction<Member>&))
+    {
+        (void)collection.prepareMembers();
+        return walk(collection, forEach);
+    }
+    // A curve is written as its line form.
     int visitLineOf(const IORXCurve& curve);
+    // The host's equivalent of a further kind (the visitor's to release)
+    // takes the visit in its place.
     int visitEquivalent(IORXGeometry* equivalent);
     void beginPatch();
     bool lineValues(const IORXLine& line, const char* name, std::vector<double>& values) const;
     // The resolved copy of a face, strip or fan (taken) readied for writing
     // (the caller's), or null.
     IORXSurface* surfaceOf(IORXSurface* resolved);
+    // A strip or fan as a patch of the type: its surface's appearance, then
+    // its points as a line that `order` puts into the patch's order.
+    template <class Triangles, class Order>
+    int visitTriangles(Triangles& geometry, esriPatchType type, Order order);
     int visitTriangleMesh(IORXMesh& mesh);
     [[nodiscard]] uint32_t writeMeshTriangles(IORXMesh& mesh, const std::vector<unsigned>& faces,
                                               bool normals, bool textures);
