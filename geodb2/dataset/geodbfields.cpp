@@ -529,6 +529,7 @@ void GeodbFields::planFields(const std::string& featureType, std::vector<GeodbFi
         planned.esriType = fieldType(planned.field);
         planned.nullCode = nullTypeCode(planned.esriType);
         planned.stripsBraces = stripsBraces(readerSettings_->guidBraces, planned.esriType);
+        planned.readsValue = planned.esriType != esriFieldTypeGeometry;
         plan.push_back(std::move(planned));
     }
 }
@@ -553,10 +554,12 @@ uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, const com::Ptr<IRo
 uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, const std::vector<GeodbFieldPlan>& plan)
 {
     for (const GeodbFieldPlan& field : plan) {
-        com::Variant value;
-        noteComResult(row_->get_Value(field.index, value.out()), log_);
         if (!field.aliasAttribute.empty())
             feature.setAttribute(field.aliasAttribute.c_str(), field.alias.c_str());
+        if (!field.readsValue)
+            continue;
+        com::Variant value;
+        noteComResult(row_->get_Value(field.index, value.out()), log_);
         readValue(feature, field, value);
 
         if (!readerSettings_->resolveDomains)

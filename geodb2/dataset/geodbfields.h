@@ -55,6 +55,9 @@ struct GeodbFieldPlan {
     int32_t esriType = 0;
     int32_t nullCode = 0;  // the host type of a null value; 0: none is set
     bool stripsBraces = false;
+    // Shapes give the feature its geometry elsewhere: their values are not
+    // read as attributes.
+    bool readsValue = true;
 };
 
 // What writing one field needs; the same for every row of a table, so it is

@@ -273,9 +273,14 @@ HRESULT Cursor::readCurrent(RowValues& values)
         selected_.assign(count, false);
         selected_[oid] = true;
         for (int field : columns_)
-            selected_[static_cast<size_t>(field)] = true;
+            if (static_cast<size_t>(field) < count)
+                selected_[static_cast<size_t>(field)] = true;
     }
-    values.known = selected_;
+    // Searches without a field list, the most, read every field.
+    if (columns_.size() + 1 == count)
+        values.known.assign(count, true);
+    else
+        values.known = selected_;
     values.shapeEncoded = false;
     values.shapeBlob.clear();
     values.oid = statement_.columnInt(0);
