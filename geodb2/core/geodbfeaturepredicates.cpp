@@ -48,8 +48,7 @@ bool isRelationshipFeature(const IORXFeature& feature)
     ORXObsoleteStringImp value;
     if (!feature.getAttribute(kTypeAttribute, value))
         return false;
-    const std::string type(value.data(), value.length());
-    return type == kw::geodb_relationship || type == kw::geodb_attributed_relationship;
+    return value.str() == kw::geodb_relationship || value.str() == kw::geodb_attributed_relationship;
 }
 
 bool isMetadataFeature(const IORXFeature& feature)

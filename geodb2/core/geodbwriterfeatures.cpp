@@ -226,16 +226,16 @@ uint32_t GeodbWriter::reportFailedFeature(IORXFeature& feature)
 uint32_t GeodbWriter::skipUnplacedProAnnotation(IORXFeature& feature, bool& skip)
 {
     skip = false;
-    std::string type;
+    ORXObsoleteStringImp attribute;
+    const char* type = "";
     if (ParameterDictionary* parameters = settings_->featureTypeParameters(typeOf(feature))) {
         if (const std::string* value = parameters->lookup("geodb_type"))
-            type = *value;
+            type = value->c_str();
     } else {
-        ORXObsoleteStringImp value;
-        feature.getAttribute("geodb_type", value);
-        type = value.str();
+        feature.getAttribute("geodb_type", attribute);  // left empty without one
+        type = attribute.data();
     }
-    if (strcasecmp(type.c_str(), "geodb_pro_annotation") == 0 &&
+    if (strcasecmp(type, "geodb_pro_annotation") == 0 &&
         (std::isnan(feature.getXCoordinate(0)) || std::isnan(feature.getYCoordinate(0))))
         skip = true;
     return 0;

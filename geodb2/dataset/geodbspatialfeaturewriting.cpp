@@ -131,13 +131,12 @@ uint32_t GeodbSpatialFeature::clearReusedShape()
 bool GeodbSpatialFeature::writesShape(IORXFeature& feature) const
 {
     const char* featureType = feature.getFeatureType();
-    WriterModeRecord record;
     // Surfaces and solids have no classic geometry type: in a multipatch
     // class a feature's geometry object counts as a shape to write.
     const IORXGeometry* held = feature.getGeometryConst();
     const bool hasShape = feature.getGeometryType() != 0 ||
                           (geometryType_ == esriGeometryMultiPatch && held && !held->castTo(kORXNull));
-    if (!writerSettings_ || !lookupWriterModeRecord(*writerSettings_, featureType ? featureType : "", record))
+    if (!writerSettings_ || !writerSettings_->writerModes().lookup(featureType ? featureType : ""))
         return hasShape;
     switch (writerSettings_->currentFeatureOperation) {
     case kOperationInsert: return hasShape;

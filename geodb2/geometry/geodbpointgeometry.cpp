@@ -182,37 +182,47 @@ uint32_t GeodbPointGeometry::checkFeatureGeometry(IORXFeature& feature, const IO
     return rejectGeometry(name);
 }
 
-// A point kept for the rows of one buffer is emptied rather than made
-// again: the insert takes each row's shape as it stands.
+// A point kept for the rows of one buffer is filled again rather than made
+// anew (the insert takes each row's shape as it stands): it keeps its
+// awareness, and every coordinate it is aware of is set for each row.
 void GeodbPointGeometry::newPoint()
 {
-    if (reusesPoint_ && shape_ && SUCCEEDED(shape_->SetEmpty()))
+    if (reusesPoint_ && point_)
         return;
     attachNewGeometry(createEsriObject<IGeometry>(CLSID_Point));
+    point_ = com::Ptr<IPoint>(shape_);
+    zAwareSet_ = mAwareSet_ = false;
 }
 
 uint32_t GeodbPointGeometry::setCoordinates(double x, double y, double z)
 {
-    com::Ptr<IPoint> point(shape_);
-    HRESULT hr = point->put_X(x);
+    // The point made here, or the shape given to fill.
+    if (!reusesPoint_ || !point_)
+        point_ = com::Ptr<IPoint>(shape_);
+    if (!point_)
+        return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(E_POINTER), "");
+    HRESULT hr = point_->put_X(x);
     if (SUCCEEDED(hr))
-        hr = point->put_Y(y);
+        hr = point_->put_Y(y);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(hr),
-                                  getComErrorText(point, IPoint::iid));
+                                  getComErrorText(point_, IPoint::iid));
     if (!hasZ())
         return 0;
     if (std::isnan(z))
         z = 0.0;
-    com::Ptr<IZAware> zAware(point);
-    hr = zAware->put_ZAware(VARIANT_TRUE);
-    if (FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kZAwarenessNotSet, int64ToString(hr),
-                                  getComErrorText(point, IPoint::iid));
-    hr = point->put_Z(z);
+    if (!reusesPoint_ || !zAwareSet_) {
+        com::Ptr<IZAware> zAware(point_);
+        hr = zAware->put_ZAware(VARIANT_TRUE);
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError, kZAwarenessNotSet, int64ToString(hr),
+                                      getComErrorText(point_, IPoint::iid));
+        zAwareSet_ = true;
+    }
+    hr = point_->put_Z(z);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(hr),
-                                  getComErrorText(point, IPoint::iid));
+                                  getComErrorText(point_, IPoint::iid));
     return 0;
 }
 
@@ -220,15 +230,19 @@ uint32_t GeodbPointGeometry::setMeasure(bool hasValue, double measure, const std
 {
     if (!hasM())
         return 0;
-    com::Ptr<IMAware> mAware(shape_);
-    HRESULT hr = mAware->put_MAware(VARIANT_TRUE);
-    if (FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kMAwarenessNotSet, int64ToString(hr),
-                                  getComErrorText(shape_, IGeometry::iid));
-    if (!hasValue)
+    HRESULT hr = S_OK;
+    if (!reusesPoint_ || !mAwareSet_) {
+        com::Ptr<IMAware> mAware(shape_);
+        hr = mAware->put_MAware(VARIANT_TRUE);
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError, kMAwarenessNotSet, int64ToString(hr),
+                                      getComErrorText(shape_, IGeometry::iid));
+        mAwareSet_ = true;
+    }
+    // A point filled again has the measure of the row before to lose.
+    if (!hasValue && !reusesPoint_)
         return 0;
-    com::Ptr<IPoint> point(shape_);
-    hr = point->put_M(measure);
+    hr = point_->put_M(hasValue ? measure : kNaN);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kMeasureNotSet, name, int64ToString(hr),
                                   getComErrorText(shape_, IGeometry::iid));
@@ -262,6 +276,7 @@ uint32_t GeodbPointGeometry::writeGeometryParts(IORXGeometry& geometry, const st
 {
     if (isNullGeometry(&geometry)) {
         shape_ = nullptr;  // no point: not the one of the row before either
+        point_ = nullptr;
     } else {
         ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
         if (!tools)
@@ -273,6 +288,9 @@ uint32_t GeodbPointGeometry::writeGeometryParts(IORXGeometry& geometry, const st
         if (const IORXPoint* found = visitor.getFoundPoint()) {
             if (buildFromGeometry(const_cast<IORXPoint&>(*found), name))
                 return 1;
+        } else if (reusesPoint_) {
+            point_ = nullptr;  // an empty point, as a new one is
+            newPoint();
         }
     }
     return storePart(name) ? 1 : 0;

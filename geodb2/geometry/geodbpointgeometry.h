@@ -48,4 +48,8 @@ private:
     [[nodiscard]] uint32_t appendToCollection();
 
     bool reusesPoint_ = false;
+    // The point being written, and whether a reused one is Z- and M-aware.
+    com::Ptr<IPoint> point_;
+    bool zAwareSet_ = false;
+    bool mAwareSet_ = false;
 };
