@@ -27,6 +27,9 @@
 #include "orx/iorxfeature.h"
 #include "wyn/exceptions.h"
 
+#include <functional>
+#include <utility>
+
 using namespace georaster;
 
 namespace {
@@ -227,25 +230,24 @@ uint32_t GeodbMosaicDataset::readWriterParameters()
 
 uint32_t GeodbMosaicDataset::readOverviewNumbers()
 {
-    std::string value;
-    const auto invalid = [&](const char* keyword) {
-        return logNumberedMessage(log_, kORXError, kParameterNumberInvalid, keyword, value);
+    // A number counts only when it is given; the first one given that does
+    // not read as its kind of number fails.
+    const std::pair<const char*, std::function<bool(const std::string&)>> numbers[] = {
+        {"GEODB_OVERVIEW_FACTOR",
+         [this](const std::string& text) { return textToUShort(text.c_str(), overviewFactor_); }},
+        {"GEODB_OVERVIEW_LEVEL",
+         [this](const std::string& text) { return textToShort(text.c_str(), overviewLevel_); }},
+        {"GEODB_OVERVIEW_PIXEL_SIZE",
+         [this](const std::string& text) { return textToDouble(text, overviewPixelSize_); }},
+        {"GEODB_OVERVIEW_NUM_COLS",
+         [this](const std::string& text) { return textToUShort(text.c_str(), overviewColumns_); }},
+        {"GEODB_OVERVIEW_NUM_ROWS",
+         [this](const std::string& text) { return textToUShort(text.c_str(), overviewRows_); }},
     };
-    if (parameter("GEODB_OVERVIEW_FACTOR", value) && !value.empty() &&
-        !textToUShort(value.c_str(), overviewFactor_))
-        return invalid("GEODB_OVERVIEW_FACTOR");
-    if (parameter("GEODB_OVERVIEW_LEVEL", value) && !value.empty() &&
-        !textToShort(value.c_str(), overviewLevel_))
-        return invalid("GEODB_OVERVIEW_LEVEL");
-    if (parameter("GEODB_OVERVIEW_PIXEL_SIZE", value) && !value.empty() &&
-        !textToDouble(value, overviewPixelSize_))
-        return invalid("GEODB_OVERVIEW_PIXEL_SIZE");
-    if (parameter("GEODB_OVERVIEW_NUM_COLS", value) && !value.empty() &&
-        !textToUShort(value.c_str(), overviewColumns_))
-        return invalid("GEODB_OVERVIEW_NUM_COLS");
-    if (parameter("GEODB_OVERVIEW_NUM_ROWS", value) && !value.empty() &&
-        !textToUShort(value.c_str(), overviewRows_))
-        return invalid("GEODB_OVERVIEW_NUM_ROWS");
+    std::string value;
+    for (const auto& [keyword, read] : numbers)
+        if (parameter(keyword, value) && !value.empty() && !read(value))
+            return logNumberedMessage(log_, kORXError, kParameterNumberInvalid, keyword, value);
     return 0;
 }
 
