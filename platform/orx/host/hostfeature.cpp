@@ -513,7 +513,7 @@ int32_t HostFeature::getAttributeEncoded(const char* name, const char* encoding,
     // Writers ask for texts as UTF-16 (the form they store): on a
     // little-endian machine the held code units are those bytes already.
     const std::string_view wanted = encoding ? encoding : "";
-    if (std::endian::native == std::endian::little && v->isText() && wanted == "utf-16le" &&
+    if (std::endian::native == std::endian::little && v->isText() && isUtf16leName(wanted) &&
         !hasSurrogates(v->text)) {
         value.assignN(reinterpret_cast<const char*>(v->text.data()),
                       static_cast<int32_t>(2 * v->text.size()));
@@ -850,8 +850,9 @@ void HostFeature::reset()
 {
     featureType_.clear();
     coordSys_.clear();
+    if (count_ > 0)
+        std::fill(table_.begin(), table_.end(), 0);
     count_ = 0;
-    std::fill(table_.begin(), table_.end(), 0);
     nameLengths_ = 0;
     // Cleared rather than replaced: a feature used again keeps its storage.
     shape_.type = kORXFeatureNone;

@@ -17,7 +17,7 @@ namespace {
 // toolkit's table, which compares without regard to case.
 std::optional<wyn::ex::Encoding> knownEncoding(std::string_view name)
 {
-    if (name == "utf-16le")
+    if (isUtf16leName(name))
         return wyn::ex::Encoding::Utf16LE;
     if (name == "utf-8")
         return wyn::ex::Encoding::Default;
@@ -109,6 +109,12 @@ std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
 // texts asked about are short.
 bool hasSurrogates(std::u16string_view text)
 {
+    // Below the surrogates altogether when even the units' bits together are.
+    char16_t seen = 0;
+    for (const char16_t c : text)
+        seen |= c;
+    if (seen < 0xD800)
+        return false;
     bool surrogate = false;
     for (const char16_t c : text)
         surrogate |= (c & 0xF800) == 0xD800;

@@ -3,6 +3,8 @@
 // they were given in.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,19 @@ bool systemEncodingHoldsAscii();
 
 // True when the toolkit knows the encoding name.
 bool isKnownEncoding(std::string_view encoding);
+
+// True for "utf-16le", the encoding writers ask texts in, compared as one
+// word: it is asked for with every text.
+inline bool isUtf16leName(std::string_view encoding)
+{
+    constexpr std::string_view kName = "utf-16le";
+    uint64_t given = 0, name = 0;
+    if (encoding.size() != kName.size())
+        return false;
+    std::memcpy(&given, encoding.data(), sizeof given);
+    std::memcpy(&name, kName.data(), sizeof name);
+    return given == name;
+}
 
 // The host's escaped text form of bytes of an encoding (toolkit codes: 27
 // system, 0 UTF-8) and back; malformed escapes decode leniently.
