@@ -462,7 +462,7 @@ void HostFeature::removeValue(const std::string& name)
     reindex();
 }
 
-void HostFeature::place(std::size_t at)
+inline void HostFeature::place(std::size_t at)
 {
     const std::size_t mask = table_.size() - 1;
     std::size_t i = homeOf(keys_[at]);

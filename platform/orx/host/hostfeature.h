@@ -226,7 +226,7 @@ private:
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    static NameKey keyOf(std::string_view name)
+    [[gnu::always_inline]] static NameKey keyOf(std::string_view name)
     {
         const char* p = name.data();
         const std::size_t n = name.size();
@@ -243,7 +243,7 @@ private:
         return key;
     }
     // The key's first place in the table (its top bits of a product).
-    std::size_t homeOf(const NameKey& key) const
+    [[gnu::always_inline]] std::size_t homeOf(const NameKey& key) const
     {
         return static_cast<std::size_t>(((key.head + key.length) ^ key.tail) * 0x9E3779B97F4A7C15ull >> tableShift_);
     }
