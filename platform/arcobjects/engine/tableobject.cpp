@@ -1911,10 +1911,13 @@ void Table::assignSpatialReference(IGeometry* shape)
     int index = record_->shapeIndex();
     if (index < 0 || !shape)
         return;
-    com::Ptr<ISpatialReference> reference(record_->fields[static_cast<size_t>(index)].geometry->spatialReference
-                                              .GetInterfacePtr());
-    if (reference)
-        shape->putref_SpatialReference(reference);
+    const com::Ptr<IUnknown>& source = record_->fields[static_cast<size_t>(index)].geometry->spatialReference;
+    if (!(source == shapeReferenceSource_)) {
+        shapeReferenceSource_ = source;
+        shapeReference_ = source.GetInterfacePtr();
+    }
+    if (shapeReference_)
+        shape->putref_SpatialReference(shapeReference_);
 }
 
 // ISubtypes

@@ -273,6 +273,10 @@ private:
     uint64_t insertSqlGeneration_ = ~uint64_t(0);
     RowValues defaults_;
     uint64_t defaultsGeneration_ = ~uint64_t(0);
+    // The shape field's spatial reference as given to every shape read,
+    // asked for again when the field holds another object.
+    com::Ptr<IUnknown> shapeReferenceSource_;
+    com::Ptr<ISpatialReference> shapeReference_;
     com::Ptr<IUnknown> extension_;
 };
 
