@@ -56,6 +56,14 @@ function(geodb_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   endif()
+  # The class registry file and the modules the stand-ins load on first use
+  # are no link dependency: build them with every test program, so that a
+  # test program built on its own finds them.
+  foreach(loaded com_class_registry ao_engine_media orx_host_images)
+    if(TARGET ${loaded})
+      add_dependencies(${T_NAME} ${loaded})
+    endif()
+  endforeach()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${T_LABEL}
