@@ -280,22 +280,16 @@ uint32_t GeodbMultipatchGeometry::readTriangleSurfacePatch(LONG patch, bool stri
     if (const uint32_t status = readPatchVertices(patch, v))
         return status;
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
-    if (strip) {
-        IORXTriangleStrip* made =
-            tools->createTriangleStripFromArrays(v.count, v.x.data(), v.y.data(), v.z.data());
+    const auto finish = [&](auto* made) {
         if (!made)
             return unexpected();
         putVertexValues(*made, v);
         surface = made;
-    } else {
-        IORXTriangleFan* made =
-            tools->createTriangleFanFromArrays(v.count, v.x.data(), v.y.data(), v.z.data());
-        if (!made)
-            return unexpected();
-        putVertexValues(*made, v);
-        surface = made;
-    }
-    return finishPart(patch, *surface);
+        return finishPart(patch, *made);
+    };
+    if (strip)
+        return finish(tools->createTriangleStripFromArrays(v.count, v.x.data(), v.y.data(), v.z.data()));
+    return finish(tools->createTriangleFanFromArrays(v.count, v.x.data(), v.y.data(), v.z.data()));
 }
 
 // The part's appearance on its front side, then the host's finishing step.
