@@ -194,6 +194,24 @@ void GeodbPointGeometry::newPoint()
     zAwareSet_ = mAwareSet_ = false;
 }
 
+// A reused point keeps its awareness: it is set once.
+uint32_t GeodbPointGeometry::makeAware(Awareness which)
+{
+    bool& set = which == Awareness::Z ? zAwareSet_ : mAwareSet_;
+    if (reusesPoint_ && set)
+        return 0;
+    const HRESULT hr = which == Awareness::Z ? com::Ptr<IZAware>(point_)->put_ZAware(VARIANT_TRUE)
+                                             : com::Ptr<IMAware>(shape_)->put_MAware(VARIANT_TRUE);
+    if (FAILED(hr))
+        return which == Awareness::Z
+                   ? logNumberedMessage(log_, kORXError, kZAwarenessNotSet, int64ToString(hr),
+                                        getComErrorText(point_, IPoint::iid))
+                   : logNumberedMessage(log_, kORXError, kMAwarenessNotSet, int64ToString(hr),
+                                        getComErrorText(shape_, IGeometry::iid));
+    set = true;
+    return 0;
+}
+
 uint32_t GeodbPointGeometry::setCoordinates(double x, double y, double z)
 {
     // The point made here, or the shape given to fill.
@@ -211,14 +229,8 @@ uint32_t GeodbPointGeometry::setCoordinates(double x, double y, double z)
         return 0;
     if (std::isnan(z))
         z = 0.0;
-    if (!reusesPoint_ || !zAwareSet_) {
-        com::Ptr<IZAware> zAware(point_);
-        hr = zAware->put_ZAware(VARIANT_TRUE);
-        if (FAILED(hr))
-            return logNumberedMessage(log_, kORXError, kZAwarenessNotSet, int64ToString(hr),
-                                      getComErrorText(point_, IPoint::iid));
-        zAwareSet_ = true;
-    }
+    if (makeAware(Awareness::Z))
+        return 1;
     hr = point_->put_Z(z);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(hr),
@@ -230,19 +242,12 @@ uint32_t GeodbPointGeometry::setMeasure(bool hasValue, double measure, const std
 {
     if (!hasM())
         return 0;
-    HRESULT hr = S_OK;
-    if (!reusesPoint_ || !mAwareSet_) {
-        com::Ptr<IMAware> mAware(shape_);
-        hr = mAware->put_MAware(VARIANT_TRUE);
-        if (FAILED(hr))
-            return logNumberedMessage(log_, kORXError, kMAwarenessNotSet, int64ToString(hr),
-                                      getComErrorText(shape_, IGeometry::iid));
-        mAwareSet_ = true;
-    }
+    if (makeAware(Awareness::M))
+        return 1;
     // A point filled again has the measure of the row before to lose.
     if (!hasValue && !reusesPoint_)
         return 0;
-    hr = point_->put_M(hasValue ? measure : kNaN);
+    const HRESULT hr = point_->put_M(hasValue ? measure : kNaN);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kMeasureNotSet, name, int64ToString(hr),
                                   getComErrorText(shape_, IGeometry::iid));

@@ -42,6 +42,8 @@ public:
 private:
     com::Ptr<IPoint> sourcePoint() const;
     void newPoint();
+    enum class Awareness { Z, M };
+    [[nodiscard]] uint32_t makeAware(Awareness which);
     [[nodiscard]] uint32_t setCoordinates(double x, double y, double z);
     [[nodiscard]] uint32_t setMeasure(bool hasValue, double measure, const std::string& name);
     [[nodiscard]] uint32_t rejectGeometry(const IORXString& name);
