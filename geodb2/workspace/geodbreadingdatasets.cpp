@@ -31,14 +31,15 @@ IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLog
     const ORXObsoleteStringImp where(whereClause);
     if (kind == kKindTable)
         return new GeodbTable(name, log, where, settings);
-    if (isSpatialGeodbType(kind) || kind == kKindRasterCatalog)
-        return new GeodbFeatureClass(name, log, static_cast<int32_t>(kind), where, settings);
+    // The annotation kinds are spatial too: they are told apart first.
     if (kind == kKindAnnotation)
         return new GeodbAnnotationFeatureClass_v9(name, log, where, settings);
     if (kind == kKindProAnnotation)
         return new GeodbProAnnoFeatureClass(name, log, where, settings);
     if (kind == kKindDimension)
         return new GeodbDimensionFeatureClass(name, log, where, settings);
+    if (isSpatialGeodbType(kind) || kind == kKindRasterCatalog)
+        return new GeodbFeatureClass(name, log, static_cast<int32_t>(kind), where, settings);
     if (kind == kKindRaster || kind == kKindMosaicDataset)
         return new GeodbRasterDataset(name, log, settings);
     if (kind == kKindRelationship || kind == kKindAttributedRelationship)

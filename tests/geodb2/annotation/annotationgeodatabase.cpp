@@ -5,6 +5,7 @@
 // vocabulary with the worked numbers exactly.
 #include "annotationtesting.h"
 #include "annotation/geodbannotationfeatureclass.h"
+#include "annotation/geodbdimensionfeatureclass.h"
 #include "dimensiontesting.h"
 
 #include "core/orxobsoletestringimp.h"
@@ -59,6 +60,21 @@ protected:
         dimensionRow->Store();
     }
 
+    // Annotation kinds are spatial kinds too; each must get its own class.
+    static bool isOwnClass(uint32_t kind, IGeodbDataset* dataset)
+    {
+        switch (kind) {
+        case kKindAnnotation:
+            return dynamic_cast<GeodbAnnotationFeatureClass_v9*>(dataset) != nullptr;
+        case kKindProAnnotation:
+            return dynamic_cast<GeodbProAnnoFeatureClass*>(dataset) != nullptr;
+        case kKindDimension:
+            return dynamic_cast<GeodbDimensionFeatureClass*>(dataset) != nullptr;
+        default:
+            return false;
+        }
+    }
+
     // The features of a class, read by the dataset class its kind chooses.
     std::vector<std::unique_ptr<orxhost::HostFeature>> read(IFeatureClass* featureClass, const char* name,
                                                             uint32_t expectedKind)
@@ -71,6 +87,7 @@ protected:
         EXPECT_NE(dataset, nullptr) << name;
         if (!dataset)
             return {};
+        EXPECT_TRUE(isOwnClass(kind, dataset)) << name;
         EXPECT_EQ(initializeDatasetForReading(dataset, datasetOf(featureClass)), 0u);
         auto features = readAll(log, settings, *dynamic_cast<IGeodbTable*>(dataset));
         deleteDataset(dataset);
