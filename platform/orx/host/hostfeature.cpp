@@ -202,16 +202,9 @@ void assignTo(IORXString& out, const std::string& bytes)
 void assignSystemText(IORXString& out, std::u16string_view text)
 {
     char units[64];
-    if (text.size() <= sizeof units && systemEncodingHoldsAscii()) {
-        char16_t seen = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            seen |= text[i];
-            units[i] = static_cast<char>(text[i]);
-        }
-        if (seen < 0x80) {
-            out.assignN(units, static_cast<int32_t>(text.size()));
-            return;
-        }
+    if (text.size() <= sizeof units && systemEncodingHoldsAscii() && narrowAscii(text, units)) {
+        out.assignN(units, static_cast<int32_t>(text.size()));
+        return;
     }
     assignTo(out, toSystem(text));
 }

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orxhost {
 
 namespace {
@@ -32,19 +36,31 @@ wyn::ex::Encoding encodingOf(std::string_view name)
 }
 
 // ASCII bytes widened into the text's storage; false (the text then
-// undefined) when a byte is not ASCII.  No early exit: the loop stays a
-// straight one the compiler can widen.
+// undefined) when a byte is not ASCII.  Eight at a time where the machine
+// widens them in one step, the rest in a straight loop.
 bool widenAscii(std::string_view bytes, std::u16string& text)
 {
-    text.resize(bytes.size());
+    const std::size_t n = bytes.size();
+    text.resize(n);
     char16_t* out = text.data();
-    unsigned char seen = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        seen |= byte;
-        out[i] = byte;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    int highBits = 0;
+#if defined(__SSE2__)
+    __m128i seenEight = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+        seenEight = _mm_or_si128(seenEight, eight);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(eight, _mm_setzero_si128()));
     }
-    return seen < 0x80;
+    highBits = _mm_movemask_epi8(seenEight);
+#endif
+    unsigned char seen = 0;
+    for (; i < n; ++i) {
+        seen |= in[i];
+        out[i] = in[i];
+    }
+    return highBits == 0 && seen < 0x80;
 }
 
 // UTF-16LE bytes as code units into the text's storage; false when a unit
@@ -67,9 +83,9 @@ bool unitsOfUtf16le(std::string_view bytes, std::u16string& text)
 // as they stand; other texts go through the toolkit.
 void decodeInto(std::string_view bytes, wyn::ex::Encoding encoding, std::u16string& text)
 {
-    if (encoding.supports7BitASCII() ? widenAscii(bytes, text)
-                                     : encoding == wyn::ex::Encoding::Utf16LE && bytes.size() % 2 == 0 &&
-                                           unitsOfUtf16le(bytes, text))
+    if (encoding.supports7BitASCII()
+            ? widenAscii(bytes, text)
+            : encoding == wyn::ex::Encoding::Utf16LE && bytes.size() % 2 == 0 && unitsOfUtf16le(bytes, text))
         return;
     text.assign(wyn::ex::UString::lossyFrom(bytes, encoding).utf16());
 }
@@ -104,6 +120,29 @@ std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
 }
 
 } // namespace
+
+bool narrowAscii(std::u16string_view text, char* bytes)
+{
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    bool ascii = true;
+#if defined(__SSE2__)
+    __m128i seenEight = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        seenEight = _mm_or_si128(seenEight, eight);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(eight, eight));
+    }
+    const __m128i high = _mm_and_si128(seenEight, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+#endif
+    char16_t seen = 0;
+    for (; i < n; ++i) {
+        seen |= text[i];
+        bytes[i] = static_cast<char>(text[i]);
+    }
+    return ascii && seen < 0x80;
+}
 
 // Straight loops without an early exit, which the compiler widens: the
 // texts asked about are short.

@@ -32,6 +32,10 @@ std::string toUtf8(std::u16string_view text);
 std::string systemToUtf8(std::string_view bytes);
 std::string utf8ToSystem(std::string_view bytes);
 
+// The text's units as bytes into `bytes` (room for every unit); false
+// when a unit is not ASCII (the bytes then undefined).
+bool narrowAscii(std::u16string_view text, char* bytes);
+
 // True when every character is 7-bit ASCII.
 bool isAscii(std::string_view bytes);
 bool isAscii(std::u16string_view text);

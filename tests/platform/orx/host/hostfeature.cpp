@@ -107,6 +107,28 @@ TEST(HostFeature, TextsKeepTheirEncoding)
     EXPECT_EQ(out.str(), blob);
 }
 
+// ASCII texts are converted several characters at a time: a character
+// beyond ASCII is found wherever it stands, in a step or in the rest.
+TEST(HostFeature, ACharacterBeyondAsciiIsFoundAnywhereInAText)
+{
+    HostFeature f;
+    HostString out;
+    for (const std::size_t length : {1, 7, 8, 9, 15, 16, 17, 24, 70}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            // The euro sign: 0x80 in windows-1252 (the system encoding), U+20AC.
+            std::string latin(length, 'a');
+            latin[at] = '\x80';
+            std::string utf8 = std::string(at, 'a') + "\xE2\x82\xAC" + std::string(length - at - 1, 'a');
+            f.setAttribute("latin", latin.c_str());
+            ASSERT_EQ(f.getAttributeEncoded("latin", "utf-8", out), 1);
+            EXPECT_EQ(out.str(), utf8) << length << " " << at;
+            ASSERT_EQ(f.setAttributeEncoded("utf8", utf8.data(), uint32_t(utf8.size()), "utf-8"), 0);
+            ASSERT_EQ(f.getAttribute("utf8", out), 1);
+            EXPECT_EQ(out.str(), latin) << length << " " << at;
+        }
+    }
+}
+
 TEST(HostFeature, BooleansAndNulls)
 {
     HostFeature f;
