@@ -9,6 +9,8 @@
 #include "com/fault.h"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 namespace aoengine {
 
@@ -141,7 +143,7 @@ Cursor::Cursor(Table& table, Kind kind, bool recycling)
 
 Cursor::~Cursor()
 {
-    if (!pending_.empty()) {
+    if (pendingCount_ > 0) {
         // Rows still buffered are written when the cursor goes.
         com::Ptr<IErrorInfo> keep;
         GetErrorInfo(0, &keep);
@@ -162,7 +164,7 @@ HRESULT Cursor::QueryInterface(REFIID riid, void** out)
     return Base::QueryInterface(riid, out);
 }
 
-void Cursor::workDiscarded() { pending_.clear(); }
+void Cursor::workDiscarded() { pendingCount_ = 0; }
 
 HRESULT Cursor::openSearch(IQueryFilter* filter)
 {
@@ -425,6 +427,88 @@ HRESULT Cursor::remove()
     return table_.deleteRow(current_->values().oid);
 }
 
+namespace {
+
+// Copies a buffer's values into a kept row of the same fields: numbers and
+// dates without a call, the rest with their own copies.
+void copyValues(const std::vector<com::Variant>& from, std::vector<com::Variant>& to)
+{
+    to.resize(from.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+        if (com::ownsNothing(from[i].vt) && com::ownsNothing(to[i].vt))
+            static_cast<VARIANT&>(to[i]) = from[i];
+        else
+            to[i] = from[i];
+    }
+}
+
+} // namespace
+
+Row* Cursor::ownBuffer(IRowBuffer* buffer)
+{
+    // Callers insert one buffer row after row: it is looked at once.
+    if (buffer != lastBuffer_.GetInterfacePtr()) {
+        lastBuffer_ = buffer;
+        auto* row = dynamic_cast<Row*>(buffer);
+        lastOwnRow_ = row && row->owner() == &table_ ? row : nullptr;
+    }
+    return lastOwnRow_;
+}
+
+HRESULT Cursor::readForeignBuffer(IRowBuffer* buffer, RowValues& values)
+{
+    // A buffer of another table or implementation: its values by name.
+    DatasetRecord& record = table_.record();
+    if (HRESULT hr = table_.initDefaults(values, true); FAILED(hr))
+        return hr;
+    com::Ptr<IFields> fields;
+    if (HRESULT hr = buffer->get_Fields(&fields); FAILED(hr))
+        return hr;
+    LONG count = 0;
+    fields->get_FieldCount(&count);
+    for (LONG i = 0; i < count; ++i) {
+        com::Ptr<IField> field;
+        com::Bstr name;
+        if (FAILED(fields->get_Field(i, &field)) || FAILED(field->get_Name(name.out())))
+            continue;
+        int index = record.findField(name.view());
+        if (index < 0 || record.fields[static_cast<size_t>(index)].type == esriFieldTypeOID)
+            continue;
+        com::Variant value;
+        if (HRESULT hr = buffer->get_Value(i, &value); FAILED(hr))
+            return hr;
+        const FieldDef& target = record.fields[static_cast<size_t>(index)];
+        if (target.type == esriFieldTypeGlobalID && !target.editable)
+            continue;
+        if (HRESULT hr = coerceValue(target, value, values.values[static_cast<size_t>(index)]); FAILED(hr))
+            return hr;
+        values.known[static_cast<size_t>(index)] = true;
+    }
+    return S_OK;
+}
+
+HRESULT Cursor::encodeBufferShape(RowValues& values)
+{
+    int shape = table_.record().shapeIndex();
+    if (shape < 0 || values.shapeEncoded)
+        return S_OK;
+    // The shape is taken as it is now; the caller may change its object for
+    // the next row.
+    com::Variant& value = values.values[static_cast<size_t>(shape)];
+    if (value.vt == VT_UNKNOWN && value.punkVal) {
+        com::Ptr<IGeometry> geometry;
+        if (FAILED(queryOut(value.punkVal, IID_IGeometry, &geometry)) || !geometry)
+            return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_ICursor);
+        if (HRESULT hr = encodeShape(geometry, values.shapeBlob); FAILED(hr))
+            return hr;
+    } else {
+        values.shapeBlob.clear();
+    }
+    values.shapeEncoded = true;
+    value = com::Variant::null();
+    return S_OK;
+}
+
 HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
 {
     if (kind_ != Kind::Insert)
@@ -433,73 +517,39 @@ HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
         return hr;
     if (!buffer)
         return fail(E_POINTER, "There is no row buffer.", IID_ICursor);
-    DatasetRecord& record = table_.record();
-    RowValues values;
-    auto* own = dynamic_cast<Row*>(buffer);
-    if (own && own->owner() == &table_) {
-        values.values = own->values().values;
-        values.known = own->values().known;
-        values.shapeBlob = own->values().shapeBlob;
-        values.shapeEncoded = own->values().shapeEncoded;
+    // The row is filled in the buffer's next kept slot, whose storage the
+    // rows before it left behind.
+    if (pendingCount_ == pending_.size())
+        pending_.emplace_back();
+    RowValues& values = pending_[pendingCount_];
+    Row* own = ownBuffer(buffer);
+    if (own) {
+        const RowValues& from = own->values();
+        copyValues(from.values, values.values);
+        values.known = from.known;
+        values.shapeBlob = from.shapeBlob;
+        values.shapeEncoded = from.shapeEncoded;
     } else {
-        // A buffer of another table or implementation: its values by name.
-        table_.initDefaults(values, true);
-        com::Ptr<IFields> fields;
-        if (HRESULT hr = buffer->get_Fields(&fields); FAILED(hr))
+        values.shapeBlob.clear();
+        values.shapeEncoded = false;
+        if (HRESULT hr = readForeignBuffer(buffer, values); FAILED(hr))
             return hr;
-        LONG count = 0;
-        fields->get_FieldCount(&count);
-        for (LONG i = 0; i < count; ++i) {
-            com::Ptr<IField> field;
-            com::Bstr name;
-            if (FAILED(fields->get_Field(i, &field)) || FAILED(field->get_Name(name.out())))
-                continue;
-            int index = record.findField(name.view());
-            if (index < 0 || record.fields[static_cast<size_t>(index)].type == esriFieldTypeOID)
-                continue;
-            com::Variant value;
-            if (HRESULT hr = buffer->get_Value(i, &value); FAILED(hr))
-                return hr;
-            const FieldDef& target = record.fields[static_cast<size_t>(index)];
-            if (target.type == esriFieldTypeGlobalID && !target.editable)
-                continue;
-            com::Variant converted;
-            if (HRESULT hr = coerceValue(record.fields[static_cast<size_t>(index)], value, converted); FAILED(hr))
-                return hr;
-            values.values[static_cast<size_t>(index)] = std::move(converted);
-            values.known[static_cast<size_t>(index)] = true;
-        }
     }
-    int shape = record.shapeIndex();
-    if (shape >= 0 && !values.shapeEncoded) {
-        // The shape is taken as it is now; the caller may change its object
-        // for the next row.
-        const VARIANT& value = values.values[static_cast<size_t>(shape)];
-        if (value.vt == VT_UNKNOWN && value.punkVal) {
-            com::Ptr<IGeometry> geometry;
-            if (FAILED(queryOut(value.punkVal, IID_IGeometry, &geometry)) || !geometry)
-                return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_ICursor);
-            if (HRESULT hr = encodeShape(geometry, values.shapeBlob); FAILED(hr))
-                return hr;
-        }
-        values.shapeEncoded = true;
-        values.values[static_cast<size_t>(shape)] = com::Variant::null();
-    }
+    if (HRESULT hr = encodeBufferShape(values); FAILED(hr))
+        return hr;
     if (HRESULT hr = table_.assignOid(values.oid); FAILED(hr))
         return hr;
     int64_t assigned = values.oid;
     // The buffer knows the feature it was stored as, so that a network
     // feature can be connected after its insertion.
-    if (own && own->owner() == &table_)
+    if (own)
         own->values().oid = assigned;
     if (!buffered_) {
         if (HRESULT hr = table_.insertRow(values); FAILED(hr))
             return hr;
-    } else {
-        pending_.push_back(std::move(values));
-        if (pending_.size() >= kBufferedRows)
-            if (HRESULT hr = flushBuffer(); FAILED(hr))
-                return hr;
+    } else if (++pendingCount_ >= kBufferedRows) {
+        if (HRESULT hr = flushBuffer(); FAILED(hr))
+            return hr;
     }
     if (oid) {
         VariantInit(oid);
@@ -511,10 +561,11 @@ HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
 
 HRESULT Cursor::flushBuffer()
 {
-    if (pending_.empty())
+    // The rows' storage stays for the rows buffered next.
+    const size_t count = std::exchange(pendingCount_, 0);
+    if (count == 0)
         return S_OK;
-    std::vector<RowValues> rows = std::move(pending_);
-    pending_.clear();
+    std::span<RowValues> rows(pending_.data(), count);
     Store::WriteScope scope(table_.store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
         return hr;
@@ -525,7 +576,7 @@ HRESULT Cursor::flushBuffer()
         return hr;
     if (refused.count)
         return fail(refused.first,
-                    utf16(std::to_string(refused.count)) + u" of " + utf16(std::to_string(rows.size())) +
+                    utf16(std::to_string(refused.count)) + u" of " + utf16(std::to_string(count)) +
                         u" buffered rows could not be written; the first: " + refused.firstText,
                     IID_ICursor);
     return S_OK;

@@ -63,6 +63,10 @@ private:
     HRESULT matchesSpatially(const RowValues& values, bool& matches);
     HRESULT next(IRow** row);
     HRESULT insert(IRowBuffer* buffer, VARIANT* oid);
+    // The buffer as a row of this table, or null for any other buffer.
+    Row* ownBuffer(IRowBuffer* buffer);
+    HRESULT readForeignBuffer(IRowBuffer* buffer, RowValues& values);
+    HRESULT encodeBufferShape(RowValues& values);
     HRESULT update(IRow* row);
     HRESULT remove();
     HRESULT flushBuffer();
@@ -91,7 +95,12 @@ private:
     HRESULT failure_ = S_OK;
     std::string failureText_;
     com::Ptr<Row> current_;
+    // Buffered rows: the first pendingCount_ are waiting; the others keep
+    // their storage for the rows to come.
     std::vector<RowValues> pending_;
+    size_t pendingCount_ = 0;
+    com::Ptr<IRowBuffer> lastBuffer_;
+    Row* lastOwnRow_ = nullptr;
 };
 
 } // namespace aoengine

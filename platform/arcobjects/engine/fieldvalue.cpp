@@ -220,6 +220,12 @@ HRESULT coerceValue(const FieldDef& field, const VARIANT& value, com::Variant& o
         break;
     }
     VARTYPE target = varTypeOf(field.type);
+    // A number or date already of the field's type is taken as it stands.
+    if (source->vt == target && com::ownsNothing(target)) {
+        out.clear();
+        static_cast<VARIANT&>(out) = *source;
+        return S_OK;
+    }
     com::Variant converted;
     HRESULT hr = VariantChangeType(&converted, source, 0, target);
     if (FAILED(hr))

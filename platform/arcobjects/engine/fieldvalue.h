@@ -20,6 +20,7 @@ bool isBlobType(esriFieldType type);
 // Converts value to the field's type (VT_NULL for an empty or null value);
 // fails with the engine's HRESULT and an error text when it does not fit.
 // Null and length rules are checked when the row is written (checkValue).
+// out is left as it was when the conversion fails.
 HRESULT coerceValue(const FieldDef& field, const VARIANT& value, com::Variant& out);
 // The rules checked when a row is written: nulls and text lengths.
 HRESULT checkValue(const FieldDef& field, const VARIANT& value);

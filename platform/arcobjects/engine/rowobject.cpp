@@ -197,10 +197,8 @@ HRESULT Row::put_Value(LONG index, VARIANT value)
             return fail(DISP_E_TYPEMISMATCH, "A shape is given as a geometry object.", IID_IRowBuffer);
         return setShape(value.punkVal);
     }
-    com::Variant converted;
-    if (HRESULT hr = coerceValue(field, value, converted); FAILED(hr))
+    if (HRESULT hr = coerceValue(field, value, values_.values[static_cast<size_t>(index)]); FAILED(hr))
         return hr;
-    values_.values[static_cast<size_t>(index)] = std::move(converted);
     values_.known[static_cast<size_t>(index)] = true;
     return S_OK;
 }
