@@ -75,6 +75,13 @@ public:
         n = value;
         return unit == 0 || n <= (size_ - pos_) / unit;
     }
+    bool take(void* out, std::size_t n)
+    {
+        if (size_ - pos_ < n) return false;
+        std::memcpy(out, data_ + pos_, n);
+        pos_ += n;
+        return true;
+    }
     bool bytes(std::vector<uint8_t>& out, std::size_t n)
     {
         if (size_ - pos_ < n) return false;
@@ -337,15 +344,18 @@ bool knownType(int32_t type)
     }
 }
 
+// The fixed header taken at once: every shape decoded and every envelope
+// asked for starts here.
 bool readHeader(Reader& r, int32_t& type, uint8_t& flags, double box[4])
 {
-    uint8_t magic[4] = {};
-    for (uint8_t& b : magic)
-        if (!r.get(b)) return false;
-    if (magic[0] != kMagic[0] || magic[1] != kMagic[1] || magic[2] != kMagic[2] || magic[3] != kVersion) return false;
-    if (!r.get(type) || !knownType(type) || !r.get(flags) || (flags & ~(kFlagZ | kFlagM | kFlagID))) return false;
-    for (int i = 0; i < 4; ++i)
-        if (!r.get(box[i])) return false;
+    uint8_t header[kHeaderSize];
+    if (!r.take(header, sizeof header)) return false;
+    if (header[0] != kMagic[0] || header[1] != kMagic[1] || header[2] != kMagic[2] || header[3] != kVersion)
+        return false;
+    std::memcpy(&type, header + 4, sizeof type);
+    flags = header[8];
+    if (!knownType(type) || (flags & ~(kFlagZ | kFlagM | kFlagID))) return false;
+    std::memcpy(box, header + 9, 4 * sizeof(double));
     return true;
 }
 
