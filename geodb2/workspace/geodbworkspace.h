@@ -316,6 +316,11 @@ protected:
     ORXObsoleteStringArrayImp handledFeatureTypes_;
     ORXTValHashDictionary<std::string, IGeodbCursor*> writingCursors_;
     std::vector<std::string> cursorOpenOrder_;
+    // The writing cursor found last, by feature type and operation: features
+    // come in runs of one type.  Null once any cursor is closed.
+    IGeodbCursor* lastCursor_ = nullptr;
+    std::string lastCursorType_;
+    uint32_t lastCursorOperation_ = 0;
     uint32_t maxOpenCursors_ = 20;
     // 0 insert, 1 update, 2 delete.
     uint32_t defaultOperation_ = 0;

@@ -60,14 +60,26 @@ uint32_t GeodbWorkspace::findWritingCursor(IORXFeature& feature, IGeodbCursor*& 
     if (skip)
         return 0;
     ready = 0;
-    const std::string type = typeOf(feature);
-    const std::string key = writingCursorKey(type, operation);
-    if (IGeodbCursor* const* cached = writingCursors_.lookup(key)) {
-        cursor = *cached;
+    const char* typeName = feature.getFeatureType();
+    const std::string_view type = typeName ? typeName : "";
+    if (lastCursor_ && operation == lastCursorOperation_ && type == lastCursorType_) {
+        cursor = lastCursor_;
         ready = 1;
         return 0;
     }
-    return openWritingCursor(feature, key, operation, mode, cursor, ready);
+    const std::string key = writingCursorKey(std::string(type), operation);
+    if (IGeodbCursor* const* cached = writingCursors_.lookup(key)) {
+        cursor = *cached;
+        ready = 1;
+    } else if (const uint32_t status = openWritingCursor(feature, key, operation, mode, cursor, ready)) {
+        return status;
+    }
+    if (ready == 1 && cursor) {
+        lastCursor_ = cursor;
+        lastCursorType_ = type;
+        lastCursorOperation_ = operation;
+    }
+    return 0;
 }
 
 uint32_t GeodbWorkspace::openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
@@ -218,6 +230,7 @@ uint32_t GeodbWorkspace::limitOpenCursors()
     if (!held)
         return 0;
     IGeodbCursor* cursor = *held;
+    lastCursor_ = nullptr;
     const uint32_t flushed = cursor->flush();
     (void)finishCursor(cursor);  // the flush decides; finishing only releases
     deleteCursor(cursor);
