@@ -56,6 +56,7 @@ public:
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
+    void rewind() noexcept override { sqlite3_reset(stmt_); }
     void bindNull(int index) override { sqlite3_bind_null(stmt_, index); }
     void bindInt(int index, int64_t value) override { sqlite3_bind_int64(stmt_, index, value); }
     void bindDouble(int index, double value) override { sqlite3_bind_double(stmt_, index, value); }

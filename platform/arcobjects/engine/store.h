@@ -31,6 +31,8 @@ public:
     virtual ~StatementBackend() = default;
 
     virtual void reset() noexcept = 0;
+    // Resets the statement for a run that binds every parameter again.
+    virtual void rewind() noexcept { reset(); }
     virtual void bindNull(int index) = 0;
     virtual void bindInt(int index, int64_t value) = 0;
     virtual void bindDouble(int index, double value) = 0;
@@ -87,6 +89,7 @@ public:
 
     explicit operator bool() const noexcept { return backend_ != nullptr; }
     void reset() noexcept { backend_->reset(); }
+    void rewind() noexcept { backend_->rewind(); }
 
     void bindNull(int index) { backend_->bindNull(index); }
     void bindInt(int index, int64_t value) { backend_->bindInt(index, value); }

@@ -311,8 +311,9 @@ HRESULT Table::assignOid(int64_t& oid)
         highest = std::max(highest, store().highestIssuedKey(record_->sqlTable()));
         record_->nextOid = highest + 1;
     }
+    refreshInsertTexts();
     std::optional<int64_t> issued;
-    if (HRESULT hr = store().issueKey(record_->sqlTable(), record_->nextOid - 1, issued); FAILED(hr))
+    if (HRESULT hr = store().issueKey(sqlTable_, record_->nextOid - 1, issued); FAILED(hr))
         return hr;
     const int64_t next = issued ? *issued : record_->nextOid;
     if (next > INT32_MAX)
@@ -336,6 +337,10 @@ HRESULT Table::checkRowValues(const RowValues& row)
                 return fail(fdo::E_NOT_NULLABLE, u"The feature has no shape.", IID_ITable);
             continue;
         }
+        // Only nulls and texts have rules to check.
+        const VARTYPE vt = row.values[i].vt;
+        if (vt != VT_NULL && vt != VT_EMPTY && vt != VT_BSTR)
+            continue;
         if (HRESULT hr = checkValue(field, row.values[i]); FAILED(hr))
             return hr;
     }
@@ -377,20 +382,26 @@ HRESULT Table::prepareInsert(RowValues& row, std::vector<uint8_t>& scratch, std:
     return S_OK;
 }
 
+void Table::refreshInsertTexts()
+{
+    if (insertSqlGeneration_ == record_->generation)
+        return;
+    insertSql_.clear();
+    insertManySql_.clear();
+    sqlTable_ = record_->sqlTable();
+    insertSqlGeneration_ = record_->generation;
+}
+
 const std::string& Table::insertSql(size_t rows)
 {
-    if (insertSqlGeneration_ != record_->generation) {
-        insertSql_.clear();
-        insertManySql_.clear();
-        insertSqlGeneration_ = record_->generation;
-    }
+    refreshInsertTexts();
     std::string& sql = rows == 1 ? insertSql_ : insertManySql_;
     if (sql.empty() || (rows > 1 && insertManyRows_ != rows)) {
         std::string values = "(";
         for (size_t i = 0; i < record_->fields.size(); ++i)
             values += i ? ",?" : "?";
         values += ")";
-        sql = "INSERT INTO " + quoteIdentifier(record_->sqlTable()) + "(" + columnList(*record_) + ") VALUES" + values;
+        sql = "INSERT INTO " + quoteIdentifier(sqlTable_) + "(" + columnList(*record_) + ") VALUES" + values;
         for (size_t i = 1; i < rows; ++i)
             sql += "," + values;
         if (rows > 1)
@@ -513,8 +524,10 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
             hr = bindRow(statement, 1 + static_cast<int>(i) * columns, *ready[i], shapes[i]);
         if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
             hr = statement.failure("The rows cannot be stored");
+        // Every parameter is bound again for the next batch: the bindings
+        // need not be cleared.
         if (statement)
-            statement.reset();
+            statement.rewind();
         if (FAILED(hr)) {
             // The failed statement stored none of them: each row alone, so
             // that only the refused ones are left out.

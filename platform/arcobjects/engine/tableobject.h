@@ -248,6 +248,8 @@ private:
     HRESULT prepareInsert(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape);
     // The insert statement of this many rows.
     const std::string& insertSql(size_t rows);
+    // Forgets the insert texts when the schema changed.
+    void refreshInsertTexts();
     size_t rowsPerInsert() const;
     HRESULT bindRow(Statement& statement, int firstParameter, const RowValues& row, std::span<const uint8_t> shape);
     // What follows a stored row: its entry in a maintained spatial index.
@@ -266,11 +268,12 @@ private:
     com::Ptr<IFields> fields_;
     uint64_t fieldsGeneration_ = ~uint64_t(0);
     // The insert statements' texts, made once per schema: of one row and of
-    // insertManyRows_ rows.
+    // insertManyRows_ rows; and the table's name in the store.
     std::string insertSql_;
     std::string insertManySql_;
     size_t insertManyRows_ = 0;
     uint64_t insertSqlGeneration_ = ~uint64_t(0);
+    std::string sqlTable_;
     RowValues defaults_;
     uint64_t defaultsGeneration_ = ~uint64_t(0);
     // The shape field's spatial reference as given to every shape read,
