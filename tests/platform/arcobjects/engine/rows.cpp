@@ -252,6 +252,77 @@ TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
     }
 }
 
+// An insert cursor keeps the storage of the rows it has written for the
+// rows after them: every row stored must show its own values, nulls and
+// shape, from the class's own buffer and from a buffer of another class,
+// across flushes and across the batches that share one statement.
+TEST(Rows, RowsBufferedAfterAFlushKeepNothingOfTheRowsBefore)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "kept.gdb");
+    auto makeClass = [&](const std::u16string& name) {
+        return createFeatureClass(workspace, name,
+                                  fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Code", esriFieldTypeInteger),
+                                          field(u"Label", esriFieldTypeString, 20),
+                                          geometryField(u"Shape", esriGeometryPoint, false, false, 0.0)}));
+    };
+    com::Ptr<IFeatureClass> points = makeClass(u"Points");
+    com::Ptr<IFeatureClass> other = makeClass(u"Other");
+    constexpr int kOwnRows = 120;  // more than two batches of one statement
+    constexpr int kRows = 230;
+    auto hasCode = [](int i) { return i % 2 == 0; };
+    auto hasLabel = [](int i) { return i % 3 != 0; };
+    auto hasShape = [](int i) { return i % 4 != 3; };
+
+    com::Ptr<IFeatureCursor> insert;
+    ASSERT_EQ(points->Insert(VARIANT_TRUE, &insert), S_OK);
+    com::Ptr<IFeatureBuffer> own, foreign;
+    ASSERT_EQ(points->CreateFeatureBuffer(&own), S_OK);
+    ASSERT_EQ(other->CreateFeatureBuffer(&foreign), S_OK);
+    com::Ptr<IPoint> p = point(0, 0);
+    for (int i = 0; i < kRows; ++i) {
+        IFeatureBuffer* buffer = i < kOwnRows ? own.GetInterfacePtr() : foreign.GetInterfacePtr();
+        if (i == kOwnRows)
+            ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+        const com::Variant code = hasCode(i) ? com::Variant(static_cast<int32_t>(i)) : com::Variant::null();
+        ASSERT_EQ(buffer->put_Value(1, code), S_OK);
+        EXPECT_EQ(buffer->put_Value(1, text(u"not a number")), DISP_E_TYPEMISMATCH)
+            << "a refused value leaves the one before";
+        const com::Variant label = hasLabel(i) ? text(u"row " + u16(std::to_string(i))) : com::Variant::null();
+        ASSERT_EQ(buffer->put_Value(2, label), S_OK);
+        p->PutCoords(i, -i);
+        ASSERT_EQ(buffer->putref_Shape(hasShape(i) ? com::Ptr<IGeometry>(p) : com::Ptr<IGeometry>()), S_OK);
+        ASSERT_EQ(insert->InsertFeature(buffer, nullptr), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+
+    for (int i = 0; i < kRows; ++i) {
+        com::Ptr<IFeature> feature;
+        ASSERT_EQ(points->GetFeature(i + 1, &feature), S_OK) << i;
+        com::Variant value;
+        feature->get_Value(1, &value);
+        if (hasCode(i))
+            EXPECT_EQ(value.vt == VT_I4 ? value.lVal : -1, i);
+        else
+            EXPECT_EQ(value.vt, VT_NULL) << i;
+        feature->get_Value(2, &value);
+        if (hasLabel(i))
+            EXPECT_EQ(value.vt == VT_BSTR ? std::u16string(com::bstrView(value.bstrVal)) : u"",
+                      u"row " + u16(std::to_string(i)));
+        else
+            EXPECT_EQ(value.vt, VT_NULL) << i;
+        com::Ptr<IGeometry> shape;
+        ASSERT_EQ(feature->get_Shape(&shape), S_OK);
+        ASSERT_EQ(static_cast<bool>(shape), hasShape(i)) << i;
+        if (shape) {
+            double x = 0, y = 0;
+            com::Ptr<IPoint>(shape)->QueryCoords(&x, &y);
+            EXPECT_EQ(x, i);
+            EXPECT_EQ(y, -i);
+        }
+    }
+}
+
 TEST(Rows, UnflushedRowsAreWrittenWhenTheCursorGoes)
 {
     TempDir dir;
