@@ -429,17 +429,16 @@ HRESULT Cursor::remove()
 
 namespace {
 
-// Copies a buffer's values into a kept row of the same fields: numbers and
-// dates without a call, the rest with their own copies.
-void copyValues(const std::vector<com::Variant>& from, std::vector<com::Variant>& to)
+// Copies a buffer's values into a kept row of the same fields, but for the
+// shape field's (shape < 0: none), which is encoded instead.
+HRESULT copyValues(const std::vector<com::Variant>& from, std::vector<com::Variant>& to, int shape)
 {
     to.resize(from.size());
-    for (size_t i = 0; i < from.size(); ++i) {
-        if (com::ownsNothing(from[i].vt) && com::ownsNothing(to[i].vt))
-            static_cast<VARIANT&>(to[i]) = from[i];
-        else
-            to[i] = from[i];
-    }
+    for (size_t i = 0; i < from.size(); ++i)
+        if (static_cast<int>(i) != shape)
+            if (HRESULT hr = assignValue(to[i], from[i]); FAILED(hr))
+                return hr;
+    return S_OK;
 }
 
 } // namespace
@@ -487,14 +486,12 @@ HRESULT Cursor::readForeignBuffer(IRowBuffer* buffer, RowValues& values)
     return S_OK;
 }
 
-HRESULT Cursor::encodeBufferShape(RowValues& values)
+HRESULT Cursor::encodeBufferShape(RowValues& values, int shape, const VARIANT& value)
 {
-    int shape = table_.record().shapeIndex();
-    if (shape < 0 || values.shapeEncoded)
+    if (values.shapeEncoded)
         return S_OK;
     // The shape is taken as it is now; the caller may change its object for
     // the next row.
-    com::Variant& value = values.values[static_cast<size_t>(shape)];
     if (value.vt == VT_UNKNOWN && value.punkVal) {
         com::Ptr<IGeometry> geometry;
         if (FAILED(queryOut(value.punkVal, IID_IGeometry, &geometry)) || !geometry)
@@ -505,7 +502,7 @@ HRESULT Cursor::encodeBufferShape(RowValues& values)
         values.shapeBlob.clear();
     }
     values.shapeEncoded = true;
-    value = com::Variant::null();
+    values.values[static_cast<size_t>(shape)] = com::Variant::null();
     return S_OK;
 }
 
@@ -523,20 +520,26 @@ HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
         pending_.emplace_back();
     RowValues& values = pending_[pendingCount_];
     Row* own = ownBuffer(buffer);
+    const int shape = table_.record().shapeIndex();
     if (own) {
         const RowValues& from = own->values();
-        copyValues(from.values, values.values);
+        if (HRESULT hr = copyValues(from.values, values.values, shape); FAILED(hr))
+            return fail(hr, "The buffer's values cannot be copied.", IID_ICursor);
         values.known = from.known;
         values.shapeBlob = from.shapeBlob;
         values.shapeEncoded = from.shapeEncoded;
+        if (shape >= 0)
+            if (HRESULT hr = encodeBufferShape(values, shape, from.values[static_cast<size_t>(shape)]); FAILED(hr))
+                return hr;
     } else {
         values.shapeBlob.clear();
         values.shapeEncoded = false;
         if (HRESULT hr = readForeignBuffer(buffer, values); FAILED(hr))
             return hr;
+        if (shape >= 0)
+            if (HRESULT hr = encodeBufferShape(values, shape, values.values[static_cast<size_t>(shape)]); FAILED(hr))
+                return hr;
     }
-    if (HRESULT hr = encodeBufferShape(values); FAILED(hr))
-        return hr;
     if (HRESULT hr = table_.assignOid(values.oid); FAILED(hr))
         return hr;
     int64_t assigned = values.oid;

@@ -66,7 +66,7 @@ private:
     // The buffer as a row of this table, or null for any other buffer.
     Row* ownBuffer(IRowBuffer* buffer);
     HRESULT readForeignBuffer(IRowBuffer* buffer, RowValues& values);
-    HRESULT encodeBufferShape(RowValues& values);
+    HRESULT encodeBufferShape(RowValues& values, int shape, const VARIANT& value);
     HRESULT update(IRow* row);
     HRESULT remove();
     HRESULT flushBuffer();

@@ -191,6 +191,20 @@ HRESULT coerceGuid(const FieldDef& field, const VARIANT& value, com::Variant& ou
 
 } // namespace
 
+HRESULT assignValue(com::Variant& out, const VARIANT& value)
+{
+    if (com::ownsNothing(value.vt) && com::ownsNothing(out.vt)) {
+        static_cast<VARIANT&>(out) = value;
+        return S_OK;
+    }
+    if (value.vt == VT_BSTR && out.vt == VT_BSTR && value.bstrVal && out.bstrVal &&
+        SysStringByteLen(value.bstrVal) == SysStringByteLen(out.bstrVal)) {
+        std::memmove(out.bstrVal, value.bstrVal, SysStringByteLen(value.bstrVal));
+        return S_OK;
+    }
+    return VariantCopy(&out, &value);
+}
+
 HRESULT coerceValue(const FieldDef& field, const VARIANT& value, com::Variant& out)
 {
     const VARIANT* source = &value;
@@ -220,12 +234,10 @@ HRESULT coerceValue(const FieldDef& field, const VARIANT& value, com::Variant& o
         break;
     }
     VARTYPE target = varTypeOf(field.type);
-    // A number or date already of the field's type is taken as it stands.
-    if (source->vt == target && com::ownsNothing(target)) {
-        out.clear();
-        static_cast<VARIANT&>(out) = *source;
-        return S_OK;
-    }
+    // A number, date or text already of the field's type is taken as it
+    // stands.
+    if (source->vt == target && (com::ownsNothing(target) || target == VT_BSTR))
+        return assignValue(out, *source);
     com::Variant converted;
     HRESULT hr = VariantChangeType(&converted, source, 0, target);
     if (FAILED(hr))

@@ -22,6 +22,9 @@ bool isBlobType(esriFieldType type);
 // Null and length rules are checked when the row is written (checkValue).
 // out is left as it was when the conversion fails.
 HRESULT coerceValue(const FieldDef& field, const VARIANT& value, com::Variant& out);
+// Copies value into out; a text of the length out's text has is copied into
+// it, without a new allocation.
+[[nodiscard]] HRESULT assignValue(com::Variant& out, const VARIANT& value);
 // The rules checked when a row is written: nulls and text lengths.
 HRESULT checkValue(const FieldDef& field, const VARIANT& value);
 
