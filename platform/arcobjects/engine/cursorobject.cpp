@@ -464,7 +464,8 @@ HRESULT Cursor::readForeignBuffer(IRowBuffer* buffer, RowValues& values)
     if (HRESULT hr = buffer->get_Fields(&fields); FAILED(hr))
         return hr;
     LONG count = 0;
-    fields->get_FieldCount(&count);
+    if (HRESULT hr = fields->get_FieldCount(&count); FAILED(hr))
+        return hr;
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IField> field;
         com::Bstr name;

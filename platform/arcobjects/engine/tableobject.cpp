@@ -1930,7 +1930,7 @@ void Table::assignSpatialReference(IGeometry* shape)
         shapeReference_ = source.GetInterfacePtr();
     }
     if (shapeReference_)
-        shape->putref_SpatialReference(shapeReference_);
+        (void)shape->putref_SpatialReference(shapeReference_);  // a decoded shape takes any reference
 }
 
 // ISubtypes

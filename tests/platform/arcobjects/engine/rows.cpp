@@ -323,6 +323,32 @@ TEST(Rows, RowsBufferedAfterAFlushKeepNothingOfTheRowsBefore)
     }
 }
 
+// A buffer of another class is read by its field list: when that list
+// cannot be counted, the row is refused, not stored with defaults.
+TEST(Rows, AForeignBufferWhoseFieldsCannotBeCountedIsRefused)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "foreign.gdb");
+    auto makeTable = [&](const std::u16string& name) {
+        return createTable(workspace, name,
+                           fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger)}));
+    };
+    com::Ptr<ITable> table = makeTable(u"Target");
+    com::Ptr<ITable> other = makeTable(u"Other");
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(table->Insert(VARIANT_FALSE, &insert), S_OK);
+    com::Ptr<IRowBuffer> foreign;
+    ASSERT_EQ(other->CreateRowBuffer(&foreign), S_OK);
+    ASSERT_EQ(foreign->put_Value(1, com::Variant(static_cast<int32_t>(7))), S_OK);
+    com::faults().arm("IFields::get_FieldCount", E_FAIL, u"no count", 1);
+    EXPECT_EQ(insert->InsertRow(foreign, nullptr), E_FAIL);
+    EXPECT_EQ(com::faults().fired("IFields::get_FieldCount"), 1);
+    com::faults().reset();
+    LONG rows = -1;
+    ASSERT_EQ(table->RowCount(nullptr, &rows), S_OK);
+    EXPECT_EQ(rows, 0);
+}
+
 TEST(Rows, UnflushedRowsAreWrittenWhenTheCursorGoes)
 {
     TempDir dir;
