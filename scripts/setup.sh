@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev fonts-liberation2 zlib1g-dev libopenimageio-dev nlohmann-json3-dev libqd-dev libssl-dev
   libgdal-dev gdal-bin
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-16
+  clang-16 clang-format
   postgresql-15 libpq-dev
 )
 

@@ -102,8 +102,8 @@ Rows makeTable(const Folder& folder)
     fields->AddField(field(u"Stamp", esriFieldTypeDate));
     fields->AddField(field(u"Flag", esriFieldTypeSmallInteger));
     HRESULT hr = com::Ptr<IFeatureWorkspace>(rows.workspace)
-                     ->CreateTable(com::Bstr(u"Bench").get(), com::Ptr<IFields>(fields), nullptr, nullptr, nullptr,
-                                   &rows.table);
+                     ->CreateTable(com::Bstr(u"Bench").get(), com::Ptr<IFields>(fields), nullptr, nullptr,
+                                   nullptr, &rows.table);
     if (FAILED(hr))
         std::fprintf(stderr, "the table cannot be created: %s\n", failureText().c_str());
     return rows;
@@ -126,7 +126,8 @@ void insertThroughInterfaces(ITable* table, IWorkspace* workspace)
         buffer->put_Value(4, com::Variant::fromDate(40000.0 + static_cast<double>(i % 10000)));
         buffer->put_Value(5, com::Variant(static_cast<int16_t>(i % 2)));
         if (FAILED(cursor->InsertRow(buffer, nullptr))) {
-            std::fprintf(stderr, "row %lld cannot be inserted: %s\n", static_cast<long long>(i), failureText().c_str());
+            std::fprintf(stderr, "row %lld cannot be inserted: %s\n", static_cast<long long>(i),
+                         failureText().c_str());
             break;
         }
     }
@@ -155,8 +156,8 @@ void BM_InsertThroughInterfaces(benchmark::State& state)
         }
         state.ResumeTiming();
     }
-    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(),
-                                                           benchmark::Counter::kIsRate);
+    state.counters["rows_per_second"] =
+        benchmark::Counter(static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_ReadThroughInterfaces(benchmark::State& state)
@@ -182,8 +183,8 @@ void BM_ReadThroughInterfaces(benchmark::State& state)
         if (seen != kRows)
             state.SkipWithError("not every row was read");
     }
-    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(),
-                                                           benchmark::Counter::kIsRate);
+    state.counters["rows_per_second"] =
+        benchmark::Counter(static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 sqlite3* plainDatabase(const Folder& folder)
@@ -202,8 +203,9 @@ void insertPlain(sqlite3* db)
 {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Bench(OBJECTID, Count, Amount, Label, Stamp, Flag) VALUES(?,?,?,?,?,?)", -1,
-                       &insert, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Bench(OBJECTID, Count, Amount, Label, Stamp, Flag) VALUES(?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
     for (int64_t i = 0; i < kRows; ++i) {
         std::u16string text = label(i);
         sqlite3_bind_int64(insert, 1, i + 1);
@@ -231,8 +233,8 @@ void BM_InsertPlainSqlite(benchmark::State& state)
         sqlite3_close(db);
         state.ResumeTiming();
     }
-    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(),
-                                                           benchmark::Counter::kIsRate);
+    state.counters["rows_per_second"] =
+        benchmark::Counter(static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_ReadPlainSqlite(benchmark::State& state)
@@ -242,8 +244,9 @@ void BM_ReadPlainSqlite(benchmark::State& state)
     insertPlain(db);
     for (auto _ : state) {
         sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(db, "SELECT OBJECTID, Count, Amount, Label, Stamp, Flag FROM Bench ORDER BY OBJECTID", -1,
-                           &select, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT OBJECTID, Count, Amount, Label, Stamp, Flag FROM Bench ORDER BY OBJECTID",
+                           -1, &select, nullptr);
         int64_t seen = 0;
         double sum = 0;
         while (sqlite3_step(select) == SQLITE_ROW) {
@@ -257,8 +260,8 @@ void BM_ReadPlainSqlite(benchmark::State& state)
             state.SkipWithError("not every row was read");
     }
     sqlite3_close(db);
-    state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(),
-                                                           benchmark::Counter::kIsRate);
+    state.counters["rows_per_second"] =
+        benchmark::Counter(static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_InsertThroughInterfaces)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -266,7 +269,7 @@ BENCHMARK(BM_InsertPlainSqlite)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_ReadThroughInterfaces)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPlainSqlite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -86,7 +86,10 @@ long peakResidentKilobytes()
     return usage.ru_maxrss;
 }
 
-std::string label(int64_t i) { return "row " + std::to_string(i); }
+std::string label(int64_t i)
+{
+    return "row " + std::to_string(i);
+}
 
 void BM_EngineInsert(benchmark::State& state)
 {
@@ -102,8 +105,8 @@ void BM_EngineInsert(benchmark::State& state)
                        field(u"Stamp", esriFieldTypeDate), field(u"Flag", esriFieldTypeSmallInteger)})
             (void)fields->AddField(f);
         com::Ptr<ITable> table;
-        (void)com::Ptr<IFeatureWorkspace>(workspace)->CreateTable(com::Bstr(u"Bench").get(), com::Ptr<IFields>(fields),
-                                                                  nullptr, nullptr, nullptr, &table);
+        (void)com::Ptr<IFeatureWorkspace>(workspace)->CreateTable(
+            com::Bstr(u"Bench").get(), com::Ptr<IFields>(fields), nullptr, nullptr, nullptr, &table);
         state.ResumeTiming();
         com::Ptr<ITransactions> transactions(workspace);
         (void)transactions->StartTransaction();
@@ -134,9 +137,9 @@ void BM_EngineInsert(benchmark::State& state)
 std::shared_ptr<GeodbAttributeDefinitions> definition()
 {
     auto definition = std::make_shared<GeodbAttributeDefinitions>();
-    for (auto [name, type] : {std::pair{"Count", "integer"}, std::pair{"Amount", "double"},
-                              std::pair{"Label", "char(20)"}, std::pair{"Stamp", "date"},
-                              std::pair{"Flag", "smallint"}}) {
+    for (auto [name, type] :
+         {std::pair{"Count", "integer"}, std::pair{"Amount", "double"}, std::pair{"Label", "char(20)"},
+          std::pair{"Stamp", "date"}, std::pair{"Flag", "smallint"}}) {
         auto entry = std::make_shared<ORXObsoleteStringArrayImp>();
         entry->append(name);
         entry->append(type);

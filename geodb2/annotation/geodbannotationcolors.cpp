@@ -72,7 +72,8 @@ ColorTextResult readColorText(const std::string& text, ColorTextMode mode, Color
     size_t at = 0;
     for (int32_t* component : {&out.red, &out.green, &out.blue}) {
         const std::string token = nextColorToken(text, at);
-        if (ColorTextResult result = readComponent(token, mode, *component); result != ColorTextResult::Read) {
+        if (ColorTextResult result = readComponent(token, mode, *component);
+            result != ColorTextResult::Read) {
             bad = token;
             return result;
         }

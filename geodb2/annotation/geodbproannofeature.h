@@ -61,7 +61,8 @@ private:
     [[nodiscard]] uint32_t setTextSymbolProperties(IORXFeature& feature, bool shared);
     [[nodiscard]] uint32_t setTextDirection(IORXFeature& feature, bool shared);
     [[nodiscard]] uint32_t setTextColor(IORXFeature& feature, bool shared);
-    [[nodiscard]] uint32_t makeRGBColor(const std::string& text, bool integers, com::Ptr<ICIMRGBColor>& colour);
+    [[nodiscard]] uint32_t makeRGBColor(const std::string& text, bool integers,
+                                        com::Ptr<ICIMRGBColor>& colour);
     [[nodiscard]] uint32_t setTextAlignment(IORXFeature& feature, bool shared);
     [[nodiscard]] uint32_t setTextFont(IORXFeature& feature, bool shared);
     [[nodiscard]] uint32_t reportPropertyError(const char* property, const char* interfaceName, HRESULT hr);

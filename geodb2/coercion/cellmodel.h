@@ -229,7 +229,7 @@ constexpr ModeField governingModeField(ORX_Interpretation source, ORX_Interpreta
 }
 
 [[nodiscard]] constexpr uint32_t chooseCoercionMode(ORX_Interpretation source, ORX_Interpretation destination,
-                                      const InterpretationCoercionOptions& options)
+                                                    const InterpretationCoercionOptions& options)
 {
     return modeValue(options, governingModeField(source, destination));
 }

@@ -28,32 +28,32 @@
 
 namespace coercion {
 
-[[nodiscard]] uint32_t coerceTileInterpretationWithRange(IORXTile& destinationTile, const IORXTile& sourceTile,
-                                           const IORXTile* destinationNodataValue,
-                                           const IORXTile* sourceNodataValue, const IORXTile* minTile,
-                                           const IORXTile* maxTile,
-                                           const InterpretationCoercionOptions& options);
+[[nodiscard]] uint32_t coerceTileInterpretationWithRange(IORXTile& destinationTile,
+                                                         const IORXTile& sourceTile,
+                                                         const IORXTile* destinationNodataValue,
+                                                         const IORXTile* sourceNodataValue,
+                                                         const IORXTile* minTile, const IORXTile* maxTile,
+                                                         const InterpretationCoercionOptions& options);
 
 [[nodiscard]] uint32_t coerceTileInterpretation(IORXTile& destinationTile, const IORXTile& sourceTile,
-                                  const IORXTile* destinationNodataValue, const IORXTile* sourceNodataValue,
-                                  const IORXPalette& colormap, IORXRasterTools& tileFactory,
-                                  const InterpretationCoercionOptions& options);
+                                                const IORXTile* destinationNodataValue,
+                                                const IORXTile* sourceNodataValue,
+                                                const IORXPalette& colormap, IORXRasterTools& tileFactory,
+                                                const InterpretationCoercionOptions& options);
 
-[[nodiscard]] uint32_t coerceTileInterpretationWithDefaults(IORXTile& destinationTile, const IORXTile& sourceTile,
-                                              const IORXTile* destinationNodataValue,
-                                              const IORXRasterBand& nodataSource, const IORXPalette& colormap,
-                                              IORXRasterTools& tileFactory);
+[[nodiscard]] uint32_t coerceTileInterpretationWithDefaults(
+    IORXTile& destinationTile, const IORXTile& sourceTile, const IORXTile* destinationNodataValue,
+    const IORXRasterBand& nodataSource, const IORXPalette& colormap, IORXRasterTools& tileFactory);
 
 [[nodiscard]] uint32_t coerceColormapTileInterpretation(IORXTile& destinationTile, const IORXTile& sourceTile,
-                                          const IORXTile* destinationNodataValue,
-                                          const IORXTile* sourceNodataValue, const IORXPalette& colormap,
-                                          IORXRasterTools& tileFactory,
-                                          const InterpretationCoercionOptions& options);
+                                                        const IORXTile* destinationNodataValue,
+                                                        const IORXTile* sourceNodataValue,
+                                                        const IORXPalette& colormap,
+                                                        IORXRasterTools& tileFactory,
+                                                        const InterpretationCoercionOptions& options);
 
-[[nodiscard]] uint32_t coerceColormapTileInterpretationWithDefaults(IORXTile& destinationTile, const IORXTile& sourceTile,
-                                                      const IORXTile* destinationNodataValue,
-                                                      const IORXRasterBand& nodataSource,
-                                                      const IORXPalette& colormap,
-                                                      IORXRasterTools& tileFactory);
+[[nodiscard]] uint32_t coerceColormapTileInterpretationWithDefaults(
+    IORXTile& destinationTile, const IORXTile& sourceTile, const IORXTile* destinationNodataValue,
+    const IORXRasterBand& nodataSource, const IORXPalette& colormap, IORXRasterTools& tileFactory);
 
 }  // namespace coercion

@@ -31,16 +31,24 @@ uint32_t fillWithLimit(IORXTile& tile)
     // write past the cells of a tile that reports a narrower type.
     if (!isNumericInterpretation(type) || tile.getBitsPerCell() != 8 * bytesPerCell(type))
         return 1;
+    // clang-format off
     switch (type) {
-#define COERCION_FILL(I)                                                                                     \
+#define COERCION_FILL(I) \
     case I: fillWith<I>(tile, Maximum ? NumericTraits<I>::highest : NumericTraits<I>::lowest); return 0;
         COERCION_FILL(REAL64)
-        COERCION_FILL(REAL32) COERCION_FILL(UINT64) COERCION_FILL(INT64) COERCION_FILL(UINT32)
-            COERCION_FILL(INT32) COERCION_FILL(UINT16) COERCION_FILL(INT16) COERCION_FILL(UINT8)
-                COERCION_FILL(INT8)
+        COERCION_FILL(REAL32)
+        COERCION_FILL(UINT64)
+        COERCION_FILL(INT64)
+        COERCION_FILL(UINT32)
+        COERCION_FILL(INT32)
+        COERCION_FILL(UINT16)
+        COERCION_FILL(INT16)
+        COERCION_FILL(UINT8)
+        COERCION_FILL(INT8)
 #undef COERCION_FILL
-                    default : return 1;
+    default: return 1;
     }
+    // clang-format on
 }
 
 }  // namespace

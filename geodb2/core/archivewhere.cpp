@@ -44,10 +44,11 @@ uint32_t dateLiteral(IORXLogFile* log, const GeodbCommonSettings& settings, std:
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-uint32_t parseArchiveWhere(IORXLogFile* log, const GeodbCommonSettings& settings, const IORXStringArray& words,
-                           SuperString& whereClause, SuperString& archiveWhereClause)
+uint32_t parseArchiveWhere(IORXLogFile* log, const GeodbCommonSettings& settings,
+                           const IORXStringArray& words, SuperString& whereClause,
+                           SuperString& archiveWhereClause)
 {
     const uint32_t n = words.count();
     if (n % 4 != 3)

@@ -20,8 +20,9 @@ class SuperString;
 // becomes the archive clause and is joined to the where clause with
 // " AND "; on failure (402397, 402396, 402394 logged and returned) both
 // stay as they were.
-[[nodiscard]] uint32_t parseArchiveWhere(IORXLogFile* log, const GeodbCommonSettings& settings, const IORXStringArray& words,
-                           SuperString& whereClause, SuperString& archiveWhereClause);
+[[nodiscard]] uint32_t parseArchiveWhere(IORXLogFile* log, const GeodbCommonSettings& settings,
+                                         const IORXStringArray& words, SuperString& whereClause,
+                                         SuperString& archiveWhereClause);
 
 // Offset and length of the text without the leading run (flag 1) and/or
 // the trailing run (flag 2) of the character.

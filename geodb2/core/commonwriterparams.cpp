@@ -119,10 +119,8 @@ std::string operationNameForMessage(uint32_t operation)
     case kOperationInsert:
     case kOperationUpdate:
     case kOperationDelete:
-    case kOperationPut:
-        return featureOperationName(operation);
-    default:
-        return "Unknown";
+    case kOperationPut: return featureOperationName(operation);
+    default: return "Unknown";
     }
 }
 
@@ -195,7 +193,8 @@ bool evaluateToken(const IORXFeature& feature, std::u16string_view token, std::u
 std::size_t functionCallLength(std::u16string_view text, std::size_t at)
 {
     std::size_t j = at + 1;
-    while (j < text.size() && text[j] < 0x80 && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+    while (j < text.size() && text[j] < 0x80 &&
+           (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
         ++j;
     if (j == at + 1 || j >= text.size() || text[j] != '(')
         return 0;
@@ -242,18 +241,17 @@ bool expandWithLiterals(const IORXFeature& feature, std::u16string_view text, st
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CommonWriterParams::CommonWriterParams(std::string formatName, std::string featureTypeName, IORXLogFile* log)
-    : formatName_(std::move(formatName)),
-      featureTypeName_(std::move(featureTypeName)),
-      log_(log),
-      recordedKeywords_(orxHashString, 16, orxEqualString),
-      supportedSelectionMethods_{kSelectMatchColumns, kSelectBuilder},
+    : formatName_(std::move(formatName)), featureTypeName_(std::move(featureTypeName)), log_(log),
+      recordedKeywords_(orxHashString, 16, orxEqualString), supportedSelectionMethods_{kSelectMatchColumns,
+                                                                                       kSelectBuilder},
       supportedFeatureOperations_{kOperationInsert, kOperationUpdate, kOperationDelete, kOperationMultiple}
 {
-    for (const char* name : {kFeatureOperationKeyword, kTableHandlingKeyword, kUpdateGeometryKeyword,
-                             kSelectionMethodKeyword, kMatchColumnsKeyword, kWhereBuilderKeyword, kMatchIdKeyword})
+    for (const char* name :
+         {kFeatureOperationKeyword, kTableHandlingKeyword, kUpdateGeometryKeyword, kSelectionMethodKeyword,
+          kMatchColumnsKeyword, kWhereBuilderKeyword, kMatchIdKeyword})
         keywordNames_.push_back(lowerAscii(name));
 }
 
@@ -292,7 +290,8 @@ uint32_t CommonWriterParams::applyWriterKeyword(const std::string& name, const s
     uint32_t index = 0;
     if (equalsIgnoreCaseKey(name, kFeatureOperationKeyword)) {
         if (!wordIndex(kOperationWords, value, index) || !supportedFeatureOperations_.count(index))
-            return refuseValue(kFeatureOperationKeyword, value, quotedList(kOperationWords, &supportedFeatureOperations_));
+            return refuseValue(kFeatureOperationKeyword, value,
+                               quotedList(kOperationWords, &supportedFeatureOperations_));
         record.featureOperation = index;
     } else if (equalsIgnoreCaseKey(name, kTableHandlingKeyword)) {
         if (!wordIndex(kTableHandlingWords, value, index))
@@ -304,7 +303,8 @@ uint32_t CommonWriterParams::applyWriterKeyword(const std::string& name, const s
         record.updateGeometry = index;
     } else if (equalsIgnoreCaseKey(name, kSelectionMethodKeyword)) {
         if (!wordIndex(kSelectionWords, value, index) || !supportedSelectionMethods_.count(index))
-            return refuseValue(kSelectionMethodKeyword, value, quotedList(kSelectionWords, &supportedSelectionMethods_));
+            return refuseValue(kSelectionMethodKeyword, value,
+                               quotedList(kSelectionWords, &supportedSelectionMethods_));
         record.selectionMethod = index;
     } else if (equalsIgnoreCaseKey(name, kMatchColumnsKeyword)) {
         record.matchColumns.clear();
@@ -378,7 +378,8 @@ uint32_t resolveFeatureWriteMode(uint32_t typeOperation, uint32_t selectionMetho
         return 0;
     }
     result.featureOperation = typeOperation == kOperationMultiple ? own : typeOperation;
-    return resolveFeatureWhereClause(selectionMethod, whereBuilderClause, feature, context, log, result, skip) != 0
+    return resolveFeatureWhereClause(selectionMethod, whereBuilderClause, feature, context, log, result,
+                                     skip) != 0
                ? 1
                : 0;
 }
@@ -466,8 +467,8 @@ uint32_t evaluateWhereClauseAs(const std::string& clause, const IORXFeature& fea
 {
     const UString text = UString::lossyFrom(clause, wyn::ex::Encoding::Escaped);
     UString result;
-    const uint32_t status = evaluateWhereClause(text, feature, context, log, result, evaluation.reportEmpty,
-                                                evaluation.empty);
+    const uint32_t status =
+        evaluateWhereClause(text, feature, context, log, result, evaluation.reportEmpty, evaluation.empty);
     try {
         evaluation.result = result.getAsEncoding(evaluation.targetEncoding);
     } catch (const wyn::ex::Exception&) {

@@ -40,8 +40,10 @@ public:
     const std::vector<std::string>& keywordNames() const { return keywordNames_; }
 
 private:
-    [[nodiscard]] uint32_t applyWriterKeyword(const std::string& name, const std::string& value, WriterModeRecord& record) const;
-    [[nodiscard]] uint32_t refuseValue(const std::string& name, const std::string& value, const std::string& allowed) const;
+    [[nodiscard]] uint32_t applyWriterKeyword(const std::string& name, const std::string& value,
+                                              WriterModeRecord& record) const;
+    [[nodiscard]] uint32_t refuseValue(const std::string& name, const std::string& value,
+                                       const std::string& allowed) const;
     [[nodiscard]] uint32_t checkSelectionRequirement(const WriterModeRecord& record) const;
 
     std::vector<std::string> keywordNames_;
@@ -61,16 +63,19 @@ struct FeatureOperationResult {
 // 1 when evaluating the where-builder clause failed (the feature fails);
 // otherwise 0 with the operation and whether the feature is to be skipped.
 [[nodiscard]] uint32_t resolveFeatureWriteMode(uint32_t typeOperation, uint32_t selectionMethod,
-                                 const std::string& whereBuilderClause, const IORXFeature& feature,
-                                 const char* context, IORXLogFile* log, FeatureOperationResult& result,
-                                 uint8_t& skip);
+                                               const std::string& whereBuilderClause,
+                                               const IORXFeature& feature, const char* context,
+                                               IORXLogFile* log, FeatureOperationResult& result,
+                                               uint8_t& skip);
 // 1 when the feature may be written (with its own operation in `operation`
 // when it names one), 0 when it must be skipped (warned and dumped).
-[[nodiscard]] uint32_t resolveFeatureOperation(uint32_t typeOperation, const IORXFeature& feature, const char* context,
-                                 IORXLogFile* log, uint32_t& operation);
-[[nodiscard]] uint32_t resolveFeatureWhereClause(uint32_t selectionMethod, const std::string& whereBuilderClause,
-                                   const IORXFeature& feature, const char* context, IORXLogFile* log,
-                                   const FeatureOperationResult& result, uint8_t& skip);
+[[nodiscard]] uint32_t resolveFeatureOperation(uint32_t typeOperation, const IORXFeature& feature,
+                                               const char* context, IORXLogFile* log, uint32_t& operation);
+[[nodiscard]] uint32_t resolveFeatureWhereClause(uint32_t selectionMethod,
+                                                 const std::string& whereBuilderClause,
+                                                 const IORXFeature& feature, const char* context,
+                                                 IORXLogFile* log, const FeatureOperationResult& result,
+                                                 uint8_t& skip);
 // True when the feature carries a non-empty "orx_where" (without a leading
 // WHERE and trailing blanks).
 bool fetchWhereAttribute(const IORXFeature& feature, std::string& clause, bool& missing);
@@ -80,8 +85,9 @@ bool fetchWhereAttribute(const IORXFeature& feature, std::string& clause, bool& 
 // literal: inside single or double quotes its quotes are doubled, outside
 // quotes it must be a number.  1 when the clause is empty (result cleared)
 // or cannot be evaluated (929508), otherwise 0.
-[[nodiscard]] uint32_t evaluateWhereClause(const wyn::ex::UString& clause, const IORXFeature& feature, const char* context,
-                             IORXLogFile* log, wyn::ex::UString& result, bool reportEmpty, bool& empty);
+[[nodiscard]] uint32_t evaluateWhereClause(const wyn::ex::UString& clause, const IORXFeature& feature,
+                                           const char* context, IORXLogFile* log, wyn::ex::UString& result,
+                                           bool reportEmpty, bool& empty);
 
 struct WhereEvaluation {
     int32_t targetEncoding = 0;
@@ -89,8 +95,9 @@ struct WhereEvaluation {
     bool reportEmpty = false;
     bool empty = false;
 };
-[[nodiscard]] uint32_t evaluateWhereClauseAs(const std::string& clause, const IORXFeature& feature, const char* context,
-                               IORXLogFile* log, WhereEvaluation& evaluation);
+[[nodiscard]] uint32_t evaluateWhereClauseAs(const std::string& clause, const IORXFeature& feature,
+                                             const char* context, IORXLogFile* log,
+                                             WhereEvaluation& evaluation);
 
 // A leading keyword WHERE (as a whole word, any case) with the blanks
 // around it removed.

@@ -16,25 +16,37 @@ enum class Dialect { None, Hash, DateKeyword, ToDate, Quoted, QuotedWithTime, Wa
 Dialect dialectFor(uint32_t formatTypeCode, uint32_t dbmsKind)
 {
     switch (formatTypeCode) {
-    case 1:
-        return Dialect::Hash;
-    case 3: case 5: case 7: case 9: case 10: case 11:
-        return Dialect::DateKeyword;
-    case 2: case 4: case 6: case 8:
+    case 1: return Dialect::Hash;
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 10:
+    case 11: return Dialect::DateKeyword;
+    case 2:
+    case 4:
+    case 6:
+    case 8:
         switch (dbmsKind) {
         case 0: return Dialect::WarnNone;
-        case 1: case 4: return Dialect::ToDate;
-        case 2: case 5: return Dialect::Quoted;
+        case 1:
+        case 4: return Dialect::ToDate;
+        case 2:
+        case 5: return Dialect::Quoted;
         case 3: return Dialect::QuotedWithTime;
         // Databases without a dialect of their own (Netezza to Dameng, and
         // SQLite, which serves every enterprise geodatabase here) take the
         // date keyword form the geodatabase engine reads, rather than a
         // where clause with the date left out.
-        case 6: case 7: case 8: case 9: case 10: case 11: return Dialect::DateKeyword;
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11: return Dialect::DateKeyword;
         default: return Dialect::None;
         }
-    default:
-        return Dialect::None;
+    default: return Dialect::None;
     }
 }
 
@@ -56,10 +68,10 @@ void logError(IORXLogFile* log, uint32_t number)
     log->logMessageNumWithParams(number, parameters, 2);
 }
 
-} // namespace
+}  // namespace
 
-void appendDateLiteral(IORXLogFile* log, uint32_t formatTypeCode, uint32_t dbmsKind, const DateTimeParts& parts,
-                       std::string& out)
+void appendDateLiteral(IORXLogFile* log, uint32_t formatTypeCode, uint32_t dbmsKind,
+                       const DateTimeParts& parts, std::string& out)
 {
     const Dialect dialect = dialectFor(formatTypeCode, dbmsKind);
     if (dialect == Dialect::None)
@@ -73,24 +85,17 @@ void appendDateLiteral(IORXLogFile* log, uint32_t formatTypeCode, uint32_t dbmsK
     const int32_t month = parts.hasDate ? parts.month : 12;
     const int32_t day = parts.hasDate ? parts.day : 30;
     const bool alwaysTime = dialect == Dialect::ToDate || dialect == Dialect::QuotedWithTime;
-    const std::string time = parts.hasTime || alwaysTime
-                                 ? " " + numbers("%d:%d:%d", parts.hasTime ? parts.hours : 0,
-                                                 parts.hasTime ? parts.minutes : 0, parts.hasTime ? parts.seconds : 0)
-                                 : std::string();
+    const std::string time =
+        parts.hasTime || alwaysTime
+            ? " " + numbers("%d:%d:%d", parts.hasTime ? parts.hours : 0, parts.hasTime ? parts.minutes : 0,
+                            parts.hasTime ? parts.seconds : 0)
+            : std::string();
     const std::string ymd = numbers("%d-%d-%d", year, month, day);
     switch (dialect) {
-    case Dialect::Hash:
-        out = "#" + numbers("%d-%d-%d", month, day, year) + time + "#";
-        break;
-    case Dialect::DateKeyword:
-        out = "date '" + ymd + time + "'";
-        break;
-    case Dialect::ToDate:
-        out = "TO_DATE('" + ymd + time + "','YYYY-MM-DD HH24:MI:SS')";
-        break;
-    default:
-        out = "'" + ymd + time + "'";
-        break;
+    case Dialect::Hash: out = "#" + numbers("%d-%d-%d", month, day, year) + time + "#"; break;
+    case Dialect::DateKeyword: out = "date '" + ymd + time + "'"; break;
+    case Dialect::ToDate: out = "TO_DATE('" + ymd + time + "','YYYY-MM-DD HH24:MI:SS')"; break;
+    default: out = "'" + ymd + time + "'"; break;
     }
 }
 

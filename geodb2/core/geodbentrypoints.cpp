@@ -92,7 +92,7 @@ uint32_t destroyObject(Object*& object)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 const HostObjects& readerHostObjects()
 {
@@ -149,8 +149,8 @@ ORXPluginCapabilities* ORX_getPluginCapabilities()
     return &capabilities;
 }
 
-uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra, IORXReader** reader,
-                          const char* formatTypeName, const char* keyword)
+uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
+                          IORXReader** reader, const char* formatTypeName, const char* keyword)
 {
     return createObject<GeodbReader>(kReaderSide, {log, mapping, extra}, reader, formatTypeName, keyword);
 }
@@ -160,8 +160,8 @@ uint32_t ORX_destroyReader(IORXReader*& reader)
     return destroyObject(reader);
 }
 
-uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra, IORXWriter** writer,
-                          const char* formatTypeName, const char* keyword)
+uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
+                          IORXWriter** writer, const char* formatTypeName, const char* keyword)
 {
     return createObject<GeodbWriter>(kWriterSide, {log, mapping, extra}, writer, formatTypeName, keyword);
 }
@@ -178,4 +178,4 @@ bool gdbStringHoldsYesValue(std::string text)
     return text == "y" || text == "t";
 }
 
-} // extern "C"
+}  // extern "C"

@@ -28,18 +28,16 @@ GEODB_EXPORT ORXPluginCapabilities* ORX_getPluginCapabilities();
 // The third host object is the host's coordinate-system service; the entry
 // points only keep it.
 GEODB_EXPORT uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
-                                       IORXReader** reader, const char* formatTypeName,
-                                       const char* keyword);
+                                       IORXReader** reader, const char* formatTypeName, const char* keyword);
 GEODB_EXPORT uint32_t ORX_destroyReader(IORXReader*& reader);
 GEODB_EXPORT uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
-                                       IORXWriter** writer, const char* formatTypeName,
-                                       const char* keyword);
+                                       IORXWriter** writer, const char* formatTypeName, const char* keyword);
 GEODB_EXPORT uint32_t ORX_destroyWriter(IORXWriter*& writer);
 
 // True when the text begins with y or t in either case.
 GEODB_EXPORT bool gdbStringHoldsYesValue(std::string text);
 
-} // extern "C"
+}  // extern "C"
 
 // What the create calls kept.  All readers share the reader side and all
 // writers the writer side; each create call replaces its side's objects.

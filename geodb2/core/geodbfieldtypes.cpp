@@ -80,7 +80,10 @@ void becomeWideDouble(int32_t& fieldType, int32_t& width, int32_t& decimals, Cha
 Changes applyLimits(int32_t& fieldType, int32_t& width, int32_t& decimals)
 {
     Changes changes;
-    auto setWidth = [&](int32_t value) { width = value; changes.width = true; };
+    auto setWidth = [&](int32_t value) {
+        width = value;
+        changes.width = true;
+    };
     switch (fieldType) {
     case kFieldSmallInteger:
         if (width < 1 || width > 5)
@@ -106,8 +109,7 @@ Changes applyLimits(int32_t& fieldType, int32_t& width, int32_t& decimals)
         if (width < 0)
             setWidth(254);
         break;
-    default:
-        break;
+    default: break;
     }
     if (fieldType == kFieldSingle || fieldType == kFieldDouble) {
         if (decimals < 0 || decimals > width) {
@@ -125,26 +127,54 @@ Changes applyLimits(int32_t& fieldType, int32_t& width, int32_t& decimals)
 void warnChange(IORXLogFile* log, const std::string& attributeName, const std::string& tableName,
                 const char* what, const std::string& value)
 {
-    logNumberedMessage(log, kORXWarning, kFieldSizeChanged, attributeName, tableName, what, value,
-                       "", "", "", "");
+    logNumberedMessage(log, kORXWarning, kFieldSizeChanged, attributeName, tableName, what, value, "", "", "",
+                       "");
 }
 
 // Settings that definition lines carry among their attributes.
 constexpr std::array<std::string_view, 7> kSettingNames{
-    "orx_geometry", "geodb_type", "orx_type", "GEODB_FEATURE_DATASET", "GEODB_AVG_NUM_POINTS",
-    "GEODB_HAS_MEASURES", "GEODB_HAS_Z_VALUES"};
+    "orx_geometry",         "geodb_type",         "orx_type",          "GEODB_FEATURE_DATASET",
+    "GEODB_AVG_NUM_POINTS", "GEODB_HAS_MEASURES", "GEODB_HAS_Z_VALUES"};
 
-constexpr std::array<std::string_view, 39> kMoreSettingNames{
-    "GEODB_OBJECT_ID_NAME", "GEODB_OBJECT_ID_ALIAS", "GEODB_SHAPE_NAME", "GEODB_SHAPE_ALIAS",
-    "GEODB_XORIGIN", "GEODB_YORIGIN", "GEODB_ZORIGIN", "GEODB_XYSCALE", "GEODB_ZSCALE",
-    "GEODB_ANNO_REFERENCE_SCALE", "GEODB_CONFIG_KEYWORD", "GEODB_MEASURES_ORIGIN",
-    "GEODB_MEASURES_SCALE", "GEODB_UPDATE_KEY_COLUMNS", "GEODB_UPDATE_FIELDS", "GEODB_DROP_TABLE",
-    "GEODB_TRUNCATE_TABLE", "GEODB_COMPRESSION_TYPE", "GEODB_COMPRESSION_QUALITY",
-    "GEODB_PYRAMID_LEVEL", "GEODB_PYRAMID_RESAMPLE_TYPE", "NUMBER_BANDS", "PIXEL_TYPE",
-    "PRODUCT_DEF", "CELL_SIZE_RANGE", "BOUNDARY", "OVERVIEW", "GEODB_OVERVIEW_FACTOR",
-    "GEODB_OVERVIEW_LEVEL", "GEODB_OVERVIEW_RESAMPLE_TYPE", "BAND_INFO", "GEODB_OVERVIEW_PIXEL_SIZE",
-    "GEODB_OVERVIEW_NUM_COLS", "GEODB_OVERVIEW_NUM_ROWS", "RASTER_TYPE", "DUPLICATE_ITEM_ACTION",
-    "RASTER_TEMPLATE", "RASTER_TYPE_FILE", "_PRESERVE_GLOBALID"};
+constexpr std::array<std::string_view, 39> kMoreSettingNames{"GEODB_OBJECT_ID_NAME",
+                                                             "GEODB_OBJECT_ID_ALIAS",
+                                                             "GEODB_SHAPE_NAME",
+                                                             "GEODB_SHAPE_ALIAS",
+                                                             "GEODB_XORIGIN",
+                                                             "GEODB_YORIGIN",
+                                                             "GEODB_ZORIGIN",
+                                                             "GEODB_XYSCALE",
+                                                             "GEODB_ZSCALE",
+                                                             "GEODB_ANNO_REFERENCE_SCALE",
+                                                             "GEODB_CONFIG_KEYWORD",
+                                                             "GEODB_MEASURES_ORIGIN",
+                                                             "GEODB_MEASURES_SCALE",
+                                                             "GEODB_UPDATE_KEY_COLUMNS",
+                                                             "GEODB_UPDATE_FIELDS",
+                                                             "GEODB_DROP_TABLE",
+                                                             "GEODB_TRUNCATE_TABLE",
+                                                             "GEODB_COMPRESSION_TYPE",
+                                                             "GEODB_COMPRESSION_QUALITY",
+                                                             "GEODB_PYRAMID_LEVEL",
+                                                             "GEODB_PYRAMID_RESAMPLE_TYPE",
+                                                             "NUMBER_BANDS",
+                                                             "PIXEL_TYPE",
+                                                             "PRODUCT_DEF",
+                                                             "CELL_SIZE_RANGE",
+                                                             "BOUNDARY",
+                                                             "OVERVIEW",
+                                                             "GEODB_OVERVIEW_FACTOR",
+                                                             "GEODB_OVERVIEW_LEVEL",
+                                                             "GEODB_OVERVIEW_RESAMPLE_TYPE",
+                                                             "BAND_INFO",
+                                                             "GEODB_OVERVIEW_PIXEL_SIZE",
+                                                             "GEODB_OVERVIEW_NUM_COLS",
+                                                             "GEODB_OVERVIEW_NUM_ROWS",
+                                                             "RASTER_TYPE",
+                                                             "DUPLICATE_ITEM_ACTION",
+                                                             "RASTER_TEMPLATE",
+                                                             "RASTER_TYPE_FILE",
+                                                             "_PRESERVE_GLOBALID"};
 
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b)
 {
@@ -178,7 +208,7 @@ void setVariantBool(VARIANT& value, bool truth)
     value.boolVal = truth ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t fieldTypeFromAttributeType(IORXLogFile* log, UString attributeType, int32_t& fieldType)
 {

@@ -31,19 +31,21 @@ enum GeodbFieldType : int32_t {
 };
 
 // 0 and the field type of a known type text; 901856 (logged) otherwise.
-[[nodiscard]] uint32_t fieldTypeFromAttributeType(IORXLogFile* log, wyn::ex::UString attributeType, int32_t& fieldType);
+[[nodiscard]] uint32_t fieldTypeFromAttributeType(IORXLogFile* log, wyn::ex::UString attributeType,
+                                                  int32_t& fieldType);
 
 // Reads the size part of the type text for the given field type and forces
 // width and decimals into range; the field type may change (a wide integer
 // becomes a double, a narrow real without decimals an integer).  With `warn`
 // each change is logged as 402058.  Returns 0.
-[[nodiscard]] uint32_t parseAttributeType(IORXLogFile* log, std::string typeText, int32_t& width, int32_t& decimals,
-                            int32_t& parsed, int32_t& fieldType, std::string tableName,
-                            std::string attributeName, bool warn);
+[[nodiscard]] uint32_t parseAttributeType(IORXLogFile* log, std::string typeText, int32_t& width,
+                                          int32_t& decimals, int32_t& parsed, int32_t& fieldType,
+                                          std::string tableName, std::string attributeName, bool warn);
 
 // Rewrites the type text as the canonical text of the field type; 901747
 // (logged, text emptied) for a field type without one.
-[[nodiscard]] uint32_t normalizeAttributeType(IORXLogFile* log, wyn::ex::UString& typeText, int32_t fieldType);
+[[nodiscard]] uint32_t normalizeAttributeType(IORXLogFile* log, wyn::ex::UString& typeText,
+                                              int32_t fieldType);
 [[nodiscard]] uint32_t normalizeAttributeType(IORXLogFile* log, IORXString& typeText, int32_t fieldType);
 
 // Settings of a feature type that a schema carries for a writer making a

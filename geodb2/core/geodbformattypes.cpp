@@ -30,8 +30,7 @@ constexpr std::array<FormatRow, 11> kFormats{{
 
 const FormatRow* formatRow(GeodbFormatType code)
 {
-    return code >= 1 && code <= static_cast<GeodbFormatType>(kFormats.size()) ? &kFormats[code - 1]
-                                                                                : nullptr;
+    return code >= 1 && code <= static_cast<GeodbFormatType>(kFormats.size()) ? &kFormats[code - 1] : nullptr;
 }
 
 struct KeywordRow {
@@ -97,7 +96,7 @@ constexpr std::array<DbmsRow, 11> kDbms{{
     {11, "Dameng"},
 }};
 
-} // namespace
+}  // namespace
 
 std::string formatTypeName(int32_t code)
 {

@@ -95,7 +95,7 @@ inline constexpr const char* GEODATABASE_SDE_MOSAIC_DATASET = "GEODATABASE_SDE_M
 inline constexpr const char* GEODATABASE_FILE_MOSAIC_DATASET = "GEODATABASE_FILE_MOSAIC_DATASET";
 inline constexpr const char* ESRI_KNOWLEDGE_GRAPH = "ESRI_KNOWLEDGE_GRAPH";
 inline constexpr const char* ESRI_MOBILE_GEODATABASE = "ESRI_MOBILE_GEODATABASE";
-} // namespace kw
+}  // namespace kw
 
 // The name of codes 1 to 11; "GEODATABASE" for any other code.
 std::string formatTypeName(int32_t code);

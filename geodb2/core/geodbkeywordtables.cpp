@@ -126,7 +126,7 @@ std::vector<std::string> namesOf(const MosaicTable& table)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 std::string rasterCompressionKeyword(int32_t code)
 {
@@ -202,12 +202,16 @@ Interpretation interpretationFromEsriPixelType(int32_t pixelType, int32_t bandCo
     case 2:
     case 3:
         if (colour)
-            return band == 0 ? Interpretation::RED8 : band == 1 ? Interpretation::GREEN8 : Interpretation::BLUE8;
+            return band == 0   ? Interpretation::RED8
+                   : band == 1 ? Interpretation::GREEN8
+                               : Interpretation::BLUE8;
         return Interpretation::UINT8;
     case 4: return Interpretation::INT8;
     case 5:
         if (colour)
-            return band == 0 ? Interpretation::RED16 : band == 1 ? Interpretation::GREEN16 : Interpretation::BLUE16;
+            return band == 0   ? Interpretation::RED16
+                   : band == 1 ? Interpretation::GREEN16
+                               : Interpretation::BLUE16;
         return Interpretation::UINT16;
     case 6: return Interpretation::INT16;
     case 7: return Interpretation::UINT32;

@@ -35,7 +35,7 @@ struct HookRemoval {
     }
 } g_hookRemoval;
 
-} // namespace
+}  // namespace
 
 MemoryErrorHandler registerMemoryErrorHandler(MemoryErrorHandler handler)
 {
@@ -70,6 +70,7 @@ const std::string& memoryErrorPluginName()
 extern "C" MemoryErrorHandler DllSetMemoryErrorHandler(IORXLogFile* log, const char* pluginName)
 {
     g_log = log;
-    g_pluginName = pluginName ? std::string(pluginName, strnlen(pluginName, kMaximumNameLength)) : std::string();
+    g_pluginName =
+        pluginName ? std::string(pluginName, strnlen(pluginName, kMaximumNameLength)) : std::string();
     return registerMemoryErrorHandler(reportMemoryExhaustion);
 }

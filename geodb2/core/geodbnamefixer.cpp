@@ -63,7 +63,7 @@ const UStringSet& emptySet()
     return set;
 }
 
-} // namespace
+}  // namespace
 
 uint64_t hashUString(const UString& key)
 {
@@ -112,17 +112,13 @@ UString convertNameCase(UString name, uint32_t caseMode, uint32_t maximumLength)
     switch (caseMode) {
     case kCaseUpper: return name.toUpper();
     case kCaseLower: return name.toLower();
-    case kCaseFirstLower:
-        return first.toLower() != first ? first.toLower() + rest : name;
-    case kCaseFirstUpper:
-        return first.toUpper() != first ? first.toUpper() + rest : name;
+    case kCaseFirstLower: return first.toLower() != first ? first.toLower() + rest : name;
+    case kCaseFirstUpper: return first.toUpper() != first ? first.toUpper() + rest : name;
     case kCaseLetterFirst:
     case kCaseUpperLetterFirst:
     case kCaseLowerLetterFirst:
-    case kCaseNoLeadingDigit:
-        break;
-    default:
-        return name;
+    case kCaseNoLeadingDigit: break;
+    default: return name;
     }
     if (caseMode == kCaseUpperLetterFirst)
         name = name.toUpper();
@@ -184,10 +180,9 @@ UString legalizeName(NameFixer& fixer, UString name, uint32_t flags)
     if ((flags & kFixForbidden) && !fixer.forbidden.empty())
         work = replaceForbidden(work, fixer.forbidden, fixer.replacement);
 
-    const UString result =
-        makeUniqueName(work, limit, fixer.caseSensitive, name, (flags & kFixTaken) ? fixer.taken : emptySet(),
-                       (flags & kFixUnique) ? fixer.used : emptySet(),
-                       (flags & kFixReserved) ? fixer.reserved : emptySet());
+    const UString result = makeUniqueName(
+        work, limit, fixer.caseSensitive, name, (flags & kFixTaken) ? fixer.taken : emptySet(),
+        (flags & kFixUnique) ? fixer.used : emptySet(), (flags & kFixReserved) ? fixer.reserved : emptySet());
     if (fixer.remember) {
         if (flags & kFixMapping)
             fixer.mapping.set(name, result);

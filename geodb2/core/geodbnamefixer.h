@@ -44,7 +44,7 @@ struct NameFixer {
     NameFixer();
 
     uint32_t caseMode = kCaseUnchanged;
-    uint32_t maximumLength = 0;  // in code points; 0 = no limit
+    uint32_t maximumLength = 0;   // in code points; 0 = no limit
     bool wholeNameLength = true;  // false: the part up to the first "." does not count
     bool remember = false;
     bool caseSensitive = false;
@@ -62,8 +62,8 @@ wyn::ex::UString convertNameCase(wyn::ex::UString name, uint32_t caseMode, uint3
 // The first candidate of base, base00, base01, ... that collides with none of
 // the sets; empty when the numbering runs out of room.
 wyn::ex::UString makeUniqueName(wyn::ex::UString base, uint32_t maximumLength, bool caseSensitive,
-                                const wyn::ex::UString& asked, const UStringSet& taken, const UStringSet& used,
-                                const UStringSet& reserved);
+                                const wyn::ex::UString& asked, const UStringSet& taken,
+                                const UStringSet& used, const UStringSet& reserved);
 
 // The first `count` code points of the text.
 wyn::ex::UString truncateCodePoints(const wyn::ex::UString& text, uint32_t count);

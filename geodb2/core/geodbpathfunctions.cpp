@@ -74,7 +74,7 @@ void deleteTree(const std::u16string& directory)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool isExistingFile(const std::string& path)
 {

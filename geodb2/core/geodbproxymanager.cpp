@@ -29,7 +29,7 @@ uint32_t wrapInto(GeodbTableInfo& info, com::Ptr<ITable> table)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 GeodbProxyManager::GeodbProxyManager(IORXLogFile* log, IGeodbUtilityCenter* utilityCenter,
                                      GeodbReaderSettings* settings)
@@ -110,8 +110,8 @@ uint32_t GeodbProxyManager::sourceTable(Source kind, com::Ptr<IUnknown> source, 
     return 0;
 }
 
-uint32_t GeodbProxyManager::searchSource(Source kind, com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
-                                         IGeodbCursor*& cursor)
+uint32_t GeodbProxyManager::searchSource(Source kind, com::Ptr<IUnknown> source,
+                                         const ProxyEnvelope& envelope, IGeodbCursor*& cursor)
 {
     cursor = nullptr;
     GeodbQuery query(log_, settings_);
@@ -152,17 +152,16 @@ uint32_t GeodbProxyManager::runSearch(GeodbQuery& query, IGeodbTable& table, con
 {
     if (query.setTable(table))
         return 1;
-    if (!envelope.isEverything() &&
-        query.setEnvelopeSearch(envelope.minX, envelope.minY, envelope.maxX, envelope.maxY, 1, 1,
-                                ORXObsoleteStringImp()))
+    if (!envelope.isEverything() && query.setEnvelopeSearch(envelope.minX, envelope.minY, envelope.maxX,
+                                                            envelope.maxY, 1, 1, ORXObsoleteStringImp()))
         return 1;
     return query.runProxySearch(cursor) ? 1 : 0;
 }
 
 extern "C" {
 
-IGeodbProxyManager* gdbCreateGeodbProxyManager(IORXPluginServices* services, IORXCoordSysManager* extra, void*,
-                                               IORXLogFile* log, GeodbReaderSettings* settings)
+IGeodbProxyManager* gdbCreateGeodbProxyManager(IORXPluginServices* services, IORXCoordSysManager* extra,
+                                               void*, IORXLogFile* log, GeodbReaderSettings* settings)
 {
     createUtilityCenter(log, services, extra);
     IGeodbUtilityCenter* centre = utilityCenterInstance();
@@ -179,4 +178,4 @@ void gdbDeleteGeodbProxyManager(IGeodbProxyManager*& manager)
     deleteProxyObject(manager);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -64,23 +64,24 @@ void deleteProxyObject(T*& object)
 
 class IGeodbProxyManager : public GeodbInterface {
 public:
-    virtual IGeodbUtilityCenter* getUtilityCenter() = 0;                                          //  1
+    virtual IGeodbUtilityCenter* getUtilityCenter() = 0;  //  1
     // 0 with a descriptor the caller owns; 1 and null otherwise.
-    [[nodiscard]] virtual uint32_t wrapTable(com::Ptr<ITable> table, IGeodbTable*& wrapped) = 0;               //  2
+    [[nodiscard]] virtual uint32_t wrapTable(com::Ptr<ITable> table, IGeodbTable*& wrapped) = 0;  //  2
     virtual void deleteObject(IGeodbTable*& table) = 0;                                           //  3
     // The searches hand out the plug-in's reading cursor over the search
     // (null when there is nothing to read); the caller owns it.
     [[nodiscard]] virtual uint32_t searchFeatureLayer(com::Ptr<IUnknown> layer, const ProxyEnvelope& envelope,
-                                        IGeodbCursor*& cursor) = 0;                               //  4
-    [[nodiscard]] virtual uint32_t searchSecondSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
-                                        IGeodbCursor*& cursor) = 0;                               //  5
+                                                      IGeodbCursor*& cursor) = 0;  //  4
+    [[nodiscard]] virtual uint32_t searchSecondSource(com::Ptr<IUnknown> source,
+                                                      const ProxyEnvelope& envelope,
+                                                      IGeodbCursor*& cursor) = 0;  //  5
     [[nodiscard]] virtual uint32_t searchThirdSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
-                                       IGeodbCursor*& cursor) = 0;                                //  6
+                                                     IGeodbCursor*& cursor) = 0;  //  6
     [[nodiscard]] virtual uint32_t searchGeodbTable(IGeodbTable* table, const ProxyEnvelope& envelope,
-                                      IGeodbCursor*& cursor) = 0;                                 //  7
-    virtual void deleteObject(IGeodbCursor*& cursor) = 0;                                         //  8
-    [[nodiscard]] virtual uint32_t wrapFields(com::Ptr<IFields> fields, IGeodbFields*& wrapped) = 0;           //  9
-    virtual void deleteObject(IGeodbFields*& fields) = 0;                                         // 10
+                                                    IGeodbCursor*& cursor) = 0;                       //  7
+    virtual void deleteObject(IGeodbCursor*& cursor) = 0;                                             //  8
+    [[nodiscard]] virtual uint32_t wrapFields(com::Ptr<IFields> fields, IGeodbFields*& wrapped) = 0;  //  9
+    virtual void deleteObject(IGeodbFields*& fields) = 0;                                             // 10
 };
 
 class GeodbProxyManager final : public IGeodbProxyManager {
@@ -92,12 +93,13 @@ public:
     [[nodiscard]] uint32_t wrapTable(com::Ptr<ITable> table, IGeodbTable*& wrapped) override;
     void deleteObject(IGeodbTable*& table) override { deleteProxyObject(table); }
     [[nodiscard]] uint32_t searchFeatureLayer(com::Ptr<IUnknown> layer, const ProxyEnvelope& envelope,
-                                IGeodbCursor*& cursor) override;
+                                              IGeodbCursor*& cursor) override;
     [[nodiscard]] uint32_t searchSecondSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
-                                IGeodbCursor*& cursor) override;
+                                              IGeodbCursor*& cursor) override;
     [[nodiscard]] uint32_t searchThirdSource(com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
-                               IGeodbCursor*& cursor) override;
-    [[nodiscard]] uint32_t searchGeodbTable(IGeodbTable* table, const ProxyEnvelope& envelope, IGeodbCursor*& cursor) override;
+                                             IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t searchGeodbTable(IGeodbTable* table, const ProxyEnvelope& envelope,
+                                            IGeodbCursor*& cursor) override;
     void deleteObject(IGeodbCursor*& cursor) override { deleteProxyObject(cursor); }
     [[nodiscard]] uint32_t wrapFields(com::Ptr<IFields> fields, IGeodbFields*& wrapped) override;
     void deleteObject(IGeodbFields*& fields) override { deleteProxyObject(fields); }
@@ -105,9 +107,10 @@ public:
 private:
     enum class Source { FeatureLayer, Second, Third };
     [[nodiscard]] uint32_t searchSource(Source kind, com::Ptr<IUnknown> source, const ProxyEnvelope& envelope,
-                          IGeodbCursor*& cursor);
+                                        IGeodbCursor*& cursor);
     [[nodiscard]] uint32_t sourceTable(Source kind, com::Ptr<IUnknown> source, com::Ptr<ITable>& table);
-    [[nodiscard]] uint32_t runSearch(GeodbQuery& query, IGeodbTable& table, const ProxyEnvelope& envelope, IGeodbCursor*& cursor);
+    [[nodiscard]] uint32_t runSearch(GeodbQuery& query, IGeodbTable& table, const ProxyEnvelope& envelope,
+                                     IGeodbCursor*& cursor);
 
     IORXLogFile* log_;
     IGeodbUtilityCenter* utilityCenter_;
@@ -123,4 +126,4 @@ GEODB_EXPORT IGeodbProxyManager* gdbCreateGeodbProxyManager(IORXPluginServices* 
                                                             IORXLogFile* log, GeodbReaderSettings* settings);
 GEODB_EXPORT void gdbDeleteGeodbProxyManager(IGeodbProxyManager*& manager);
 
-} // extern "C"
+}  // extern "C"

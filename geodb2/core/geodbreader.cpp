@@ -34,13 +34,11 @@ void logProductMessage(IORXLogFile* readerLog, uint32_t number, int32_t severity
     LogFile::log(pluginLog ? pluginLog : readerLog, MessagePack(number, severity, {word}));
 }
 
-} // namespace
+}  // namespace
 
 GeodbReader::GeodbReader(std::string formatTypeName, std::string keyword)
-    : formatTypeName_(std::move(formatTypeName)),
-      keyword_(std::move(keyword)),
-      displayName_("Esri Geodatabase"),
-      typeWhereClauses_(orxHashString, 16, orxEqualString),
+    : formatTypeName_(std::move(formatTypeName)), keyword_(std::move(keyword)),
+      displayName_("Esri Geodatabase"), typeWhereClauses_(orxHashString, 16, orxEqualString),
       settings_(std::make_unique<GeodbReaderSettings>(readerHostObjects().log))
 {
     // Every successful initialisation (S_FALSE too) is balanced on
@@ -149,9 +147,10 @@ uint32_t GeodbReader::connectToDataset(const char* datasetName, const IORXString
     factory = GeodbWorkspaceFactory::instance(log());
     if (!factory)
         return reportNoWorkspace();
-    const ORXObsoleteStringImp typeName(formatTypeName_), keyword(keyword_), dataset(datasetName ? datasetName : "");
-    return GeodbWorkspaceFactory::openWorkspace(factory, mapping(), readerHostObjects().extra, typeName, keyword,
-                                                dataset, &params, *settings_, workspace_)
+    const ORXObsoleteStringImp typeName(formatTypeName_), keyword(keyword_),
+        dataset(datasetName ? datasetName : "");
+    return GeodbWorkspaceFactory::openWorkspace(factory, mapping(), readerHostObjects().extra, typeName,
+                                                keyword, dataset, &params, *settings_, workspace_)
                ? 1
                : 0;
 }
@@ -254,10 +253,8 @@ bool GeodbReader::isWorkspaceKindSupported()
     case kWorkspaceEnterprise:
     case kWorkspaceFile:
     case kWorkspaceKnowledgeGraph:
-    case kWorkspaceMobile:
-        return true;
-    default:
-        return false;
+    case kWorkspaceMobile: return true;
+    default: return false;
     }
 }
 
@@ -268,9 +265,15 @@ bool GeodbReader::getProperties(const char* category, IORXStringArray& propertie
         std::vector<const char*> properties;
     };
     const WorkspaceCategory kind = workspaceCategory(settings_->formatType);
-    std::vector<const char*> metadata = {"orx_feature_type", "orx_feature_identifier", "orx_contains_spatial_column",
-                                         "orx_geometry",     "orx_dimension",          "orx_min_x",
-                                         "orx_min_y",        "orx_max_x",              "orx_max_y"};
+    std::vector<const char*> metadata = {"orx_feature_type",
+                                         "orx_feature_identifier",
+                                         "orx_contains_spatial_column",
+                                         "orx_geometry",
+                                         "orx_dimension",
+                                         "orx_min_x",
+                                         "orx_min_y",
+                                         "orx_max_x",
+                                         "orx_max_y"};
     if (kind == kWorkspacePersonal || kind == kWorkspaceFile)
         metadata.push_back("orx_num_entries");
     const std::vector<Category> categories = {

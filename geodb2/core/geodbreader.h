@@ -137,4 +137,3 @@ private:
     com::Ptr<IUnknown> rasterTypeList_;
     bool listingMode_ = false;
 };
-

@@ -26,8 +26,8 @@ template <class I>
 com::Ptr<I> createRunning(REFCLSID clsid)
 {
     com::Ptr<IUnknown> object;
-    const HRESULT hr = CoCreateInstance(clsid, nullptr, kAllContexts, IUnknown::iid,
-                                        reinterpret_cast<void**>(&object));
+    const HRESULT hr =
+        CoCreateInstance(clsid, nullptr, kAllContexts, IUnknown::iid, reinterpret_cast<void**>(&object));
     if (FAILED(hr) || !object)
         throw com::ComError(E_POINTER);
     OleRun(object);
@@ -57,11 +57,12 @@ void forEachRasterTypeName(const com::Ptr<IUnknown>& names, Visit visit)
     }
 }
 
-} // namespace
+}  // namespace
 
 uint32_t GeodbReader::fetchRasterTypeNames()
 {
-    com::Ptr<IRasterTypeNameSource> source = createRunning<IRasterTypeNameSource>(rastertypes::kNameSourceClass);
+    com::Ptr<IRasterTypeNameSource> source =
+        createRunning<IRasterTypeNameSource>(rastertypes::kNameSourceClass);
     rasterTypeList_.Release();
     com::Ptr<IRasterTypeNameList> list;
     const HRESULT hr = source->get_RasterTypeNames(&list);
@@ -113,7 +114,8 @@ uint32_t GeodbReader::listRasterTemplates(const IORXStringArray& params)
     if (checkRasterTypeName(name))
         return 1;
 
-    com::Ptr<IRasterTypeNameObject> typeName = createRunning<IRasterTypeNameObject>(rastertypes::kRasterTypeNameClass);
+    com::Ptr<IRasterTypeNameObject> typeName =
+        createRunning<IRasterTypeNameObject>(rastertypes::kRasterTypeNameClass);
     SuperString nameText(name);
     com::check(typeName->put_TypeName(nameText.bstr()));
     const com::Ptr<IName> opener(typeName);

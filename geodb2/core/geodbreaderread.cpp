@@ -39,7 +39,7 @@ bool containsString(const std::vector<std::string>& list, const std::string& tex
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-} // namespace
+}  // namespace
 
 void GeodbReader::deleteCurrentCursor()
 {
@@ -70,8 +70,8 @@ uint32_t GeodbReader::read(IORXFeature& feature, uint32_t& endOfData)
 uint32_t GeodbReader::reportEscapedError(const std::string& what)
 {
     const std::string table = settings_ ? settings_->currentTableName.str() : std::string();
-    const std::string line = "Reading " + (table.empty() ? std::string("the geodatabase") : table) +
-                             " stopped: " + what;
+    const std::string line =
+        "Reading " + (table.empty() ? std::string("the geodatabase") : table) + " stopped: " + what;
     if (IORXLogFile* logFile = log())
         logFile->logMessageString(line.c_str(), kORXError);
     return 1;
@@ -85,14 +85,10 @@ uint32_t GeodbReader::readOne(IORXFeature& feature, uint32_t& endOfData)
         return 1;
     }
     switch (options_.readMode) {
-    case kReadMetadata:
-        return readMetadata(feature, endOfData);
-    case kReadVersionList:
-        return workspace_->readVersionList(feature, endOfData) ? 1 : 0;
-    case kReadHistoricalVersionList:
-        return workspace_->readHistoricalVersionList(feature, endOfData) ? 1 : 0;
-    default:
-        return readFeatures(feature, endOfData);
+    case kReadMetadata: return readMetadata(feature, endOfData);
+    case kReadVersionList: return workspace_->readVersionList(feature, endOfData) ? 1 : 0;
+    case kReadHistoricalVersionList: return workspace_->readHistoricalVersionList(feature, endOfData) ? 1 : 0;
+    default: return readFeatures(feature, endOfData);
     }
 }
 
@@ -120,8 +116,9 @@ uint32_t GeodbReader::readFeatures(IORXFeature& feature, uint32_t& endOfData)
     int32_t gotFeature = 0;
     int32_t exhausted = 1;
     if (firstFeatureAttributeCount_ >= 0)
-        feature.reserveAttributes(static_cast<uint32_t>(firstFeatureAttributeCount_ + options_.coreAttributeCount) +
-                                  kExtraAttributes);
+        feature.reserveAttributes(
+            static_cast<uint32_t>(firstFeatureAttributeCount_ + options_.coreAttributeCount) +
+            kExtraAttributes);
     while (endOfData != 1) {
         if (currentCursor_) {
             exhausted = 0;
@@ -223,8 +220,9 @@ uint32_t GeodbReader::openTableCursor(IGeodbTable& table)
 
     const ReaderSearchSettings& search = options_.search;
     if (search.envelopeGiven) {
-        if (query.setEnvelopeSearch(search.envelope[0], search.envelope[1], search.envelope[2], search.envelope[3],
-                                    search.searchOrder, search.searchMethod, search.searchRelationship))
+        if (query.setEnvelopeSearch(search.envelope[0], search.envelope[1], search.envelope[2],
+                                    search.envelope[3], search.searchOrder, search.searchMethod,
+                                    search.searchRelationship))
             return 1;
     } else if (search.searchFeatureGiven && search.searchFeature) {
         if (query.setFeatureSearch(*search.searchFeature, search.searchOrder, search.searchMethod,
@@ -295,7 +293,8 @@ uint32_t GeodbReader::readSchema(IORXFeature& feature, uint32_t& endOfData)
         }
         return 0;
     }
-    const SchemaKind kind = options_.readMode == kReadMetadata ? SchemaKind::MetadataSchema : SchemaKind::Schema;
+    const SchemaKind kind =
+        options_.readMode == kReadMetadata ? SchemaKind::MetadataSchema : SchemaKind::Schema;
     return readDatasetSchemas(feature, endOfData, kind) ? 1 : 0;
 }
 
@@ -331,9 +330,10 @@ uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, uint32_t& endOfDa
             return 0;
         }
         uint32_t filled = 0;
-        const uint32_t status = kind == SchemaKind::Schema     ? currentDataset_->getSchema(feature, filled)
-                                : kind == SchemaKind::Metadata ? currentDataset_->getMetadata(feature, filled)
-                                                               : currentDataset_->getMetadataSchema(feature, filled);
+        const uint32_t status = kind == SchemaKind::Schema ? currentDataset_->getSchema(feature, filled)
+                                : kind == SchemaKind::Metadata
+                                    ? currentDataset_->getMetadata(feature, filled)
+                                    : currentDataset_->getMetadataSchema(feature, filled);
         if (status)
             return 1;
         if (filled)

@@ -26,7 +26,7 @@ void warnOutsideRange(IORXLogFile* log, const UString& product, const UString& i
                         UString(), UString(), UString(), UString());
 }
 
-} // namespace
+}  // namespace
 
 ArcGISVersion oldestSupportedProRelease()
 {
@@ -93,6 +93,7 @@ std::string readOemApplicationVersion(IORXSession* session)
 
 bool isSqlServerRelease92OrLater(const GeodbCommonSettings& settings)
 {
-    const bool release92 = settings.releaseMajor > 9 || (settings.releaseMajor == 9 && settings.releaseMinor >= 2);
+    const bool release92 =
+        settings.releaseMajor > 9 || (settings.releaseMajor == 9 && settings.releaseMinor >= 2);
     return release92 && settings.dbmsKind == 2;
 }

@@ -41,7 +41,7 @@ void appendStatement(wyn::ex::UStringArray& statements, const std::string& bytes
     statements.append(wyn::ex::UString::lossyFrom(bytes, wyn::ex::Encoding::Default));
 }
 
-} // namespace
+}  // namespace
 
 uint32_t splitSqlStatements(const wyn::ex::UString& sql, wyn::ex::UStringArray& statements)
 {

@@ -25,4 +25,4 @@ inline constexpr const char* geodb_attributed_relationship = "geodb_attributed_r
 inline constexpr const char* geodb_raster = "geodb_raster";
 inline constexpr const char* kg_entity = "kg_entity";
 inline constexpr const char* kg_relationship = "kg_relationship";
-} // namespace kw
+}  // namespace kw

@@ -61,9 +61,10 @@ void logNumberOnly(IORXLogFile* log, uint32_t number)
         log->logMessageNum(number, kORXError);
 }
 
-} // namespace
+}  // namespace
 
-GeodbUtilityCenter::GeodbUtilityCenter(IORXLogFile* log, IORXPluginServices* services, IORXCoordSysManager* extra)
+GeodbUtilityCenter::GeodbUtilityCenter(IORXLogFile* log, IORXPluginServices* services,
+                                       IORXCoordSysManager* extra)
     : log_(log), services_(services), extra_(extra)
 {
 }

@@ -59,7 +59,10 @@ public:
     GeodbWorkspace* workspace() const noexcept { return workspace_; }
     GeodbWriterSettings* settings() const noexcept { return settings_.get(); }
     bool rollsBack() const noexcept { return rollBack_; }
-    [[nodiscard]] uint32_t failedFeatureCount() const noexcept { return static_cast<uint32_t>(failedFeatureCount_); }
+    [[nodiscard]] uint32_t failedFeatureCount() const noexcept
+    {
+        return static_cast<uint32_t>(failedFeatureCount_);
+    }
 
     [[nodiscard]] uint32_t finishWriting();
     [[nodiscard]] uint32_t endPipeline(IORXPipeline*& pipeline);
@@ -131,7 +134,8 @@ private:
     [[nodiscard]] uint32_t connect(const char* datasetName);
     uint32_t reportNoWorkspace();
     uint32_t noWriteContext(const char* call);
-    [[nodiscard]] uint32_t createSortPipeline(IORXPipeline*& pipeline, const char* name, const char* definition);
+    [[nodiscard]] uint32_t createSortPipeline(IORXPipeline*& pipeline, const char* name,
+                                              const char* definition);
     [[nodiscard]] uint32_t replayPipeline(IORXPipeline*& pipeline, uint32_t (*callback)(IORXFeature*, void*));
     void logRejectedSummary();
     void logOnce(const std::string& key, uint32_t number, const std::string& p1, const std::string& p2 = {});
@@ -149,7 +153,8 @@ private:
     [[nodiscard]] uint32_t relatedObjects(const RelationshipEnds& ends, com::Ptr<IObject>& origin,
                                           com::Ptr<IObject>& destination);
     int64_t translatedId(int64_t id, const std::string& className, const char* role);
-    [[nodiscard]] uint32_t updateAttributedRelationship(IORXFeature& feature, com::Ptr<IUnknown> relationship);
+    [[nodiscard]] uint32_t updateAttributedRelationship(IORXFeature& feature,
+                                                        com::Ptr<IUnknown> relationship);
 
     std::string formatTypeName_;
     const uint32_t datasetCategory_;  // of the format: tables, rasters or mosaics

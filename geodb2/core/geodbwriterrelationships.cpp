@@ -46,7 +46,8 @@ std::string typeOf(const IORXFeature& feature)
     return type ? type : "";
 }
 
-std::string keyText(com::Ptr<IRelationshipClass> relationshipClass, HRESULT (IRelationshipClass::*getter)(BSTR*))
+std::string keyText(com::Ptr<IRelationshipClass> relationshipClass,
+                    HRESULT (IRelationshipClass::*getter)(BSTR*))
 {
     SuperString text;
     noteComResult((relationshipClass.GetInterfacePtr()->*getter)(text.bstrOut()), writerLog());
@@ -70,7 +71,8 @@ uint32_t GeodbWriter::mapOIDSForRelationships(IORXFeature& feature)
         return 0;
     auto* writing = dynamic_cast<GeodbWritingCursor*>(currentCursor_);
     if (!writing)
-        return logNumberedMessage(writerLog(), kORXError, kUnsuitableObject, "GeodbWriter::mapOIDSForRelationships");
+        return logNumberedMessage(writerLog(), kORXError, kUnsuitableObject,
+                                  "GeodbWriter::mapOIDSForRelationships");
     // Relationship classes name their ends by the tables' browse names.
     const std::string table = writing->tableBrowseName();
     int64_t sourceId = 0, storedId = 0;
@@ -169,20 +171,18 @@ uint32_t GeodbWriter::writeRelationshipFeature(IORXFeature& feature)
     if (skip)
         return 0;
     switch (operation) {
-    case kOperationInsert:
-        return insertRelationship(feature) ? 1 : 0;
-    case kOperationDelete:
-        return deleteRelationship(feature) ? 1 : 0;
+    case kOperationInsert: return insertRelationship(feature) ? 1 : 0;
+    case kOperationDelete: return deleteRelationship(feature) ? 1 : 0;
     case kOperationUpdate: {
         VARIANT_BOOL attributed = VARIANT_FALSE;
-        noteComResult(currentRelationshipClass_->relationshipClass()->get_IsAttributed(&attributed), writerLog());
+        noteComResult(currentRelationshipClass_->relationshipClass()->get_IsAttributed(&attributed),
+                      writerLog());
         if (!attributed)
             return logNumberedMessage(writerLog(), kORXError, kRelationshipNotAttributed);
         // The relationship row is an ordinary table row.
         return writeTableFeature(feature) ? 1 : 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -231,7 +231,8 @@ uint32_t GeodbWriter::relatedObject(const char* role, int64_t id, const std::str
     // The engine's rows are fetched by 32-bit IDs: a wider one names none.
     const bool fits = id >= std::numeric_limits<LONG>::min() && id <= std::numeric_limits<LONG>::max();
     if (!fits || FAILED(table->GetRow(static_cast<LONG>(id), &row)) || !row)
-        return logNumberedMessage(writerLog(), kORXError, kRelatedRowMissing, role, int64ToString(id), className);
+        return logNumberedMessage(writerLog(), kORXError, kRelatedRowMissing, role, int64ToString(id),
+                                  className);
     object = row;
     if (!object)
         throw com::ComError(E_POINTER, nullptr);
@@ -241,8 +242,8 @@ uint32_t GeodbWriter::relatedObject(const char* role, int64_t id, const std::str
 uint32_t GeodbWriter::relatedObjects(const RelationshipEnds& ends, com::Ptr<IObject>& origin,
                                      com::Ptr<IObject>& destination)
 {
-    if (const uint32_t status =
-            relatedObject("origin", ends.originId, ends.originClass, currentRelationshipClass_->originClass(), origin))
+    if (const uint32_t status = relatedObject("origin", ends.originId, ends.originClass,
+                                              currentRelationshipClass_->originClass(), origin))
         return status;
     return relatedObject("destination", ends.destinationId, ends.destinationClass,
                          currentRelationshipClass_->destinationClass(), destination);
@@ -261,8 +262,8 @@ uint32_t GeodbWriter::insertRelationship(IORXFeature& feature)
     const com::Ptr<IRelationshipClass> relationshipClass = currentRelationshipClass_->relationshipClass();
     com::Ptr<IRelationship> relationship;
     if (FAILED(relationshipClass->CreateRelationship(origin, destination, &relationship)))
-        return logNumberedMessage(writerLog(), kORXError, kRelationshipNotCreated, int64ToString(ends.originId),
-                                  int64ToString(ends.destinationId));
+        return logNumberedMessage(writerLog(), kORXError, kRelationshipNotCreated,
+                                  int64ToString(ends.originId), int64ToString(ends.destinationId));
     VARIANT_BOOL attributed = VARIANT_FALSE;
     noteComResult(relationshipClass->get_IsAttributed(&attributed), writerLog());
     if (!attributed)
@@ -304,7 +305,7 @@ uint32_t GeodbWriter::deleteRelationship(IORXFeature& feature)
     if (const uint32_t status = relatedObjects(ends, origin, destination))
         return status;
     if (FAILED(currentRelationshipClass_->relationshipClass()->DeleteRelationship(origin, destination)))
-        return logNumberedMessage(writerLog(), kORXError, kRelationshipNotDeleted, int64ToString(ends.originId),
-                                  int64ToString(ends.destinationId));
+        return logNumberedMessage(writerLog(), kORXError, kRelationshipNotDeleted,
+                                  int64ToString(ends.originId), int64ToString(ends.destinationId));
     return 0;
 }

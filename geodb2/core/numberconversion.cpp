@@ -106,8 +106,8 @@ float readReal(const char* p, char** end, float)
 bool allowedFirstCharacter(char c)
 {
     const auto u = static_cast<unsigned char>(c);
-    return isdigit_l(u, numericCLocale()) || isspace_l(u, numericCLocale())
-           || (c != '\0' && std::strchr("+-.,nN", c) != nullptr);
+    return isdigit_l(u, numericCLocale()) || isspace_l(u, numericCLocale()) ||
+           (c != '\0' && std::strchr("+-.,nN", c) != nullptr);
 }
 
 // One more reading of a rewritten text; true in `whole` when it consumed
@@ -134,7 +134,8 @@ bool parseReal(const char* text, int32_t length, T& out, bool relaxedExponent)
     if (!text)
         return false;
     // A bounded copy, so that reading never runs past the given length.
-    const std::string buffer = length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
+    const std::string buffer =
+        length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
     int64_t remaining = length;
     size_t start = 0;
     while (buffer.c_str()[start] == ' ') {
@@ -177,8 +178,7 @@ bool parseReal(const char* text, int32_t length, T& out, bool relaxedExponent)
     }
 
     wyn::ex::RegexMatch match;
-    if (relaxedExponent && kept.find('.') != std::string::npos
-        && relaxedExponentPattern.find(kept, &match)) {
+    if (relaxedExponent && kept.find('.') != std::string::npos && relaxedExponentPattern.find(kept, &match)) {
         std::string withExponent = kept;
         withExponent.insert(match.begin() + 1, 1, 'e');
         bool whole = false;
@@ -241,7 +241,7 @@ const SmallNumberTexts& smallNumberTexts()
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 locale_t numericCLocale()
 {
@@ -309,14 +309,15 @@ bool textToBool(const char* text, bool& out)
     if (!text)
         return false;
     switch (text[0]) {
-    case 'T': case 't': case 'Y': case 'y':
-        out = true;
-        return true;
-    case 'F': case 'f': case 'N': case 'n':
-        out = false;
-        return true;
-    default:
-        break;
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y': out = true; return true;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n': out = false; return true;
+    default: break;
     }
     double value = 0;
     if (!parseDouble(text, -1, value, true))
@@ -372,8 +373,9 @@ namespace {
 // it too), so that rounding many numbers calls pow only for large ones.
 double powerOfTen(int32_t n)
 {
-    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (n >= 0 && n < static_cast<int32_t>(std::size(kExact)))
         return kExact[n];
     return std::pow(10.0, n);

@@ -14,7 +14,10 @@
 
 namespace {
 
-uint32_t statusFor(int32_t severity, uint32_t number) { return severity == kORXError ? number : 0; }
+uint32_t statusFor(int32_t severity, uint32_t number)
+{
+    return severity == kORXError ? number : 0;
+}
 
 // The description as a SuperString; see getComErrorTextOf.
 SuperString getComErrorSuperString(IUnknown* object, REFIID iid)
@@ -44,11 +47,11 @@ SuperString getComErrorSuperString(IUnknown* object, REFIID iid)
     return result;
 }
 
-} // namespace
+}  // namespace
 
-uint32_t logNumberedMessage(IORXLogFile* log, int32_t severity, uint32_t number, std::string p1, std::string p2,
-                            std::string p3, std::string p4, std::string p5, std::string p6, std::string p7,
-                            std::string p8)
+uint32_t logNumberedMessage(IORXLogFile* log, int32_t severity, uint32_t number, std::string p1,
+                            std::string p2, std::string p3, std::string p4, std::string p5, std::string p6,
+                            std::string p7, std::string p8)
 {
     if (log) {
         ORXObsoleteStringArrayImp params;
@@ -73,8 +76,9 @@ uint32_t logMessageWithParams(IORXLogFile* log, int32_t severity, uint32_t numbe
 }
 
 uint32_t logNumberedMessageU(IORXLogFile* log, int32_t severity, uint32_t number, wyn::ex::UString p1,
-                             wyn::ex::UString p2, wyn::ex::UString p3, wyn::ex::UString p4, wyn::ex::UString p5,
-                             wyn::ex::UString p6, wyn::ex::UString p7, wyn::ex::UString p8)
+                             wyn::ex::UString p2, wyn::ex::UString p3, wyn::ex::UString p4,
+                             wyn::ex::UString p5, wyn::ex::UString p6, wyn::ex::UString p7,
+                             wyn::ex::UString p8)
 {
     if (log) {
         wyn::ex::UStringArray params{std::move(p1), std::move(p2), std::move(p3), std::move(p4),
@@ -109,7 +113,7 @@ std::string_view sourceName(const char* path)
     return name;
 }
 
-} // namespace
+}  // namespace
 
 void logErrorWithLocation(IORXLogFile* log, const std::string& message, const char* path, int line)
 {
@@ -122,8 +126,8 @@ void logErrorWithLocation(IORXLogFile* log, const std::string& message, const ch
 
 std::string comErrorMessage(const char* call, HRESULT hr)
 {
-    return std::string("Error occurred using ") + (call ? call : "") + ". HRESULT = " +
-           std::to_string(static_cast<int32_t>(hr)) + ".";
+    return std::string("Error occurred using ") + (call ? call : "") +
+           ". HRESULT = " + std::to_string(static_cast<int32_t>(hr)) + ".";
 }
 
 std::string getComErrorTextOf(IUnknown* object, REFIID iid)
@@ -136,15 +140,18 @@ wyn::ex::UString getComErrorTextUOf(IUnknown* object, REFIID iid)
     return getComErrorSuperString(object, iid).ustring();
 }
 
-std::string onceKey(const std::string& name, uint32_t number) { return name + "." + std::to_string(number); }
+std::string onceKey(const std::string& name, uint32_t number)
+{
+    return name + "." + std::to_string(number);
+}
 
 uint32_t logNumberedMessageOnce(std::unordered_set<std::string>& loggedKeys, const std::string& key,
                                 IORXLogFile* log, int32_t severity, uint32_t number, std::string p1,
-                                std::string p2, std::string p3, std::string p4, std::string p5, std::string p6,
-                                std::string p7, std::string p8)
+                                std::string p2, std::string p3, std::string p4, std::string p5,
+                                std::string p6, std::string p7, std::string p8)
 {
     if (!loggedKeys.insert(key).second)
         return statusFor(severity, number);
-    return logNumberedMessage(log, severity, number, std::move(p1), std::move(p2), std::move(p3), std::move(p4),
-                              std::move(p5), std::move(p6), std::move(p7), std::move(p8));
+    return logNumberedMessage(log, severity, number, std::move(p1), std::move(p2), std::move(p3),
+                              std::move(p4), std::move(p5), std::move(p6), std::move(p7), std::move(p8));
 }

@@ -23,8 +23,9 @@
 // Returns the number when the severity is an error, otherwise 0.  A null
 // log file logs nothing but gives the same answer.
 uint32_t logNumberedMessage(IORXLogFile* log, int32_t severity, uint32_t number, std::string p1 = {},
-                            std::string p2 = {}, std::string p3 = {}, std::string p4 = {}, std::string p5 = {},
-                            std::string p6 = {}, std::string p7 = {}, std::string p8 = {});
+                            std::string p2 = {}, std::string p3 = {}, std::string p4 = {},
+                            std::string p5 = {}, std::string p6 = {}, std::string p7 = {},
+                            std::string p8 = {});
 uint32_t logNumberedMessageU(IORXLogFile* log, int32_t severity, uint32_t number, wyn::ex::UString p1 = {},
                              wyn::ex::UString p2 = {}, wyn::ex::UString p3 = {}, wyn::ex::UString p4 = {},
                              wyn::ex::UString p5 = {}, wyn::ex::UString p6 = {}, wyn::ex::UString p7 = {},
@@ -46,7 +47,8 @@ void logErrorWithLocation(IORXLogFile* log, const std::string& message, const ch
 std::string comErrorMessage(const char* call, HRESULT hr);
 inline constexpr const char* kNullPointerMessage = "NULL pointer check failed.";
 
-#define GEODB_LOG_COM_ERROR(log, call, hr) logErrorWithLocation((log), comErrorMessage((call), (hr)), __FILE__, __LINE__)
+#define GEODB_LOG_COM_ERROR(log, call, hr)                                                                   \
+    logErrorWithLocation((log), comErrorMessage((call), (hr)), __FILE__, __LINE__)
 #define GEODB_LOG_NULL_POINTER(log) logErrorWithLocation((log), kNullPointerMessage, __FILE__, __LINE__)
 
 // The error description a failed object left for an interface: its error

@@ -30,7 +30,7 @@ bool isSameOrInside(const ORXFile& inner, const ORXFile& outer)
     auto [end, ignored] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
     return end == b.end();
 }
-} // namespace
+}  // namespace
 
 ORXDirectory::ORXDirectory(const ORXDirectory& other) : ORXFile(other) {}
 
@@ -84,7 +84,8 @@ bool ORXDirectory::removeEntry(const Confirmation& confirm)
 {
     if (!exists())
         return false;
-    if (info_->isRoot() && (info_->kind == utilgen::kFileKindDirectory || info_->kind == utilgen::kFileKindNetworkRoot))
+    if (info_->isRoot() &&
+        (info_->kind == utilgen::kFileKindDirectory || info_->kind == utilgen::kFileKindNetworkRoot))
         return false;
     if (isFileSystemRoot())
         return false;

@@ -8,9 +8,9 @@
 
 namespace {
 
+using utilgen::FileInfo;
 using wyn::ex::Encoding;
 using wyn::ex::UString;
-using utilgen::FileInfo;
 
 constexpr char16_t kBackslash = u'\\';
 
@@ -147,7 +147,7 @@ UString fromNarrow(const std::string& text)
     return UString::lossyFrom(text, Encoding::System);
 }
 
-} // namespace
+}  // namespace
 
 // ---- utilgen::FileInfo ----------------------------------------------------
 
@@ -223,9 +223,13 @@ ORXFile::ORXFile(UString path, int32_t mode, int32_t preset)
         info_ = FileInfo::parse(path, mode, preset != 0);
 }
 
-ORXFile::ORXFile(std::u16string_view path, int32_t mode, int32_t preset) : ORXFile(UString(path), mode, preset) {}
+ORXFile::ORXFile(std::u16string_view path, int32_t mode, int32_t preset)
+    : ORXFile(UString(path), mode, preset)
+{
+}
 
-ORXFile::ORXFile(const std::string& path, int32_t mode, int32_t preset) : ORXFile(fromNarrow(path), mode, preset)
+ORXFile::ORXFile(const std::string& path, int32_t mode, int32_t preset)
+    : ORXFile(fromNarrow(path), mode, preset)
 {
 }
 
@@ -304,7 +308,8 @@ void ORXFile::refresh(bool force)
     info_->kindDetermined = true;
     if (info_->refreshStatus(force)) {
         info_->exists = true;
-        info_->kind = (info_->modeBits & _S_IFMT) == _S_IFDIR ? utilgen::kFileKindDirectory : utilgen::kFileKindFile;
+        info_->kind =
+            (info_->modeBits & _S_IFMT) == _S_IFDIR ? utilgen::kFileKindDirectory : utilgen::kFileKindFile;
         return;
     }
     info_->exists = false;

@@ -63,7 +63,7 @@ struct FileInfo {
     bool isRoot() const { return !parent; }
 };
 
-} // namespace utilgen
+}  // namespace utilgen
 
 class ORXDirectory;
 

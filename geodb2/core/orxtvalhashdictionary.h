@@ -185,7 +185,10 @@ private:
         return static_cast<uint32_t>(static_cast<float>(n) * maximumLoad());
     }
 
-    [[nodiscard]] uint32_t probeStart(const Key& key) const { return static_cast<uint32_t>(mixHash(hash_(key)) % slotCount()); }
+    [[nodiscard]] uint32_t probeStart(const Key& key) const
+    {
+        return static_cast<uint32_t>(mixHash(hash_(key)) % slotCount());
+    }
 
     void growOrClean()
     {

@@ -150,7 +150,8 @@ struct DirectiveReader {
         ORXObsoleteStringArrayImp coordinates;
         if (source.fetchList("_SEARCH_FEATURE", coordinates)) {
             splitIntoWords(coordinates);
-            if (coordinates.count() > 0 && parseSearchFeature(source.log, source.session, coordinates, search) != 0)
+            if (coordinates.count() > 0 &&
+                parseSearchFeature(source.log, source.session, coordinates, search) != 0)
                 return 1;
         }
 
@@ -230,7 +231,8 @@ struct DirectiveReader {
             words = first;
         }
         splitIntoWords(words);
-        if (parseArchiveWhere(source.log, settings, words, options.whereClause, options.archiveWhereClause) != 0)
+        if (parseArchiveWhere(source.log, settings, words, options.whereClause, options.archiveWhereClause) !=
+            0)
             return 1;
         settings.archiveWhereGiven = 1;
         return 0;
@@ -281,8 +283,8 @@ struct DirectiveReader {
         MosaicMethodSettings rule;
         ORXObsoleteStringImp value;
         if (source.fetch("_MOSAIC_METHOD", value) && !mosaicMethodFromName(value.str(), rule.mosaicMethod))
-            return logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(), "MOSAIC_METHOD",
-                                      joined(mosaicMethodNames()));
+            return logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(),
+                                      "MOSAIC_METHOD", joined(mosaicMethodNames()));
         if (source.fetch("_MOSAIC_ORDER_FIELD", value))
             rule.orderField = value.str();
         double base = 0.0;
@@ -307,9 +309,10 @@ struct DirectiveReader {
                 logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(), "MOSAIC_ORDER",
                                    joined({"Ascending", "Descending"}));
         }
-        if (source.fetch("_MOSAIC_OPERATOR", value) && !mosaicOperatorFromName(value.str(), rule.mosaicOperator))
-            return logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(), "MOSAIC_OPERATOR",
-                                      joined(mosaicOperatorNames()));
+        if (source.fetch("_MOSAIC_OPERATOR", value) &&
+            !mosaicOperatorFromName(value.str(), rule.mosaicOperator))
+            return logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(),
+                                      "MOSAIC_OPERATOR", joined(mosaicOperatorNames()));
         settings.setMosaicRule(rule);
         return 0;
     }
@@ -324,14 +327,16 @@ struct DirectiveReader {
                 settings.nodataHandling = kNodataSingleAlphaBand;
             else
                 logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, value.str(),
-                                   "NODATA_HANDLING_FOR_MANAGED_RASTERS", joined({"None", "Single Alpha Band"}));
+                                   "NODATA_HANDLING_FOR_MANAGED_RASTERS",
+                                   joined({"None", "Single Alpha Band"}));
         }
         int32_t count = 0;
         if (source.fetchInteger("_NUM_CORE_ATTRIBUTES", count)) {
             // The count pre-sizes every feature: a negative or huge one is refused.
             if (count < 0 || count > kMaxCoreAttributeCount)
                 return logNumberedMessage(source.log, kORXError, kUnknownMosaicValue, std::to_string(count),
-                                          "NUM_CORE_ATTRIBUTES", "0 to " + std::to_string(kMaxCoreAttributeCount));
+                                          "NUM_CORE_ATTRIBUTES",
+                                          "0 to " + std::to_string(kMaxCoreAttributeCount));
             options.coreAttributeCount = count;
         }
         if (!source.fetch("_STRIP_GUID_GLOBALID_BRACES", value))
@@ -351,7 +356,7 @@ uint32_t runSteps(DirectiveReader& reader, std::initializer_list<uint32_t (Direc
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 bool ReaderDirectiveSource::fetch(const std::string& suffix, ORXObsoleteStringImp& value) const
 {
@@ -364,7 +369,8 @@ bool ReaderDirectiveSource::fetch(const std::string& suffix, ORXObsoleteStringIm
 bool ReaderDirectiveSource::fetchList(const std::string& suffix, ORXObsoleteStringArrayImp& words) const
 {
     words.clear();
-    return mapping && mapping->fetchDirectiveList(keyword.c_str(), formatTypeName.c_str(), suffix.c_str(), words);
+    return mapping &&
+           mapping->fetchDirectiveList(keyword.c_str(), formatTypeName.c_str(), suffix.c_str(), words);
 }
 
 bool ReaderDirectiveSource::fetchInteger(const std::string& suffix, int32_t& value) const

@@ -58,10 +58,11 @@ struct ReaderOptions {
 // 0 on success, otherwise 1 or the number of the error logged; a failing
 // step leaves what the steps before it set.
 [[nodiscard]] uint32_t fetchReaderDirectives(const ReaderDirectiveSource& source, ReaderOptions& options,
-                               GeodbReaderSettings& settings);
+                                             GeodbReaderSettings& settings);
 // Reads the parameters as name/value pairs at every index (so a value that
 // equals a name is taken as a name too).  0 or the error number.
-[[nodiscard]] uint32_t parseReaderParameters(const ReaderDirectiveSource& source, const IORXStringArray& params,
-                               ReaderOptions& options, GeodbReaderSettings& settings);
+[[nodiscard]] uint32_t parseReaderParameters(const ReaderDirectiveSource& source,
+                                             const IORXStringArray& params, ReaderOptions& options,
+                                             GeodbReaderSettings& settings);
 // The words joined by blanks, without outer blanks and double quotes.
 [[nodiscard]] uint32_t joinWhereWords(const IORXStringArray& words, SuperString& whereClause);

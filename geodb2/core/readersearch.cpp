@@ -62,7 +62,7 @@ uint32_t parseCode(IORXLogFile* log, std::string value, const NamedCode (&table)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 void ReaderSearchSettings::clearSpatialConstraint(IORXSession* session)
 {

@@ -56,8 +56,8 @@ void splitIntoWords(IORXStringArray& list);
 // Builds the search feature from x1 y1 x2 y2 ... texts: a point for one
 // pair, a polygon for four or more pairs whose first and last are equal,
 // otherwise a line.  0 on success; 1 after 901710 or 901711.
-[[nodiscard]] uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session, const IORXStringArray& numbers,
-                            ReaderSearchSettings& search);
+[[nodiscard]] uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session,
+                                          const IORXStringArray& numbers, ReaderSearchSettings& search);
 // Both compare the upper-cased value; empty selects the default.  0 on
 // success; 1 after 901712 or 901717.
 [[nodiscard]] uint32_t parseSearchMethod(IORXLogFile* log, std::string value, ReaderSearchSettings& search);

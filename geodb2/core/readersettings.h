@@ -105,11 +105,17 @@ public:
     // it has none.
     bool definedAttributes(const std::string& featureType, std::vector<std::string>& names) const;
 
-    void setCompareHistoricalVersionName(ORXObsoleteStringImp text) { compareHistoricalVersionName = std::move(text); }
+    void setCompareHistoricalVersionName(ORXObsoleteStringImp text)
+    {
+        compareHistoricalVersionName = std::move(text);
+    }
     void setCompareHistoricalVersionTimestamp(ORXObsoleteStringImp text)
     {
         compareHistoricalVersionTimestamp = std::move(text);
     }
-    void setCompareTransactionalVersion(ORXObsoleteStringImp text) { compareTransactionalVersion = std::move(text); }
+    void setCompareTransactionalVersion(ORXObsoleteStringImp text)
+    {
+        compareTransactionalVersion = std::move(text);
+    }
     void setMosaicRule(const MosaicMethodSettings& rule) { mosaicSettings = rule; }
 };

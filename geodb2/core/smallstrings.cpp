@@ -14,9 +14,12 @@ int lowerC(char c)
     return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
 }
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
-} // namespace
+}  // namespace
 
 int equalsIgnoreCase(const char* a, const char* b, std::size_t n)
 {
@@ -33,8 +36,8 @@ bool equalsIgnoreCaseKey(const std::string& a, const std::string& b)
     return a.size() == b.size() && equalsIgnoreCase(a.data(), b.data(), a.size()) == 0;
 }
 
-int64_t findIgnoreCase(const char* text, std::size_t textLength, std::size_t start,
-                       const char* needle, std::size_t needleLength)
+int64_t findIgnoreCase(const char* text, std::size_t textLength, std::size_t start, const char* needle,
+                       std::size_t needleLength)
 {
     if (needleLength == 0)
         return static_cast<int64_t>(start);

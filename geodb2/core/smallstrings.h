@@ -22,8 +22,8 @@ bool equalsIgnoreCaseKey(const std::string& a, const std::string& b);
 
 // Position of the first case-insensitive occurrence of the needle at or
 // after start; start itself for an empty needle; -1 when there is none.
-int64_t findIgnoreCase(const char* text, std::size_t textLength, std::size_t start,
-                       const char* needle, std::size_t needleLength);
+int64_t findIgnoreCase(const char* text, std::size_t textLength, std::size_t start, const char* needle,
+                       std::size_t needleLength);
 
 // -1, 0 or 1.  Ignoring case, a tie over the common length puts the shorter
 // text first; otherwise byte-wise lexicographic order.

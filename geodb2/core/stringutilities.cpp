@@ -59,7 +59,7 @@ void splitPlain(Text text, std::vector<Piece>& out, char separator)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string& wwjdDecode(std::string& out, const std::string& text, int32_t targetEncoding)
 {
@@ -130,7 +130,8 @@ void splitQuotedString(const std::string& text, std::vector<std::string>& out, c
     if (text.empty())
         return;
     const char* nul = static_cast<const char*>(std::memchr(text.data(), '\0', text.size()));
-    const auto counted = std::string_view(text.data(), nul ? static_cast<size_t>(nul - text.data()) : text.size());
+    const auto counted =
+        std::string_view(text.data(), nul ? static_cast<size_t>(nul - text.data()) : text.size());
     out.reserve(static_cast<size_t>(std::count(counted.begin(), counted.end(), separator)) + 1);
     uint32_t position = 0;
     std::string token;
@@ -184,7 +185,8 @@ bool nextQuotedToken(const std::string& text, uint32_t& position, std::string& t
     return true;
 }
 
-void joinStrings(const std::vector<std::string>& items, std::string& out, const char* separator, bool skipEmpty)
+void joinStrings(const std::vector<std::string>& items, std::string& out, const char* separator,
+                 bool skipEmpty)
 {
     const std::string_view sep(separator ? separator : "");
     out.clear();
@@ -220,10 +222,11 @@ void joinQuoted(const std::vector<std::string>& items, std::string& out, char se
     }
 }
 
-std::string& quoteField(std::string& out, const std::string& item, char separator, bool force, const char* quote)
+std::string& quoteField(std::string& out, const std::string& item, char separator, bool force,
+                        const char* quote)
 {
-    const bool needsQuotes = force || item.find('"') != std::string::npos || item.find(' ') != std::string::npos
-                             || item.find(separator) != std::string::npos;
+    const bool needsQuotes = force || item.find('"') != std::string::npos ||
+                             item.find(' ') != std::string::npos || item.find(separator) != std::string::npos;
     if (!needsQuotes) {
         out = item;
         return out;
@@ -250,7 +253,8 @@ std::string& replaceAll(std::string& out, const std::string& source, const std::
     std::string result;
     if (search.size() == replacement.size()) {
         result = source;
-        for (size_t at = result.find(search); at != std::string::npos; at = result.find(search, at + search.size()))
+        for (size_t at = result.find(search); at != std::string::npos;
+             at = result.find(search, at + search.size()))
             result.replace(at, search.size(), replacement);
     } else {
         size_t start = 0;
@@ -290,8 +294,8 @@ UString& trimCharacters(UString& out, const UString& text, const std::string& ch
 
 void fillRepeated(void* destination, const void* element, std::size_t elementSize, std::size_t count)
 {
-    if (!destination || !element || elementSize == 0 || count == 0
-        || count > std::numeric_limits<std::size_t>::max() / elementSize)
+    if (!destination || !element || elementSize == 0 || count == 0 ||
+        count > std::numeric_limits<std::size_t>::max() / elementSize)
         return;
     auto* dst = static_cast<unsigned char*>(destination);
     const std::size_t total = elementSize * count;

@@ -41,16 +41,13 @@ std::u16string_view viewOf(BSTR text)
     return text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
 }
 
-} // namespace
+}  // namespace
 
 SuperString::SuperString(BSTR text) : bstr_(copyBstr(text)), bstrValid_(true) {}
 
 SuperString::SuperString(const ORXObsoleteStringImp& text) : orx_(text), orxValid_(true) {}
 
-SuperString::SuperString(const IORXString& text)
-    : narrow_(text.data(), text.length()), narrowValid_(true)
-{
-}
+SuperString::SuperString(const IORXString& text) : narrow_(text.data(), text.length()), narrowValid_(true) {}
 
 SuperString::SuperString(const std::string& text) : narrow_(text), narrowValid_(true) {}
 
@@ -72,26 +69,16 @@ SuperString SuperString::fromUtf16OrxString(const IORXString& text)
 }
 
 SuperString::SuperString(const SuperString& other)
-    : bstr_(copyBstr(other.bstr_)),
-      narrow_(other.narrow_),
-      orx_(other.orx_),
-      ustring_(other.ustring_),
-      bstrValid_(other.bstrValid_),
-      narrowValid_(other.narrowValid_),
-      orxValid_(other.orxValid_),
+    : bstr_(copyBstr(other.bstr_)), narrow_(other.narrow_), orx_(other.orx_), ustring_(other.ustring_),
+      bstrValid_(other.bstrValid_), narrowValid_(other.narrowValid_), orxValid_(other.orxValid_),
       ustringValid_(other.ustringValid_)
 {
 }
 
 SuperString::SuperString(SuperString&& other) noexcept
-    : bstr_(std::exchange(other.bstr_, nullptr)),
-      narrow_(std::move(other.narrow_)),
-      orx_(std::move(other.orx_)),
-      ustring_(std::move(other.ustring_)),
-      bstrValid_(other.bstrValid_),
-      narrowValid_(other.narrowValid_),
-      orxValid_(other.orxValid_),
-      ustringValid_(other.ustringValid_)
+    : bstr_(std::exchange(other.bstr_, nullptr)), narrow_(std::move(other.narrow_)),
+      orx_(std::move(other.orx_)), ustring_(std::move(other.ustring_)), bstrValid_(other.bstrValid_),
+      narrowValid_(other.narrowValid_), orxValid_(other.orxValid_), ustringValid_(other.ustringValid_)
 {
     other.setOnly(false, false, false, false);
 }
@@ -242,7 +229,8 @@ void SuperString::ensureBstr() const
         decoded = std::u16string(UString(narrow_, Encoding::System).utf16());
         text = decoded;
     } else if (orxValid_) {
-        decoded = std::u16string(UString(std::string_view(orx_.data(), orx_.length()), Encoding::System).utf16());
+        decoded =
+            std::u16string(UString(std::string_view(orx_.data(), orx_.length()), Encoding::System).utf16());
         text = decoded;
     }
     BSTR fresh = allocate(text);

@@ -39,14 +39,15 @@ void announcedFlag(const WriterDirectiveSource& source, const char* suffix, Flag
 void sqlSeries(const WriterDirectiveSource& source, const char* prefix, ORXObsoleteStringArrayImp& statements)
 {
     for (uint32_t n = 0;; ++n) {
-        const std::string statement = source.fetchWriterDirective(std::string(prefix) + std::to_string(n) + "}");
+        const std::string statement =
+            source.fetchWriterDirective(std::string(prefix) + std::to_string(n) + "}");
         if (statement.empty())
             return;
         statements.append(std::string_view(statement));
     }
 }
 
-} // namespace
+}  // namespace
 
 uint32_t WriterDirectiveSource::fetchWriterDirective(const std::string& suffix, IORXString& value) const
 {
@@ -65,7 +66,8 @@ std::string WriterDirectiveSource::fetchWriterDirective(const std::string& suffi
 wyn::ex::UString WriterDirectiveSource::fetchConnectionFileDirective() const
 {
     ORXUStringAdaptor value;
-    if (!mapping || !mapping->fetchDirective(keyword.c_str(), formatTypeName.c_str(), "_CONNECTION_FILE", value))
+    if (!mapping ||
+        !mapping->fetchDirective(keyword.c_str(), formatTypeName.c_str(), "_CONNECTION_FILE", value))
         return {};
     return value.ustring();
 }
@@ -112,7 +114,8 @@ uint32_t fetchWriterDirectives(const WriterDirectiveSource& source, WriterDirect
     if (fetchFailedFeatureDirectives(source, values, settings) != 0)
         return 1;
     announcedFlag(source, "_VALIDATE_FEATURES", settings.validateFeatures, kValidatingFeatures);
-    announcedFlag(source, "_SIMPLIFY_NETWORK_FEATURES", settings.simplifyNetworkFeatures, kSimplifyingNetworkFeatures);
+    announcedFlag(source, "_SIMPLIFY_NETWORK_FEATURES", settings.simplifyNetworkFeatures,
+                  kSimplifyingNetworkFeatures);
     announcedFlag(source, "_ENABLE_FAST_DELETES", settings.enableFastDeletes, kFastDeletesEnabled);
     announcedFlag(source, "_PRESERVE_GLOBALID", settings.preserveGlobalId, kPreservingGlobalIds);
     if (source.fetchYesNo("_COMMIT_TRANSACTIONS_AFTER_WRITE")) {

@@ -41,8 +41,9 @@ struct WriterDirectiveValues {
 void fetchPersistentConnection(const WriterDirectiveSource& source, GeodbWriterSettings& settings);
 // 0, or 1 after the first failure (its message logged); the values read
 // before it stay.
-[[nodiscard]] uint32_t fetchWriterDirectives(const WriterDirectiveSource& source, WriterDirectiveValues& values,
-                               GeodbWriterSettings& settings);
+[[nodiscard]] uint32_t fetchWriterDirectives(const WriterDirectiveSource& source,
+                                             WriterDirectiveValues& values, GeodbWriterSettings& settings);
 // The failed-feature policy alone: 0, or the number of the error logged.
-[[nodiscard]] uint32_t fetchFailedFeatureDirectives(const WriterDirectiveSource& source, WriterDirectiveValues& values,
-                                      GeodbWriterSettings& settings);
+[[nodiscard]] uint32_t fetchFailedFeatureDirectives(const WriterDirectiveSource& source,
+                                                    WriterDirectiveValues& values,
+                                                    GeodbWriterSettings& settings);

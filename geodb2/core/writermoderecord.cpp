@@ -11,11 +11,11 @@ const char* nameAt(const std::array<const char*, N>& names, uint32_t value)
 }
 
 constexpr std::array<const char*, 5> kOperationNames = {"Insert", "Update", "Delete", "Multiple", "Put"};
-constexpr std::array<const char*, 4> kTableHandlingNames = {"CREATE_IF_MISSING", "DROP_CREATE", "TRUNCATE_EXISTING",
-                                                            "USE_EXISTING"};
+constexpr std::array<const char*, 4> kTableHandlingNames = {"CREATE_IF_MISSING", "DROP_CREATE",
+                                                            "TRUNCATE_EXISTING", "USE_EXISTING"};
 constexpr std::array<const char*, 3> kSelectionNames = {"MATCH_COLUMNS", "BUILDER", "MATCH_ID"};
 
-} // namespace
+}  // namespace
 
 const char* featureOperationName(uint32_t operation)
 {

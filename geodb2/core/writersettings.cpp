@@ -63,7 +63,8 @@ bool GeodbWriterSettings::updatesGeometry(const char* featureType) const
     return !record || record->updateGeometry == kUpdateGeometryYes;
 }
 
-bool lookupWriterModeRecord(const GeodbWriterSettings& settings, const char* featureType, WriterModeRecord& record)
+bool lookupWriterModeRecord(const GeodbWriterSettings& settings, const char* featureType,
+                            WriterModeRecord& record)
 {
     const WriterModeRecord* found = settings.writerModes().lookup(featureType ? featureType : "");
     if (!found)

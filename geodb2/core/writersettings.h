@@ -56,7 +56,8 @@ public:
     // The parameter dictionary of a feature type, still owned here; null
     // when the type has none.
     ParameterDictionary* featureTypeParameters(const std::string& featureType) const;
-    void setFeatureTypeParameters(const std::string& featureType, std::shared_ptr<ParameterDictionary> parameters);
+    void setFeatureTypeParameters(const std::string& featureType,
+                                  std::shared_ptr<ParameterDictionary> parameters);
     const std::shared_ptr<FeatureTypeParameterMap>& featureTypeParameterMap() const { return parameters_; }
 
     void setTemplateFile(const std::string& path) { templateFile = path; }
@@ -82,4 +83,5 @@ private:
 
 // True and a copy of the feature type's record when it has one; the out
 // record is untouched otherwise.
-bool lookupWriterModeRecord(const GeodbWriterSettings& settings, const char* featureType, WriterModeRecord& record);
+bool lookupWriterModeRecord(const GeodbWriterSettings& settings, const char* featureType,
+                            WriterModeRecord& record);

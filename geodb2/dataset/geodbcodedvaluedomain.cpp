@@ -14,11 +14,17 @@
 
 namespace {
 
-std::string narrow(const wyn::ex::UString& text) { return text.getLossyConversion(wyn::ex::Encoding::Default); }
+std::string narrow(const wyn::ex::UString& text)
+{
+    return text.getLossyConversion(wyn::ex::Encoding::Default);
+}
 
-wyn::ex::UString hresultText(HRESULT hr) { return wyn::ex::UString(std::to_string(static_cast<int32_t>(hr)).c_str()); }
+wyn::ex::UString hresultText(HRESULT hr)
+{
+    return wyn::ex::UString(std::to_string(static_cast<int32_t>(hr)).c_str());
+}
 
-} // namespace
+}  // namespace
 
 GeodbCodedValueDomain::GeodbCodedValueDomain(IORXLogFile* log) : GeodbDomain(log) {}
 
@@ -134,7 +140,8 @@ void GeodbCodedValueDomain::fillCodeMaps()
         }
         wyn::ex::UString description(name.view());
         if (value.vt == VT_R8 || value.vt == VT_R4)
-            realCodes_.push_back({value.vt == VT_R8 ? value.dblVal : value.fltVal, value.vt == VT_R4, description});
+            realCodes_.push_back(
+                {value.vt == VT_R8 ? value.dblVal : value.fltVal, value.vt == VT_R4, description});
         descriptions_.emplace(code, description);
         codes_.emplace(description, code);
         codeList_.append(code);
@@ -203,7 +210,8 @@ uint32_t GeodbCodedValueDomain::buildDefinition(wyn::ex::UString& scratch)
     return 0;
 }
 
-uint32_t GeodbCodedValueDomain::codeVariant(const wyn::ex::UString& code, int32_t fieldType, com::Variant& value)
+uint32_t GeodbCodedValueDomain::codeVariant(const wyn::ex::UString& code, int32_t fieldType,
+                                            com::Variant& value)
 {
     const wyn::ex::UString& type = items_[1];
     com::Variant converted;
@@ -221,7 +229,9 @@ uint32_t GeodbCodedValueDomain::codeVariant(const wyn::ex::UString& code, int32_
     }
     std::string text = narrow(code);
     int64_t whole = 0;
-    auto badNumber = [&] { return logNumberedMessageU(log_, kORXError, kCodeNotANumber, code, definitionText_, type); };
+    auto badNumber = [&] {
+        return logNumberedMessageU(log_, kORXError, kCodeNotANumber, code, definitionText_, type);
+    };
     if (type.contains(wyn::ex::UString(u"smallint"))) {
         if (!textToInt64(text, whole) || whole < -32768 || whole > 32767)
             return badNumber();
@@ -259,7 +269,8 @@ uint32_t GeodbCodedValueDomain::createEsriDomain()
         com::Bstr text(description.utf16());
         HRESULT hr = codedDomain_->AddCode(value, text.get());
         if (FAILED(hr))
-            return logNumberedMessageU(log_, kORXError, kDomainCodeRefused, code, description, name_, items_[1], hresultText(hr),
+            return logNumberedMessageU(log_, kORXError, kDomainCodeRefused, code, description, name_,
+                                       items_[1], hresultText(hr),
                                        getComErrorTextU(codedDomain_, IID_ICodedValueDomain));
     }
     return 0;

@@ -16,7 +16,8 @@ public:
     GeodbCodedValueDomain(IORXLogFile* log, wyn::ex::UString definitionText);
     ~GeodbCodedValueDomain() override;
 
-    [[nodiscard]] uint32_t lookupDescription(const wyn::ex::UString& code, wyn::ex::UString& description) override;
+    [[nodiscard]] uint32_t lookupDescription(const wyn::ex::UString& code,
+                                             wyn::ex::UString& description) override;
     bool isRangeDomain() override { return false; }
     bool isReferenceOnly() override { return items_.count() < 3; }
     void getHostTypeText(wyn::ex::UString& text) override;

@@ -7,9 +7,12 @@
 
 namespace {
 
-std::string number(uint32_t value) { return std::to_string(value); }
+std::string number(uint32_t value)
+{
+    return std::to_string(value);
+}
 
-} // namespace
+}  // namespace
 
 // GeodbContextWithoutTransactions
 
@@ -198,8 +201,8 @@ uint32_t GeodbTransactionContext::finish(uint32_t commit)
     } else {
         if (workspace_->rollbackTransaction(transactionNumber_) != 0)
             return 1;
-        logNumberedMessage(log_, kORXInform, kTransactionRolledBack, number(transactionNumber_), number(transactionNumber_ - 1),
-                           "TRANSACTION");
+        logNumberedMessage(log_, kORXInform, kTransactionRolledBack, number(transactionNumber_),
+                           number(transactionNumber_ - 1), "TRANSACTION");
     }
     return 0;
 }

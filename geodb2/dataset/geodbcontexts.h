@@ -67,8 +67,8 @@ private:
 
 class GeodbTransactionContext : public IGeodbContext {
 public:
-    GeodbTransactionContext(IORXLogFile* log, GeodbContextWorkspace* workspace, uint32_t startTransactionNumber,
-                            uint32_t interval);
+    GeodbTransactionContext(IORXLogFile* log, GeodbContextWorkspace* workspace,
+                            uint32_t startTransactionNumber, uint32_t interval);
 
     [[nodiscard]] uint32_t announce() override;
     [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;

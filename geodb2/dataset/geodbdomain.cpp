@@ -29,7 +29,8 @@ std::string GeodbDomain::quoteItem(const std::string& item)
     return out;
 }
 
-void GeodbDomain::setDefinitionFromItems(const wyn::ex::UString& kindWord, const std::vector<std::string>& narrowItems)
+void GeodbDomain::setDefinitionFromItems(const wyn::ex::UString& kindWord,
+                                         const std::vector<std::string>& narrowItems)
 {
     std::string joined;
     joinQuoted(narrowItems, joined, ':', "\"");
@@ -40,7 +41,7 @@ uint32_t GeodbDomain::attach(com::Ptr<IDomain> domain)
 {
     esriDomain_ = domain;
     com::Bstr name;
-    noteComResult(esriDomain_->get_Name(name.out()), log_); // a null domain raises E_POINTER here
+    noteComResult(esriDomain_->get_Name(name.out()), log_);  // a null domain raises E_POINTER here
     name_ = wyn::ex::UString(name.view());
     return 0;
 }
@@ -155,7 +156,7 @@ uint32_t GeodbDomain::matchesDefinition(const wyn::ex::UString& otherDefinition,
     for (const char16_t* word : {u"smallint", u"integer", u"double", u"float"})
         comparable = comparable || type.contains(wyn::ex::UString(word));
     if (!comparable)
-        return 0; // a date domain matches only an identical text
+        return 0;  // a date domain matches only an identical text
     wyn::ex::UString paren(u"(");
     if (textBefore(definitionText_, paren) != textBefore(otherDefinition, paren))
         return 0;
@@ -168,7 +169,7 @@ uint32_t GeodbDomain::addToWorkspace()
     if (createEsriDomain() != 0)
         return 1;
     LONG domainId = 0;
-    HRESULT hr = targetDomains_->AddDomain(esriDomain_, &domainId); // no target raises E_POINTER
+    HRESULT hr = targetDomains_->AddDomain(esriDomain_, &domainId);  // no target raises E_POINTER
     if (SUCCEEDED(hr)) {
         logDescription();
         return 0;

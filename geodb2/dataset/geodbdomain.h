@@ -73,7 +73,8 @@ protected:
     // host attribute type.
     [[nodiscard]] uint32_t putFieldType(int32_t& fieldType);
     // Joins narrow items with the quoting rule into the definition text.
-    void setDefinitionFromItems(const wyn::ex::UString& kindWord, const std::vector<std::string>& narrowItems);
+    void setDefinitionFromItems(const wyn::ex::UString& kindWord,
+                                const std::vector<std::string>& narrowItems);
 
     IORXLogFile* log_;
     com::Ptr<IDomain> esriDomain_;

@@ -204,12 +204,8 @@ uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& s
     const std::string display = formatDisplayName_.getLossyConversion(wyn::ex::Encoding::System);
     const bool simpleNetwork = readsNetworkAsSimple(readerSettings_);
     switch (featureType) {
-    case esriFTSimpleJunction:
-        keyword = simpleNetwork ? "geodb_point" : "geodb_simple_junction";
-        break;
-    case esriFTSimpleEdge:
-        keyword = simpleNetwork ? "geodb_polyline" : "geodb_simple_edge";
-        break;
+    case esriFTSimpleJunction: keyword = simpleNetwork ? "geodb_point" : "geodb_simple_junction"; break;
+    case esriFTSimpleEdge: keyword = simpleNetwork ? "geodb_polyline" : "geodb_simple_edge"; break;
     case esriFTComplexJunction:
         if (!readerSettings_) {
             logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled, display, tableName_.str());
@@ -217,12 +213,8 @@ uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& s
         }
         keyword = "geodb_point";
         break;
-    case esriFTComplexEdge:
-        keyword = simpleNetwork ? "geodb_polyline" : "geodb_complex_edge";
-        break;
-    case esriFTRasterCatalogItem:
-        keyword = "geodb_raster";
-        break;
+    case esriFTComplexEdge: keyword = simpleNetwork ? "geodb_polyline" : "geodb_complex_edge"; break;
+    case esriFTRasterCatalogItem: keyword = "geodb_raster"; break;
     default: {
         LONG shapeType = esriGeometryNull;
         noteComResult(featureClass_->get_ShapeType(&shapeType), log_);
@@ -231,22 +223,12 @@ uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& s
             if (log_)
                 log_->logMessageNum(kNullShapeType, kORXWarning);
             return 0;
-        case esriGeometryPoint:
-            keyword = "geodb_point";
-            break;
-        case esriGeometryMultipoint:
-            keyword = "geodb_multipoint";
-            break;
+        case esriGeometryPoint: keyword = "geodb_point"; break;
+        case esriGeometryMultipoint: keyword = "geodb_multipoint"; break;
         case esriGeometryPolyline:
-        case esriGeometryLine:
-            keyword = "geodb_polyline";
-            break;
-        case esriGeometryPolygon:
-            keyword = "geodb_polygon";
-            break;
-        case esriGeometryMultiPatch:
-            keyword = "geodb_multipatch";
-            break;
+        case esriGeometryLine: keyword = "geodb_polyline"; break;
+        case esriGeometryPolygon: keyword = "geodb_polygon"; break;
+        case esriGeometryMultiPatch: keyword = "geodb_multipatch"; break;
         default:
             logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled, display, tableName_.str());
             return 0;
@@ -271,15 +253,17 @@ uint32_t GeodbFeatureClass::setGeometryListAttribute(IORXFeature& feature, uint3
                    keyword == "geodb_complex_edge") {
             value = "orx_line";
         } else if (keyword == "geodb_polygon" || keyword == "geodb_ellipse") {
-            value = keyword == "geodb_polygon" && readerSettings_ && readerSettings_->splitAtArcs ? "orx_line"
-                                                                                                  : "orx_area";
+            value = keyword == "geodb_polygon" && readerSettings_ && readerSettings_->splitAtArcs
+                        ? "orx_line"
+                        : "orx_area";
         } else if (keyword == "geodb_raster") {
             value = "orx_raster";
         } else if (keyword == "geodb_annotation") {
             value = "orx_text";
         } else {
             logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled,
-                               formatDisplayName_.getLossyConversion(wyn::ex::Encoding::System), tableName_.str());
+                               formatDisplayName_.getLossyConversion(wyn::ex::Encoding::System),
+                               tableName_.str());
         }
     }
     ORXObsoleteStringArrayImp list;

@@ -24,7 +24,8 @@ class GeodbFeatureClass : public GeodbTable {
 public:
     GeodbFeatureClass(const IORXString& tableName, IORXLogFile* log, int32_t datasetKind,
                       const IORXString& whereClause, GeodbReaderSettings* settings);
-    GeodbFeatureClass(IORXLogFile* log, const IORXString& featureTypeName, ParameterDictionary* settingsDictionary,
+    GeodbFeatureClass(IORXLogFile* log, const IORXString& featureTypeName,
+                      ParameterDictionary* settingsDictionary,
                       std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings);
     ~GeodbFeatureClass() override;
 
@@ -42,10 +43,10 @@ public:
     [[nodiscard]] uint32_t afterCreate() override;
     [[nodiscard]] uint32_t prepareForWriting() override;
 
-    [[nodiscard]] virtual uint32_t applySpatialReference();                                        // 37
+    [[nodiscard]] virtual uint32_t applySpatialReference();                                              // 37
     [[nodiscard]] virtual uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported);  // 38
-    [[nodiscard]] virtual uint32_t setupSpatialReference();                                        // 39
-    [[nodiscard]] virtual uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported);  // 40
+    [[nodiscard]] virtual uint32_t setupSpatialReference();                                              // 39
+    [[nodiscard]] virtual uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported);        // 40
 
     [[nodiscard]] uint32_t readShapeFieldName();
     [[nodiscard]] uint32_t readGeometryDef();

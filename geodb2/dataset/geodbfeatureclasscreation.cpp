@@ -258,9 +258,9 @@ uint32_t GeodbFeatureClass::create()
     HRESULT hr = S_OK;
     const SuperString name(tableName_.str());
     if (featureDataset_) {
-        hr = featureDataset_->CreateFeatureClass(name.bstr(), com::Ptr<IFields>(fieldsEdit_), clsid, extension,
-                                                 newClassFeatureType(), SuperString(shapeName.str()).bstr(),
-                                                 SuperString(keyword.str()).bstr(), &featureClass_);
+        hr = featureDataset_->CreateFeatureClass(
+            name.bstr(), com::Ptr<IFields>(fieldsEdit_), clsid, extension, newClassFeatureType(),
+            SuperString(shapeName.str()).bstr(), SuperString(keyword.str()).bstr(), &featureClass_);
     } else {
         if (!workspace_)
             throw com::ComError(E_POINTER, nullptr);

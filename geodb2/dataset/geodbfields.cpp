@@ -27,7 +27,6 @@
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -93,24 +92,17 @@ int32_t fieldType(com::Ptr<IField> field)
 int32_t nullTypeCode(int32_t esriType)
 {
     switch (esriType) {
-    case esriFieldTypeSmallInteger:
-        return kHostNullSmallInt;
+    case esriFieldTypeSmallInteger: return kHostNullSmallInt;
     case esriFieldTypeInteger:
-    case esriFieldTypeOID:
-        return kHostNullInteger;
-    case esriFieldTypeSingle:
-        return kHostNullFloat;
-    case esriFieldTypeDouble:
-        return kHostNullDouble;
+    case esriFieldTypeOID: return kHostNullInteger;
+    case esriFieldTypeSingle: return kHostNullFloat;
+    case esriFieldTypeDouble: return kHostNullDouble;
     case esriFieldTypeString:
     case esriFieldTypeGUID:
-    case esriFieldTypeGlobalID:
-        return kHostNullText;
+    case esriFieldTypeGlobalID: return kHostNullText;
     case esriFieldTypeDate:
-    case esriFieldTypeBlob:
-        return kHostNullDateOrBlob;
-    default:
-        return 0;
+    case esriFieldTypeBlob: return kHostNullDateOrBlob;
+    default: return 0;
     }
 }
 
@@ -121,19 +113,13 @@ std::string schemaTypeText(com::Ptr<IField> field)
     (void)field->get_VarType(&varType);  // a failure reads as no host type
     switch (varType) {
     case VT_I2:
-    case VT_I1:
-        return "smallint";
-    case VT_I4:
-        return "integer";
+    case VT_I1: return "smallint";
+    case VT_I4: return "integer";
     case VT_R4:
-    case VT_CY:
-        return "float";
-    case VT_R8:
-        return "double";
-    case VT_DATE:
-        return "date";
-    case VT_BOOL:
-        return "boolean";
+    case VT_CY: return "float";
+    case VT_R8: return "double";
+    case VT_DATE: return "date";
+    case VT_BOOL: return "boolean";
     case VT_BSTR: {
         const int32_t type = fieldType(field);
         if (type == esriFieldTypeGlobalID)
@@ -144,10 +130,8 @@ std::string schemaTypeText(com::Ptr<IField> field)
         (void)field->get_Length(&length);  // a failure reads as length 0
         return "char(" + int64ToString(length) + ")";
     }
-    case VT_UNKNOWN:
-        return fieldType(field) == esriFieldTypeBlob ? "blob" : "";
-    default:
-        return "";
+    case VT_UNKNOWN: return fieldType(field) == esriFieldTypeBlob ? "blob" : "";
+    default: return "";
     }
 }
 
@@ -178,13 +162,9 @@ GeodbFields::GeodbFields(IORXLogFile* log, GeodbReaderSettings* settings)
 
 GeodbFields::GeodbFields(IORXLogFile* log, const TableDescription& description, GeodbWriterSettings* settings,
                          com::Ptr<IUnknown> classObject)
-    : log_(log),
-      writerSettings_(settings),
-      tableName_(description.name.str()),
-      subtypeCodes_(description.subtypeCodes),
-      subtypeNames_(description.subtypeNames),
-      subtypeFieldName_(description.subtypeFieldName),
-      defaultSubtypeCode_(description.defaultSubtypeCode)
+    : log_(log), writerSettings_(settings), tableName_(description.name.str()),
+      subtypeCodes_(description.subtypeCodes), subtypeNames_(description.subtypeNames),
+      subtypeFieldName_(description.subtypeFieldName), defaultSubtypeCode_(description.defaultSubtypeCode)
 {
     // The annotation columns are built when a subtype value is missing, the
     // one case that asks for them: most rows never do.
@@ -268,7 +248,7 @@ void GeodbFields::listFieldNames(std::vector<wyn::ex::UString>& names)
 }
 
 bool GeodbFields::findFieldDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
-                                      IORXFeature& feature, com::Ptr<IDomain>& domain)
+                                  IORXFeature& feature, com::Ptr<IDomain>& domain)
 {
     domain = nullptr;
     HRESULT hr = field->get_Domain(&domain);
@@ -291,12 +271,14 @@ bool GeodbFields::findFieldDomain(com::Ptr<IField> field, std::unordered_set<std
     domain = nullptr;
     const std::string featureType = feature.getFeatureType();
     logNumberedMessageOnce(reportedWarnings, onceKey(featureType, kDomainQueryFailed), log_, kORXWarning,
-                           kDomainQueryFailed, featureType, int64ToString(hr), getComErrorText(field, IField::iid));
+                           kDomainQueryFailed, featureType, int64ToString(hr),
+                           getComErrorText(field, IField::iid));
     return false;
 }
 
-bool GeodbFields::findCodedValueDomain(com::Ptr<IField> field, std::unordered_set<std::string>& reportedWarnings,
-                                           IORXFeature& feature, com::Ptr<IDomain>& domain)
+bool GeodbFields::findCodedValueDomain(com::Ptr<IField> field,
+                                       std::unordered_set<std::string>& reportedWarnings,
+                                       IORXFeature& feature, com::Ptr<IDomain>& domain)
 {
     if (!findFieldDomain(field, reportedWarnings, feature, domain))
         return false;
@@ -315,8 +297,9 @@ uint32_t GeodbFields::declareSchemaAttributes(IORXFeature& schema)
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IField> field;
         noteComResult(fields_->get_Field(i, &field), log_);
-        const std::string name =
-            readerSettings_ && readerSettings_->aliasMode == kAliasSchema ? fieldAlias(field) : fieldName(field);
+        const std::string name = readerSettings_ && readerSettings_->aliasMode == kAliasSchema
+                                     ? fieldAlias(field)
+                                     : fieldName(field);
         const std::string type = schemaTypeText(field);
         if (type.empty())
             continue;
@@ -367,7 +350,8 @@ uint32_t cachedDomain(IORXLogFile* log, GeodbReaderSettings& settings, com::Ptr<
 
 }  // namespace
 
-uint32_t GeodbFields::declareDomainAttribute(IORXFeature& schema, const std::string& name, com::Ptr<IDomain> domain)
+uint32_t GeodbFields::declareDomainAttribute(IORXFeature& schema, const std::string& name,
+                                             com::Ptr<IDomain> domain)
 {
     std::shared_ptr<IGeodbDomain> wrapped;
     if (cachedDomain(log_, *readerSettings_, domain, wrapped))
@@ -397,7 +381,8 @@ uint32_t GeodbFields::declareDomainAttribute(IORXFeature& schema, const std::str
     return 0;
 }
 
-uint32_t GeodbFields::resolveCodedValue(IORXFeature& feature, const std::string& name, com::Ptr<IDomain> domain)
+uint32_t GeodbFields::resolveCodedValue(IORXFeature& feature, const std::string& name,
+                                        com::Ptr<IDomain> domain)
 {
     com::Bstr domainName;
     if (FAILED(domain->get_Name(domainName.out())))
@@ -423,11 +408,10 @@ uint32_t GeodbFields::resolveCodedValue(IORXFeature& feature, const std::string&
     (void)wrapped->lookupDescription(wyn::ex::UString::lossyFrom(code.view(), wyn::ex::Encoding::Default),
                                      description);
     const std::string bytes = description.toUtf8();
-    feature.setAttributeEncoded((name + "_resolved").c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                "utf-8");
+    feature.setAttributeEncoded((name + "_resolved").c_str(), bytes.data(),
+                                static_cast<uint32_t>(bytes.size()), "utf-8");
     return 0;
 }
-
 
 void GeodbFields::readText(IORXFeature& feature, const std::string& name, bool stripBraces, BSTR text)
 {
@@ -459,27 +443,18 @@ void GeodbFields::readValue(IORXFeature& feature, const GeodbFieldPlan& field, c
 {
     const std::string& name = field.attribute;
     switch (value.vt) {
-    case VT_EMPTY:
-        feature.removeAttribute(name.c_str());
-        break;
+    case VT_EMPTY: feature.removeAttribute(name.c_str()); break;
     case VT_NULL:
         if (field.nullCode)
             feature.setAttributeNull(name.c_str(), field.nullCode);
         break;
-    case VT_I1:
-        feature.setAttributeInt16(name.c_str(), static_cast<int16_t>(value.cVal));
-        break;
-    case VT_I2:
-        feature.setAttributeInt16(name.c_str(), value.iVal);
-        break;
-    case VT_I4:
-        feature.setAttributeInt(name.c_str(), value.lVal);
-        break;
-    case VT_R4:
-        feature.setAttributeFloat(name.c_str(), value.fltVal);
-        break;
+    case VT_I1: feature.setAttributeInt16(name.c_str(), static_cast<int16_t>(value.cVal)); break;
+    case VT_I2: feature.setAttributeInt16(name.c_str(), value.iVal); break;
+    case VT_I4: feature.setAttributeInt(name.c_str(), value.lVal); break;
+    case VT_R4: feature.setAttributeFloat(name.c_str(), value.fltVal); break;
     case VT_CY:
-        feature.setAttributeFloat(name.c_str(), static_cast<float>(static_cast<double>(value.cyVal.int64) / 10000.0));
+        feature.setAttributeFloat(name.c_str(),
+                                  static_cast<float>(static_cast<double>(value.cyVal.int64) / 10000.0));
         break;
     case VT_R8: {
         double number = value.dblVal;
@@ -487,21 +462,14 @@ void GeodbFields::readValue(IORXFeature& feature, const GeodbFieldPlan& field, c
         feature.setAttributeReal(name.c_str(), number);
         break;
     }
-    case VT_DATE:
-        feature.setAttribute(name.c_str(), variantDateToString(value).c_str());
-        break;
-    case VT_BOOL:
-        feature.setAttribute(name.c_str(), value.boolVal ? "true" : "false");
-        break;
-    case VT_BSTR:
-        readText(feature, name, field.stripsBraces, value.bstrVal);
-        break;
+    case VT_DATE: feature.setAttribute(name.c_str(), variantDateToString(value).c_str()); break;
+    case VT_BOOL: feature.setAttribute(name.c_str(), value.boolVal ? "true" : "false"); break;
+    case VT_BSTR: readText(feature, name, field.stripsBraces, value.bstrVal); break;
     case VT_UNKNOWN:
         if (field.esriType == esriFieldTypeBlob)
             readBlob(feature, name, value);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -513,7 +481,8 @@ void GeodbFields::planFields(const std::string& featureType, std::vector<GeodbFi
     std::vector<std::string> defined;
     readerSettings_->definedAttributes(featureType, defined);
     const auto& definedTypes = readerSettings_->definedAttributeTypes;
-    const bool onlyDefined = std::find(definedTypes.begin(), definedTypes.end(), featureType) != definedTypes.end();
+    const bool onlyDefined =
+        std::find(definedTypes.begin(), definedTypes.end(), featureType) != definedTypes.end();
     for (LONG i = 0; i < count; ++i) {
         GeodbFieldPlan planned;
         planned.index = i;
@@ -541,8 +510,8 @@ uint32_t GeodbFields::readRowValues(IORXFeature& feature)
     return readPlannedValues(feature, plan);
 }
 
-uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, const com::Ptr<IRowBuffer>& row, int32_t subtypeCode,
-                                        const std::vector<GeodbFieldPlan>& plan)
+uint32_t GeodbFields::readPlannedValues(IORXFeature& feature, const com::Ptr<IRowBuffer>& row,
+                                        int32_t subtypeCode, const std::vector<GeodbFieldPlan>& plan)
 {
     row_ = row;
     currentSubtypeCode_ = subtypeCode;

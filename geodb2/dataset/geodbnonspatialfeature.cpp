@@ -236,7 +236,8 @@ void GeodbNonSpatialFeature::readSubtypeName(IORXFeature& feature)
     com::Bstr name;
     noteComResult(subtypes->get_SubtypeName(code, name.out()), log_);
     if (!name.empty())
-        feature.setAttributeFromString("geodb_subtype_name", ORXObsoleteStringImp(SuperString(name.get()).stdString()));
+        feature.setAttributeFromString("geodb_subtype_name",
+                                       ORXObsoleteStringImp(SuperString(name.get()).stdString()));
 }
 
 bool GeodbNonSpatialFeature::beginRelationships(IORXFeature& feature)
@@ -278,7 +279,8 @@ bool GeodbNonSpatialFeature::nextRelationship()
             const ORXObsoleteStringImp& name = (*relationshipClassNames_)[relationshipPosition_++];
             relationshipClassName_ = name.str();
             com::Ptr<IRelationshipClass> relationshipClass;
-            if (FAILED(featureWorkspace_->OpenRelationshipClass(relationshipClassName_.bstr(), &relationshipClass)) ||
+            if (FAILED(featureWorkspace_->OpenRelationshipClass(relationshipClassName_.bstr(),
+                                                                &relationshipClass)) ||
                 !relationshipClass)
                 return false;
             com::Ptr<IObjectClass> origin;
@@ -290,7 +292,8 @@ bool GeodbNonSpatialFeature::nextRelationship()
             if (SuperString(browseName.get()).stdString() != tableBrowseName_)
                 continue;
             com::Ptr<ISet> related;
-            noteComResult(relationshipClass->GetRelationshipsForObject(com::Ptr<IObject>(row_), &related), log_);
+            noteComResult(relationshipClass->GetRelationshipsForObject(com::Ptr<IObject>(row_), &related),
+                          log_);
             if (related)
                 noteComResult(related->Reset(), log_);
             relationshipClass_ = relationshipClass;
@@ -332,8 +335,8 @@ uint32_t GeodbNonSpatialFeature::readRelatedRow(IORXFeature& feature)
 
 uint32_t GeodbNonSpatialFeature::notAvailable(const char* operation)
 {
-    logErrorWithLocation(log_, std::string(operation) + "() is not available yet (" + tableName_ + ").", __FILE__,
-                         __LINE__);
+    logErrorWithLocation(log_, std::string(operation) + "() is not available yet (" + tableName_ + ").",
+                         __FILE__, __LINE__);
     return 1;
 }
 
@@ -390,7 +393,8 @@ uint32_t GeodbNonSpatialFeature::updateRow()
     const HRESULT hr = cursor_->UpdateRow(row_);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kRowNotChanged, "updating", tableName_,
-                                  int64ToString(static_cast<int32_t>(hr)), getComErrorText(cursor_, ICursor::iid));
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorText(cursor_, ICursor::iid));
     return 0;
 }
 
@@ -400,16 +404,19 @@ uint32_t GeodbNonSpatialFeature::insertFeature()
         const HRESULT hr = row_->Store();
         if (FAILED(hr))
             return logNumberedMessage(log_, kORXError, kRowNotStored, tableName_,
-                                      int64ToString(static_cast<int32_t>(hr)), getComErrorText(row_, IRow::iid));
+                                      int64ToString(static_cast<int32_t>(hr)),
+                                      getComErrorText(row_, IRow::iid));
         return 0;
     }
     if (!cursor_)
-        return logNumberedMessage(log_, kORXError, kUnsuitableObject, "GeodbNonSpatialFeature::insertFeature()");
+        return logNumberedMessage(log_, kORXError, kUnsuitableObject,
+                                  "GeodbNonSpatialFeature::insertFeature()");
     com::Variant oid;
     const HRESULT hr = cursor_->InsertRow(rowBuffer_, &oid);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kRowNotInserted, tableName_,
-                                  int64ToString(static_cast<int32_t>(hr)), getComErrorText(cursor_, ICursor::iid));
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorText(cursor_, ICursor::iid));
     if (oid.vt != VT_EMPTY && oid.vt != VT_NULL)
         cachedOid_ = oid.vt == VT_I4 ? oid.lVal : static_cast<int32_t>(oid.llVal);
     return 0;

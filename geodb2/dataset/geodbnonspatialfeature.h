@@ -38,7 +38,8 @@ public:
     GeodbNonSpatialFeature(IORXLogFile* log, GeodbReaderSettings* settings);
     // Writing: the description of the table written, which must outlive
     // the feature.
-    GeodbNonSpatialFeature(IORXLogFile* log, const TableDescription& description, GeodbWriterSettings* settings);
+    GeodbNonSpatialFeature(IORXLogFile* log, const TableDescription& description,
+                           GeodbWriterSettings* settings);
     ~GeodbNonSpatialFeature() override;
 
     [[nodiscard]] uint32_t fetchFeature(IORXFeature& feature) override;
@@ -48,8 +49,10 @@ public:
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
     bool isRasterFlag() override { return false; }
     [[nodiscard]] uint32_t setRow(com::Ptr<IRow> row) override;
-    [[nodiscard]] uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
-    [[nodiscard]] uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor,
+                                        com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor,
+                                            com::Ptr<ITable> table) override;
     [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t finishRead() override;
     [[nodiscard]] uint32_t storeRow() override;

@@ -48,7 +48,8 @@ template <class I>
 com::Ptr<I> createOrThrow(REFCLSID clsid)
 {
     com::Ptr<IUnknown> object;
-    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid, reinterpret_cast<void**>(&object));
+    HRESULT hr =
+        CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid, reinterpret_cast<void**>(&object));
     if (SUCCEEDED(hr))
         hr = OleRun(object);
     if (FAILED(hr))
@@ -135,7 +136,8 @@ void GeodbQuery::setThirdSource(com::Ptr<IUnknown> source)
     thirdSource_ = source;
 }
 
-uint32_t GeodbQuery::applySearchSettings(uint32_t searchOrder, uint32_t relation, const IORXString& relationText)
+uint32_t GeodbQuery::applySearchSettings(uint32_t searchOrder, uint32_t relation,
+                                         const IORXString& relationText)
 {
     attributeFirst_ = searchOrder == kSearchAttributeFirst ? 1 : 0;
     spatialRelation_ = esriSpatialRelIntersects;
@@ -156,8 +158,9 @@ uint32_t GeodbQuery::applySearchSettings(uint32_t searchOrder, uint32_t relation
     return 0;
 }
 
-uint32_t GeodbQuery::setEnvelopeSearch(double minX, double minY, double maxX, double maxY, uint32_t searchOrder,
-                                       uint32_t relation, const IORXString& relationText)
+uint32_t GeodbQuery::setEnvelopeSearch(double minX, double minY, double maxX, double maxY,
+                                       uint32_t searchOrder, uint32_t relation,
+                                       const IORXString& relationText)
 {
     com::Ptr<IGeometryFactory> factory = createOrThrow<IGeometryFactory>(CLSID_GeometryEnvironment);
     com::Ptr<IGeometry> geometry;
@@ -215,8 +218,7 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
             return 1;
         return writer.buildFromFeature(feature) ? 1 : 0;
     }
-    default:
-        return logNumberedMessage(log_, kORXError, kConstraintGeometryType);
+    default: return logNumberedMessage(log_, kORXError, kConstraintGeometryType);
     }
 }
 
@@ -230,7 +232,8 @@ uint32_t GeodbQuery::setFeatureSearch(IORXFeature& feature, uint32_t searchOrder
     if (!coordSys.empty()) {
         GeodbSpatialReference reference;
         com::Ptr<ISpatialReference> esriReference;
-        if (reference.spatialReferenceFromCoordSys(ORXObsoleteStringImp(coordSys), ORXObsoleteStringImp("(query feature)"),
+        if (reference.spatialReferenceFromCoordSys(ORXObsoleteStringImp(coordSys),
+                                                   ORXObsoleteStringImp("(query feature)"),
                                                    ORXObsoleteStringImp("constraint"), esriReference))
             return 1;
         noteComResult(geometry->putref_SpatialReference(esriReference), log_);
@@ -253,7 +256,9 @@ uint32_t GeodbQuery::buildFilter(IGeodbCursor*& cursor, bool& searchable)
         }
         com::Ptr<ISpatialFilter> spatial = createOrThrow<ISpatialFilter>(CLSID_SpatialFilter);
         noteComResult(spatial->put_GeometryField(SuperString(table_->getShapeFieldName()).bstr()), log_);
-        noteComResult(spatial->put_SearchOrder(attributeFirst_ ? esriSearchOrderAttribute : esriSearchOrderSpatial), log_);
+        noteComResult(
+            spatial->put_SearchOrder(attributeFirst_ ? esriSearchOrderAttribute : esriSearchOrderSpatial),
+            log_);
         noteComResult(spatial->put_SpatialRel(static_cast<esriSpatialRelEnum>(spatialRelation_)), log_);
         if (spatialRelation_ == esriSpatialRelRelation)
             noteComResult(spatial->put_SpatialRelDescription(SuperString(relationDescription_).bstr()), log_);
@@ -279,7 +284,8 @@ uint32_t GeodbQuery::buildFilter(IGeodbCursor*& cursor, bool& searchable)
 
 uint32_t GeodbQuery::wrapCursor(com::Ptr<IUnknown> esriCursor, IGeodbCursor*& cursor, uint32_t failure)
 {
-    auto* search = new GeodbSearchCursor(log_, table_->getDatasetKind(), table_->getCoordSysName(), settings_);
+    auto* search =
+        new GeodbSearchCursor(log_, table_->getDatasetKind(), table_->getCoordSysName(), settings_);
     if (search->setTableAndCursor(esriCursor)) {
         delete search;
         return failure;
@@ -308,8 +314,9 @@ uint32_t GeodbQuery::search(IGeodbCursor*& cursor)
                 errorText = getComErrorText(source, ISelectionSearchSource::iid);
         }
         if (FAILED(hr)) {
-            logNumberedMessage(log_, kORXWarning, third ? kThirdSourceSearchFailed : kSecondSourceSearchFailed,
-                               tableName, int64ToString(hr), errorText);
+            logNumberedMessage(log_, kORXWarning,
+                               third ? kThirdSourceSearchFailed : kSecondSourceSearchFailed, tableName,
+                               int64ToString(hr), errorText);
             return 0;
         }
         return esriCursor ? wrapCursor(com::Ptr<IUnknown>(esriCursor), cursor, 1) : 0;

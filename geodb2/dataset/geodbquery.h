@@ -40,10 +40,11 @@ public:
     [[nodiscard]] uint32_t setWhereClause(const SuperString& whereClause);
     // The field names to fetch, joined by commas.
     [[nodiscard]] uint32_t setSubFieldText(const SuperString& subFields);
-    [[nodiscard]] uint32_t setEnvelopeSearch(double minX, double minY, double maxX, double maxY, uint32_t searchOrder,
-                               uint32_t relation, const IORXString& relationText);
+    [[nodiscard]] uint32_t setEnvelopeSearch(double minX, double minY, double maxX, double maxY,
+                                             uint32_t searchOrder, uint32_t relation,
+                                             const IORXString& relationText);
     [[nodiscard]] uint32_t setFeatureSearch(IORXFeature& feature, uint32_t searchOrder, uint32_t relation,
-                              const IORXString& relationText);
+                                            const IORXString& relationText);
     // Search sources of the proxy interface.  Each offers a search method
     // taking (filter, recycling, out cursor).
     void setFeatureLayer(com::Ptr<IUnknown> layer);
@@ -61,7 +62,8 @@ public:
     com::Ptr<IGeometry> searchGeometry() const;
 
 private:
-    [[nodiscard]] uint32_t applySearchSettings(uint32_t searchOrder, uint32_t relation, const IORXString& relationText);
+    [[nodiscard]] uint32_t applySearchSettings(uint32_t searchOrder, uint32_t relation,
+                                               const IORXString& relationText);
     [[nodiscard]] uint32_t buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometry>& geometry);
     [[nodiscard]] uint32_t buildFilter(IGeodbCursor*& cursor, bool& searchable);
     [[nodiscard]] uint32_t search(IGeodbCursor*& cursor);

@@ -13,9 +13,15 @@
 
 namespace {
 
-std::string narrow(const wyn::ex::UString& text) { return text.getLossyConversion(wyn::ex::Encoding::Default); }
+std::string narrow(const wyn::ex::UString& text)
+{
+    return text.getLossyConversion(wyn::ex::Encoding::Default);
+}
 
-wyn::ex::UString hresultText(HRESULT hr) { return wyn::ex::UString(std::to_string(static_cast<int32_t>(hr)).c_str()); }
+wyn::ex::UString hresultText(HRESULT hr)
+{
+    return wyn::ex::UString(std::to_string(static_cast<int32_t>(hr)).c_str());
+}
 
 wyn::ex::UString textOf(const VARIANT& value)
 {
@@ -34,7 +40,7 @@ double linearDays(double date)
     return day + (day - date);
 }
 
-} // namespace
+}  // namespace
 
 GeodbRangeDomain::GeodbRangeDomain(IORXLogFile* log) : GeodbDomain(log) {}
 
@@ -45,7 +51,10 @@ GeodbRangeDomain::GeodbRangeDomain(IORXLogFile* log, wyn::ex::UString definition
 
 GeodbRangeDomain::~GeodbRangeDomain() = default;
 
-uint32_t GeodbRangeDomain::lookupDescription(const wyn::ex::UString&, wyn::ex::UString&) { return 1; }
+uint32_t GeodbRangeDomain::lookupDescription(const wyn::ex::UString&, wyn::ex::UString&)
+{
+    return 1;
+}
 
 void GeodbRangeDomain::getHostTypeText(wyn::ex::UString& text)
 {
@@ -86,7 +95,8 @@ uint32_t GeodbRangeDomain::buildDefinition(wyn::ex::UString& scratch)
         low = textOf(minimum);
         high = textOf(maximum);
     }
-    setDefinitionFromItems(wyn::ex::UString(u"range_domain"), {narrow(name_), narrow(scratch), narrow(low), narrow(high)});
+    setDefinitionFromItems(wyn::ex::UString(u"range_domain"),
+                           {narrow(name_), narrow(scratch), narrow(low), narrow(high)});
     return 0;
 }
 
@@ -104,7 +114,8 @@ uint32_t GeodbRangeDomain::createEsriDomain()
     case esriFieldTypeSingle:
     case esriFieldTypeDouble: return setFloatRange();
     case esriFieldTypeDate: return setDateRange();
-    case esriFieldTypeString: return logNumberedMessageU(log_, kORXError, kRangeOfCharacterType, items_[1], name_);
+    case esriFieldTypeString:
+        return logNumberedMessageU(log_, kORXError, kRangeOfCharacterType, items_[1], name_);
     default: return logNumberedMessageU(log_, kORXError, kRangeTypeWithoutOrder, items_[1]);
     }
 }
@@ -127,11 +138,13 @@ uint32_t GeodbRangeDomain::putBounds(const VARIANT& minimum, const VARIANT& maxi
 uint32_t GeodbRangeDomain::setIntegerRange()
 {
     int64_t low = 0, high = 0;
-    bool lowValid = GeodbCodedValueDomain::textToInt64(narrow(items_[2]), low) && low >= INT32_MIN && low <= INT32_MAX;
+    bool lowValid =
+        GeodbCodedValueDomain::textToInt64(narrow(items_[2]), low) && low >= INT32_MIN && low <= INT32_MAX;
     bool highValid =
         GeodbCodedValueDomain::textToInt64(narrow(items_[3]), high) && high >= INT32_MIN && high <= INT32_MAX;
     if (!lowValid || !highValid)
-        return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1], lowValid ? items_[3] : items_[2], name_);
+        return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1],
+                                   lowValid ? items_[3] : items_[2], name_);
     if (low > high)
         return logNumberedMessageU(log_, kORXError, kMinimumAboveMaximum, name_);
     return putBounds(com::Variant(static_cast<int32_t>(low)), com::Variant(static_cast<int32_t>(high)));
@@ -143,7 +156,8 @@ uint32_t GeodbRangeDomain::setFloatRange()
     bool lowValid = textToDouble(narrow(items_[2]), low);
     bool highValid = textToDouble(narrow(items_[3]), high);
     if (!lowValid || !highValid)
-        return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1], lowValid ? items_[3] : items_[2], name_);
+        return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1],
+                                   lowValid ? items_[3] : items_[2], name_);
     if (low > high)
         return logNumberedMessageU(log_, kORXError, kMinimumAboveMaximum, name_);
     return putBounds(com::Variant(low), com::Variant(high));
@@ -154,7 +168,8 @@ uint32_t GeodbRangeDomain::setDateRange()
     auto readDate = [&](const wyn::ex::UString& text, com::Variant& date) {
         if (log_)
             log_->setSilent(true);
-        uint32_t status = parseDateTimeToVariant(log_, text.getLossyConversion(wyn::ex::Encoding::System), date);
+        uint32_t status =
+            parseDateTimeToVariant(log_, text.getLossyConversion(wyn::ex::Encoding::System), date);
         if (log_)
             log_->setSilent(false);
         return status == 0;
@@ -171,8 +186,8 @@ uint32_t GeodbRangeDomain::setDateRange()
     if (!readDate(items_[3], maximum))
         return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1], items_[3], name_);
     if (linearDays(minimum.date) > linearDays(maximum.date))
-        return logNumberedMessageU(log_, kORXError, kDateMinimumAfterMaximum, name_, variantDateToUString(maximum),
-                                   variantDateToUString(minimum));
+        return logNumberedMessageU(log_, kORXError, kDateMinimumAfterMaximum, name_,
+                                   variantDateToUString(maximum), variantDateToUString(minimum));
     if (HRESULT hr = rangeDomain_->put_MaxValue(maximum); FAILED(hr))
         return refused(hr);
     minimumText_ = items_[2];

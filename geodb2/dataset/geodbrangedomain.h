@@ -11,7 +11,8 @@ public:
     GeodbRangeDomain(IORXLogFile* log, wyn::ex::UString definitionText);
     ~GeodbRangeDomain() override;
 
-    [[nodiscard]] uint32_t lookupDescription(const wyn::ex::UString& code, wyn::ex::UString& description) override;
+    [[nodiscard]] uint32_t lookupDescription(const wyn::ex::UString& code,
+                                             wyn::ex::UString& description) override;
     bool isRangeDomain() override { return true; }
     bool isReferenceOnly() override { return items_.count() == 1; }
     void getHostTypeText(wyn::ex::UString& text) override;

@@ -25,7 +25,8 @@ struct ITableSearchSource : IUnknown {
 // own definition applied.
 struct IMEFeatureLayer : IUnknown {
     static constexpr IID iid = com::makeGuid("5C1C8F7E-4D1B-4E62-9E0B-3A8C2F6D7B19");
-    [[nodiscard]] virtual HRESULT SearchFeatures(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) = 0;
+    [[nodiscard]] virtual HRESULT SearchFeatures(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                                 IFeatureCursor** cursor) = 0;
 };
 
 COM_SMARTPTR_TYPEDEF(ISelectionSearchSource);

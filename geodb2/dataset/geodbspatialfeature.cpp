@@ -31,24 +31,17 @@ int32_t geometryTypeForKind(int32_t datasetKind)
 {
     switch (datasetKind) {
     case 1:
-    case 11:
-        return esriGeometryPoint;
-    case 2:
-        return esriGeometryMultipoint;
+    case 11: return esriGeometryPoint;
+    case 2: return esriGeometryMultipoint;
     case 3:
     case 12:
-    case 13:
-        return esriGeometryPolyline;
+    case 13: return esriGeometryPolyline;
     case 5:
-    case 9:
-        return esriGeometryPolygon;
+    case 9: return esriGeometryPolygon;
     case 7:
-    case 8:
-        return 7;
-    case 15:
-        return esriGeometryMultiPatch;
-    default:
-        return 0;
+    case 8: return 7;
+    case 15: return esriGeometryMultiPatch;
+    default: return 0;
     }
 }
 
@@ -64,8 +57,8 @@ GeodbSpatialFeature::GeodbSpatialFeature(IORXLogFile* log, GeodbReaderSettings* 
 {
 }
 
-GeodbSpatialFeature::GeodbSpatialFeature(IORXLogFile* log, const TableDescription& description, int32_t datasetKind,
-                                         GeodbWriterSettings* settings)
+GeodbSpatialFeature::GeodbSpatialFeature(IORXLogFile* log, const TableDescription& description,
+                                         int32_t datasetKind, GeodbWriterSettings* settings)
     : GeodbNonSpatialFeature(log, description, settings), geometryType_(geometryTypeForKind(datasetKind))
 {
 }
@@ -184,7 +177,8 @@ uint32_t GeodbSpatialFeature::createGeometryReader(const com::Ptr<IGeometry>& sh
         }
         return pointReader_->setSourceGeometry(shape, geometryType_) ? 1 : 0;
     }
-    auto path = std::make_unique<GeodbPathGeometry>(log_, readerSettings_->splitAtArcs, 0, 0, readerSettings_);
+    auto path =
+        std::make_unique<GeodbPathGeometry>(log_, readerSettings_->splitAtArcs, 0, 0, readerSettings_);
     GeodbPathGeometry& reader = *path;
     pointReader_ = nullptr;
     converter_ = std::move(path);
@@ -193,7 +187,8 @@ uint32_t GeodbSpatialFeature::createGeometryReader(const com::Ptr<IGeometry>& sh
 
 uint32_t GeodbSpatialFeature::createCurveGeometryReader(const com::Ptr<IGeometry>& shape)
 {
-    auto compound = std::make_unique<GeodbCompoundGeometry>(log_, readerSettings_->splitAtArcs, 0, readerSettings_);
+    auto compound =
+        std::make_unique<GeodbCompoundGeometry>(log_, readerSettings_->splitAtArcs, 0, readerSettings_);
     GeodbCompoundGeometry& reader = *compound;
     pointReader_ = nullptr;
     converter_ = std::move(compound);
@@ -350,9 +345,10 @@ void GeodbSpatialFeature::rebuildArc(IORXFeature& feature)
     double startX, startY, endX, endY, primary, secondary, rotation, startAngle, sweep;
     if (!readReal(feature, "geodb_arc_start_x", startX) || !readReal(feature, "geodb_arc_start_y", startY) ||
         !readReal(feature, "geodb_arc_end_x", endX) || !readReal(feature, "geodb_arc_end_y", endY) ||
-        !readReal(feature, "geodb_primary_axis", primary) || !readReal(feature, "geodb_secondary_axis", secondary) ||
-        !readReal(feature, "geodb_rotation", rotation) || !readReal(feature, "geodb_start_angle", startAngle) ||
-        !readReal(feature, "geodb_sweep_angle", sweep))
+        !readReal(feature, "geodb_primary_axis", primary) ||
+        !readReal(feature, "geodb_secondary_axis", secondary) ||
+        !readReal(feature, "geodb_rotation", rotation) ||
+        !readReal(feature, "geodb_start_angle", startAngle) || !readReal(feature, "geodb_sweep_angle", sweep))
         return;
     double cx = 0.0, cy = 0.0, cz = 0.0;
     if (feature.getCoordinate3D(0, cx, cy, cz) != 0)
@@ -392,7 +388,8 @@ void GeodbSpatialFeature::rebuildEllipse(IORXFeature& feature)
     if (!tools)
         return;
     double primary, secondary, rotation;
-    if (!readReal(feature, "geodb_primary_axis", primary) || !readReal(feature, "geodb_secondary_axis", secondary) ||
+    if (!readReal(feature, "geodb_primary_axis", primary) ||
+        !readReal(feature, "geodb_secondary_axis", secondary) ||
         !readReal(feature, "geodb_rotation", rotation))
         return;
     double cx = 0.0, cy = 0.0, cz = 0.0;

@@ -29,8 +29,10 @@ public:
     [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
     [[nodiscard]] uint32_t setRow(com::Ptr<IRow> row) override;
-    [[nodiscard]] uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
-    [[nodiscard]] uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor,
+                                        com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor,
+                                            com::Ptr<ITable> table) override;
     [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t finishRead() override;
     void endReadingRow() override;
@@ -58,7 +60,8 @@ public:
     [[nodiscard]] uint32_t convertMeasuresToReals(std::vector<double>& measures, const std::string& text);
     [[nodiscard]] uint32_t shapeFieldHasMeasures(uint32_t& measured);
     [[nodiscard]] uint32_t writePointParts(IORXFeature& feature);
-    [[nodiscard]] uint32_t writeRowPerPoint(IORXGeometry& geometry, const std::string& name, IORXFeature& feature);
+    [[nodiscard]] uint32_t writeRowPerPoint(IORXGeometry& geometry, const std::string& name,
+                                            IORXFeature& feature);
 
     // Whether the compound converter reads the shape.
     bool isMultiPart(const com::Ptr<IGeometry>& shape);

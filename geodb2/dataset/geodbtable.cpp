@@ -45,28 +45,21 @@ std::string datasetName(com::Ptr<IDataset> dataset)
 
 GeodbTable::GeodbTable(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                        GeodbReaderSettings* settings)
-    : log_(log),
-      formatDisplayName_("Esri Geodatabase"),
-      tableName_(tableName),
-      whereClause_(whereClause),
-      readerSettings_(settings),
-      fieldAliases_(orxHashString, 16, orxEqualString)
+    : log_(log), formatDisplayName_("Esri Geodatabase"), tableName_(tableName), whereClause_(whereClause),
+      readerSettings_(settings), fieldAliases_(orxHashString, 16, orxEqualString)
 {
     if (settings)
         formatDisplayName_ = displayNameFor(settings->formatType);
 }
 
-GeodbTable::GeodbTable(IORXLogFile* log, const IORXString& featureTypeName, ParameterDictionary* settingsDictionary,
+GeodbTable::GeodbTable(IORXLogFile* log, const IORXString& featureTypeName,
+                       ParameterDictionary* settingsDictionary,
                        std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings)
-    : log_(log),
-      formatDisplayName_("Esri Geodatabase"),
+    : log_(log), formatDisplayName_("Esri Geodatabase"),
       subtypeCodes_(std::make_unique<GeodbSubtypeCodeNames>(orxHashUInt32, 16, orxEqualUInt32)),
       subtypeNames_(std::make_unique<GeodbSubtypeNameCodes>(orxHashString, 16, orxEqualString)),
-      definition_(std::move(definition)),
-      settingsDictionary_(settingsDictionary),
-      tableName_(featureTypeName),
-      writerSettings_(settings),
-      fieldAliases_(orxHashString, 16, orxEqualString)
+      definition_(std::move(definition)), settingsDictionary_(settingsDictionary),
+      tableName_(featureTypeName), writerSettings_(settings), fieldAliases_(orxHashString, 16, orxEqualString)
 {
     description_.name = ORXObsoleteStringImp(featureTypeName);
     description_.subtypeCodes = subtypeCodes_.get();
@@ -231,8 +224,8 @@ uint32_t GeodbTable::declareCopySettings(IORXFeature& feature)
     }
     if (list.empty())
         return 0;
-    const std::string escaped =
-        wyn::ex::UString::lossyFrom(list, wyn::ex::Encoding::System).getLossyConversion(wyn::ex::Encoding::Escaped);
+    const std::string escaped = wyn::ex::UString::lossyFrom(list, wyn::ex::Encoding::System)
+                                    .getLossyConversion(wyn::ex::Encoding::Escaped);
     feature.setSchemaAttribute(subtypeFieldName_.c_str(), ("subtype_codes(" + escaped + ")").c_str());
     return 0;
 }
@@ -298,9 +291,10 @@ uint32_t GeodbTable::addGeometryMetadata(IORXFeature& feature, uint32_t& ready)
     // A table has no extent: its metadata carries an area whose five
     // vertices are all NaN.
     if (ORXGeometryTools* tools = ORXPluginStatics::geometryTools()) {
-        const double nan[5] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::quiet_NaN()};
+        const double nan[5] = {
+            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+            std::numeric_limits<double>::quiet_NaN()};
         IORXLine* line = tools->createLineXY(5, nan, nan);
         feature.setGeometry(tools->createAreaFromLine(line));
     }
@@ -467,9 +461,10 @@ uint32_t GeodbTable::createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITab
     }
     // The rows inserted, updated and deleted in this version against the
     // other; anything but S_OK is a failure.
-    const std::pair<esriDifferenceType, uint32_t> kinds[] = {{esriDifferenceTypeInsert, kInsertDifferencesFailed},
-                                                             {esriDifferenceTypeUpdateNoChange, kUpdateDifferencesFailed},
-                                                             {esriDifferenceTypeDeleteNoChange, kDeleteDifferencesFailed}};
+    const std::pair<esriDifferenceType, uint32_t> kinds[] = {
+        {esriDifferenceTypeInsert, kInsertDifferencesFailed},
+        {esriDifferenceTypeUpdateNoChange, kUpdateDifferencesFailed},
+        {esriDifferenceTypeDeleteNoChange, kDeleteDifferencesFailed}};
     com::Ptr<IDifferenceCursor> differences[3];
     for (size_t i = 0; i < 3; ++i)
         if (versioned->Differences(otherVersion, kinds[i].first, nullptr, &differences[i]) != S_OK ||
@@ -477,7 +472,8 @@ uint32_t GeodbTable::createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITab
             logNumberedMessage(log_, kORXError, kinds[i].second);
             return 1;
         }
-    auto* made = new GeodbDifferenceCursor(log_, getDatasetKind(), getCoordSysName(), readerSettings_, oidField);
+    auto* made =
+        new GeodbDifferenceCursor(log_, getDatasetKind(), getCoordSysName(), readerSettings_, oidField);
     if (made->setTableAndCursor(table_, differences[0], differences[1], differences[2])) {
         delete made;
         return 1;

@@ -86,42 +86,45 @@ public:
     bool hasSubFieldList() override { return false; }
     const IORXString& getWhereClause() override { return whereClause_; }
     const IORXString& getCoordSysName() override { return coordSysName_; }
-    [[nodiscard]] uint32_t createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling,
+                                              IGeodbCursor*& cursor) override;
     const IORXString& getAuxiliaryText() override { return featureDatasetName_; }
     void setTableFlag() override { bufferedInsert_ = 1; }
     [[nodiscard]] uint32_t createInsertCursor(IGeodbCursor*& cursor) override;
     [[nodiscard]] uint32_t createUpdateCursor(IGeodbCursor*& cursor) override;
-    [[nodiscard]] uint32_t createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable> otherVersion) override;
+    [[nodiscard]] uint32_t createDifferenceCursor(IGeodbCursor*& cursor,
+                                                  com::Ptr<ITable> otherVersion) override;
 
     // Slots of the table and the classes built on it.
-    [[nodiscard]] virtual uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready);    // 27
-    [[nodiscard]] virtual uint32_t createFieldList();                                             // 28
-    [[nodiscard]] virtual uint32_t addSystemFields();                                             // 29
-    [[nodiscard]] virtual uint32_t addAttributeFields();                                          // 30
-    [[nodiscard]] virtual uint32_t addField(com::Ptr<IField> field);                              // 31
-    [[nodiscard]] virtual uint32_t addFields(com::Ptr<IFields> fields);                           // 32
+    [[nodiscard]] virtual uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready);  // 27
+    [[nodiscard]] virtual uint32_t createFieldList();                                           // 28
+    [[nodiscard]] virtual uint32_t addSystemFields();                                           // 29
+    [[nodiscard]] virtual uint32_t addAttributeFields();                                        // 30
+    [[nodiscard]] virtual uint32_t addField(com::Ptr<IField> field);                            // 31
+    [[nodiscard]] virtual uint32_t addFields(com::Ptr<IFields> fields);                         // 32
     // 1 without a table or when the field list could not be had.
-    [[nodiscard]] virtual uint32_t getFields(com::Ptr<IFields>& fields);            // 33
-    [[nodiscard]] virtual uint32_t afterCreate();                                                 // 34
-    [[nodiscard]] virtual uint32_t prepareForWriting();                                           // 35
-    virtual ORXObsoleteStringImp getConfigurationKeyword();                          // 36
+    [[nodiscard]] virtual uint32_t getFields(com::Ptr<IFields>& fields);  // 33
+    [[nodiscard]] virtual uint32_t afterCreate();                         // 34
+    [[nodiscard]] virtual uint32_t prepareForWriting();                   // 35
+    virtual ORXObsoleteStringImp getConfigurationKeyword();               // 36
 
     // Creation and writing set-up.
     [[nodiscard]] uint32_t addObjectIdField();
     // A new field of a system type, named and aliased by the writer
     // parameters or else by the defaults.
-    com::Ptr<IFieldEdit> makeSystemField(esriFieldType type, const char* nameParameter, const char* defaultName,
-                                         const char* aliasParameter, const char* defaultAlias);
+    com::Ptr<IFieldEdit> makeSystemField(esriFieldType type, const char* nameParameter,
+                                         const char* defaultName, const char* aliasParameter,
+                                         const char* defaultAlias);
     [[nodiscard]] uint32_t buildAttributeField(const wyn::ex::UString& name, const wyn::ex::UString& typeText,
-                                 com::Ptr<IFieldEdit>& field);
+                                               com::Ptr<IFieldEdit>& field);
     [[nodiscard]] uint32_t checkUpdateKeyColumn(const std::string& column, const std::string& source);
     [[nodiscard]] uint32_t unregisterForGlobalIds();
     [[nodiscard]] uint32_t readUpdateKeys();
     [[nodiscard]] uint32_t applyAliasName();
     [[nodiscard]] uint32_t applyDomainFieldType(com::Ptr<IFieldEdit> field, const wyn::ex::UString& fieldName,
-                                  const wyn::ex::UString& typeText);
+                                                const wyn::ex::UString& typeText);
     [[nodiscard]] uint32_t applyFieldType(com::Ptr<IFieldEdit> field, const wyn::ex::UString& typeText,
-                            const wyn::ex::UString& fieldName);
+                                          const wyn::ex::UString& fieldName);
 
     // Subtypes of a table being written.
     [[nodiscard]] uint32_t defineSubtypeAttribute(const std::string& typeText, uint32_t& isSubtype);
@@ -131,9 +134,10 @@ public:
     [[nodiscard]] uint32_t createSubtypes();
     [[nodiscard]] uint32_t readExistingSubtypes();
     [[nodiscard]] uint32_t checkSubtypeDefinitions();
-    [[nodiscard]] uint32_t matchExistingSubtypes(const std::string& name, const std::string& typeText, uint32_t& matches);
+    [[nodiscard]] uint32_t matchExistingSubtypes(const std::string& name, const std::string& typeText,
+                                                 uint32_t& matches);
     [[nodiscard]] uint32_t readSubtypeLists(com::Ptr<ISubtypes> subtypes, std::vector<std::string>& codes,
-                              std::vector<std::string>& names);
+                                            std::vector<std::string>& names);
 
     int32_t defaultSubtypeCode() const { return defaultSubtypeCode_; }
     [[nodiscard]] uint32_t createdFlag() const { return created_; }

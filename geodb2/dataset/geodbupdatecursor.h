@@ -35,9 +35,11 @@ public:
     [[nodiscard]] uint32_t buildKeyColumnClause(IORXFeature& feature, std::string& clause);
 
 private:
-    [[nodiscard]] uint32_t selectRows(IORXFeature& feature, bool recycling, com::Ptr<ICursor>& cursor, bool& skipped);
+    [[nodiscard]] uint32_t selectRows(IORXFeature& feature, bool recycling, com::Ptr<ICursor>& cursor,
+                                      bool& skipped);
     [[nodiscard]] uint32_t selectByObjectId(IORXFeature& feature, std::string& clause);
-    [[nodiscard]] uint32_t openUpdateCursor(const wyn::ex::UString& clause, bool recycling, com::Ptr<ICursor>& cursor);
+    [[nodiscard]] uint32_t openUpdateCursor(const wyn::ex::UString& clause, bool recycling,
+                                            com::Ptr<ICursor>& cursor);
     [[nodiscard]] uint32_t applyToSelectedRows(bool remove, com::Ptr<ICursor> cursor, IORXFeature& feature,
                                                const wyn::ex::UString& clause);
     [[nodiscard]] uint32_t updateRow(IORXFeature& feature, com::Ptr<IRow> row, com::Ptr<ICursor> cursor);

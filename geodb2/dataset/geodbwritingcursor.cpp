@@ -72,9 +72,7 @@ uint32_t GeodbWritingCursor::createFeature(IORXFeature&, IGeodbFeature*& out)
     case 11: made = new GeodbSimpleJunctionFeature(log_, description_, settings_); break;
     case 12: made = new GeodbSimpleEdgeFeature(log_, description_, settings_); break;
     case 13: made = new GeodbComplexEdgeFeature(log_, description_, settings_); break;
-    default:
-        logNumberedMessage(log_, kORXError, kUnexpectedObject);
-        return 1;
+    default: logNumberedMessage(log_, kORXError, kUnexpectedObject); return 1;
     }
     made->setWritePlan(&writePlan_);
     out = made;

@@ -23,7 +23,6 @@ class IGeodbFeature;
 class IORXFeature;
 class IORXLogFile;
 
-
 class GeodbWritingCursor : public IGeodbCursor {
 public:
     GeodbWritingCursor(IORXLogFile* log, int32_t datasetKind, const TableDescription& description,

@@ -19,16 +19,18 @@ public:
     // Clears both flags, then sets gotFeature when a feature was delivered
     // and endOfData at the end.  Both may stay 0 (a row was skipped): the
     // caller then asks again.
-    [[nodiscard]] virtual uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData) = 0;  // 1
+    [[nodiscard]] virtual uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature,
+                                                   int32_t& endOfData) = 0;  // 1
     // readNextFeature, then the ArcObjects row just read (null when the
     // cursor keeps none).
-    [[nodiscard]] virtual uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, int32_t& gotFeature,
-                                           int32_t& endOfData) = 0;                   //  2
-    [[nodiscard]] virtual uint32_t writeFeature(IORXFeature& feature) = 0;                          //  3
+    [[nodiscard]] virtual uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
+                                                         int32_t& gotFeature,
+                                                         int32_t& endOfData) = 0;  //  2
+    [[nodiscard]] virtual uint32_t writeFeature(IORXFeature& feature) = 0;         //  3
     // Stores the rows the cursor has buffered.
-    [[nodiscard]] virtual uint32_t flush() = 0;                                                     //  4
+    [[nodiscard]] virtual uint32_t flush() = 0;  //  4
     // Ends writing with this cursor.
-    [[nodiscard]] virtual uint32_t finish() = 0;                                                    //  5
+    [[nodiscard]] virtual uint32_t finish() = 0;  //  5
     // Applies batched updates and deletes.
-    [[nodiscard]] virtual uint32_t applyPendingChanges() = 0;                                       //  6
+    [[nodiscard]] virtual uint32_t applyPendingChanges() = 0;  //  6
 };

@@ -15,7 +15,8 @@ public:
     // On entry the host type text of the field the domain serves (or empty),
     // on return the definition text.
     [[nodiscard]] virtual uint32_t getDefinitionText(wyn::ex::UString& text) = 0;
-    [[nodiscard]] virtual uint32_t lookupDescription(const wyn::ex::UString& code, wyn::ex::UString& description) = 0;
+    [[nodiscard]] virtual uint32_t lookupDescription(const wyn::ex::UString& code,
+                                                     wyn::ex::UString& description) = 0;
     virtual bool isRangeDomain() = 0;
     virtual const wyn::ex::UString& getName() = 0;
     // On entry a host type text or empty; on return the field type text.

@@ -12,6 +12,6 @@ class IGeodbFields : public GeodbInterface {
 public:
     // One schema attribute per field that has a host type.
     [[nodiscard]] virtual uint32_t declareSchemaAttributes(IORXFeature& schema) = 0;  // 1
-    [[nodiscard]] virtual uint32_t readRowValues(IORXFeature& feature) = 0;    // 2
-    [[nodiscard]] virtual uint32_t writeRowValues(IORXFeature& feature) = 0;   // 3
+    [[nodiscard]] virtual uint32_t readRowValues(IORXFeature& feature) = 0;           // 2
+    [[nodiscard]] virtual uint32_t writeRowValues(IORXFeature& feature) = 0;          // 3
 };

@@ -14,20 +14,23 @@ constexpr double kTwoPi = 6.283185307179586;
 // infinities) the remainder is taken first so that the loop always ends.
 constexpr double kTurnByTurnLimit = 64.0 * kTwoPi;
 
-double reduceToOneTurn(double angle) {
-  if (!(std::fabs(angle) <= kTurnByTurnLimit)) {
-    angle = std::fmod(angle, kTwoPi);  // NaN stays NaN, an infinity becomes NaN
-  }
-  while (angle < 0.0) angle += kTwoPi;
-  while (angle >= kTwoPi) angle += -kTwoPi;
-  return angle;
+double reduceToOneTurn(double angle)
+{
+    if (!(std::fabs(angle) <= kTurnByTurnLimit)) {
+        angle = std::fmod(angle, kTwoPi);  // NaN stays NaN, an infinity becomes NaN
+    }
+    while (angle < 0.0)
+        angle += kTwoPi;
+    while (angle >= kTwoPi)
+        angle += -kTwoPi;
+    return angle;
 }
 
 struct ExactAngle {
-  double positive;  // the multiple of pi/12 as pi * k / 12 rounds in doubles
-  double negative;  // the same direction one turn lower
-  int sineKind;     // index into the exact values below
-  int cosineKind;
+    double positive;  // the multiple of pi/12 as pi * k / 12 rounds in doubles
+    double negative;  // the same direction one turn lower
+    int sineKind;     // index into the exact values below
+    int cosineKind;
 };
 
 // Exact values: 0, 0.5, sqrt(2)/2, sqrt(3)/2, 1 and their negatives.
@@ -51,10 +54,11 @@ constexpr ExactAngle kExactAngles[] = {
     {5.759586531581287, -0.5235987755982988, kMinusHalf, kRoot3},
 };
 
-double exactValue(int kind) {
-  const double root2 = std::sqrt(2.0) * 0.5;
-  const double root3 = std::sqrt(3.0) * 0.5;
-  switch (kind) {
+double exactValue(int kind)
+{
+    const double root2 = std::sqrt(2.0) * 0.5;
+    const double root3 = std::sqrt(3.0) * 0.5;
+    switch (kind) {
     case kHalf: return 0.5;
     case kRoot2: return root2;
     case kRoot3: return root3;
@@ -64,47 +68,53 @@ double exactValue(int kind) {
     case kMinusRoot3: return -root3;
     case kMinusOne: return -1.0;
     default: return 0.0;
-  }
+    }
 }
 
 }  // namespace
 
-double convertEllipseAngle(double angle, double a, double b) {
-  if (a == b) return angle;
-  angle = reduceToOneTurn(angle);
-  if (angle == kHalfPi || angle == kThreeHalfPi) return angle;
-  double result = std::atan2(std::tan(angle) * a, b);
-  if (angle > kHalfPi) {
-    result += kPi;
-    if (angle > kThreeHalfPi) result += kPi;
-  }
-  return result;
+double convertEllipseAngle(double angle, double a, double b)
+{
+    if (a == b)
+        return angle;
+    angle = reduceToOneTurn(angle);
+    if (angle == kHalfPi || angle == kThreeHalfPi)
+        return angle;
+    double result = std::atan2(std::tan(angle) * a, b);
+    if (angle > kHalfPi) {
+        result += kPi;
+        if (angle > kThreeHalfPi)
+            result += kPi;
+    }
+    return result;
 }
 
-void sinCosExact(double angle, double& sine, double& cosine) {
-  double reduced = angle;
-  if (angle > 0.0) {
-    reduced = std::fmod(angle, kTwoPi);
-  } else if (angle < 0.0) {
-    reduced = 0.0 - std::fmod(0.0 - angle, kTwoPi);
-  }
-  if (reduced == 0.0) {
-    sine = 0.0;
-    cosine = 1.0;
-    return;
-  }
-  for (const ExactAngle& exact : kExactAngles) {
-    if (reduced == exact.positive || reduced == exact.negative) {
-      sine = exactValue(exact.sineKind);
-      cosine = exactValue(exact.cosineKind);
-      return;
+void sinCosExact(double angle, double& sine, double& cosine)
+{
+    double reduced = angle;
+    if (angle > 0.0) {
+        reduced = std::fmod(angle, kTwoPi);
+    } else if (angle < 0.0) {
+        reduced = 0.0 - std::fmod(0.0 - angle, kTwoPi);
     }
-  }
-  cosine = std::cos(angle);
-  if (cosine == 1.0 || cosine == -1.0) {
-    sine = 0.0;
-    return;
-  }
-  sine = std::sin(angle);
-  if (sine == 1.0 || sine == -1.0) cosine = 0.0;
+    if (reduced == 0.0) {
+        sine = 0.0;
+        cosine = 1.0;
+        return;
+    }
+    for (const ExactAngle& exact : kExactAngles) {
+        if (reduced == exact.positive || reduced == exact.negative) {
+            sine = exactValue(exact.sineKind);
+            cosine = exactValue(exact.cosineKind);
+            return;
+        }
+    }
+    cosine = std::cos(angle);
+    if (cosine == 1.0 || cosine == -1.0) {
+        sine = 0.0;
+        return;
+    }
+    sine = std::sin(angle);
+    if (sine == 1.0 || sine == -1.0)
+        cosine = 0.0;
 }

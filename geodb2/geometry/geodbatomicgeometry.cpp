@@ -59,7 +59,8 @@ uint32_t GeodbAtomicGeometry::setTargetObject(com::Ptr<IUnknown> object, int32_t
     return 0;
 }
 
-uint32_t GeodbAtomicGeometry::setTargetCollection(com::Ptr<IGeometryCollection> collection, int32_t geometryType)
+uint32_t GeodbAtomicGeometry::setTargetCollection(com::Ptr<IGeometryCollection> collection,
+                                                  int32_t geometryType)
 {
     targetCollection_ = collection;
     geometryType_ = geometryType;

@@ -33,20 +33,26 @@ public:
 
     [[nodiscard]] uint32_t isExhausted() override { return exhausted_; }
 
-    [[nodiscard]] virtual uint32_t setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType);      //  1
-    [[nodiscard]] virtual uint32_t setTargetFeatureBuffer(com::Ptr<IFeatureBuffer> buffer, int32_t geometryType);  // 2
-    [[nodiscard]] virtual uint32_t setTargetElement(com::Ptr<IUnknown> element, int32_t geometryType);     //  3
-    [[nodiscard]] virtual uint32_t setTargetObject(com::Ptr<IUnknown> object, int32_t geometryType);       //  4
-    [[nodiscard]] virtual uint32_t setTargetCollection(com::Ptr<IGeometryCollection> collection, int32_t geometryType);  // 5
-    [[nodiscard]] virtual uint32_t addPartFromGeometry(IORXGeometry& geometry, const std::string& name) = 0;  // 6
-    [[nodiscard]] virtual uint32_t addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list) = 0;   // 7
-    [[nodiscard]] virtual uint32_t checkSourceType() = 0;                                                  //  8
-    [[nodiscard]] virtual uint32_t buildFromGeometry(IORXGeometry& geometry, const std::string& name) = 0;  //  9
-    [[nodiscard]] virtual uint32_t buildFromFeature(IORXFeature& feature, IORXCoordinateList& list) = 0;   // 10
-    [[nodiscard]] virtual uint32_t storePart(const std::string& name);                                     // 11
-    [[nodiscard]] virtual uint32_t storeInFeatureBuffer(const std::string& name);                          // 12
-    [[nodiscard]] virtual uint32_t storeInElement();                                                       // 13
-    [[nodiscard]] virtual uint32_t storeInObject();                                                        // 14
+    [[nodiscard]] virtual uint32_t setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType);  //  1
+    [[nodiscard]] virtual uint32_t setTargetFeatureBuffer(com::Ptr<IFeatureBuffer> buffer,
+                                                          int32_t geometryType);                        // 2
+    [[nodiscard]] virtual uint32_t setTargetElement(com::Ptr<IUnknown> element, int32_t geometryType);  //  3
+    [[nodiscard]] virtual uint32_t setTargetObject(com::Ptr<IUnknown> object, int32_t geometryType);    //  4
+    [[nodiscard]] virtual uint32_t setTargetCollection(com::Ptr<IGeometryCollection> collection,
+                                                       int32_t geometryType);  // 5
+    [[nodiscard]] virtual uint32_t addPartFromGeometry(IORXGeometry& geometry,
+                                                       const std::string& name) = 0;  // 6
+    [[nodiscard]] virtual uint32_t addPartFromFeature(IORXFeature& feature,
+                                                      IORXCoordinateList& list) = 0;  // 7
+    [[nodiscard]] virtual uint32_t checkSourceType() = 0;                             //  8
+    [[nodiscard]] virtual uint32_t buildFromGeometry(IORXGeometry& geometry,
+                                                     const std::string& name) = 0;  //  9
+    [[nodiscard]] virtual uint32_t buildFromFeature(IORXFeature& feature,
+                                                    IORXCoordinateList& list) = 0;  // 10
+    [[nodiscard]] virtual uint32_t storePart(const std::string& name);              // 11
+    [[nodiscard]] virtual uint32_t storeInFeatureBuffer(const std::string& name);   // 12
+    [[nodiscard]] virtual uint32_t storeInElement();                                // 13
+    [[nodiscard]] virtual uint32_t storeInObject();                                 // 14
 
     // Facts of the table being written; 0 without a table description.
     [[nodiscard]] uint32_t hasZ() const;

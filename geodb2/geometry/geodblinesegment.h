@@ -13,20 +13,22 @@ public:
     using GeodbSegment::GeodbSegment;
 
     [[nodiscard]] uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
-    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) override;
+    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures,
+                                           std::string& extra) override;
     [[nodiscard]] uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
-                          const double* measures) override;
+                                        const double* measures) override;
 
     // The line from a to b, appended to the target.
     [[nodiscard]] uint32_t writeLineBetweenPoints(const IORXPoint& a, const IORXPoint& b);
-    [[nodiscard]] uint32_t buildSegmentFromPoints(const IORXPoint& a, const IORXPoint& b, com::Ptr<ISegment>& out);
+    [[nodiscard]] uint32_t buildSegmentFromPoints(const IORXPoint& a, const IORXPoint& b,
+                                                  com::Ptr<ISegment>& out);
     // A line between two engine points with the measures at `index` and
     // `index + 1` (none when `measures` is null).
-    [[nodiscard]] uint32_t makeLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, const double* measures, uint32_t index,
-                      com::Ptr<ILine>& out);
+    [[nodiscard]] uint32_t makeLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, const double* measures,
+                                    uint32_t index, com::Ptr<ILine>& out);
     // A NaN from-measure sets no measures.
-    [[nodiscard]] uint32_t makeLineWithMeasures(com::Ptr<IPoint> from, com::Ptr<IPoint> to, double fromM, double toM,
-                                  com::Ptr<ILine>& out);
+    [[nodiscard]] uint32_t makeLineWithMeasures(com::Ptr<IPoint> from, com::Ptr<IPoint> to, double fromM,
+                                                double toM, com::Ptr<ILine>& out);
 
 private:
     // The from (atTo false) or to point of the source as a host point, with

@@ -56,20 +56,22 @@ private:
                                                 ArcRepresentation representation) const;
     // The next segment that is not of zero length; false at the end.
     bool nextSegment(com::Ptr<ISegment>& segment, bool zAware);
-    [[nodiscard]] uint32_t readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs, com::Ptr<ISegment> segment,
-                             bool zAware, bool mAware, bool first);
-    [[nodiscard]] uint32_t readBezierInto(IORXCurve*& curve, GeodbNameValueList& pairs, com::Ptr<ISegment> segment,
-                            bool zAware, bool mAware, bool first);
+    [[nodiscard]] uint32_t readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs,
+                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
+    [[nodiscard]] uint32_t readBezierInto(IORXCurve*& curve, GeodbNameValueList& pairs,
+                                          com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
     [[nodiscard]] uint32_t readBezierOnto(IORXFeature& feature, std::string& measures, std::string& extra,
-                            com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
+                                          com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
     [[nodiscard]] uint32_t readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
-                             com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first, bool& stop);
+                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first,
+                                           bool& stop);
     void warnEmptyPath();
     bool isWholeShape() const;
     bool isSimple(bool ellipse) const;
     [[nodiscard]] uint32_t rejectGeometry(uint32_t type, uint32_t keywordOk, const std::string& keyword,
-                            const IORXString& name);
-    [[nodiscard]] uint32_t checkTypeAndKeyword(uint32_t type, const std::string& keyword, const IORXString& name);
+                                          const IORXString& name);
+    [[nodiscard]] uint32_t checkTypeAndKeyword(uint32_t type, const std::string& keyword,
+                                               const IORXString& name);
     void newPart();
     // A host geometry as the part: a polygon gives its boundary, an area
     // form its boundary, an aggregate its only member.

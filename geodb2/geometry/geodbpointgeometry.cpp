@@ -69,7 +69,7 @@ bool GeodbPointGeometry::isEmpty()
         return true;
     VARIANT_BOOL empty = VARIANT_FALSE;
     if (FAILED(shape_->get_IsEmpty(&empty)))
-        return false; // read as it stands; a failing shape fails later with its own message
+        return false;  // read as it stands; a failing shape fails later with its own message
     return empty != VARIANT_FALSE;
 }
 

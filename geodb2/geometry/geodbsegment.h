@@ -46,13 +46,15 @@ public:
     // Appends the source segment's vertices to the feature and, with the M
     // flag, its measures (each followed by a comma) to the measures text.
     // The extra text is handed on from converter to converter untouched.
-    [[nodiscard]] virtual uint32_t readIntoFeature(IORXFeature& feature, std::string& measures, std::string& extra) = 0;
+    [[nodiscard]] virtual uint32_t readIntoFeature(IORXFeature& feature, std::string& measures,
+                                                   std::string& extra) = 0;
     [[nodiscard]] virtual uint32_t setTargetGeometry(com::Ptr<IGeometry> target);
     // Builds the segment that begins at vertex `index` and appends it.
     // `measures` holds one value per vertex of the list, or is null.
-    [[nodiscard]] virtual uint32_t writePart(IORXCoordinateList& list, uint32_t index, const double* measures);
-    [[nodiscard]] virtual uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
-                                  const double* measures) = 0;
+    [[nodiscard]] virtual uint32_t writePart(IORXCoordinateList& list, uint32_t index,
+                                             const double* measures);
+    [[nodiscard]] virtual uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out,
+                                                uint32_t index, const double* measures) = 0;
 
 protected:
     [[nodiscard]] uint32_t addSegmentToTarget(com::Ptr<ISegment> segment);

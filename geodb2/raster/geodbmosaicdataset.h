@@ -129,8 +129,8 @@ private:
     [[nodiscard]] uint32_t buildDeleteWhereClause(IORXFeature& feature, wyn::ex::UString& clause, bool& skip);
     [[nodiscard]] uint32_t matchColumnsWithTypes(IORXFeature& feature, std::vector<std::string>& list);
     [[nodiscard]] uint32_t matchColumnType(const std::string& column, std::string& type);
-    [[nodiscard]] uint32_t matchValue(const std::string& column, const std::string& type, const std::string& value,
-                                      std::string& literal);
+    [[nodiscard]] uint32_t matchValue(const std::string& column, const std::string& type,
+                                      const std::string& value, std::string& literal);
     [[nodiscard]] uint32_t deleteSelectedItems(const wyn::ex::UString& clause);
     [[nodiscard]] uint32_t calculateCellSizeRanges();
     // Logs a failed operation of the mosaic dataset as `message` (the

@@ -363,8 +363,8 @@ uint32_t GeodbWorkspaceFactory::openChildVersion(OpenRequest& request, com::Ptr<
     com::Ptr<IWorkspace> childWorkspace;
     if (connectEnterprise(properties, request.settings, childWorkspace))
         return 1;
-    auto* opened = new GeodbSDEWorkspace(request.mappingFile, logFile_, request.hostObject, request.formatTypeName,
-                                         request.keyword, false);
+    auto* opened = new GeodbSDEWorkspace(request.mappingFile, logFile_, request.hostObject,
+                                         request.formatTypeName, request.keyword, false);
     if (opened->open(childWorkspace)) {
         delete opened;
         return 1;

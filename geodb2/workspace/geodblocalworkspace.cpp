@@ -31,7 +31,8 @@ void GeodbLocalWorkspace::compact()
         com::Ptr<IDatabaseCompact> compactor(workspace_);
         const HRESULT hr = compactor->Compact();
         if (FAILED(hr))
-            logNumberedMessage(logFile_, kORXWarning, kCompactFailed, std::to_string(static_cast<int32_t>(hr)),
+            logNumberedMessage(logFile_, kORXWarning, kCompactFailed,
+                               std::to_string(static_cast<int32_t>(hr)),
                                getComErrorText(compactor, IDatabaseCompact::iid));
         else
             logNumberedMessage(logFile_, kORXInform, kCompacted, getKindName());
@@ -45,8 +46,8 @@ uint32_t GeodbLocalWorkspace::setSearchConstraints(GeodbReaderSettings* settings
     if (GeodbWorkspace::setSearchConstraints(settings, constraint))
         return 1;
     if (versionListRequested_) {
-        logNumberedMessage(logFile_, kORXWarning, kVersionSearchRefused, "orx_search_type", "orx_get_version_list",
-                           getKindName());
+        logNumberedMessage(logFile_, kORXWarning, kVersionSearchRefused, "orx_search_type",
+                           "orx_get_version_list", getKindName());
         return 0;
     }
     return listAllWhenNothingNamed();
@@ -58,7 +59,8 @@ uint32_t GeodbLocalWorkspace::beginWriting(GeodbWriterSettings* settings)
         return 1;
     ORXObsoleteStringImp value;
     compressAtEnd_ = 0;
-    if (mappingFile_ && mappingFile_->fetchDirective(keyword_.data(), getKindName(), "_COMPRESS_AT_END", value) &&
+    if (mappingFile_ &&
+        mappingFile_->fetchDirective(keyword_.data(), getKindName(), "_COMPRESS_AT_END", value) &&
         !value.empty())
         compressAtEnd_ = gdbStringHoldsYesValue(value.str()) ? 1 : 0;
     return 0;

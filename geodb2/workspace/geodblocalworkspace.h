@@ -14,12 +14,14 @@ public:
     ~GeodbLocalWorkspace() override = default;
 
     [[nodiscard]] uint32_t close(uint32_t aborted) override;
-    [[nodiscard]] uint32_t setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint) override;
+    [[nodiscard]] uint32_t setSearchConstraints(GeodbReaderSettings* settings,
+                                                IORXFeature& constraint) override;
     [[nodiscard]] uint32_t beginWriting(GeodbWriterSettings* settings) override;
     [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
     [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
     [[nodiscard]] uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;
-    [[nodiscard]] uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes) override;
+    [[nodiscard]] uint32_t fetchIdsOnly(const IORXStringArray& parameters,
+                                        IORXStringArray& featureTypes) override;
     [[nodiscard]] uint32_t processFeatureList(const IORXStringArray& names) override;
     // "File", "Personal" or "Mobile".
     virtual const char* getKindName() const = 0;
@@ -53,8 +55,8 @@ class GeodbMDBWorkspace final : public GeodbLocalWorkspace {
 public:
     using GeodbLocalWorkspace::GeodbLocalWorkspace;
     bool needsFeatureTypeSorting() override;
-    [[nodiscard]] uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale, double zScale,
-                              double gridSize) override;
+    [[nodiscard]] uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin, double xyScale,
+                                            double zScale, double gridSize) override;
     double defaultXYScale() override { return 0.0; }
     double defaultZScale() override { return 0.0; }
     const char* getKindName() const override { return "Personal"; }

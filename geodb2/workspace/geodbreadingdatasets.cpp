@@ -49,11 +49,11 @@ IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLog
 
 IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLogFile* log,
                                   ORXTValHashDictionary<std::string, std::string>* parameters,
-                                  std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings)
+                                  std::shared_ptr<GeodbAttributeDefinitions> definition,
+                                  GeodbWriterSettings* settings)
 {
     switch (kind) {
-    case kKindTable:
-        return new GeodbTable(log, name, parameters, std::move(definition), settings);
+    case kKindTable: return new GeodbTable(log, name, parameters, std::move(definition), settings);
     case kKindPoint:
     case kKindMultipoint:
     case kKindPolyline:
@@ -63,10 +63,8 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
     case kKindSimpleEdge:
     case kKindComplexEdge:
         return new GeodbFeatureClass(log, name, parameters, std::move(definition), settings);
-    case kKindRaster:
-        return new GeodbRasterDataset(log, name, parameters, nullptr, settings);
-    case kKindMosaicDataset:
-        return new GeodbMosaicDataset(log, name, parameters, nullptr, settings);
+    case kKindRaster: return new GeodbRasterDataset(log, name, parameters, nullptr, settings);
+    case kKindMosaicDataset: return new GeodbMosaicDataset(log, name, parameters, nullptr, settings);
     case kKindAnnotation:
         return new GeodbAnnotationFeatureClass_v9(log, name, parameters, std::move(definition), settings);
     case kKindProAnnotation:
@@ -76,8 +74,7 @@ IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLog
     case kKindRelationship:
     case kKindAttributedRelationship:
         return new GeodbRelationshipClass(log, name, parameters, std::move(definition), settings);
-    default:
-        break;
+    default: break;
     }
     // Raster catalogs do not write.
     return nullptr;
@@ -88,12 +85,27 @@ uint32_t initializeDatasetForReading(IGeodbDataset* dataset, com::Ptr<IDataset> 
     return dataset->initializeForReading(esriDataset);
 }
 
-void deleteDataset(IGeodbDataset* dataset) { delete dataset; }
+void deleteDataset(IGeodbDataset* dataset)
+{
+    delete dataset;
+}
 
-uint32_t finishCursor(IGeodbCursor* cursor) { return cursor->finish(); }
+uint32_t finishCursor(IGeodbCursor* cursor)
+{
+    return cursor->finish();
+}
 
-void deleteCursor(IGeodbCursor* cursor) { delete cursor; }
+void deleteCursor(IGeodbCursor* cursor)
+{
+    delete cursor;
+}
 
-uint32_t finishContext(IGeodbContext* context, uint32_t commit) { return context->finish(commit); }
+uint32_t finishContext(IGeodbContext* context, uint32_t commit)
+{
+    return context->finish(commit);
+}
 
-void deleteContext(IGeodbContext* context) { delete context; }
+void deleteContext(IGeodbContext* context)
+{
+    delete context;
+}

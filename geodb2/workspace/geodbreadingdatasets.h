@@ -24,17 +24,18 @@ class ORXTValHashDictionary;
 
 // The dataset kind of an existing Esri dataset, as its descriptor reads it.
 [[nodiscard]] uint32_t datasetKindOf(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings,
-                       com::Ptr<IDataset> dataset);
+                                     com::Ptr<IDataset> dataset);
 // A new dataset object that reads a dataset of the kind, or null when no
 // class reads that kind.
 IGeodbDataset* makeReadingDataset(uint32_t kind, const IORXString& name, IORXLogFile* log,
                                   const std::string& whereClause, GeodbReaderSettings* settings);
 // A new dataset object that writes a dataset of the kind, or null when no
 // class writes that kind.
-IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, IORXLogFile* log,
-                                  ORXTValHashDictionary<std::string, std::string>* parameters,
-                                  std::shared_ptr<std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>> definition,
-                                  GeodbWriterSettings* settings);
+IGeodbDataset*
+makeWritingDataset(uint32_t kind, const IORXString& name, IORXLogFile* log,
+                   ORXTValHashDictionary<std::string, std::string>* parameters,
+                   std::shared_ptr<std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>> definition,
+                   GeodbWriterSettings* settings);
 [[nodiscard]] uint32_t initializeDatasetForReading(IGeodbDataset* dataset, com::Ptr<IDataset> esriDataset);
 void deleteDataset(IGeodbDataset* dataset);
 

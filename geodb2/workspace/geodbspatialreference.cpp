@@ -67,7 +67,10 @@ CoordSysKind classifyCoordSysText(const std::string& text)
     return CoordSysKind::Other;
 }
 
-IORXLogFile* pluginLog() { return ORXPluginStatics::logFile(); }
+IORXLogFile* pluginLog()
+{
+    return ORXPluginStatics::logFile();
+}
 
 IORXCoordSysManager* coordSysService()
 {
@@ -75,9 +78,15 @@ IORXCoordSysManager* coordSysService()
     return center ? center->getExtraArg() : nullptr;
 }
 
-std::string text(const IORXString& s) { return std::string(s.data(), s.length()); }
+std::string text(const IORXString& s)
+{
+    return std::string(s.data(), s.length());
+}
 
-std::string hresultText(HRESULT hr) { return std::to_string(static_cast<int32_t>(hr)); }
+std::string hresultText(HRESULT hr)
+{
+    return std::to_string(static_cast<int32_t>(hr));
+}
 
 bool before92(const GeodbWriterSettings& settings)
 {
@@ -93,7 +102,7 @@ com::Ptr<ISpatialReference> createReference(REFCLSID clsid)
     return reference;
 }
 
-} // namespace
+}  // namespace
 
 const char* unitNameForMetresPerUnit(double metres)
 {
@@ -120,7 +129,8 @@ void GeodbSpatialReference::becomeUnknownCoordinateSystem()
 }
 
 uint32_t GeodbSpatialReference::spatialReferenceFromCoordSys(const IORXString& coordSysName,
-                                                             const IORXString& featureType, const IORXString& kind,
+                                                             const IORXString& featureType,
+                                                             const IORXString& kind,
                                                              com::Ptr<ISpatialReference>& out)
 {
     if (coordSysName.length() == 0) {
@@ -140,9 +150,7 @@ uint32_t GeodbSpatialReference::spatialReferenceFromCoordSys(const IORXString& c
     case CoordSysKind::Other:
         return logNumberedMessage(pluginLog(), kORXError, kUnknownCoordSysText, text(kind), text(featureType),
                                   coordSysText_.str());
-    case CoordSysKind::Local:
-        becomeUnknownCoordinateSystem();
-        break;
+    case CoordSysKind::Local: becomeUnknownCoordinateSystem(); break;
     case CoordSysKind::Projected:
     case CoordSysKind::Geographic: {
         const bool projected = classifyCoordSysText(coordSysText_.str()) == CoordSysKind::Projected;
@@ -153,8 +161,9 @@ uint32_t GeodbSpatialReference::spatialReferenceFromCoordSys(const IORXString& c
         LONG read = 0;
         const HRESULT hr = wkt->ImportFromESRISpatialReference(bstr.bstr(), &read);
         if (FAILED(hr))
-            return logNumberedMessage(pluginLog(), kORXError, kCoordSysNotImported, text(kind), text(featureType),
-                                      hresultText(hr), getComErrorText(spatialReference_, ISpatialReference::iid));
+            return logNumberedMessage(pluginLog(), kORXError, kCoordSysNotImported, text(kind),
+                                      text(featureType), hresultText(hr),
+                                      getComErrorText(spatialReference_, ISpatialReference::iid));
         break;
     }
     }
@@ -162,11 +171,10 @@ uint32_t GeodbSpatialReference::spatialReferenceFromCoordSys(const IORXString& c
     return 0;
 }
 
-uint32_t GeodbSpatialReference::spatialReferenceForNewDataset(const IORXString& coordSysName,
-                                                              const IORXString& featureType, const IORXString& kind,
-                                                              GeodbWriterSettings& settings,
-                                                              SpatialDomainSettings& domain,
-                                                              com::Ptr<ISpatialReference>& out, uint32_t extentForm)
+uint32_t GeodbSpatialReference::spatialReferenceForNewDataset(
+    const IORXString& coordSysName, const IORXString& featureType, const IORXString& kind,
+    GeodbWriterSettings& settings, SpatialDomainSettings& domain, com::Ptr<ISpatialReference>& out,
+    uint32_t extentForm)
 {
     com::Ptr<ISpatialReference> converted;
     if (spatialReferenceFromCoordSys(coordSysName, featureType, kind, converted))
@@ -274,16 +282,18 @@ void GeodbSpatialReference::fillMissingDomainValues(SpatialDomainSettings& domai
     fill(domain.mScale, mUnits);
 }
 
-uint32_t GeodbSpatialReference::applySpatialDomainSettings(const IORXString& featureType, const IORXString& kind,
+uint32_t GeodbSpatialReference::applySpatialDomainSettings(const IORXString& featureType,
+                                                           const IORXString& kind,
                                                            SpatialDomainSettings& domain, uint32_t extentForm,
                                                            GeodbWriterSettings& settings)
 {
     auto error = [&](uint32_t number, bool withKind, HRESULT hr) {
         const std::string description = getComErrorText(spatialReference_, ISpatialReference::iid);
         if (withKind)
-            return logNumberedMessage(pluginLog(), kORXError, number, text(kind), text(featureType), hresultText(hr),
-                                      description);
-        return logNumberedMessage(pluginLog(), kORXError, number, text(featureType), hresultText(hr), description);
+            return logNumberedMessage(pluginLog(), kORXError, number, text(kind), text(featureType),
+                                      hresultText(hr), description);
+        return logNumberedMessage(pluginLog(), kORXError, number, text(featureType), hresultText(hr),
+                                  description);
     };
     if (com::Ptr<IControlPrecision2> precision{spatialReference_})
         noteComResult(precision->put_IsHighPrecision(
@@ -294,14 +304,16 @@ uint32_t GeodbSpatialReference::applySpatialDomainSettings(const IORXString& fea
     if (!extentForm) {
         if (domain.xyScale < 1.0)
             domain.xyScale = 1.0;
-        if (FAILED(hr = spatialReference_->SetFalseOriginAndUnits(domain.xOrigin, domain.yOrigin, domain.xyScale)))
+        if (FAILED(hr = spatialReference_->SetFalseOriginAndUnits(domain.xOrigin, domain.yOrigin,
+                                                                  domain.xyScale)))
             return error(kXYDomainNotSet, true, hr);
         if (domain.zScale < 1.0)
             domain.zScale = 1.0;
         if (FAILED(hr = spatialReference_->SetZFalseOriginAndUnits(domain.zOrigin, domain.zScale)))
             return error(kZDomainNotSet, false, hr);
     } else {
-        if (FAILED(hr = spatialReference_->SetDomain(domain.xOrigin, domain.xMax, domain.yOrigin, domain.yMax)))
+        if (FAILED(
+                hr = spatialReference_->SetDomain(domain.xOrigin, domain.xMax, domain.yOrigin, domain.yMax)))
             return error(kXYExtentNotSet, true, hr);
         if (FAILED(hr = spatialReference_->SetZDomain(domain.zOrigin, domain.zMax)))
             return error(kZExtentNotSet, true, hr);
@@ -314,7 +326,8 @@ uint32_t GeodbSpatialReference::applySpatialDomainSettings(const IORXString& fea
     return 0;
 }
 
-uint32_t GeodbSpatialReference::coordSysFromSpatialReference(IORXString& coordSysName, const IORXString& featureType)
+uint32_t GeodbSpatialReference::coordSysFromSpatialReference(IORXString& coordSysName,
+                                                             const IORXString& featureType)
 {
     com::Ptr<IProjectedCoordinateSystem> projected(spatialReference_);
     com::Ptr<IGeographicCoordinateSystem> geographic(spatialReference_);
@@ -330,8 +343,8 @@ uint32_t GeodbSpatialReference::coordSysFromSpatialReference(IORXString& coordSy
     LONG characters = 0;
     const HRESULT hr = wkt->ExportToESRISpatialReference(exported.bstrOut(), &characters);
     if (FAILED(hr))
-        return logNumberedMessage(pluginLog(), kORXError, kCoordSysNotExported, text(featureType), hresultText(hr),
-                                  getComErrorText(wkt, IESRISpatialReferenceGEN::iid));
+        return logNumberedMessage(pluginLog(), kORXError, kCoordSysNotExported, text(featureType),
+                                  hresultText(hr), getComErrorText(wkt, IESRISpatialReferenceGEN::iid));
     coordSysText_ = ORXObsoleteStringImp(exported.stdString());
     coordSysName.assign(kEsriFlavour);
     IORXCoordSysManager* service = coordSysService();
@@ -339,8 +352,8 @@ uint32_t GeodbSpatialReference::coordSysFromSpatialReference(IORXString& coordSy
         return 1;
     // The host refusing the text fails the dataset, named in the message.
     if (service->flavourTextToCoordSys(coordSysText_.data(), coordSysName) != 0)
-        return logNumberedMessage(pluginLog(), kORXError, kUnknownCoordSysText, std::string(), text(featureType),
-                                  coordSysText_.str());
+        return logNumberedMessage(pluginLog(), kORXError, kUnknownCoordSysText, std::string(),
+                                  text(featureType), coordSysText_.str());
     return 0;
 }
 
@@ -351,7 +364,8 @@ double GeodbSpatialReference::metresPerUnit() const
     if (com::Ptr<IProjectedCoordinateSystem> projected{spatialReference_}) {
         com::Ptr<ILinearUnit> unit;
         double metres = 1.0;
-        if (SUCCEEDED(projected->get_CoordinateUnit(&unit)) && unit && SUCCEEDED(unit->get_MetersPerUnit(&metres)))
+        if (SUCCEEDED(projected->get_CoordinateUnit(&unit)) && unit &&
+            SUCCEEDED(unit->get_MetersPerUnit(&metres)))
             return metres;
     }
     return 1.0;

@@ -32,29 +32,33 @@ public:
     // Host coordinate system to Esri spatial reference.  kind is "class",
     // "raster dataset" or "mosaic dataset"; it and the feature type name
     // are message parameters.
-    [[nodiscard]] uint32_t spatialReferenceFromCoordSys(const IORXString& coordSysName, const IORXString& featureType,
-                                          const IORXString& kind, com::Ptr<ISpatialReference>& out);
+    [[nodiscard]] uint32_t spatialReferenceFromCoordSys(const IORXString& coordSysName,
+                                                        const IORXString& featureType, const IORXString& kind,
+                                                        com::Ptr<ISpatialReference>& out);
     // The same with the spatial domain of a dataset about to be created;
     // scales below their minimum are raised in `domain`.  extentForm 0 takes
     // the domain's origins and scales, non-zero its minima and maxima.
-    [[nodiscard]] uint32_t spatialReferenceForNewDataset(const IORXString& coordSysName, const IORXString& featureType,
-                                           const IORXString& kind, GeodbWriterSettings& settings,
-                                           SpatialDomainSettings& domain, com::Ptr<ISpatialReference>& out,
-                                           uint32_t extentForm = 0);
+    [[nodiscard]] uint32_t
+    spatialReferenceForNewDataset(const IORXString& coordSysName, const IORXString& featureType,
+                                  const IORXString& kind, GeodbWriterSettings& settings,
+                                  SpatialDomainSettings& domain, com::Ptr<ISpatialReference>& out,
+                                  uint32_t extentForm = 0);
     // Esri spatial reference to host coordinate system; an unknown
     // coordinate system leaves `coordSysName` unchanged.
-    [[nodiscard]] uint32_t coordSysFromSpatialReference(IORXString& coordSysName, const IORXString& featureType);
+    [[nodiscard]] uint32_t coordSysFromSpatialReference(IORXString& coordSysName,
+                                                        const IORXString& featureType);
 
     double metresPerUnit() const;
     [[nodiscard]] uint32_t unitName(IORXString& unit) const;
 
 private:
     [[nodiscard]] uint32_t applyDefaultResolutionAndTolerance();
-    [[nodiscard]] uint32_t spatialReferenceFromGeoprocessingEnvironment(const IORXString& featureType, const IORXString& kind,
-                                                          GeodbWriterSettings& settings);
+    [[nodiscard]] uint32_t spatialReferenceFromGeoprocessingEnvironment(const IORXString& featureType,
+                                                                        const IORXString& kind,
+                                                                        GeodbWriterSettings& settings);
     [[nodiscard]] uint32_t applySpatialDomainSettings(const IORXString& featureType, const IORXString& kind,
-                                        SpatialDomainSettings& domain, uint32_t extentForm,
-                                        GeodbWriterSettings& settings);
+                                                      SpatialDomainSettings& domain, uint32_t extentForm,
+                                                      GeodbWriterSettings& settings);
     void becomeUnknownCoordinateSystem();
     void fillMissingDomainValues(SpatialDomainSettings& domain);
 

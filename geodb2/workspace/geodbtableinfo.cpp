@@ -25,9 +25,12 @@
 
 namespace {
 
-std::string text(const IORXString& s) { return std::string(s.data(), s.length()); }
+std::string text(const IORXString& s)
+{
+    return std::string(s.data(), s.length());
+}
 
-} // namespace
+}  // namespace
 
 GeodbTableInfo::GeodbTableInfo(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings)
     : log_(log), settings_(settings), name_(name), productWord_(wyn::ex::UString("Esri Geodatabase"))
@@ -58,13 +61,25 @@ bool GeodbTableInfo::getDatasetFlag()
     return registered == VARIANT_TRUE;
 }
 
-uint32_t GeodbTableInfo::open(com::Ptr<IDataset>) { return 0; }
+uint32_t GeodbTableInfo::open(com::Ptr<IDataset>)
+{
+    return 0;
+}
 
-uint32_t GeodbTableInfo::initializeForReading(com::Ptr<IDataset>) { return 0; }
+uint32_t GeodbTableInfo::initializeForReading(com::Ptr<IDataset>)
+{
+    return 0;
+}
 
-uint32_t GeodbTableInfo::initializeForWriting(com::Ptr<IDataset>) { return 0; }
+uint32_t GeodbTableInfo::initializeForWriting(com::Ptr<IDataset>)
+{
+    return 0;
+}
 
-uint32_t GeodbTableInfo::defineForWriting(IORXFeature&, com::Ptr<IUnknown>) { return 0; }
+uint32_t GeodbTableInfo::defineForWriting(IORXFeature&, com::Ptr<IUnknown>)
+{
+    return 0;
+}
 
 const IORXString& GeodbTableInfo::getShapeFieldName()
 {
@@ -137,12 +152,8 @@ void GeodbTableInfo::readDatasetKind()
     esriDatasetType type{};
     com::check(dataset_->get_Type(&type));
     switch (type) {
-    case esriDTTable:
-        datasetKind_ = kKindTable;
-        break;
-    case esriDTFeatureClass:
-        readFeatureClassKind();
-        break;
+    case esriDTTable: datasetKind_ = kKindTable; break;
+    case esriDTFeatureClass: readFeatureClassKind(); break;
     case esriDTRelationshipClass: {
         com::Ptr<IRelationshipClass> relationship(dataset_);
         VARIANT_BOOL attributed = VARIANT_FALSE;
@@ -150,17 +161,10 @@ void GeodbTableInfo::readDatasetKind()
         datasetKind_ = attributed == VARIANT_TRUE ? kKindAttributedRelationship : kKindRelationship;
         break;
     }
-    case esriDTRasterDataset:
-        datasetKind_ = kKindRaster;
-        break;
-    case esriDTRasterCatalog:
-        datasetKind_ = kKindRasterCatalog;
-        break;
-    case esriDTMosaicDataset:
-        datasetKind_ = kKindMosaicDataset;
-        break;
-    default:
-        break;
+    case esriDTRasterDataset: datasetKind_ = kKindRaster; break;
+    case esriDTRasterCatalog: datasetKind_ = kKindRasterCatalog; break;
+    case esriDTMosaicDataset: datasetKind_ = kKindMosaicDataset; break;
+    default: break;
     }
 }
 
@@ -184,15 +188,9 @@ void GeodbTableInfo::readFeatureClassKind()
         }
     };
     switch (featureType) {
-    case esriFTSimple:
-        readGeometryKind();
-        break;
-    case esriFTSimpleJunction:
-        network(kKindSimpleJunction, kKindPoint);
-        break;
-    case esriFTSimpleEdge:
-        network(kKindSimpleEdge, kKindPolyline);
-        break;
+    case esriFTSimple: readGeometryKind(); break;
+    case esriFTSimpleJunction: network(kKindSimpleJunction, kKindPoint); break;
+    case esriFTSimpleEdge: network(kKindSimpleEdge, kKindPolyline); break;
     case esriFTComplexJunction:
         if (!settings_)
             logNumberedMessage(log_, kORXWarning, kFeatureTypeNotRead, name, product);
@@ -201,25 +199,20 @@ void GeodbTableInfo::readFeatureClassKind()
         else
             datasetKind_ = kKindPoint;
         break;
-    case esriFTComplexEdge:
-        network(kKindComplexEdge, kKindPolyline);
-        break;
+    case esriFTComplexEdge: network(kKindComplexEdge, kKindPolyline); break;
     case esriFTAnnotation: {
         // Pro annotation classes carry a class extension of their own.
         com::Ptr<IUnknown> extension;
         com::check(com::Ptr<IClass>(featureClass_)->get_Extension(&extension));
-        datasetKind_ = com::Ptr<IMEAnnotationFeatureClassExtension>(extension) ? kKindProAnnotation : kKindAnnotation;
+        datasetKind_ =
+            com::Ptr<IMEAnnotationFeatureClassExtension>(extension) ? kKindProAnnotation : kKindAnnotation;
         break;
     }
-    case esriFTDimension:
-        datasetKind_ = kKindDimension;
-        break;
+    case esriFTDimension: datasetKind_ = kKindDimension; break;
     case esriFTRasterCatalogItem:
         logNumberedMessage(log_, kORXWarning, kRasterCatalogItemClass, name, product);
         break;
-    default:
-        logNumberedMessage(log_, kORXWarning, kFeatureTypeNotRead, name, product);
-        break;
+    default: logNumberedMessage(log_, kORXWarning, kFeatureTypeNotRead, name, product); break;
     }
 }
 
@@ -228,25 +221,13 @@ void GeodbTableInfo::readGeometryKind()
     LONG shapeType = 0;
     com::check(featureClass_->get_ShapeType(&shapeType));
     switch (shapeType) {
-    case esriGeometryPoint:
-        datasetKind_ = kKindPoint;
-        break;
-    case esriGeometryMultipoint:
-        datasetKind_ = kKindMultipoint;
-        break;
+    case esriGeometryPoint: datasetKind_ = kKindPoint; break;
+    case esriGeometryMultipoint: datasetKind_ = kKindMultipoint; break;
     case esriGeometryPolyline:
-    case esriGeometryLine:
-        datasetKind_ = kKindPolyline;
-        break;
-    case esriGeometryPolygon:
-        datasetKind_ = kKindPolygon;
-        break;
-    case esriGeometryMultiPatch:
-        datasetKind_ = kKindMultipatch;
-        break;
-    default:
-        logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled, text(getName()));
-        break;
+    case esriGeometryLine: datasetKind_ = kKindPolyline; break;
+    case esriGeometryPolygon: datasetKind_ = kKindPolygon; break;
+    case esriGeometryMultiPatch: datasetKind_ = kKindMultipatch; break;
+    default: logNumberedMessage(log_, kORXWarning, kShapeTypeNotHandled, text(getName())); break;
     }
 }
 

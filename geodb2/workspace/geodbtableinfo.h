@@ -53,12 +53,14 @@ public:
     bool hasSubFieldList() override { return false; }
     const IORXString& getWhereClause() override { return whereClause_; }
     const IORXString& getCoordSysName() override;
-    [[nodiscard]] uint32_t createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling, IGeodbCursor*& cursor) override;
+    [[nodiscard]] uint32_t createSearchCursor(GeodbQuery& query, VARIANT_BOOL recycling,
+                                              IGeodbCursor*& cursor) override;
     const IORXString& getAuxiliaryText() override { return whereClause_; }
     void setTableFlag() override {}
     [[nodiscard]] uint32_t createInsertCursor(IGeodbCursor*& cursor) override;
     [[nodiscard]] uint32_t createUpdateCursor(IGeodbCursor*& cursor) override;
-    [[nodiscard]] uint32_t createDifferenceCursor(IGeodbCursor*& cursor, com::Ptr<ITable> otherVersion) override;
+    [[nodiscard]] uint32_t createDifferenceCursor(IGeodbCursor*& cursor,
+                                                  com::Ptr<ITable> otherVersion) override;
 
     // The queries behind the accessors; each fills its member.
     void readDatasetKind();

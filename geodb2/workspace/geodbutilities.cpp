@@ -32,7 +32,7 @@ std::string convertCase(const std::string& text, bool lower)
     return (lower ? converted.toLower() : converted.toUpper()).getLossyConversion(wyn::ex::Encoding(27));
 }
 
-} // namespace
+}  // namespace
 
 uint32_t writeMetadataXml(com::Ptr<IMetadata> metadata, const IORXString& xml, IORXLogFile* log)
 {
@@ -42,8 +42,8 @@ uint32_t writeMetadataXml(com::Ptr<IMetadata> metadata, const IORXString& xml, I
     }
     const char* create = "IXmlPropertySet2.CreateInstance(CLSID_XmlPropertySet)";
     com::Ptr<IUnknown> object;
-    HRESULT hr = CoCreateInstance(CLSID_XmlPropertySet, nullptr, 23, IUnknown::iid,
-                                  reinterpret_cast<void**>(&object));
+    HRESULT hr =
+        CoCreateInstance(CLSID_XmlPropertySet, nullptr, 23, IUnknown::iid, reinterpret_cast<void**>(&object));
     if (FAILED(hr))
         return failed(log, create, hr, __LINE__);
     if (FAILED(hr = OleRun(object)))
@@ -70,7 +70,8 @@ std::string gdbGetBrowseName(com::Ptr<ITable> table)
 {
     com::Ptr<IDataset> dataset(table);
     if (!dataset)
-        throw std::runtime_error("gdbGetBrowseName was passed an ITablePtr that could not be converted to an IDatasetPtr");
+        throw std::runtime_error(
+            "gdbGetBrowseName was passed an ITablePtr that could not be converted to an IDatasetPtr");
     SuperString name;
     com::check(dataset->get_BrowseName(name.bstrOut()));
     return name.stdString();
@@ -119,8 +120,14 @@ bool containsNormalizedName(const IORXStringArray& names, const IORXString& name
     return false;
 }
 
-std::string toLowerCase(const std::string& text) { return convertCase(text, true); }
-std::string toUpperCase(const std::string& text) { return convertCase(text, false); }
+std::string toLowerCase(const std::string& text)
+{
+    return convertCase(text, true);
+}
+std::string toUpperCase(const std::string& text)
+{
+    return convertCase(text, false);
+}
 
 void collectEnumeratedNames(com::Ptr<IEnumNameMapping> names, std::vector<std::string>& out)
 {

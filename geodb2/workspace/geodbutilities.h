@@ -36,7 +36,8 @@ com::Ptr<I> queryOrThrow(IUnknown* object)
 
 // Stores the XML document as the dataset's metadata; 0, or 1 after a
 // located error.
-[[nodiscard]] uint32_t writeMetadataXml(com::Ptr<IMetadata> metadata, const IORXString& xml, IORXLogFile* log);
+[[nodiscard]] uint32_t writeMetadataXml(com::Ptr<IMetadata> metadata, const IORXString& xml,
+                                        IORXLogFile* log);
 
 // The table's browse name in the system encoding.  A table without a
 // dataset interface throws std::runtime_error.

@@ -71,9 +71,15 @@ struct MosaicDatasetName : IUnknown {
 
 bool geoprocessorRetryDone = false;
 
-std::string hresultText(HRESULT hr) { return std::to_string(static_cast<int32_t>(hr)); }
+std::string hresultText(HRESULT hr)
+{
+    return std::to_string(static_cast<int32_t>(hr));
+}
 
-std::string text(const IORXString& s) { return std::string(s.data(), s.length()); }
+std::string text(const IORXString& s)
+{
+    return std::string(s.data(), s.length());
+}
 
 void assign(IORXString& out, const std::string& value)
 {
@@ -122,20 +128,16 @@ uint32_t eachDefinitionHolding(IORXMappingFile& mapping, const std::string& keyw
     }
 }
 
-} // namespace
+}  // namespace
 
 GeodbWorkspace::GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile,
-                               IORXCoordSysManager* coordinateSystemService,
-                               const IORXString& formatTypeName, const IORXString& keyword)
-    : logFile_(logFile),
-      mappingFile_(mappingFile),
-      coordinateSystemService_(coordinateSystemService),
-      formatTypeName_(formatTypeName),
-      keyword_(keyword),
-      whereClauses_(orxHashString, 16, orxEqualString),
-      attributeDefinitions_(std::make_unique<
-                            ORXTValHashDictionary<std::string, std::shared_ptr<GeodbAttributeDefinitions>>>(
-          orxHashString, 16, orxEqualString)),
+                               IORXCoordSysManager* coordinateSystemService, const IORXString& formatTypeName,
+                               const IORXString& keyword)
+    : logFile_(logFile), mappingFile_(mappingFile), coordinateSystemService_(coordinateSystemService),
+      formatTypeName_(formatTypeName), keyword_(keyword), whereClauses_(orxHashString, 16, orxEqualString),
+      attributeDefinitions_(
+          std::make_unique<ORXTValHashDictionary<std::string, std::shared_ptr<GeodbAttributeDefinitions>>>(
+              orxHashString, 16, orxEqualString)),
       writingCursors_(orxHashString, 20, orxEqualString)
 {
     upperCaseNames_.reserve(17);
@@ -290,7 +292,7 @@ uint32_t GeodbWorkspace::readRelationshipClasses()
     }
 
     ORXTValHashDictionary<std::string, std::shared_ptr<ORXObsoleteStringArrayImp>> map(orxHashString, 16,
-                                                                                        orxEqualString);
+                                                                                       orxEqualString);
     bool mapMade = false;
     std::vector<std::string> dropped;
     for (uint32_t i = 0; i < relationshipClassNames_.count(); ++i) {
@@ -300,7 +302,8 @@ uint32_t GeodbWorkspace::readRelationshipClasses()
         HRESULT hr = featureWorkspace_->OpenRelationshipClass(bstrName.bstr(), &relationshipClass);
         if (FAILED(hr))
             return logNumberedMessage(logFile_, kORXError, kDatasetNotOpened, "relationship class", name,
-                                      hresultText(hr), getComErrorText(featureWorkspace_, IFeatureWorkspace::iid));
+                                      hresultText(hr),
+                                      getComErrorText(featureWorkspace_, IFeatureWorkspace::iid));
         std::string ends[2];
         const char* endWords[2] = {"origin", "destination"};
         bool resolved = true;
@@ -367,8 +370,7 @@ uint32_t GeodbWorkspace::findDataset(const IORXString& name, com::Ptr<IDataset>&
     dataset = nullptr;
     exists = 0;
     switch (datasetCategory(static_cast<GeodbFormatType>(formatTypeCode()))) {
-    case kDatasetRaster:
-        return findRasterDataset(name, dataset, exists);
+    case kDatasetRaster: return findRasterDataset(name, dataset, exists);
     case kDatasetRasterCatalog:
         if (findRasterCatalog(name, dataset, exists))
             return 1;
@@ -382,8 +384,7 @@ uint32_t GeodbWorkspace::findDataset(const IORXString& name, com::Ptr<IDataset>&
         dataset = mosaic;
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     if (!readerSettings_ || readsRelationships()) {
         if (findRelationshipClass(name, dataset, exists))
@@ -411,8 +412,8 @@ uint32_t GeodbWorkspace::fetchIdsOnly(const IORXStringArray& parameters, IORXStr
     if (selectDefinitions_.count() != 0) {
         ORXObsoleteStringArrayImp selected;
         if (mappingFile_)
-            mappingFile_->fetchFeatureTypes(keyword_.data(), formatTypeName_.data(), parameters, "FETCH_IDS_ONLY",
-                                            selected);
+            mappingFile_->fetchFeatureTypes(keyword_.data(), formatTypeName_.data(), parameters,
+                                            "FETCH_IDS_ONLY", selected);
         for (uint32_t i = 0; i < selectDefinitions_.count(); i += 4) {
             if (selected.find(selectDefinitions_.getElementText(i))) {
                 logMessageWithParams(logFile_, kORXError, kSelectTypeAlsoSelected,
@@ -440,21 +441,20 @@ bool GeodbWorkspace::acceptsDatasetType(int32_t type, com::Ptr<IUnknown> dataset
 {
     switch (datasetCategory(static_cast<GeodbFormatType>(formatTypeCode()))) {
     case kDatasetRaster:
-    case kDatasetMosaic:
-        return type == esriDTRasterDataset || type == esriDTMosaicDataset;
+    case kDatasetMosaic: return type == esriDTRasterDataset || type == esriDTMosaicDataset;
     case kDatasetRasterCatalog:
         if (type == esriDTMosaicDataset) {
             // Only a mosaic dataset that is not referenced is read as a
             // catalog; a name that cannot tell is not read.
             com::Ptr<MosaicDatasetName> mosaicName;
-            if (!dataset || FAILED(dataset.QueryInterface(MosaicDatasetName::iid, &mosaicName)) || !mosaicName)
+            if (!dataset || FAILED(dataset.QueryInterface(MosaicDatasetName::iid, &mosaicName)) ||
+                !mosaicName)
                 return false;
             VARIANT_BOOL referenced = VARIANT_TRUE;
             return SUCCEEDED(mosaicName->get_IsReferenced(&referenced)) && referenced == VARIANT_FALSE;
         }
         return type == esriDTRasterCatalog;
-    default:
-        break;
+    default: break;
     }
     if (type == esriDTFeatureClass)
         return true;
@@ -463,9 +463,15 @@ bool GeodbWorkspace::acceptsDatasetType(int32_t type, com::Ptr<IUnknown> dataset
     return false;
 }
 
-double GeodbWorkspace::defaultXYScale() { return std::numeric_limits<double>::quiet_NaN(); }
+double GeodbWorkspace::defaultXYScale()
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
-double GeodbWorkspace::defaultZScale() { return std::numeric_limits<double>::quiet_NaN(); }
+double GeodbWorkspace::defaultZScale()
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
 uint32_t GeodbWorkspace::setSpatialDomain(double, double, double, double, double, double)
 {
@@ -495,7 +501,8 @@ uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDat
             logNumberedMessage(logFile_, kORXWarning, kDatasetUnopenableDesktop, nameText,
                                "Esri ArcGIS Python 3.6+", "Esri ArcGIS Python 3.7");
         } else {
-            logNumberedMessage(logFile_, kORXWarning, kDatasetUnopenablePro, nameText, "Esri ArcGIS Python 2.7");
+            logNumberedMessage(logFile_, kORXWarning, kDatasetUnopenablePro, nameText,
+                               "Esri ArcGIS Python 2.7");
         }
         return 0;
     }
@@ -632,7 +639,8 @@ uint32_t GeodbWorkspace::listFeatureDatasetNames(com::Ptr<IDatasetName> name, ui
 
 // A listing that fails part way fails the read: ending it quietly would
 // read only some of the datasets as if they were all.
-uint32_t GeodbWorkspace::nextDatasetName(com::Ptr<IEnumDatasetName> names, com::Ptr<IDatasetName>& name, bool& done)
+uint32_t GeodbWorkspace::nextDatasetName(com::Ptr<IEnumDatasetName> names, com::Ptr<IDatasetName>& name,
+                                         bool& done)
 {
     const HRESULT hr = names->Next(&name);
     if (FAILED(hr))
@@ -652,7 +660,8 @@ uint32_t GeodbWorkspace::listFeatureDatasetContents(com::Ptr<IDatasetName> featu
     com::Ptr<IFeatureDataset> dataset;
     const HRESULT hr = featureWorkspace_->OpenFeatureDataset(name.bstr(), &dataset);
     if (FAILED(hr))
-        return logNumberedMessage(logFile_, kORXError, kFeatureDatasetNotOpened, name.stdString(), hresultText(hr),
+        return logNumberedMessage(logFile_, kORXError, kFeatureDatasetNotOpened, name.stdString(),
+                                  hresultText(hr),
                                   getComErrorText(featureWorkspace_, IFeatureWorkspace::iid));
     return listExtensionDatasets(dataset, relationshipsOnly);
 }
@@ -725,23 +734,26 @@ ORXObsoleteStringImp GeodbWorkspace::datasetNameText(com::Ptr<IDatasetName> name
 
 bool GeodbWorkspace::readsRelationships() const
 {
-    return readerSettings_ && readerSettings_->ignoreRelationshipInfo != 1 && !readerSettings_->readVersionDifferences;
+    return readerSettings_ && readerSettings_->ignoreRelationshipInfo != 1 &&
+           !readerSettings_->readVersionDifferences;
 }
 
-uint32_t GeodbWorkspace::findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
+uint32_t GeodbWorkspace::findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                           uint32_t& exists)
 {
     return findInRasterWorkspace(name, dataset, exists, kRasterDatasetLookupLine);
 }
 
-uint32_t GeodbWorkspace::findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
+uint32_t GeodbWorkspace::findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                           uint32_t& exists)
 {
     return findInRasterWorkspace(name, dataset, exists, kRasterCatalogLookupLine);
 }
 
 // Raster datasets and catalogs are kept by the geodatabase's raster
 // workspace.
-uint32_t GeodbWorkspace::findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists,
-                                               int line)
+uint32_t GeodbWorkspace::findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                               uint32_t& exists, int line)
 {
     dataset = nullptr;
     exists = 0;
@@ -803,7 +815,8 @@ uint32_t GeodbWorkspace::findMosaicDataset(const IORXString& name, com::Ptr<IUnk
     return status;
 }
 
-uint32_t GeodbWorkspace::findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
+uint32_t GeodbWorkspace::findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                           uint32_t& exists)
 {
     dataset = nullptr;
     com::Ptr<IUnknown> mosaic;
@@ -844,8 +857,8 @@ uint32_t GeodbWorkspace::findRelationshipClass(const IORXString& name, com::Ptr<
     SuperString bstr(name);
     com::Ptr<IRelationshipClass> relationshipClass;
     const HRESULT hr = featureWorkspace_->OpenRelationshipClass(bstr.bstr(), &relationshipClass);
-    const uint32_t status = reportOpenFailure(name, exists, hr, com::Ptr<IUnknown>(featureWorkspace_),
-                                              IFeatureWorkspace::iid);
+    const uint32_t status =
+        reportOpenFailure(name, exists, hr, com::Ptr<IUnknown>(featureWorkspace_), IFeatureWorkspace::iid);
     if (SUCCEEDED(hr) && relationshipClass)
         dataset = relationshipClass;
     return status;
@@ -864,12 +877,13 @@ uint32_t GeodbWorkspace::findTable(const IORXString& name, com::Ptr<IDataset>& d
         // process, whether the geoprocessor could be made or not.
         geoprocessorRetryDone = true;
         com::Ptr<IUnknown> geoprocessor;
-        CoCreateInstance(kGeoprocessorClsid, nullptr, 0x17, IUnknown::iid, reinterpret_cast<void**>(&geoprocessor));
+        CoCreateInstance(kGeoprocessorClsid, nullptr, 0x17, IUnknown::iid,
+                         reinterpret_cast<void**>(&geoprocessor));
         geoprocessor = nullptr;
         hr = featureWorkspace->OpenTable(bstr.bstr(), &table);
     }
-    const uint32_t status = reportOpenFailure(name, exists, hr, com::Ptr<IUnknown>(featureWorkspace),
-                                              IFeatureWorkspace::iid);
+    const uint32_t status =
+        reportOpenFailure(name, exists, hr, com::Ptr<IUnknown>(featureWorkspace), IFeatureWorkspace::iid);
     if (SUCCEEDED(hr) && table)
         dataset = table;
     return status;
@@ -891,9 +905,9 @@ uint32_t GeodbWorkspace::reportOpenFailure(const IORXString& name, uint32_t& exi
     const std::string error = getComErrorText(object, iid);
     if (error.size() > 8 && error.find("ORA-00972") != std::string::npos)
         return logNumberedMessage(logFile_, kORXError, kIdentifierTooLong, text(name));
-    uint32_t status = logNumberedMessage(logFile_, kORXError, kDatasetNotOpened,
-                                         "table, feature class or relationship class", text(name), hresultText(hr),
-                                         error);
+    uint32_t status =
+        logNumberedMessage(logFile_, kORXError, kDatasetNotOpened,
+                           "table, feature class or relationship class", text(name), hresultText(hr), error);
     if (!isProRuntime(readerSettings_ ? static_cast<GeodbCommonSettings*>(readerSettings_)
                                       : static_cast<GeodbCommonSettings*>(writerSettings_)))
         status = logNumberedMessage(logFile_, kORXError, kPythonNeeded);
@@ -980,7 +994,10 @@ com::Ptr<IUnknown> GeodbWorkspace::rasterWorkspace()
     return raster;
 }
 
-com::Ptr<IWorkspaceDomains> GeodbWorkspace::workspaceDomains() { return com::Ptr<IWorkspaceDomains>(workspace_); }
+com::Ptr<IWorkspaceDomains> GeodbWorkspace::workspaceDomains()
+{
+    return com::Ptr<IWorkspaceDomains>(workspace_);
+}
 
 uint32_t GeodbWorkspace::formatTypeCode() const
 {
@@ -991,10 +1008,13 @@ uint32_t GeodbWorkspace::formatTypeCode() const
     return 0;
 }
 
-void GeodbWorkspace::resetGeoprocessorRetryForTesting() { geoprocessorRetryDone = false; }
+void GeodbWorkspace::resetGeoprocessorRetryForTesting()
+{
+    geoprocessorRetryDone = false;
+}
 
-void GeodbWorkspace::splitSelectStatement(const IORXStringArray& words, uint32_t selectIndex, IORXString& columns,
-                                          IORXString& tables, IORXString& whereClause)
+void GeodbWorkspace::splitSelectStatement(const IORXStringArray& words, uint32_t selectIndex,
+                                          IORXString& columns, IORXString& tables, IORXString& whereClause)
 {
     std::string parts[3];
     int part = 0;

@@ -58,8 +58,9 @@ enum class MetadataState : uint8_t { NotStarted, HandingOut, Done };
 
 class GeodbWorkspace : public GeodbContextWorkspace {
 public:
-    GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile, IORXCoordSysManager* coordinateSystemService,
-                   const IORXString& formatTypeName, const IORXString& keyword);
+    GeodbWorkspace(IORXMappingFile* mappingFile, IORXLogFile* logFile,
+                   IORXCoordSysManager* coordinateSystemService, const IORXString& formatTypeName,
+                   const IORXString& keyword);
     GeodbWorkspace(const GeodbWorkspace&) = delete;
     GeodbWorkspace& operator=(const GeodbWorkspace&) = delete;
 
@@ -77,14 +78,17 @@ public:
     [[nodiscard]] virtual uint32_t nextReadDataset(IGeodbDataset*& dataset);
     // The next name of readList; false at the end.
     [[nodiscard]] virtual bool nextSchemaDefinition(IORXString& name);
-    [[nodiscard]] virtual uint32_t beginReading(const IORXStringArray& parameters, GeodbReaderSettings* settings,
-                                  uint32_t allTableNames, uint32_t allSchemas);
+    [[nodiscard]] virtual uint32_t beginReading(const IORXStringArray& parameters,
+                                                GeodbReaderSettings* settings, uint32_t allTableNames,
+                                                uint32_t allSchemas);
     [[nodiscard]] virtual uint32_t readRelationshipClasses();
-    [[nodiscard]] virtual uint32_t setSearchConstraints(GeodbReaderSettings* settings, IORXFeature& constraint);
+    [[nodiscard]] virtual uint32_t setSearchConstraints(GeodbReaderSettings* settings,
+                                                        IORXFeature& constraint);
     [[nodiscard]] virtual uint32_t beginWriting(GeodbWriterSettings* settings);
     // exists: 1 when a dataset of the name is there (also when it could not
     // be opened), 0 when it is not.
-    [[nodiscard]] virtual uint32_t findDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    [[nodiscard]] virtual uint32_t findDataset(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                               uint32_t& exists);
     // Warns that the named datasets are not there; goes on (0).
     [[nodiscard]] virtual uint32_t reportMissingDataset(const IORXStringArray& names);
     [[nodiscard]] virtual uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
@@ -96,7 +100,8 @@ public:
     [[nodiscard]] virtual uint32_t setSpatialDomain(double xOrigin, double yOrigin, double zOrigin,
                                                     double xyScale, double zScale, double gridSize);
     virtual void resetReading();
-    [[nodiscard]] virtual uint32_t fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes);
+    [[nodiscard]] virtual uint32_t fetchIdsOnly(const IORXStringArray& parameters,
+                                                IORXStringArray& featureTypes);
     [[nodiscard]] virtual uint32_t processFeatureList(const IORXStringArray& names);
     // Enterprise names carry database and owner prefixes; the others none.
     virtual void removeTableQualifier(std::string& name);
@@ -108,7 +113,8 @@ public:
     [[nodiscard]] uint32_t startEditing() override;
     [[nodiscard]] virtual uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset);
     [[nodiscard]] virtual uint32_t openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
-                                           IGeodbDataset*& dataset, uint32_t& ready, uint32_t attributedAsTable);
+                                                         IGeodbDataset*& dataset, uint32_t& ready,
+                                                         uint32_t attributedAsTable);
 
     // Whether the workspace has an open edit session.
     bool isBeingEdited() override;
@@ -128,7 +134,8 @@ public:
     [[nodiscard]] uint32_t checkPendingDomains();
     void noteDefinitionWithoutXYScale(std::shared_ptr<ParameterDictionary> parameters);
     // 0 insert, 1 update, 2 delete; featureType empty for the directive.
-    [[nodiscard]] uint32_t parseDbOperation(const std::string& word, const std::string& featureType, uint32_t& code);
+    [[nodiscard]] uint32_t parseDbOperation(const std::string& word, const std::string& featureType,
+                                            uint32_t& code);
     // On return the text is the domain's host attribute type text.
     [[nodiscard]] uint32_t registerDefinitionDomain(wyn::ex::UString& typeText);
     [[nodiscard]] uint32_t definitionWithoutXYScale() const noexcept { return definitionWithoutXYScale_; }
@@ -136,26 +143,28 @@ public:
 
     // Writing cursors: one per feature type and kind of cursor (insert or
     // update), at most maxOpenCursors at a time.  The workspace owns them.
-    [[nodiscard]] uint32_t findWritingCursor(IORXFeature& feature, IGeodbCursor*& cursor, uint32_t& ready, uint32_t mode,
-                               uint32_t& skip);
+    [[nodiscard]] uint32_t findWritingCursor(IORXFeature& feature, IGeodbCursor*& cursor, uint32_t& ready,
+                                             uint32_t mode, uint32_t& skip);
     static std::string writingCursorKey(const std::string& featureType, uint32_t operation);
-    [[nodiscard]] uint32_t determineFeatureOperation(IORXFeature& feature, uint32_t& operation, uint32_t mode, uint32_t& skip);
-    [[nodiscard]] uint32_t prepareDatasetForWriting(const IORXString& name, IORXFeature& feature, IGeodbDataset*& dataset,
-                                      uint32_t& ready, uint32_t mode);
+    [[nodiscard]] uint32_t determineFeatureOperation(IORXFeature& feature, uint32_t& operation, uint32_t mode,
+                                                     uint32_t& skip);
+    [[nodiscard]] uint32_t prepareDatasetForWriting(const IORXString& name, IORXFeature& feature,
+                                                    IGeodbDataset*& dataset, uint32_t& ready, uint32_t mode);
     [[nodiscard]] uint32_t limitOpenCursors();
     [[nodiscard]] uint32_t flushWritingCursors() override;
     [[nodiscard]] uint32_t flushPendingUpdates() override;
     [[nodiscard]] uint32_t writingCursorCount() const noexcept { return writingCursors_.size(); }
 
     // Dataset preparation.
-    [[nodiscard]] uint32_t applyTableHandling(const IORXString& name, IORXFeature& feature, ParameterDictionary* parameters,
-                                com::Ptr<IDataset>& existing);
+    [[nodiscard]] uint32_t applyTableHandling(const IORXString& name, IORXFeature& feature,
+                                              ParameterDictionary* parameters, com::Ptr<IDataset>& existing);
     bool hasWriterModeRecord(const std::string& featureType) const;
-    [[nodiscard]] uint32_t datasetKindForWriting(const IORXString& name, IORXFeature& feature, ParameterDictionary* parameters,
-                                   uint32_t& kind);
+    [[nodiscard]] uint32_t datasetKindForWriting(const IORXString& name, IORXFeature& feature,
+                                                 ParameterDictionary* parameters, uint32_t& kind);
     [[nodiscard]] uint32_t createFromTemplateFeature(IORXFeature& feature);
-    [[nodiscard]] uint32_t lookupWriteDefinition(const std::string& name, IORXFeature& feature, ParameterDictionary*& parameters,
-                                   std::shared_ptr<GeodbAttributeDefinitions>& definition);
+    [[nodiscard]] uint32_t lookupWriteDefinition(const std::string& name, IORXFeature& feature,
+                                                 ParameterDictionary*& parameters,
+                                                 std::shared_ptr<GeodbAttributeDefinitions>& definition);
     // The definition, table handling and dataset kind of a feature type's
     // dataset; kind kKindInvalid (noted as skipped) when nothing is written.
     struct WritePlan {
@@ -169,11 +178,12 @@ public:
     // class writes (made is null); ready and the dataset on success.
     [[nodiscard]] uint32_t bindWritingDataset(IGeodbDataset* made, uint32_t kind, IORXFeature& schemaFeature,
                                               com::Ptr<IDataset> existing,
-                                              com::Ptr<IFeatureWorkspace> featureWorkspace, IGeodbDataset*& dataset,
-                                              uint32_t& ready);
+                                              com::Ptr<IFeatureWorkspace> featureWorkspace,
+                                              IGeodbDataset*& dataset, uint32_t& ready);
     void removeSystemFieldAttributes(ParameterDictionary* parameters, GeodbAttributeDefinitions& definition,
                                      const std::string& datasetName);
-    [[nodiscard]] uint32_t removeAnnotationFieldAttributes(GeodbAttributeDefinitions& definition, const std::string& datasetName);
+    [[nodiscard]] uint32_t removeAnnotationFieldAttributes(GeodbAttributeDefinitions& definition,
+                                                           const std::string& datasetName);
     void fillUpperCaseNameSet();
     void truncateDataset(const std::string& name, com::Ptr<IDataset> dataset);
     [[nodiscard]] uint32_t deleteExistingDataset(const IORXString& name, com::Ptr<IDataset>& dataset);
@@ -201,7 +211,8 @@ public:
     // in readList go to relationshipClassNames.
     [[nodiscard]] uint32_t listDatasets(uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t listFeatureDatasetNames(com::Ptr<IDatasetName> name, uint32_t relationshipsOnly);
-    [[nodiscard]] uint32_t listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset, uint32_t relationshipsOnly);
+    [[nodiscard]] uint32_t listFeatureDatasetContents(com::Ptr<IDatasetName> featureDataset,
+                                                      uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t listExtensionDatasets(com::Ptr<IFeatureDataset> dataset,
                                                  uint32_t relationshipsOnly);
     [[nodiscard]] uint32_t addDatasetNames(com::Ptr<IEnumDatasetName> names, uint32_t relationshipsOnly);
@@ -214,15 +225,20 @@ public:
     bool readsRelationships() const;
 
     // Lookups by name; each sets exists through reportOpenFailure.
-    [[nodiscard]] uint32_t findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
-    [[nodiscard]] uint32_t findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
-    [[nodiscard]] uint32_t findMosaicDataset(const IORXString& name, com::Ptr<IUnknown>& mosaic, uint32_t& exists);
-    [[nodiscard]] uint32_t findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
-    [[nodiscard]] uint32_t findRelationshipClass(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists);
+    [[nodiscard]] uint32_t findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                             uint32_t& exists);
+    [[nodiscard]] uint32_t findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                             uint32_t& exists);
+    [[nodiscard]] uint32_t findMosaicDataset(const IORXString& name, com::Ptr<IUnknown>& mosaic,
+                                             uint32_t& exists);
+    [[nodiscard]] uint32_t findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                             uint32_t& exists);
+    [[nodiscard]] uint32_t findRelationshipClass(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                                 uint32_t& exists);
     [[nodiscard]] uint32_t findTable(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists,
-                       com::Ptr<IFeatureWorkspace> featureWorkspace);
-    [[nodiscard]] uint32_t reportOpenFailure(const IORXString& name, uint32_t& exists, HRESULT hr, com::Ptr<IUnknown> object,
-                               REFIID iid);
+                                     com::Ptr<IFeatureWorkspace> featureWorkspace);
+    [[nodiscard]] uint32_t reportOpenFailure(const IORXString& name, uint32_t& exists, HRESULT hr,
+                                             com::Ptr<IUnknown> object, REFIID iid);
 
     // Reading set-up from definition lines.
     [[nodiscard]] uint32_t readWhereClauses();
@@ -251,9 +267,15 @@ public:
     const wyn::ex::UString& productWord() const noexcept { return productWord_; }
     const ORXObsoleteStringArrayImp& readList() const noexcept { return readList_; }
     const ORXObsoleteStringArrayImp& selectDefinitions() const noexcept { return selectDefinitions_; }
-    const ORXObsoleteStringArrayImp& relationshipClassNames() const noexcept { return relationshipClassNames_; }
+    const ORXObsoleteStringArrayImp& relationshipClassNames() const noexcept
+    {
+        return relationshipClassNames_;
+    }
     const ORXObsoleteStringArrayImp& skippedFeatureTypes() const noexcept { return skippedFeatureTypes_; }
-    const ORXTValHashDictionary<std::string, std::string>& whereClauses() const noexcept { return whereClauses_; }
+    const ORXTValHashDictionary<std::string, std::string>& whereClauses() const noexcept
+    {
+        return whereClauses_;
+    }
     [[nodiscard]] uint32_t readIndex() const noexcept { return readIndex_; }
     [[nodiscard]] MetadataState metadataState() const noexcept { return metadataState_; }
     [[nodiscard]] uint32_t versionListRequested() const noexcept { return versionListRequested_; }
@@ -333,14 +355,16 @@ protected:
 private:
     [[nodiscard]] uint32_t closeOnce(uint32_t aborted);
     [[nodiscard]] uint32_t readDefinitionLinesOf(const std::string& key, bool& anyLine);
-    [[nodiscard]] uint32_t readScale(const char* suffix, const char* label, const char* axes, double fallback, double& scale);
+    [[nodiscard]] uint32_t readScale(const char* suffix, const char* label, const char* axes, double fallback,
+                                     double& scale);
     [[nodiscard]] uint32_t readOrigin(const char* suffix, const char* label, double& origin);
     [[nodiscard]] uint32_t openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
-                               uint32_t mode, IGeodbCursor*& cursor, uint32_t& ready);
+                                             uint32_t mode, IGeodbCursor*& cursor, uint32_t& ready);
     void reportUneditableFields(IORXFeature& feature, IGeodbTable* table);
     [[nodiscard]] uint32_t reconcileForSave(HRESULT& hr);
     [[nodiscard]] uint32_t transactionFailure(const char* action, uint32_t number, HRESULT hr);
-    [[nodiscard]] uint32_t findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists, int line);
+    [[nodiscard]] uint32_t findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset,
+                                                 uint32_t& exists, int line);
 
     // The status of the first close, answered again by later calls.
     uint32_t closeStatus_ = 0;

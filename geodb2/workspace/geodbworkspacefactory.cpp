@@ -58,7 +58,10 @@ constexpr HRESULT kMobileCreationResults[] = {E_FAIL, kFileNotFound, kPathNotFou
 // The path names no geodatabase the factory can open.
 constexpr HRESULT kRefusedResults[] = {fdo::E_NOT_A_GEODATABASE, fdo::E_BAD_STORE};
 
-std::string hresultText(HRESULT hr) { return std::to_string(static_cast<int32_t>(hr)); }
+std::string hresultText(HRESULT hr)
+{
+    return std::to_string(static_cast<int32_t>(hr));
+}
 
 std::string lowerAscii(std::string text)
 {
@@ -73,8 +76,7 @@ bool removeFolder(const std::string& path)
     return RemoveDirectoryW(reinterpret_cast<LPCWSTR>(wide.data())) != 0;
 }
 
-} // namespace
-
+}  // namespace
 
 // The text of a property, empty when it is missing.
 std::string GeodbWorkspaceFactory::propertyText(const com::Ptr<IPropertySet>& properties,
@@ -94,11 +96,13 @@ GeodbWorkspaceFactory* GeodbWorkspaceFactory::instance(IORXLogFile* logFile)
     return theFactory;
 }
 
-GeodbWorkspaceFactory* GeodbWorkspaceFactory::existingInstance() noexcept { return theFactory; }
+GeodbWorkspaceFactory* GeodbWorkspaceFactory::existingInstance() noexcept
+{
+    return theFactory;
+}
 
 GeodbWorkspaceFactory::GeodbWorkspaceFactory(IORXLogFile* logFile)
-    : logFile_(logFile),
-      connectionCache_(orxHashString, 16, orxEqualString),
+    : logFile_(logFile), connectionCache_(orxHashString, 16, orxEqualString),
       productWord_(wyn::ex::UString("Esri Geodatabase"))
 {
 }
@@ -126,7 +130,10 @@ void GeodbWorkspaceFactory::tearDown(GeodbWorkspaceFactory* factory)
     delete factory;
 }
 
-void GeodbWorkspaceFactory::destroyForTesting() { tearDown(theFactory); }
+void GeodbWorkspaceFactory::destroyForTesting()
+{
+    tearDown(theFactory);
+}
 
 void GeodbWorkspaceFactory::createEsriFactories()
 {
@@ -137,16 +144,18 @@ void GeodbWorkspaceFactory::createEsriFactories()
 }
 
 uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IORXMappingFile* mappingFile,
-                                              IORXCoordSysManager* hostObject, const IORXString& formatTypeName,
-                                              const IORXString& keyword, const IORXString& datasetName,
-                                              const IORXStringArray* openParameters, GeodbCommonSettings& settings,
-                                              GeodbWorkspace*& workspace)
+                                              IORXCoordSysManager* hostObject,
+                                              const IORXString& formatTypeName, const IORXString& keyword,
+                                              const IORXString& datasetName,
+                                              const IORXStringArray* openParameters,
+                                              GeodbCommonSettings& settings, GeodbWorkspace*& workspace)
 {
     workspace = nullptr;
     if (!factory)
         return 1;
     const std::string name(datasetName.data(), datasetName.length());
-    OpenRequest request{mappingFile, hostObject, formatTypeName, keyword, openParameters, settings, workspace, name};
+    OpenRequest request{mappingFile,    hostObject, formatTypeName, keyword,
+                        openParameters, settings,   workspace,      name};
 
     factory->createEsriFactories();
     if (!factory->enterpriseFactory_) {
@@ -230,9 +239,7 @@ uint32_t GeodbWorkspaceFactory::openByKind(com::Ptr<IPropertySet> properties, Op
                                            : logNumberedMessage(logFile_, kORXError, kNoMobileFactory);
         break;
     }
-    default:
-        status = logNumberedMessage(logFile_, kORXError, kUnknownWorkspaceCategory);
-        break;
+    default: status = logNumberedMessage(logFile_, kORXError, kUnknownWorkspaceCategory); break;
     }
     return status;
 }
@@ -240,8 +247,9 @@ uint32_t GeodbWorkspaceFactory::openByKind(com::Ptr<IPropertySet> properties, Op
 uint32_t GeodbWorkspaceFactory::openLocalGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request,
                                                      uint32_t category)
 {
-    const char* kindWord = category == kWorkspacePersonal ? "Personal" : category == kWorkspaceMobile ? "Mobile"
-                                                                                                       : "File";
+    const char* kindWord = category == kWorkspacePersonal ? "Personal"
+                           : category == kWorkspaceMobile ? "Mobile"
+                                                          : "File";
     com::Ptr<IWorkspaceFactory> esriFactory = category == kWorkspacePersonal ? personalFactory_
                                               : category == kWorkspaceMobile ? mobileFactory_
                                                                              : fileFactory_;
@@ -284,13 +292,13 @@ uint32_t GeodbWorkspaceFactory::openLocalGeodatabase(com::Ptr<IPropertySet> prop
 GeodbWorkspace* GeodbWorkspaceFactory::makeLocalWorkspace(uint32_t category, OpenRequest& request)
 {
     if (category == kWorkspacePersonal)
-        return new GeodbMDBWorkspace(request.mappingFile, logFile_, request.hostObject, request.formatTypeName,
-                                     request.keyword);
+        return new GeodbMDBWorkspace(request.mappingFile, logFile_, request.hostObject,
+                                     request.formatTypeName, request.keyword);
     if (category == kWorkspaceMobile)
-        return new GeodbMobileWorkspace(request.mappingFile, logFile_, request.hostObject, request.formatTypeName,
-                                        request.keyword);
-    return new GeodbFileBasedWorkspace(request.mappingFile, logFile_, request.hostObject, request.formatTypeName,
-                                       request.keyword);
+        return new GeodbMobileWorkspace(request.mappingFile, logFile_, request.hostObject,
+                                        request.formatTypeName, request.keyword);
+    return new GeodbFileBasedWorkspace(request.mappingFile, logFile_, request.hostObject,
+                                       request.formatTypeName, request.keyword);
 }
 
 uint32_t GeodbWorkspaceFactory::openKnowledgeGraph(com::Ptr<IPropertySet> properties, OpenRequest& request)
@@ -348,7 +356,8 @@ void GeodbWorkspaceFactory::logOpenedGeodatabase(com::Ptr<IPropertySet> properti
     logNumberedMessage(logFile_, kORXInform, kGeodatabaseRelease, kindWord, releaseText);
 }
 
-uint32_t GeodbWorkspaceFactory::deleteExistingGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request)
+uint32_t GeodbWorkspaceFactory::deleteExistingGeodatabase(com::Ptr<IPropertySet> properties,
+                                                          OpenRequest& request)
 {
     const std::string path = propertyText(properties, u"DATABASE");
     bool present = false;
@@ -367,9 +376,7 @@ uint32_t GeodbWorkspaceFactory::deleteExistingGeodatabase(com::Ptr<IPropertySet>
         if (isExistingFile(path))
             status = deleteMobileGeodatabase(path);
         break;
-    default:
-        status = deleteFileGeodatabase(path);
-        break;
+    default: status = deleteFileGeodatabase(path); break;
     }
     return status ? 1 : 0;
 }
@@ -437,8 +444,9 @@ uint32_t GeodbWorkspaceFactory::deleteMobileGeodatabase(const std::string& path)
 }
 
 uint32_t GeodbWorkspaceFactory::createGeodatabase(com::Ptr<IPropertySet> properties,
-                                                  com::Ptr<IWorkspaceFactory> esriFactory, const char* kindWord,
-                                                  OpenRequest& request, com::Ptr<IWorkspace>& created)
+                                                  com::Ptr<IWorkspaceFactory> esriFactory,
+                                                  const char* kindWord, OpenRequest& request,
+                                                  com::Ptr<IWorkspace>& created)
 {
     created = nullptr;
     const std::string path = propertyText(properties, u"DATABASE");
@@ -451,7 +459,8 @@ uint32_t GeodbWorkspaceFactory::createGeodatabase(com::Ptr<IPropertySet> propert
     // written in other letters keeps it, so that the geodatabase is made
     // under the name asked for.
     const std::string extension = fileExtension(path);
-    const std::string name = lowerAscii(extension) == extension ? pathWithoutExtension(path) : normalizedPath(path);
+    const std::string name =
+        lowerAscii(extension) == extension ? pathWithoutExtension(path) : normalizedPath(path);
     const char* tool = kind == "File"       ? "CreateFileGDB_management"
                        : kind == "Personal" ? "CreatePersonalGDB_management"
                        : kind == "Mobile"   ? "CreateMobileGDB_management"
@@ -477,7 +486,8 @@ uint32_t GeodbWorkspaceFactory::createGeodatabase(com::Ptr<IPropertySet> propert
             const HRESULT reported = FAILED(hr) ? hr : E_POINTER;
             const std::string error = getComErrorText(esriFactory, IWorkspaceFactory::iid);
             if (kind == "Mobile")
-                return logNumberedMessage(logFile_, kORXError, kMobileNotCreated, path, hresultText(reported), error);
+                return logNumberedMessage(logFile_, kORXError, kMobileNotCreated, path, hresultText(reported),
+                                          error);
             return logNumberedMessage(logFile_, kORXError, kGeodatabaseNotCreated, kindWord, path,
                                       hresultText(reported), error);
         }
@@ -485,7 +495,8 @@ uint32_t GeodbWorkspaceFactory::createGeodatabase(com::Ptr<IPropertySet> propert
         com::Ptr<IUnknown> opened;
         hr = nameObject->Open(&opened);
         if (FAILED(hr) || !opened)
-            return logNumberedMessage(logFile_, kORXError, kCreatedNotOpened, hresultText(FAILED(hr) ? hr : E_POINTER),
+            return logNumberedMessage(logFile_, kORXError, kCreatedNotOpened,
+                                      hresultText(FAILED(hr) ? hr : E_POINTER),
                                       getComErrorText(esriFactory, IWorkspaceFactory::iid));
         created = opened;
     }
@@ -523,7 +534,8 @@ uint32_t GeodbWorkspaceFactory::runGeoprocessingTool(const char* toolName, const
     }
     for (const std::string* text : {&folder, &fileName, &version}) {
         SuperString value(*text);
-        noteComResult(parameters->Add(com::Variant(std::u16string_view(com::bstrView(value.bstr())))), logFile_);
+        noteComResult(parameters->Add(com::Variant(std::u16string_view(com::bstrView(value.bstr())))),
+                      logFile_);
     }
 
     com::Ptr<IGeoProcessor> geoprocessor;
@@ -533,8 +545,8 @@ uint32_t GeodbWorkspaceFactory::runGeoprocessingTool(const char* toolName, const
         return 1;
     }
     com::Ptr<IGeoProcessorResult> result;
-    const HRESULT hr = geoprocessor->Execute(com::Bstr(SuperString(toolName).ustring().utf16()).get(), parameters,
-                                             nullptr, &result);
+    const HRESULT hr = geoprocessor->Execute(com::Bstr(SuperString(toolName).ustring().utf16()).get(),
+                                             parameters, nullptr, &result);
     if (SUCCEEDED(hr))
         return 0;
     if (result) {

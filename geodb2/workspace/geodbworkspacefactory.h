@@ -47,10 +47,11 @@ public:
     // open parameters (possibly empty), a writer none.  The factory may be
     // torn down by a failed open: use instance() again afterwards.
     [[nodiscard]] static uint32_t openWorkspace(GeodbWorkspaceFactory* factory, IORXMappingFile* mappingFile,
-                                  IORXCoordSysManager* hostObject,
-                                  const IORXString& formatTypeName, const IORXString& keyword,
-                                  const IORXString& datasetName, const IORXStringArray* openParameters,
-                                  GeodbCommonSettings& settings, GeodbWorkspace*& workspace);
+                                                IORXCoordSysManager* hostObject,
+                                                const IORXString& formatTypeName, const IORXString& keyword,
+                                                const IORXString& datasetName,
+                                                const IORXStringArray* openParameters,
+                                                GeodbCommonSettings& settings, GeodbWorkspace*& workspace);
     // Deletes the workspace, nulls the pointer and drops one reference; the
     // last reference tears the factory down unless it is pinned.
     static void release(GeodbWorkspaceFactory* factory, GeodbWorkspace*& workspace);
@@ -93,7 +94,8 @@ private:
     void createEsriFactories();
     [[nodiscard]] uint32_t openByKind(com::Ptr<IPropertySet> properties, OpenRequest& request);
 
-    [[nodiscard]] uint32_t openLocalGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request, uint32_t category);
+    [[nodiscard]] uint32_t openLocalGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request,
+                                                uint32_t category);
     [[nodiscard]] uint32_t openEnterpriseGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request);
 
     // Enterprise geodatabases: the connection properties from the open
@@ -103,22 +105,25 @@ private:
                                                           com::Ptr<IPropertySet> properties);
     [[nodiscard]] uint32_t propertiesFromConnectionFile(const DirectiveLookup& lookup,
                                                         com::Ptr<IPropertySet> properties);
-    [[nodiscard]] uint32_t propertiesFromKeywords(const DirectiveLookup& lookup, const std::string& datasetName,
+    [[nodiscard]] uint32_t propertiesFromKeywords(const DirectiveLookup& lookup,
+                                                  const std::string& datasetName,
                                                   com::Ptr<IPropertySet> properties);
     void setConnectionProperty(const DirectiveLookup& lookup, const char* keyword, const char16_t* property,
                                com::Ptr<IPropertySet> properties);
     // One of version, historical marker and historical moment, in that order.
-    [[nodiscard]] uint32_t applyVersionSelection(const DirectiveLookup& lookup, com::Ptr<IPropertySet> properties);
+    [[nodiscard]] uint32_t applyVersionSelection(const DirectiveLookup& lookup,
+                                                 com::Ptr<IPropertySet> properties);
     [[nodiscard]] uint32_t readConnectionFile(const std::string& path, com::Ptr<IPropertySet> properties);
     [[nodiscard]] uint32_t validateConnectionProperties(com::Ptr<IPropertySet> properties,
                                                         const std::string& connectionFile);
-    [[nodiscard]] uint32_t connectEnterprise(com::Ptr<IPropertySet> properties, const GeodbCommonSettings& settings,
-                                             com::Ptr<IWorkspace>& out);
+    [[nodiscard]] uint32_t connectEnterprise(com::Ptr<IPropertySet> properties,
+                                             const GeodbCommonSettings& settings, com::Ptr<IWorkspace>& out);
     // With _CHILD_VERSION_NAME: makes the child of the connected version
     // and puts a workspace on it in place of the given one.
     [[nodiscard]] uint32_t openChildVersion(OpenRequest& request, com::Ptr<IPropertySet> properties,
                                             GeodbSDEWorkspace*& workspace);
-    void logEnterpriseConnection(com::Ptr<IPropertySet> properties, const std::string& release, const char* dbms);
+    void logEnterpriseConnection(com::Ptr<IPropertySet> properties, const std::string& release,
+                                 const char* dbms);
     std::string passwordDigest(const std::string& password);
     [[nodiscard]] uint32_t openKnowledgeGraph(com::Ptr<IPropertySet> properties, OpenRequest& request);
 
@@ -139,7 +144,8 @@ private:
     [[nodiscard]] uint32_t signInToPortal(const KnowledgeGraphCredentials& credentials);
     GeodbWorkspace* makeLocalWorkspace(uint32_t category, OpenRequest& request);
 
-    static std::string recordGeodatabaseRelease(com::Ptr<IWorkspace> workspace, GeodbCommonSettings& settings);
+    static std::string recordGeodatabaseRelease(com::Ptr<IWorkspace> workspace,
+                                                GeodbCommonSettings& settings);
     void logOpenedGeodatabase(com::Ptr<IPropertySet> properties, const char* kindWord,
                               const std::string& releaseText);
 
@@ -151,10 +157,11 @@ private:
     [[nodiscard]] uint32_t deleteFileGeodatabase(const std::string& path);
     [[nodiscard]] uint32_t deletePersonalGeodatabase(const std::string& path);
     [[nodiscard]] uint32_t deleteMobileGeodatabase(const std::string& path);
-    [[nodiscard]] uint32_t createGeodatabase(com::Ptr<IPropertySet> properties, com::Ptr<IWorkspaceFactory> esriFactory,
-                               const char* kindWord, OpenRequest& request, com::Ptr<IWorkspace>& created);
-    [[nodiscard]] uint32_t runGeoprocessingTool(const char* toolName, const std::string& folder, const std::string& fileName,
-                                  const std::string& version);
+    [[nodiscard]] uint32_t createGeodatabase(com::Ptr<IPropertySet> properties,
+                                             com::Ptr<IWorkspaceFactory> esriFactory, const char* kindWord,
+                                             OpenRequest& request, com::Ptr<IWorkspace>& created);
+    [[nodiscard]] uint32_t runGeoprocessingTool(const char* toolName, const std::string& folder,
+                                                const std::string& fileName, const std::string& version);
 
     int32_t referenceCount_ = 0;
     com::Ptr<IWorkspaceFactory> enterpriseFactory_;

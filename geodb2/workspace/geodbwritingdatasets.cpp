@@ -124,8 +124,8 @@ uint32_t GeodbWorkspace::planDatasetForWriting(const IORXString& name, IORXFeatu
 
 uint32_t GeodbWorkspace::bindWritingDataset(IGeodbDataset* made, uint32_t kind, IORXFeature& schemaFeature,
                                             com::Ptr<IDataset> existing,
-                                            com::Ptr<IFeatureWorkspace> featureWorkspace, IGeodbDataset*& dataset,
-                                            uint32_t& ready)
+                                            com::Ptr<IFeatureWorkspace> featureWorkspace,
+                                            IGeodbDataset*& dataset, uint32_t& ready)
 {
     if (!made) {
         ORXObsoleteStringImp keyword;
@@ -134,8 +134,9 @@ uint32_t GeodbWorkspace::bindWritingDataset(IGeodbDataset* made, uint32_t kind, 
         return logNumberedMessage(logFile_, kORXError, kKindNotWritable, schemaFeature.getFeatureType(),
                                   productWord_.getLossyConversion(wyn::ex::Encoding::System), keyword.str());
     }
-    const uint32_t status = existing ? made->initializeForWriting(existing)
-                                     : made->defineForWriting(schemaFeature, com::Ptr<IUnknown>(featureWorkspace));
+    const uint32_t status = existing
+                                ? made->initializeForWriting(existing)
+                                : made->defineForWriting(schemaFeature, com::Ptr<IUnknown>(featureWorkspace));
     if (status) {
         deleteDataset(made);
         return 1;
@@ -423,7 +424,8 @@ uint32_t GeodbWorkspace::deleteMosaicDataset(const IORXString& name, com::Ptr<ID
     com::Ptr<IMosaicDatasetDeletion> operations(mosaic);
     com::Ptr<IDeleteMosaicDatasetParameters> parameters;
     if (SUCCEEDED(CoCreateInstance(CLSID_DeleteMosaicDatasetParameters, nullptr, kAnyServer,
-                                   IDeleteMosaicDatasetParameters::iid, reinterpret_cast<void**>(&parameters))) &&
+                                   IDeleteMosaicDatasetParameters::iid,
+                                   reinterpret_cast<void**>(&parameters))) &&
         parameters) {
         noteComResult(parameters->put_DeleteOverviewImages(VARIANT_TRUE), logFile_);
         noteComResult(parameters->put_DeleteItemCache(VARIANT_TRUE), logFile_);

@@ -349,7 +349,6 @@ struct IAnnoClass : IUnknown {
     virtual HRESULT get_AnnoClasses(IAnnotationClassCollection** classes) = 0;
 };
 
-
 struct IAnnotationFeature : IUnknown {
     static constexpr IID iid = com::makeGuid("CE8F3970-E9BE-11D1-A232-080009B6F22B");
     virtual HRESULT get_Annotation(IElement** element) = 0;
@@ -380,9 +379,12 @@ inline constexpr CLSID CLSID_BalloonCallout = com::makeGuid("C8D09ED5-4FBB-11D1-
 inline constexpr CLSID CLSID_TextPath = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C05");
 inline constexpr CLSID CLSID_TextParser = com::makeGuid("D7099B91-E298-499E-9757-72BB39E55CF3");
 inline constexpr CLSID CLSID_SymbolCollection = com::makeGuid("0E5D8C66-8D91-11D3-9FCA-00C04F6BC6A5");
-inline constexpr CLSID CLSID_AnnotationClassDescription = com::makeGuid("9089ABBB-12A7-11D3-9FA1-00C04F6BC626");
-inline constexpr CLSID CLSID_AnnotationClassCollection = com::makeGuid("1D5849F3-0D33-11D2-A26F-080009B6F22B");
-inline constexpr CLSID CLSID_AnnotationClassProperties = com::makeGuid("01004145-0D1C-11D2-A26F-080009B6F22B");
+inline constexpr CLSID CLSID_AnnotationClassDescription =
+    com::makeGuid("9089ABBB-12A7-11D3-9FA1-00C04F6BC626");
+inline constexpr CLSID CLSID_AnnotationClassCollection =
+    com::makeGuid("1D5849F3-0D33-11D2-A26F-080009B6F22B");
+inline constexpr CLSID CLSID_AnnotationClassProperties =
+    com::makeGuid("01004145-0D1C-11D2-A26F-080009B6F22B");
 // The annotation class extension and the annotation feature class.
 inline constexpr const char* kAnnotationFeatureClsid = "{E3676993-C682-11D2-8A2A-006097AFF44E}";
 inline constexpr const char* kAnnotationExtensionClsid = "{24429589-D711-11D2-9F41-00C04F6BC6A5}";

@@ -255,7 +255,8 @@ inline constexpr CLSID CLSID_CIMLeader = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-
 inline constexpr CLSID CLSID_CIMTextMargin = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C3C");
 inline constexpr CLSID CLSID_ArrayOfCIMSymbolLayer = com::makeGuid("2287EDFA-7FEC-4686-A6AB-74D2EDB26DA9");
 inline constexpr CLSID CLSID_ArrayOfCIMLabelClass = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C3D");
-inline constexpr CLSID CLSID_ArrayOfCIMSymbolIdentifier = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C3E");
+inline constexpr CLSID CLSID_ArrayOfCIMSymbolIdentifier =
+    com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C3E");
 inline constexpr CLSID CLSID_CIMLabelClass = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C40");
 inline constexpr CLSID CLSID_CIMSymbolIdentifier = com::makeGuid("6FEF6FD2-7D4A-4B4C-9E63-2E4B7A1E5C41");
 // Extension properties of a Pro annotation class: its label classes and

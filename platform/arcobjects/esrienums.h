@@ -87,23 +87,11 @@ enum esriWorkspaceType : int {
     esriRemoteDatabaseWorkspace = 2
 };
 
-enum esriDomainType : int {
-    esriDTRange = 1,
-    esriDTCodedValue = 2,
-    esriDTString = 3
-};
+enum esriDomainType : int { esriDTRange = 1, esriDTCodedValue = 2, esriDTString = 3 };
 
-enum esriMergePolicyType : int {
-    esriMPTSumValues = 1,
-    esriMPTAreaWeighted = 2,
-    esriMPTDefaultValue = 3
-};
+enum esriMergePolicyType : int { esriMPTSumValues = 1, esriMPTAreaWeighted = 2, esriMPTDefaultValue = 3 };
 
-enum esriSplitPolicyType : int {
-    esriSPTGeometryRatio = 1,
-    esriSPTDuplicate = 2,
-    esriSPTDefaultValue = 3
-};
+enum esriSplitPolicyType : int { esriSPTGeometryRatio = 1, esriSPTDuplicate = 2, esriSPTDefaultValue = 3 };
 
 enum esriSpatialRelEnum : int {
     esriSpatialRelUndefined = 0,
@@ -118,10 +106,7 @@ enum esriSpatialRelEnum : int {
     esriSpatialRelRelation = 9
 };
 
-enum esriSearchOrder : int {
-    esriSearchOrderSpatial = 0,
-    esriSearchOrderAttribute = 1
-};
+enum esriSearchOrder : int { esriSearchOrderSpatial = 0, esriSearchOrderAttribute = 1 };
 
 enum esriRelCardinality : int {
     esriRelCardinalityOneToOne = 1,
@@ -136,11 +121,7 @@ enum esriRelNotification : int {
     esriRelNotificationBoth = 4
 };
 
-enum esriRelRole : int {
-    esriRelRoleAny = 1,
-    esriRelRoleOrigin = 2,
-    esriRelRoleDestination = 3
-};
+enum esriRelRole : int { esriRelRoleAny = 1, esriRelRoleOrigin = 2, esriRelRoleDestination = 3 };
 
 enum esriSQLPrivilege : int {
     esriSelectPrivilege = 1,

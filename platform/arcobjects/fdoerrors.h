@@ -7,7 +7,10 @@
 
 namespace fdo {
 
-constexpr HRESULT code(uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT code(uint32_t value)
+{
+    return static_cast<HRESULT>(value);
+}
 
 // A workspace cannot be opened: the path is not a geodatabase, or its store
 // is damaged or of an unknown format.
@@ -93,4 +96,4 @@ inline constexpr HRESULT E_COORDINATES_OUT_OF_DOMAIN = code(0x8004056Eu);
 inline constexpr HRESULT E_LOAD_ONLY_MODE_IN_USE = code(0x8004120Fu);
 inline constexpr HRESULT E_LOAD_ONLY_MODE_REFUSED = code(0x800503F4u);
 
-} // namespace fdo
+}  // namespace fdo

@@ -11,8 +11,7 @@ struct IMultiPatch : IGeometry {
 
     // The ring must be one of the multipatch's parts; isBeginningRing is
     // true for outer and first rings.
-    virtual HRESULT GetRingType(IRing* ring, VARIANT_BOOL* isBeginningRing,
-                                esriMultiPatchRingType* type) = 0;
+    virtual HRESULT GetRingType(IRing* ring, VARIANT_BOOL* isBeginningRing, esriMultiPatchRingType* type) = 0;
     virtual HRESULT PutRingType(IRing* ring, esriMultiPatchRingType type) = 0;
 };
 

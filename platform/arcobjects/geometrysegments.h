@@ -86,7 +86,8 @@ struct ICircularArc : ISegment {
     // The arc from `from` to `to` around `centre`; the end points are kept
     // and the centre moved onto their bisector when the two radii differ.
     virtual HRESULT PutCoords(IPoint* centre, IPoint* from, IPoint* to, esriArcOrientation orientation) = 0;
-    virtual HRESULT PutCoordsByAngle(IPoint* centre, double fromAngle, double centralAngle, double radius) = 0;
+    virtual HRESULT PutCoordsByAngle(IPoint* centre, double fromAngle, double centralAngle,
+                                     double radius) = 0;
 };
 
 struct IConstructCircularArc : IUnknown {

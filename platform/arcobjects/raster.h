@@ -49,7 +49,11 @@ enum esriRasterCompressionType : int {
     esriRasterCompressionLZW = 6
 };
 
-enum rstResamplingTypes : int { RSP_NearestNeighbor = 0, RSP_BilinearInterpolation = 1, RSP_CubicConvolution = 2 };
+enum rstResamplingTypes : int {
+    RSP_NearestNeighbor = 0,
+    RSP_BilinearInterpolation = 1,
+    RSP_CubicConvolution = 2
+};
 
 // A raster point or size: x counts columns, y rows.
 struct IPnt : IUnknown {

@@ -33,7 +33,8 @@ struct IRelationshipClass : IUnknown {
     virtual HRESULT get_OriginForeignKey(BSTR* field) = 0;
     virtual HRESULT get_DestinationForeignKey(BSTR* field) = 0;
     virtual HRESULT get_IsAttributed(VARIANT_BOOL* attributed) = 0;
-    virtual HRESULT CreateRelationship(IObject* origin, IObject* destination, IRelationship** relationship) = 0;
+    virtual HRESULT CreateRelationship(IObject* origin, IObject* destination,
+                                       IRelationship** relationship) = 0;
     virtual HRESULT DeleteRelationship(IObject* origin, IObject* destination) = 0;
     // S_FALSE and null when the two objects are not related.
     virtual HRESULT GetRelationship(IObject* origin, IObject* destination, IRelationship** relationship) = 0;

@@ -119,8 +119,10 @@ inline constexpr IID IID_ISpatialReferenceResolution = ISpatialReferenceResoluti
 inline constexpr IID IID_ISpatialReferenceTolerance = ISpatialReferenceTolerance::iid;
 
 inline constexpr CLSID CLSID_UnknownCoordinateSystem = com::makeGuid("B286C06B-0879-11D2-AACA-00C04FA33C20");
-inline constexpr CLSID CLSID_ProjectedCoordinateSystem = com::makeGuid("2A626700-1DD2-11B2-BF51-08002022F573");
-inline constexpr CLSID CLSID_GeographicCoordinateSystem = com::makeGuid("A6A87A80-1DD1-11B2-BF51-08002022F573");
+inline constexpr CLSID CLSID_ProjectedCoordinateSystem =
+    com::makeGuid("2A626700-1DD2-11B2-BF51-08002022F573");
+inline constexpr CLSID CLSID_GeographicCoordinateSystem =
+    com::makeGuid("A6A87A80-1DD1-11B2-BF51-08002022F573");
 inline constexpr CLSID CLSID_LinearUnit = com::makeGuid("3845351D-3410-4E30-895B-DFD367E1A392");
 
 COM_SMARTPTR_TYPEDEF(ILinearUnit);

@@ -14,7 +14,11 @@ struct IRow;
 struct ITable;
 struct IVersion;
 
-enum esriVersionAccess { esriVersionAccessPrivate = 0, esriVersionAccessPublic = 1, esriVersionAccessProtected = 2 };
+enum esriVersionAccess {
+    esriVersionAccessPrivate = 0,
+    esriVersionAccessPublic = 1,
+    esriVersionAccessProtected = 2
+};
 
 // What a difference cursor delivers: rows inserted, deleted or updated in
 // the version asked against the other one.

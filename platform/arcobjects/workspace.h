@@ -76,8 +76,9 @@ struct IFeatureWorkspace : IUnknown {
     virtual HRESULT CreateFeatureDataset(BSTR name, ISpatialReference* spatialReference,
                                          IFeatureDataset** dataset) = 0;
     virtual HRESULT OpenRelationshipClass(BSTR name, IRelationshipClass** relationshipClass) = 0;
-    virtual HRESULT CreateRelationshipClass(BSTR name, IObjectClass* originClass, IObjectClass* destinationClass,
-                                            BSTR forwardLabel, BSTR backwardLabel, esriRelCardinality cardinality,
+    virtual HRESULT CreateRelationshipClass(BSTR name, IObjectClass* originClass,
+                                            IObjectClass* destinationClass, BSTR forwardLabel,
+                                            BSTR backwardLabel, esriRelCardinality cardinality,
                                             esriRelNotification notification, VARIANT_BOOL isComposite,
                                             VARIANT_BOOL isAttributed, IFields* relationshipFields,
                                             BSTR originPrimaryKey, BSTR destinationPrimaryKey,

@@ -6,7 +6,7 @@ namespace {
 
 thread_local com::ApartmentState tApartment;
 
-} // namespace
+}  // namespace
 
 HRESULT CoInitializeEx(void* reserved, DWORD coInit)
 {
@@ -58,4 +58,4 @@ ApartmentState apartmentState()
     return tApartment;
 }
 
-} // namespace com
+}  // namespace com

@@ -48,7 +48,7 @@ std::size_t terminatedLength(const OLECHAR* text)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 BSTR SysAllocString(const OLECHAR* text)
 {
@@ -142,14 +142,11 @@ BSTR allocateOrThrow(std::u16string_view text)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 Bstr::Bstr(std::u16string_view text) : text_(allocateOrThrow(text)) {}
 
-Bstr::Bstr(const OLECHAR* text)
-    : text_(text ? allocateOrThrow(std::u16string_view(text)) : nullptr)
-{
-}
+Bstr::Bstr(const OLECHAR* text) : text_(text ? allocateOrThrow(std::u16string_view(text)) : nullptr) {}
 
 Bstr::Bstr(const Bstr& other) : text_(allocateOrThrow(other.view())) {}
 
@@ -204,4 +201,4 @@ BSTR Bstr::copy() const
     return allocateOrThrow(view());
 }
 
-} // namespace com
+}  // namespace com

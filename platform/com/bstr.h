@@ -66,4 +66,4 @@ private:
     BSTR text_ = nullptr;
 };
 
-} // namespace com
+}  // namespace com

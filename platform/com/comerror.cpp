@@ -21,8 +21,8 @@ ComError::ComError(HRESULT hr, IErrorInfo* info) : hr_(hr), info_(info)
 }
 
 ComError::ComError(const ComError& other)
-    : std::exception(other), hr_(other.hr_), info_(other.info_),
-      description_(other.description_), what_(other.what_)
+    : std::exception(other), hr_(other.hr_), info_(other.info_), description_(other.description_),
+      what_(other.what_)
 {
     if (info_)
         info_->AddRef();
@@ -74,4 +74,4 @@ void throwComError(HRESULT hr)
     throw ComError(hr);
 }
 
-} // namespace com
+}  // namespace com

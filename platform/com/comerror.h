@@ -54,4 +54,4 @@ inline HRESULT check(HRESULT hr)
 
 [[noreturn]] void throwComError(HRESULT hr);
 
-} // namespace com
+}  // namespace com

@@ -152,7 +152,7 @@ bool readTime(Reader& in, SYSTEMTIME& t)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool formatDate(DATE date, std::u16string& text)
 {
@@ -164,8 +164,7 @@ bool formatDate(DATE date, std::u16string& text)
     char buf[64];
     std::string out;
     if (!timeAlone) {
-        std::snprintf(buf, sizeof buf, "%u/%u/%u", unsigned(t.wMonth), unsigned(t.wDay),
-                      unsigned(t.wYear));
+        std::snprintf(buf, sizeof buf, "%u/%u/%u", unsigned(t.wMonth), unsigned(t.wDay), unsigned(t.wYear));
         out = buf;
         if (midnight) {
             text = widen(out.c_str());
@@ -174,8 +173,8 @@ bool formatDate(DATE date, std::u16string& text)
         out += ' ';
     }
     unsigned hour12 = t.wHour % 12 == 0 ? 12 : t.wHour % 12;
-    std::snprintf(buf, sizeof buf, "%u:%02u:%02u %s", hour12, unsigned(t.wMinute),
-                  unsigned(t.wSecond), t.wHour < 12 ? "AM" : "PM");
+    std::snprintf(buf, sizeof buf, "%u:%02u:%02u %s", hour12, unsigned(t.wMinute), unsigned(t.wSecond),
+                  t.wHour < 12 ? "AM" : "PM");
     out += buf;
     text = widen(out.c_str());
     return true;
@@ -214,4 +213,4 @@ bool parseDate(std::u16string_view text, DATE& date)
     return SystemTimeToVariantTime(&t, &date) == TRUE;
 }
 
-} // namespace com
+}  // namespace com

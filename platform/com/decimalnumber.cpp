@@ -79,7 +79,7 @@ bool digitsToInteger(const std::string& digits, uint128& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 DecimalNumber DecimalNumber::fromSigned(int64_t value)
 {
@@ -105,8 +105,7 @@ DecimalNumber DecimalNumber::fromScaled(bool negative, uint128 magnitude, int32_
 DecimalNumber DecimalNumber::fromDouble(double value, int precision)
 {
     char buf[64];
-    auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                                precision - 1);
+    auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
     std::string text(buf, result.ptr);
     DecimalNumber n;
     std::size_t pos = 0;
@@ -229,8 +228,7 @@ bool toDouble(const DecimalNumber& number, double& out)
         return true;
     }
     // No decimal point in this text, so the C library's locale cannot matter.
-    std::string text = (number.negative ? "-" : "") + number.digits + "e" +
-                       std::to_string(number.exponent);
+    std::string text = (number.negative ? "-" : "") + number.digits + "e" + std::to_string(number.exponent);
     errno = 0;
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
@@ -300,8 +298,7 @@ std::string formatPlain(const DecimalNumber& n)
         std::string digits = n.digits;
         if (digits.size() <= fraction)
             digits.insert(0, fraction - digits.size() + 1, '0');
-        text = digits.substr(0, digits.size() - fraction) + "." +
-               digits.substr(digits.size() - fraction);
+        text = digits.substr(0, digits.size() - fraction) + "." + digits.substr(digits.size() - fraction);
     }
     return (n.negative ? "-" : "") + text;
 }
@@ -323,4 +320,4 @@ std::string formatReal(double value, int precision)
     return text;
 }
 
-} // namespace com::detail
+}  // namespace com::detail

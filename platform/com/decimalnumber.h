@@ -55,4 +55,4 @@ std::string formatPlain(const DecimalNumber& number);
 // significant digits ("0.1", "1E+20", "1E-05").
 std::string formatReal(double value, int precision);
 
-} // namespace com::detail
+}  // namespace com::detail

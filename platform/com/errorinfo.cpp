@@ -7,7 +7,7 @@ namespace {
 // The thread's error object; its reference is owned here.
 thread_local com::Ptr<IErrorInfo> tErrorInfo;
 
-} // namespace
+}  // namespace
 
 HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info)
 {
@@ -45,8 +45,7 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** info)
 
 namespace com {
 
-HRESULT setErrorText(HRESULT hr, std::u16string_view description, REFIID iid,
-                     std::u16string_view source)
+HRESULT setErrorText(HRESULT hr, std::u16string_view description, REFIID iid, std::u16string_view source)
 {
     SetErrorInfo(0, makeErrorObject(description, iid, source));
     return hr;
@@ -90,4 +89,4 @@ std::u16string peekErrorDescription()
     return text.str();
 }
 
-} // namespace com
+}  // namespace com

@@ -51,8 +51,8 @@ struct IErrorRecords : IUnknown {
     static constexpr IID iid = com::makeGuid("0C733A67-2A1C-11CE-ADE5-00AA0044773D");
 
     // customError: when it answers IErrorInfo, that is the record's error object.
-    virtual HRESULT AddErrorRecord(ERRORINFO* info, DWORD lookupId, DISPPARAMS* params,
-                                   IUnknown* customError, DWORD dynamicErrorId) = 0;
+    virtual HRESULT AddErrorRecord(ERRORINFO* info, DWORD lookupId, DISPPARAMS* params, IUnknown* customError,
+                                   DWORD dynamicErrorId) = 0;
     virtual HRESULT GetBasicErrorInfo(ULONG record, ERRORINFO* info) = 0;
     virtual HRESULT GetCustomErrorObject(ULONG record, REFIID riid, IUnknown** object) = 0;
     virtual HRESULT GetErrorInfo(ULONG record, LCID locale, IErrorInfo** info) = 0;
@@ -91,4 +91,4 @@ HRESULT createErrorRecords(IErrorRecords** records);
 // The description of the thread's error object without taking it.
 std::u16string peekErrorDescription();
 
-} // namespace com
+}  // namespace com

@@ -28,7 +28,7 @@ std::u16string fromText(LPOLESTR text)
     return text ? std::u16string(text) : std::u16string();
 }
 
-} // namespace
+}  // namespace
 
 HRESULT ErrorObject::GetGUID(GUID* guid)
 {
@@ -38,9 +38,18 @@ HRESULT ErrorObject::GetGUID(GUID* guid)
     return S_OK;
 }
 
-HRESULT ErrorObject::GetSource(BSTR* source) { return copyOut(source_, source); }
-HRESULT ErrorObject::GetDescription(BSTR* description) { return copyOut(description_, description); }
-HRESULT ErrorObject::GetHelpFile(BSTR* helpFile) { return copyOut(helpFile_, helpFile); }
+HRESULT ErrorObject::GetSource(BSTR* source)
+{
+    return copyOut(source_, source);
+}
+HRESULT ErrorObject::GetDescription(BSTR* description)
+{
+    return copyOut(description_, description);
+}
+HRESULT ErrorObject::GetHelpFile(BSTR* helpFile)
+{
+    return copyOut(helpFile_, helpFile);
+}
 
 HRESULT ErrorObject::GetHelpContext(DWORD* helpContext)
 {
@@ -80,8 +89,7 @@ HRESULT ErrorObject::SetHelpContext(DWORD helpContext)
     return S_OK;
 }
 
-Ptr<IErrorInfo> makeErrorObject(std::u16string_view description, REFIID iid,
-                                std::u16string_view source)
+Ptr<IErrorInfo> makeErrorObject(std::u16string_view description, REFIID iid, std::u16string_view source)
 {
     auto object = make<ErrorObject>();
     object->SetGUID(iid);
@@ -93,14 +101,28 @@ Ptr<IErrorInfo> makeErrorObject(std::u16string_view description, REFIID iid,
 
 ErrorRecordsObject::ErrorRecordsObject(Ptr<IErrorInfo> outer) : outer_(std::move(outer)) {}
 
-HRESULT ErrorRecordsObject::GetGUID(GUID* guid) { return outer_->GetGUID(guid); }
-HRESULT ErrorRecordsObject::GetSource(BSTR* source) { return outer_->GetSource(source); }
-HRESULT ErrorRecordsObject::GetDescription(BSTR* d) { return outer_->GetDescription(d); }
-HRESULT ErrorRecordsObject::GetHelpFile(BSTR* helpFile) { return outer_->GetHelpFile(helpFile); }
-HRESULT ErrorRecordsObject::GetHelpContext(DWORD* c) { return outer_->GetHelpContext(c); }
+HRESULT ErrorRecordsObject::GetGUID(GUID* guid)
+{
+    return outer_->GetGUID(guid);
+}
+HRESULT ErrorRecordsObject::GetSource(BSTR* source)
+{
+    return outer_->GetSource(source);
+}
+HRESULT ErrorRecordsObject::GetDescription(BSTR* d)
+{
+    return outer_->GetDescription(d);
+}
+HRESULT ErrorRecordsObject::GetHelpFile(BSTR* helpFile)
+{
+    return outer_->GetHelpFile(helpFile);
+}
+HRESULT ErrorRecordsObject::GetHelpContext(DWORD* c)
+{
+    return outer_->GetHelpContext(c);
+}
 
-HRESULT ErrorRecordsObject::AddErrorRecord(ERRORINFO* info, DWORD, DISPPARAMS*,
-                                           IUnknown* customError, DWORD)
+HRESULT ErrorRecordsObject::AddErrorRecord(ERRORINFO* info, DWORD, DISPPARAMS*, IUnknown* customError, DWORD)
 {
     if (!info)
         return E_INVALIDARG;
@@ -169,4 +191,4 @@ HRESULT ErrorRecordsObject::GetRecordCount(ULONG* count)
     return S_OK;
 }
 
-} // namespace com
+}  // namespace com

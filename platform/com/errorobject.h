@@ -45,8 +45,8 @@ public:
     HRESULT GetHelpFile(BSTR* helpFile) override;
     HRESULT GetHelpContext(DWORD* helpContext) override;
 
-    HRESULT AddErrorRecord(ERRORINFO* info, DWORD lookupId, DISPPARAMS* params,
-                           IUnknown* customError, DWORD dynamicErrorId) override;
+    HRESULT AddErrorRecord(ERRORINFO* info, DWORD lookupId, DISPPARAMS* params, IUnknown* customError,
+                           DWORD dynamicErrorId) override;
     HRESULT GetBasicErrorInfo(ULONG record, ERRORINFO* info) override;
     HRESULT GetCustomErrorObject(ULONG record, REFIID riid, IUnknown** object) override;
     HRESULT GetErrorInfo(ULONG record, LCID locale, IErrorInfo** info) override;
@@ -65,7 +65,6 @@ private:
 };
 
 // A new plain error object with the given fields.
-Ptr<IErrorInfo> makeErrorObject(std::u16string_view description, REFIID iid,
-                                std::u16string_view source);
+Ptr<IErrorInfo> makeErrorObject(std::u16string_view description, REFIID iid, std::u16string_view source);
 
-} // namespace com
+}  // namespace com

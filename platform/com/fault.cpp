@@ -15,7 +15,7 @@ namespace detail {
 
 std::atomic<unsigned> gFaultPointsWatched{0};
 
-} // namespace detail
+}  // namespace detail
 
 namespace {
 
@@ -112,7 +112,7 @@ void publishError(const Fault& fault)
         setErrorText(fault.hr, fault.text);
 }
 
-} // namespace
+}  // namespace
 
 void FaultInjector::arm(const std::string& name, HRESULT hr, std::u16string text, int times)
 {
@@ -259,7 +259,7 @@ HRESULT faultCheckWatched(std::string_view name)
     return faults().take(name);
 }
 
-} // namespace detail
+}  // namespace detail
 
 std::string queryFaultName(REFIID riid)
 {
@@ -273,6 +273,6 @@ bool anyQueryFaultArmed() noexcept
     return faultTable().queryCount.load() != 0;
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace com
+}  // namespace com

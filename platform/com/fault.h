@@ -64,7 +64,7 @@ COM_API extern std::atomic<unsigned> gFaultPointsWatched;
 HRESULT faultPointHitWatched(std::string_view name);
 HRESULT faultCheckWatched(std::string_view name);
 
-} // namespace detail
+}  // namespace detail
 
 // Records the call in the journal and takes the armed fault, if any.
 inline HRESULT faultPointHit(std::string_view name)
@@ -83,10 +83,10 @@ inline HRESULT faultCheck(std::string_view name)
     return detail::faultCheckWatched(name);
 }
 
-} // namespace com
+}  // namespace com
 
-#define COM_FAULT_POINT(name)                                                                      \
-    do {                                                                                           \
-        if (const HRESULT com_fault_hr_ = ::com::faultPointHit(name); com_fault_hr_ != S_OK)       \
-            return com_fault_hr_;                                                                  \
+#define COM_FAULT_POINT(name)                                                                                \
+    do {                                                                                                     \
+        if (const HRESULT com_fault_hr_ = ::com::faultPointHit(name); com_fault_hr_ != S_OK)                 \
+            return com_fault_hr_;                                                                            \
     } while (0)

@@ -19,8 +19,8 @@ std::string formatGuid(const GUID& g)
     char buf[40];
     std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                   static_cast<unsigned>(g.Data1), static_cast<unsigned>(g.Data2),
-                  static_cast<unsigned>(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
-                  g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+                  static_cast<unsigned>(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                  g.Data4[5], g.Data4[6], g.Data4[7]);
     return buf;
 }
 
@@ -49,7 +49,7 @@ std::size_t GuidHash::operator()(const GUID& g) const noexcept
     return static_cast<std::size_t>(h);
 }
 
-} // namespace com
+}  // namespace com
 
 namespace {
 
@@ -60,7 +60,7 @@ bool parseBraced(LPCOLESTR text, GUID& out)
     return view.size() == 38 && com::parseGuid(view, out);
 }
 
-} // namespace
+}  // namespace
 
 HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid)
 {
@@ -87,6 +87,15 @@ int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int capacity)
     return needed;
 }
 
-bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
-bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
+bool IsEqualGUID(REFGUID a, REFGUID b)
+{
+    return a == b;
+}
+bool IsEqualIID(REFIID a, REFIID b)
+{
+    return a == b;
+}
+bool IsEqualCLSID(REFCLSID a, REFCLSID b)
+{
+    return a == b;
+}

@@ -112,7 +112,7 @@ constexpr bool parseGuidText(const Char* text, std::size_t size, GUID& out)
     return true;
 }
 
-} // namespace detail
+}  // namespace detail
 
 // Compile-time GUID from its text; a malformed text does not compile.
 consteval GUID makeGuid(std::string_view text)
@@ -134,7 +134,7 @@ struct COM_API GuidHash {
     std::size_t operator()(const GUID& g) const noexcept;
 };
 
-} // namespace com
+}  // namespace com
 
 template <>
 struct std::hash<GUID> {

@@ -25,7 +25,7 @@ CounterTable& table()
     return *instance;
 }
 
-} // namespace
+}  // namespace
 
 void LiveCounters::registerCounter(const std::string& name, Counter counter)
 {
@@ -93,6 +93,6 @@ void objectDestroyed() noexcept
     gLiveObjects.fetch_sub(1);
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace com
+}  // namespace com

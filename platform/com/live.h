@@ -32,6 +32,6 @@ long liveObjects();
 namespace detail {
 void objectCreated() noexcept;
 void objectDestroyed() noexcept;
-} // namespace detail
+}  // namespace detail
 
-} // namespace com
+}  // namespace com

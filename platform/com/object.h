@@ -35,12 +35,17 @@ namespace detail {
 bool anyQueryFaultArmed() noexcept;
 
 template <class T>
-struct IsBases : std::false_type {};
+struct IsBases : std::false_type {
+};
 template <class... I>
-struct IsBases<Bases<I...>> : std::true_type {};
+struct IsBases<Bases<I...>> : std::true_type {
+};
 
 template <class I>
-concept DeclaresBases = requires { typename I::bases; };
+concept DeclaresBases = requires
+{
+    typename I::bases;
+};
 
 template <class Self, class I>
 bool findInterface(Self* self, REFIID riid, void** out);
@@ -74,7 +79,7 @@ struct FirstInterface {
     using type = First;
 };
 
-} // namespace detail
+}  // namespace detail
 
 template <class Derived, class... Interfaces>
 class Object : public Interfaces... {
@@ -120,8 +125,8 @@ public:
     {
         void* found = nullptr;
         Derived* self = static_cast<Derived*>(this);
-        bool known = riid == IUnknown::iid ||
-                     (detail::findInterface<Derived, Interfaces>(self, riid, &found) || ...);
+        bool known =
+            riid == IUnknown::iid || (detail::findInterface<Derived, Interfaces>(self, riid, &found) || ...);
         return known ? S_OK : S_FALSE;
     }
 
@@ -138,4 +143,4 @@ Ptr<T> make(Args&&... args)
     return Ptr<T>(new T(std::forward<Args>(args)...));
 }
 
-} // namespace com
+}  // namespace com

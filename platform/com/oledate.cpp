@@ -40,15 +40,15 @@ int daysInMonth(int year, int month)
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
-} // namespace
+}  // namespace
 
 INT SystemTimeToVariantTime(const SYSTEMTIME* t, DATE* date)
 {
     if (!t || !date)
         return FALSE;
     if (t->wYear < 100 || t->wYear > 9999 || t->wMonth < 1 || t->wMonth > 12 || t->wDay < 1 ||
-        t->wDay > daysInMonth(t->wYear, t->wMonth) || t->wHour > 23 || t->wMinute > 59 ||
-        t->wSecond > 59 || t->wMilliseconds > 999)
+        t->wDay > daysInMonth(t->wYear, t->wMonth) || t->wHour > 23 || t->wMinute > 59 || t->wSecond > 59 ||
+        t->wMilliseconds > 999)
         return FALSE;
     int64_t day = daysFromCivil(t->wYear, t->wMonth, t->wDay) - kBaseDay;
     int64_t ms = ((int64_t(t->wHour) * 60 + t->wMinute) * 60 + t->wSecond) * 1000 + t->wMilliseconds;
@@ -95,4 +95,4 @@ bool isValidDate(DATE date)
     return whole >= kMinDateDay && whole <= kMaxDateDay;
 }
 
-} // namespace com
+}  // namespace com

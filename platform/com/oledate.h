@@ -51,4 +51,4 @@ bool formatDate(DATE date, std::u16string& text);
 // 2000..2029, 30..99 1930..1999.
 bool parseDate(std::u16string_view text, DATE& date);
 
-} // namespace com
+}  // namespace com

@@ -188,7 +188,7 @@ private:
     I* p_ = nullptr;
 };
 
-} // namespace com
+}  // namespace com
 
 #define COM_SMARTPTR_TYPEDEF(Interface) using Interface##Ptr = ::com::Ptr<Interface>
 

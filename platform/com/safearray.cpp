@@ -45,51 +45,38 @@ ULONG elementSize(VARTYPE vt)
 {
     switch (vt) {
     case VT_I1:
-    case VT_UI1:
-        return 1;
+    case VT_UI1: return 1;
     case VT_I2:
     case VT_UI2:
-    case VT_BOOL:
-        return 2;
+    case VT_BOOL: return 2;
     case VT_I4:
     case VT_UI4:
     case VT_INT:
     case VT_UINT:
     case VT_R4:
-    case VT_ERROR:
-        return 4;
+    case VT_ERROR: return 4;
     case VT_R8:
     case VT_CY:
     case VT_DATE:
     case VT_I8:
-    case VT_UI8:
-        return 8;
+    case VT_UI8: return 8;
     case VT_BSTR:
     case VT_UNKNOWN:
-    case VT_DISPATCH:
-        return sizeof(void*);
-    case VT_DECIMAL:
-        return sizeof(DECIMAL);
-    case VT_VARIANT:
-        return sizeof(VARIANT);
-    default:
-        return 0;
+    case VT_DISPATCH: return sizeof(void*);
+    case VT_DECIMAL: return sizeof(DECIMAL);
+    case VT_VARIANT: return sizeof(VARIANT);
+    default: return 0;
     }
 }
 
 USHORT featuresOf(VARTYPE vt)
 {
     switch (vt) {
-    case VT_BSTR:
-        return FADF_BSTR | FADF_HAVEVARTYPE;
-    case VT_UNKNOWN:
-        return FADF_UNKNOWN | FADF_HAVEVARTYPE;
-    case VT_DISPATCH:
-        return FADF_DISPATCH | FADF_HAVEVARTYPE;
-    case VT_VARIANT:
-        return FADF_VARIANT | FADF_HAVEVARTYPE;
-    default:
-        return FADF_HAVEVARTYPE;
+    case VT_BSTR: return FADF_BSTR | FADF_HAVEVARTYPE;
+    case VT_UNKNOWN: return FADF_UNKNOWN | FADF_HAVEVARTYPE;
+    case VT_DISPATCH: return FADF_DISPATCH | FADF_HAVEVARTYPE;
+    case VT_VARIANT: return FADF_VARIANT | FADF_HAVEVARTYPE;
+    default: return FADF_HAVEVARTYPE;
     }
 }
 
@@ -99,8 +86,7 @@ VARTYPE vartypeOf(SAFEARRAY* array)
 }
 
 // Element count over all dimensions; false when it overflows the limit.
-bool totalElements(const SAFEARRAYBOUND* list, std::size_t dims, ULONG elementBytes,
-                   std::size_t& total)
+bool totalElements(const SAFEARRAYBOUND* list, std::size_t dims, ULONG elementBytes, std::size_t& total)
 {
     total = 1;
     for (std::size_t i = 0; i < dims; ++i) {
@@ -214,7 +200,7 @@ HRESULT offsetOf(SAFEARRAY* array, const LONG* indices, std::size_t& offset)
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* list)
 {
@@ -363,9 +349,8 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* indices, void* element)
         alignas(void*) unsigned char fresh[sizeof(void*)];
         if (HRESULT hr = copyElement(vt, &element, fresh, array->cbElements); FAILED(hr))
             return hr;
-        releaseElements(array, (static_cast<char*>(at) - static_cast<char*>(array->pvData)) /
-                                   array->cbElements,
-                        1);
+        releaseElements(array,
+                        (static_cast<char*>(at) - static_cast<char*>(array->pvData)) / array->cbElements, 1);
         std::memcpy(at, fresh, sizeof fresh);
         return S_OK;
     }
@@ -438,7 +423,7 @@ HRESULT SafeArrayRedim(SAFEARRAY* array, SAFEARRAYBOUND* lastBound)
         if (!data && total > old)
             return E_OUTOFMEMORY;
         if (!data)
-            data = array->pvData; // a failed shrink keeps the larger block
+            data = array->pvData;  // a failed shrink keeps the larger block
         if (total > old)
             std::memset(static_cast<char*>(data) + old * array->cbElements, 0,
                         (total - old) * array->cbElements);
@@ -457,4 +442,4 @@ long liveSafeArrays()
     return gLiveArrays.load();
 }
 
-} // namespace com
+}  // namespace com

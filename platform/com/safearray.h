@@ -67,4 +67,4 @@ namespace com {
 // Live SAFEARRAYs, for tests that check nothing leaks.
 long liveSafeArrays();
 
-} // namespace com
+}  // namespace com

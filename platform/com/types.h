@@ -34,10 +34,22 @@ inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr int32_t HRESULT_CODE(HRESULT hr) { return hr & 0xFFFF; }
-constexpr int32_t HRESULT_FACILITY(HRESULT hr) { return (hr >> 16) & 0x1FFF; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
+constexpr int32_t HRESULT_CODE(HRESULT hr)
+{
+    return hr & 0xFFFF;
+}
+constexpr int32_t HRESULT_FACILITY(HRESULT hr)
+{
+    return (hr >> 16) & 0x1FFF;
+}
 
 inline constexpr uint32_t SEVERITY_SUCCESS = 0;
 inline constexpr uint32_t SEVERITY_ERROR = 1;
@@ -54,9 +66,8 @@ constexpr HRESULT MAKE_HRESULT(uint32_t severity, uint32_t facility, uint32_t co
 
 constexpr HRESULT HRESULT_FROM_WIN32(uint32_t error)
 {
-    return static_cast<HRESULT>(error) <= 0
-               ? static_cast<HRESULT>(error)
-               : MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, error & 0xFFFF);
+    return static_cast<HRESULT>(error) <= 0 ? static_cast<HRESULT>(error)
+                                            : MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, error & 0xFFFF);
 }
 
 inline constexpr HRESULT S_OK = 0;

@@ -28,6 +28,7 @@ constexpr const IID& uuidof()
 // implementing it answer QueryInterface for them too:
 //   struct IRow : IRowBuffer { ...; using bases = com::Bases<IRowBuffer>; };
 template <class... I>
-struct Bases {};
+struct Bases {
+};
 
-} // namespace com
+}  // namespace com

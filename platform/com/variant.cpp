@@ -9,20 +9,34 @@ namespace {
 bool isArrayElementType(VARTYPE base)
 {
     switch (base) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_BOOL: case VT_I4: case VT_UI4:
-    case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: case VT_R8: case VT_CY: case VT_DATE:
-    case VT_I8: case VT_UI8: case VT_BSTR: case VT_UNKNOWN: case VT_DISPATCH: case VT_DECIMAL:
-    case VT_VARIANT:
-        return true;
-    default:
-        return false;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_I8:
+    case VT_UI8:
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+    case VT_DECIMAL:
+    case VT_VARIANT: return true;
+    default: return false;
     }
 }
 
 bool isValueType(VARTYPE base)
 {
-    return base == VT_EMPTY || base == VT_NULL ||
-           (base != VT_VARIANT && isArrayElementType(base));
+    return base == VT_EMPTY || base == VT_NULL || (base != VT_VARIANT && isArrayElementType(base));
 }
 
 // Whether vt is a type a VARIANT may hold.
@@ -93,24 +107,32 @@ HRESULT dereference(const VARIANT* source, VARIANT& value)
     }
     const void* from = source->byref;
     switch (base) {
-    case VT_I1: case VT_UI1: std::memcpy(&value.bVal, from, 1); break;
-    case VT_I2: case VT_UI2: case VT_BOOL: std::memcpy(&value.iVal, from, 2); break;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR:
-        std::memcpy(&value.lVal, from, 4);
-        break;
-    case VT_R8: case VT_CY: case VT_DATE: case VT_I8: case VT_UI8:
-        std::memcpy(&value.llVal, from, 8);
-        break;
-    case VT_BSTR: case VT_UNKNOWN: case VT_DISPATCH:
-        std::memcpy(&value.byref, from, sizeof(void*));
-        break;
+    case VT_I1:
+    case VT_UI1: std::memcpy(&value.bVal, from, 1); break;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: std::memcpy(&value.iVal, from, 2); break;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR: std::memcpy(&value.lVal, from, 4); break;
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_I8:
+    case VT_UI8: std::memcpy(&value.llVal, from, 8); break;
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH: std::memcpy(&value.byref, from, sizeof(void*)); break;
     case VT_DECIMAL: std::memcpy(&value.decVal, from, sizeof(DECIMAL)); break;
     default: return DISP_E_BADVARTYPE;
     }
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 void VariantInit(VARIANT* v)
 {
@@ -202,7 +224,7 @@ HRESULT dereferenceVariant(const VARIANT* source, VARIANT& value)
     return dereference(source, value);
 }
 
-} // namespace detail
+}  // namespace detail
 
 Variant::Variant(const VARIANT& other)
 {
@@ -332,4 +354,4 @@ HRESULT Variant::changeType(VARTYPE type, const VARIANT* source) noexcept
     return VariantChangeType(this, source ? source : this, 0, type);
 }
 
-} // namespace com
+}  // namespace com

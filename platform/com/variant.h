@@ -152,8 +152,7 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* source);
 // out of the target's range give DISP_E_OVERFLOW, impossible conversions
 // DISP_E_TYPEMISMATCH, unknown types DISP_E_BADVARTYPE.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, USHORT flags, VARTYPE vt);
-HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* source, LCID locale, USHORT flags,
-                            VARTYPE vt);
+HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* source, LCID locale, USHORT flags, VARTYPE vt);
 
 namespace com {
 
@@ -219,4 +218,4 @@ public:
     VARTYPE type() const noexcept { return vt; }
 };
 
-} // namespace com
+}  // namespace com

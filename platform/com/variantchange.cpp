@@ -12,7 +12,7 @@
 namespace com::detail {
 bool validVariantType(VARTYPE vt);
 HRESULT dereferenceVariant(const VARIANT* source, VARIANT& value);
-} // namespace com::detail
+}  // namespace com::detail
 
 namespace {
 
@@ -24,9 +24,9 @@ enum class Kind { Empty, Null, Exact, Real, Text, Bool, Object, Other };
 // The source value in the form conversions start from.
 struct Source {
     Kind kind = Kind::Other;
-    DecimalNumber exact; // integers, currency, decimals
-    double real = 0;     // R4, R8, DATE
-    int realDigits = 15; // significant digits of its text
+    DecimalNumber exact;  // integers, currency, decimals
+    double real = 0;      // R4, R8, DATE
+    int realDigits = 15;  // significant digits of its text
     bool boolean = false;
     std::u16string_view text;
     IUnknown* object = nullptr;
@@ -38,16 +38,46 @@ Source classify(const VARIANT& v)
     switch (v.vt) {
     case VT_EMPTY: s.kind = Kind::Empty; break;
     case VT_NULL: s.kind = Kind::Null; break;
-    case VT_I1: s.kind = Kind::Exact; s.exact = DecimalNumber::fromSigned(v.cVal); break;
-    case VT_I2: s.kind = Kind::Exact; s.exact = DecimalNumber::fromSigned(v.iVal); break;
-    case VT_I4: s.kind = Kind::Exact; s.exact = DecimalNumber::fromSigned(v.lVal); break;
-    case VT_INT: s.kind = Kind::Exact; s.exact = DecimalNumber::fromSigned(v.intVal); break;
-    case VT_I8: s.kind = Kind::Exact; s.exact = DecimalNumber::fromSigned(v.llVal); break;
-    case VT_UI1: s.kind = Kind::Exact; s.exact = DecimalNumber::fromUnsigned(v.bVal); break;
-    case VT_UI2: s.kind = Kind::Exact; s.exact = DecimalNumber::fromUnsigned(v.uiVal); break;
-    case VT_UI4: s.kind = Kind::Exact; s.exact = DecimalNumber::fromUnsigned(v.ulVal); break;
-    case VT_UINT: s.kind = Kind::Exact; s.exact = DecimalNumber::fromUnsigned(v.uintVal); break;
-    case VT_UI8: s.kind = Kind::Exact; s.exact = DecimalNumber::fromUnsigned(v.ullVal); break;
+    case VT_I1:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromSigned(v.cVal);
+        break;
+    case VT_I2:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromSigned(v.iVal);
+        break;
+    case VT_I4:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromSigned(v.lVal);
+        break;
+    case VT_INT:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromSigned(v.intVal);
+        break;
+    case VT_I8:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromSigned(v.llVal);
+        break;
+    case VT_UI1:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromUnsigned(v.bVal);
+        break;
+    case VT_UI2:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromUnsigned(v.uiVal);
+        break;
+    case VT_UI4:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromUnsigned(v.ulVal);
+        break;
+    case VT_UINT:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromUnsigned(v.uintVal);
+        break;
+    case VT_UI8:
+        s.kind = Kind::Exact;
+        s.exact = DecimalNumber::fromUnsigned(v.ullVal);
+        break;
     case VT_CY: {
         int64_t count = v.cyVal.int64;
         uint64_t magnitude = count < 0 ? 0 - static_cast<uint64_t>(count) : static_cast<uint64_t>(count);
@@ -55,14 +85,36 @@ Source classify(const VARIANT& v)
         s.exact = DecimalNumber::fromScaled(count < 0, magnitude, 4);
         break;
     }
-    case VT_DECIMAL: s.kind = Kind::Exact; s.exact = com::detail::fromDecimal(v.decVal); break;
-    case VT_R4: s.kind = Kind::Real; s.real = v.fltVal; s.realDigits = 7; break;
-    case VT_R8: s.kind = Kind::Real; s.real = v.dblVal; break;
-    case VT_DATE: s.kind = Kind::Real; s.real = v.date; break;
-    case VT_BSTR: s.kind = Kind::Text; s.text = com::bstrView(v.bstrVal); break;
-    case VT_BOOL: s.kind = Kind::Bool; s.boolean = v.boolVal != VARIANT_FALSE; break;
+    case VT_DECIMAL:
+        s.kind = Kind::Exact;
+        s.exact = com::detail::fromDecimal(v.decVal);
+        break;
+    case VT_R4:
+        s.kind = Kind::Real;
+        s.real = v.fltVal;
+        s.realDigits = 7;
+        break;
+    case VT_R8:
+        s.kind = Kind::Real;
+        s.real = v.dblVal;
+        break;
+    case VT_DATE:
+        s.kind = Kind::Real;
+        s.real = v.date;
+        break;
+    case VT_BSTR:
+        s.kind = Kind::Text;
+        s.text = com::bstrView(v.bstrVal);
+        break;
+    case VT_BOOL:
+        s.kind = Kind::Bool;
+        s.boolean = v.boolVal != VARIANT_FALSE;
+        break;
     case VT_UNKNOWN:
-    case VT_DISPATCH: s.kind = Kind::Object; s.object = v.punkVal; break;
+    case VT_DISPATCH:
+        s.kind = Kind::Object;
+        s.object = v.punkVal;
+        break;
     default: s.kind = Kind::Other; break;
     }
     return s;
@@ -76,8 +128,7 @@ HRESULT exactOf(const Source& s, DecimalNumber& out)
     case Kind::Empty: out = DecimalNumber{}; return S_OK;
     case Kind::Exact: out = s.exact; return S_OK;
     case Kind::Bool: out = DecimalNumber::fromSigned(s.boolean ? -1 : 0); return S_OK;
-    case Kind::Text:
-        return com::detail::parseDecimal(s.text, out) ? S_OK : DISP_E_TYPEMISMATCH;
+    case Kind::Text: return com::detail::parseDecimal(s.text, out) ? S_OK : DISP_E_TYPEMISMATCH;
     default: return DISP_E_TYPEMISMATCH;
     }
 }
@@ -129,7 +180,7 @@ HRESULT toInteger(const Source& s, VARTYPE vt, VARIANT& out)
     if (s.kind == Kind::Real) {
         if (!std::isfinite(s.real))
             return DISP_E_OVERFLOW;
-        double rounded = std::nearbyint(s.real); // halves to even
+        double rounded = std::nearbyint(s.real);  // halves to even
         negative = rounded < 0;
         double size = std::fabs(rounded);
         if (size >= 18446744073709551616.0)
@@ -159,8 +210,7 @@ HRESULT realOf(const Source& s, double& out)
     case Kind::Real: out = s.real; return S_OK;
     case Kind::Empty: out = 0; return S_OK;
     case Kind::Bool: out = s.boolean ? -1.0 : 0.0; return S_OK;
-    case Kind::Exact:
-        return com::detail::toDouble(s.exact, out) ? S_OK : DISP_E_OVERFLOW;
+    case Kind::Exact: return com::detail::toDouble(s.exact, out) ? S_OK : DISP_E_OVERFLOW;
     case Kind::Text: {
         DecimalNumber number;
         if (!com::detail::parseDecimal(s.text, number))
@@ -374,21 +424,30 @@ HRESULT convert(const VARIANT& from, VARTYPE vt, USHORT flags, VARIANT& out)
             return DISP_E_TYPEMISMATCH;
         out.vt = VT_NULL;
         return S_OK;
-    case VT_I1: case VT_I2: case VT_I4: case VT_INT: case VT_I8:
-    case VT_UI1: case VT_UI2: case VT_UI4: case VT_UINT: case VT_UI8:
-        return toInteger(s, vt, out);
-    case VT_R4: case VT_R8: return toReal(s, vt, out);
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_INT:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UINT:
+    case VT_UI8: return toInteger(s, vt, out);
+    case VT_R4:
+    case VT_R8: return toReal(s, vt, out);
     case VT_CY: return toCurrency(s, out);
     case VT_DECIMAL: return toDecimalValue(s, out);
     case VT_BOOL: return toBool(s, out);
     case VT_DATE: return toDate(s, out);
     case VT_BSTR: return toText(from, s, flags, out);
-    case VT_UNKNOWN: case VT_DISPATCH: return toObject(s, vt, out);
+    case VT_UNKNOWN:
+    case VT_DISPATCH: return toObject(s, vt, out);
     default: return DISP_E_TYPEMISMATCH;
     }
 }
 
-} // namespace
+}  // namespace
 
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* source, LCID, USHORT flags, VARTYPE vt)
 {

@@ -12,16 +12,16 @@ using IORXNullGeometry = IORXGeometryKindD;
 
 // A kind that may know its start and end coordinates.
 class IORXGeometryKindE : public IORXGeometry {
- public:
-  virtual bool hasStartEndCoordinates() const = 0;
-  virtual int getStartCoordinates(double& x, double& y, double& z) const = 0;
-  virtual int getEndCoordinates(double& x, double& y, double& z) const = 0;
+public:
+    virtual bool hasStartEndCoordinates() const = 0;
+    virtual int getStartCoordinates(double& x, double& y, double& z) const = 0;
+    virtual int getEndCoordinates(double& x, double& y, double& z) const = 0;
 };
 
 class IORXGeometryKindF : public IORXGeometry {};
 
 // As kind E, with an equivalent geometry (the caller's; null for none).
 class IORXGeometryKindA : public IORXGeometryKindE {
- public:
-  virtual IORXGeometry* asGeometry() const = 0;
+public:
+    virtual IORXGeometry* asGeometry() const = 0;
 };

@@ -21,11 +21,20 @@ public:
     virtual uint32_t readSchema(IORXFeature& feature, uint32_t& endOfData) = 0;
     virtual bool isWorkspaceKindSupported() { return false; }
     // Non-zero on failure.
-    virtual uint32_t setConstraints(IORXFeature& constraint) { (void)constraint; return 0; }
-    virtual bool getProperties(const char* category, IORXStringArray& properties) {
+    virtual uint32_t setConstraints(IORXFeature& constraint)
+    {
+        (void)constraint;
+        return 0;
+    }
+    virtual bool getProperties(const char* category, IORXStringArray& properties)
+    {
         (void)category;
         properties.clear();
         return false;
     }
-    virtual int32_t queryOption(int32_t option) { (void)option; return 0; }
+    virtual int32_t queryOption(int32_t option)
+    {
+        (void)option;
+        return 0;
+    }
 };

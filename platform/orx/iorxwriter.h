@@ -22,7 +22,11 @@ public:
     virtual uint32_t startTransaction() { return 0; }
     virtual uint32_t commitTransaction() { return 0; }
     virtual uint32_t rollbackTransaction() { return 0; }
-    virtual uint32_t addDefinitionLine(IORXStringArray& line) { (void)line; return 0; }
+    virtual uint32_t addDefinitionLine(IORXStringArray& line)
+    {
+        (void)line;
+        return 0;
+    }
     virtual uint32_t operation12() { return 0; }
     virtual uint32_t operation13() { return 1; }
 };

@@ -14,14 +14,32 @@ std::atomic<IORXLogFile*> gLogFile{nullptr};
 std::atomic<IORXMappingFile*> gMappingFile{nullptr};
 std::atomic<ORXGeometryTools*> gGeometryTools{nullptr};
 
-} // namespace
+}  // namespace
 
-IORXLogFile* ORXPluginStatics::logFile() { return gLogFile.load(); }
-void ORXPluginStatics::setLogFile(IORXLogFile* log) { gLogFile = log; }
-IORXMappingFile* ORXPluginStatics::mappingFile() { return gMappingFile.load(); }
-void ORXPluginStatics::setMappingFile(IORXMappingFile* mapping) { gMappingFile = mapping; }
-ORXGeometryTools* ORXPluginStatics::geometryTools() { return gGeometryTools.load(); }
-void ORXPluginStatics::setGeometryTools(ORXGeometryTools* tools) { gGeometryTools = tools; }
+IORXLogFile* ORXPluginStatics::logFile()
+{
+    return gLogFile.load();
+}
+void ORXPluginStatics::setLogFile(IORXLogFile* log)
+{
+    gLogFile = log;
+}
+IORXMappingFile* ORXPluginStatics::mappingFile()
+{
+    return gMappingFile.load();
+}
+void ORXPluginStatics::setMappingFile(IORXMappingFile* mapping)
+{
+    gMappingFile = mapping;
+}
+ORXGeometryTools* ORXPluginStatics::geometryTools()
+{
+    return gGeometryTools.load();
+}
+void ORXPluginStatics::setGeometryTools(ORXGeometryTools* tools)
+{
+    gGeometryTools = tools;
+}
 
 void ORXPluginStatics::reset()
 {
@@ -35,7 +53,10 @@ MessagePack::MessagePack(uint32_t number_, int32_t severity_, std::initializer_l
 {
 }
 
-uint32_t LogFile::log(const MessagePack& message) { return log(ORXPluginStatics::logFile(), message); }
+uint32_t LogFile::log(const MessagePack& message)
+{
+    return log(ORXPluginStatics::logFile(), message);
+}
 
 uint32_t LogFile::log(IORXLogFile* log, const MessagePack& message)
 {

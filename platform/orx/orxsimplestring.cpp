@@ -33,7 +33,7 @@ bool equalIgnoreAsciiCase(std::string_view a, std::string_view b)
            });
 }
 
-} // namespace
+}  // namespace
 
 const char* ORXSimpleString::assign(const char* text)
 {
@@ -49,10 +49,22 @@ void ORXSimpleString::assignN(const char* text, int32_t length)
         text_.assign(text, static_cast<std::size_t>(length));
 }
 
-void ORXSimpleString::toEncoding27() { text_ = escape(text_, 27); }
-void ORXSimpleString::fromEncoding27() { text_ = unescape(text_, 27); }
-void ORXSimpleString::toEncoding0() { text_ = escape(text_, 0); }
-void ORXSimpleString::fromEncoding0() { text_ = unescape(text_, 0); }
+void ORXSimpleString::toEncoding27()
+{
+    text_ = escape(text_, 27);
+}
+void ORXSimpleString::fromEncoding27()
+{
+    text_ = unescape(text_, 27);
+}
+void ORXSimpleString::toEncoding0()
+{
+    text_ = escape(text_, 0);
+}
+void ORXSimpleString::fromEncoding0()
+{
+    text_ = unescape(text_, 0);
+}
 
 ORXSimpleStringArray::ORXSimpleStringArray(std::vector<std::string> items)
 {
@@ -66,7 +78,10 @@ void ORXSimpleStringArray::appendString(const IORXString& text)
     items_.emplace_back(std::string_view(text.data(), text.length()));
 }
 
-void ORXSimpleStringArray::append(const char* text) { items_.emplace_back(text ? text : ""); }
+void ORXSimpleStringArray::append(const char* text)
+{
+    items_.emplace_back(text ? text : "");
+}
 
 uint32_t ORXSimpleStringArray::getElement(uint32_t index, IORXString& out) const
 {
@@ -113,7 +128,10 @@ uint32_t ORXSimpleStringArray::removeAllString(const IORXString& text)
     return removeBytes(std::string_view(text.data(), text.length()));
 }
 
-uint32_t ORXSimpleStringArray::removeAll(const char* text) { return removeBytes(text ? text : ""); }
+uint32_t ORXSimpleStringArray::removeAll(const char* text)
+{
+    return removeBytes(text ? text : "");
+}
 
 bool ORXSimpleStringArray::containsStringIgnoreCase(const IORXString& text) const
 {

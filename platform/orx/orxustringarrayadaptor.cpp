@@ -13,7 +13,7 @@ std::vector<std::string> utf8Of(const wyn::ex::UStringArray& strings)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 ORXUStringArrayAdaptor::ORXUStringArrayAdaptor(const wyn::ex::UStringArray& strings)
     : ORXSimpleStringArray(utf8Of(strings))

@@ -14,8 +14,14 @@ namespace orxutil {
 
 namespace {
 
-std::string toPath(const wyn::ex::UString& s) { return s.getLossyConversion(wyn::ex::Encoding::FileNames); }
-wyn::ex::UString fromPath(const std::string& s) { return wyn::ex::UString::lossyFrom(s, wyn::ex::Encoding::FileNames); }
+std::string toPath(const wyn::ex::UString& s)
+{
+    return s.getLossyConversion(wyn::ex::Encoding::FileNames);
+}
+wyn::ex::UString fromPath(const std::string& s)
+{
+    return wyn::ex::UString::lossyFrom(s, wyn::ex::Encoding::FileNames);
+}
 
 bool exists(const std::string& path)
 {
@@ -50,7 +56,8 @@ std::string uniquePart()
     return std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + std::to_string(r % 1000000u);
 }
 
-std::string freshName(const wyn::ex::UString& parent, const wyn::ex::UString& prefix, const std::string& extension)
+std::string freshName(const wyn::ex::UString& parent, const wyn::ex::UString& prefix,
+                      const std::string& extension)
 {
     std::string dir = parent.empty() ? toPath(orxTempDir()) : toPath(parent);
     if (dir.empty())
@@ -68,7 +75,7 @@ std::string freshName(const wyn::ex::UString& parent, const wyn::ex::UString& pr
     return name;
 }
 
-} // namespace
+}  // namespace
 
 wyn::ex::UString orxTempDir()
 {
@@ -90,4 +97,4 @@ wyn::ex::UString tempFileName(const wyn::ex::UString& directory, const wyn::ex::
     return fromPath(freshName(directory, prefix, ext));
 }
 
-} // namespace orxutil
+}  // namespace orxutil

@@ -24,4 +24,4 @@ ORX_API wyn::ex::UString tempDirName(const wyn::ex::UString& parent, const wyn::
 ORX_API wyn::ex::UString tempFileName(const wyn::ex::UString& directory, const wyn::ex::UString& prefix,
                                       const wyn::ex::UString& extension);
 
-} // namespace orxutil
+}  // namespace orxutil

@@ -58,10 +58,13 @@ UConverter* converterFor(UINT codePage)
     return *slot;
 }
 
-bool isUtf8(UINT codePage) { return codePage == CP_UTF8; }
+bool isUtf8(UINT codePage)
+{
+    return codePage == CP_UTF8;
+}
 
-void toUReplace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
-                UErrorCode* err)
+void toUReplace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                UConverterCallbackReason reason, UErrorCode* err)
 {
     if (reason > UCNV_IRREGULAR)
         return;
@@ -86,25 +89,39 @@ void fromUDefault(const void* context, UConverterFromUnicodeArgs* args, const UC
     ucnv_cbFromUWriteBytes(args, ctx->bytes.data(), static_cast<int32_t>(ctx->bytes.size()), 0, err);
 }
 
-} // namespace
+}  // namespace
 
-DWORD GetLastError() { return tLastError; }
-void SetLastError(DWORD error) { tLastError = error; }
+DWORD GetLastError()
+{
+    return tLastError;
+}
+void SetLastError(DWORD error)
+{
+    tLastError = error;
+}
 
-UINT GetACP() { return CP_WINDOWS_1252; }
-UINT GetThreadACP() { return CP_WINDOWS_1252; }
+UINT GetACP()
+{
+    return CP_WINDOWS_1252;
+}
+UINT GetThreadACP()
+{
+    return CP_WINDOWS_1252;
+}
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multiByte, int multiByteLength, LPWSTR wide,
                         int wideLength)
 {
-    if (!multiByte || multiByteLength == 0 || multiByteLength < -1 || wideLength < 0 || (wideLength > 0 && !wide))
+    if (!multiByte || multiByteLength == 0 || multiByteLength < -1 || wideLength < 0 ||
+        (wideLength > 0 && !wide))
         return fail(ERROR_INVALID_PARAMETER);
     if (flags & ~(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS))
         return fail(ERROR_INVALID_FLAGS);
     UConverter* conv = converterFor(codePage);
     if (!conv)
         return fail(ERROR_INVALID_PARAMETER);
-    const size_t bytes = multiByteLength == -1 ? std::strlen(multiByte) + 1 : static_cast<size_t>(multiByteLength);
+    const size_t bytes =
+        multiByteLength == -1 ? std::strlen(multiByte) + 1 : static_cast<size_t>(multiByteLength);
     if (bytes >= static_cast<size_t>(INT32_MAX))
         return fail(ERROR_INVALID_PARAMETER);
     const auto length = static_cast<int32_t>(bytes);
@@ -117,10 +134,11 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multiByte, int multiBy
     // Both code pages give at most one UTF-16 unit per byte.
     std::u16string out(static_cast<size_t>(length) + 1, u'\0');
     status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                                    multiByte, length, &status);
+    const int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()),
+                                    static_cast<int32_t>(out.size()), multiByte, length, &status);
     if (U_FAILURE(status))
-        return fail(status == U_BUFFER_OVERFLOW_ERROR ? ERROR_INSUFFICIENT_BUFFER : ERROR_NO_UNICODE_TRANSLATION);
+        return fail(status == U_BUFFER_OVERFLOW_ERROR ? ERROR_INSUFFICIENT_BUFFER
+                                                      : ERROR_NO_UNICODE_TRANSLATION);
     if (wideLength == 0)
         return n;
     if (n > wideLength)
@@ -132,7 +150,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multiByte, int multiBy
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR multiByte,
                         int multiByteLength, LPCCH defaultChar, LPBOOL usedDefaultChar)
 {
-    if (!wide || wideLength == 0 || wideLength < -1 || multiByteLength < 0 || (multiByteLength > 0 && !multiByte))
+    if (!wide || wideLength == 0 || wideLength < -1 || multiByteLength < 0 ||
+        (multiByteLength > 0 && !multiByte))
         return fail(ERROR_INVALID_PARAMETER);
     if (flags & ~(WC_ERR_INVALID_CHARS | WC_NO_BEST_FIT_CHARS))
         return fail(ERROR_INVALID_FLAGS);
@@ -167,7 +186,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength
     const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
                                       reinterpret_cast<const UChar*>(wide), length, &status);
     if (U_FAILURE(status))
-        return fail(status == U_BUFFER_OVERFLOW_ERROR ? ERROR_INSUFFICIENT_BUFFER : ERROR_NO_UNICODE_TRANSLATION);
+        return fail(status == U_BUFFER_OVERFLOW_ERROR ? ERROR_INSUFFICIENT_BUFFER
+                                                      : ERROR_NO_UNICODE_TRANSLATION);
     if (usedDefaultChar)
         *usedDefaultChar = context.used ? TRUE : FALSE;
     if (multiByteLength == 0)

@@ -297,7 +297,8 @@ void appendPart(std::string& out, std::string_view part)
     std::vector<std::string_view> pieces;
     for (size_t start = 0;;) {
         size_t end = part.find('\\', start);
-        pieces.push_back(part.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        pieces.push_back(
+            part.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos)
             break;
         start = end + 1;
@@ -338,7 +339,7 @@ std::string mapSeparators(const std::string& path)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 namespace win {
 
@@ -361,7 +362,7 @@ long openFindHandles()
     return static_cast<long>(findHandles().size());
 }
 
-} // namespace win
+}  // namespace win
 
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data)
 {
@@ -427,8 +428,8 @@ DWORD GetFileAttributesW(LPCWSTR path)
     return attributesOf(posix, lastName(posix));
 }
 
-BOOL GetDiskFreeSpaceW(LPCWSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
-                       DWORD* freeClusters, DWORD* totalClusters)
+BOOL GetDiskFreeSpaceW(LPCWSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
+                       DWORD* totalClusters)
 {
     if (failsByInjection("GetDiskFreeSpaceW"))
         return FALSE;

@@ -62,8 +62,8 @@ BOOL FindClose(HANDLE find);
 DWORD GetFileAttributesW(LPCWSTR path);
 // Cluster counts of the file system holding the root; fails when it cannot
 // be queried.
-BOOL GetDiskFreeSpaceW(LPCWSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
-                       DWORD* freeClusters, DWORD* totalClusters);
+BOOL GetDiskFreeSpaceW(LPCWSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
+                       DWORD* totalClusters);
 // Removes an empty directory, or a link that leads to a directory.
 BOOL RemoveDirectoryW(LPCWSTR path);
 // Deletes a file or a link to a file; never a directory.
@@ -84,12 +84,12 @@ inline constexpr unsigned short _S_IREAD = 0x0100;
 inline constexpr unsigned short _S_IWRITE = 0x0080;
 
 struct _stat64 {
-    uint32_t st_dev;       // drive number: the same value for paths on one file system
+    uint32_t st_dev;  // drive number: the same value for paths on one file system
     unsigned short st_mode;
     int64_t st_size;
     int64_t st_atime64;
     int64_t st_mtime64;
-    int64_t st_ctime64;    // creation time (the last status change where no birth time is kept)
+    int64_t st_ctime64;  // creation time (the last status change where no birth time is kept)
 };
 
 // These follow links, as the C run-time does; failures set errno.
@@ -106,4 +106,4 @@ std::string posixPath(std::u16string_view windowsPath);
 // Number of find handles not yet closed (for the tests' live counts).
 long openFindHandles();
 
-} // namespace win
+}  // namespace win

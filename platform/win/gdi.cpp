@@ -20,14 +20,14 @@ constexpr LONG kBoldFromWeight = 600;
 
 struct GdiObject {
     Kind kind = Kind::ScreenContext;
-    HWND window = nullptr;          // screen contexts: the window they belong to
-    HGDIOBJ selected = nullptr;     // memory contexts: the bitmap selected into them
-    HGDIOBJ selectedFont = nullptr; // memory contexts: the font selected into them
-    HDC selectedInto = nullptr;     // bitmaps: the context holding them
-    int selections = 0;             // fonts: the contexts holding them
+    HWND window = nullptr;           // screen contexts: the window they belong to
+    HGDIOBJ selected = nullptr;      // memory contexts: the bitmap selected into them
+    HGDIOBJ selectedFont = nullptr;  // memory contexts: the font selected into them
+    HDC selectedInto = nullptr;      // bitmaps: the context holding them
+    int selections = 0;              // fonts: the contexts holding them
     int width = 0;
     int height = 0;
-    LOGFONTW font;                  // fonts: their description
+    LOGFONTW font;  // fonts: their description
 };
 
 GdiObject makeObject(Kind kind)
@@ -81,7 +81,7 @@ const bool gdiCounterRegistered = [] {
     return true;
 }();
 
-} // namespace
+}  // namespace
 
 namespace win {
 
@@ -91,7 +91,7 @@ long liveGdiObjects()
     return static_cast<long>(registry().objects.size());
 }
 
-} // namespace win
+}  // namespace win
 
 HWND GetDesktopWindow()
 {
@@ -248,7 +248,7 @@ bool selectedFace(HDC context, std::shared_ptr<const win::FontFace>& face, LONG&
     return true;
 }
 
-} // namespace
+}  // namespace
 
 BOOL GetTextMetricsW(HDC context, TEXTMETRICW* metrics)
 {

@@ -109,4 +109,4 @@ namespace win {
 // every one is given back).
 long liveGdiObjects();
 
-} // namespace win
+}  // namespace win

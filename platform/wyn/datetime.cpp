@@ -9,7 +9,10 @@ namespace wyn::ex::datetime {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Reads exactly n digits at text[pos]; false when they are not all there.
 bool readDigits(std::string_view text, size_t pos, size_t n, int32_t& value)
@@ -76,8 +79,8 @@ bool readFraction(std::string_view text, int32_t& nanoseconds)
 // hhmmss[.f]
 bool readOrxTime(std::string_view text, DateTimeParts& p)
 {
-    if (text.size() < 6 || !readDigits(text, 0, 2, p.hours) || !readDigits(text, 2, 2, p.minutes)
-        || !readDigits(text, 4, 2, p.seconds))
+    if (text.size() < 6 || !readDigits(text, 0, 2, p.hours) || !readDigits(text, 2, 2, p.minutes) ||
+        !readDigits(text, 4, 2, p.seconds))
         return false;
     p.nanoseconds = 0;
     if (text.size() > 6 && (text[6] != '.' || !readFraction(text.substr(7), p.nanoseconds)))
@@ -117,8 +120,8 @@ bool readOrx(std::string_view text, DateTimeParts& p)
 // YYYY-MM-DD
 bool readIsoDate(std::string_view text, DateTimeParts& p)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !readDigits(text, 0, 4, p.year)
-        || !readDigits(text, 5, 2, p.month) || !readDigits(text, 8, 2, p.day))
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !readDigits(text, 0, 4, p.year) ||
+        !readDigits(text, 5, 2, p.month) || !readDigits(text, 8, 2, p.day))
         return false;
     p.hasDate = true;
     return validDate(p);
@@ -127,14 +130,16 @@ bool readIsoDate(std::string_view text, DateTimeParts& p)
 // hh:mm[:ss[.f]]
 bool readIsoTime(std::string_view text, DateTimeParts& p)
 {
-    if (text.size() < 5 || text[2] != ':' || !readDigits(text, 0, 2, p.hours) || !readDigits(text, 3, 2, p.minutes))
+    if (text.size() < 5 || text[2] != ':' || !readDigits(text, 0, 2, p.hours) ||
+        !readDigits(text, 3, 2, p.minutes))
         return false;
     p.seconds = 0;
     p.nanoseconds = 0;
     if (text.size() > 5) {
         if (text.size() < 8 || text[5] != ':' || !readDigits(text, 6, 2, p.seconds))
             return false;
-        if (text.size() > 8 && ((text[8] != '.' && text[8] != ',') || !readFraction(text.substr(9), p.nanoseconds)))
+        if (text.size() > 8 &&
+            ((text[8] != '.' && text[8] != ',') || !readFraction(text.substr(9), p.nanoseconds)))
             return false;
     }
     p.hasTime = true;
@@ -212,7 +217,7 @@ std::string timeText(const DateTimeParts& p)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string DateTimeParts::narrowText(int32_t formatType) const
 {
@@ -282,12 +287,11 @@ bool cast_to_type(const UString& text, int32_t temporalType, DateTimeParts& out)
             return false;
         p.hasTime = true;
         break;
-    default:
-        return false;
+    default: return false;
     }
     p.temporalType = temporalType;
     out = p;
     return true;
 }
 
-} // namespace wyn::ex::datetime
+}  // namespace wyn::ex::datetime

@@ -71,4 +71,4 @@ inline bool parseORXorISODateTime(const char* text, DateTimeParts& out)
 // part the type needs (a date for 0 and 2, a time for 1).
 bool cast_to_type(const UString& text, int32_t temporalType, DateTimeParts& out);
 
-} // namespace wyn::ex::datetime
+}  // namespace wyn::ex::datetime

@@ -40,4 +40,4 @@ std::string double_to_string(double value)
     return std::string(buffer, n);
 }
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

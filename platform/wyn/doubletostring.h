@@ -17,4 +17,4 @@ inline constexpr std::size_t kDoubleTextCapacity = 32;
 std::size_t double_to_string(double value, char* buffer, std::size_t size);
 std::string double_to_string(double value);
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

@@ -37,7 +37,7 @@ bool equalsAsciiNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Encoding> Encoding::byName(std::string_view name) noexcept
 {
@@ -50,10 +50,13 @@ std::optional<Encoding> Encoding::byName(std::string_view name) noexcept
 bool Encoding::isKnown() const noexcept
 {
     switch (code_) {
-    case Default: case Utf16LE: case Windows1252: case System: case FileNames: case Escaped:
-        return true;
-    default:
-        return false;
+    case Default:
+    case Utf16LE:
+    case Windows1252:
+    case System:
+    case FileNames:
+    case Escaped: return true;
+    default: return false;
     }
 }
 
@@ -77,9 +80,10 @@ std::string_view Encoding::name() const noexcept
 bool Encoding::supports7BitASCII() const noexcept
 {
     switch (resolved().code()) {
-    case Default: case Windows1252: return true;
+    case Default:
+    case Windows1252: return true;
     default: return false;
     }
 }
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

@@ -58,4 +58,4 @@ private:
     int32_t code_;
 };
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

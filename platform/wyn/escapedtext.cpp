@@ -43,8 +43,14 @@ void appendHex(std::string& out, uint32_t value, int digits)
         out += kHex[(value >> shift) & 0xF];
 }
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 void appendCodePoint(std::u16string& out, uint32_t cp)
 {
@@ -60,8 +66,8 @@ void appendCodePoint(std::u16string& out, uint32_t cp)
 // One decoded unit of the escaped text.
 struct Step {
     enum Kind { Char, Malformed } kind;
-    uint32_t value;   // code point or UTF-16 code unit
-    size_t length;    // input bytes taken
+    uint32_t value;  // code point or UTF-16 code unit
+    size_t length;   // input bytes taken
 };
 
 // Decodes one UTF-8 sequence starting at text[pos] (a byte above 0x7F).
@@ -72,11 +78,17 @@ Step readUtf8(std::string_view text, size_t pos)
     uint32_t cp;
     uint32_t minimum;
     if (lead >= 0xC2 && lead <= 0xDF) {
-        count = 1; cp = lead & 0x1F; minimum = 0x80;
+        count = 1;
+        cp = lead & 0x1F;
+        minimum = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        count = 2; cp = lead & 0x0F; minimum = 0x800;
+        count = 2;
+        cp = lead & 0x0F;
+        minimum = 0x800;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        count = 3; cp = lead & 0x07; minimum = 0x10000;
+        count = 3;
+        cp = lead & 0x07;
+        minimum = 0x10000;
     } else {
         return {Step::Malformed, 0, 1};
     }
@@ -114,7 +126,7 @@ Step readStep(std::string_view text, size_t pos)
     return v < 0 ? Step{Step::Malformed, 0, 1} : Step{Step::Char, static_cast<uint32_t>(v), 3};
 }
 
-} // namespace
+}  // namespace
 
 std::string encode(std::u16string_view text)
 {
@@ -128,8 +140,8 @@ std::string encode(std::u16string_view text)
             out += '%';
             appendHex(out, c, 2);
         } else if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            const uint32_t cp = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10)
-                                + (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
+            const uint32_t cp = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) +
+                                (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
             out += "%U";
             appendHex(out, cp, 6);
             ++i;
@@ -173,7 +185,7 @@ std::u16string decodeLossy(std::string_view escaped)
     return out;
 }
 
-} // namespace wyn::ex::escaped
+}  // namespace wyn::ex::escaped
 
 namespace wyn::ex::detail {
 
@@ -197,4 +209,4 @@ std::string wwjdDecode(std::string_view escaped, Encoding target)
     return UString(escaped, Encoding::Escaped).getAsEncoding(target);
 }
 
-} // namespace wyn::ex::detail
+}  // namespace wyn::ex::detail

@@ -44,7 +44,7 @@ bool decode(std::string_view escaped, std::u16string& out, std::size_t* errorOff
 // become U+FFFD.  Never fails.
 std::u16string decodeLossy(std::string_view escaped);
 
-} // namespace wyn::ex::escaped
+}  // namespace wyn::ex::escaped
 
 namespace wyn::ex::detail {
 
@@ -59,4 +59,4 @@ std::size_t wwjdDecode_tryascii(std::string_view escaped, std::string& out);
 // text holds a character the target cannot represent.
 std::string wwjdDecode(std::string_view escaped, Encoding target);
 
-} // namespace wyn::ex::detail
+}  // namespace wyn::ex::detail

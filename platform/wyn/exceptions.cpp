@@ -31,8 +31,8 @@ std::string sanitisedUtf8(std::string_view text)
     return U_FAILURE(status) ? std::string(text) : result;
 }
 
-} // namespace
+}  // namespace
 
 Exception::Exception(std::string_view utf8Text) : text_(sanitisedUtf8(utf8Text)) {}
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

@@ -44,4 +44,4 @@ public:
     using Exception::Exception;
 };
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

@@ -24,12 +24,11 @@ public:
             icuFlags |= UREGEX_DOTALL;
         UParseError parseError{};
         UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString source(false, icuPattern.data(),
-                                        static_cast<int32_t>(icuPattern.size()));
+        const icu::UnicodeString source(false, icuPattern.data(), static_cast<int32_t>(icuPattern.size()));
         pattern_.reset(icu::RegexPattern::compile(source, icuFlags, parseError, status));
         if (U_FAILURE(status) || !pattern_)
-            throw RegexException("invalid regular expression at offset "
-                                 + std::to_string(parseError.offset) + ": " + u_errorName(status));
+            throw RegexException("invalid regular expression at offset " + std::to_string(parseError.offset) +
+                                 ": " + u_errorName(status));
     }
 
     bool run(std::u16string_view text, bool whole, size_t from, RegexMatch* match) const
@@ -57,7 +56,8 @@ public:
                 const int32_t b = m->start(g, status);
                 const int32_t e = m->end(g, status);
                 if (U_SUCCESS(status) && b >= 0)
-                    match->groups[static_cast<size_t>(g)] = {true, static_cast<size_t>(b), static_cast<size_t>(e)};
+                    match->groups[static_cast<size_t>(g)] = {true, static_cast<size_t>(b),
+                                                             static_cast<size_t>(e)};
                 status = U_ZERO_ERROR;
             }
         }
@@ -68,7 +68,7 @@ private:
     std::unique_ptr<icu::RegexPattern> pattern_;
 };
 
-} // namespace detail
+}  // namespace detail
 
 namespace {
 
@@ -94,8 +94,8 @@ std::u16string translate(std::basic_string_view<Char> pattern, bool obsolete)
         const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(pattern[i]));
         if (inBracket) {
             // A ']' first in the set (after '[' or "[^") is a member.
-            const bool first = i == bracketStart + 1
-                               || (i == bracketStart + 2 && pattern[bracketStart + 1] == Char('^'));
+            const bool first =
+                i == bracketStart + 1 || (i == bracketStart + 2 && pattern[bracketStart + 1] == Char('^'));
             if (c == u']' && !first) {
                 inBracket = false;
                 out += c;
@@ -137,7 +137,7 @@ std::u16string latin1Units(std::string_view bytes)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 URegex::URegex(const UString& pattern, uint32_t flags)
     : pattern_(std::make_unique<detail::CompiledPattern>(translate(pattern.utf16(), false), flags))
@@ -195,4 +195,4 @@ bool ObsoleteRegexp::find(const UString& text, RegexMatch* match, std::size_t fr
     return pattern_->run(text.utf16(), false, from, match);
 }
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

@@ -42,8 +42,8 @@ struct RegexMatch {
 
 enum RegexFlags : uint32_t {
     RegexNone = 0,
-    RegexCaseInsensitive = 1,   // Unicode case-insensitive matching
-    RegexDotAll = 2,            // '.' also matches line ends
+    RegexCaseInsensitive = 1,  // Unicode case-insensitive matching
+    RegexDotAll = 2,           // '.' also matches line ends
 };
 
 class URegex {
@@ -91,4 +91,4 @@ private:
     std::unique_ptr<detail::CompiledPattern> pattern_;
 };
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

@@ -39,11 +39,19 @@ UConverter* converterFor(Encoding concrete)
     UConverter** slot;
     const char* icuName;
     switch (concrete.code()) {
-    case Encoding::Default: slot = &cache.utf8; icuName = "UTF-8"; break;
-    case Encoding::Utf16LE: slot = &cache.utf16le; icuName = "UTF-16LE"; break;
-    case Encoding::Windows1252: slot = &cache.windows1252; icuName = "windows-1252"; break;
-    default:
-        throw TranscodingException("unknown encoding " + std::to_string(concrete.code()));
+    case Encoding::Default:
+        slot = &cache.utf8;
+        icuName = "UTF-8";
+        break;
+    case Encoding::Utf16LE:
+        slot = &cache.utf16le;
+        icuName = "UTF-16LE";
+        break;
+    case Encoding::Windows1252:
+        slot = &cache.windows1252;
+        icuName = "windows-1252";
+        break;
+    default: throw TranscodingException("unknown encoding " + std::to_string(concrete.code()));
     }
     if (!*slot) {
         UErrorCode status = U_ZERO_ERROR;
@@ -72,8 +80,8 @@ void toUReplace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
 }
 
-void fromUReplace(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
-                  UChar32, UConverterCallbackReason reason, UErrorCode* err)
+void fromUReplace(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                  UConverterCallbackReason reason, UErrorCode* err)
 {
     if (reason > UCNV_IRREGULAR)
         return;
@@ -175,8 +183,7 @@ bool unicodeToBytesDirectly(std::u16string_view text, Encoding concrete, std::st
             out += static_cast<char>(unit >> 8);
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -195,9 +202,9 @@ std::u16string bytesToUnicode(std::string_view bytes, Encoding concrete, bool lo
     // replacement included), so one pass with this capacity suffices.
     std::u16string out(bytes.size() + 1, u'\0');
     status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()),
-                                    static_cast<int32_t>(out.size()), bytes.data(),
-                                    static_cast<int32_t>(bytes.size()), &status);
+    const int32_t n =
+        ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status)) {
         if (status == U_BUFFER_OVERFLOW_ERROR)
             throw TranscodingException("converted text larger than expected");
@@ -228,8 +235,8 @@ std::string unicodeToBytes(std::u16string_view text, Encoding concrete, bool los
     if (U_FAILURE(status)) {
         if (status == U_BUFFER_OVERFLOW_ERROR)
             throw TranscodingException("converted text larger than expected");
-        throw TranscodingException(std::string("text cannot be represented in ")
-                                   + std::string(concrete.name()));
+        throw TranscodingException(std::string("text cannot be represented in ") +
+                                   std::string(concrete.name()));
     }
     out.resize(static_cast<size_t>(n));
     return out;
@@ -267,7 +274,7 @@ std::u16string changeCase(const std::u16string& text, CaseOp op)
     throw TranscodingException("case conversion failed");
 }
 
-} // namespace
+}  // namespace
 
 UString::UString(const char* utf8) : UString(std::string_view(utf8 ? utf8 : ""), Encoding::Default) {}
 
@@ -283,7 +290,7 @@ UString::UString(std::string_view bytes, Encoding encoding)
     if (!bytes.empty())
         text_ = bytesToUnicode(bytes, concrete, false);
     else
-        converterFor(concrete);   // an unknown encoding fails even for no bytes
+        converterFor(concrete);  // an unknown encoding fails even for no bytes
 }
 
 UString UString::lossyFrom(std::string_view bytes, Encoding encoding)
@@ -313,9 +320,18 @@ std::string UString::getLossyConversion(Encoding encoding) const
     return text_.empty() ? std::string() : unicodeToBytes(text_, concrete, true);
 }
 
-UString UString::foldCase() const { return fromUtf16(changeCase(text_, CaseOp::Fold)); }
-UString UString::toLower() const { return fromUtf16(changeCase(text_, CaseOp::Lower)); }
-UString UString::toUpper() const { return fromUtf16(changeCase(text_, CaseOp::Upper)); }
+UString UString::foldCase() const
+{
+    return fromUtf16(changeCase(text_, CaseOp::Fold));
+}
+UString UString::toLower() const
+{
+    return fromUtf16(changeCase(text_, CaseOp::Lower));
+}
+UString UString::toUpper() const
+{
+    return fromUtf16(changeCase(text_, CaseOp::Upper));
+}
 
 int UString::compare(const UString& other, bool ignoreCase) const
 {
@@ -394,4 +410,4 @@ bool UStringArray::contains(const UString& s) const noexcept
     return false;
 }
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

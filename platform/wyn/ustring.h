@@ -88,9 +88,17 @@ public:
     UStringArray split(char16_t separator) const;
     UStringArray split(const UString& separator) const;
 
-    UString& append(const UString& other) { text_ += other.text_; return *this; }
+    UString& append(const UString& other)
+    {
+        text_ += other.text_;
+        return *this;
+    }
     UString& operator+=(const UString& other) { return append(other); }
-    UString& operator+=(char16_t c) { text_ += c; return *this; }
+    UString& operator+=(char16_t c)
+    {
+        text_ += c;
+        return *this;
+    }
     friend UString operator+(UString a, const UString& b) { return a.append(b); }
 
     void clear() noexcept { text_.clear(); }
@@ -105,7 +113,7 @@ private:
     std::u16string text_;
 };
 
-} // namespace wyn::ex
+}  // namespace wyn::ex
 
 template <>
 struct std::hash<wyn::ex::UString> {

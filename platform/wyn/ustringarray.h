@@ -42,4 +42,4 @@ private:
     std::vector<UString> items_;
 };
 
-} // namespace wyn::ex
+}  // namespace wyn::ex

@@ -47,14 +47,21 @@ public:
     TempDir() : testsupport::TempDir("geodbds") {}
 };
 
-inline std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-inline com::Bstr bstr(const std::u16string& text) { return com::Bstr(text); }
+inline std::u16string u16(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+inline com::Bstr bstr(const std::u16string& text)
+{
+    return com::Bstr(text);
+}
 
 template <class I>
 com::Ptr<I> create(REFCLSID clsid)
 {
     com::Ptr<IUnknown> unknown;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)),
+              S_OK);
     return com::Ptr<I>(unknown);
 }
 
@@ -77,7 +84,8 @@ inline const char16_t* kWgs84Text =
 
 inline com::Ptr<ISpatialReference> wgs84()
 {
-    com::Ptr<IESRISpatialReferenceGEN> reference = create<IESRISpatialReferenceGEN>(CLSID_GeographicCoordinateSystem);
+    com::Ptr<IESRISpatialReferenceGEN> reference =
+        create<IESRISpatialReferenceGEN>(CLSID_GeographicCoordinateSystem);
     LONG read = 0;
     EXPECT_EQ(reference->ImportFromESRISpatialReference(bstr(kWgs84Text).get(), &read), S_OK);
     return com::Ptr<ISpatialReference>(reference);
@@ -135,14 +143,15 @@ inline com::Ptr<IFields> fields(const std::vector<com::Ptr<IField>>& list)
     return com::Ptr<IFields>(edit);
 }
 
-inline com::Ptr<ITable> makeTable(IWorkspace* workspace, const std::u16string& name, std::vector<FieldSpec> specs)
+inline com::Ptr<ITable> makeTable(IWorkspace* workspace, const std::u16string& name,
+                                  std::vector<FieldSpec> specs)
 {
     std::vector<com::Ptr<IField>> list{field({u"OBJECTID", esriFieldTypeOID})};
     for (const FieldSpec& spec : specs)
         list.push_back(field(spec));
     com::Ptr<ITable> table;
-    EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateTable(bstr(name).get(), fields(list), nullptr, nullptr,
-                                                                  nullptr, &table),
+    EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateTable(bstr(name).get(), fields(list), nullptr,
+                                                                  nullptr, nullptr, &table),
               S_OK);
     return table;
 }
@@ -160,9 +169,9 @@ inline com::Ptr<IFeatureClass> makeFeatureClass(IWorkspace* workspace, const std
         hr = dataset->CreateFeatureClass(bstr(name).get(), fields(list), nullptr, nullptr, esriFTSimple,
                                          bstr(u"Shape").get(), nullptr, &featureClass);
     else
-        hr = com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureClass(bstr(name).get(), fields(list), nullptr,
-                                                                        nullptr, esriFTSimple, bstr(u"Shape").get(),
-                                                                        nullptr, &featureClass);
+        hr = com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureClass(
+            bstr(name).get(), fields(list), nullptr, nullptr, esriFTSimple, bstr(u"Shape").get(), nullptr,
+            &featureClass);
     EXPECT_EQ(hr, S_OK);
     return featureClass;
 }
@@ -175,14 +184,16 @@ inline LONG fieldIndex(IUnknown* table, const std::u16string& name)
 }
 
 // Stores a row with the given values (field name, value); returns its OID.
-inline LONG insertRow(IUnknown* tableObject, std::initializer_list<std::pair<std::u16string, com::Variant>> values,
+inline LONG insertRow(IUnknown* tableObject,
+                      std::initializer_list<std::pair<std::u16string, com::Variant>> values,
                       IGeometry* shape = nullptr)
 {
     com::Ptr<ITable> table(tableObject);
     com::Ptr<IRow> row;
     EXPECT_EQ(table->CreateRow(&row), S_OK);
     for (const auto& [name, value] : values)
-        EXPECT_EQ(row->put_Value(fieldIndex(table, name), value), S_OK) << std::string(name.begin(), name.end());
+        EXPECT_EQ(row->put_Value(fieldIndex(table, name), value), S_OK)
+            << std::string(name.begin(), name.end());
     if (shape) {
         EXPECT_EQ(com::Ptr<IFeature>(row)->putref_Shape(shape), S_OK);
     }
@@ -210,7 +221,10 @@ inline com::Ptr<IPoint> point(double x, double y, std::optional<double> z = {}, 
     return p;
 }
 
-inline com::Ptr<IDataset> datasetOf(IUnknown* object) { return com::Ptr<IDataset>(object); }
+inline com::Ptr<IDataset> datasetOf(IUnknown* object)
+{
+    return com::Ptr<IDataset>(object);
+}
 
 // The host objects a reader has: log file, session (through the utility
 // centre), plug-in-wide geometry tools; and a reader settings record.

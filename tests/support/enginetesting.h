@@ -34,13 +34,17 @@ public:
     TempDir() : testsupport::TempDir("aoengine") {}
 };
 
-inline std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+inline std::u16string u16(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 
 template <class I>
 com::Ptr<I> create(REFCLSID clsid)
 {
     IUnknown* unknown = nullptr;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)),
+              S_OK);
     if (!unknown)
         return nullptr;
     EXPECT_EQ(OleRun(unknown), S_OK);
@@ -60,7 +64,10 @@ inline std::u16string errorText()
     return text.str();
 }
 
-inline std::string narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+inline std::string narrow(std::u16string_view text)
+{
+    return std::string(text.begin(), text.end());
+}
 
 inline com::Ptr<IWorkspaceFactory> factory(bool mobile = false)
 {
@@ -84,8 +91,8 @@ inline com::Ptr<IWorkspace> createWorkspace(const TempDir& dir, const std::strin
                                             bool mobile = false)
 {
     com::Ptr<IWorkspaceName> created;
-    EXPECT_EQ(factory(mobile)->Create(com::Bstr(u16(dir.path())).get(), com::Bstr(u16(name)).get(), nullptr, 0,
-                                      &created),
+    EXPECT_EQ(factory(mobile)->Create(com::Bstr(u16(dir.path())).get(), com::Bstr(u16(name)).get(), nullptr,
+                                      0, &created),
               S_OK)
         << narrow(errorText());
     com::Ptr<IWorkspace> workspace;
@@ -133,7 +140,8 @@ inline com::Ptr<ITable> createTable(IWorkspace* workspace, const std::u16string&
 {
     com::Ptr<IFeatureWorkspace> features(workspace);
     com::Ptr<ITable> table;
-    EXPECT_EQ(features->CreateTable(com::Bstr(name).get(), tableFields, nullptr, nullptr, nullptr, &table), S_OK)
+    EXPECT_EQ(features->CreateTable(com::Bstr(name).get(), tableFields, nullptr, nullptr, nullptr, &table),
+              S_OK)
         << narrow(errorText());
     return table;
 }
@@ -164,7 +172,10 @@ inline com::Ptr<IEnvelope> envelope(double xmin, double ymin, double xmax, doubl
     return e;
 }
 
-inline com::Variant text(std::u16string_view value) { return com::Variant(value); }
+inline com::Variant text(std::u16string_view value)
+{
+    return com::Variant(value);
+}
 
 // A blob value holding bytes, and the bytes a blob value holds.
 inline com::Variant blobOf(const std::string& bytes)
@@ -233,4 +244,4 @@ inline int inChildProcess(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace enginetest
+}  // namespace enginetest

@@ -30,8 +30,10 @@ template <class I>
 com::Ptr<I> create(REFCLSID clsid)
 {
     IUnknown* unknown = nullptr;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
-    if (!unknown) return nullptr;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)),
+              S_OK);
+    if (!unknown)
+        return nullptr;
     EXPECT_EQ(OleRun(unknown), S_OK);
     com::Ptr<I> result(unknown);
     unknown->Release();
@@ -73,16 +75,18 @@ inline VARIANT missing()
     return v;
 }
 
-} // namespace geomtest
+}  // namespace geomtest
 
 namespace geomtest {
 
 // A ring (or path) through the given points, in order.
-inline com::Ptr<IGeometry> ringOf(std::initializer_list<std::pair<double, double>> points, REFCLSID clsid = CLSID_Ring)
+inline com::Ptr<IGeometry> ringOf(std::initializer_list<std::pair<double, double>> points,
+                                  REFCLSID clsid = CLSID_Ring)
 {
     com::Ptr<IPointCollection> ring = create<IPointCollection>(clsid);
     VARIANT none = missing();
-    for (auto [x, y] : points) ring->AddPoint(point(x, y), &none, &none);
+    for (auto [x, y] : points)
+        ring->AddPoint(point(x, y), &none, &none);
     return com::Ptr<IGeometry>(ring);
 }
 
@@ -91,14 +95,16 @@ inline com::Ptr<IGeometry> shapeOf(REFCLSID clsid, std::initializer_list<com::Pt
 {
     com::Ptr<IGeometryCollection> shape = create<IGeometryCollection>(clsid);
     VARIANT none = missing();
-    for (const auto& p : parts) EXPECT_EQ(shape->AddGeometry(p, &none, &none), S_OK);
+    for (const auto& p : parts)
+        EXPECT_EQ(shape->AddGeometry(p, &none, &none), S_OK);
     return com::Ptr<IGeometry>(shape);
 }
 
 // A square ring, clockwise (exterior) or counter-clockwise (interior).
 inline com::Ptr<IGeometry> square(double x0, double y0, double x1, double y1, bool clockwise)
 {
-    if (clockwise) return ringOf({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
+    if (clockwise)
+        return ringOf({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
     return ringOf({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}});
 }
 
@@ -125,4 +131,4 @@ inline LONG count(IUnknown* g)
     return n;
 }
 
-} // namespace geomtest
+}  // namespace geomtest

@@ -27,4 +27,4 @@ void LiveObjectCheck::OnTestEnd(const ::testing::TestInfo&)
                       << " after the test (expected 0)";
 }
 
-} // namespace geodb::test
+}  // namespace geodb::test

@@ -17,4 +17,4 @@ public:
 
 void resetComTestState();
 
-} // namespace geodb::test
+}  // namespace geodb::test

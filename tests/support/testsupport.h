@@ -55,4 +55,4 @@ inline std::string utf16leBytes(std::u16string_view text)
     return bytes;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -51,13 +51,17 @@ inline void writeFile(const std::string& path, const std::string& text)
     out << text;
 }
 
-inline std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+inline std::u16string u16(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 
 template <class I>
 com::Ptr<I> create(REFCLSID clsid)
 {
     com::Ptr<IUnknown> unknown;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)),
+              S_OK);
     return com::Ptr<I>(unknown);
 }
 
@@ -67,11 +71,12 @@ inline com::Ptr<IWorkspaceFactory> esriFactory(bool mobile = false)
 }
 
 // Creates the geodatabase through the engine and opens it.
-inline com::Ptr<IWorkspace> makeGeodatabase(const std::string& folder, const std::string& name, bool mobile = false)
+inline com::Ptr<IWorkspace> makeGeodatabase(const std::string& folder, const std::string& name,
+                                            bool mobile = false)
 {
     com::Ptr<IWorkspaceName> created;
-    EXPECT_EQ(esriFactory(mobile)->Create(com::Bstr(u16(folder)).get(), com::Bstr(u16(name)).get(), nullptr, 0,
-                                          &created),
+    EXPECT_EQ(esriFactory(mobile)->Create(com::Bstr(u16(folder)).get(), com::Bstr(u16(name)).get(), nullptr,
+                                          0, &created),
               S_OK);
     com::Ptr<IPropertySet> properties = create<IPropertySet>(CLSID_PropertySet);
     properties->SetProperty(com::Bstr(u"DATABASE").get(),
@@ -114,9 +119,10 @@ inline com::Ptr<ITable> makeTable(IWorkspace* workspace, const std::u16string& n
 {
     com::Ptr<IFeatureWorkspace> features(workspace);
     com::Ptr<ITable> table;
-    EXPECT_EQ(features->CreateTable(com::Bstr(name).get(),
-                                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"CODE", esriFieldTypeInteger)}),
-                                    nullptr, nullptr, nullptr, &table),
+    EXPECT_EQ(features->CreateTable(
+                  com::Bstr(name).get(),
+                  fields({field(u"OBJECTID", esriFieldTypeOID), field(u"CODE", esriFieldTypeInteger)}),
+                  nullptr, nullptr, nullptr, &table),
               S_OK);
     return table;
 }
@@ -133,8 +139,8 @@ inline com::Ptr<IFeatureClass> makePointClass(IWorkspace* workspace, const std::
                                          com::Bstr(u"Shape").get(), nullptr, &featureClass);
     else
         hr = com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureClass(
-            com::Bstr(name).get(), classFields, nullptr, nullptr, esriFTSimple, com::Bstr(u"Shape").get(), nullptr,
-            &featureClass);
+            com::Bstr(name).get(), classFields, nullptr, nullptr, esriFTSimple, com::Bstr(u"Shape").get(),
+            nullptr, &featureClass);
     EXPECT_EQ(hr, S_OK);
     return featureClass;
 }
@@ -143,7 +149,8 @@ inline com::Ptr<IFeatureDataset> makeFeatureDataset(IWorkspace* workspace, const
 {
     com::Ptr<ISpatialReference> reference = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
     com::Ptr<IFeatureDataset> dataset;
-    EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureDataset(com::Bstr(name).get(), reference, &dataset),
+    EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureDataset(com::Bstr(name).get(), reference,
+                                                                           &dataset),
               S_OK);
     return dataset;
 }
@@ -155,8 +162,8 @@ inline com::Ptr<IRelationshipClass> makeRelationship(IWorkspace* workspace, cons
     EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateRelationshipClass(
                   com::Bstr(name).get(), com::Ptr<IObjectClass>(origin), com::Ptr<IObjectClass>(destination),
                   com::Bstr(u"to").get(), com::Bstr(u"from").get(), esriRelCardinalityOneToMany,
-                  esriRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr, com::Bstr(u"CODE").get(), nullptr,
-                  com::Bstr(u"CODE").get(), nullptr, &relationship),
+                  esriRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr, com::Bstr(u"CODE").get(),
+                  nullptr, com::Bstr(u"CODE").get(), nullptr, &relationship),
               S_OK);
     return relationship;
 }
@@ -164,8 +171,14 @@ inline com::Ptr<IRelationshipClass> makeRelationship(IWorkspace* workspace, cons
 // The engine's enterprise workspace factory, whose presence tells the
 // factory that the Esri runtime is usable: taken away for a test that needs
 // the runtime missing, and put back (also after every FactoryTest).
-inline void registerEnterpriseFactory() { aoengine::registerEnterpriseWorkspaceFactory(); }
-inline void unregisterEnterpriseFactory() { com::unregisterClass(CLSID_SdeWorkspaceFactory); }
+inline void registerEnterpriseFactory()
+{
+    aoengine::registerEnterpriseWorkspaceFactory();
+}
+inline void unregisterEnterpriseFactory()
+{
+    com::unregisterClass(CLSID_SdeWorkspaceFactory);
+}
 
 // Opens workspaces through the factory; everything opened is given back
 // and the factory torn down after each test.
@@ -200,11 +213,13 @@ protected:
             *out = workspace;
         return status;
     }
-    uint32_t openReader(const std::string& typeName, const std::string& dataset, GeodbWorkspace** out = nullptr)
+    uint32_t openReader(const std::string& typeName, const std::string& dataset,
+                        GeodbWorkspace** out = nullptr)
     {
         return open(readerSettings, typeName, dataset, false, out);
     }
-    uint32_t openWriter(const std::string& typeName, const std::string& dataset, GeodbWorkspace** out = nullptr)
+    uint32_t openWriter(const std::string& typeName, const std::string& dataset,
+                        GeodbWorkspace** out = nullptr)
     {
         return open(writerSettings, typeName, dataset, true, out);
     }
@@ -219,4 +234,4 @@ protected:
     std::vector<GeodbWorkspace*> opened;
 };
 
-} // namespace wstest
+}  // namespace wstest

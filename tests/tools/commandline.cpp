@@ -30,15 +30,17 @@ TEST(CommandLine, Commands)
     EXPECT_EQ(read.source.dataset, "C:\\data\\a.gdb");
     EXPECT_EQ(read.featureFile, "out.jsonl");
 
-    Options write = parse({"--keyword", "GDB", "write", "ESRI_MOBILE_GEODATABASE", "b.geodatabase", "-i", "in.jsonl"});
+    Options write =
+        parse({"--keyword", "GDB", "write", "ESRI_MOBILE_GEODATABASE", "b.geodatabase", "-i", "in.jsonl"});
     EXPECT_EQ(write.command, Command::Write);
     EXPECT_EQ(write.target.format, "ESRI_MOBILE_GEODATABASE");
     EXPECT_EQ(write.keyword, "GDB");
     EXPECT_EQ(write.featureFile, "in.jsonl");
 
-    Options copy = parse({"copy", "GEODATABASE_FILE", "a.gdb", "GEODATABASE_SDE", "conn.sde", "--mapping-file", "m.map",
-                          "--directive", "GEODATABASE_SDE_TRANSACTION_TYPE=EDIT_SESSION", "--directive",
-                          "GEODATABASE_FILE_WHERE=NAME = 'a=b'", "--plugin", "/x/libgeodb2.so"});
+    Options copy =
+        parse({"copy", "GEODATABASE_FILE", "a.gdb", "GEODATABASE_SDE", "conn.sde", "--mapping-file", "m.map",
+               "--directive", "GEODATABASE_SDE_TRANSACTION_TYPE=EDIT_SESSION", "--directive",
+               "GEODATABASE_FILE_WHERE=NAME = 'a=b'", "--plugin", "/x/libgeodb2.so"});
     EXPECT_EQ(copy.command, Command::Copy);
     EXPECT_EQ(copy.source.dataset, "a.gdb");
     EXPECT_EQ(copy.target.format, "GEODATABASE_SDE");
@@ -74,4 +76,4 @@ TEST(CommandLine, Mistakes)
         EXPECT_EQ(usageError(c.words), c.message);
 }
 
-} // namespace
+}  // namespace

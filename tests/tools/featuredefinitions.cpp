@@ -71,10 +71,11 @@ TEST(FeatureDefinitions, SchemasLeaveOutTheObjectIdFieldAndTheDescriptions)
         << error;
     orxhost::HostStringArray line;
     ASSERT_TRUE(definitions.definitionFromSchema(schema, line));
-    EXPECT_EQ(words(line), (std::vector<std::string>{"KW_DEF", "wells", "geodb_type", "geodb_point", "Surface",
-                                                     "coded_domain(S:smallint:1:Paved)", "Name_resolved", "char(20)",
-                                                     "Category", "subtype_codes(1:A:2:B)", "GEODB_OBJECT_ID_NAME",
-                                                     "OBJECTID", "GEODB_HAS_MEASURES", "yes"}));
+    EXPECT_EQ(words(line),
+              (std::vector<std::string>{"KW_DEF", "wells", "geodb_type", "geodb_point", "Surface",
+                                        "coded_domain(S:smallint:1:Paved)", "Name_resolved", "char(20)",
+                                        "Category", "subtype_codes(1:A:2:B)", "GEODB_OBJECT_ID_NAME",
+                                        "OBJECTID", "GEODB_HAS_MEASURES", "yes"}));
 
     // From a first feature: measures keep the class's measures, and a
     // description beside its code is no field either.
@@ -94,7 +95,8 @@ TEST(SchemaLines, HoldAFeatureLine)
     const std::string feature = R"j({"feature_type":"t","attributes":{"a":"integer"},"geometry":null})j";
     const std::string line = orxtranslate::schemaLine(feature);
     EXPECT_EQ(orxtranslate::schemaOf(line), std::optional<std::string_view>(feature));
-    EXPECT_EQ(orxtranslate::schemaOf(" { \"schema\" : " + feature + " } "), std::optional<std::string_view>(feature));
+    EXPECT_EQ(orxtranslate::schemaOf(" { \"schema\" : " + feature + " } "),
+              std::optional<std::string_view>(feature));
     for (const char* other : {R"j({"feature_type":"schema"})j", "", "{"})
         EXPECT_FALSE(orxtranslate::schemaOf(other)) << other;
 }

@@ -34,16 +34,23 @@ std::set<std::string> exportedSymbols(const std::string& library)
 
 TEST(PluginLibrary, ExportsOnlyTheEntryPoints)
 {
-    const std::set<std::string> allowed{
-        "ORX_initialize", "ORX_acceptSession", "ORX_getPluginCapabilities", "ORX_createReader",
-        "ORX_destroyReader", "ORX_createWriter", "ORX_destroyWriter", "DllSetMemoryErrorHandler",
-        "gdbCreateGeodbProxyManager", "gdbDeleteGeodbProxyManager", "gdbStringHoldsYesValue"};
+    const std::set<std::string> allowed{"ORX_initialize",
+                                        "ORX_acceptSession",
+                                        "ORX_getPluginCapabilities",
+                                        "ORX_createReader",
+                                        "ORX_destroyReader",
+                                        "ORX_createWriter",
+                                        "ORX_destroyWriter",
+                                        "DllSetMemoryErrorHandler",
+                                        "gdbCreateGeodbProxyManager",
+                                        "gdbDeleteGeodbProxyManager",
+                                        "gdbStringHoldsYesValue"};
     const std::set<std::string> exported = exportedSymbols(GEODB2_LIBRARY);
     EXPECT_FALSE(exported.empty());
     for (const std::string& name : exported)
         EXPECT_TRUE(allowed.count(name)) << "exported: " << name;
-    for (const char* name : {"ORX_initialize", "ORX_createReader", "ORX_createWriter", "DllSetMemoryErrorHandler",
-                             "gdbStringHoldsYesValue"})
+    for (const char* name : {"ORX_initialize", "ORX_createReader", "ORX_createWriter",
+                             "DllSetMemoryErrorHandler", "gdbStringHoldsYesValue"})
         EXPECT_TRUE(exported.count(name)) << "missing: " << name;
 }
 
@@ -67,4 +74,4 @@ TEST(PluginLibrary, DefaultPathIsTheBuildsLibrary)
     EXPECT_FALSE(missing.error().empty());
 }
 
-} // namespace
+}  // namespace

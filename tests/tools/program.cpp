@@ -87,7 +87,7 @@ TEST(Program, MissingPluginOrMappingFile)
     EXPECT_TRUE(mentions(noMapping, "cannot read the mapping file /tmp/no-such.map"));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -95,15 +95,18 @@ TEST(Program, WritesFeaturesThatReadBackTheSame)
 {
     char folder[] = "/tmp/orxwrite-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string dir = folder, input = dir + "/in.jsonl", output = dir + "/out.jsonl", gdb = dir + "/w.gdb";
+    const std::string dir = folder, input = dir + "/in.jsonl", output = dir + "/out.jsonl",
+                      gdb = dir + "/w.gdb";
     if (FILE* file = fopen(input.c_str(), "w")) {
-        fputs(R"({"feature_type": "roads", "attributes": {"name": "Main", "lanes": {"int32": 2}}, "geometry": null})"
-              "\n",
-              file);
-        fputs(R"({"feature_type": "wells", "coordinate_system": "EPSG:4326", "shape": {"type": 1, "dimension": 2, )"
-              R"("vertices": [[8.5, 47.25]]}, "attributes": {"depth": {"real64": 12.5}}, "geometry": null})"
-              "\n",
-              file);
+        fputs(
+            R"({"feature_type": "roads", "attributes": {"name": "Main", "lanes": {"int32": 2}}, "geometry": null})"
+            "\n",
+            file);
+        fputs(
+            R"({"feature_type": "wells", "coordinate_system": "EPSG:4326", "shape": {"type": 1, "dimension": 2, )"
+            R"("vertices": [[8.5, 47.25]]}, "attributes": {"depth": {"real64": 12.5}}, "geometry": null})"
+            "\n",
+            file);
         fclose(file);
     }
     const ProgramRun written = run("write GEODATABASE_FILE " + gdb + " -i " + input);
@@ -111,8 +114,9 @@ TEST(Program, WritesFeaturesThatReadBackTheSame)
     const ProgramRun read = run("read GEODATABASE_FILE " + gdb + " -o " + output);
     EXPECT_EQ(read.status, 0) << read.output;
     const std::string features = readFile(output);
-    for (const char* expected : {R"("feature_type":"roads")", R"("name":{"text":"Main")", R"("lanes":{"int32":2})",
-                                 R"("vertices":[[8.5,47.25]])", R"("depth":{"real64":12.5})"})
+    for (const char* expected :
+         {R"("feature_type":"roads")", R"("name":{"text":"Main")", R"("lanes":{"int32":2})",
+          R"("vertices":[[8.5,47.25]])", R"("depth":{"real64":12.5})"})
         EXPECT_NE(features.find(expected), std::string::npos) << expected << " in " << features;
 
     // A second writer with the table truncated leaves only its own rows.
@@ -122,7 +126,8 @@ TEST(Program, WritesFeaturesThatReadBackTheSame)
               file);
         fclose(file);
     }
-    const ProgramRun again = run("--mapping-file " + dir + "/map.txt write GEODATABASE_FILE " + gdb + " -i " + input);
+    const ProgramRun again =
+        run("--mapping-file " + dir + "/map.txt write GEODATABASE_FILE " + gdb + " -i " + input);
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(run("read GEODATABASE_FILE " + gdb + " -o " + output).status, 0);
     const std::string after = readFile(output);
@@ -134,7 +139,7 @@ TEST(Program, WritesFeaturesThatReadBackTheSame)
     EXPECT_EQ(system(remove.c_str()), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -151,27 +156,30 @@ TEST(Program, LaterWritersUpdateByKeysAndDeleteByAWhereClause)
     char folder[] = "/tmp/orxmodes-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string dir = folder, gdb = dir + "/m.gdb", out = dir + "/out.jsonl";
-    const std::string definition = "GEODATABASE_FILE_DEF roads geodb_type geodb_table name char(40) lanes integer ";
-    writeText(dir + "/first.jsonl",
-              R"({"feature_type": "roads", "attributes": {"name": "Main", "lanes": {"int32": 2}}, "geometry": null})"
-              "\n"
-              R"({"feature_type": "roads", "attributes": {"name": "Side", "lanes": {"int32": 1}}, "geometry": null})"
+    const std::string definition =
+        "GEODATABASE_FILE_DEF roads geodb_type geodb_table name char(40) lanes integer ";
+    writeText(
+        dir + "/first.jsonl",
+        R"({"feature_type": "roads", "attributes": {"name": "Main", "lanes": {"int32": 2}}, "geometry": null})"
+        "\n"
+        R"({"feature_type": "roads", "attributes": {"name": "Side", "lanes": {"int32": 1}}, "geometry": null})"
+        "\n");
+    writeText(
+        dir + "/update.jsonl",
+        R"({"feature_type": "roads", "attributes": {"name": "Main", "lanes": {"int32": 4}}, "geometry": null})"
+        "\n");
+    writeText(dir + "/delete.jsonl",
+              R"({"feature_type": "roads", "attributes": {"name": "Side"}, "geometry": null})"
               "\n");
-    writeText(dir + "/update.jsonl",
-              R"({"feature_type": "roads", "attributes": {"name": "Main", "lanes": {"int32": 4}}, "geometry": null})"
-              "\n");
-    writeText(dir + "/delete.jsonl", R"({"feature_type": "roads", "attributes": {"name": "Side"}, "geometry": null})"
-                                     "\n");
     writeText(dir + "/update.txt", definition + "orx_feature_operation Update orx_match_columns name\n");
-    writeText(dir + "/delete.txt", definition +
-                                       "orx_feature_operation Delete orx_selection_method BUILDER "
-                                       "orx_where_builder_clause \"name = '@Value(name)'\"\n");
+    writeText(dir + "/delete.txt", definition + "orx_feature_operation Delete orx_selection_method BUILDER "
+                                                "orx_where_builder_clause \"name = '@Value(name)'\"\n");
     EXPECT_EQ(run("write GEODATABASE_FILE " + gdb + " -i " + dir + "/first.jsonl").status, 0);
-    const ProgramRun updated =
-        run("--mapping-file " + dir + "/update.txt write GEODATABASE_FILE " + gdb + " -i " + dir + "/update.jsonl");
+    const ProgramRun updated = run("--mapping-file " + dir + "/update.txt write GEODATABASE_FILE " + gdb +
+                                   " -i " + dir + "/update.jsonl");
     EXPECT_EQ(updated.status, 0) << updated.output;
-    const ProgramRun deleted =
-        run("--mapping-file " + dir + "/delete.txt write GEODATABASE_FILE " + gdb + " -i " + dir + "/delete.jsonl");
+    const ProgramRun deleted = run("--mapping-file " + dir + "/delete.txt write GEODATABASE_FILE " + gdb +
+                                   " -i " + dir + "/delete.jsonl");
     EXPECT_EQ(deleted.status, 0) << deleted.output;
     EXPECT_EQ(run("read GEODATABASE_FILE " + gdb + " -o " + out).status, 0);
     const std::string features = readFile(out);
@@ -182,7 +190,7 @@ TEST(Program, LaterWritersUpdateByKeysAndDeleteByAWhereClause)
     EXPECT_EQ(system(remove.c_str()), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -215,10 +223,11 @@ TEST(Program, CopiesRelationshipClassesWithTheirRelationships)
     char folder[] = "/tmp/orxrel-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string dir = folder, a = dir + "/a.gdb", b = dir + "/b.gdb";
-    const std::string tables = "GEODATABASE_FILE_DEF parcels geodb_type geodb_table GEODB_OBJECT_ID_NAME OBJECTID "
-                               "code integer\n"
-                               "GEODATABASE_FILE_DEF owners geodb_type geodb_table GEODB_OBJECT_ID_NAME OBJECTID "
-                               "okey integer pcode integer\n";
+    const std::string tables =
+        "GEODATABASE_FILE_DEF parcels geodb_type geodb_table GEODB_OBJECT_ID_NAME OBJECTID "
+        "code integer\n"
+        "GEODATABASE_FILE_DEF owners geodb_type geodb_table GEODB_OBJECT_ID_NAME OBJECTID "
+        "okey integer pcode integer\n";
     writeText(dir + "/map.txt",
               tables + "GEODATABASE_FILE_DEF parcel_owners geodb_type geodb_relationship "
                        "GEODB_REL_ORIGIN_CLASS parcels GEODB_REL_DESTINATION_CLASS owners "
@@ -240,8 +249,9 @@ TEST(Program, CopiesRelationshipClassesWithTheirRelationships)
                  R"(}, "pcode": {"int32": 0}, "geodb_oid": {"int32": )" + std::to_string(i) +
                  R"(}, "geodb_feature_has_relationships": "yes"}, "geometry": null})"
                  "\n";
-    for (auto [type, origin, destination] : {std::tuple{"parcel_owners", 1, 2}, std::tuple{"parcel_owners", 3, 1},
-                                             std::tuple{"shares", 2, 1}, std::tuple{"shares", 2, 2}})
+    for (auto [type, origin, destination] :
+         {std::tuple{"parcel_owners", 1, 2}, std::tuple{"parcel_owners", 3, 1}, std::tuple{"shares", 2, 1},
+          std::tuple{"shares", 2, 2}})
         input += std::string(R"({"feature_type": ")") + type + R"(", "attributes": {"geodb_type": ")" +
                  (std::string(type) == "shares" ? "geodb_attributed_relationship" : "geodb_relationship") +
                  R"(", "geodb_rel_origin_oid": {"int32": )" + std::to_string(origin) +
@@ -271,4 +281,4 @@ TEST(Program, CopiesRelationshipClassesWithTheirRelationships)
     EXPECT_EQ(system(remove.c_str()), 0);
 }
 
-} // namespace
+}  // namespace

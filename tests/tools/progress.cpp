@@ -31,4 +31,4 @@ TEST(Progress, ReportsWhenTheIntervalHasPassed)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);  // one while running, one at the end
 }
 
-} // namespace
+}  // namespace

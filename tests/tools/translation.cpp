@@ -36,8 +36,9 @@ protected:
     // Runs the driver with the tests' plug-in; `streams` redirects.
     Outcome run(const std::string& arguments, const std::string& streams = "2>&1")
     {
-        const programtest::ProgramRun ran = programtest::runCommand(
-            std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + FAKE_PLUGIN + " " + arguments + " " + streams);
+        const programtest::ProgramRun ran =
+            programtest::runCommand(std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + FAKE_PLUGIN + " " +
+                                    arguments + " " + streams);
         return Outcome{ran.status, ran.output};
     }
 
@@ -78,7 +79,9 @@ TEST_F(Translation, KeywordAndMappingFileNameTheDirectives)
     write(path("m.map"), "K_COUNT 1\nFAKE_COUNT 7\n");
     EXPECT_EQ(run("--mapping-file " + path("m.map") + " read FAKE src -o " + path("a.jsonl")).status, 0);
     EXPECT_EQ(lines(path("a.jsonl")).size(), 7u);
-    EXPECT_EQ(run("--keyword K --mapping-file " + path("m.map") + " read FAKE src -o " + path("b.jsonl")).status, 0);
+    EXPECT_EQ(
+        run("--keyword K --mapping-file " + path("m.map") + " read FAKE src -o " + path("b.jsonl")).status,
+        0);
     EXPECT_EQ(lines(path("b.jsonl")).size(), 1u);
     // A directive option overrides the mapping file.
     EXPECT_EQ(run("--mapping-file " + path("m.map") + " --directive FAKE_COUNT=2 read FAKE src -o " +
@@ -93,7 +96,8 @@ TEST_F(Translation, FailedReadStopsWithStatusOne)
     const Outcome outcome =
         run("--directive FAKE_COUNT=5 --directive FAKE_FAIL_AT=2 read FAKE src -o " + path("out.jsonl"));
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.output.find("reading src failed after 2 features"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("reading src failed after 2 features"), std::string::npos)
+        << outcome.output;
     EXPECT_EQ(lines(path("out.jsonl")).size(), 2u);
 }
 
@@ -162,7 +166,8 @@ TEST_F(Translation, FailedWriteAbortsTheWriter)
                             "{\"feature_type\":\"c\",\"attributes\":{\"n\":3}}\n");
     const Outcome outcome = run("write FAKE " + path("target.txt") + " -i " + path("in.jsonl"));
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.output.find("writing the feature of line 3 failed"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("writing the feature of line 3 failed"), std::string::npos)
+        << outcome.output;
     EXPECT_EQ(lines(path("target.txt")), (std::vector<std::string>{"a 1", "aborted"}));
 
     write(path("bad.jsonl"), "{\"feature_type\":\"a\"}\nnot json\n");
@@ -194,4 +199,4 @@ TEST_F(Translation, UnwritableOutputFile)
     EXPECT_NE(outcome.output.find("cannot write the feature file"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

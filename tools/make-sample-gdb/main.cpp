@@ -19,7 +19,8 @@ int main(int argc, char** argv)
         char* end = nullptr;
         points = std::strtol(argv[2], &end, 10);
         if (!end || *end != '\0' || points < 4 || points > 100000000) {
-            std::cerr << "make-sample-gdb: POINTS is a whole number from 4 to 100000000, not '" << argv[2] << "'\n";
+            std::cerr << "make-sample-gdb: POINTS is a whole number from 4 to 100000000, not '" << argv[2]
+                      << "'\n";
             return 2;
         }
     }
@@ -30,8 +31,8 @@ int main(int argc, char** argv)
         std::cerr << "make-sample-gdb: " << failure << '\n';
         return 1;
     }
-    std::cout << "make-sample-gdb: wrote " << argv[1] << " (table " << samplegdb::kTableName << ", point class "
-              << samplegdb::kPointClassName << " with " << points << " points, domains "
+    std::cout << "make-sample-gdb: wrote " << argv[1] << " (table " << samplegdb::kTableName
+              << ", point class " << samplegdb::kPointClassName << " with " << points << " points, domains "
               << samplegdb::kCodedDomainName << " and " << samplegdb::kRangeDomainName << ")\n";
     return 0;
 }

@@ -21,7 +21,8 @@ com::Ptr<IDomain> codedDomain(IWorkspaceDomains* domains)
     check(domain->put_Description(text(u"Surface of the access road").get()), "describing the domain");
     check(domain->put_FieldType(esriFieldTypeSmallInteger), "the domain's field type");
     com::Ptr<ICodedValueDomain> codes(domain);
-    const std::pair<int16_t, std::u16string_view> entries[] = {{1, u"Paved"}, {2, u"Gravel"}, {3, u"Dirt track"}};
+    const std::pair<int16_t, std::u16string_view> entries[] = {
+        {1, u"Paved"}, {2, u"Gravel"}, {3, u"Dirt track"}};
     for (const auto& [code, name] : entries)
         check(codes->AddCode(com::Variant(code), text(name).get()), "adding a code");
     LONG id = 0;
@@ -62,7 +63,8 @@ void makeInspections(IFeatureWorkspace* workspace, IDomain* coded, IDomain* rang
     for (const FieldSpec& spec : specs)
         fields.push_back(makeField(spec));
     com::Ptr<ITable> table;
-    check(workspace->CreateTable(text(u"Inspections").get(), makeFields(fields), nullptr, nullptr, nullptr, &table),
+    check(workspace->CreateTable(text(u"Inspections").get(), makeFields(fields), nullptr, nullptr, nullptr,
+                                 &table),
           "creating the table");
     addSubtypes(table, u"Category", {{1, u"Routine"}, {2, u"Emergency"}});
 
@@ -114,8 +116,8 @@ void makeWells(IFeatureWorkspace* workspace, IDomain* coded, IDomain* range, lon
         makeField({u"Category", esriFieldTypeSmallInteger}),
     };
     com::Ptr<IFeatureClass> featureClass;
-    check(workspace->CreateFeatureClass(text(u"Wells").get(), makeFields(fields), nullptr, nullptr, esriFTSimple,
-                                        text(u"Shape").get(), nullptr, &featureClass),
+    check(workspace->CreateFeatureClass(text(u"Wells").get(), makeFields(fields), nullptr, nullptr,
+                                        esriFTSimple, text(u"Shape").get(), nullptr, &featureClass),
           "creating the point feature class");
     addSubtypes(featureClass, u"Category", {{1, u"Drinking water"}, {2, u"Monitoring"}});
     com::Ptr<ITable> table(featureClass);
@@ -137,16 +139,21 @@ void makeWells(IFeatureWorkspace* workspace, IDomain* coded, IDomain* range, lon
     for (long i = 0; i < points; ++i) {
         const bool named = i < static_cast<long>(std::size(kWells));
         const Well well = named ? kWells[i]
-                                : Well{u"", 8.0 + static_cast<double>(i % 1000) * 0.001,
-                                       47.0 + static_cast<double>(i / 1000) * 0.001, 400.0 + static_cast<double>(i % 97),
-                                       static_cast<double>(i), static_cast<int16_t>(1 + i % 3),
-                                       static_cast<double>(i % 250), static_cast<int16_t>(1 + i % 2)};
+                                : Well{u"",
+                                       8.0 + static_cast<double>(i % 1000) * 0.001,
+                                       47.0 + static_cast<double>(i / 1000) * 0.001,
+                                       400.0 + static_cast<double>(i % 97),
+                                       static_cast<double>(i),
+                                       static_cast<int16_t>(1 + i % 3),
+                                       static_cast<double>(i % 250),
+                                       static_cast<int16_t>(1 + i % 2)};
         std::u16string name = named ? std::u16string(well.name) : u"Well " + utf16(std::to_string(i + 1));
         check(buffer->put_Value(nameField, com::Variant(std::u16string_view(name))), "a well's name");
         check(buffer->put_Value(surfaceField, com::Variant(well.surface)), "a well's surface");
         check(buffer->put_Value(depthField, com::Variant(well.depth)), "a well's depth");
         check(buffer->put_Value(categoryField, com::Variant(well.category)), "a well's category");
-        check(com::Ptr<IFeatureBuffer>(buffer)->putref_Shape(pointShape(well.x, well.y, well.z, well.m, reference)),
+        check(com::Ptr<IFeatureBuffer>(buffer)->putref_Shape(
+                  pointShape(well.x, well.y, well.z, well.m, reference)),
               "a well's shape");
         com::Variant oid;
         check(inserter->InsertRow(buffer, oid.out()), "inserting a well");
@@ -158,7 +165,7 @@ void makeWells(IFeatureWorkspace* workspace, IDomain* coded, IDomain* range, lon
         check(load->put_LoadOnlyMode(VARIANT_FALSE), "ending load-only mode");
 }
 
-} // namespace
+}  // namespace
 
 std::string createSampleGeodatabase(const std::string& path, long points)
 {
@@ -188,4 +195,4 @@ std::string createSampleGeodatabase(const std::string& path, long points)
     return {};
 }
 
-} // namespace samplegdb
+}  // namespace samplegdb

@@ -21,4 +21,4 @@ inline constexpr int kTableRows = 3;
 // the calling thread.  Returns an empty text on success, else what failed.
 std::string createSampleGeodatabase(const std::string& path, long points = 4);
 
-} // namespace samplegdb
+}  // namespace samplegdb

@@ -41,7 +41,7 @@ Command commandOf(const std::string& word)
     throw UsageError{"unknown command '" + word + "' (read, write or copy)"};
 }
 
-} // namespace
+}  // namespace
 
 Options parseCommandLine(const std::vector<std::string>& arguments)
 {
@@ -82,8 +82,9 @@ Options parseCommandLine(const std::vector<std::string>& arguments)
     options.command = commandOf(words[0]);
     const size_t wanted = options.command == Command::Copy ? 5 : 3;
     if (words.size() != wanted)
-        throw UsageError{"'" + words[0] + "' takes " +
-                         (options.command == Command::Copy ? "FORMAT DATASET FORMAT DATASET" : "FORMAT DATASET")};
+        throw UsageError{
+            "'" + words[0] + "' takes " +
+            (options.command == Command::Copy ? "FORMAT DATASET FORMAT DATASET" : "FORMAT DATASET")};
     if (options.command == Command::Read) {
         options.source = {words[1], words[2]};
         if (sawInput)
@@ -136,4 +137,4 @@ std::string usageText()
            "failed and 2 for a command line that does not read.\n";
 }
 
-} // namespace orxtranslate
+}  // namespace orxtranslate

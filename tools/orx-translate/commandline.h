@@ -16,14 +16,14 @@ struct Endpoint {
 
 struct Options {
     Command command = Command::Help;
-    Endpoint source;  // read, copy
-    Endpoint target;  // write, copy
-    std::string keyword;                                    // empty: the format type name
+    Endpoint source;      // read, copy
+    Endpoint target;      // write, copy
+    std::string keyword;  // empty: the format type name
     std::vector<std::pair<std::string, std::string>> directives;
     std::string mappingFile;
-    std::string featureFile;                                // -o for read, -i for write; empty: stdout/stdin
-    std::string plugin;                                     // empty: next to the build folder
-    bool schema = false;                                    // read: schema lines before the features
+    std::string featureFile;  // -o for read, -i for write; empty: stdout/stdin
+    std::string plugin;       // empty: next to the build folder
+    bool schema = false;      // read: schema lines before the features
 };
 
 // Throws UsageError with a message for a command line that does not read.
@@ -34,4 +34,4 @@ struct UsageError {
 Options parseCommandLine(const std::vector<std::string>& arguments);
 std::string usageText();
 
-} // namespace orxtranslate
+}  // namespace orxtranslate

@@ -18,14 +18,12 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path)
         error_ = why ? why : "the library cannot be loaded";
         return;
     }
-    const bool complete = find("ORX_initialize", entry_.initialize) &&
-                          find("ORX_acceptSession", entry_.acceptSession) &&
-                          find("ORX_getPluginCapabilities", entry_.getPluginCapabilities) &&
-                          find("ORX_createReader", entry_.createReader) &&
-                          find("ORX_destroyReader", entry_.destroyReader) &&
-                          find("ORX_createWriter", entry_.createWriter) &&
-                          find("ORX_destroyWriter", entry_.destroyWriter) &&
-                          find("DllSetMemoryErrorHandler", entry_.setMemoryErrorHandler);
+    const bool complete =
+        find("ORX_initialize", entry_.initialize) && find("ORX_acceptSession", entry_.acceptSession) &&
+        find("ORX_getPluginCapabilities", entry_.getPluginCapabilities) &&
+        find("ORX_createReader", entry_.createReader) && find("ORX_destroyReader", entry_.destroyReader) &&
+        find("ORX_createWriter", entry_.createWriter) && find("ORX_destroyWriter", entry_.destroyWriter) &&
+        find("DllSetMemoryErrorHandler", entry_.setMemoryErrorHandler);
     if (!complete) {
         dlclose(handle_);
         handle_ = nullptr;
@@ -60,4 +58,4 @@ std::string PluginLibrary::defaultPath()
     return (program.parent_path() / ORX_TRANSLATE_PLUGIN_RELATIVE).lexically_normal().string();
 }
 
-} // namespace orxtranslate
+}  // namespace orxtranslate

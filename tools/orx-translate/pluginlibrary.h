@@ -59,4 +59,4 @@ private:
     EntryPoints entry_;
 };
 
-} // namespace orxtranslate
+}  // namespace orxtranslate

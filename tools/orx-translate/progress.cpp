@@ -39,4 +39,4 @@ void Progress::report(Clock::time_point now)
     reported_ = true;
 }
 
-} // namespace orxtranslate
+}  // namespace orxtranslate

@@ -33,4 +33,4 @@ private:
     bool reported_ = false;
 };
 
-} // namespace orxtranslate
+}  // namespace orxtranslate

@@ -66,7 +66,9 @@ void defineFrom(IORXWriter& writer, FeatureDefinitions& definitions, const IORXF
 
 class ScratchStringArray {
 public:
-    explicit ScratchStringArray(IORXSession& session) : session_(session), array_(session.createStringArray()) {}
+    explicit ScratchStringArray(IORXSession& session) : session_(session), array_(session.createStringArray())
+    {
+    }
     ~ScratchStringArray() { session_.destroyStringArray(array_); }
     IORXStringArray& operator*() const { return *array_; }
     explicit operator bool() const { return array_ != nullptr; }
@@ -76,9 +78,12 @@ private:
     IORXStringArray* array_;
 };
 
-} // namespace
+}  // namespace
 
-Translation::Translation(const Options& options, std::ostream& messages) : options_(options), messages_(messages) {}
+Translation::Translation(const Options& options, std::ostream& messages)
+    : options_(options), messages_(messages)
+{
+}
 
 Translation::~Translation()
 {
@@ -139,8 +144,8 @@ IORXReader* Translation::createReader(const Endpoint& source)
 {
     IORXReader* reader = nullptr;
     const std::string keyword = keywordFor(source);
-    if (plugin_->entry().createReader(log_.get(), mapping_.get(), coordinateSystems_.get(), &reader, source.format.c_str(),
-                                      keyword.c_str()) != 0) {
+    if (plugin_->entry().createReader(log_.get(), mapping_.get(), coordinateSystems_.get(), &reader,
+                                      source.format.c_str(), keyword.c_str()) != 0) {
         fail("the plug-in refused to read " + source.format);
         return nullptr;
     }
@@ -151,8 +156,8 @@ IORXWriter* Translation::createWriter(const Endpoint& target)
 {
     IORXWriter* writer = nullptr;
     const std::string keyword = keywordFor(target);
-    if (plugin_->entry().createWriter(log_.get(), mapping_.get(), coordinateSystems_.get(), &writer, target.format.c_str(),
-                                      keyword.c_str()) != 0) {
+    if (plugin_->entry().createWriter(log_.get(), mapping_.get(), coordinateSystems_.get(), &writer,
+                                      target.format.c_str(), keyword.c_str()) != 0) {
         fail("the plug-in refused to write " + target.format);
         return nullptr;
     }
@@ -176,10 +181,8 @@ int Translation::run()
             return fail("cannot read the feature file " + options_.featureFile);
         return write(in);
     }
-    case Command::Copy:
-        return copy();
-    case Command::Help:
-        break;
+    case Command::Copy: return copy();
+    case Command::Help: break;
     }
     return 0;
 }
@@ -202,7 +205,7 @@ bool isPartOf(const std::string& path, const std::string& dataset)
     return end == data.end() && fs::is_directory(data, ec);
 }
 
-} // namespace
+}  // namespace
 
 // The feature file is opened, and so emptied, only once the reader has
 // opened: a dataset that cannot be read never costs the file its contents.
@@ -242,16 +245,16 @@ int Translation::read(const std::function<std::ostream*()>& openOutput)
         std::ostream& features = *output;
         orxhost::FeatureLineWriter lines;
         if (options_.schema && eachSchema([&](IORXFeature& schema) {
-                features << schemaLine(lines.line(schema)) << '\n';
-                return features ? 0 : fail("the schema could not be written");
-            }) != 0)
+                                   features << schemaLine(lines.line(schema)) << '\n';
+                                   return features ? 0 : fail("the schema could not be written");
+                               }) != 0)
             return fail("could not read the schema of " + options_.source.dataset);
         Progress progress(messages_, "features read");
         int read = readEach(*reader, *feature, progress, [&] {
             const std::string& line = lines.line(*feature);
             if (!lines.error().empty())
-                return fail("a feature of " + std::string((*feature).getFeatureType()) + " could not be read: " +
-                            lines.error());
+                return fail("a feature of " + std::string((*feature).getFeatureType()) +
+                            " could not be read: " + lines.error());
             features << line << '\n';
             return features ? 0 : fail("the features could not be written");
         });
@@ -263,7 +266,8 @@ int Translation::read(const std::function<std::ostream*()>& openOutput)
         return read;
     });
     if (status != 0)
-        (void)guarded("aborting the reader", [&] { return reader->abort() ? 1 : 0; }); // the failure is reported
+        (void)guarded("aborting the reader",
+                      [&] { return reader->abort() ? 1 : 0; });  // the failure is reported
     entry.destroyReader(reader);
     return status;
 }
@@ -289,8 +293,8 @@ int Translation::readEach(IORXReader& reader, IORXFeature& feature, Progress& pr
         feature.reset();
         uint32_t end = 0;
         if (reader.read(feature, end) != 0)
-            return fail("reading " + options_.source.dataset + " failed after " + std::to_string(progress.count()) +
-                        " features");
+            return fail("reading " + options_.source.dataset + " failed after " +
+                        std::to_string(progress.count()) + " features");
         if (end)
             return 0;
         if (const int status = use(); status != 0)
@@ -336,7 +340,8 @@ int Translation::write(std::istream& features)
         return written;
     });
     if (status != 0)
-        (void)guarded("aborting the writer", [&] { return writer->abort() ? 1 : 0; }); // the failure is reported
+        (void)guarded("aborting the writer",
+                      [&] { return writer->abort() ? 1 : 0; });  // the failure is reported
     entry.destroyWriter(writer);
     return status;
 }
@@ -410,7 +415,8 @@ int Translation::copy()
         return copied;
     });
     if (status != 0) {
-        (void)guarded("aborting the writer", [&] { return writer->abort() ? 1 : 0; }); // the failure is reported
+        (void)guarded("aborting the writer",
+                      [&] { return writer->abort() ? 1 : 0; });  // the failure is reported
         (void)guarded("aborting the reader", [&] { return reader->abort() ? 1 : 0; });
     }
     entry.destroyWriter(writer);
@@ -418,4 +424,4 @@ int Translation::copy()
     return status;
 }
 
-} // namespace orxtranslate
+}  // namespace orxtranslate

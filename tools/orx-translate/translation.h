@@ -17,7 +17,7 @@ class HostLogFile;
 class HostMappingFile;
 class HostPluginServices;
 class HostSession;
-} // namespace orxhost
+}  // namespace orxhost
 
 class IORXFeature;
 
@@ -51,7 +51,8 @@ private:
     int defineFromSchema(IORXWriter& writer, FeatureDefinitions& definitions);
     // Reads the source's features one by one into `feature`, handing each to
     // `use` (0 to go on): 0 at the end, otherwise the failing status.
-    int readEach(IORXReader& reader, IORXFeature& feature, Progress& progress, const std::function<int()>& use);
+    int readEach(IORXReader& reader, IORXFeature& feature, Progress& progress,
+                 const std::function<int()>& use);
     int fail(const std::string& message);
 
     IORXReader* createReader(const Endpoint& source);
@@ -68,4 +69,4 @@ private:
     std::unique_ptr<PluginLibrary> plugin_;
 };
 
-} // namespace orxtranslate
+}  // namespace orxtranslate

@@ -501,7 +501,8 @@ HRESULT SimpleFillSymbol::get_Color(IColor** color)
     COM_FAULT_POINT("IFillSymbol::get_Color");
     AOE_CHECK_OUT(color);
     *color = nullptr;
-    return rgb_ ? com::make<RgbColor>(*rgb_)->QueryInterface(IID_IColor, reinterpret_cast<void**>(color)) : S_OK;
+    return rgb_ ? com::make<RgbColor>(*rgb_)->QueryInterface(IID_IColor, reinterpret_cast<void**>(color))
+                : S_OK;
 }
 
 HRESULT SimpleFillSymbol::put_Color(IColor* color)
@@ -549,7 +550,10 @@ HRESULT SimpleFillSymbol::put_Style(LONG style)
 
 json SimpleFillSymbol::record()
 {
-    return json{{kKind, "fill"}, {"rgb", rgb_ ? json(*rgb_) : json(nullptr)}, {"outline", outline_}, {"style", style_}};
+    return json{{kKind, "fill"},
+                {"rgb", rgb_ ? json(*rgb_) : json(nullptr)},
+                {"outline", outline_},
+                {"style", style_}};
 }
 
 com::Ptr<IFillSymbol> SimpleFillSymbol::fromRecord(const json& record)
@@ -652,8 +656,11 @@ HRESULT GraphicElement::get_Element(LONG index, IElement** element)
 
 json GraphicElement::record()
 {
-    return json{{kKind, "graphicElement"}, {"type", static_cast<int>(kind_)}, {"geometry", geometry_},
-                {"symbol", symbol_},       {"elements", elements_}};
+    return json{{kKind, "graphicElement"},
+                {"type", static_cast<int>(kind_)},
+                {"geometry", geometry_},
+                {"symbol", symbol_},
+                {"elements", elements_}};
 }
 
 com::Ptr<IElement> GraphicElement::fromRecord(const json& record)
@@ -684,9 +691,10 @@ void registerAnnotationClasses()
     com::registerClass(CLSID_SimpleFillSymbol, [](REFIID iid, void** out) -> HRESULT {
         return com::make<SimpleFillSymbol>()->QueryInterface(iid, out);
     });
-    const std::pair<CLSID, GraphicElement::Kind> graphics[] = {{CLSID_LineElement, GraphicElement::Kind::Line},
-                                                               {CLSID_PolygonElement, GraphicElement::Kind::Polygon},
-                                                               {CLSID_GroupElement, GraphicElement::Kind::Group}};
+    const std::pair<CLSID, GraphicElement::Kind> graphics[] = {
+        {CLSID_LineElement, GraphicElement::Kind::Line},
+        {CLSID_PolygonElement, GraphicElement::Kind::Polygon},
+        {CLSID_GroupElement, GraphicElement::Kind::Group}};
     for (const auto& [clsid, kind] : graphics)
         com::registerClass(clsid, [kind](REFIID iid, void** out) -> HRESULT {
             return com::make<GraphicElement>(kind)->QueryInterface(iid, out);

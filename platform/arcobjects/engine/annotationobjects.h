@@ -94,8 +94,8 @@ private:
 };
 
 // Line, polygon and group elements; each answers the interfaces of its kind.
-class GraphicElement : public com::Object<GraphicElement, IElement, ILineElement, IFillShapeElement, IGroupElement,
-                                          IAnnotationRecord, ISupportErrorInfo> {
+class GraphicElement : public com::Object<GraphicElement, IElement, ILineElement, IFillShapeElement,
+                                          IGroupElement, IAnnotationRecord, ISupportErrorInfo> {
 public:
     enum class Kind { Line, Polygon, Group };
     explicit GraphicElement(Kind kind) : kind_(kind) {}
@@ -250,9 +250,8 @@ private:
     nlohmann::json background_ = nullptr;
 };
 
-class TextElement
-    : public com::Object<TextElement, IElement, ITextElement, ISymbolCollectionElement, IMultiPartTextElement,
-                         IClone, IAnnotationRecord, ISupportErrorInfo> {
+class TextElement : public com::Object<TextElement, IElement, ITextElement, ISymbolCollectionElement,
+                                       IMultiPartTextElement, IClone, IAnnotationRecord, ISupportErrorInfo> {
 public:
     HRESULT Clone(IClone** copy) override;
     HRESULT Assign(IClone* source) override;

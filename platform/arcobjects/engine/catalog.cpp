@@ -15,15 +15,20 @@ namespace aoengine {
 
 namespace {
 
-char16_t upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+char16_t upper(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
 
 const char* const kCatalogTables[] = {
     "CREATE TABLE gdb_info(key TEXT PRIMARY KEY, value TEXT)",
-    "CREATE TABLE gdb_datasets(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+    "CREATE TABLE gdb_datasets(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE COLLATE "
+    "NOCASE,"
     " type INTEGER NOT NULL, parent INTEGER NOT NULL DEFAULT 0, alias TEXT, config_keyword TEXT, clsid TEXT,"
     " ext_clsid TEXT, feature_type INTEGER, shape_field TEXT, subtype_field TEXT, default_subtype INTEGER,"
     " spatial_index INTEGER, spatial_reference INTEGER)",
-    "CREATE TABLE gdb_fields(dataset INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, alias TEXT,"
+    "CREATE TABLE gdb_fields(dataset INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, alias "
+    "TEXT,"
     " type INTEGER, length INTEGER, precision INTEGER, scale INTEGER, nullable INTEGER, editable INTEGER,"
     " required INTEGER, domain_fixed INTEGER, default_type INTEGER, default_value, domain TEXT,"
     " geometry_type INTEGER, avg_points INTEGER, has_z INTEGER, has_m INTEGER, grid_sizes TEXT,"
@@ -43,9 +48,11 @@ const char* const kCatalogTables[] = {
     "CREATE TABLE gdb_metadata(dataset INTEGER PRIMARY KEY, xml TEXT)",
     "CREATE TABLE gdb_spatial_references(id INTEGER PRIMARY KEY AUTOINCREMENT, definition TEXT)",
     "CREATE TABLE gdb_domains(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-    " type INTEGER, field_type INTEGER, description TEXT, owner TEXT, merge_policy INTEGER, split_policy INTEGER,"
+    " type INTEGER, field_type INTEGER, description TEXT, owner TEXT, merge_policy INTEGER, split_policy "
+    "INTEGER,"
     " min_type INTEGER, min_value, max_type INTEGER, max_value)",
-    "CREATE TABLE gdb_domain_codes(domain INTEGER NOT NULL, position INTEGER NOT NULL, code_type INTEGER, code,"
+    "CREATE TABLE gdb_domain_codes(domain INTEGER NOT NULL, position INTEGER NOT NULL, code_type INTEGER, "
+    "code,"
     " name TEXT, PRIMARY KEY(domain, position))",
     "INSERT INTO gdb_info(key, value) VALUES('format', 'aoengine-1'), ('release', '3.0.0')",
 };
@@ -103,7 +110,7 @@ std::vector<double> splitGrids(const std::string& text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 bool equalsNoCase(std::u16string_view a, std::u16string_view b)
 {
@@ -141,9 +148,12 @@ int firstOfType(const std::vector<FieldDef>& fields, esriFieldType type)
             return static_cast<int>(i);
     return -1;
 }
-} // namespace
+}  // namespace
 
-int DatasetRecord::oidIndex() const { return firstOfType(fields, esriFieldTypeOID); }
+int DatasetRecord::oidIndex() const
+{
+    return firstOfType(fields, esriFieldTypeOID);
+}
 
 int DatasetRecord::shapeIndex() const
 {
@@ -163,7 +173,10 @@ int DatasetRecord::shapeIndex() const
     return lastShapeIndex;
 }
 
-int DatasetRecord::globalIdIndex() const { return firstOfType(fields, esriFieldTypeGlobalID); }
+int DatasetRecord::globalIdIndex() const
+{
+    return firstOfType(fields, esriFieldTypeGlobalID);
+}
 
 const SubtypeDef* DatasetRecord::findSubtype(LONG code) const
 {
@@ -173,9 +186,15 @@ const SubtypeDef* DatasetRecord::findSubtype(LONG code) const
     return nullptr;
 }
 
-std::string DatasetRecord::sqlTable() const { return utf8(name); }
+std::string DatasetRecord::sqlTable() const
+{
+    return utf8(name);
+}
 
-std::string DatasetRecord::indexTable() const { return "gdb_grid_" + std::to_string(id); }
+std::string DatasetRecord::indexTable() const
+{
+    return "gdb_grid_" + std::to_string(id);
+}
 
 // Catalog
 
@@ -244,7 +263,10 @@ std::shared_ptr<DomainRecord> Catalog::findDomain(std::u16string_view name) cons
     return nullptr;
 }
 
-std::vector<std::shared_ptr<DomainRecord>> Catalog::domains() const { return domains_; }
+std::vector<std::shared_ptr<DomainRecord>> Catalog::domains() const
+{
+    return domains_;
+}
 
 namespace {
 
@@ -254,7 +276,7 @@ HRESULT stepDone(Statement& statement)
     return rc == StepResult::Done ? S_OK : statement.failure("The catalog cannot be written");
 }
 
-} // namespace
+}  // namespace
 
 HRESULT Catalog::load()
 {
@@ -381,15 +403,16 @@ com::Ptr<IUnknown> spatialReferenceFor(Store& store, std::map<int64_t, com::Ptr<
     return identity;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT Catalog::loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
 {
     Statement statement;
-    if (HRESULT hr = store_.prepare("SELECT id, name, type, parent, alias, config_keyword, clsid, ext_clsid,"
-                                    " feature_type, shape_field, subtype_field, default_subtype, spatial_index,"
-                                    " spatial_reference FROM gdb_datasets ORDER BY id",
-                                    statement);
+    if (HRESULT hr =
+            store_.prepare("SELECT id, name, type, parent, alias, config_keyword, clsid, ext_clsid,"
+                           " feature_type, shape_field, subtype_field, default_subtype, spatial_index,"
+                           " spatial_reference FROM gdb_datasets ORDER BY id",
+                           statement);
         FAILED(hr))
         return hr;
     StepResult rc;
@@ -409,7 +432,8 @@ HRESULT Catalog::loadDatasets(std::map<int64_t, std::shared_ptr<DatasetRecord>>&
         record->defaultSubtype = static_cast<LONG>(statement.columnInt(11));
         record->gridState = static_cast<DatasetRecord::GridState>(statement.columnInt(12));
         if (!statement.isNull(13))
-            record->spatialReference = spatialReferenceFor(store_, spatialReferences_, statement.columnInt(13));
+            record->spatialReference =
+                spatialReferenceFor(store_, spatialReferences_, statement.columnInt(13));
         loaded[record->id] = record;
     }
     if (rc != StepResult::Done)
@@ -439,7 +463,7 @@ HRESULT eachDatasetRow(Store& store, std::string_view sql,
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT Catalog::loadFields(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
 {
@@ -449,32 +473,33 @@ HRESULT Catalog::loadFields(std::map<int64_t, std::shared_ptr<DatasetRecord>>& l
                                 " geometry_type, avg_points, has_z, has_m, grid_sizes, spatial_reference"
                                 " FROM gdb_fields ORDER BY dataset, position",
                                 loaded, [&](Statement& statement, DatasetRecord& record) {
-        FieldDef field;
-        field.name = statement.columnText16(1);
-        field.alias = statement.columnText16(2);
-        field.type = static_cast<esriFieldType>(statement.columnInt(3));
-        field.length = static_cast<LONG>(statement.columnInt(4));
-        field.precision = static_cast<LONG>(statement.columnInt(5));
-        field.scale = static_cast<LONG>(statement.columnInt(6));
-        field.nullable = statement.columnInt(7) != 0;
-        field.editable = statement.columnInt(8) != 0;
-        field.required = statement.columnInt(9) != 0;
-        field.domainFixed = statement.columnInt(10) != 0;
-        readStoredVariant(statement, 11, 12, field.defaultValue);
-        field.domain = statement.columnText16(13);
-        if (field.type == esriFieldTypeGeometry) {
-            auto geometry = std::make_shared<GeometryDefData>();
-            geometry->geometryType = static_cast<LONG>(statement.columnInt(14));
-            geometry->avgNumPoints = static_cast<LONG>(statement.columnInt(15));
-            geometry->hasZ = statement.columnInt(16) != 0;
-            geometry->hasM = statement.columnInt(17) != 0;
-            geometry->gridSizes = splitGrids(statement.columnText(18));
-            if (!statement.isNull(19))
-                geometry->spatialReference = spatialReferenceFor(store_, spatialReferences_, statement.columnInt(19));
-            field.geometry = geometry;
-        }
-        record.fields.push_back(std::move(field));
-    });
+                                    FieldDef field;
+                                    field.name = statement.columnText16(1);
+                                    field.alias = statement.columnText16(2);
+                                    field.type = static_cast<esriFieldType>(statement.columnInt(3));
+                                    field.length = static_cast<LONG>(statement.columnInt(4));
+                                    field.precision = static_cast<LONG>(statement.columnInt(5));
+                                    field.scale = static_cast<LONG>(statement.columnInt(6));
+                                    field.nullable = statement.columnInt(7) != 0;
+                                    field.editable = statement.columnInt(8) != 0;
+                                    field.required = statement.columnInt(9) != 0;
+                                    field.domainFixed = statement.columnInt(10) != 0;
+                                    readStoredVariant(statement, 11, 12, field.defaultValue);
+                                    field.domain = statement.columnText16(13);
+                                    if (field.type == esriFieldTypeGeometry) {
+                                        auto geometry = std::make_shared<GeometryDefData>();
+                                        geometry->geometryType = static_cast<LONG>(statement.columnInt(14));
+                                        geometry->avgNumPoints = static_cast<LONG>(statement.columnInt(15));
+                                        geometry->hasZ = statement.columnInt(16) != 0;
+                                        geometry->hasM = statement.columnInt(17) != 0;
+                                        geometry->gridSizes = splitGrids(statement.columnText(18));
+                                        if (!statement.isNull(19))
+                                            geometry->spatialReference = spatialReferenceFor(
+                                                store_, spatialReferences_, statement.columnInt(19));
+                                        field.geometry = geometry;
+                                    }
+                                    record.fields.push_back(std::move(field));
+                                });
     return hr;
 }
 
@@ -484,24 +509,23 @@ HRESULT Catalog::loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& 
                                 "SELECT dataset, name, fields, is_unique, is_ascending FROM gdb_indexes"
                                 " ORDER BY dataset, position",
                                 loaded, [&](Statement& statement, DatasetRecord& record) {
-        IndexDef index;
-        index.name = statement.columnText16(1);
-        index.fields = splitNames(statement.columnText16(2));
-        index.unique = statement.columnInt(3) != 0;
-        index.ascending = statement.columnInt(4) != 0;
-        record.indexes.push_back(std::move(index));
-    });
+                                    IndexDef index;
+                                    index.name = statement.columnText16(1);
+                                    index.fields = splitNames(statement.columnText16(2));
+                                    index.unique = statement.columnInt(3) != 0;
+                                    index.ascending = statement.columnInt(4) != 0;
+                                    record.indexes.push_back(std::move(index));
+                                });
     if (FAILED(hr))
         return hr;
 
-    hr = eachDatasetRow(store_,
-                        "SELECT dataset, code, name FROM gdb_subtypes ORDER BY dataset, position",
+    hr = eachDatasetRow(store_, "SELECT dataset, code, name FROM gdb_subtypes ORDER BY dataset, position",
                         loaded, [&](Statement& statement, DatasetRecord& record) {
-        SubtypeDef subtype;
-        subtype.code = static_cast<LONG>(statement.columnInt(1));
-        subtype.name = statement.columnText16(2);
-        record.subtypes.push_back(std::move(subtype));
-    });
+                            SubtypeDef subtype;
+                            subtype.code = static_cast<LONG>(statement.columnInt(1));
+                            subtype.name = statement.columnText16(2);
+                            record.subtypes.push_back(std::move(subtype));
+                        });
     if (FAILED(hr))
         return hr;
 
@@ -509,18 +533,18 @@ HRESULT Catalog::loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& 
                         "SELECT dataset, code, field, default_type, default_value, domain"
                         " FROM gdb_subtype_fields",
                         loaded, [&](Statement& statement, DatasetRecord& record) {
-        for (auto& subtype : record.subtypes) {
-            if (subtype.code != statement.columnInt(1))
-                continue;
-            std::u16string field = statement.columnText16(2);
-            com::Variant value;
-            readStoredVariant(statement, 3, 4, value);
-            if (value.vt != VT_EMPTY)
-                subtype.defaults[field] = std::move(value);
-            if (!statement.isNull(5))
-                subtype.domains[field] = statement.columnText16(5);
-        }
-    });
+                            for (auto& subtype : record.subtypes) {
+                                if (subtype.code != statement.columnInt(1))
+                                    continue;
+                                std::u16string field = statement.columnText16(2);
+                                com::Variant value;
+                                readStoredVariant(statement, 3, 4, value);
+                                if (value.vt != VT_EMPTY)
+                                    subtype.defaults[field] = std::move(value);
+                                if (!statement.isNull(5))
+                                    subtype.domains[field] = statement.columnText16(5);
+                            }
+                        });
     if (FAILED(hr))
         return hr;
 
@@ -530,21 +554,21 @@ HRESULT Catalog::loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& 
                         " destination_primary_key, origin_foreign_key, destination_foreign_key"
                         " FROM gdb_relationships",
                         loaded, [&](Statement& statement, DatasetRecord& record) {
-        RelationshipDef rel;
-        rel.originId = statement.columnInt(1);
-        rel.destinationId = statement.columnInt(2);
-        rel.forwardLabel = statement.columnText16(3);
-        rel.backwardLabel = statement.columnText16(4);
-        rel.cardinality = static_cast<esriRelCardinality>(statement.columnInt(5));
-        rel.notification = static_cast<esriRelNotification>(statement.columnInt(6));
-        rel.composite = statement.columnInt(7) != 0;
-        rel.attributed = statement.columnInt(8) != 0;
-        rel.originPrimaryKey = statement.columnText16(9);
-        rel.destinationPrimaryKey = statement.columnText16(10);
-        rel.originForeignKey = statement.columnText16(11);
-        rel.destinationForeignKey = statement.columnText16(12);
-        record.relationship = rel;
-    });
+                            RelationshipDef rel;
+                            rel.originId = statement.columnInt(1);
+                            rel.destinationId = statement.columnInt(2);
+                            rel.forwardLabel = statement.columnText16(3);
+                            rel.backwardLabel = statement.columnText16(4);
+                            rel.cardinality = static_cast<esriRelCardinality>(statement.columnInt(5));
+                            rel.notification = static_cast<esriRelNotification>(statement.columnInt(6));
+                            rel.composite = statement.columnInt(7) != 0;
+                            rel.attributed = statement.columnInt(8) != 0;
+                            rel.originPrimaryKey = statement.columnText16(9);
+                            rel.destinationPrimaryKey = statement.columnText16(10);
+                            rel.originForeignKey = statement.columnText16(11);
+                            rel.destinationForeignKey = statement.columnText16(12);
+                            record.relationship = rel;
+                        });
     if (FAILED(hr))
         return hr;
 
@@ -552,18 +576,16 @@ HRESULT Catalog::loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& 
                         "SELECT dataset, name, value_type, value FROM gdb_extensions"
                         " ORDER BY dataset, position",
                         loaded, [&](Statement& statement, DatasetRecord& record) {
-        com::Variant value;
-        readStoredVariant(statement, 2, 3, value);
-        record.extProperties.emplace_back(statement.columnText16(1), std::move(value));
-    });
+                            com::Variant value;
+                            readStoredVariant(statement, 2, 3, value);
+                            record.extProperties.emplace_back(statement.columnText16(1), std::move(value));
+                        });
     if (FAILED(hr))
         return hr;
 
-    hr = eachDatasetRow(store_,
-                        "SELECT dataset, xml FROM gdb_metadata",
-                        loaded, [&](Statement& statement, DatasetRecord& record) {
-        record.metadata = statement.columnText16(1);
-    });
+    hr = eachDatasetRow(
+        store_, "SELECT dataset, xml FROM gdb_metadata", loaded,
+        [&](Statement& statement, DatasetRecord& record) { record.metadata = statement.columnText16(1); });
     return hr;
 }
 
@@ -639,7 +661,8 @@ HRESULT spatialReferenceId(Store& store, std::map<int64_t, com::Ptr<IUnknown>>& 
     com::Ptr<ISpatialReference> asReference(reference);
     bool encoded = asReference && SUCCEEDED(encodeSpatialReference(asReference, text));
     Statement insert;
-    if (HRESULT hr = store.prepare("INSERT INTO gdb_spatial_references(definition) VALUES(?)", insert); FAILED(hr))
+    if (HRESULT hr = store.prepare("INSERT INTO gdb_spatial_references(definition) VALUES(?)", insert);
+        FAILED(hr))
         return hr;
     if (encoded)
         insert.bindText(1, std::u16string_view(text));
@@ -651,12 +674,13 @@ HRESULT spatialReferenceId(Store& store, std::map<int64_t, com::Ptr<IUnknown>>& 
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT Catalog::insert(const std::shared_ptr<DatasetRecord>& record)
 {
     Statement statement;
-    if (HRESULT hr = store_.prepare("INSERT INTO gdb_datasets(name, type, parent) VALUES(?, ?, ?)", statement);
+    if (HRESULT hr =
+            store_.prepare("INSERT INTO gdb_datasets(name, type, parent) VALUES(?, ?, ?)", statement);
         FAILED(hr))
         return hr;
     statement.bindText(1, std::u16string_view(record->name));
@@ -673,11 +697,12 @@ HRESULT Catalog::save(const DatasetRecord& record)
 {
     ++record.generation;
     Statement statement;
-    if (HRESULT hr = store_.prepare("UPDATE gdb_datasets SET name = ?, type = ?, parent = ?, alias = ?,"
-                                    " config_keyword = ?, clsid = ?, ext_clsid = ?, feature_type = ?,"
-                                    " shape_field = ?, subtype_field = ?, default_subtype = ?, spatial_index = ?,"
-                                    " spatial_reference = ? WHERE id = ?",
-                                    statement);
+    if (HRESULT hr =
+            store_.prepare("UPDATE gdb_datasets SET name = ?, type = ?, parent = ?, alias = ?,"
+                           " config_keyword = ?, clsid = ?, ext_clsid = ?, feature_type = ?,"
+                           " shape_field = ?, subtype_field = ?, default_subtype = ?, spatial_index = ?,"
+                           " spatial_reference = ? WHERE id = ?",
+                           statement);
         FAILED(hr))
         return hr;
     statement.bindText(1, std::u16string_view(record.name));
@@ -705,11 +730,13 @@ HRESULT Catalog::save(const DatasetRecord& record)
 
 HRESULT Catalog::deleteDetails(int64_t id)
 {
-    static const char* const kTables[] = {"gdb_fields", "gdb_indexes", "gdb_subtypes", "gdb_subtype_fields",
-                                          "gdb_relationships", "gdb_extensions", "gdb_metadata"};
+    static const char* const kTables[] = {"gdb_fields",         "gdb_indexes",       "gdb_subtypes",
+                                          "gdb_subtype_fields", "gdb_relationships", "gdb_extensions",
+                                          "gdb_metadata"};
     for (const char* table : kTables) {
         Statement statement;
-        if (HRESULT hr = store_.prepare(std::string("DELETE FROM ") + table + " WHERE dataset = ?", statement);
+        if (HRESULT hr =
+                store_.prepare(std::string("DELETE FROM ") + table + " WHERE dataset = ?", statement);
             FAILED(hr))
             return hr;
         statement.bindInt(1, id);
@@ -722,11 +749,12 @@ HRESULT Catalog::deleteDetails(int64_t id)
 HRESULT Catalog::writeDetails(const DatasetRecord& record)
 {
     Statement statement;
-    if (HRESULT hr = store_.prepare("INSERT INTO gdb_fields(dataset, position, name, alias, type, length,"
-                                    " precision, scale, nullable, editable, required, domain_fixed, default_type,"
-                                    " default_value, domain, geometry_type, avg_points, has_z, has_m, grid_sizes,"
-                                    " spatial_reference) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                                    statement);
+    if (HRESULT hr =
+            store_.prepare("INSERT INTO gdb_fields(dataset, position, name, alias, type, length,"
+                           " precision, scale, nullable, editable, required, domain_fixed, default_type,"
+                           " default_value, domain, geometry_type, avg_points, has_z, has_m, grid_sizes,"
+                           " spatial_reference) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                           statement);
         FAILED(hr))
         return hr;
     for (size_t i = 0; i < record.fields.size(); ++i) {
@@ -821,12 +849,13 @@ HRESULT Catalog::writeDetails(const DatasetRecord& record)
 
     if (record.relationship) {
         const RelationshipDef& rel = *record.relationship;
-        if (HRESULT hr = store_.prepare("INSERT INTO gdb_relationships(dataset, origin, destination,"
-                                        " forward_label, backward_label, cardinality, notification, composite,"
-                                        " attributed, origin_primary_key, destination_primary_key,"
-                                        " origin_foreign_key, destination_foreign_key)"
-                                        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                                        statement);
+        if (HRESULT hr =
+                store_.prepare("INSERT INTO gdb_relationships(dataset, origin, destination,"
+                               " forward_label, backward_label, cardinality, notification, composite,"
+                               " attributed, origin_primary_key, destination_primary_key,"
+                               " origin_foreign_key, destination_foreign_key)"
+                               " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                               statement);
             FAILED(hr))
             return hr;
         statement.bindInt(1, record.id);
@@ -862,7 +891,8 @@ HRESULT Catalog::writeDetails(const DatasetRecord& record)
     }
 
     if (record.metadata) {
-        if (HRESULT hr = store_.prepare("INSERT INTO gdb_metadata(dataset, xml) VALUES(?, ?)", statement); FAILED(hr))
+        if (HRESULT hr = store_.prepare("INSERT INTO gdb_metadata(dataset, xml) VALUES(?, ?)", statement);
+            FAILED(hr))
             return hr;
         statement.bindInt(1, record.id);
         statement.bindText(2, std::u16string_view(*record.metadata));
@@ -902,10 +932,11 @@ HRESULT Catalog::insertDomain(const std::shared_ptr<DomainRecord>& domain)
 HRESULT Catalog::saveDomain(const DomainRecord& domain)
 {
     Statement statement;
-    if (HRESULT hr = store_.prepare("UPDATE gdb_domains SET name = ?, type = ?, field_type = ?, description = ?,"
-                                    " owner = ?, merge_policy = ?, split_policy = ?, min_type = ?, min_value = ?,"
-                                    " max_type = ?, max_value = ? WHERE id = ?",
-                                    statement);
+    if (HRESULT hr =
+            store_.prepare("UPDATE gdb_domains SET name = ?, type = ?, field_type = ?, description = ?,"
+                           " owner = ?, merge_policy = ?, split_policy = ?, min_type = ?, min_value = ?,"
+                           " max_type = ?, max_value = ? WHERE id = ?",
+                           statement);
         FAILED(hr))
         return hr;
     statement.bindText(1, std::u16string_view(domain.name));
@@ -945,17 +976,18 @@ HRESULT Catalog::saveDomain(const DomainRecord& domain)
 HRESULT Catalog::removeDomain(DomainRecord& domain)
 {
     Statement statement;
-    for (const char* sql : {"DELETE FROM gdb_domain_codes WHERE domain = ?", "DELETE FROM gdb_domains WHERE id = ?"}) {
+    for (const char* sql :
+         {"DELETE FROM gdb_domain_codes WHERE domain = ?", "DELETE FROM gdb_domains WHERE id = ?"}) {
         if (HRESULT hr = store_.prepare(sql, statement); FAILED(hr))
             return hr;
         statement.bindInt(1, domain.id);
         if (HRESULT hr = stepDone(statement); FAILED(hr))
             return hr;
     }
-    domains_.erase(std::remove_if(domains_.begin(), domains_.end(),
-                                  [&](const auto& d) { return d.get() == &domain; }),
-                   domains_.end());
+    domains_.erase(
+        std::remove_if(domains_.begin(), domains_.end(), [&](const auto& d) { return d.get() == &domain; }),
+        domains_.end());
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -93,7 +93,7 @@ struct DatasetRecord {
     int64_t id = 0;
     std::u16string name;
     esriDatasetType type = esriDTTable;
-    int64_t parent = 0; // the feature dataset holding it, 0 at the top level
+    int64_t parent = 0;  // the feature dataset holding it, 0 at the top level
     std::u16string alias;
     std::u16string configKeyword;
     std::u16string clsid;
@@ -108,7 +108,7 @@ struct DatasetRecord {
     std::vector<SubtypeDef> subtypes;
     std::optional<RelationshipDef> relationship;
     std::optional<std::u16string> metadata;
-    com::Ptr<IUnknown> spatialReference; // of a feature dataset
+    com::Ptr<IUnknown> spatialReference;  // of a feature dataset
     // The shape field's grid index: none, current, or to be built again
     // before it can answer searches.
     enum class GridState { None = 0, Current = 1, Stale = 2 };
@@ -117,7 +117,7 @@ struct DatasetRecord {
     // Runtime state, not stored.
     bool dropped = false;
     bool loadOnly = false;
-    int64_t nextOid = 0; // 0: read it from the store first
+    int64_t nextOid = 0;  // 0: read it from the store first
     // While a class that had no shapes is loaded, the envelope of the shapes
     // added, so that its extent needs no scan; none when not known.  Every
     // change but an insert forgets it, and so does a reload from the store
@@ -214,4 +214,4 @@ private:
     std::map<int64_t, com::Ptr<IUnknown>> spatialReferences_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -191,11 +191,12 @@ HRESULT CimObject::QueryInterface(REFIID riid, void** out)
             *out = nullptr;
         return E_NOINTERFACE;
     }
-    using Base = com::Object<CimObject, ICIMTextGraphic, ICIMGraphic, ICIMSymbolReference, ICIMTextSymbol,
-                             ICIMMultiLayerSymbol, ICIMPolygonSymbol, ICIMSymbolLayer, ICIMFill, ICIMSolidFill,
-                             ICIMStroke, ICIMSolidStroke, ICIMRGBColor, ICIMCallout, ICIMLineCalloutFamily,
-                             ICIMTextMargin, ICIMLineCallout, ICIMSimpleLineCallout, ICIMLeader, ICIMLabelClass,
-                             ICIMSymbolIdentifier, IAnnotationRecord, ISupportErrorInfo>;
+    using Base =
+        com::Object<CimObject, ICIMTextGraphic, ICIMGraphic, ICIMSymbolReference, ICIMTextSymbol,
+                    ICIMMultiLayerSymbol, ICIMPolygonSymbol, ICIMSymbolLayer, ICIMFill, ICIMSolidFill,
+                    ICIMStroke, ICIMSolidStroke, ICIMRGBColor, ICIMCallout, ICIMLineCalloutFamily,
+                    ICIMTextMargin, ICIMLineCallout, ICIMSimpleLineCallout, ICIMLeader, ICIMLabelClass,
+                    ICIMSymbolIdentifier, IAnnotationRecord, ISupportErrorInfo>;
     return Base::QueryInterface(riid, out);
 }
 
@@ -405,7 +406,8 @@ HRESULT CimObject::put_SymbolLayers(IArrayOfCIMSymbolLayer* layers)
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IUnknown> layer, held;
         if (FAILED(layers->get_Element(i, &layer)) || !layer || !heldForm(layer, held))
-            return fail(E_INVALIDARG, "A layer is not one of this engine's CIM objects.", IID_ICIMPolygonSymbol);
+            return fail(E_INVALIDARG, "A layer is not one of this engine's CIM objects.",
+                        IID_ICIMPolygonSymbol);
         list.push_back(held);
     }
     lists_["layers"] = std::move(list);
@@ -720,15 +722,21 @@ HRESULT ProAnnotationFeature::put_LinkedFeatureID(VARIANT id)
 
 void registerCimClasses()
 {
-    const std::pair<CLSID, const char*> kinds[] = {
-        {CLSID_CIMTextGraphic, "cimTextGraphic"},       {CLSID_CIMSymbolReference, "cimSymbolReference"},
-        {CLSID_CIMTextSymbol, "cimTextSymbol"},         {CLSID_CIMPolygonSymbol, "cimPolygonSymbol"},
-        {CLSID_CIMLineSymbol, "cimLineSymbol"},         {CLSID_CIMSolidFill, "cimSolidFill"},
-        {CLSID_CIMSolidStroke, "cimSolidStroke"},       {CLSID_CIMRGBColor, "cimRGBColor"},
-        {CLSID_CIMLineCallout, "cimLineCallout"},       {CLSID_CIMSimpleLineCallout, "cimSimpleLineCallout"},
-        {CLSID_CIMBalloonCallout, "cimBalloonCallout"}, {CLSID_CIMLeader, "cimLeader"},
-        {CLSID_CIMTextMargin, "cimTextMargin"},         {CLSID_CIMLabelClass, "cimLabelClass"},
-        {CLSID_CIMSymbolIdentifier, "cimSymbolIdentifier"}};
+    const std::pair<CLSID, const char*> kinds[] = {{CLSID_CIMTextGraphic, "cimTextGraphic"},
+                                                   {CLSID_CIMSymbolReference, "cimSymbolReference"},
+                                                   {CLSID_CIMTextSymbol, "cimTextSymbol"},
+                                                   {CLSID_CIMPolygonSymbol, "cimPolygonSymbol"},
+                                                   {CLSID_CIMLineSymbol, "cimLineSymbol"},
+                                                   {CLSID_CIMSolidFill, "cimSolidFill"},
+                                                   {CLSID_CIMSolidStroke, "cimSolidStroke"},
+                                                   {CLSID_CIMRGBColor, "cimRGBColor"},
+                                                   {CLSID_CIMLineCallout, "cimLineCallout"},
+                                                   {CLSID_CIMSimpleLineCallout, "cimSimpleLineCallout"},
+                                                   {CLSID_CIMBalloonCallout, "cimBalloonCallout"},
+                                                   {CLSID_CIMLeader, "cimLeader"},
+                                                   {CLSID_CIMTextMargin, "cimTextMargin"},
+                                                   {CLSID_CIMLabelClass, "cimLabelClass"},
+                                                   {CLSID_CIMSymbolIdentifier, "cimSymbolIdentifier"}};
     for (const auto& [clsid, kind] : kinds) {
         const std::string name(kind);
         com::registerClass(clsid, [name](REFIID iid, void** out) -> HRESULT {

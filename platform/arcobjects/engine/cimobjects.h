@@ -73,7 +73,10 @@ public:
     HRESULT put_LetterWidth(double value) override { return putSymbolNumber("LetterWidth", value); }
     HRESULT put_WordSpacing(double value) override { return putSymbolNumber("WordSpacing", value); }
     HRESULT put_FlipAngle(double value) override { return putSymbolNumber("FlipAngle", value); }
-    HRESULT put_HorizontalAlignment(LONG value) override { return putSymbolNumber("HorizontalAlignment", value); }
+    HRESULT put_HorizontalAlignment(LONG value) override
+    {
+        return putSymbolNumber("HorizontalAlignment", value);
+    }
     HRESULT put_VerticalAlignment(LONG value) override { return putSymbolNumber("VerticalAlignment", value); }
     HRESULT put_FontFamilyName(BSTR name) override;
     HRESULT put_FontStyleName(BSTR name) override;

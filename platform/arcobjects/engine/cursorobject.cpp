@@ -30,7 +30,6 @@ std::u16string trim(std::u16string_view text)
     return std::u16string(text.substr(start, end - start + 1));
 }
 
-
 // Whether only shapes that share a point with the search geometry can meet
 // the relation, so that the envelope may narrow the search first.
 bool needsIntersection(const SearchSpec& spec)
@@ -48,7 +47,7 @@ bool needsIntersection(const SearchSpec& spec)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT readFilter(Table& table, IQueryFilter* filter, SearchSpec& spec)
 {
@@ -80,8 +79,8 @@ HRESULT readFilter(Table& table, IQueryFilter* filter, SearchSpec& spec)
             }
             int index = record.findField(name);
             if (index < 0)
-                return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + name + u" in " + record.name + u".",
-                            IID_IQueryFilter);
+                return fail(fdo::E_FIELD_NOT_FOUND,
+                            u"There is no field " + name + u" in " + record.name + u".", IID_IQueryFilter);
             wanted[static_cast<size_t>(index)] = true;
         }
         int oid = record.oidIndex();
@@ -101,7 +100,8 @@ HRESULT readFilter(Table& table, IQueryFilter* filter, SearchSpec& spec)
         return S_OK;
     spec.geometry.Attach(geometry);
     if (record.type != esriDTFeatureClass)
-        return fail(E_INVALIDARG, u"The table " + record.name + u" has no shapes to search.", IID_ISpatialFilter);
+        return fail(E_INVALIDARG, u"The table " + record.name + u" has no shapes to search.",
+                    IID_ISpatialFilter);
     com::Bstr field, description;
     if (HRESULT hr = spatial->get_SpatialRel(&spec.relation); FAILED(hr))
         return hr;
@@ -164,7 +164,10 @@ HRESULT Cursor::QueryInterface(REFIID riid, void** out)
     return Base::QueryInterface(riid, out);
 }
 
-void Cursor::workDiscarded() { pendingCount_ = 0; }
+void Cursor::workDiscarded()
+{
+    pendingCount_ = 0;
+}
 
 HRESULT Cursor::openSearch(IQueryFilter* filter)
 {
@@ -210,18 +213,19 @@ HRESULT Cursor::prepareSelect()
     if (!spec_.whereClause.empty()) {
         std::string translated, error;
         if (!translateWhereClause(spec_.whereClause, translated, error))
-            return fail(fdo::E_SQL_SYNTAX, u"The where clause is not valid: " + utf16(error) + u".", IID_IQueryFilter);
+            return fail(fdo::E_SQL_SYNTAX, u"The where clause is not valid: " + utf16(error) + u".",
+                        IID_IQueryFilter);
         where = "(" + translated + "\n)";
     }
 
     GridIndex grid(table_.store(), record);
     // The grid indexes a table's own rows, not a version's.
     if (spec_.spatial && !byList_ && !source && needsIntersection(spec_)) {
-        if (!grid.usable() && record.gridState == DatasetRecord::GridState::Stale && table_.store().holdsWriteLock() &&
-            !record.loadOnly) {
+        if (!grid.usable() && record.gridState == DatasetRecord::GridState::Stale &&
+            table_.store().holdsWriteLock() && !record.loadOnly) {
             Store::WriteScope scope(table_.store());
             if (SUCCEEDED(scope.begin()) && SUCCEEDED(grid.rebuild()))
-                (void)scope.commit(); // a rebuild that fails leaves the index stale
+                (void)scope.commit();  // a rebuild that fails leaves the index stale
         }
         if (grid.usable()) {
             if (HRESULT hr = grid.candidates(spec_.envelope, list_); FAILED(hr))
@@ -233,8 +237,8 @@ HRESULT Cursor::prepareSelect()
         // Rows changed while the cursor walks the table must not be met twice:
         // the selected object IDs are taken first.
         Statement ids;
-        std::string sql =
-            "SELECT " + oidName + from("?1") + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + oidName;
+        std::string sql = "SELECT " + oidName + from("?1") + (where.empty() ? "" : " WHERE " + where) +
+                          " ORDER BY " + oidName;
         StatementGuard guard;
         if (FAILED(table_.store().prepareGuarded(sql, guard, ids)) || !ids)
             return fail(fdo::E_SQL_SYNTAX, "The where clause is not valid: " + guard.error, IID_IQueryFilter);
@@ -327,9 +331,10 @@ HRESULT Cursor::matchesSpatially(const RowValues& values, bool& matches)
     if (spec_.relation == esriSpatialRelEnvelopeIntersects || spec_.relation == esriSpatialRelIndexIntersects)
         return S_OK;
     bool related = false;
-    const char16_t* description = spec_.relation == esriSpatialRelRelation ? spec_.relationDescription.c_str() : nullptr;
-    if (HRESULT hr = relateShapes(spec_.geometry, values.shapeBlob.data(), values.shapeBlob.size(), spec_.relation,
-                                  description, related);
+    const char16_t* description =
+        spec_.relation == esriSpatialRelRelation ? spec_.relationDescription.c_str() : nullptr;
+    if (HRESULT hr = relateShapes(spec_.geometry, values.shapeBlob.data(), values.shapeBlob.size(),
+                                  spec_.relation, description, related);
         FAILED(hr))
         return hr;
     matches = related;
@@ -354,7 +359,7 @@ HRESULT Cursor::fetch(bool& got)
                 statement_.bindInt(2, *readState_);
             rc = statement_.step();
             if (rc == StepResult::Done)
-                continue; // the row is gone or does not pass the where clause
+                continue;  // the row is gone or does not pass the where clause
         } else {
             rc = statement_.step();
             if (rc == StepResult::Done) {
@@ -371,7 +376,8 @@ HRESULT Cursor::fetch(bool& got)
         }
         // The row of the last fetch is refilled when no one else can see it
         // change: only this cursor holds it, or, recycling, the caller too.
-        Row* reused = current_ && current_->refCount() <= (recycling_ ? 2u : 1u) ? current_.GetInterfacePtr() : nullptr;
+        Row* reused =
+            current_ && current_->refCount() <= (recycling_ ? 2u : 1u) ? current_.GetInterfacePtr() : nullptr;
         RowValues fresh;
         RowValues& values = reused ? reused->values() : fresh;
         if (HRESULT hr = readCurrent(values); FAILED(hr))
@@ -441,7 +447,7 @@ HRESULT copyValues(const std::vector<com::Variant>& from, std::vector<com::Varia
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 Row* Cursor::ownBuffer(IRowBuffer* buffer)
 {
@@ -530,7 +536,8 @@ HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
         values.shapeBlob = from.shapeBlob;
         values.shapeEncoded = from.shapeEncoded;
         if (shape >= 0)
-            if (HRESULT hr = encodeBufferShape(values, shape, from.values[static_cast<size_t>(shape)]); FAILED(hr))
+            if (HRESULT hr = encodeBufferShape(values, shape, from.values[static_cast<size_t>(shape)]);
+                FAILED(hr))
                 return hr;
     } else {
         values.shapeBlob.clear();
@@ -538,7 +545,8 @@ HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
         if (HRESULT hr = readForeignBuffer(buffer, values); FAILED(hr))
             return hr;
         if (shape >= 0)
-            if (HRESULT hr = encodeBufferShape(values, shape, values.values[static_cast<size_t>(shape)]); FAILED(hr))
+            if (HRESULT hr = encodeBufferShape(values, shape, values.values[static_cast<size_t>(shape)]);
+                FAILED(hr))
                 return hr;
     }
     if (HRESULT hr = table_.assignOid(values.oid); FAILED(hr))
@@ -666,4 +674,4 @@ HRESULT Cursor::InsertFeature(IFeatureBuffer* buffer, VARIANT* oid)
     return insert(buffer, oid);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

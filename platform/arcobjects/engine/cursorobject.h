@@ -28,7 +28,8 @@ struct SearchSpec {
 
 HRESULT readFilter(Table& table, IQueryFilter* filter, SearchSpec& spec);
 
-class Cursor : public com::Object<Cursor, ICursor, IFeatureCursor, ISupportErrorInfo>, private RollbackListener {
+class Cursor : public com::Object<Cursor, ICursor, IFeatureCursor, ISupportErrorInfo>,
+               private RollbackListener {
 public:
     enum class Kind { Search, Update, Insert };
 
@@ -80,10 +81,10 @@ private:
     bool registered_ = false;
     SearchSpec spec_;
     Statement statement_;
-    std::vector<int> columns_; // the field of each selected column after the object ID
-    int oidField_ = -1;        // the object ID and shape fields of the selected table
+    std::vector<int> columns_;  // the field of each selected column after the object ID
+    int oidField_ = -1;         // the object ID and shape fields of the selected table
     int shapeField_ = -1;
-    std::vector<bool> selected_; // the fields the statement reads, for every row
+    std::vector<bool> selected_;  // the fields the statement reads, for every row
     bool byList_ = false;
     std::vector<int64_t> list_;
     // The state a versioned table's rows are read at.
@@ -103,4 +104,4 @@ private:
     Row* lastOwnRow_ = nullptr;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -19,9 +19,9 @@ double linearToOleDate(double linear)
 {
     if (linear >= 0.0 || !std::isfinite(linear))
         return linear;
-    double day = std::floor(linear); // -0.75 -> -1
-    double fraction = linear - day;  // 0.25
-    return day - fraction;           // -1.25
+    double day = std::floor(linear);  // -0.75 -> -1
+    double fraction = linear - day;   // 0.25
+    return day - fraction;            // -1.25
 }
 
 namespace {
@@ -58,7 +58,7 @@ bool expect(std::string_view text, size_t& pos, char c)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<double> parseDateLiteral(std::string_view text)
 {
@@ -74,7 +74,8 @@ std::optional<double> parseDateLiteral(std::string_view text)
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == 'T'))
             ++pos;
         if (pos < text.size()) {
-            if (!readNumber(text, pos, hour, 2) || !expect(text, pos, ':') || !readNumber(text, pos, minute, 2))
+            if (!readNumber(text, pos, hour, 2) || !expect(text, pos, ':') ||
+                !readNumber(text, pos, minute, 2))
                 return std::nullopt;
             if (expect(text, pos, ':')) {
                 if (!readNumber(text, pos, second, 2))
@@ -110,4 +111,4 @@ std::optional<double> parseDateLiteral(std::string_view text)
     return static_cast<double>(days - base) + seconds / 86400.0;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

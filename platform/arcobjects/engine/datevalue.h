@@ -16,4 +16,4 @@ double linearToOleDate(double linear);
 // "T" between date and time) into a linear day number.
 std::optional<double> parseDateLiteral(std::string_view text);
 
-} // namespace aoengine
+}  // namespace aoengine

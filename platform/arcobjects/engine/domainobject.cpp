@@ -23,7 +23,10 @@ bool rangeType(esriFieldType type)
     }
 }
 
-bool codedType(esriFieldType type) { return rangeType(type) || type == esriFieldTypeString; }
+bool codedType(esriFieldType type)
+{
+    return rangeType(type) || type == esriFieldTypeString;
+}
 
 // The value converted to the domain's field type.
 HRESULT toFieldType(esriFieldType type, const VARIANT& value, com::Variant& out, const IID& iid)
@@ -45,7 +48,7 @@ double numberOf(const VARIANT& v)
     return number.dblVal;
 }
 
-} // namespace
+}  // namespace
 
 int compareValues(const VARIANT& a, const VARIANT& b)
 {
@@ -74,8 +77,8 @@ HRESULT DomainObject::QueryInterface(REFIID riid, void** out)
             *out = nullptr;
         return E_NOINTERFACE;
     }
-    return com::Object<DomainObject, IDomain, ICodedValueDomain, IRangeDomain, ISupportErrorInfo>::QueryInterface(
-        riid, out);
+    return com::Object<DomainObject, IDomain, ICodedValueDomain, IRangeDomain,
+                       ISupportErrorInfo>::QueryInterface(riid, out);
 }
 
 HRESULT DomainObject::get_DomainID(LONG* id)
@@ -302,8 +305,10 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
     com::Bstr name, description, owner;
     HRESULT hr;
     if (FAILED(hr = domain->get_Name(name.out())) || FAILED(hr = domain->get_Type(&out.type)) ||
-        FAILED(hr = domain->get_FieldType(&out.fieldType)) || FAILED(hr = domain->get_Description(description.out())) ||
-        FAILED(hr = domain->get_Owner(owner.out())) || FAILED(hr = domain->get_MergePolicy(&out.mergePolicy)) ||
+        FAILED(hr = domain->get_FieldType(&out.fieldType)) ||
+        FAILED(hr = domain->get_Description(description.out())) ||
+        FAILED(hr = domain->get_Owner(owner.out())) ||
+        FAILED(hr = domain->get_MergePolicy(&out.mergePolicy)) ||
         FAILED(hr = domain->get_SplitPolicy(&out.splitPolicy)))
         return hr;
     out.name = name.str();
@@ -314,7 +319,8 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
     out.codes.clear();
     if (out.type == esriDTCodedValue) {
         if (!codedType(out.fieldType))
-            return fail(fdo::E_DOMAIN_INVALID, u"The coded-value domain " + out.name + u" has a field type without codes.",
+            return fail(fdo::E_DOMAIN_INVALID,
+                        u"The coded-value domain " + out.name + u" has a field type without codes.",
                         IID_IDomain);
         com::Ptr<ICodedValueDomain> coded(domain);
         if (!coded)
@@ -331,7 +337,8 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
                 return hr;
             for (const auto& [existing, text] : out.codes)
                 if (compareValues(existing, code) == 0)
-                    return fail(fdo::E_DOMAIN_INVALID, u"The domain " + out.name + u" has a code twice.", IID_IDomain);
+                    return fail(fdo::E_DOMAIN_INVALID, u"The domain " + out.name + u" has a code twice.",
+                                IID_IDomain);
             out.codes.emplace_back(std::move(code), codeName.str());
         }
         return S_OK;
@@ -339,8 +346,8 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
     if (out.type != esriDTRange)
         return fail(fdo::E_DOMAIN_INVALID, "Only coded-value and range domains are kept.", IID_IDomain);
     if (!rangeType(out.fieldType))
-        return fail(fdo::E_DOMAIN_INVALID, u"The range domain " + out.name + u" has a field type without order.",
-                    IID_IDomain);
+        return fail(fdo::E_DOMAIN_INVALID,
+                    u"The range domain " + out.name + u" has a field type without order.", IID_IDomain);
     com::Ptr<IRangeDomain> range(domain);
     if (!range)
         return fail(fdo::E_DOMAIN_INVALID, "The domain gives no range.", IID_IDomain);
@@ -349,11 +356,11 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
         return hr;
     if (FAILED(hr = toFieldType(out.fieldType, low, out.minValue, IID_IDomain)) ||
         FAILED(hr = toFieldType(out.fieldType, high, out.maxValue, IID_IDomain)))
-        return fail(fdo::E_DOMAIN_INVALID, u"The range domain " + out.name + u" needs a minimum and a maximum.",
-                    IID_IDomain);
+        return fail(fdo::E_DOMAIN_INVALID,
+                    u"The range domain " + out.name + u" needs a minimum and a maximum.", IID_IDomain);
     if (compareValues(out.minValue, out.maxValue) > 0)
-        return fail(fdo::E_DOMAIN_INVALID, u"The minimum of the range domain " + out.name + u" is above its maximum.",
-                    IID_IDomain);
+        return fail(fdo::E_DOMAIN_INVALID,
+                    u"The minimum of the range domain " + out.name + u" is above its maximum.", IID_IDomain);
     return S_OK;
 }
 
@@ -370,4 +377,4 @@ HRESULT EnumDomain::Reset()
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

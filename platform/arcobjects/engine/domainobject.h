@@ -12,7 +12,8 @@
 
 namespace aoengine {
 
-class DomainObject : public com::Object<DomainObject, IDomain, ICodedValueDomain, IRangeDomain, ISupportErrorInfo> {
+class DomainObject
+    : public com::Object<DomainObject, IDomain, ICodedValueDomain, IRangeDomain, ISupportErrorInfo> {
 public:
     explicit DomainObject(esriDomainType type) { data_.type = type; }
     explicit DomainObject(DomainRecord data) : data_(std::move(data)) {}
@@ -74,4 +75,4 @@ private:
     size_t position_ = 0;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -50,7 +50,7 @@ std::string utf8(std::u16string_view in)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD; // a lone surrogate
+            cp = 0xFFFD;  // a lone surrogate
         }
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
@@ -71,16 +71,25 @@ std::string utf8(std::u16string_view in)
     return out;
 }
 
-std::u16string_view view(BSTR text) { return com::bstrView(text); }
+std::u16string_view view(BSTR text)
+{
+    return com::bstrView(text);
+}
 
 HRESULT fail(HRESULT hr, std::u16string_view text, REFIID iid)
 {
     return com::setErrorText(hr, text, iid, u"Geodatabase engine");
 }
 
-HRESULT fail(HRESULT hr, std::string_view text, REFIID iid) { return fail(hr, utf16(text), iid); }
+HRESULT fail(HRESULT hr, std::string_view text, REFIID iid)
+{
+    return fail(hr, utf16(text), iid);
+}
 
-void clearError() { SetErrorInfo(0, nullptr); }
+void clearError()
+{
+    SetErrorInfo(0, nullptr);
+}
 
 std::string errorText()
 {
@@ -92,8 +101,8 @@ std::string errorText()
     if (SUCCEEDED(info->GetDescription(&description)) && description)
         text = utf8(view(description));
     SysFreeString(description);
-    SetErrorInfo(0, info); // reading took it off the thread
+    SetErrorInfo(0, info);  // reading took it off the thread
     return text;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

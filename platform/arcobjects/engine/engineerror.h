@@ -25,11 +25,11 @@ std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);
 std::u16string_view view(BSTR text);
 
-} // namespace aoengine
+}  // namespace aoengine
 
 // For out-parameters: fails with E_POINTER when the caller passed none.
-#define AOE_CHECK_OUT(p)                                                                          \
-    do {                                                                                           \
-        if (!(p))                                                                                  \
-            return ::aoengine::fail(E_POINTER, "a required out-parameter is null");                \
+#define AOE_CHECK_OUT(p)                                                                                     \
+    do {                                                                                                     \
+        if (!(p))                                                                                            \
+            return ::aoengine::fail(E_POINTER, "a required out-parameter is null");                          \
     } while (0)

@@ -31,10 +31,10 @@ HRESULT EnterpriseWorkspace::datasets(com::Ptr<IWorkspace>& out)
     if (!datasets_) {
         // Each read point's workspace is its own: the key is never shared.
         static std::atomic<uint64_t> serial{0};
-        auto workspace = com::make<Workspace>(shared_->store,
-                                              "enterprise:" + database_ + "#" + std::to_string(++serial));
-        versioning_ = std::make_shared<VersionedTables>(shared_->versions, shared_->registrations, kind_, name_,
-                                                        historicalState_);
+        auto workspace =
+            com::make<Workspace>(shared_->store, "enterprise:" + database_ + "#" + std::to_string(++serial));
+        versioning_ = std::make_shared<VersionedTables>(shared_->versions, shared_->registrations, kind_,
+                                                        name_, historicalState_);
         versioning_->setVersion(static_cast<IVersion*>(this));
         if (editing_)
             versioning_->startEditing();

@@ -48,8 +48,8 @@ HRESULT EnterpriseWorkspace::open(const EnterpriseConnection& connection, IPrope
         return hr;
     std::erase_if(entries, [](const auto& entry) { return entry.first == u"PASSWORD"; });
     // A connection that named no version is told the one it reads (DEFAULT).
-    const bool versionNamed =
-        std::any_of(entries.begin(), entries.end(), [](const auto& entry) { return entry.first == u"VERSION"; });
+    const bool versionNamed = std::any_of(entries.begin(), entries.end(),
+                                          [](const auto& entry) { return entry.first == u"VERSION"; });
     if (connection.readPoint == ReadPointKind::Version && !versionNamed)
         entries.emplace_back(u"VERSION", com::Variant(std::u16string_view(utf16(name))));
     auto workspace = com::make<EnterpriseWorkspace>(std::shared_ptr<VersionStore>(std::move(store)),

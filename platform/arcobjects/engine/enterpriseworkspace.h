@@ -105,16 +105,19 @@ public:
     HRESULT CreateTable(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid, BSTR configKeyword,
                         ITable** table) override;
     HRESULT OpenFeatureClass(BSTR name, IFeatureClass** featureClass) override;
-    HRESULT CreateFeatureClass(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid, esriFeatureType featureType,
-                               BSTR shapeFieldName, BSTR configKeyword, IFeatureClass** featureClass) override;
+    HRESULT CreateFeatureClass(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid,
+                               esriFeatureType featureType, BSTR shapeFieldName, BSTR configKeyword,
+                               IFeatureClass** featureClass) override;
     HRESULT OpenFeatureDataset(BSTR name, IFeatureDataset** dataset) override;
-    HRESULT CreateFeatureDataset(BSTR name, ISpatialReference* spatialReference, IFeatureDataset** dataset) override;
+    HRESULT CreateFeatureDataset(BSTR name, ISpatialReference* spatialReference,
+                                 IFeatureDataset** dataset) override;
     HRESULT OpenRelationshipClass(BSTR name, IRelationshipClass** relationshipClass) override;
     HRESULT CreateRelationshipClass(BSTR name, IObjectClass* originClass, IObjectClass* destinationClass,
                                     BSTR forwardLabel, BSTR backwardLabel, esriRelCardinality cardinality,
                                     esriRelNotification notification, VARIANT_BOOL isComposite,
-                                    VARIANT_BOOL isAttributed, IFields* relationshipFields, BSTR originPrimaryKey,
-                                    BSTR destinationPrimaryKey, BSTR originForeignKey, BSTR destinationForeignKey,
+                                    VARIANT_BOOL isAttributed, IFields* relationshipFields,
+                                    BSTR originPrimaryKey, BSTR destinationPrimaryKey, BSTR originForeignKey,
+                                    BSTR destinationForeignKey,
                                     IRelationshipClass** relationshipClass) override;
     HRESULT CreateQueryDef(IQueryDef** queryDef) override;
 

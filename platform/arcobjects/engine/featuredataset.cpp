@@ -43,13 +43,16 @@ FeatureDataset::FeatureDataset(Workspace& workspace, std::shared_ptr<DatasetReco
 {
 }
 
-FeatureDataset::~FeatureDataset() { workspace_.forgetDataset(record_->id); }
+FeatureDataset::~FeatureDataset()
+{
+    workspace_.forgetDataset(record_->id);
+}
 
 HRESULT FeatureDataset::checkAlive()
 {
     if (record_->dropped)
-        return fail(fdo::E_FEATURE_DATASET_NOT_FOUND, u"The feature dataset " + record_->name + u" no longer exists.",
-                    IID_IDataset);
+        return fail(fdo::E_FEATURE_DATASET_NOT_FOUND,
+                    u"The feature dataset " + record_->name + u" no longer exists.", IID_IDataset);
     return S_OK;
 }
 
@@ -171,7 +174,8 @@ HRESULT FeatureDataset::Rename(BSTR name)
         return hr;
     std::string why;
     if (!isValidName(view(name), why))
-        return fail(fdo::E_INVALID_TABLE_NAME, "The name is no valid dataset name: " + why + ".", IID_IDataset);
+        return fail(fdo::E_INVALID_TABLE_NAME, "The name is no valid dataset name: " + why + ".",
+                    IID_IDataset);
     auto existing = workspace_.store().catalog().find(view(name));
     if (existing && existing != record_)
         return fail(fdo::E_TABLE_ALREADY_EXISTS, "A dataset of that name exists already.", IID_IDataset);
@@ -189,14 +193,14 @@ HRESULT FeatureDataset::Rename(BSTR name)
 }
 
 HRESULT FeatureDataset::CreateFeatureClass(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid,
-                                           esriFeatureType featureType, BSTR shapeFieldName, BSTR configKeyword,
-                                           IFeatureClass** featureClass)
+                                           esriFeatureType featureType, BSTR shapeFieldName,
+                                           BSTR configKeyword, IFeatureClass** featureClass)
 {
     COM_FAULT_POINT("IFeatureDataset::CreateFeatureClass");
     if (HRESULT hr = checkAlive(); FAILED(hr))
         return hr;
-    return workspace_.createFeatureClass(record_->id, name, fields, clsid, extClsid, featureType, shapeFieldName,
-                                         configKeyword, featureClass);
+    return workspace_.createFeatureClass(record_->id, name, fields, clsid, extClsid, featureType,
+                                         shapeFieldName, configKeyword, featureClass);
 }
 
 HRESULT FeatureDataset::get_SpatialReference(ISpatialReference** reference)
@@ -228,4 +232,4 @@ HRESULT FeatureDataset::put_Metadata(IPropertySet* properties)
     return storeMetadata(workspace_.store(), *record_, properties, IID_IMetadata);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -29,8 +29,9 @@ public:
     HRESULT Delete() override;
     HRESULT CanRename(VARIANT_BOOL* canRename) override;
     HRESULT Rename(BSTR name) override;
-    HRESULT CreateFeatureClass(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid, esriFeatureType featureType,
-                               BSTR shapeFieldName, BSTR configKeyword, IFeatureClass** featureClass) override;
+    HRESULT CreateFeatureClass(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid,
+                               esriFeatureType featureType, BSTR shapeFieldName, BSTR configKeyword,
+                               IFeatureClass** featureClass) override;
 
     HRESULT get_SpatialReference(ISpatialReference** reference) override;
     HRESULT get_Extent(IEnvelope** extent) override;
@@ -50,4 +51,4 @@ private:
 HRESULT metadataOf(const DatasetRecord& record, IPropertySet** properties);
 HRESULT storeMetadata(Store& store, DatasetRecord& record, IPropertySet* properties, const IID& iid);
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -14,15 +14,19 @@ namespace aoengine {
 
 namespace {
 
-VARIANT_BOOL boolOf(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
+VARIANT_BOOL boolOf(bool value)
+{
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
 
-} // namespace
+}  // namespace
 
 // GeometryDef
 
 HRESULT GeometryDef::refuseSchemaChange()
 {
-    return fail(fdo::E_INVALID_FIELD, "The geometry definition of an existing class can change only its grid.",
+    return fail(fdo::E_INVALID_FIELD,
+                "The geometry definition of an existing class can change only its grid.",
                 IID_IGeometryDefEdit);
 }
 
@@ -114,7 +118,8 @@ HRESULT GeometryDef::put_GridSize(LONG index, double size)
 {
     COM_FAULT_POINT("IGeometryDefEdit::put_GridSize");
     if (index < 0 || static_cast<size_t>(index) >= data_->gridSizes.size())
-        return fail(E_INVALIDARG, "There is no grid of that index; set the grid count first.", IID_IGeometryDefEdit);
+        return fail(E_INVALIDARG, "There is no grid of that index; set the grid count first.",
+                    IID_IGeometryDefEdit);
     if (!(size >= 0.0) || !std::isfinite(size))
         return fail(E_INVALIDARG, "A grid size must be a positive number.", IID_IGeometryDefEdit);
     data_->gridSizes[static_cast<size_t>(index)] = size;
@@ -152,7 +157,8 @@ HRESULT GeometryDef::putref_SpatialReference(ISpatialReference* reference)
 
 HRESULT Field::refuseChange()
 {
-    return fail(fdo::E_INVALID_FIELD, u"The field " + def_.name + u" belongs to an existing class.", IID_IFieldEdit);
+    return fail(fdo::E_INVALID_FIELD, u"The field " + def_.name + u" belongs to an existing class.",
+                IID_IFieldEdit);
 }
 
 HRESULT Field::get_Name(BSTR* name)
@@ -275,7 +281,7 @@ HRESULT Field::CheckValue(VARIANT value, VARIANT_BOOL* valid)
     com::Variant converted;
     com::Ptr<IErrorInfo> keep;
     bool ok = SUCCEEDED(coerceValue(def_, value, converted)) && SUCCEEDED(checkValue(def_, converted));
-    GetErrorInfo(0, &keep); // a failed check is an answer, not a failure
+    GetErrorInfo(0, &keep);  // a failed check is an answer, not a failure
     *valid = boolOf(ok);
     return S_OK;
 }
@@ -450,7 +456,8 @@ HRESULT Fields::FindField(BSTR name, LONG* index)
     *index = -1;
     for (size_t i = 0; i < fields_.size(); ++i) {
         com::Bstr fieldName;
-        if (fields_[i] && SUCCEEDED(fields_[i]->get_Name(fieldName.out())) && equalsNoCase(fieldName.view(), view(name))) {
+        if (fields_[i] && SUCCEEDED(fields_[i]->get_Name(fieldName.out())) &&
+            equalsNoCase(fieldName.view(), view(name))) {
             *index = static_cast<LONG>(i);
             break;
         }
@@ -517,7 +524,8 @@ HRESULT Fields::putref_Field(LONG index, IField* field)
     if (readOnly_)
         return refuseChange();
     if (index < 0 || static_cast<size_t>(index) >= fields_.size())
-        return fail(E_INVALIDARG, "There is no field of that index; set the field count first.", IID_IFieldsEdit);
+        return fail(E_INVALIDARG, "There is no field of that index; set the field count first.",
+                    IID_IFieldsEdit);
     fields_[static_cast<size_t>(index)] = field;
     return S_OK;
 }
@@ -536,7 +544,8 @@ HRESULT readFieldDef(IField* field, FieldDef& out)
     if (!field)
         return fail(E_POINTER, "A field of the list is missing.");
     com::Bstr name, alias;
-    VARIANT_BOOL nullable = VARIANT_TRUE, editable = VARIANT_TRUE, required = VARIANT_FALSE, fixed = VARIANT_FALSE;
+    VARIANT_BOOL nullable = VARIANT_TRUE, editable = VARIANT_TRUE, required = VARIANT_FALSE,
+                 fixed = VARIANT_FALSE;
     HRESULT hr;
     if (FAILED(hr = field->get_Name(name.out())) || FAILED(hr = field->get_AliasName(alias.out())) ||
         FAILED(hr = field->get_Type(&out.type)) || FAILED(hr = field->get_Length(&out.length)) ||
@@ -567,14 +576,16 @@ HRESULT readFieldDef(IField* field, FieldDef& out)
         if (FAILED(hr = field->get_GeometryDef(&geometry)))
             return hr;
         if (!geometry)
-            return fail(fdo::E_INVALID_FIELD, u"The geometry field " + out.name + u" has no geometry definition.");
+            return fail(fdo::E_INVALID_FIELD,
+                        u"The geometry field " + out.name + u" has no geometry definition.");
         auto data = std::make_shared<GeometryDefData>();
         VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
         LONG grids = 0;
         ISpatialReference* reference = nullptr;
         if (FAILED(hr = geometry->get_GeometryType(&data->geometryType)) ||
-            FAILED(hr = geometry->get_AvgNumPoints(&data->avgNumPoints)) || FAILED(hr = geometry->get_HasZ(&hasZ)) ||
-            FAILED(hr = geometry->get_HasM(&hasM)) || FAILED(hr = geometry->get_GridCount(&grids)) ||
+            FAILED(hr = geometry->get_AvgNumPoints(&data->avgNumPoints)) ||
+            FAILED(hr = geometry->get_HasZ(&hasZ)) || FAILED(hr = geometry->get_HasM(&hasM)) ||
+            FAILED(hr = geometry->get_GridCount(&grids)) ||
             FAILED(hr = geometry->get_SpatialReference(&reference)))
             return hr;
         data->hasZ = hasZ != VARIANT_FALSE;
@@ -737,11 +748,12 @@ HRESULT readIndexDef(IIndex* index, IndexDef& out)
     for (LONG i = 0; i < count; ++i) {
         com::Ptr<IField> field;
         com::Bstr fieldName;
-        if (FAILED(hr = fields->get_Field(i, &field)) || !field || FAILED(hr = field->get_Name(fieldName.out())))
+        if (FAILED(hr = fields->get_Field(i, &field)) || !field ||
+            FAILED(hr = field->get_Name(fieldName.out())))
             return FAILED(hr) ? hr : fail(E_POINTER, "A field of the index is missing.");
         out.fields.push_back(fieldName.str());
     }
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -180,4 +180,4 @@ private:
 // Reads an index definition (name, field names, flags) through IIndex.
 HRESULT readIndexDef(IIndex* index, IndexDef& out);
 
-} // namespace aoengine
+}  // namespace aoengine

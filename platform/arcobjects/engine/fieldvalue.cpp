@@ -56,7 +56,10 @@ const char* sqlTypeOf(esriFieldType type)
     return "BLOB";
 }
 
-bool isBlobType(esriFieldType type) { return type == esriFieldTypeBlob || type == esriFieldTypeRaster; }
+bool isBlobType(esriFieldType type)
+{
+    return type == esriFieldTypeBlob || type == esriFieldTypeRaster;
+}
 
 std::u16string normalizeGuidText(std::u16string_view text)
 {
@@ -89,8 +92,8 @@ std::u16string newGuidText()
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     uint64_t high = random(), low = random();
-    high = (high & ~0xF000ull) | 0x4000ull;                   // version 4
-    low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull; // variant 1
+    high = (high & ~0xF000ull) | 0x4000ull;                       // version 4
+    low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // variant 1
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     std::u16string out = u"{";
     auto put = [&](uint64_t value, int digits) {
@@ -162,7 +165,8 @@ HRESULT coerceBlob(const FieldDef& field, const VARIANT& value, com::Variant& ou
     com::Variant holder;
     if (value.vt == VT_UNKNOWN && value.punkVal) {
         com::Ptr<IMemoryBlobStream> stream;
-        if (SUCCEEDED(value.punkVal->QueryInterface(IID_IMemoryBlobStream, reinterpret_cast<void**>(&stream)))) {
+        if (SUCCEEDED(
+                value.punkVal->QueryInterface(IID_IMemoryBlobStream, reinterpret_cast<void**>(&stream)))) {
             // Keep the caller's stream contents as they are now.
             if (!blobBytes(value, data, size, holder))
                 return typeMismatch(field, DISP_E_TYPEMISMATCH);
@@ -183,13 +187,13 @@ HRESULT coerceGuid(const FieldDef& field, const VARIANT& value, com::Variant& ou
         return typeMismatch(field, hr);
     std::u16string guid = normalizeGuidText(view(text.bstrVal));
     if (guid.empty())
-        return fail(fdo::E_INVALID_VALUE, u"'" + std::u16string(view(text.bstrVal)) + u"' is no GUID for the field " +
-                                              field.name + u".");
+        return fail(fdo::E_INVALID_VALUE, u"'" + std::u16string(view(text.bstrVal)) +
+                                              u"' is no GUID for the field " + field.name + u".");
     out = com::Variant(std::u16string_view(guid));
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT assignValue(com::Variant& out, const VARIANT& value)
 {
@@ -225,13 +229,10 @@ HRESULT coerceValue(const FieldDef& field, const VARIANT& value, com::Variant& o
         out = com::Variant(*source);
         return S_OK;
     case esriFieldTypeBlob:
-    case esriFieldTypeRaster:
-        return coerceBlob(field, *source, out);
+    case esriFieldTypeRaster: return coerceBlob(field, *source, out);
     case esriFieldTypeGUID:
-    case esriFieldTypeGlobalID:
-        return coerceGuid(field, *source, out);
-    default:
-        break;
+    case esriFieldTypeGlobalID: return coerceGuid(field, *source, out);
+    default: break;
     }
     VARTYPE target = varTypeOf(field.type);
     // A number, date or text already of the field's type is taken as it
@@ -293,7 +294,8 @@ namespace {
 BSTR readText(const Statement& statement, int column)
 {
     std::string_view narrow = statement.columnTextView(column);
-    if (std::all_of(narrow.begin(), narrow.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (std::all_of(narrow.begin(), narrow.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         BSTR value = SysAllocStringLen(nullptr, static_cast<UINT>(narrow.size()));
         if (value)
             std::copy(narrow.begin(), narrow.end(), value);
@@ -303,7 +305,7 @@ BSTR readText(const Statement& statement, int column)
     return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
 }
 
-} // namespace
+}  // namespace
 
 HRESULT readValue(const Statement& statement, int column, const FieldDef& field, com::Variant& out)
 {
@@ -415,4 +417,4 @@ void readStoredVariant(const Statement& statement, int typeColumn, int valueColu
     out.vt = vt;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

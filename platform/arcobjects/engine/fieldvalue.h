@@ -47,4 +47,4 @@ void readStoredVariant(const Statement& statement, int typeColumn, int valueColu
 std::u16string normalizeGuidText(std::u16string_view text);
 std::u16string newGuidText();
 
-} // namespace aoengine
+}  // namespace aoengine

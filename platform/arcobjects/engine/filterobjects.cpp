@@ -21,7 +21,7 @@ void addField(FilterText& text, std::u16string_view field)
     text.subFields += field;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT QueryFilter::get_SubFields(BSTR* subFields)
 {
@@ -170,8 +170,7 @@ HRESULT SpatialFilter::put_SearchOrder(esriSearchOrder order)
 
 // QueryDef
 
-QueryDef::QueryDef(Workspace& workspace)
-    : workspace_(static_cast<IWorkspace*>(&workspace)), owner_(workspace)
+QueryDef::QueryDef(Workspace& workspace) : workspace_(static_cast<IWorkspace*>(&workspace)), owner_(workspace)
 {
 }
 
@@ -222,4 +221,4 @@ HRESULT QueryDef::Evaluate(ICursor** cursor)
     return QueryCursor::open(owner_, subFields_, tables_, whereClause_, cursor);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

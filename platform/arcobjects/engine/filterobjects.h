@@ -81,4 +81,4 @@ private:
     std::u16string whereClause_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

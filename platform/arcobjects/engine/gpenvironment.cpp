@@ -30,7 +30,7 @@ struct Registration {
 
 const Registration registration;
 
-} // namespace
+}  // namespace
 
 // FileStream
 
@@ -166,4 +166,4 @@ HRESULT GPUtilities::GetGPSpRefEnv(IGPEnvironmentManager* environment, ISpatialR
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

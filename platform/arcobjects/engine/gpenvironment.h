@@ -46,4 +46,4 @@ public:
                           IUnknown* workspace, ISpatialReference** result) override;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -55,4 +55,4 @@ public:
 // for a text that names no release from 9.2 on.
 bool storedReleaseOfVersion(const std::u16string& version, std::string& release);
 
-} // namespace aoengine
+}  // namespace aoengine

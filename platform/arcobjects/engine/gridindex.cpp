@@ -37,7 +37,7 @@ bool cellRange(double low, double high, double size, int64_t& first, int64_t& la
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool Envelope::valid() const
 {
@@ -94,7 +94,8 @@ double GridIndex::defaultSize(const Envelope& extent, int64_t count)
     return size > 0.0 && std::isfinite(size) ? size : 1000.0;
 }
 
-void GridIndex::cellsFor(const std::vector<double>& levels, const Envelope& envelope, std::vector<int64_t>& keys)
+void GridIndex::cellsFor(const std::vector<double>& levels, const Envelope& envelope,
+                         std::vector<int64_t>& keys)
 {
     keys.clear();
     for (size_t level = 0; level < levels.size(); ++level) {
@@ -122,7 +123,8 @@ HRESULT GridIndex::createTable()
 
 HRESULT GridIndex::add(int64_t oid, const Envelope& envelope)
 {
-    return writeCells("INSERT OR IGNORE INTO " + record_.indexTable() + "(cell, oid) VALUES(?, ?)", oid, envelope);
+    return writeCells("INSERT OR IGNORE INTO " + record_.indexTable() + "(cell, oid) VALUES(?, ?)", oid,
+                      envelope);
 }
 
 HRESULT GridIndex::remove(int64_t oid, const Envelope& envelope)
@@ -177,9 +179,10 @@ HRESULT GridIndex::rebuild()
     std::string shapeColumn = quoteIdentifier(record_.fields[static_cast<size_t>(shape)].name);
     std::string oidColumn = quoteIdentifier(record_.fields[static_cast<size_t>(record_.oidIndex())].name);
     Statement scan;
-    if (HRESULT hr = store_.prepare("SELECT " + oidColumn + ", " + shapeColumn + " FROM " +
-                                        quoteIdentifier(record_.sqlTable()) + " WHERE " + shapeColumn + " IS NOT NULL",
-                                    scan);
+    if (HRESULT hr =
+            store_.prepare("SELECT " + oidColumn + ", " + shapeColumn + " FROM " +
+                               quoteIdentifier(record_.sqlTable()) + " WHERE " + shapeColumn + " IS NOT NULL",
+                           scan);
         FAILED(hr))
         return hr;
     // With grid sizes given, each shape's cells are had as it is read; else
@@ -269,8 +272,8 @@ HRESULT GridIndex::candidates(const Envelope& query, std::vector<int64_t>& oids)
     oids.clear();
     std::vector<double> grid = levels(record_);
     Statement range;
-    if (HRESULT hr = store_.cached("SELECT cell, oid FROM " + record_.indexTable() + " WHERE cell BETWEEN ? AND ?",
-                                   range);
+    if (HRESULT hr = store_.cached(
+            "SELECT cell, oid FROM " + record_.indexTable() + " WHERE cell BETWEEN ? AND ?", range);
         FAILED(hr))
         return hr;
     auto scan = [&](int64_t low, int64_t high, int64_t yLow, int64_t yHigh) -> HRESULT {
@@ -314,4 +317,4 @@ HRESULT GridIndex::candidates(const Envelope& query, std::vector<int64_t>& oids)
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

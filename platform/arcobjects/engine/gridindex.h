@@ -46,7 +46,8 @@ public:
     HRESULT candidates(const Envelope& query, std::vector<int64_t>& oids);
 
     // The cell keys a shape with this envelope is entered under.
-    static void cellsFor(const std::vector<double>& levels, const Envelope& envelope, std::vector<int64_t>& keys);
+    static void cellsFor(const std::vector<double>& levels, const Envelope& envelope,
+                         std::vector<int64_t>& keys);
 
 private:
     HRESULT createTable();
@@ -58,4 +59,4 @@ private:
     DatasetRecord& record_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -79,4 +79,4 @@ HRESULT MemoryBlobStream::ImportFromVariant(VARIANT bytes)
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -15,7 +15,6 @@
 #include "com/bstr.h"
 #include "com/variant.h"
 
-
 #include <string>
 
 namespace aoengine {

@@ -27,7 +27,7 @@ const char16_t* categoryOf(esriDatasetType type)
     }
 }
 
-} // namespace
+}  // namespace
 
 // WorkspaceName
 
@@ -151,7 +151,8 @@ HRESULT DatasetName::get_Name(BSTR* name)
 HRESULT DatasetName::put_Name(BSTR)
 {
     COM_FAULT_POINT("IDatasetName::put_Name");
-    return fail(E_INVALIDARG, "The name of an existing dataset changes through IDataset::Rename.", IID_IDatasetName);
+    return fail(E_INVALIDARG, "The name of an existing dataset changes through IDataset::Rename.",
+                IID_IDatasetName);
 }
 
 HRESULT DatasetName::get_Type(esriDatasetType* type)
@@ -211,7 +212,8 @@ HRESULT DatasetName::Open(IUnknown** object)
     AOE_CHECK_OUT(object);
     *object = nullptr;
     if (record_->dropped)
-        return fail(fdo::E_TABLE_NOT_FOUND, u"The dataset " + record_->name + u" no longer exists.", IID_IName);
+        return fail(fdo::E_TABLE_NOT_FOUND, u"The dataset " + record_->name + u" no longer exists.",
+                    IID_IName);
     return workspace_.datasetObject(record_, IID_IUnknown, reinterpret_cast<void**>(object));
 }
 
@@ -299,4 +301,4 @@ HRESULT listDatasets(Workspace& workspace, int64_t parent, esriDatasetType type,
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -99,4 +99,4 @@ private:
 HRESULT listDatasetNames(Workspace& workspace, int64_t parent, esriDatasetType type, IEnumDatasetName** out);
 HRESULT listDatasets(Workspace& workspace, int64_t parent, esriDatasetType type, IEnumDataset** out);
 
-} // namespace aoengine
+}  // namespace aoengine

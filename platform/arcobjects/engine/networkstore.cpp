@@ -181,7 +181,7 @@ HRESULT NetworkStore::networkName(int64_t network, std::u16string& name)
         return S_OK;
     }
     return rc == StepResult::Done ? fail(E_FAIL, "The geometric network no longer exists.")
-                             : statement.failure("The network cannot be read");
+                                  : statement.failure("The network cannot be read");
 }
 
 HRESULT NetworkStore::readElements(const std::string& sql, const std::vector<int64_t>& keys,

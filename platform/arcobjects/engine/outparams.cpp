@@ -13,4 +13,4 @@ HRESULT copyText(std::u16string_view text, BSTR* out)
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -28,4 +28,4 @@ HRESULT nextItem(const std::vector<com::Ptr<Item>>& items, size_t& position, Ite
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -101,7 +101,7 @@ inline constexpr std::string_view kDeadlock = "40P01";
 inline constexpr std::string_view kLockNotAvailable = "55P03";
 inline constexpr std::string_view kSyntaxErrorClass = "42";
 inline constexpr std::string_view kConnectionClass = "08";
-} // namespace pgstate
+}  // namespace pgstate
 
 // A name quoted as a PostgreSQL identifier; fails (nullopt) on a name the
 // server cannot hold (empty, a NUL, longer than 63 bytes).

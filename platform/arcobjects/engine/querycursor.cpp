@@ -15,7 +15,6 @@ namespace aoengine {
 
 namespace {
 
-
 std::u16string trim(std::u16string_view text)
 {
     size_t start = text.find_first_not_of(u" \t\r\n");
@@ -55,7 +54,7 @@ FieldDef columnField(Store& store, const Statement& statement, int column)
     return field;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT QueryCursor::open(Workspace& workspace, const std::u16string& subFields, const std::u16string& tables,
                           const std::u16string& whereClause, ICursor** out)
@@ -87,7 +86,8 @@ HRESULT QueryCursor::open(Workspace& workspace, const std::u16string& subFields,
     if (!trim(whereClause).empty()) {
         std::string translated;
         if (!translateWhereClause(whereClause, translated, error))
-            return fail(fdo::E_SQL_SYNTAX, u"The where clause is not valid: " + utf16(error) + u".", IID_IQueryDef);
+            return fail(fdo::E_SQL_SYNTAX, u"The where clause is not valid: " + utf16(error) + u".",
+                        IID_IQueryDef);
         where = " WHERE (" + translated + "\n)";
     }
     std::string sql = "SELECT " + fields + " FROM " + from + where;
@@ -115,7 +115,8 @@ HRESULT QueryCursor::open(Workspace& workspace, const std::u16string& subFields,
 }
 
 QueryCursor::QueryCursor(Workspace& workspace, Statement statement, std::shared_ptr<DatasetRecord> schema)
-    : workspaceRef_(static_cast<IWorkspace*>(&workspace)), statement_(std::move(statement)), schema_(std::move(schema))
+    : workspaceRef_(static_cast<IWorkspace*>(&workspace)), statement_(std::move(statement)),
+      schema_(std::move(schema))
 {
     fields_ = makeFields(*schema_, nullptr, nullptr);
     oidColumn_ = schema_->oidIndex();
@@ -168,7 +169,7 @@ HRESULT QueryCursor::NextRow(IRow** row)
     for (size_t i = 0; i < count; ++i) {
         FieldDef field = schema_->fields[i];
         if (field.type == esriFieldTypeGeometry)
-            field.type = esriFieldTypeBlob; // a query shows shapes as their bytes
+            field.type = esriFieldTypeBlob;  // a query shows shapes as their bytes
         if (HRESULT hr = readValue(statement_, static_cast<int>(i), field, values.values[i]); FAILED(hr))
             return hr;
     }
@@ -203,4 +204,4 @@ HRESULT QueryCursor::Flush()
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -38,4 +38,4 @@ private:
     std::string failureText_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

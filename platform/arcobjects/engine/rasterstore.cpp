@@ -273,7 +273,7 @@ HRESULT loadRasterInfo(Store& store, int64_t dataset, RasterInfo& info)
     const StepResult rc = statement.step();
     if (rc != StepResult::Row)
         return rc == StepResult::Done ? fail(fdo::E_BAD_STORE, "The raster dataset has no raster record.")
-                                 : statement.failure("reading a raster record");
+                                      : statement.failure("reading a raster record");
     info.dataset = dataset;
     info.bands = LONG(statement.columnInt(0));
     info.pixelType = rstPixelType(statement.columnInt(1));
@@ -363,10 +363,9 @@ HRESULT readRasterBlock(Store& store, const RasterInfo& info, const std::u16stri
 {
     found = false;
     Statement statement;
-    if (HRESULT hr =
-            store.cached("SELECT cells FROM gdb_raster_blocks WHERE dataset = ? AND band = ?"
-                         " AND block_row = ? AND block_column = ? AND level = ?",
-                         statement);
+    if (HRESULT hr = store.cached("SELECT cells FROM gdb_raster_blocks WHERE dataset = ? AND band = ?"
+                                  " AND block_row = ? AND block_column = ? AND level = ?",
+                                  statement);
         FAILED(hr))
         return hr;
     bindBlockKey(statement, info, band, row, column);
@@ -423,8 +422,10 @@ HRESULT writeRasterBlock(Store& store, const RasterInfo& info, LONG band, int64_
         size = length;
     }
     Statement statement;
-    if (HRESULT hr = store.cached("INSERT OR REPLACE INTO gdb_raster_blocks(dataset, band, block_row, block_column, level, cells)"
-                                  " VALUES(?, ?, ?, ?, ?, ?)", statement);
+    if (HRESULT hr = store.cached(
+            "INSERT OR REPLACE INTO gdb_raster_blocks(dataset, band, block_row, block_column, level, cells)"
+            " VALUES(?, ?, ?, ?, ?, ?)",
+            statement);
         FAILED(hr))
         return hr;
     bindBlockKey(statement, info, band, row, column);

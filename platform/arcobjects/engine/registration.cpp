@@ -80,6 +80,6 @@ struct Registration {
 
 const Registration registration;
 
-} // namespace
+}  // namespace
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -18,7 +18,7 @@ namespace aoengine {
 
 namespace {
 using Base = com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, ISupportErrorInfo>;
-} // namespace
+}  // namespace
 
 Row::Row(com::Ptr<ITable> table, Table* owner, std::shared_ptr<const DatasetRecord> schema, RowValues values,
          bool isBuffer)
@@ -332,7 +332,8 @@ HRESULT Row::get_Extent(IEnvelope** extent)
         return hr;
     if (shape)
         return shape->get_Envelope(extent);
-    return CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_ALL, IID_IEnvelope, reinterpret_cast<void**>(extent));
+    return CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_ALL, IID_IEnvelope,
+                            reinterpret_cast<void**>(extent));
 }
 
 HRESULT Row::get_FeatureType(esriFeatureType* featureType)
@@ -353,7 +354,8 @@ HRESULT Row::get_SubtypeCode(LONG* code)
         return fail(fdo::E_SUBTYPE_INVALID, "The class has no subtypes.", IID_IRowSubtypes);
     com::Variant number;
     const VARIANT& value = values_.values[static_cast<size_t>(index)];
-    if (value.vt != VT_NULL && value.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I4)))
+    if (value.vt != VT_NULL && value.vt != VT_EMPTY &&
+        SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I4)))
         *code = number.lVal;
     return S_OK;
 }
@@ -365,8 +367,8 @@ HRESULT Row::put_SubtypeCode(LONG code)
     if (index < 0)
         return fail(fdo::E_SUBTYPE_INVALID, "The class has no subtypes.", IID_IRowSubtypes);
     com::Variant converted;
-    if (HRESULT hr = coerceValue(schema_->fields[static_cast<size_t>(index)], com::Variant(static_cast<int32_t>(code)),
-                                 converted);
+    if (HRESULT hr = coerceValue(schema_->fields[static_cast<size_t>(index)],
+                                 com::Variant(static_cast<int32_t>(code)), converted);
         FAILED(hr))
         return hr;
     values_.values[static_cast<size_t>(index)] = std::move(converted);
@@ -382,7 +384,8 @@ HRESULT Row::InitDefaultValues()
     if (subtypeIndex >= 0) {
         com::Variant number;
         const VARIANT& value = values_.values[static_cast<size_t>(subtypeIndex)];
-        if (value.vt != VT_NULL && value.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I4)))
+        if (value.vt != VT_NULL && value.vt != VT_EMPTY &&
+            SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I4)))
             code = number.lVal;
         else
             code = schema_->defaultSubtype;
@@ -467,4 +470,4 @@ HRESULT SimpleRelationship::get_RelationshipClass(IRelationshipClass** relations
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

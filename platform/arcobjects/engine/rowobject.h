@@ -12,7 +12,8 @@
 
 namespace aoengine {
 
-class Row : public com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, ISupportErrorInfo> {
+class Row
+    : public com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, ISupportErrorInfo> {
 public:
     // table: the row's table; schema: the fields when the row comes from a
     // query over several tables (then table is null).
@@ -80,7 +81,8 @@ private:
 // the destination rows' foreign keys.
 class SimpleRelationship : public com::Object<SimpleRelationship, IRelationship, ISupportErrorInfo> {
 public:
-    SimpleRelationship(com::Ptr<IRelationshipClass> owner, com::Ptr<IObject> origin, com::Ptr<IObject> destination)
+    SimpleRelationship(com::Ptr<IRelationshipClass> owner, com::Ptr<IObject> origin,
+                       com::Ptr<IObject> destination)
         : owner_(std::move(owner)), origin_(std::move(origin)), destination_(std::move(destination))
     {
     }
@@ -94,4 +96,4 @@ private:
     com::Ptr<IObject> destination_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -21,7 +21,7 @@ std::u16string number(double value)
     return utf16(buffer);
 }
 
-} // namespace
+}  // namespace
 
 // One "key=value" line each; the WKT comes last, as it may hold anything.
 HRESULT encodeSpatialReference(ISpatialReference* reference, std::u16string& text)
@@ -107,7 +107,8 @@ HRESULT decodeSpatialReference(std::u16string_view text, ISpatialReference** ref
         LONG read = 0;
         if (!wkt)
             return fail(E_NOINTERFACE, "The spatial reference takes no Esri text.");
-        if (HRESULT hr = wkt->ImportFromESRISpatialReference(com::Bstr(entries[u"wkt"]).get(), &read); FAILED(hr))
+        if (HRESULT hr = wkt->ImportFromESRISpatialReference(com::Bstr(entries[u"wkt"]).get(), &read);
+            FAILED(hr))
             return hr;
     }
     auto triple = [&](const char16_t* key, double* out, int count) {
@@ -151,4 +152,4 @@ HRESULT decodeSpatialReference(std::u16string_view text, ISpatialReference** ref
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -42,4 +42,4 @@ HRESULT queryOut(IUnknown* object, const IID& iid, I** out)
 HRESULT encodeSpatialReference(ISpatialReference* reference, std::u16string& text);
 HRESULT decodeSpatialReference(std::u16string_view text, ISpatialReference** reference);
 
-} // namespace aoengine
+}  // namespace aoengine

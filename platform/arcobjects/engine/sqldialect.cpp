@@ -10,8 +10,14 @@ namespace aoengine {
 
 namespace {
 
-bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isIdentStart(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool isIdentChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 bool equalsWord(std::string_view a, std::string_view b)
 {
@@ -244,8 +250,9 @@ std::vector<std::string_view> topLevelOrTerms(std::string_view sql)
             ++depth;
         else if (c == ')')
             --depth;
-        else if (depth == 0 && (c == 'O' || c == 'o') && i + 1 < sql.size() && (sql[i + 1] == 'R' || sql[i + 1] == 'r') &&
-                 (i == 0 || !isIdentChar(sql[i - 1])) && (i + 2 == sql.size() || !isIdentChar(sql[i + 2]))) {
+        else if (depth == 0 && (c == 'O' || c == 'o') && i + 1 < sql.size() &&
+                 (sql[i + 1] == 'R' || sql[i + 1] == 'r') && (i == 0 || !isIdentChar(sql[i - 1])) &&
+                 (i + 2 == sql.size() || !isIdentChar(sql[i + 2]))) {
             terms.push_back(sql.substr(start, i - start));
             start = i + 2;
             ++i;
@@ -260,7 +267,8 @@ std::string balancedOr(const std::vector<std::string_view>& terms, size_t first,
     if (count == 1)
         return "(" + std::string(terms[first]) + ")";
     const size_t half = count / 2;
-    return "(" + balancedOr(terms, first, half) + " OR " + balancedOr(terms, first + half, count - half) + ")";
+    return "(" + balancedOr(terms, first, half) + " OR " + balancedOr(terms, first + half, count - half) +
+           ")";
 }
 
 // Long OR chains (batches of deletes name thousands of rows) would nest
@@ -302,7 +310,7 @@ void balanceOrChain(std::string& sql)
     sql = balancedOr(terms, 0, terms.size());
 }
 
-} // namespace
+}  // namespace
 
 bool translateWhereClause(std::u16string_view clause, std::string& sql, std::string& error)
 {
@@ -331,6 +339,9 @@ std::string quoteIdentifier(std::string_view name)
     return out;
 }
 
-std::string quoteIdentifier(std::u16string_view name) { return quoteIdentifier(std::string_view(utf8(name))); }
+std::string quoteIdentifier(std::u16string_view name)
+{
+    return quoteIdentifier(std::string_view(utf8(name)));
+}
 
-} // namespace aoengine
+}  // namespace aoengine

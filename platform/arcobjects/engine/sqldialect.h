@@ -22,4 +22,4 @@ bool translateStatement(std::u16string_view statement, std::string& sql, std::st
 std::string quoteIdentifier(std::u16string_view name);
 std::string quoteIdentifier(std::string_view name);
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -92,7 +92,9 @@ public:
     {
         noteStepStart();
         lastRc_ = sqlite3_step(stmt_);
-        return lastRc_ == SQLITE_ROW ? StepResult::Row : lastRc_ == SQLITE_DONE ? StepResult::Done : StepResult::Failed;
+        return lastRc_ == SQLITE_ROW    ? StepResult::Row
+               : lastRc_ == SQLITE_DONE ? StepResult::Done
+                                        : StepResult::Failed;
     }
     int columnCount() const override { return sqlite3_column_count(stmt_); }
     bool isNull(int column) const override { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -172,20 +174,22 @@ int guardStatement(void* context, int action, const char* first, const char*, co
         if (!changesAllowed)
             return SQLITE_DENY;
         if (isEngineTable(first)) {
-            guard->refused = std::string("the geodatabase's own table ") + (first ? first : "") + " cannot be changed";
+            guard->refused =
+                std::string("the geodatabase's own table ") + (first ? first : "") + " cannot be changed";
             return SQLITE_DENY;
         }
         guard->written.insert(first ? first : "");
         return SQLITE_OK;
     default:
         if (changesAllowed)
-            guard->refused = "only statements that read or change rows are run; schema and transactions go through "
-                             "the workspace";
+            guard->refused =
+                "only statements that read or change rows are run; schema and transactions go through "
+                "the workspace";
         return SQLITE_DENY;
     }
 }
 
-} // namespace
+}  // namespace
 
 // SqliteStore
 
@@ -198,7 +202,6 @@ constexpr int kProgressInterval = 10000;
 constexpr int kBusyTimeoutMs = 5000;
 // Files SQLite keeps beside a database.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
-
 
 bool isLink(const std::string& path)
 {
@@ -252,7 +255,7 @@ void configureSqlite()
     }();
     (void)configured;
 }
-} // namespace
+}  // namespace
 
 int SqliteStore::progress(void*) noexcept
 {
@@ -338,7 +341,8 @@ SqliteStore::~SqliteStore()
     releaseWriteLock();
 }
 
-HRESULT SqliteStore::open(const std::string& location, StoreKind kind, bool create, std::shared_ptr<Store>& out)
+HRESULT SqliteStore::open(const std::string& location, StoreKind kind, bool create,
+                          std::shared_ptr<Store>& out)
 {
     std::shared_ptr<SqliteStore> store(new SqliteStore(location, kind));
     if (HRESULT hr = store->openDatabase(create); FAILED(hr))
@@ -500,8 +504,8 @@ HRESULT SqliteStore::cached(const std::string& sql, Statement& out)
         return S_OK;
     }
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                nullptr);
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, nullptr);
     if (rc != SQLITE_OK)
         return failure(rc, "The statement cannot be prepared");
     auto& kept = cache_[sql];
@@ -559,7 +563,8 @@ int64_t SqliteStore::highestIssuedKey(const std::string& table)
     // table of those rows exists only once there is such a table.
     sqlite3_stmt* stmt = nullptr;
     int64_t highest = 0;
-    if (sqlite3_prepare_v2(db_, "SELECT seq FROM sqlite_sequence WHERE name = ?", -1, &stmt, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, "SELECT seq FROM sqlite_sequence WHERE name = ?", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
         if ((noteStepStart(), sqlite3_step(stmt)) == SQLITE_ROW)
             highest = sqlite3_column_int64(stmt, 0);
@@ -571,7 +576,8 @@ int64_t SqliteStore::highestIssuedKey(const std::string& table)
 HRESULT SqliteStore::hasTable(const std::string& name, bool& exists)
 {
     Statement statement;
-    if (HRESULT hr = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", statement); FAILED(hr))
+    if (HRESULT hr = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", statement);
+        FAILED(hr))
         return hr;
     statement.bindText(1, std::string_view(name));
     StepResult result = statement.step();
@@ -664,4 +670,4 @@ void SqliteStore::releaseWriteLock() noexcept
     lockFd_ = -1;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

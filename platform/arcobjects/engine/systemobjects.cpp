@@ -52,7 +52,8 @@ HRESULT makeVariantArray(const std::vector<com::Variant>& items, VARIANT* out)
     if (!array)
         return fail(E_OUTOFMEMORY, "out of memory");
     for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i) {
-        HRESULT hr = SafeArrayPutElement(array, &i, const_cast<com::Variant*>(&items[static_cast<size_t>(i)]));
+        HRESULT hr =
+            SafeArrayPutElement(array, &i, const_cast<com::Variant*>(&items[static_cast<size_t>(i)]));
         if (FAILED(hr)) {
             SafeArrayDestroy(array);
             return fail(hr, "out of memory");
@@ -74,7 +75,7 @@ bool sameValue(const VARIANT& a, const VARIANT& b)
     return view(ta.bstrVal) == view(tb.bstrVal);
 }
 
-} // namespace
+}  // namespace
 
 // PropertySet
 
@@ -390,7 +391,7 @@ HRESULT noPathAccess()
 {
     return fail(E_NOTIMPL, "this XML property set offers its whole document only", IID_IXmlPropertySet);
 }
-} // namespace
+}  // namespace
 
 HRESULT XmlPropertySet::get_IsNew(VARIANT_BOOL* isNew)
 {
@@ -526,7 +527,8 @@ HRESULT XmlPropertySet::GetProperties(VARIANT names, VARIANT* values)
         return hr;
     for (const com::Variant& name : wanted) {
         com::Variant text;
-        bool isXml = SUCCEEDED(VariantChangeType(&text, &name, 0, VT_BSTR)) && equalsNoCase(view(text.bstrVal), u"XML");
+        bool isXml = SUCCEEDED(VariantChangeType(&text, &name, 0, VT_BSTR)) &&
+                     equalsNoCase(view(text.bstrVal), u"XML");
         found.push_back(isXml ? com::Variant(std::u16string_view(xml_)) : com::Variant());
     }
     return makeVariantArray(found, values);
@@ -592,4 +594,4 @@ bool xmlDocumentOf(IUnknown* properties, std::u16string& xml)
     return true;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

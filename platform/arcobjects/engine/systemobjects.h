@@ -113,4 +113,4 @@ private:
 // The document of an IXmlPropertySet, or false when the set has none.
 bool xmlDocumentOf(IUnknown* properties, std::u16string& xml);
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -99,7 +99,8 @@ HRESULT storedDomainName(const Catalog& catalog, IDomain* domain, esriFieldType 
         return hr;
     auto stored = catalog.findDomain(text.view());
     if (!stored)
-        return fail(fdo::E_DOMAIN_NOT_FOUND, u"The domain " + text.str() + u" is not in the geodatabase.", iid);
+        return fail(fdo::E_DOMAIN_NOT_FOUND, u"The domain " + text.str() + u" is not in the geodatabase.",
+                    iid);
     if (stored->fieldType != type)
         return fail(fdo::E_DOMAIN_INVALID, u"The domain " + text.str() + u" is for another field type.", iid);
     name = stored->name;
@@ -145,7 +146,7 @@ HRESULT applyGridChange(const std::weak_ptr<Store>& weakStore, const std::weak_p
     return scope.commit();
 }
 
-} // namespace
+}  // namespace
 
 Table::Table(Workspace& workspace, std::shared_ptr<DatasetRecord> record)
     : workspace_(workspace), workspaceRef_(static_cast<IWorkspace*>(&workspace)), record_(std::move(record))
@@ -156,7 +157,8 @@ Table::~Table()
 {
     if (extension_) {
         com::Ptr<IClassExtension> extension;
-        if (SUCCEEDED(extension_->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&extension))) &&
+        if (SUCCEEDED(
+                extension_->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&extension))) &&
             extension)
             extension->Shutdown();
     }
@@ -304,7 +306,8 @@ HRESULT Table::assignOid(int64_t& oid)
     }
     if (record_->nextOid == 0) {
         Statement statement;
-        std::string sql = "SELECT max(" + oidColumn(*record_) + ") FROM " + quoteIdentifier(record_->sqlTable());
+        std::string sql =
+            "SELECT max(" + oidColumn(*record_) + ") FROM " + quoteIdentifier(record_->sqlTable());
         if (HRESULT hr = store().prepare(sql, statement); FAILED(hr))
             return hr;
         int64_t highest = statement.step() == StepResult::Row ? statement.columnInt(0) : 0;
@@ -317,7 +320,8 @@ HRESULT Table::assignOid(int64_t& oid)
         return hr;
     const int64_t next = issued ? *issued : record_->nextOid;
     if (next > INT32_MAX)
-        return fail(fdo::E_INVALID_VALUE, u"The table " + record_->name + u" has no object IDs left.", IID_ITable);
+        return fail(fdo::E_INVALID_VALUE, u"The table " + record_->name + u" has no object IDs left.",
+                    IID_ITable);
     oid = next;
     if (!issued)
         ++record_->nextOid;
@@ -410,7 +414,8 @@ const std::string& Table::insertSql(size_t rows)
     return sql;
 }
 
-HRESULT Table::bindRow(Statement& statement, int firstParameter, const RowValues& row, std::span<const uint8_t> shape)
+HRESULT Table::bindRow(Statement& statement, int firstParameter, const RowValues& row,
+                       std::span<const uint8_t> shape)
 {
     const int shapeIndex = record_->shapeIndex();
     for (size_t i = 0; i < record_->fields.size(); ++i) {
@@ -436,7 +441,8 @@ HRESULT Table::finishInsert(const RowValues& row, std::span<const uint8_t> shape
     GridIndex grid(store(), *record_);
     const bool indexed = grid.maintained();
     Envelope envelope;
-    if (shape.empty() || !(indexed || record_->loadedExtent) || !envelopeOfShape(shape.data(), shape.size(), envelope))
+    if (shape.empty() || !(indexed || record_->loadedExtent) ||
+        !envelopeOfShape(shape.data(), shape.size(), envelope))
         return S_OK;
     if (record_->loadedExtent)
         record_->loadedExtent->include(envelope);
@@ -454,7 +460,8 @@ HRESULT Table::insertPrepared(RowValues& row)
     if (HRESULT hr = prepareInsert(row, scratch, shape); FAILED(hr))
         return hr;
     Statement statement;
-    if (HRESULT hr = store().cached(versioned ? versionedInsertSql(*versioned) : insertSql(1), statement); FAILED(hr))
+    if (HRESULT hr = store().cached(versioned ? versionedInsertSql(*versioned) : insertSql(1), statement);
+        FAILED(hr))
         return hr;
     HRESULT hr = bindRow(statement, 1, row, shape);
     if (versioned)
@@ -565,7 +572,8 @@ HRESULT Table::insertRow(RowValues& row)
 namespace {
 
 // The stored shape of a row, for taking it out of the spatial index.
-HRESULT storedEnvelope(Store& store, const DatasetRecord& record, int64_t oid, Envelope& envelope, bool& found)
+HRESULT storedEnvelope(Store& store, const DatasetRecord& record, int64_t oid, Envelope& envelope,
+                       bool& found)
 {
     found = false;
     int shape = record.shapeIndex();
@@ -584,7 +592,7 @@ HRESULT storedEnvelope(Store& store, const DatasetRecord& record, int64_t oid, E
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT Table::updateRow(RowValues& row)
 {
@@ -610,9 +618,10 @@ HRESULT Table::updateRow(RowValues& row)
     VersionEditor* editor = nullptr;
     if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
         return hr;
-    std::string sql = "UPDATE " +
-                      (versioned ? "gdb_adds_" + std::to_string(versioned->id) : quoteIdentifier(record_->sqlTable())) +
-                      " SET ";
+    std::string sql =
+        "UPDATE " +
+        (versioned ? "gdb_adds_" + std::to_string(versioned->id) : quoteIdentifier(record_->sqlTable())) +
+        " SET ";
     std::vector<size_t> columns;
     for (size_t i = 0; i < record_->fields.size(); ++i) {
         esriFieldType type = record_->fields[i].type;
@@ -632,8 +641,9 @@ HRESULT Table::updateRow(RowValues& row)
         if (HRESULT hr = editor->own(versioned->name, row.oid, found); FAILED(hr))
             return hr;
         if (!found)
-            return fail(fdo::E_ROW_NOT_FOUND, u"The row " + utf16(std::to_string(row.oid)) + u" of " + record_->name +
-                                                  u" no longer exists.",
+            return fail(fdo::E_ROW_NOT_FOUND,
+                        u"The row " + utf16(std::to_string(row.oid)) + u" of " + record_->name +
+                            u" no longer exists.",
                         IID_IRow);
     }
     if (shapeKnown && indexed) {
@@ -672,8 +682,9 @@ HRESULT Table::updateRow(RowValues& row)
         if (FAILED(hr))
             return hr;
         if (changed == 0)
-            return fail(fdo::E_ROW_NOT_FOUND, u"The row " + utf16(std::to_string(row.oid)) + u" of " + record_->name +
-                                                  u" no longer exists.",
+            return fail(fdo::E_ROW_NOT_FOUND,
+                        u"The row " + utf16(std::to_string(row.oid)) + u" of " + record_->name +
+                            u" no longer exists.",
                         IID_IRow);
     }
     if (shapeKnown && !shape.empty() && indexed) {
@@ -720,8 +731,8 @@ HRESULT Table::deleteRow(int64_t oid)
             continue;
         Statement keyStatement;
         if (HRESULT hr = store().prepare("SELECT " + quoteIdentifier(ownKey) + " FROM " +
-                                             quoteIdentifier(record_->sqlTable()) + " WHERE " + oidColumn(*record_) +
-                                             " = ?",
+                                             quoteIdentifier(record_->sqlTable()) + " WHERE " +
+                                             oidColumn(*record_) + " = ?",
                                          keyStatement);
             FAILED(hr))
             return hr;
@@ -732,7 +743,8 @@ HRESULT Table::deleteRow(int64_t oid)
         std::string sql;
         if (def.attributed) {
             const std::u16string& key = origin ? def.originForeignKey : def.destinationForeignKey;
-            sql = "DELETE FROM " + quoteIdentifier(rel->sqlTable()) + " WHERE " + quoteIdentifier(key) + " = ?";
+            sql =
+                "DELETE FROM " + quoteIdentifier(rel->sqlTable()) + " WHERE " + quoteIdentifier(key) + " = ?";
         } else if (origin) {
             auto target = store().catalog().byId(def.destinationId);
             if (!target)
@@ -778,15 +790,16 @@ HRESULT Table::deleteRow(int64_t oid)
     if (statement.step() != StepResult::Done)
         return statement.failure("The row cannot be deleted");
     if (statement.changes() == 0)
-        return fail(fdo::E_ROW_NOT_FOUND, u"The row " + utf16(std::to_string(oid)) + u" of " + record_->name +
-                                              u" does not exist.",
+        return fail(fdo::E_ROW_NOT_FOUND,
+                    u"The row " + utf16(std::to_string(oid)) + u" of " + record_->name + u" does not exist.",
                     IID_IRow);
     return scope.commit();
 }
 
 com::Ptr<Row> Table::makeRow(RowValues values, bool isBuffer)
 {
-    return com::make<Row>(com::Ptr<ITable>(static_cast<ITable*>(this)), this, record_, std::move(values), isBuffer);
+    return com::make<Row>(com::Ptr<ITable>(static_cast<ITable*>(this)), this, record_, std::move(values),
+                          isBuffer);
 }
 
 HRESULT Table::readRow(int64_t oid, com::Ptr<Row>& row, HRESULT notFound)
@@ -800,7 +813,8 @@ HRESULT Table::readRow(int64_t oid, com::Ptr<Row>& row, HRESULT notFound)
     if (FAILED(hr))
         return hr;
     if (hr == S_FALSE || !found)
-        return fail(notFound, u"There is no row " + utf16(std::to_string(oid)) + u" in " + record_->name + u".",
+        return fail(notFound,
+                    u"There is no row " + utf16(std::to_string(oid)) + u" in " + record_->name + u".",
                     IID_ITable);
     row = com::Ptr<Row>(dynamic_cast<Row*>(found.GetInterfacePtr()));
     return S_OK;
@@ -838,7 +852,8 @@ HRESULT Table::openCursor(IQueryFilter* filter, bool recycling, int kind, void**
     *out = nullptr;
     if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
         return hr;
-    auto cursor = com::make<Cursor>(*this, kind == 1 ? Cursor::Kind::Update : Cursor::Kind::Search, recycling);
+    auto cursor =
+        com::make<Cursor>(*this, kind == 1 ? Cursor::Kind::Update : Cursor::Kind::Search, recycling);
     if (HRESULT hr = cursor->openSearch(filter); FAILED(hr))
         return hr;
     return cursor->QueryInterface(iid, out);
@@ -925,8 +940,8 @@ HRESULT Table::get_Indexes(IIndexes** indexes)
             if (index >= 0 && SUCCEEDED(all->get_Field(index, &field)))
                 fields->append(field);
         }
-        auto index = com::make<Index>(def, com::Ptr<IFields>(static_cast<IFieldsEdit*>(fields.GetInterfacePtr())),
-                                      true);
+        auto index = com::make<Index>(
+            def, com::Ptr<IFields>(static_cast<IFieldsEdit*>(fields.GetInterfacePtr())), true);
         list->append(com::Ptr<IIndex>(static_cast<IIndex*>(index.GetInterfacePtr())), def.name);
     }
     *indexes = static_cast<IIndexes*>(list.Detach());
@@ -945,12 +960,13 @@ HRESULT Table::AddField(IField* field)
         return hr;
     std::string why;
     if (!isValidName(def.name, why) || record_->findField(def.name) >= 0)
-        return fail(fdo::E_INVALID_FIELD, u"The field " + def.name + u" cannot be added: " +
-                                              utf16(why.empty() ? "the name is taken" : why) + u".",
+        return fail(fdo::E_INVALID_FIELD,
+                    u"The field " + def.name + u" cannot be added: " +
+                        utf16(why.empty() ? "the name is taken" : why) + u".",
                     IID_IClass);
     if (def.type == esriFieldTypeOID || def.type == esriFieldTypeGeometry || def.type == esriFieldTypeRaster)
-        return fail(fdo::E_INVALID_FIELD, "Object-ID, geometry and raster fields are given when a class is created.",
-                    IID_IClass);
+        return fail(fdo::E_INVALID_FIELD,
+                    "Object-ID, geometry and raster fields are given when a class is created.", IID_IClass);
     if (def.type == esriFieldTypeGlobalID && record_->globalIdIndex() >= 0)
         return fail(fdo::E_INVALID_FIELD, "The class has a global-ID field already.", IID_IClass);
     if (def.type == esriFieldTypeString && def.length <= 0)
@@ -970,8 +986,9 @@ HRESULT Table::AddField(IField* field)
         def.defaultValue = std::move(converted);
     }
     if (!def.nullable && !hasDefault && def.type != esriFieldTypeGlobalID)
-        return fail(fdo::E_INVALID_FIELD, "A field that does not allow nulls needs a default value for the rows "
-                                          "there are.",
+        return fail(fdo::E_INVALID_FIELD,
+                    "A field that does not allow nulls needs a default value for the rows "
+                    "there are.",
                     IID_IClass);
     Store::WriteScope scope(store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
@@ -983,19 +1000,21 @@ HRESULT Table::AddField(IField* field)
         return hr;
     if (hasDefault || def.type == esriFieldTypeGlobalID) {
         Statement fill;
-        if (HRESULT hr = store().prepare("UPDATE " + table + " SET " + quoteIdentifier(def.name) + " = ?", fill);
+        if (HRESULT hr =
+                store().prepare("UPDATE " + table + " SET " + quoteIdentifier(def.name) + " = ?", fill);
             FAILED(hr))
             return hr;
         if (def.type == esriFieldTypeGlobalID) {
             // Every row there is gets its own identifier.
             Statement each;
-            if (HRESULT hr = store().prepare("UPDATE " + table + " SET " + quoteIdentifier(def.name) + " = ? WHERE " +
-                                                 oidColumn(*record_) + " = ?",
+            if (HRESULT hr = store().prepare("UPDATE " + table + " SET " + quoteIdentifier(def.name) +
+                                                 " = ? WHERE " + oidColumn(*record_) + " = ?",
                                              each);
                 FAILED(hr))
                 return hr;
             Statement rows;
-            if (HRESULT hr = store().prepare("SELECT " + oidColumn(*record_) + " FROM " + table, rows); FAILED(hr))
+            if (HRESULT hr = store().prepare("SELECT " + oidColumn(*record_) + " FROM " + table, rows);
+                FAILED(hr))
                 return hr;
             while (rows.step() == StepResult::Row) {
                 each.reset();
@@ -1035,13 +1054,14 @@ HRESULT Table::DeleteField(IField* field)
     if (index < 0)
         return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + name.str() + u".", IID_IClass);
     const FieldDef& def = record_->fields[static_cast<size_t>(index)];
-    if (def.type == esriFieldTypeOID || def.type == esriFieldTypeGeometry || equalsNoCase(def.name, record_->subtypeField))
+    if (def.type == esriFieldTypeOID || def.type == esriFieldTypeGeometry ||
+        equalsNoCase(def.name, record_->subtypeField))
         return fail(fdo::E_INVALID_FIELD, u"The field " + def.name + u" cannot be deleted.", IID_IClass);
     for (const IndexDef& indexDef : record_->indexes)
         for (const auto& member : indexDef.fields)
             if (equalsNoCase(member, def.name))
-                return fail(fdo::E_INVALID_FIELD, u"The field " + def.name + u" is part of the index " + indexDef.name +
-                                                      u".",
+                return fail(fdo::E_INVALID_FIELD,
+                            u"The field " + def.name + u" is part of the index " + indexDef.name + u".",
                             IID_IClass);
     Store::WriteScope scope(store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
@@ -1066,7 +1086,7 @@ std::string indexSqlName(const DatasetRecord& record, const std::u16string& name
 {
     return quoteIdentifier("gdb_index_" + std::to_string(record.id) + "_" + utf8(upperCase(name)));
 }
-} // namespace
+}  // namespace
 
 HRESULT Table::AddIndex(IIndex* index)
 {
@@ -1144,7 +1164,8 @@ HRESULT Table::DeleteIndex(IIndex* index)
             if (HRESULT hr = GridIndex(store(), *record_).drop(); FAILED(hr))
                 return hr;
         } else {
-            if (HRESULT hr = store().exec("DROP INDEX IF EXISTS " + indexSqlName(*record_, removed)); FAILED(hr))
+            if (HRESULT hr = store().exec("DROP INDEX IF EXISTS " + indexSqlName(*record_, removed));
+                FAILED(hr))
                 return hr;
             if (HRESULT hr = store().catalog().save(*record_); FAILED(hr))
                 return hr;
@@ -1205,9 +1226,10 @@ HRESULT Table::get_Extension(IUnknown** extension)
         if (!com::parseGuid(utf8(record_->extClsid), clsid))
             return S_OK;
         com::Ptr<IUnknown> object;
-        HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&object));
+        HRESULT hr =
+            CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&object));
         if (hr == REGDB_E_CLASSNOTREG)
-            return S_OK; // an extension this process does not have: the class works without it
+            return S_OK;  // an extension this process does not have: the class works without it
         if (FAILED(hr))
             return hr;
         com::Ptr<IClassExtension> init;
@@ -1424,12 +1446,14 @@ HRESULT Table::get_RelationshipClasses(esriRelRole role, IEnumRelationshipClass*
             continue;
         bool origin = rel->relationship->originId == record_->id;
         bool destination = rel->relationship->destinationId == record_->id;
-        bool wanted = (role == esriRelRoleOrigin && origin) || (role == esriRelRoleDestination && destination) ||
+        bool wanted = (role == esriRelRoleOrigin && origin) ||
+                      (role == esriRelRoleDestination && destination) ||
                       (role == esriRelRoleAny && (origin || destination));
         if (!wanted)
             continue;
         com::Ptr<IRelationshipClass> item;
-        if (HRESULT hr = workspace_.datasetObject(rel, IID_IRelationshipClass, reinterpret_cast<void**>(&item));
+        if (HRESULT hr =
+                workspace_.datasetObject(rel, IID_IRelationshipClass, reinterpret_cast<void**>(&item));
             FAILED(hr))
             return hr;
         list->append(item);
@@ -1473,7 +1497,7 @@ HRESULT Table::get_AreaField(IField** field)
 {
     COM_FAULT_POINT("IFeatureClass::get_AreaField");
     AOE_CHECK_OUT(field);
-    *field = nullptr; // this engine keeps no derived area field
+    *field = nullptr;  // this engine keeps no derived area field
     return S_OK;
 }
 
@@ -1481,7 +1505,7 @@ HRESULT Table::get_LengthField(IField** field)
 {
     COM_FAULT_POINT("IFeatureClass::get_LengthField");
     AOE_CHECK_OUT(field);
-    *field = nullptr; // this engine keeps no derived length field
+    *field = nullptr;  // this engine keeps no derived length field
     return S_OK;
 }
 
@@ -1538,7 +1562,8 @@ HRESULT Table::GetFeatures(VARIANT oids, VARIANT_BOOL recycling, IFeatureCursor*
 {
     COM_FAULT_POINT("IFeatureClass::GetFeatures");
     AOE_CHECK_OUT(cursor);
-    return openRowsCursor(oids, recycling != VARIANT_FALSE, reinterpret_cast<void**>(cursor), IID_IFeatureCursor);
+    return openRowsCursor(oids, recycling != VARIANT_FALSE, reinterpret_cast<void**>(cursor),
+                          IID_IFeatureCursor);
 }
 
 HRESULT Table::CreateFeatureBuffer(IFeatureBuffer** buffer)
@@ -1565,7 +1590,8 @@ HRESULT Table::Search(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCurs
 {
     COM_FAULT_POINT("IFeatureClass::Search");
     AOE_CHECK_OUT(cursor);
-    return openCursor(filter, recycling != VARIANT_FALSE, 0, reinterpret_cast<void**>(cursor), IID_IFeatureCursor);
+    return openCursor(filter, recycling != VARIANT_FALSE, 0, reinterpret_cast<void**>(cursor),
+                      IID_IFeatureCursor);
 }
 
 HRESULT Table::Update(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor)
@@ -1574,14 +1600,16 @@ HRESULT Table::Update(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCurs
     AOE_CHECK_OUT(cursor);
     if (HRESULT hr = store().acquireWriteLock(); FAILED(hr))
         return hr;
-    return openCursor(filter, recycling != VARIANT_FALSE, 1, reinterpret_cast<void**>(cursor), IID_IFeatureCursor);
+    return openCursor(filter, recycling != VARIANT_FALSE, 1, reinterpret_cast<void**>(cursor),
+                      IID_IFeatureCursor);
 }
 
 HRESULT Table::Insert(VARIANT_BOOL useBuffering, IFeatureCursor** cursor)
 {
     COM_FAULT_POINT("IFeatureClass::Insert");
     AOE_CHECK_OUT(cursor);
-    return openInsertCursor(useBuffering != VARIANT_FALSE, reinterpret_cast<void**>(cursor), IID_IFeatureCursor);
+    return openInsertCursor(useBuffering != VARIANT_FALSE, reinterpret_cast<void**>(cursor),
+                            IID_IFeatureCursor);
 }
 
 // IDataset
@@ -1623,9 +1651,9 @@ HRESULT Table::get_Type(esriDatasetType* type)
 HRESULT Table::get_Category(BSTR* category)
 {
     COM_FAULT_POINT("IDataset::get_Category");
-    const char16_t* text = record_->type == esriDTFeatureClass ? u"Feature Class"
+    const char16_t* text = record_->type == esriDTFeatureClass        ? u"Feature Class"
                            : record_->type == esriDTRelationshipClass ? u"Relationship Class"
-                                                                     : u"Table";
+                                                                      : u"Table";
     return copyText(text, category);
 }
 
@@ -1678,7 +1706,8 @@ HRESULT Table::Delete()
             if (rel->relationship->originId != record_->id && rel->relationship->destinationId != record_->id)
                 continue;
             com::Ptr<IDataset> dependent;
-            if (HRESULT hr = workspace_.datasetObject(rel, IID_IDataset, reinterpret_cast<void**>(&dependent));
+            if (HRESULT hr =
+                    workspace_.datasetObject(rel, IID_IDataset, reinterpret_cast<void**>(&dependent));
                 FAILED(hr))
                 return hr;
             if (HRESULT hr = dependent->Delete(); FAILED(hr))
@@ -1686,7 +1715,8 @@ HRESULT Table::Delete()
         }
     }
     if (record_->isTableLike())
-        if (HRESULT hr = store().exec("DROP TABLE IF EXISTS " + quoteIdentifier(record_->sqlTable())); FAILED(hr))
+        if (HRESULT hr = store().exec("DROP TABLE IF EXISTS " + quoteIdentifier(record_->sqlTable()));
+            FAILED(hr))
             return hr;
     if (HRESULT hr = store().exec("DROP TABLE IF EXISTS " + record_->indexTable()); FAILED(hr))
         return hr;
@@ -1712,7 +1742,8 @@ HRESULT Table::Rename(BSTR name)
         return hr;
     std::string why;
     if (!isValidName(view(name), why))
-        return fail(fdo::E_INVALID_TABLE_NAME, "The name is no valid dataset name: " + why + ".", IID_IDataset);
+        return fail(fdo::E_INVALID_TABLE_NAME, "The name is no valid dataset name: " + why + ".",
+                    IID_IDataset);
     auto existing = store().catalog().find(view(name));
     if (existing && existing != record_)
         return fail(fdo::E_TABLE_ALREADY_EXISTS, "A dataset of that name exists already.", IID_IDataset);
@@ -1744,8 +1775,9 @@ HRESULT Table::get_SpatialReference(ISpatialReference** reference)
     COM_FAULT_POINT("IGeoDataset::get_SpatialReference");
     AOE_CHECK_OUT(reference);
     int shape = record_->shapeIndex();
-    IUnknown* held = shape >= 0 ? record_->fields[static_cast<size_t>(shape)].geometry->spatialReference.GetInterfacePtr()
-                                : nullptr;
+    IUnknown* held =
+        shape >= 0 ? record_->fields[static_cast<size_t>(shape)].geometry->spatialReference.GetInterfacePtr()
+                   : nullptr;
     return queryOut(held, IID_ISpatialReference, reference);
 }
 
@@ -1865,7 +1897,7 @@ bool extentOf(IGeometry* shape, const PointObject* point, esriGeometryType type,
     return SUCCEEDED(bounds->QueryCoords(&extent.xmin, &extent.ymin, &extent.xmax, &extent.ymax));
 }
 
-} // namespace
+}  // namespace
 
 HRESULT Table::checkShape(IGeometry* shape)
 {
@@ -1880,8 +1912,8 @@ HRESULT Table::checkShape(IGeometry* shape)
         if (HRESULT hr = shape->get_GeometryType(&type); FAILED(hr))
             return hr;
     if (type != def.geometryType)
-        return fail(fdo::E_SHAPE_TYPE_MISMATCH, u"The shape's geometry type does not fit the feature class " +
-                                                    record_->name + u".",
+        return fail(fdo::E_SHAPE_TYPE_MISMATCH,
+                    u"The shape's geometry type does not fit the feature class " + record_->name + u".",
                     IID_IFeature);
     VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
     if (point) {
@@ -1897,20 +1929,21 @@ HRESULT Table::checkShape(IGeometry* shape)
     }
     if ((hasZ != VARIANT_FALSE) != def.hasZ)
         return fail(fdo::E_SHAPE_AWARENESS_MISMATCH,
-                    def.hasZ ? u"The feature class has Z values; the shape has none." :
-                               u"The shape has Z values; the feature class has none.",
+                    def.hasZ ? u"The feature class has Z values; the shape has none."
+                             : u"The shape has Z values; the feature class has none.",
                     IID_IFeature);
     if ((hasM != VARIANT_FALSE) != def.hasM)
         return fail(fdo::E_SHAPE_AWARENESS_MISMATCH,
-                    def.hasM ? u"The feature class has measures; the shape has none." :
-                               u"The shape has measures; the feature class has none.",
+                    def.hasM ? u"The feature class has measures; the shape has none."
+                             : u"The shape has measures; the feature class has none.",
                     IID_IFeature);
     com::Ptr<ISpatialReference> reference(def.spatialReference.GetInterfacePtr());
     VARIANT_BOOL hasDomain = VARIANT_FALSE;
     if (reference && SUCCEEDED(reference->HasXYPrecision(&hasDomain)) && hasDomain) {
         double xmin, xmax, ymin, ymax;
         Envelope bounds;
-        if (SUCCEEDED(reference->GetDomain(&xmin, &xmax, &ymin, &ymax)) && extentOf(shape, point, type, bounds) &&
+        if (SUCCEEDED(reference->GetDomain(&xmin, &xmax, &ymin, &ymax)) &&
+            extentOf(shape, point, type, bounds) &&
             (bounds.xmin < xmin || bounds.xmax > xmax || bounds.ymin < ymin || bounds.ymax > ymax))
             return fail(fdo::E_SHAPE_OUT_OF_DOMAIN,
                         u"The shape lies outside the spatial reference's domain of " + record_->name + u".",
@@ -1957,7 +1990,8 @@ HRESULT Table::put_DefaultSubtypeCode(LONG code)
     if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
         return hr;
     if (!record_->findSubtype(code))
-        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(code)) + u".", IID_ISubtypes);
+        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(code)) + u".",
+                    IID_ISubtypes);
     LONG before = record_->defaultSubtype;
     record_->defaultSubtype = code;
     HRESULT hr = saveSchema();
@@ -1977,8 +2011,8 @@ HRESULT Table::get_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT* value
                     IID_ISubtypes);
     const SubtypeDef* subtype = record_->findSubtype(subtypeCode);
     if (!subtype && !record_->subtypes.empty())
-        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
-                    IID_ISubtypes);
+        return fail(fdo::E_SUBTYPE_INVALID,
+                    u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".", IID_ISubtypes);
     if (subtype) {
         auto it = subtype->defaults.find(upperCase(record_->fields[static_cast<size_t>(index)].name));
         if (it != subtype->defaults.end())
@@ -1997,8 +2031,10 @@ HRESULT Table::put_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT value)
         return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
                     IID_ISubtypes);
     const FieldDef& field = record_->fields[static_cast<size_t>(index)];
-    if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGeometry || field.type == esriFieldTypeGlobalID)
-        return fail(fdo::E_INVALID_FIELD, u"The field " + field.name + u" takes no default value.", IID_ISubtypes);
+    if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGeometry ||
+        field.type == esriFieldTypeGlobalID)
+        return fail(fdo::E_INVALID_FIELD, u"The field " + field.name + u" takes no default value.",
+                    IID_ISubtypes);
     com::Variant converted;
     if (HRESULT hr = coerceValue(field, value, converted); FAILED(hr))
         return hr;
@@ -2010,8 +2046,8 @@ HRESULT Table::put_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT value)
     };
     SubtypeDef* subtype = findMutable(subtypeCode);
     if (!subtype)
-        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
-                    IID_ISubtypes);
+        return fail(fdo::E_SUBTYPE_INVALID,
+                    u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".", IID_ISubtypes);
     std::u16string key = upperCase(field.name);
     auto before = subtype->defaults;
     subtype->defaults[key] = std::move(converted);
@@ -2060,8 +2096,8 @@ HRESULT Table::putref_Domain(LONG subtypeCode, BSTR fieldName, IDomain* domain)
         if (candidate.code == subtypeCode)
             subtype = &candidate;
     if (!subtype)
-        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
-                    IID_ISubtypes);
+        return fail(fdo::E_SUBTYPE_INVALID,
+                    u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".", IID_ISubtypes);
     auto before = subtype->domains;
     if (name.empty())
         subtype->domains.erase(upperCase(field.name));
@@ -2091,7 +2127,8 @@ HRESULT Table::put_SubtypeFieldName(BSTR name)
             return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(name)) + u".",
                         IID_ISubtypes);
         if (!isIntegerType(record_->fields[static_cast<size_t>(index)].type))
-            return fail(fdo::E_SUBTYPE_INVALID, "A subtype field is a short or long integer field.", IID_ISubtypes);
+            return fail(fdo::E_SUBTYPE_INVALID, "A subtype field is a short or long integer field.",
+                        IID_ISubtypes);
         field = record_->fields[static_cast<size_t>(index)].name;
     }
     std::u16string before = record_->subtypeField;
@@ -2122,8 +2159,8 @@ HRESULT Table::get_SubtypeName(LONG subtypeCode, BSTR* name)
     *name = nullptr;
     const SubtypeDef* subtype = record_->findSubtype(subtypeCode);
     if (!subtype)
-        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
-                    IID_ISubtypes);
+        return fail(fdo::E_SUBTYPE_INVALID,
+                    u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".", IID_ISubtypes);
     return copyText(subtype->name, name);
 }
 
@@ -2145,17 +2182,18 @@ HRESULT Table::AddSubtype(LONG subtypeCode, BSTR name)
     int index = record_->findField(record_->subtypeField);
     if (record_->fields[static_cast<size_t>(index)].type == esriFieldTypeSmallInteger &&
         (subtypeCode < -32768 || subtypeCode > 32767))
-        return fail(fdo::E_SUBTYPE_INVALID, "The subtype code does not fit the subtype field.", IID_ISubtypes);
+        return fail(fdo::E_SUBTYPE_INVALID, "The subtype code does not fit the subtype field.",
+                    IID_ISubtypes);
     if (view(name).empty())
         return fail(fdo::E_SUBTYPE_INVALID, "A subtype needs a name.", IID_ISubtypes);
     for (const SubtypeDef& subtype : record_->subtypes) {
         if (subtype.code == subtypeCode)
-            return fail(fdo::E_SUBTYPE_INVALID, u"There is a subtype " + utf16(std::to_string(subtypeCode)) +
-                                                    u" already.",
+            return fail(fdo::E_SUBTYPE_INVALID,
+                        u"There is a subtype " + utf16(std::to_string(subtypeCode)) + u" already.",
                         IID_ISubtypes);
         if (subtype.name == view(name))
-            return fail(fdo::E_SUBTYPE_INVALID, u"There is a subtype named " + std::u16string(view(name)) +
-                                                    u" already.",
+            return fail(fdo::E_SUBTYPE_INVALID,
+                        u"There is a subtype named " + std::u16string(view(name)) + u" already.",
                         IID_ISubtypes);
     }
     SubtypeDef subtype;
@@ -2181,7 +2219,8 @@ HRESULT Table::DeleteSubtype(LONG subtypeCode)
         record_->subtypes.erase(it);
         HRESULT hr = saveSchema();
         if (FAILED(hr))
-            record_->subtypes.insert(record_->subtypes.begin() + static_cast<std::ptrdiff_t>(position), removed);
+            record_->subtypes.insert(record_->subtypes.begin() + static_cast<std::ptrdiff_t>(position),
+                                     removed);
         return hr;
     }
     return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
@@ -2222,7 +2261,8 @@ HRESULT Table::AlterDomain(BSTR fieldName, IDomain* domain)
                     IID_IClassSchemaEdit);
     FieldDef& field = record_->fields[static_cast<size_t>(index)];
     std::u16string name;
-    if (HRESULT hr = storedDomainName(store().catalog(), domain, field.type, IID_IClassSchemaEdit, name); FAILED(hr))
+    if (HRESULT hr = storedDomainName(store().catalog(), domain, field.type, IID_IClassSchemaEdit, name);
+        FAILED(hr))
         return hr;
     std::u16string before = field.domain;
     field.domain = name;
@@ -2286,7 +2326,8 @@ HRESULT Table::AlterClassExtensionCLSID(IUID* extClsid, IPropertySet* properties
     }
     if (extension_) {
         com::Ptr<IClassExtension> extension;
-        if (SUCCEEDED(extension_->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&extension))) &&
+        if (SUCCEEDED(
+                extension_->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&extension))) &&
             extension)
             extension->Shutdown();
         extension_ = nullptr;
@@ -2352,4 +2393,4 @@ HRESULT Table::put_Metadata(IPropertySet* properties)
     return storeMetadata(store(), *record_, properties, IID_IMetadata);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -251,12 +251,14 @@ private:
     // Forgets the insert texts when the schema changed.
     void refreshInsertTexts();
     size_t rowsPerInsert() const;
-    HRESULT bindRow(Statement& statement, int firstParameter, const RowValues& row, std::span<const uint8_t> shape);
+    HRESULT bindRow(Statement& statement, int firstParameter, const RowValues& row,
+                    std::span<const uint8_t> shape);
     // What follows a stored row: its entry in a maintained spatial index.
     HRESULT finishInsert(const RowValues& row, std::span<const uint8_t> shape);
-    HRESULT relationshipEnds(std::shared_ptr<DatasetRecord>& origin, std::shared_ptr<DatasetRecord>& destination);
-    HRESULT checkCardinality(const RelationshipDef& def, const VARIANT& originKey, const VARIANT& destinationKey,
-                             IObject* destination);
+    HRESULT relationshipEnds(std::shared_ptr<DatasetRecord>& origin,
+                             std::shared_ptr<DatasetRecord>& destination);
+    HRESULT checkCardinality(const RelationshipDef& def, const VARIANT& originKey,
+                             const VARIANT& destinationKey, IObject* destination);
     HRESULT relatedRows(IObject* object, bool objectsWanted, ISet** out);
     // The value of keyField in an object of the dataset expectedId (any
     // dataset of the geodatabase when 0).
@@ -283,4 +285,4 @@ private:
     com::Ptr<IUnknown> extension_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -24,7 +24,10 @@ bool compareVariants(const VARIANT& a, const VARIANT& b)
     return !aNull && !bNull && compareValues(a, b) == 0;
 }
 
-HRESULT noRelationship() { return fail(E_NOINTERFACE, "The dataset is no relationship class.", IID_IRelationshipClass); }
+HRESULT noRelationship()
+{
+    return fail(E_NOINTERFACE, "The dataset is no relationship class.", IID_IRelationshipClass);
+}
 
 // The rows of table whose field equals value, in object-ID order.
 HRESULT rowsWhereEqual(Table& table, const std::u16string& fieldName, const VARIANT& value,
@@ -34,7 +37,8 @@ HRESULT rowsWhereEqual(Table& table, const std::u16string& fieldName, const VARI
     DatasetRecord& record = table.record();
     int index = record.findField(fieldName);
     if (index < 0)
-        return fail(fdo::E_FIELD_NOT_FOUND, u"The class " + record.name + u" has no field " + fieldName + u".",
+        return fail(fdo::E_FIELD_NOT_FOUND,
+                    u"The class " + record.name + u" has no field " + fieldName + u".",
                     IID_IRelationshipClass);
     const FieldDef& field = record.fields[static_cast<size_t>(index)];
     com::Variant key;
@@ -44,12 +48,13 @@ HRESULT rowsWhereEqual(Table& table, const std::u16string& fieldName, const VARI
     if (keyField.type == esriFieldTypeGlobalID)
         keyField.type = esriFieldTypeGUID;
     if (FAILED(coerceValue(keyField, value, key)) || key.vt == VT_NULL)
-        return S_OK; // no value of the field's type: nothing can match
+        return S_OK;  // no value of the field's type: nothing can match
     Statement statement;
     std::string oid = quoteIdentifier(record.fields[static_cast<size_t>(record.oidIndex())].name);
-    if (HRESULT hr = table.store().prepare("SELECT " + oid + " FROM " + quoteIdentifier(record.sqlTable()) + " WHERE " +
-                                               quoteIdentifier(field.name) + " = ? ORDER BY " + oid,
-                                           statement);
+    if (HRESULT hr =
+            table.store().prepare("SELECT " + oid + " FROM " + quoteIdentifier(record.sqlTable()) +
+                                      " WHERE " + quoteIdentifier(field.name) + " = ? ORDER BY " + oid,
+                                  statement);
         FAILED(hr))
         return hr;
     if (HRESULT hr = bindValue(statement, 1, keyField, key); FAILED(hr))
@@ -70,16 +75,18 @@ HRESULT rowsWhereEqual(Table& table, const std::u16string& fieldName, const VARI
     return FAILED(hr) ? hr : S_OK;
 }
 
-Table* tableObject(Workspace& workspace, const std::shared_ptr<DatasetRecord>& record, com::Ptr<ITable>& holder)
+Table* tableObject(Workspace& workspace, const std::shared_ptr<DatasetRecord>& record,
+                   com::Ptr<ITable>& holder)
 {
     if (FAILED(workspace.datasetObject(record, IID_ITable, reinterpret_cast<void**>(&holder))) || !holder)
         return nullptr;
     return dynamic_cast<Table*>(holder.GetInterfacePtr());
 }
 
-} // namespace
+}  // namespace
 
-HRESULT Table::relationshipEnds(std::shared_ptr<DatasetRecord>& origin, std::shared_ptr<DatasetRecord>& destination)
+HRESULT Table::relationshipEnds(std::shared_ptr<DatasetRecord>& origin,
+                                std::shared_ptr<DatasetRecord>& destination)
 {
     if (!record_->relationship)
         return noRelationship();
@@ -103,10 +110,13 @@ HRESULT Table::keyOf(IObject* object, const std::u16string& keyField, com::Varia
         return hr;
     auto record = Workspace::recordOf(table);
     if (!record)
-        return fail(fdo::E_RELATIONSHIP_INVALID, "The object is no row of this geodatabase.", IID_IRelationshipClass);
+        return fail(fdo::E_RELATIONSHIP_INVALID, "The object is no row of this geodatabase.",
+                    IID_IRelationshipClass);
     if (expectedId && record->id != expectedId)
-        return fail(fdo::E_RELATIONSHIP_INVALID, u"The object is a row of " + record->name + u", not of the class the "
-                                                     u"relationship class relates.",
+        return fail(fdo::E_RELATIONSHIP_INVALID,
+                    u"The object is a row of " + record->name +
+                        u", not of the class the "
+                        u"relationship class relates.",
                     IID_IRelationshipClass);
     int index = record->findField(keyField);
     if (index < 0)
@@ -120,8 +130,8 @@ HRESULT Table::keyOf(IObject* object, const std::u16string& keyField, com::Varia
 // part in one relationship unless many-to-many, an origin in one when
 // one-to-one.  On a plain one-to-one class (this table is the destination
 // class) no other destination row may hold the origin's key already.
-HRESULT Table::checkCardinality(const RelationshipDef& def, const VARIANT& originKey, const VARIANT& destinationKey,
-                                IObject* destination)
+HRESULT Table::checkCardinality(const RelationshipDef& def, const VARIANT& originKey,
+                                const VARIANT& destinationKey, IObject* destination)
 {
     std::vector<com::Ptr<IRow>> rows;
     if (!def.attributed) {
@@ -144,7 +154,8 @@ HRESULT Table::checkCardinality(const RelationshipDef& def, const VARIANT& origi
     if (HRESULT hr = rowsWhereEqual(*this, def.destinationForeignKey, destinationKey, rows); FAILED(hr))
         return hr;
     if (!rows.empty())
-        return fail(fdo::E_RELATIONSHIP_INVALID, "The destination object is related already.", IID_IRelationshipClass);
+        return fail(fdo::E_RELATIONSHIP_INVALID, "The destination object is related already.",
+                    IID_IRelationshipClass);
     if (def.cardinality != esriRelCardinalityOneToOne)
         return S_OK;
     if (HRESULT hr = rowsWhereEqual(*this, def.originForeignKey, originKey, rows); FAILED(hr))
@@ -183,7 +194,8 @@ HRESULT Table::get_DestinationClass(IObjectClass** destinationClass)
     std::shared_ptr<DatasetRecord> origin, destination;
     if (HRESULT hr = relationshipEnds(origin, destination); FAILED(hr))
         return hr;
-    return workspace_.datasetObject(destination, IID_IObjectClass, reinterpret_cast<void**>(destinationClass));
+    return workspace_.datasetObject(destination, IID_IObjectClass,
+                                    reinterpret_cast<void**>(destinationClass));
 }
 
 HRESULT Table::get_ForwardPathLabel(BSTR* label)
@@ -287,7 +299,8 @@ HRESULT Table::CreateRelationship(IObject* origin, IObject* destination, IRelati
     if (HRESULT hr = keyOf(origin, def.originPrimaryKey, originKey, originRecord->id); FAILED(hr))
         return hr;
     if (originKey.vt == VT_NULL || originKey.vt == VT_EMPTY)
-        return fail(fdo::E_RELATIONSHIP_INVALID, "The origin object has no primary key value.", IID_IRelationshipClass);
+        return fail(fdo::E_RELATIONSHIP_INVALID, "The origin object has no primary key value.",
+                    IID_IRelationshipClass);
     if (def.attributed) {
         if (HRESULT hr = keyOf(destination, def.destinationPrimaryKey, destinationKey, destinationRecord->id);
             FAILED(hr))
@@ -335,8 +348,10 @@ HRESULT Table::CreateRelationship(IObject* origin, IObject* destination, IRelati
         com::Ptr<ITable> holder;
         Table* destinations = tableObject(workspace_, destinationRecord, holder);
         if (!destinations)
-            return fail(fdo::E_TABLE_NOT_FOUND, "The destination class cannot be opened.", IID_IRelationshipClass);
-        if (HRESULT hr = destinations->checkCardinality(def, originKey, com::Variant(), destination); FAILED(hr))
+            return fail(fdo::E_TABLE_NOT_FOUND, "The destination class cannot be opened.",
+                        IID_IRelationshipClass);
+        if (HRESULT hr = destinations->checkCardinality(def, originKey, com::Variant(), destination);
+            FAILED(hr))
             return hr;
     }
     LONG keyColumn = destinationRecord->findField(def.originForeignKey);
@@ -345,8 +360,9 @@ HRESULT Table::CreateRelationship(IObject* origin, IObject* destination, IRelati
     if (HRESULT hr = destination->Store(); FAILED(hr))
         return hr;
     if (relationship) {
-        auto made = com::make<SimpleRelationship>(com::Ptr<IRelationshipClass>(static_cast<IRelationshipClass*>(this)),
-                                                  com::Ptr<IObject>(origin), com::Ptr<IObject>(destination));
+        auto made = com::make<SimpleRelationship>(
+            com::Ptr<IRelationshipClass>(static_cast<IRelationshipClass*>(this)), com::Ptr<IObject>(origin),
+            com::Ptr<IObject>(destination));
         *relationship = static_cast<IRelationship*>(made.Detach());
     }
     return S_OK;
@@ -386,7 +402,7 @@ HRESULT Table::DeleteRelationship(IObject* origin, IObject* destination)
     if (HRESULT hr = keyOf(destination, def.originForeignKey, foreignKey, destinationRecord->id); FAILED(hr))
         return hr;
     if (!compareVariants(foreignKey, originKey))
-        return S_OK; // not related: nothing to delete
+        return S_OK;  // not related: nothing to delete
     LONG keyColumn = destinationRecord->findField(def.originForeignKey);
     if (HRESULT hr = destination->put_Value(keyColumn, com::Variant::null()); FAILED(hr))
         return hr;
@@ -407,7 +423,8 @@ HRESULT Table::GetRelationship(IObject* origin, IObject* destination, IRelations
         com::Ptr<IObject> other;
         if (candidate && SUCCEEDED(candidate->get_DestinationObject(&other)) && other) {
             LONG a = 0, b = 0;
-            if (SUCCEEDED(other->get_OID(&a)) && destination && SUCCEEDED(destination->get_OID(&b)) && a == b) {
+            if (SUCCEEDED(other->get_OID(&a)) && destination && SUCCEEDED(destination->get_OID(&b)) &&
+                a == b) {
                 *relationship = candidate.Detach();
                 return S_OK;
             }
@@ -453,8 +470,8 @@ HRESULT Table::relatedRows(IObject* object, bool objectsWanted, ISet** out)
             result->append(static_cast<IRelationship*>(row));
             return;
         }
-        auto made = com::make<SimpleRelationship>(com::Ptr<IRelationshipClass>(static_cast<IRelationshipClass*>(this)),
-                                                  origin, destination);
+        auto made = com::make<SimpleRelationship>(
+            com::Ptr<IRelationshipClass>(static_cast<IRelationshipClass*>(this)), origin, destination);
         result->append(static_cast<IRelationship*>(made.GetInterfacePtr()));
     };
     com::Variant key;
@@ -463,7 +480,8 @@ HRESULT Table::relatedRows(IObject* object, bool objectsWanted, ISet** out)
         if (HRESULT hr = keyOf(object, ownKey, key, objectRecord->id); FAILED(hr))
             return hr;
         std::vector<com::Ptr<IRow>> links;
-        if (HRESULT hr = rowsWhereEqual(*this, isOrigin ? def.originForeignKey : def.destinationForeignKey, key, links);
+        if (HRESULT hr = rowsWhereEqual(*this, isOrigin ? def.originForeignKey : def.destinationForeignKey,
+                                        key, links);
             FAILED(hr))
             return hr;
         int otherColumn = record_->findField(isOrigin ? def.destinationForeignKey : def.originForeignKey);
@@ -473,8 +491,9 @@ HRESULT Table::relatedRows(IObject* object, bool objectsWanted, ISet** out)
                 return hr;
             std::vector<com::Ptr<IRow>> others;
             Table& otherTable = isOrigin ? *destinationTable : *originTable;
-            if (HRESULT hr = rowsWhereEqual(otherTable, isOrigin ? def.destinationPrimaryKey : def.originPrimaryKey,
-                                            otherKey, others);
+            if (HRESULT hr =
+                    rowsWhereEqual(otherTable, isOrigin ? def.destinationPrimaryKey : def.originPrimaryKey,
+                                   otherKey, others);
                 FAILED(hr))
                 return hr;
             for (auto& other : others) {
@@ -515,4 +534,4 @@ HRESULT Table::GetObjectsRelatedToObject(IObject* object, ISet** objects)
     return relatedRows(object, true, objects);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

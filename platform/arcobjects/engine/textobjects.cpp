@@ -767,7 +767,7 @@ HRESULT TextElement::put_Color(IColor* color)
     HRESULT TextElement::put_##Name(Type value)                                                              \
     {                                                                                                        \
         return editSymbol("ISymbolCollectionElement::put_" #Name,                                            \
-                          [&](TextSymbol& symbol) { return symbol.put_##Name(value); });                    \
+                          [&](TextSymbol& symbol) { return symbol.put_##Name(value); });                     \
     }
 
 ELEMENT_OVERRIDE(XOffset, double)
@@ -858,7 +858,7 @@ json TextElement::record()
     json parts = json::array();
     for (const Part& part : parts_)
         parts.push_back(json{{"text", unitsOf(part.text)}, {"geometry", part.geometry}});
-    return json{{"kind", "textElement"}, {"text", unitsOf(text_)}, {"symbol", symbol_},
+    return json{{"kind", "textElement"},   {"text", unitsOf(text_)}, {"symbol", symbol_},
                 {"scaleText", scaleText_}, {"geometry", geometry_},  {"symbolId", symbolId_},
                 {"size", size_},           {"parts", parts}};
 }

@@ -229,8 +229,9 @@ HRESULT VersionEditor::own(std::string_view table, int64_t objectId, bool& found
     if (HRESULT hr = store_.table(table, info); FAILED(hr))
         return hr;
     PgResult seen;
-    if (HRESULT hr = store_.connection().exec(visibleSql(info.adds, info.deletes, 0, "$1") + " AND a.object_id = $2",
-                                              {PgParam::integer(state_), PgParam::integer(objectId)}, seen);
+    if (HRESULT hr =
+            store_.connection().exec(visibleSql(info.adds, info.deletes, 0, "$1") + " AND a.object_id = $2",
+                                     {PgParam::integer(state_), PgParam::integer(objectId)}, seen);
         FAILED(hr))
         return hr;
     if (seen.rows() == 0)
@@ -242,11 +243,10 @@ HRESULT VersionEditor::own(std::string_view table, int64_t objectId, bool& found
     if (HRESULT hr = store_.deleteRow(info, state_, objectId, addState); FAILED(hr))
         return hr;
     const std::string columns = columnList(info.columns.size(), "");
-    return store_.connection().exec("INSERT INTO " + info.adds + " (state_id, object_id" + columns +
-                                        ") SELECT $1, object_id" + columns + " FROM " + info.adds +
-                                        " WHERE state_id = $2 AND object_id = $3",
-                                    {PgParam::integer(state_), PgParam::integer(addState),
-                                     PgParam::integer(objectId)});
+    return store_.connection().exec(
+        "INSERT INTO " + info.adds + " (state_id, object_id" + columns + ") SELECT $1, object_id" + columns +
+            " FROM " + info.adds + " WHERE state_id = $2 AND object_id = $3",
+        {PgParam::integer(state_), PgParam::integer(addState), PgParam::integer(objectId)});
 }
 
 HRESULT VersionEditor::read(std::string_view table, std::vector<VersionedRow>& rows)
@@ -454,8 +454,9 @@ HRESULT VersionStore::findTable(std::string_view name, std::optional<VersionedTa
 {
     out.reset();
     PgResult found;
-    if (HRESULT hr = connection_->exec("SELECT table_id FROM gdb_registered_tables WHERE lower(name) = lower($1)",
-                                       {PgParam::text(name)}, found);
+    if (HRESULT hr =
+            connection_->exec("SELECT table_id FROM gdb_registered_tables WHERE lower(name) = lower($1)",
+                              {PgParam::text(name)}, found);
         FAILED(hr))
         return hr;
     if (found.rows() == 0)

@@ -48,7 +48,10 @@ std::map<std::string, Workspace*>& registry()
 
 // A forked child has its own process: its opens must not reach the
 // parent's connections and write lock, which it shares only by copy.
-void forgetParentWorkspaces() { registry().clear(); }
+void forgetParentWorkspaces()
+{
+    registry().clear();
+}
 
 void watchForks()
 {
@@ -56,14 +59,82 @@ void watchForks()
     (void)watching;
 }
 
-const char* const kReservedWords[] = {
-    "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CASE", "CHECK", "COLUMN", "CONSTRAINT",
-    "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATE", "DEFAULT", "DELETE",
-    "DESC", "DISTINCT", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FOR", "FOREIGN", "FROM", "FULL",
-    "GLOB", "GROUP", "HAVING", "IN", "INDEX", "INNER", "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "KEY", "LEFT",
-    "LIKE", "LIMIT", "MATCH", "NATURAL", "NOT", "NULL", "OF", "ON", "OR", "ORDER", "OUTER", "PRIMARY",
-    "REFERENCES", "RIGHT", "ROWID", "SELECT", "SET", "TABLE", "THEN", "TIMESTAMP", "TO", "UNION", "UNIQUE",
-    "UPDATE", "USING", "VALUES", "WHEN", "WHERE", "WITH"};
+const char* const kReservedWords[] = {"ADD",
+                                      "ALL",
+                                      "ALTER",
+                                      "AND",
+                                      "ANY",
+                                      "AS",
+                                      "ASC",
+                                      "BETWEEN",
+                                      "BY",
+                                      "CASE",
+                                      "CHECK",
+                                      "COLUMN",
+                                      "CONSTRAINT",
+                                      "CREATE",
+                                      "CROSS",
+                                      "CURRENT",
+                                      "CURRENT_DATE",
+                                      "CURRENT_TIME",
+                                      "CURRENT_TIMESTAMP",
+                                      "DATE",
+                                      "DEFAULT",
+                                      "DELETE",
+                                      "DESC",
+                                      "DISTINCT",
+                                      "DROP",
+                                      "ELSE",
+                                      "END",
+                                      "ESCAPE",
+                                      "EXCEPT",
+                                      "EXISTS",
+                                      "FOR",
+                                      "FOREIGN",
+                                      "FROM",
+                                      "FULL",
+                                      "GLOB",
+                                      "GROUP",
+                                      "HAVING",
+                                      "IN",
+                                      "INDEX",
+                                      "INNER",
+                                      "INSERT",
+                                      "INTERSECT",
+                                      "INTO",
+                                      "IS",
+                                      "JOIN",
+                                      "KEY",
+                                      "LEFT",
+                                      "LIKE",
+                                      "LIMIT",
+                                      "MATCH",
+                                      "NATURAL",
+                                      "NOT",
+                                      "NULL",
+                                      "OF",
+                                      "ON",
+                                      "OR",
+                                      "ORDER",
+                                      "OUTER",
+                                      "PRIMARY",
+                                      "REFERENCES",
+                                      "RIGHT",
+                                      "ROWID",
+                                      "SELECT",
+                                      "SET",
+                                      "TABLE",
+                                      "THEN",
+                                      "TIMESTAMP",
+                                      "TO",
+                                      "UNION",
+                                      "UNIQUE",
+                                      "UPDATE",
+                                      "USING",
+                                      "VALUES",
+                                      "WHEN",
+                                      "WHERE",
+                                      "WITH"};
 
 esriFieldType relationshipKeyType(const DatasetRecord& record, std::u16string_view field)
 {
@@ -71,10 +142,11 @@ esriFieldType relationshipKeyType(const DatasetRecord& record, std::u16string_vi
     if (index < 0)
         return esriFieldTypeInteger;
     esriFieldType type = record.fields[static_cast<size_t>(index)].type;
-    return type == esriFieldTypeOID ? esriFieldTypeInteger : (type == esriFieldTypeGlobalID ? esriFieldTypeGUID : type);
+    return type == esriFieldTypeOID ? esriFieldTypeInteger
+                                    : (type == esriFieldTypeGlobalID ? esriFieldTypeGUID : type);
 }
 
-} // namespace
+}  // namespace
 
 bool isValidName(std::u16string_view name, std::string& why)
 {
@@ -91,7 +163,8 @@ bool isValidName(std::u16string_view name, std::string& why)
         return false;
     }
     for (char16_t c : name) {
-        bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+        bool ok =
+            (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
         if (!ok) {
             why = "a name holds letters, digits and underscores only";
             return false;
@@ -172,7 +245,7 @@ HRESULT Workspace::buildGridsBeforeClose()
             continue;
         Store::WriteScope scope(*store_);
         if (SUCCEEDED(scope.begin()) && SUCCEEDED(GridIndex(*store_, *record).rebuild()))
-            (void)scope.commit(); // a rebuild that fails leaves the index stale
+            (void)scope.commit();  // a rebuild that fails leaves the index stale
     }
     SetErrorInfo(0, pending);
     return S_OK;
@@ -207,7 +280,10 @@ HRESULT Workspace::datasetObject(const std::shared_ptr<DatasetRecord>& record, R
     return table->QueryInterface(iid, out);
 }
 
-void Workspace::forgetDataset(int64_t id) { objects_.erase(id); }
+void Workspace::forgetDataset(int64_t id)
+{
+    objects_.erase(id);
+}
 
 com::Ptr<IDomain> Workspace::domainObject(std::u16string_view name)
 {
@@ -272,8 +348,9 @@ HRESULT Workspace::get_ConnectionProperties(IPropertySet** properties)
 {
     COM_FAULT_POINT("IWorkspace::get_ConnectionProperties");
     AOE_CHECK_OUT(properties);
-    *properties = makePropertySet({{u"DATABASE", com::Variant(std::u16string_view(utf16(store_->location())))}})
-                      .Detach();
+    *properties =
+        makePropertySet({{u"DATABASE", com::Variant(std::u16string_view(utf16(store_->location())))}})
+            .Detach();
     return S_OK;
 }
 
@@ -324,8 +401,9 @@ HRESULT Workspace::Exists(VARIANT_BOOL* exists)
     COM_FAULT_POINT("IWorkspace::Exists");
     AOE_CHECK_OUT(exists);
     std::error_code ec;
-    *exists = std::filesystem::exists(Store::databaseFile(store_->location(), store_->kind()), ec) ? VARIANT_TRUE
-                                                                                                   : VARIANT_FALSE;
+    *exists = std::filesystem::exists(Store::databaseFile(store_->location(), store_->kind()), ec)
+                  ? VARIANT_TRUE
+                  : VARIANT_FALSE;
     return S_OK;
 }
 
@@ -340,11 +418,12 @@ HRESULT Workspace::ExecuteSQL(BSTR statement)
     Statement prepared;
     if (HRESULT hr = store_->prepareGuarded(sql, guard, prepared); FAILED(hr)) {
         if (hr == fdo::E_SQL_REFUSED)
-            return fail(fdo::E_SQL_REFUSED, "The SQL statement is refused: " + guard.refused + ".", IID_IWorkspace);
+            return fail(fdo::E_SQL_REFUSED, "The SQL statement is refused: " + guard.refused + ".",
+                        IID_IWorkspace);
         return fail(fdo::E_SQL_SYNTAX, "The SQL statement cannot be run: " + guard.error, IID_IWorkspace);
     }
     if (!prepared)
-        return S_OK; // nothing but blanks or a comment
+        return S_OK;  // nothing but blanks or a comment
     if (guard.trailingText)
         return fail(fdo::E_SQL_SYNTAX, "The text holds more than one statement.", IID_IWorkspace);
     bool writes = !prepared.readOnly();
@@ -401,21 +480,23 @@ HRESULT Workspace::OpenFeatureDataset(BSTR name, IFeatureDataset** dataset)
     *dataset = nullptr;
     auto record = store_->catalog().find(view(name));
     if (!record || record->type != esriDTFeatureDataset)
-        return fail(fdo::E_FEATURE_DATASET_NOT_FOUND, u"There is no feature dataset " + std::u16string(view(name)) + u".",
+        return fail(fdo::E_FEATURE_DATASET_NOT_FOUND,
+                    u"There is no feature dataset " + std::u16string(view(name)) + u".",
                     IID_IFeatureWorkspace);
     return datasetObject(record, IID_IFeatureDataset, reinterpret_cast<void**>(dataset));
 }
 
-HRESULT Workspace::CreateRasterDataset(BSTR name, LONG bandCount, rstPixelType pixelType, IRasterStorageDef* storage,
-                                       BSTR configKeyword, IRasterDef* rasterDef, IGeometryDef*,
-                                       IRasterDataset** dataset)
+HRESULT Workspace::CreateRasterDataset(BSTR name, LONG bandCount, rstPixelType pixelType,
+                                       IRasterStorageDef* storage, BSTR configKeyword, IRasterDef* rasterDef,
+                                       IGeometryDef*, IRasterDataset** dataset)
 {
     COM_FAULT_POINT("IRasterWorkspaceEx::CreateRasterDataset");
     AOE_CHECK_OUT(dataset);
     *dataset = nullptr;
     if (HRESULT hr = checkNewName(view(name), IRasterWorkspaceEx::iid); FAILED(hr))
         return hr;
-    return RasterDataset::create(*this, view(name), bandCount, pixelType, storage, rasterDef, configKeyword, dataset);
+    return RasterDataset::create(*this, view(name), bandCount, pixelType, storage, rasterDef, configKeyword,
+                                 dataset);
 }
 
 HRESULT Workspace::OpenRasterDataset(BSTR name, IRasterDataset** dataset)
@@ -425,7 +506,8 @@ HRESULT Workspace::OpenRasterDataset(BSTR name, IRasterDataset** dataset)
     *dataset = nullptr;
     auto record = store_->catalog().find(view(name));
     if (!record || record->type != esriDTRasterDataset)
-        return fail(fdo::E_TABLE_NOT_FOUND, u"There is no raster dataset " + std::u16string(view(name)) + u".",
+        return fail(fdo::E_TABLE_NOT_FOUND,
+                    u"There is no raster dataset " + std::u16string(view(name)) + u".",
                     IRasterWorkspaceEx::iid);
     return datasetObject(record, IRasterDataset::iid, reinterpret_cast<void**>(dataset));
 }
@@ -447,7 +529,8 @@ HRESULT Workspace::OpenRelationshipClass(BSTR name, IRelationshipClass** relatio
     *relationshipClass = nullptr;
     auto record = store_->catalog().find(view(name));
     if (!record || record->type != esriDTRelationshipClass)
-        return fail(fdo::E_TABLE_NOT_FOUND, u"There is no relationship class " + std::u16string(view(name)) + u".",
+        return fail(fdo::E_TABLE_NOT_FOUND,
+                    u"There is no relationship class " + std::u16string(view(name)) + u".",
                     IID_IFeatureWorkspace);
     return datasetObject(record, IID_IRelationshipClass, reinterpret_cast<void**>(relationshipClass));
 }
@@ -456,12 +539,11 @@ HRESULT Workspace::checkNewName(std::u16string_view name, const IID& iid)
 {
     std::string why;
     if (!isValidName(name, why))
-        return fail(fdo::E_INVALID_TABLE_NAME, u"'" + std::u16string(name) + u"' is no valid dataset name: " +
-                                                   utf16(why) + u".",
-                    iid);
+        return fail(fdo::E_INVALID_TABLE_NAME,
+                    u"'" + std::u16string(name) + u"' is no valid dataset name: " + utf16(why) + u".", iid);
     if (store_->catalog().find(name))
-        return fail(fdo::E_TABLE_ALREADY_EXISTS, u"A dataset named " + std::u16string(name) + u" exists already.",
-                    iid);
+        return fail(fdo::E_TABLE_ALREADY_EXISTS,
+                    u"A dataset named " + std::u16string(name) + u" exists already.", iid);
     return S_OK;
 }
 
@@ -485,7 +567,8 @@ HRESULT readNewFields(Store& store, IFields* fields, bool featureClass, std::vec
             return hr;
         std::string why;
         if (!isValidName(def.name, why))
-            return fail(fdo::E_INVALID_FIELD, u"'" + def.name + u"' is no valid field name: " + utf16(why) + u".",
+            return fail(fdo::E_INVALID_FIELD,
+                        u"'" + def.name + u"' is no valid field name: " + utf16(why) + u".",
                         IID_IFeatureWorkspace);
         for (const FieldDef& earlier : out)
             if (equalsNoCase(earlier.name, def.name))
@@ -511,29 +594,33 @@ HRESULT readNewFields(Store& store, IFields* fields, bool featureClass, std::vec
         if (def.defaultValue.vt != VT_EMPTY && def.defaultValue.vt != VT_NULL) {
             com::Variant converted;
             if (HRESULT hr = coerceValue(def, def.defaultValue, converted); FAILED(hr))
-                return fail(fdo::E_INVALID_FIELD, u"The default value does not fit the field " + def.name + u".",
+                return fail(fdo::E_INVALID_FIELD,
+                            u"The default value does not fit the field " + def.name + u".",
                             IID_IFeatureWorkspace);
             def.defaultValue = std::move(converted);
         }
         if (!def.domain.empty()) {
             auto domain = store.catalog().findDomain(def.domain);
             if (!domain)
-                return fail(fdo::E_DOMAIN_NOT_FOUND, u"There is no domain " + def.domain + u" for the field " +
-                                                         def.name + u".",
+                return fail(fdo::E_DOMAIN_NOT_FOUND,
+                            u"There is no domain " + def.domain + u" for the field " + def.name + u".",
                             IID_IFeatureWorkspace);
             if (domain->fieldType != def.type)
-                return fail(fdo::E_DOMAIN_INVALID, u"The domain " + def.domain + u" is for another field type than " +
-                                                       def.name + u".",
+                return fail(fdo::E_DOMAIN_INVALID,
+                            u"The domain " + def.domain + u" is for another field type than " + def.name +
+                                u".",
                             IID_IFeatureWorkspace);
         }
         out.push_back(std::move(def));
     }
     if (oids != 1)
-        return fail(fdo::E_INVALID_FIELD, "A new class needs exactly one object-ID field.", IID_IFeatureWorkspace);
+        return fail(fdo::E_INVALID_FIELD, "A new class needs exactly one object-ID field.",
+                    IID_IFeatureWorkspace);
     if (globalIds > 1)
         return fail(fdo::E_INVALID_FIELD, "A class has at most one global-ID field.", IID_IFeatureWorkspace);
     if (featureClass && shapes != 1)
-        return fail(fdo::E_INVALID_FIELD, "A feature class needs exactly one geometry field.", IID_IFeatureWorkspace);
+        return fail(fdo::E_INVALID_FIELD, "A feature class needs exactly one geometry field.",
+                    IID_IFeatureWorkspace);
     if (!featureClass && shapes != 0)
         return fail(fdo::E_INVALID_FIELD, "A table has no geometry field; create a feature class instead.",
                     IID_IFeatureWorkspace);
@@ -562,9 +649,12 @@ std::string createTableSql(const DatasetRecord& record)
     return sql;
 }
 
-bool validShapeType(LONG type) { return type == 1 || type == 2 || type == 3 || type == 4 || type == 9; }
+bool validShapeType(LONG type)
+{
+    return type == 1 || type == 2 || type == 3 || type == 4 || type == 9;
+}
 
-} // namespace
+}  // namespace
 
 HRESULT Workspace::createClass(std::shared_ptr<DatasetRecord> record, IUID* clsid, IUID* extClsid,
                                BSTR configKeyword, const IID& iid, void** out)
@@ -630,13 +720,14 @@ HRESULT Workspace::createFeatureClass(int64_t parent, BSTR name, IFields* fields
     int shape = record->shapeIndex();
     FieldDef& shapeField = record->fields[static_cast<size_t>(shape)];
     if (!view(shapeFieldName).empty() && !equalsNoCase(view(shapeFieldName), shapeField.name))
-        return fail(fdo::E_INVALID_FIELD, u"The field list has no geometry field " + std::u16string(view(shapeFieldName)) +
-                                              u".",
+        return fail(fdo::E_INVALID_FIELD,
+                    u"The field list has no geometry field " + std::u16string(view(shapeFieldName)) + u".",
                     IID_IFeatureWorkspace);
     record->shapeField = shapeField.name;
     if (!validShapeType(shapeField.geometry->geometryType))
-        return fail(fdo::E_INVALID_FIELD, "A feature class holds points, multipoints, polylines, polygons or "
-                                          "multipatches.",
+        return fail(fdo::E_INVALID_FIELD,
+                    "A feature class holds points, multipoints, polylines, polygons or "
+                    "multipatches.",
                     IID_IFeatureWorkspace);
     if (parent != 0 && !shapeField.geometry->spatialReference)
         if (auto dataset = store_->catalog().byId(parent))
@@ -656,7 +747,8 @@ HRESULT Workspace::CreateFeatureClass(BSTR name, IFields* fields, IUID* clsid, I
                               featureClass);
 }
 
-HRESULT Workspace::CreateFeatureDataset(BSTR name, ISpatialReference* spatialReference, IFeatureDataset** dataset)
+HRESULT Workspace::CreateFeatureDataset(BSTR name, ISpatialReference* spatialReference,
+                                        IFeatureDataset** dataset)
 {
     COM_FAULT_POINT("IFeatureWorkspace::CreateFeatureDataset");
     AOE_CHECK_OUT(dataset);
@@ -677,12 +769,14 @@ HRESULT Workspace::CreateFeatureDataset(BSTR name, ISpatialReference* spatialRef
     return datasetObject(record, IID_IFeatureDataset, reinterpret_cast<void**>(dataset));
 }
 
-HRESULT Workspace::CreateRelationshipClass(BSTR name, IObjectClass* originClass, IObjectClass* destinationClass,
-                                           BSTR forwardLabel, BSTR backwardLabel, esriRelCardinality cardinality,
+HRESULT Workspace::CreateRelationshipClass(BSTR name, IObjectClass* originClass,
+                                           IObjectClass* destinationClass, BSTR forwardLabel,
+                                           BSTR backwardLabel, esriRelCardinality cardinality,
                                            esriRelNotification notification, VARIANT_BOOL isComposite,
                                            VARIANT_BOOL isAttributed, IFields* relationshipFields,
-                                           BSTR originPrimaryKey, BSTR destinationPrimaryKey, BSTR originForeignKey,
-                                           BSTR destinationForeignKey, IRelationshipClass** relationshipClass)
+                                           BSTR originPrimaryKey, BSTR destinationPrimaryKey,
+                                           BSTR originForeignKey, BSTR destinationForeignKey,
+                                           IRelationshipClass** relationshipClass)
 {
     COM_FAULT_POINT("IFeatureWorkspace::CreateRelationshipClass");
     AOE_CHECK_OUT(relationshipClass);
@@ -692,10 +786,11 @@ HRESULT Workspace::CreateRelationshipClass(BSTR name, IObjectClass* originClass,
     auto origin = recordOf(originClass), destination = recordOf(destinationClass);
     if (!origin || !destination || origin->type == esriDTRelationshipClass ||
         destination->type == esriDTRelationshipClass)
-        return fail(fdo::E_RELATIONSHIP_INVALID, "A relationship class relates two tables of this geodatabase.",
-                    IID_IFeatureWorkspace);
+        return fail(fdo::E_RELATIONSHIP_INVALID,
+                    "A relationship class relates two tables of this geodatabase.", IID_IFeatureWorkspace);
     if (cardinality < esriRelCardinalityOneToOne || cardinality > esriRelCardinalityManyToMany)
-        return fail(fdo::E_RELATIONSHIP_INVALID, "There is no cardinality of that number.", IID_IFeatureWorkspace);
+        return fail(fdo::E_RELATIONSHIP_INVALID, "There is no cardinality of that number.",
+                    IID_IFeatureWorkspace);
     RelationshipDef rel;
     rel.originId = origin->id;
     rel.destinationId = destination->id;
@@ -710,8 +805,8 @@ HRESULT Workspace::CreateRelationshipClass(BSTR name, IObjectClass* originClass,
     rel.originForeignKey = std::u16string(view(originForeignKey));
     rel.destinationForeignKey = std::u16string(view(destinationForeignKey));
     if (origin->findField(rel.originPrimaryKey) < 0)
-        return fail(fdo::E_RELATIONSHIP_INVALID, u"The origin class has no field " + rel.originPrimaryKey + u".",
-                    IID_IFeatureWorkspace);
+        return fail(fdo::E_RELATIONSHIP_INVALID,
+                    u"The origin class has no field " + rel.originPrimaryKey + u".", IID_IFeatureWorkspace);
 
     auto record = std::make_shared<DatasetRecord>();
     record->name = std::u16string(view(name));
@@ -741,7 +836,8 @@ HRESULT Workspace::CreateRelationshipClass(BSTR name, IObjectClass* originClass,
             FieldDef field;
             field.name = key;
             field.type = relationshipKeyType(*owner, ownKey);
-            field.length = field.type == esriFieldTypeString ? 255 : (field.type == esriFieldTypeGUID ? 38 : 0);
+            field.length =
+                field.type == esriFieldTypeString ? 255 : (field.type == esriFieldTypeGUID ? 38 : 0);
             record->fields.push_back(field);
         }
         if (relationshipFields) {
@@ -765,7 +861,8 @@ HRESULT Workspace::CreateRelationshipClass(BSTR name, IObjectClass* originClass,
             }
         }
     } else if (destination->findField(rel.originForeignKey) < 0) {
-        return fail(fdo::E_RELATIONSHIP_INVALID, u"The destination class has no field " + rel.originForeignKey + u".",
+        return fail(fdo::E_RELATIONSHIP_INVALID,
+                    u"The destination class has no field " + rel.originForeignKey + u".",
                     IID_IFeatureWorkspace);
     }
     record->relationship = rel;
@@ -905,7 +1002,8 @@ HRESULT Workspace::DeleteDomain(BSTR name)
             for (const auto& [field, domainName] : subtype.domains)
                 used = used || equalsNoCase(domainName, record->name);
         if (used)
-            return fail(fdo::E_DOMAIN_IN_USE, u"The domain " + record->name + u" is used by " + dataset->name + u".",
+            return fail(fdo::E_DOMAIN_IN_USE,
+                        u"The domain " + record->name + u" is used by " + dataset->name + u".",
                         IID_IWorkspaceDomains);
     }
     Store::WriteScope scope(*store_);
@@ -953,7 +1051,8 @@ HRESULT Workspace::Compact()
 {
     COM_FAULT_POINT("IDatabaseCompact::Compact");
     if (store_->inExplicitTransaction() || store_->isEditing())
-        return fail(fdo::E_TRANSACTION_OPEN, "A geodatabase is compacted outside transactions and edit sessions.",
+        return fail(fdo::E_TRANSACTION_OPEN,
+                    "A geodatabase is compacted outside transactions and edit sessions.",
                     IID_IDatabaseCompact);
     if (HRESULT hr = store_->acquireWriteLock(); FAILED(hr))
         return hr;
@@ -987,7 +1086,7 @@ LONG releasePart(Store& store, int part)
     std::sscanf(release.c_str(), "%d.%d.%d", &values[0], &values[1], &values[2]);
     return values[part];
 }
-} // namespace
+}  // namespace
 
 HRESULT Workspace::get_MajorVersion(LONG* major)
 {
@@ -1021,4 +1120,4 @@ HRESULT Workspace::get_CurrentRelease(VARIANT_BOOL* current)
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -21,8 +21,8 @@ struct FieldDef;
 class VersionedTables;
 
 class Workspace : public com::Object<Workspace, IWorkspace, IFeatureWorkspace, IWorkspaceEdit, ITransactions,
-                                     IWorkspaceDomains, IDatabaseCompact, IGeodatabaseRelease, IRasterWorkspaceEx,
-                                     IKnowledgeGraphWorkspace, ISupportErrorInfo> {
+                                     IWorkspaceDomains, IDatabaseCompact, IGeodatabaseRelease,
+                                     IRasterWorkspaceEx, IKnowledgeGraphWorkspace, ISupportErrorInfo> {
 public:
     // The workspace of the geodatabase at location (the same object while
     // one is alive); create makes the geodatabase first.
@@ -73,16 +73,19 @@ public:
     HRESULT CreateTable(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid, BSTR configKeyword,
                         ITable** table) override;
     HRESULT OpenFeatureClass(BSTR name, IFeatureClass** featureClass) override;
-    HRESULT CreateFeatureClass(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid, esriFeatureType featureType,
-                               BSTR shapeFieldName, BSTR configKeyword, IFeatureClass** featureClass) override;
+    HRESULT CreateFeatureClass(BSTR name, IFields* fields, IUID* clsid, IUID* extClsid,
+                               esriFeatureType featureType, BSTR shapeFieldName, BSTR configKeyword,
+                               IFeatureClass** featureClass) override;
     HRESULT OpenFeatureDataset(BSTR name, IFeatureDataset** dataset) override;
-    HRESULT CreateFeatureDataset(BSTR name, ISpatialReference* spatialReference, IFeatureDataset** dataset) override;
+    HRESULT CreateFeatureDataset(BSTR name, ISpatialReference* spatialReference,
+                                 IFeatureDataset** dataset) override;
     HRESULT OpenRelationshipClass(BSTR name, IRelationshipClass** relationshipClass) override;
     HRESULT CreateRelationshipClass(BSTR name, IObjectClass* originClass, IObjectClass* destinationClass,
                                     BSTR forwardLabel, BSTR backwardLabel, esriRelCardinality cardinality,
                                     esriRelNotification notification, VARIANT_BOOL isComposite,
-                                    VARIANT_BOOL isAttributed, IFields* relationshipFields, BSTR originPrimaryKey,
-                                    BSTR destinationPrimaryKey, BSTR originForeignKey, BSTR destinationForeignKey,
+                                    VARIANT_BOOL isAttributed, IFields* relationshipFields,
+                                    BSTR originPrimaryKey, BSTR destinationPrimaryKey, BSTR originForeignKey,
+                                    BSTR destinationForeignKey,
                                     IRelationshipClass** relationshipClass) override;
     HRESULT CreateQueryDef(IQueryDef** queryDef) override;
 
@@ -138,8 +141,8 @@ public:
     HRESULT checkNewName(std::u16string_view name, const IID& iid);
 
 private:
-    HRESULT createClass(std::shared_ptr<DatasetRecord> record, IUID* clsid, IUID* extClsid, BSTR configKeyword,
-                        const IID& iid, void** out);
+    HRESULT createClass(std::shared_ptr<DatasetRecord> record, IUID* clsid, IUID* extClsid,
+                        BSTR configKeyword, const IID& iid, void** out);
     HRESULT buildGridsBeforeClose();
 
     std::shared_ptr<Store> store_;
@@ -155,4 +158,4 @@ private:
 // with a letter, at most 160 characters, no reserved word.
 bool isValidName(std::u16string_view name, std::string& why);
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -19,7 +19,10 @@ namespace {
 constexpr HRESULT kPathNotFound = static_cast<HRESULT>(0x80070003u);
 constexpr HRESULT kAlreadyExists = static_cast<HRESULT>(0x800700B7u);
 
-const char* extensionOf(StoreKind kind) { return kind == StoreKind::File ? ".gdb" : ".geodatabase"; }
+const char* extensionOf(StoreKind kind)
+{
+    return kind == StoreKind::File ? ".gdb" : ".geodatabase";
+}
 
 bool hasExtension(const std::string& name, const char* extension)
 {
@@ -29,7 +32,7 @@ bool hasExtension(const std::string& name, const char* extension)
     return lower == extension;
 }
 
-} // namespace
+}  // namespace
 
 std::string localPath(std::u16string_view path)
 {
@@ -63,7 +66,8 @@ HRESULT WorkspaceFactory::Create(BSTR parentDirectory, BSTR name, IPropertySet*,
         return fail(kPathNotFound, "The folder " + parent + " does not exist.", IID_IWorkspaceFactory);
     std::string location = (fs::path(parent) / file).string();
     if (fs::exists(location, ec))
-        return fail(kAlreadyExists, "The geodatabase " + location + " exists already.", IID_IWorkspaceFactory);
+        return fail(kAlreadyExists, "The geodatabase " + location + " exists already.",
+                    IID_IWorkspaceFactory);
     if (kind_ == StoreKind::File && !fs::create_directory(location, ec))
         return fail(E_ACCESSDENIED, "The folder " + location + " cannot be created: " + ec.message(),
                     IID_IWorkspaceFactory);
@@ -132,7 +136,8 @@ HRESULT WorkspaceFactory::IsWorkspace(BSTR fileName, VARIANT_BOOL* isWorkspace)
     AOE_CHECK_OUT(isWorkspace);
     std::string location = localPath(view(fileName));
     std::error_code ec;
-    bool shaped = kind_ == StoreKind::File ? fs::is_directory(location, ec) : fs::is_regular_file(location, ec);
+    bool shaped =
+        kind_ == StoreKind::File ? fs::is_directory(location, ec) : fs::is_regular_file(location, ec);
     bool stored = shaped && fs::is_regular_file(Store::databaseFile(location, kind_), ec) &&
                   Store::holdsGeodatabase(location, kind_);
     *isWorkspace = stored ? VARIANT_TRUE : VARIANT_FALSE;
@@ -149,7 +154,8 @@ HRESULT WorkspaceFactory::GetClassID(IUID** classID)
 {
     COM_FAULT_POINT("IWorkspaceFactory::GetClassID");
     AOE_CHECK_OUT(classID);
-    const CLSID& clsid = kind_ == StoreKind::File ? CLSID_FileGDBWorkspaceFactory : CLSID_SqliteWorkspaceFactory;
+    const CLSID& clsid =
+        kind_ == StoreKind::File ? CLSID_FileGDBWorkspaceFactory : CLSID_SqliteWorkspaceFactory;
     *classID = makeUid(utf16(com::formatGuid(clsid))).Detach();
     return S_OK;
 }
@@ -171,4 +177,4 @@ HRESULT WorkspaceFactory::get_WorkspaceDescription(VARIANT_BOOL plural, BSTR* de
     return copyText(text, description);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -35,4 +35,4 @@ com::Ptr<IWorkspaceFactory> makeWorkspaceFactory(StoreKind kind);
 // A path as the engine uses it: "\" taken as "/".
 std::string localPath(std::u16string_view path);
 
-} // namespace aoengine
+}  // namespace aoengine

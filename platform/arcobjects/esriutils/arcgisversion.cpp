@@ -6,7 +6,8 @@
 wyn::ex::UString ArcGISVersion::text()
 {
     if (cachedText.empty()) {
-        const std::string t = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+        const std::string t =
+            std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
         cachedText = wyn::ex::UString(t.c_str());
     }
     return cachedText;

@@ -88,7 +88,7 @@ ArcGISVersion equivalent(const ArcGISVersion& release, From from, To to)
     return ArcGISVersion(result.major, result.minor, result.patch);
 }
 
-} // namespace
+}  // namespace
 
 void esriSetInstalledProduct(const wyn::ex::UString& productName, const ArcGISVersion& release)
 {
@@ -134,12 +134,12 @@ bool esriIsLicencedProductProCompatibleArcGISServer()
 
 ArcGISVersion esriGetEquivalentArcGISProVersionFromArcGISServerVersion(const ArcGISVersion& server)
 {
-    return equivalent(server, [](const Equivalence& e) { return e.server; },
-                      [](const Equivalence& e) { return e.pro; });
+    return equivalent(
+        server, [](const Equivalence& e) { return e.server; }, [](const Equivalence& e) { return e.pro; });
 }
 
 ArcGISVersion esriGetEquivalentArcGISServerVersionFromArcGISProVersion(const ArcGISVersion& pro)
 {
-    return equivalent(pro, [](const Equivalence& e) { return e.pro; },
-                      [](const Equivalence& e) { return e.server; });
+    return equivalent(
+        pro, [](const Equivalence& e) { return e.pro; }, [](const Equivalence& e) { return e.server; });
 }

@@ -54,7 +54,7 @@ std::string wktName(const std::string& text)
     return close == std::string::npos ? std::string() : text.substr(open + 2, close - open - 2);
 }
 
-} // namespace
+}  // namespace
 
 HostCoordSysManager::HostCoordSysManager() : context_(proj_context_create())
 {
@@ -63,7 +63,10 @@ HostCoordSysManager::HostCoordSysManager() : context_(proj_context_create())
     proj_log_level(context_, PJ_LOG_NONE);
 }
 
-HostCoordSysManager::~HostCoordSysManager() { proj_context_destroy(context_); }
+HostCoordSysManager::~HostCoordSysManager()
+{
+    proj_context_destroy(context_);
+}
 
 uint32_t HostCoordSysManager::coordSysToFlavourText(const char* coordSysName, IORXString& text)
 {
@@ -108,8 +111,9 @@ bool HostCoordSysManager::esriTextOfAuthorityName(const std::string& name, std::
     std::string authority, code;
     if (!splitAuthorityName(name, authority, code))
         return false;
-    PjHolder crs(proj_create_from_database(context_, authority.c_str(), code.c_str(), PJ_CATEGORY_CRS, 0, nullptr),
-                 {context_});
+    PjHolder crs(
+        proj_create_from_database(context_, authority.c_str(), code.c_str(), PJ_CATEGORY_CRS, 0, nullptr),
+        {context_});
     if (!crs)
         return false;
     const char* options[] = {"MULTILINE=NO", nullptr};
@@ -166,4 +170,4 @@ std::string HostCoordSysManager::registerText(const std::string& text)
     return candidate;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

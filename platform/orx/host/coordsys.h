@@ -48,4 +48,4 @@ private:
     std::map<std::string, std::string, std::less<>> named_;
 };
 
-} // namespace orxhost
+}  // namespace orxhost

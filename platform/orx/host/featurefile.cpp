@@ -21,9 +21,12 @@ uint32_t report(IORXLogFile* log, uint32_t number, std::vector<std::string> para
     return number;
 }
 
-std::string reason() { return errno ? std::strerror(errno) : "unknown reason"; }
+std::string reason()
+{
+    return errno ? std::strerror(errno) : "unknown reason";
+}
 
-} // namespace
+}  // namespace
 
 uint32_t FeatureFileReader::fail(uint32_t number, std::string what)
 {
@@ -35,7 +38,10 @@ uint32_t FeatureFileReader::fail(uint32_t number, std::string what)
     return report(log_, number, {path_, what}, error_);
 }
 
-uint32_t FeatureFileReader::open(const char* path, const IORXStringArray&) { return open(std::string(path ? path : "")); }
+uint32_t FeatureFileReader::open(const char* path, const IORXStringArray&)
+{
+    return open(std::string(path ? path : ""));
+}
 
 uint32_t FeatureFileReader::open(const std::string& path)
 {
@@ -86,7 +92,10 @@ uint32_t FeatureFileWriter::fail(std::string what)
     return report(log_, kMsgFeatureFileUnwritable, {path_, what}, text);
 }
 
-uint32_t FeatureFileWriter::open(const char* path, const IORXStringArray&) { return open(std::string(path ? path : "")); }
+uint32_t FeatureFileWriter::open(const char* path, const IORXStringArray&)
+{
+    return open(std::string(path ? path : ""));
+}
 
 uint32_t FeatureFileWriter::open(const std::string& path)
 {
@@ -121,4 +130,4 @@ uint32_t FeatureFileWriter::close()
     return 0;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -64,4 +64,4 @@ private:
     uint64_t written_ = 0;
 };
 
-} // namespace orxhost
+}  // namespace orxhost

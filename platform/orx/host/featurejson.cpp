@@ -84,10 +84,14 @@ bool realFromJson(const Json& j, double& out)
     }
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
-        if (s == "NaN") out = std::numeric_limits<double>::quiet_NaN();
-        else if (s == "Infinity") out = std::numeric_limits<double>::infinity();
-        else if (s == "-Infinity") out = -std::numeric_limits<double>::infinity();
-        else return false;
+        if (s == "NaN")
+            out = std::numeric_limits<double>::quiet_NaN();
+        else if (s == "Infinity")
+            out = std::numeric_limits<double>::infinity();
+        else if (s == "-Infinity")
+            out = -std::numeric_limits<double>::infinity();
+        else
+            return false;
         return true;
     }
     return false;
@@ -98,17 +102,12 @@ Json valueToJson(const AttributeValue& v)
     if (v.isNull)
         return Json{{"null", attributeTypeName(v.type)}};
     switch (v.type) {
-    case kORXAttrString:
-        return toUtf8(v.text);
-    case kORXAttrEncodedString:
-        return Json{{"text", toUtf8(v.text)}, {"encoding", v.encoding}};
-    case kORXAttrBinary:
-        return Json{{"binary", toBase64(v.bytes)}};
-    case kORXAttrBoolean:
-        return Json{{"boolean", v.integer != 0}};
+    case kORXAttrString: return toUtf8(v.text);
+    case kORXAttrEncodedString: return Json{{"text", toUtf8(v.text)}, {"encoding", v.encoding}};
+    case kORXAttrBinary: return Json{{"binary", toBase64(v.bytes)}};
+    case kORXAttrBoolean: return Json{{"boolean", v.integer != 0}};
     case kORXAttrReal32:
-    case kORXAttrReal64:
-        return Json{{attributeTypeName(v.type), realJson(v.real)}};
+    case kORXAttrReal64: return Json{{attributeTypeName(v.type), realJson(v.real)}};
     default:
         if (v.isUnsigned())
             return Json{{attributeTypeName(v.type), v.unsignedInteger}};
@@ -123,10 +122,17 @@ bool integerFits(ORXAttributeType type, const Json& j, AttributeValue& v)
     v.type = type;
     if (j.is_number_unsigned()) {
         const uint64_t u = j.get<uint64_t>();
-        struct Range { ORXAttributeType t; uint64_t max; };
-        static const Range ranges[] = {{kORXAttrInt8, 127}, {kORXAttrUInt8, 255}, {kORXAttrInt16, 32767},
-                                       {kORXAttrUInt16, 65535}, {kORXAttrInt32, 2147483647},
-                                       {kORXAttrUInt32, 4294967295u}, {kORXAttrInt64, uint64_t(INT64_MAX)},
+        struct Range {
+            ORXAttributeType t;
+            uint64_t max;
+        };
+        static const Range ranges[] = {{kORXAttrInt8, 127},
+                                       {kORXAttrUInt8, 255},
+                                       {kORXAttrInt16, 32767},
+                                       {kORXAttrUInt16, 65535},
+                                       {kORXAttrInt32, 2147483647},
+                                       {kORXAttrUInt32, 4294967295u},
+                                       {kORXAttrInt64, uint64_t(INT64_MAX)},
                                        {kORXAttrUInt64, UINT64_MAX}};
         for (const Range& r : ranges)
             if (r.t == type && u > r.max)
@@ -138,11 +144,16 @@ bool integerFits(ORXAttributeType type, const Json& j, AttributeValue& v)
         return true;
     }
     const int64_t i = j.get<int64_t>();
-    struct Range { ORXAttributeType t; int64_t min; };
-    static const Range ranges[] = {{kORXAttrInt8, -128}, {kORXAttrInt16, -32768}, {kORXAttrInt32, INT32_MIN},
+    struct Range {
+        ORXAttributeType t;
+        int64_t min;
+    };
+    static const Range ranges[] = {{kORXAttrInt8, -128},
+                                   {kORXAttrInt16, -32768},
+                                   {kORXAttrInt32, INT32_MIN},
                                    {kORXAttrInt64, INT64_MIN}};
     if (v.isUnsigned())
-        return false;   // a negative number
+        return false;  // a negative number
     for (const Range& r : ranges)
         if (r.t == type && i < r.min)
             return false;
@@ -241,7 +252,8 @@ bool valueFromJson(const Json& j, AttributeValue& v, std::string& error)
             return false;
         }
         // Infinity is written as such; a finite number must fit the type.
-        if (t == kORXAttrReal32 && std::isfinite(v.real) && std::fabs(v.real) > std::numeric_limits<float>::max()) {
+        if (t == kORXAttrReal32 && std::isfinite(v.real) &&
+            std::fabs(v.real) > std::numeric_limits<float>::max()) {
             error = "`" + key + "' value is out of the range of its type";
             return false;
         }
@@ -295,8 +307,8 @@ bool shapeFromJson(const Json& j, ClassicShape& s, std::string& error)
     s.dimension = j.value("dimension", 2) == 3 ? 3 : 2;
     for (const Json& p : j["vertices"]) {
         ShapeVertex v{0, 0, std::numeric_limits<double>::quiet_NaN()};
-        if (!p.is_array() || p.size() < 2 || p.size() > 3 || !realFromJson(p[0], v.x) || !realFromJson(p[1], v.y) ||
-            (p.size() == 3 && !p[2].is_null() && !realFromJson(p[2], v.z))) {
+        if (!p.is_array() || p.size() < 2 || p.size() > 3 || !realFromJson(p[0], v.x) ||
+            !realFromJson(p[1], v.y) || (p.size() == 3 && !p[2].is_null() && !realFromJson(p[2], v.z))) {
             error = "a vertex is an array of two or three numbers";
             return false;
         }
@@ -330,14 +342,20 @@ bool geometryJson(const IORXGeometry& g, Json& out, std::string& error)
     out = Json::parse(j.dump());
     return read;
 }
-Json geometryJson(const IORXGeometry& g) { return Json::parse(geometryToJson(g).dump()); }
+Json geometryJson(const IORXGeometry& g)
+{
+    return Json::parse(geometryToJson(g).dump());
+}
 IORXGeometry* geometryFromJsonValue(const Json& j, std::string& error)
 {
     return geometryFromJson(nlohmann::json::parse(j.dump()), error);
 }
 #else
 // The geometry model has no JSON form yet: geometries are written as null.
-Json geometryJson(const IORXGeometry&) { return nullptr; }
+Json geometryJson(const IORXGeometry&)
+{
+    return nullptr;
+}
 bool geometryJson(const IORXGeometry&, Json& out, std::string&)
 {
     out = nullptr;
@@ -350,7 +368,7 @@ IORXGeometry* geometryFromJsonValue(const Json&, std::string& error)
 }
 #endif
 
-} // namespace
+}  // namespace
 
 Json featureToJson(const IORXFeature& feature)
 {
@@ -473,8 +491,7 @@ void appendEscaped(std::string& out, char c)
     case '\n': out += "\\n"; return;
     case '\f': out += "\\f"; return;
     case '\r': out += "\\r"; return;
-    default:
-        break;
+    default: break;
     }
     if (static_cast<unsigned char>(c) < 0x20) {
         out += "\\u00";
@@ -581,9 +598,7 @@ void appendValue(std::string& out, const AttributeValue& v)
         return;
     }
     switch (v.type) {
-    case kORXAttrString:
-        appendString(out, std::u16string_view(v.text));
-        return;
+    case kORXAttrString: appendString(out, std::u16string_view(v.text)); return;
     case kORXAttrEncodedString:
         out += "{\"text\":";
         appendString(out, std::u16string_view(v.text));
@@ -596,9 +611,7 @@ void appendValue(std::string& out, const AttributeValue& v)
         out += toBase64(v.bytes);
         out += "\"}";
         return;
-    case kORXAttrBoolean:
-        out += v.integer != 0 ? "{\"boolean\":true}" : "{\"boolean\":false}";
-        return;
+    case kORXAttrBoolean: out += v.integer != 0 ? "{\"boolean\":true}" : "{\"boolean\":false}"; return;
     case kORXAttrReal32:
     case kORXAttrReal64:
         appendTyped(out, v.type);
@@ -645,7 +658,7 @@ void appendShape(std::string& out, const ClassicShape& s)
     out += '}';
 }
 
-} // namespace
+}  // namespace
 
 std::string featureToJsonLine(const IORXFeature& feature)
 {
@@ -774,7 +787,7 @@ bool parseJson(std::string_view text, Json& out, std::string& error)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::string& error)
 {
@@ -786,7 +799,10 @@ bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::strin
     return featureFromJson(j, feature, error);
 }
 
-std::string geometryText(const IORXGeometry& geometry) { return geometryJson(geometry).dump(); }
+std::string geometryText(const IORXGeometry& geometry)
+{
+    return geometryJson(geometry).dump();
+}
 
 IORXGeometry* geometryFromText(const std::string& text, std::string& error)
 {
@@ -800,4 +816,4 @@ IORXGeometry* geometryFromText(const std::string& text, std::string& error)
     return geometryFromJsonValue(j, error);
 }
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -78,4 +78,4 @@ bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::strin
 std::string geometryText(const IORXGeometry& geometry);
 IORXGeometry* geometryFromText(const std::string& text, std::string& error);
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -13,15 +13,17 @@ namespace {
 std::atomic<long> gLiveLists{0};
 
 const bool gRegistered = [] {
-    com::liveCounters().registerCounter("host coordinate lists", [] { return HostCoordinateList::liveCount(); });
+    com::liveCounters().registerCounter("host coordinate lists",
+                                        [] { return HostCoordinateList::liveCount(); });
     return true;
 }();
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-} // namespace
+}  // namespace
 
-HostCoordinateList::HostCoordinateList(const std::vector<ShapeVertex>& vertices, const std::vector<ShapePart>& parts)
+HostCoordinateList::HostCoordinateList(const std::vector<ShapeVertex>& vertices,
+                                       const std::vector<ShapePart>& parts)
 {
     ++gLiveLists;
     for (const ShapePart& p : parts) {
@@ -30,16 +32,23 @@ HostCoordinateList::HostCoordinateList(const std::vector<ShapeVertex>& vertices,
             if (first > vertices.size() || count > vertices.size() - first)
                 continue;
             part.rings.push_back({static_cast<uint32_t>(part.vertices.size()), count});
-            part.vertices.insert(part.vertices.end(), vertices.begin() + first, vertices.begin() + first + count);
+            part.vertices.insert(part.vertices.end(), vertices.begin() + first,
+                                 vertices.begin() + first + count);
         }
         if (!part.vertices.empty())
             parts_.push_back(std::move(part));
     }
 }
 
-HostCoordinateList::~HostCoordinateList() { --gLiveLists; }
+HostCoordinateList::~HostCoordinateList()
+{
+    --gLiveLists;
+}
 
-long HostCoordinateList::liveCount() { return gLiveLists.load(); }
+long HostCoordinateList::liveCount()
+{
+    return gLiveLists.load();
+}
 
 uint32_t HostCoordinateList::count() const
 {
@@ -53,11 +62,26 @@ const ShapeVertex* HostCoordinateList::vertex(uint32_t index) const
     return &parts_[current_].vertices[index];
 }
 
-double HostCoordinateList::getX(uint32_t index) const { auto* v = vertex(index); return v ? v->x : kNaN; }
-double HostCoordinateList::getY(uint32_t index) const { auto* v = vertex(index); return v ? v->y : kNaN; }
-double HostCoordinateList::getZ(uint32_t index) const { auto* v = vertex(index); return v ? v->z : kNaN; }
+double HostCoordinateList::getX(uint32_t index) const
+{
+    auto* v = vertex(index);
+    return v ? v->x : kNaN;
+}
+double HostCoordinateList::getY(uint32_t index) const
+{
+    auto* v = vertex(index);
+    return v ? v->y : kNaN;
+}
+double HostCoordinateList::getZ(uint32_t index) const
+{
+    auto* v = vertex(index);
+    return v ? v->z : kNaN;
+}
 
-uint32_t HostCoordinateList::partGeometryType() const { return hasCoordinates() ? parts_[current_].type : 0; }
+uint32_t HostCoordinateList::partGeometryType() const
+{
+    return hasCoordinates() ? parts_[current_].type : 0;
+}
 
 void HostCoordinateList::nextPart()
 {
@@ -82,4 +106,4 @@ void HostCoordinateList::releasePartList(IORXCoordinateList* list)
     std::erase_if(lent_, [list](const auto& l) { return l.get() == list; });
 }
 
-} // namespace orxhost
+}  // namespace orxhost

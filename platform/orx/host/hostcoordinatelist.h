@@ -42,4 +42,4 @@ private:
     std::vector<std::unique_ptr<HostCoordinateList>> lent_;
 };
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -24,7 +24,7 @@ bool expand(const IORXFeature& feature, const std::string& text, std::string& ou
         while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
             ++j;
         if (j == i + 1 || j >= text.size() || text[j] != '(') {
-            out += text[i++];   // a plain '@'
+            out += text[i++];  // a plain '@'
             continue;
         }
         const std::size_t close = text.find(')', j);
@@ -57,7 +57,7 @@ bool expandSystem(const IORXFeature& feature, const std::string& text, std::stri
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool evaluateHostExpression(const IORXFeature& feature, const std::string& expression, std::string& answer)
 {
@@ -83,4 +83,4 @@ bool evaluateHostExpression(const IORXFeature& feature, const std::string& expre
     return false;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

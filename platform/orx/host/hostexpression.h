@@ -15,4 +15,4 @@ namespace orxhost {
 // False for an unknown function or a malformed expression.
 bool evaluateHostExpression(const IORXFeature& feature, const std::string& expression, std::string& answer);
 
-} // namespace orxhost
+}  // namespace orxhost

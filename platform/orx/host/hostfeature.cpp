@@ -31,7 +31,6 @@ const bool gRegistered = [] {
     return true;
 }();
 
-
 std::string_view trimmed(std::string_view s)
 {
     const auto b = s.find_first_not_of(" \t");
@@ -275,16 +274,20 @@ const std::regex* compiledPattern(const char* pattern, std::regex& storage)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool AttributeValue::isInteger() const
 {
     switch (type) {
-    case kORXAttrInt8: case kORXAttrUInt8: case kORXAttrInt16: case kORXAttrUInt16: case kORXAttrInt32:
-    case kORXAttrUInt32: case kORXAttrInt64: case kORXAttrUInt64:
-        return !isNull;
-    default:
-        return false;
+    case kORXAttrInt8:
+    case kORXAttrUInt8:
+    case kORXAttrInt16:
+    case kORXAttrUInt16:
+    case kORXAttrInt32:
+    case kORXAttrUInt32:
+    case kORXAttrInt64:
+    case kORXAttrUInt64: return !isNull;
+    default: return false;
     }
 }
 
@@ -314,15 +317,15 @@ struct TypeName {
     const char* name;
 };
 constexpr TypeName kTypeNames[] = {
-    {kORXAttrString, "string"}, {kORXAttrEncodedString, "encoded_string"},
-    {kORXAttrInt8, "int8"},     {kORXAttrUInt8, "uint8"},
-    {kORXAttrInt16, "int16"},   {kORXAttrUInt16, "uint16"},
-    {kORXAttrInt32, "int32"},   {kORXAttrUInt32, "uint32"},
-    {kORXAttrReal32, "real32"}, {kORXAttrReal64, "real64"},
-    {kORXAttrInt64, "int64"},   {kORXAttrUInt64, "uint64"},
+    {kORXAttrString, "string"},   {kORXAttrEncodedString, "encoded_string"},
+    {kORXAttrInt8, "int8"},       {kORXAttrUInt8, "uint8"},
+    {kORXAttrInt16, "int16"},     {kORXAttrUInt16, "uint16"},
+    {kORXAttrInt32, "int32"},     {kORXAttrUInt32, "uint32"},
+    {kORXAttrReal32, "real32"},   {kORXAttrReal64, "real64"},
+    {kORXAttrInt64, "int64"},     {kORXAttrUInt64, "uint64"},
     {kORXAttrBoolean, "boolean"}, {kORXAttrBinary, "binary"},
 };
-}
+}  // namespace
 
 const char* attributeTypeName(ORXAttributeType type)
 {
@@ -343,11 +346,15 @@ int32_t attributeTypeFromName(const std::string& name)
 bool isIntegerAttributeType(int32_t type)
 {
     switch (type) {
-    case kORXAttrInt8: case kORXAttrUInt8: case kORXAttrInt16: case kORXAttrUInt16:
-    case kORXAttrInt32: case kORXAttrUInt32: case kORXAttrInt64: case kORXAttrUInt64:
-        return true;
-    default:
-        return false;
+    case kORXAttrInt8:
+    case kORXAttrUInt8:
+    case kORXAttrInt16:
+    case kORXAttrUInt16:
+    case kORXAttrInt32:
+    case kORXAttrUInt32:
+    case kORXAttrInt64:
+    case kORXAttrUInt64: return true;
+    default: return false;
     }
 }
 
@@ -368,7 +375,10 @@ std::string valueAsUtf8(const AttributeValue& v)
     return v.bytes;
 }
 
-HostFeature::HostFeature() { ++gLiveFeatures; }
+HostFeature::HostFeature()
+{
+    ++gLiveFeatures;
+}
 
 HostFeature::~HostFeature()
 {
@@ -377,10 +387,19 @@ HostFeature::~HostFeature()
     --gLiveFeatures;
 }
 
-long HostFeature::liveCount() { return gLiveFeatures.load(); }
+long HostFeature::liveCount()
+{
+    return gLiveFeatures.load();
+}
 
-void HostFeature::setFeatureType(const char* type) { featureType_.assign(type ? type : ""); }
-void HostFeature::setCoordSys(const char* name) { coordSys_.assign(name ? name : ""); }
+void HostFeature::setFeatureType(const char* type)
+{
+    featureType_.assign(type ? type : "");
+}
+void HostFeature::setCoordSys(const char* name)
+{
+    coordSys_.assign(name ? name : "");
+}
 
 AttributeValue& HostFeature::valueSlot(std::string_view name)
 {
@@ -423,7 +442,7 @@ void resetNumbers(AttributeValue& v, ORXAttributeType type)
     v.bytes.clear();
 }
 
-} // namespace
+}  // namespace
 
 AttributeValue& HostFeature::slot(std::string_view name)
 {
@@ -446,7 +465,8 @@ void HostFeature::removeValue(const std::string& name)
         return;
     // The slot goes behind the attributes, to be used again.
     const auto rotateOut = [&](auto& v) {
-        std::rotate(v.begin() + static_cast<std::ptrdiff_t>(at), v.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+        std::rotate(v.begin() + static_cast<std::ptrdiff_t>(at),
+                    v.begin() + static_cast<std::ptrdiff_t>(at) + 1,
                     v.begin() + static_cast<std::ptrdiff_t>(count_));
     };
     rotateOut(slots_);
@@ -489,7 +509,7 @@ int32_t HostFeature::getAttribute(const char* name, IORXString& value) const
     else if (v->isText())
         assignSystemText(value, v->text);
     else
-        assignTo(value, valueAsUtf8(*v));   // digits and words: the same in every encoding
+        assignTo(value, valueAsUtf8(*v));  // digits and words: the same in every encoding
     return 1;
 }
 
@@ -606,7 +626,10 @@ int32_t HostFeature::getAttributeBool(const char* name, int32_t& value) const
     return 1;
 }
 
-int32_t HostFeature::attributeExists(const char* name) const { return find(name ? name : "") != nullptr; }
+int32_t HostFeature::attributeExists(const char* name) const
+{
+    return find(name ? name : "") != nullptr;
+}
 
 int32_t HostFeature::isAttributeNull(const char* name) const
 {
@@ -642,7 +665,8 @@ void HostFeature::setSystemText(const char* name, std::string_view value)
     fromSystem(value, v.text);
 }
 
-int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, uint32_t length, const char* encoding)
+int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, uint32_t length,
+                                         const char* encoding)
 {
     const std::string_view data(bytes ? bytes : "", bytes ? length : 0);
     const std::string_view enc = encoding ? encoding : "";
@@ -707,7 +731,8 @@ void HostFeature::setListAttribute(const char* name, const IORXStringArray& valu
         setValue(listEntryName(list, i), textValue(fromSystem(values.getElementText(i))));
 }
 
-void HostFeature::setListAttributeEncoded(const IORXString& name, const IORXStringArray& values, const char* encoding)
+void HostFeature::setListAttributeEncoded(const IORXString& name, const IORXStringArray& values,
+                                          const char* encoding)
 {
     const std::string list(name.data(), name.length());
     for (uint32_t i = 0; find(listEntryName(list, i)); ++i)
@@ -734,7 +759,10 @@ int32_t HostFeature::getListAttribute(const char* name, IORXStringArray& values)
     return i > 0;
 }
 
-void HostFeature::removeAttribute(const char* name) { removeValue(name ? name : ""); }
+void HostFeature::removeAttribute(const char* name)
+{
+    removeValue(name ? name : "");
+}
 
 void HostFeature::clearAttribute(const char* name)
 {
@@ -759,7 +787,8 @@ void HostFeature::normalizeAttributeNameCase(int32_t caseMode, const char* patte
                 c = caseMode == 1 ? char(std::tolower(static_cast<unsigned char>(c)))
                                   : char(std::toupper(static_cast<unsigned char>(c)));
         // A name that now equals an earlier one replaces its value.
-        auto same = std::find_if(renamed.begin(), renamed.end(), [&](const Attribute& r) { return r.name == a.name; });
+        auto same = std::find_if(renamed.begin(), renamed.end(),
+                                 [&](const Attribute& r) { return r.name == a.name; });
         if (same != renamed.end())
             same->value = std::move(a.value);
         else
@@ -787,7 +816,8 @@ void HostFeature::copyAttributesTo(IORXFeature& target) const
     for (const Attribute& a : attributes()) {
         std::string bytes;
         bytesIn(a.value, "utf-8", bytes);
-        target.setAttributeEncoded(a.name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), "utf-8");
+        target.setAttributeEncoded(a.name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                   "utf-8");
     }
 }
 
@@ -983,8 +1013,8 @@ int32_t HostFeature::getBoundingBox3D(double& minX, double& maxX, double& minY, 
     return 0;
 }
 
-void HostFeature::generateArc(double cx, double cy, double a, double b, int32_t, double startDeg, double endDeg,
-                              double rotationDeg)
+void HostFeature::generateArc(double cx, double cy, double a, double b, int32_t, double startDeg,
+                              double endDeg, double rotationDeg)
 {
     if (!std::isfinite(startDeg) || !std::isfinite(endDeg))
         return;
@@ -998,7 +1028,8 @@ void HostFeature::generateArc(double cx, double cy, double a, double b, int32_t,
         const double t = (startDeg + sweep * i / steps) * std::numbers::pi / 180.0;
         const double ex = a * std::cos(t);
         const double ey = b * std::sin(t);
-        addCoordinate(cx + ex * std::cos(rot) - ey * std::sin(rot), cy + ex * std::sin(rot) + ey * std::cos(rot), kNaN);
+        addCoordinate(cx + ex * std::cos(rot) - ey * std::sin(rot),
+                      cy + ex * std::sin(rot) + ey * std::cos(rot), kNaN);
     }
 }
 
@@ -1037,7 +1068,10 @@ IORXCoordinateList* HostFeature::getCoordinateList(int32_t perPart, int32_t ring
     return new HostCoordinateList(shape_.vertices, parts);
 }
 
-void HostFeature::releaseCoordinateList(IORXCoordinateList* list) const { delete list; }
+void HostFeature::releaseCoordinateList(IORXCoordinateList* list) const
+{
+    delete list;
+}
 
 void HostFeature::appendPartsOf(const IORXFeature& feature)
 {
@@ -1171,4 +1205,4 @@ void HostFeature::declareGeometryTextAttribute(const char* name)
         geometryTextAttributes_.insert(name);
 }
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -24,12 +24,12 @@ namespace orxhost {
 struct AttributeValue {
     ORXAttributeType type = kORXAttrString;
     bool isNull = false;
-    std::u16string text;    // kORXAttrString, kORXAttrEncodedString
-    std::string encoding;   // of an encoded text
-    int64_t integer = 0;    // signed integer types and booleans
+    std::u16string text;           // kORXAttrString, kORXAttrEncodedString
+    std::string encoding;          // of an encoded text
+    int64_t integer = 0;           // signed integer types and booleans
     uint64_t unsignedInteger = 0;  // unsigned integer types
-    double real = 0.0;      // kORXAttrReal32, kORXAttrReal64
-    std::string bytes;      // kORXAttrBinary
+    double real = 0.0;             // kORXAttrReal32, kORXAttrReal64
+    std::string bytes;             // kORXAttrBinary
 
     bool isText() const { return !isNull && (type == kORXAttrString || type == kORXAttrEncodedString); }
     bool isInteger() const;
@@ -64,7 +64,7 @@ struct ClassicShape {
     uint32_t type = kORXFeatureNone;
     int32_t dimension = 2;
     std::vector<ShapeVertex> vertices;
-    std::vector<ShapePart> parts;   // empty: the vertices are one part of `type`
+    std::vector<ShapePart> parts;  // empty: the vertices are one part of `type`
 };
 
 // A name a feature is given again for every row (its type, its coordinate
@@ -165,8 +165,8 @@ public:
     int32_t getBoundingBox(double& minX, double& maxX, double& minY, double& maxY) const override;
     int32_t getBoundingBox3D(double& minX, double& maxX, double& minY, double& maxY, double& minZ,
                              double& maxZ) const override;
-    void generateArc(double cx, double cy, double a, double b, int32_t flags, double startDeg,
-                     double endDeg, double rotationDeg) override;
+    void generateArc(double cx, double cy, double a, double b, int32_t flags, double startDeg, double endDeg,
+                     double rotationDeg) override;
     int32_t queryAreaFlag(int32_t flags) const override;
     int32_t getListAttribute(const char* name, IORXStringArray& values) const override;
     IORXCoordinateList* getCoordinateList(int32_t perPart, int32_t rings) const override;
@@ -238,14 +238,16 @@ private:
         } else if (n >= 4) {
             key.head = load32(p) | load32(p + n - 4) << 32;
         } else if (n > 0) {
-            key.head = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 | uint64_t(uint8_t(p[n - 1])) << 16;
+            key.head = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 |
+                       uint64_t(uint8_t(p[n - 1])) << 16;
         }
         return key;
     }
     // The key's first place in the table (its top bits of a product).
     [[gnu::always_inline]] std::size_t homeOf(const NameKey& key) const
     {
-        return static_cast<std::size_t>(((key.head + key.length) ^ key.tail) * 0x9E3779B97F4A7C15ull >> tableShift_);
+        return static_cast<std::size_t>(((key.head + key.length) ^ key.tail) * 0x9E3779B97F4A7C15ull >>
+                                        tableShift_);
     }
     static constexpr uint64_t lengthBit(std::size_t length) { return uint64_t(1) << (length % 64); }
 
@@ -311,4 +313,4 @@ private:
     std::set<std::string> geometryTextAttributes_;
 };
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -13,13 +13,17 @@ namespace {
 std::atomic<long> gLiveVectors{0};
 
 const bool gRegistered = [] {
-    com::liveCounters().registerCounter("host feature vectors", [] { return HostFeatureVector::liveCount(); });
+    com::liveCounters().registerCounter("host feature vectors",
+                                        [] { return HostFeatureVector::liveCount(); });
     return true;
 }();
 
-} // namespace
+}  // namespace
 
-HostFeatureVector::HostFeatureVector() { ++gLiveVectors; }
+HostFeatureVector::HostFeatureVector()
+{
+    ++gLiveVectors;
+}
 
 HostFeatureVector::~HostFeatureVector()
 {
@@ -27,7 +31,10 @@ HostFeatureVector::~HostFeatureVector()
     --gLiveVectors;
 }
 
-long HostFeatureVector::liveCount() { return gLiveVectors.load(); }
+long HostFeatureVector::liveCount()
+{
+    return gLiveVectors.load();
+}
 
 void HostFeatureVector::append(IORXFeature* feature)
 {
@@ -65,4 +72,4 @@ void HostFeatureVector::clearAndDestroy()
     features_.clear();
 }
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -28,4 +28,4 @@ private:
     std::deque<IORXFeature*> features_;
 };
 
-} // namespace orxhost
+}  // namespace orxhost

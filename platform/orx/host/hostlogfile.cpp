@@ -38,7 +38,7 @@ long listIndexOf(const std::string& name)
     }
 }
 
-} // namespace
+}  // namespace
 
 HostLogFile::HostLogFile(std::ostream* out) : out_(out) {}
 
@@ -71,7 +71,8 @@ void HostLogFile::write(int32_t severity, const std::string& text)
     out_->flush();
 }
 
-uint32_t HostLogFile::recordNumbered(uint32_t number, int32_t severity, std::vector<std::string> params, bool ustrings)
+uint32_t HostLogFile::recordNumbered(uint32_t number, int32_t severity, std::vector<std::string> params,
+                                     bool ustrings)
 {
     LogRecord r;
     r.kind = LogRecord::kNumbered;
@@ -90,12 +91,14 @@ uint32_t HostLogFile::logMessageNum(uint32_t number, int32_t severity)
     return recordNumbered(number, severity, {}, false);
 }
 
-uint32_t HostLogFile::logMessageNumWithParams(uint32_t number, const IORXStringArray& params, int32_t severity)
+uint32_t HostLogFile::logMessageNumWithParams(uint32_t number, const IORXStringArray& params,
+                                              int32_t severity)
 {
     return recordNumbered(number, severity, paramsOf(params, false), false);
 }
 
-uint32_t HostLogFile::logMessageNumWithUStrings(uint32_t number, const IORXStringArray& params, int32_t severity)
+uint32_t HostLogFile::logMessageNumWithUStrings(uint32_t number, const IORXStringArray& params,
+                                                int32_t severity)
 {
     return recordNumbered(number, severity, paramsOf(params, true), true);
 }
@@ -202,4 +205,4 @@ std::vector<std::string> featureDumpLines(const IORXFeature& feature, int32_t ma
     return lines;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

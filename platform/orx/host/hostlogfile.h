@@ -18,11 +18,11 @@ namespace orxhost {
 struct LogRecord {
     enum Kind { kNumbered, kText, kFeature };
     Kind kind = kNumbered;
-    uint32_t number = 0;                 // numbered messages
+    uint32_t number = 0;  // numbered messages
     int32_t severity = 0;
-    std::vector<std::string> params;     // UTF-8, as many as were given
-    bool fromUStrings = false;           // logged through logMessageNumWithUStrings
-    std::string text;                    // the readable text (UTF-8)
+    std::vector<std::string> params;  // UTF-8, as many as were given
+    bool fromUStrings = false;        // logged through logMessageNumWithUStrings
+    std::string text;                 // the readable text (UTF-8)
 };
 
 class HostLogFile final : public IORXLogFile {
@@ -33,8 +33,10 @@ public:
     bool openFile(const std::string& path);
 
     uint32_t logMessageNum(uint32_t number, int32_t severity) override;
-    uint32_t logMessageNumWithParams(uint32_t number, const IORXStringArray& params, int32_t severity) override;
-    uint32_t logMessageNumWithUStrings(uint32_t number, const IORXStringArray& params, int32_t severity) override;
+    uint32_t logMessageNumWithParams(uint32_t number, const IORXStringArray& params,
+                                     int32_t severity) override;
+    uint32_t logMessageNumWithUStrings(uint32_t number, const IORXStringArray& params,
+                                       int32_t severity) override;
     void logMessageString(const char* text, int32_t severity) override;
     void logFeature(const IORXFeature& feature, int32_t severity, int32_t maxListEntries) override;
     void setSilent(bool silent) override { silent_ = silent; }
@@ -61,7 +63,8 @@ public:
     static const char* severityWord(int32_t severity);
 
 private:
-    uint32_t recordNumbered(uint32_t number, int32_t severity, std::vector<std::string> params, bool ustrings);
+    uint32_t recordNumbered(uint32_t number, int32_t severity, std::vector<std::string> params,
+                            bool ustrings);
     void write(int32_t severity, const std::string& text);
 
     std::ostream* out_;
@@ -75,4 +78,4 @@ private:
 // The lines a feature dump consists of (UTF-8).
 std::vector<std::string> featureDumpLines(const IORXFeature& feature, int32_t maxListEntries);
 
-} // namespace orxhost
+}  // namespace orxhost

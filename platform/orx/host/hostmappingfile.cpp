@@ -22,7 +22,10 @@ bool isNameChar(char c)
            c == '-' || c == '*';
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view trim(std::string_view s)
 {
@@ -33,7 +36,10 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-void assignTo(IORXString& out, const std::string& s) { out.assignN(s.data(), static_cast<int32_t>(s.size())); }
+void assignTo(IORXString& out, const std::string& s)
+{
+    out.assignN(s.data(), static_cast<int32_t>(s.size()));
+}
 
 bool parseDouble(std::string_view s, double& out)
 {
@@ -44,9 +50,12 @@ bool parseDouble(std::string_view s, double& out)
     return !s.empty() && ec == std::errc() && p == s.data() + s.size();
 }
 
-std::string str(const char* s) { return s ? s : ""; }
+std::string str(const char* s)
+{
+    return s ? s : "";
+}
 
-} // namespace
+}  // namespace
 
 bool splitMappingWords(std::string_view value, std::vector<std::string>& words, std::string& error)
 {
@@ -102,7 +111,8 @@ bool HostMappingFile::load(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
     if (!in || std::filesystem::is_directory(path, ec))
-        return unreadable(path, std::filesystem::is_directory(path, ec) ? "it is a folder" : "it cannot be opened");
+        return unreadable(path,
+                          std::filesystem::is_directory(path, ec) ? "it is a folder" : "it cannot be opened");
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad())
@@ -154,10 +164,12 @@ bool HostMappingFile::loadText(std::string_view text, const std::string& sourceN
         while (n < pending.size() && isNameChar(pending[n]))
             ++n;
         if (n == 0)
-            return fail(sourceName, pendingStart, "a line must begin with a keyword, not `" + pending.substr(0, 1) + "'");
+            return fail(sourceName, pendingStart,
+                        "a line must begin with a keyword, not `" + pending.substr(0, 1) + "'");
         if (n < pending.size() && !isBlank(pending[n]))
             return fail(sourceName, pendingStart,
-                        "the keyword `" + pending.substr(0, n) + "' is followed by `" + pending.substr(n, 1) + "'");
+                        "the keyword `" + pending.substr(0, n) + "' is followed by `" + pending.substr(n, 1) +
+                            "'");
         line.name = pending.substr(0, n);
         line.value = std::string(trim(std::string_view(pending).substr(n)));
         std::string error;
@@ -192,7 +204,7 @@ const HostMappingFile::Line* HostMappingFile::findLine(const std::string& name) 
 }
 
 const HostMappingFile::Line* HostMappingFile::directive(const char* keyword, const char* typeName,
-                                                         const char* suffix) const
+                                                        const char* suffix) const
 {
     if (keyword && *keyword)
         if (const Line* l = findLine(str(keyword) + str(suffix)))
@@ -274,7 +286,8 @@ int32_t HostMappingFile::fetchNumberDirective(const char* keyword, const char* t
     return 1;
 }
 
-int32_t HostMappingFile::fetchEnvelopeDirective(const char* keyword, const char* typeName, double envelope[4]) const
+int32_t HostMappingFile::fetchEnvelopeDirective(const char* keyword, const char* typeName,
+                                                double envelope[4]) const
 {
     const Line* l = directive(keyword, typeName, "_SEARCH_ENVELOPE");
     if (!l)
@@ -344,7 +357,7 @@ void HostMappingFile::addDirective(const char* name, const char* value)
     l.value = std::string(trim(str(value)));
     std::string error;
     if (!splitMappingWords(l.value, l.words, error))
-        l.words = {l.value};   // an unbalanced quote: the value is one word
+        l.words = {l.value};  // an unbalanced quote: the value is one word
     lines_.push_back(std::move(l));
 }
 
@@ -381,4 +394,4 @@ int32_t HostMappingFile::fetchFeatureTypes(const char* keyword, const char* type
     return 0;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

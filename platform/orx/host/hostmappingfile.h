@@ -44,7 +44,8 @@ public:
     bool load(const std::string& path);
     bool loadText(std::string_view text, const std::string& sourceName = "(text)");
     // For tests: a mapping file of these lines (which must be well-formed).
-    static HostMappingFile fromLines(std::initializer_list<std::string_view> lines, IORXLogFile* log = nullptr);
+    static HostMappingFile fromLines(std::initializer_list<std::string_view> lines,
+                                     IORXLogFile* log = nullptr);
 
     const std::string& lastError() const noexcept { return error_; }
     const std::vector<Line>& allLines() const noexcept { return lines_; }
@@ -60,7 +61,8 @@ public:
                          int32_t& value) const override;
     int32_t fetchNumberDirective(const char* keyword, const char* typeName, const char* suffix,
                                  double& value) const override;
-    int32_t fetchEnvelopeDirective(const char* keyword, const char* typeName, double envelope[4]) const override;
+    int32_t fetchEnvelopeDirective(const char* keyword, const char* typeName,
+                                   double envelope[4]) const override;
     int32_t fetchKeywordValue(const char* keyword, IORXString& value) const override;
     void startLineIteration() override { cursor_ = 0; }
     int32_t nextLineWithKeyword(const char* keyword, IORXStringArray& line) override;
@@ -87,4 +89,4 @@ private:
 // description) on an unterminated quote.
 bool splitMappingWords(std::string_view value, std::vector<std::string>& words, std::string& error);
 
-} // namespace orxhost
+}  // namespace orxhost

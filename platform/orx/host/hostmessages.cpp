@@ -25,7 +25,8 @@ std::map<uint32_t, std::string>& catalogue()
         // Raster datasets.
         {402034, "Cannot create %0 `%1': a dataset of that name exists already"},
         {402095, "Raster dataset `%0': the raster over the whole dataset could not be made (HRESULT %1): %2"},
-        {402096, "Feature of type `%0' carries no raster geometry; only rasters can be written to a raster dataset"},
+        {402096,
+         "Feature of type `%0' carries no raster geometry; only rasters can be written to a raster dataset"},
         {402097, "Raster dataset `%0': a band refused the block pattern it is read in; writing goes on"},
         {402098, "Raster dataset `%0': a pixel block could not be made"},
         {402099, "Raster dataset `%0': a band of the raster could not deliver its cells"},
@@ -34,11 +35,15 @@ std::map<uint32_t, std::string>& catalogue()
         {402103, "Dataset `%0' is not a raster dataset and takes no raster features"},
         {402104, "Raster of feature type `%0' has no band"},
         {402105, "Cell interpretation %0 has no geodatabase pixel type"},
-        {402106, "Pixel type of interpretation %0 refused for plane %1 of raster dataset `%2' (HRESULT %3): %4"},
-        {402108, "Nodata value of a band of interpretation %0 cannot be written as a mask; the band is written without one"},
+        {402106,
+         "Pixel type of interpretation %0 refused for plane %1 of raster dataset `%2' (HRESULT %3): %4"},
+        {402108, "Nodata value of a band of interpretation %0 cannot be written as a mask; the band is "
+                 "written without one"},
         {402109, "Raster dataset `%0' has no storage definition"},
-        {402119, "Multipatch patch %1 has a negative texture vertex count (%0); its texture coordinates are ignored"},
-        {402120, "Multipatch patch %2 has %0 texture vertices for %1 vertices; its texture coordinates are ignored"},
+        {402119,
+         "Multipatch patch %1 has a negative texture vertex count (%0); its texture coordinates are ignored"},
+        {402120,
+         "Multipatch patch %2 has %0 texture vertices for %1 vertices; its texture coordinates are ignored"},
         {402131, "Raster dataset `%0': its origin was refused (HRESULT %1): %2"},
         {402132, "A new colour map cannot be loaded from a file"},
         {402133, "The raster's palette does not match the colour map of the raster dataset"},
@@ -91,7 +96,8 @@ std::map<uint32_t, std::string>& catalogue()
         {402023, "Table `%0': the value `%1' of field `%2' is not a subtype of the table"},
         {402026, "The grid settings of `%0' give no grid size"},
         {402027, "The value `%0' cannot be written to field `%1' of table `%2'"},
-        {402030, "Table `%0': the rows to change cannot be selected: set %1 or give the object ID field `%2'"},
+        {402030,
+         "Table `%0': the rows to change cannot be selected: set %1 or give the object ID field `%2'"},
         {402031, "Update key columns cannot be given for table `%0', which does not exist yet"},
         {402032, "The update key column `%0' named by %1 is not a field of table `%2'"},
         {402033, "The update key columns named by %0 include the shape field of `%1'"},
@@ -117,7 +123,8 @@ std::map<uint32_t, std::string>& catalogue()
         {402199, "Aggregate points cannot be written to a knowledge graph; such features are left out"},
         {402395, "A geometry has more vertices than geodb_measures gives measures"},
         {402452, "Deleting the batched rows of table `%0'"},
-        {402499, "Field `%0' of table `%1' is of a type that attribute values cannot be written to; it is left empty"},
+        {402499, "Field `%0' of table `%1' is of a type that attribute values cannot be written to; it is "
+                 "left empty"},
         {901807, "The spatial index of `%0' cannot be rebuilt: its shape field is missing"},
         {901834, "A row could not be inserted into table `%0' (HRESULT %1): %2"},
         {901842, "A %0 buffer could not be created (HRESULT %1)"},
@@ -146,7 +153,8 @@ std::map<uint32_t, std::string>& catalogue()
         {901938, "%0 of table `%1' matched no row for `%2'"},
         {901948, "geodb_measures gives more measures than the geometry has vertices"},
         {901950, "The update key value `%0' is not a date"},
-        {901955, "A feature could not be created in `%0': its shape lies outside the spatial domain (HRESULT %1): %2"},
+        {901955, "A feature could not be created in `%0': its shape lies outside the spatial domain (HRESULT "
+                 "%1): %2"},
         {901967, "A row could not be created in table `%0' (HRESULT %1): %2"},
         {901968, "A feature could not be created in `%0' (HRESULT %1): %2"},
         {901969, "A row of table `%0' could not be stored (HRESULT %1): %2"},
@@ -162,7 +170,8 @@ std::map<uint32_t, std::string>& catalogue()
         {901990, "%0: creating table `%1'"},
         {929507, "%0: where clause `%1'"},
         {929512, "%0: the where clause `%2' holds the orx_where value `%1'"},
-        {929515, "%0: the update key column `%1' is missing from the feature; rows where it is null are chosen"},
+        {929515,
+         "%0: the update key column `%1' is missing from the feature; rows where it is null are chosen"},
     };
     static const bool withPluginTexts = [] {
         for (const auto& [number, text] : pluginMessageTexts())
@@ -179,7 +188,7 @@ std::mutex& catalogueMutex()
     return m;
 }
 
-} // namespace
+}  // namespace
 
 const std::string& catalogueText(uint32_t number)
 {
@@ -221,4 +230,4 @@ std::string formatMessage(uint32_t number, const std::vector<std::string>& param
     return out;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

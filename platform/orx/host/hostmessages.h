@@ -32,4 +32,4 @@ void setCatalogueText(uint32_t number, std::string text);
 // non-empty parameters.
 std::string formatMessage(uint32_t number, const std::vector<std::string>& params);
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -35,7 +35,7 @@ bool typeMatches(const std::string& pattern, const char* type)
 
 struct Supply {
     std::string attribute;
-    std::string value;   // "@FeatureType()" or a literal
+    std::string value;  // "@FeatureType()" or a literal
 };
 
 // "@SupplyAttributes(a,v,b,w)" into pairs; false when malformed.
@@ -68,7 +68,7 @@ bool parseSupply(const std::string& word, std::vector<Supply>& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // One factory of a pipeline.
 class PipelineFactory {
@@ -116,7 +116,8 @@ public:
 
     uint32_t flush(Features& out) override
     {
-        std::stable_sort(held_.begin(), held_.end(), [this](const auto& a, const auto& b) { return less(*a, *b); });
+        std::stable_sort(held_.begin(), held_.end(),
+                         [this](const auto& a, const auto& b) { return less(*a, *b); });
         for (auto& f : held_)
             out.push_back(std::move(f));
         held_.clear();
@@ -280,13 +281,22 @@ std::unique_ptr<PipelineFactory> parseDefinition(const std::vector<std::string>&
     return factory;
 }
 
-} // namespace
+}  // namespace
 
-HostPipeline::HostPipeline(std::string name, IORXLogFile* log) : name_(std::move(name)), log_(log) { ++gLivePipelines; }
+HostPipeline::HostPipeline(std::string name, IORXLogFile* log) : name_(std::move(name)), log_(log)
+{
+    ++gLivePipelines;
+}
 
-HostPipeline::~HostPipeline() { --gLivePipelines; }
+HostPipeline::~HostPipeline()
+{
+    --gLivePipelines;
+}
 
-long HostPipeline::liveCount() { return gLivePipelines.load(); }
+long HostPipeline::liveCount()
+{
+    return gLivePipelines.load();
+}
 
 uint32_t HostPipeline::fail(uint32_t number, std::vector<std::string> params)
 {
@@ -361,7 +371,7 @@ uint32_t HostPipeline::outputFeatures(ORXFeatureCallback callback, void* context
         std::unique_ptr<HostFeature> f = std::move(ready_.front());
         ready_.pop_front();
         if (!callback)
-            continue;   // nobody takes them: they end here
+            continue;  // nobody takes them: they end here
         if (const uint32_t answer = callback(f.release(), context)) {
             // The callback owns what it was given; the rest ends here.
             ready_.clear();
@@ -385,4 +395,4 @@ uint32_t HostPipeline::finish()
     return status;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -25,13 +25,17 @@ std::atomic<long> gLiveFormatObjects{0};
 
 const bool gRegistered = [] {
     com::liveCounters().registerCounter("host session strings", [] { return HostSession::liveStrings(); });
-    com::liveCounters().registerCounter("host format readers and writers", [] { return gLiveFormatObjects.load(); });
+    com::liveCounters().registerCounter("host format readers and writers",
+                                        [] { return gLiveFormatObjects.load(); });
     return true;
 }();
 
-std::string str(const char* s) { return s ? s : ""; }
+std::string str(const char* s)
+{
+    return s ? s : "";
+}
 
-} // namespace
+}  // namespace
 
 void HostSwitch::set(int32_t on)
 {
@@ -48,7 +52,10 @@ int32_t HostPropertyStore::getProperty(const char* name, IORXString& value) cons
     return 1;
 }
 
-void HostPropertyStore::setProperty(const char* name, const char* value) { values_[str(name)] = str(value); }
+void HostPropertyStore::setProperty(const char* name, const char* value)
+{
+    values_[str(name)] = str(value);
+}
 
 HostSession::HostSession(IORXLogFile* log)
     : log_(log), geometryTools_(&geometryTools()), rasterTools_(&hostRasterTools())
@@ -58,9 +65,15 @@ HostSession::HostSession(IORXLogFile* log)
 
 HostSession::~HostSession() = default;
 
-long HostSession::liveStrings() { return gLiveStrings.load(); }
+long HostSession::liveStrings()
+{
+    return gLiveStrings.load();
+}
 
-IORXFeature* HostSession::createFeature() { return new HostFeature; }
+IORXFeature* HostSession::createFeature()
+{
+    return new HostFeature;
+}
 
 void HostSession::destroyFeature(IORXFeature*& feature)
 {
@@ -68,7 +81,10 @@ void HostSession::destroyFeature(IORXFeature*& feature)
     feature = nullptr;
 }
 
-IORXFeatureVector* HostSession::createFeatureVector() { return new HostFeatureVector; }
+IORXFeatureVector* HostSession::createFeatureVector()
+{
+    return new HostFeatureVector;
+}
 
 void HostSession::destroyFeatureVector(IORXFeatureVector*& vector)
 {
@@ -137,7 +153,7 @@ struct Counted {
     }
 };
 
-} // namespace
+}  // namespace
 
 IORXFormatReader* HostSession::createReader(const char* formatName, int32_t, int32_t)
 {
@@ -149,7 +165,10 @@ IORXFormatReader* HostSession::createReader(const char* formatName, int32_t, int
     return Counted<IORXFormatReader>::track(it->second.makeReader());
 }
 
-void HostSession::destroyReader(IORXFormatReader*& reader) { Counted<IORXFormatReader>::end(reader); }
+void HostSession::destroyReader(IORXFormatReader*& reader)
+{
+    Counted<IORXFormatReader>::end(reader);
+}
 
 IORXFormatWriter* HostSession::createWriter(const char* formatName, int32_t)
 {
@@ -161,7 +180,10 @@ IORXFormatWriter* HostSession::createWriter(const char* formatName, int32_t)
     return Counted<IORXFormatWriter>::track(it->second.makeWriter());
 }
 
-void HostSession::destroyWriter(IORXFormatWriter*& writer) { Counted<IORXFormatWriter>::end(writer); }
+void HostSession::destroyWriter(IORXFormatWriter*& writer)
+{
+    Counted<IORXFormatWriter>::end(writer);
+}
 
 int32_t HostSession::getProperty(const char* name, IORXStringArray& values)
 {
@@ -222,4 +244,4 @@ IORXSessionService* HostPluginServices::getService(uint32_t number)
     return number == kSessionService ? &sessionService_ : nullptr;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -42,8 +42,8 @@ private:
 
 // What the host knows of a format.
 struct HostFormat {
-    std::function<IORXFormatReader*()> makeReader;   // may be empty
-    std::function<IORXFormatWriter*()> makeWriter;   // may be empty
+    std::function<IORXFormatReader*()> makeReader;  // may be empty
+    std::function<IORXFormatWriter*()> makeWriter;  // may be empty
     // Facts answered by the "orx_session_prop_format_info" property, as
     // name/value pairs (for example "FILE_EXTENSIONS", ".png").
     std::vector<std::string> info;
@@ -131,4 +131,4 @@ private:
     HostSessionService sessionService_;
 };
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -41,4 +41,4 @@ std::vector<std::string> toVector(const IORXStringArray& array)
     return out;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -44,4 +44,4 @@ public:
 // The texts of any string array.
 std::vector<std::string> toVector(const IORXStringArray& array);
 
-} // namespace orxhost
+}  // namespace orxhost

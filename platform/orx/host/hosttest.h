@@ -71,8 +71,8 @@ inline ::testing::AssertionResult loggedText(const HostLogFile& log, std::string
     for (const LogRecord& r : log.records())
         if (r.kind == LogRecord::kText && r.severity == severity && r.text == text)
             return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no text line \"" << text << "\" at severity " << severity << "; "
-                                         << describe(log);
+    return ::testing::AssertionFailure()
+           << "no text line \"" << text << "\" at severity " << severity << "; " << describe(log);
 }
 
 inline HostMappingFile mappingFile(std::initializer_list<std::string_view> lines, IORXLogFile* log = nullptr)
@@ -82,6 +82,9 @@ inline HostMappingFile mappingFile(std::initializer_list<std::string_view> lines
 
 // Live counters that are not zero ("host features" and the like, and COM
 // objects), for a check inside a test.
-inline std::vector<std::pair<std::string, long>> liveObjects() { return com::liveCounters().nonZero(); }
+inline std::vector<std::pair<std::string, long>> liveObjects()
+{
+    return com::liveCounters().nonZero();
+}
 
-} // namespace orxhost::test
+}  // namespace orxhost::test

@@ -119,7 +119,7 @@ std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
     return wyn::ex::UString(text).getLossyConversion(encoding);
 }
 
-} // namespace
+}  // namespace
 
 bool narrowAscii(std::u16string_view text, char* bytes)
 {
@@ -206,16 +206,28 @@ bool encodeKnownText(std::u16string_view text, std::string_view encoding, std::s
     return true;
 }
 
-std::u16string fromSystem(std::string_view bytes) { return decodeIn(bytes, wyn::ex::Encoding::System); }
+std::u16string fromSystem(std::string_view bytes)
+{
+    return decodeIn(bytes, wyn::ex::Encoding::System);
+}
 
 void fromSystem(std::string_view bytes, std::u16string& text)
 {
     if (!systemEncodingHoldsAscii() || !widenAscii(bytes, text))
         text.assign(wyn::ex::UString::lossyFrom(bytes, wyn::ex::Encoding::System).utf16());
 }
-std::string toSystem(std::u16string_view text) { return encodeIn(text, wyn::ex::Encoding::System); }
-std::u16string fromUtf8(std::string_view bytes) { return decodeIn(bytes, wyn::ex::Encoding::Default); }
-std::string toUtf8(std::u16string_view text) { return encodeIn(text, wyn::ex::Encoding::Default); }
+std::string toSystem(std::u16string_view text)
+{
+    return encodeIn(text, wyn::ex::Encoding::System);
+}
+std::u16string fromUtf8(std::string_view bytes)
+{
+    return decodeIn(bytes, wyn::ex::Encoding::Default);
+}
+std::string toUtf8(std::u16string_view text)
+{
+    return encodeIn(text, wyn::ex::Encoding::Default);
+}
 
 // ASCII is the same in both.
 std::string systemToUtf8(std::string_view bytes)
@@ -234,7 +246,10 @@ bool systemEncodingHoldsAscii()
     return holds;
 }
 
-bool isKnownEncoding(std::string_view encoding) { return knownEncoding(encoding).has_value(); }
+bool isKnownEncoding(std::string_view encoding)
+{
+    return knownEncoding(encoding).has_value();
+}
 
 std::string escapeText(const std::string& bytes, int encodingCode)
 {
@@ -256,4 +271,4 @@ std::string unescapeText(const std::string& escaped, int encodingCode)
     }
 }
 
-} // namespace orxhost
+}  // namespace orxhost

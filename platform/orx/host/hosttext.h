@@ -64,4 +64,4 @@ inline bool isUtf16leName(std::string_view encoding)
 std::string escapeText(const std::string& bytes, int encodingCode);
 std::string unescapeText(const std::string& escaped, int encodingCode);
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -28,7 +28,8 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402142, "%0: %1 of `%2' is not the text of a line geometry the leader line can take"},
     {402143, "%0: %1 `%2' of `%3' is not a line callout style"},
     // Pro annotation class creation.
-    {402459, "The annotation class `%0' could not be upgraded to a Pro annotation class (HRESULT %1): %2; it stays a classic annotation class"},
+    {402459, "The annotation class `%0' could not be upgraded to a Pro annotation class (HRESULT %1): %2; it "
+             "stays a classic annotation class"},
     {402460, "The Pro annotation class `%0' has no coordinate system; it is not created"},
     // Enterprise versions: lists, comparisons, child versions, reconcile and post.
     {901752, "Feature type(s) %0 %1 %2 %3 %4 %5 %6 %7 not found in the enterprise geodatabase"},
@@ -36,9 +37,12 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {901764, "Version `%0' could not be found (HRESULT %1): %2"},
     {402409, "Historical marker `%0' could not be found (HRESULT %1): %2"},
     {901770, "Feature type `%0' is not registered as versioned; it cannot be written in a child version"},
-    {901771, "User `%0' may not select, insert, update and delete in `%1'; it cannot be written in a child version"},
-    {402446, "Reading version differences needs a version to compare with: COMPARE_TRANSACTIONAL_VERSION, COMPARE_HISTORICAL_VERSION_NAME or COMPARE_HISTORICAL_VERSION_TIMESTAMP"},
-    {402443, "Only one of COMPARE_TRANSACTIONAL_VERSION, COMPARE_HISTORICAL_VERSION_NAME and COMPARE_HISTORICAL_VERSION_TIMESTAMP may be given"},
+    {901771,
+     "User `%0' may not select, insert, update and delete in `%1'; it cannot be written in a child version"},
+    {402446, "Reading version differences needs a version to compare with: COMPARE_TRANSACTIONAL_VERSION, "
+             "COMPARE_HISTORICAL_VERSION_NAME or COMPARE_HISTORICAL_VERSION_TIMESTAMP"},
+    {402443, "Only one of COMPARE_TRANSACTIONAL_VERSION, COMPARE_HISTORICAL_VERSION_NAME and "
+             "COMPARE_HISTORICAL_VERSION_TIMESTAMP may be given"},
     {402444, "A historical version is compared only from a connection to a historical version"},
     {402445, "A transactional version is compared only from a connection to a transactional version"},
     {402440, "The version compared with offers no feature workspace"},
@@ -528,11 +532,11 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {901994, "The dimension shape of a feature of `%0' was refused as invalid; the feature is not written"},
 };
 
-} // namespace
+}  // namespace
 
 std::span<const std::pair<uint32_t, const char*>> pluginMessageTexts()
 {
     return kTexts;
 }
 
-} // namespace orxhost
+}  // namespace orxhost

@@ -26,70 +26,71 @@ namespace orxhost {
 
 class MemoryRasterBandProperties final : public IORXRasterBandProperties {
 public:
-  MemoryRasterBandProperties(const char* name, ORX_Interpretation interpretation, uint32_t kind, uint32_t tileRows,
-                             uint32_t tileColumns);
-  const char* getName() const override { return name_.c_str(); }
-  ORX_Interpretation getInterpretation() const override { return interpretation_; }
-  uint32_t getKind() const override { return kind_; }
-  uint32_t getTileRows() const override { return tileRows_; }
-  uint32_t getTileColumns() const override { return tileColumns_; }
-  IORXRasterBandProperties* clone() const override;
-  void destroy() override { delete this; }
+    MemoryRasterBandProperties(const char* name, ORX_Interpretation interpretation, uint32_t kind,
+                               uint32_t tileRows, uint32_t tileColumns);
+    const char* getName() const override { return name_.c_str(); }
+    ORX_Interpretation getInterpretation() const override { return interpretation_; }
+    uint32_t getKind() const override { return kind_; }
+    uint32_t getTileRows() const override { return tileRows_; }
+    uint32_t getTileColumns() const override { return tileColumns_; }
+    IORXRasterBandProperties* clone() const override;
+    void destroy() override { delete this; }
 
 private:
-  ~MemoryRasterBandProperties() override;
-  std::string name_;
-  ORX_Interpretation interpretation_;
-  uint32_t kind_;
-  uint32_t tileRows_;
-  uint32_t tileColumns_;
+    ~MemoryRasterBandProperties() override;
+    std::string name_;
+    ORX_Interpretation interpretation_;
+    uint32_t kind_;
+    uint32_t tileRows_;
+    uint32_t tileColumns_;
 };
 
 class MemoryRasterBand final : public IORXRasterBand {
 public:
-  // Takes all four; the registry gives the band its id.
-  MemoryRasterBand(IORXBandTilePopulator* populator, IORXRasterProperties* rasterProperties,
-                   IORXRasterBandProperties* bandProperties, IORXTile* nodataValue, IORXTileRegistry& registry);
+    // Takes all four; the registry gives the band its id.
+    MemoryRasterBand(IORXBandTilePopulator* populator, IORXRasterProperties* rasterProperties,
+                     IORXRasterBandProperties* bandProperties, IORXTile* nodataValue,
+                     IORXTileRegistry& registry);
 
-  const IORXRasterBandProperties& getProperties() const override { return *bandProperties_; }
-  uint32_t getId() const override { return id_; }
-  const IORXTile* getNodataValue() const override { return nodataValue_; }
-  uint32_t getPaletteCount() const override { return static_cast<uint32_t>(palettes_.size()); }
-  IORXPalette* getPalette(uint32_t index) const override;
-  uint32_t takePalette(IORXPalette* palette) override;
-  uint32_t fillTile(IORXTile& tile, uint32_t row, uint32_t column) override;
-  uint32_t announceBlockPattern(uint32_t firstRow, uint32_t rows, uint32_t firstColumn, uint32_t columns,
-                                uint32_t tileRows, uint32_t tileColumns) override;
-  void destroy() override { delete this; }
+    const IORXRasterBandProperties& getProperties() const override { return *bandProperties_; }
+    uint32_t getId() const override { return id_; }
+    const IORXTile* getNodataValue() const override { return nodataValue_; }
+    uint32_t getPaletteCount() const override { return static_cast<uint32_t>(palettes_.size()); }
+    IORXPalette* getPalette(uint32_t index) const override;
+    uint32_t takePalette(IORXPalette* palette) override;
+    uint32_t fillTile(IORXTile& tile, uint32_t row, uint32_t column) override;
+    uint32_t announceBlockPattern(uint32_t firstRow, uint32_t rows, uint32_t firstColumn, uint32_t columns,
+                                  uint32_t tileRows, uint32_t tileColumns) override;
+    void destroy() override { delete this; }
 
-  // A copy: properties, nodata value, palettes and cells copied, the
-  // populator cloned.  A band with cells of its own gets a new id; one
-  // served by a populator keeps its id, under which its populator finds
-  // the block pattern and the tiles other bands left for it.  Null when a
-  // part cannot be copied.
-  MemoryRasterBand* copy() const;
+    // A copy: properties, nodata value, palettes and cells copied, the
+    // populator cloned.  A band with cells of its own gets a new id; one
+    // served by a populator keeps its id, under which its populator finds
+    // the block pattern and the tiles other bands left for it.  Null when a
+    // part cannot be copied.
+    MemoryRasterBand* copy() const;
 
-  // The band's own cells, row by row, when it has no populator.
-  std::span<uint8_t> cells() { return cells_; }
-  uint32_t cellBytes() const { return cellBytes_; }
+    // The band's own cells, row by row, when it has no populator.
+    std::span<uint8_t> cells() { return cells_; }
+    uint32_t cellBytes() const { return cellBytes_; }
 
-  static long liveCount();
+    static long liveCount();
 
 private:
-  ~MemoryRasterBand() override;
-  // Fills the tile from a tile the registry holds for this band at that
-  // place, taking it out; false when there is none.
-  bool takeStoredTile(IORXTile& tile, uint32_t row, uint32_t column);
+    ~MemoryRasterBand() override;
+    // Fills the tile from a tile the registry holds for this band at that
+    // place, taking it out; false when there is none.
+    bool takeStoredTile(IORXTile& tile, uint32_t row, uint32_t column);
 
-  IORXBandTilePopulator* populator_;
-  IORXRasterProperties* rasterProperties_;
-  IORXRasterBandProperties* bandProperties_;
-  IORXTile* nodataValue_;
-  IORXTileRegistry& registry_;
-  uint32_t id_;
-  uint32_t cellBytes_;
-  std::vector<IORXPalette*> palettes_;
-  std::vector<uint8_t> cells_;
+    IORXBandTilePopulator* populator_;
+    IORXRasterProperties* rasterProperties_;
+    IORXRasterBandProperties* bandProperties_;
+    IORXTile* nodataValue_;
+    IORXTileRegistry& registry_;
+    uint32_t id_;
+    uint32_t cellBytes_;
+    std::vector<IORXPalette*> palettes_;
+    std::vector<uint8_t> cells_;
 };
 
 long liveRasterPropertiesCount();

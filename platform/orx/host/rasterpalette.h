@@ -21,36 +21,36 @@ namespace orxhost {
 
 class MemoryPalette final : public IORXPalette {
 public:
-  // Takes both tiles; null when either is missing or they differ in entries.
-  static MemoryPalette* create(const char* name, IORXTile* keyTile, IORXTile* colourTile);
+    // Takes both tiles; null when either is missing or they differ in entries.
+    static MemoryPalette* create(const char* name, IORXTile* keyTile, IORXTile* colourTile);
 
-  const char* getName() const override { return name_.c_str(); }
-  uint32_t getEntryCount() const override;
-  const IORXTile* getKeyTile() const override { return keyTile_; }
-  const IORXTile* getColourTile() const override { return colourTile_; }
-  uint32_t hasNodataEntry(const IORXTile& nodataValue) const override;
-  uint32_t getNodataColour(const IORXTile& nodataValue, IORXTile& colour) const override;
-  uint32_t getNodataPosition(const IORXTile& nodataValue, IORXTile& position) const override;
-  void getKeyRangeTiles(const IORXTile*& minTile, const IORXTile*& maxTile) const override;
-  void getColourRangeTiles(const IORXTile*& minTile, const IORXTile*& maxTile) const override;
-  void destroy() override;
+    const char* getName() const override { return name_.c_str(); }
+    uint32_t getEntryCount() const override;
+    const IORXTile* getKeyTile() const override { return keyTile_; }
+    const IORXTile* getColourTile() const override { return colourTile_; }
+    uint32_t hasNodataEntry(const IORXTile& nodataValue) const override;
+    uint32_t getNodataColour(const IORXTile& nodataValue, IORXTile& colour) const override;
+    uint32_t getNodataPosition(const IORXTile& nodataValue, IORXTile& position) const override;
+    void getKeyRangeTiles(const IORXTile*& minTile, const IORXTile*& maxTile) const override;
+    void getColourRangeTiles(const IORXTile*& minTile, const IORXTile*& maxTile) const override;
+    void destroy() override;
 
-  static long liveCount();
+    static long liveCount();
 
 private:
-  MemoryPalette(const char* name, IORXTile* keyTile, IORXTile* colourTile);
-  ~MemoryPalette() override;
+    MemoryPalette(const char* name, IORXTile* keyTile, IORXTile* colourTile);
+    ~MemoryPalette() override;
 
-  std::optional<uint32_t> entryOf(const IORXTile& nodataValue) const;
-  void measure(const IORXTile& tile, MemoryTile*& minTile, MemoryTile*& maxTile) const;
+    std::optional<uint32_t> entryOf(const IORXTile& nodataValue) const;
+    void measure(const IORXTile& tile, MemoryTile*& minTile, MemoryTile*& maxTile) const;
 
-  std::string name_;
-  IORXTile* keyTile_;
-  IORXTile* colourTile_;
-  mutable MemoryTile* keyMin_ = nullptr;
-  mutable MemoryTile* keyMax_ = nullptr;
-  mutable MemoryTile* colourMin_ = nullptr;
-  mutable MemoryTile* colourMax_ = nullptr;
+    std::string name_;
+    IORXTile* keyTile_;
+    IORXTile* colourTile_;
+    mutable MemoryTile* keyMin_ = nullptr;
+    mutable MemoryTile* keyMax_ = nullptr;
+    mutable MemoryTile* colourMin_ = nullptr;
+    mutable MemoryTile* colourMax_ = nullptr;
 };
 
 // One cell of a tile as a number, for numeric and channel interpretations.

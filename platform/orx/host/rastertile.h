@@ -24,44 +24,44 @@ MemoryTile* copyTile(const IORXTile& tile);
 
 class MemoryTile final : public IORXTile {
 public:
-  // A tile of `interpretation`; STRING tiles take their text width in bytes.
-  // Null for an interpretation outside the host's table or a STRING tile of
-  // width 0.
-  static MemoryTile* create(ORX_Interpretation interpretation, uint32_t rows, uint32_t columns,
-                            uint32_t textWidth = 0);
+    // A tile of `interpretation`; STRING tiles take their text width in bytes.
+    // Null for an interpretation outside the host's table or a STRING tile of
+    // width 0.
+    static MemoryTile* create(ORX_Interpretation interpretation, uint32_t rows, uint32_t columns,
+                              uint32_t textWidth = 0);
 
-  void destroy() override;
-  uint32_t accept(IORXTileVisitor& visitor) override;
-  uint32_t accept(IORXTileVisitorConst& visitor) const override;
-  uint32_t getRows() const override { return rows_; }
-  uint32_t getColumns() const override { return columns_; }
-  ORX_Interpretation getCellType() const override;
-  uint32_t getBitsPerChannel() const override;
-  ORX_Interpretation getInterpretation() const override { return interpretation_; }
-  uint32_t getBitsPerCell() const override { return cellBytes_ * 8; }
-  uint32_t getChannelsPerCell() const override;
-  void* getWritableCellData() override { return cells_.data(); }
-  void getWritableCellData(void*& cells) override { cells = cells_.data(); }
-  const void* getCellData() const override { return cells_.data(); }
-  void getCellData(const void*& cells) const override { cells = cells_.data(); }
-  uint32_t copyCellsFrom(const void* cells, uint64_t byteCount) override;
+    void destroy() override;
+    uint32_t accept(IORXTileVisitor& visitor) override;
+    uint32_t accept(IORXTileVisitorConst& visitor) const override;
+    uint32_t getRows() const override { return rows_; }
+    uint32_t getColumns() const override { return columns_; }
+    ORX_Interpretation getCellType() const override;
+    uint32_t getBitsPerChannel() const override;
+    ORX_Interpretation getInterpretation() const override { return interpretation_; }
+    uint32_t getBitsPerCell() const override { return cellBytes_ * 8; }
+    uint32_t getChannelsPerCell() const override;
+    void* getWritableCellData() override { return cells_.data(); }
+    void getWritableCellData(void*& cells) override { cells = cells_.data(); }
+    const void* getCellData() const override { return cells_.data(); }
+    void getCellData(const void*& cells) const override { cells = cells_.data(); }
+    uint32_t copyCellsFrom(const void* cells, uint64_t byteCount) override;
 
-  // The cell bytes, for tests and for the host's own raster objects.
-  std::span<uint8_t> bytes() { return cells_; }
-  std::span<const uint8_t> bytes() const { return cells_; }
-  uint32_t cellBytes() const { return cellBytes_; }
+    // The cell bytes, for tests and for the host's own raster objects.
+    std::span<uint8_t> bytes() { return cells_; }
+    std::span<const uint8_t> bytes() const { return cells_; }
+    uint32_t cellBytes() const { return cellBytes_; }
 
-  static long liveCount();
+    static long liveCount();
 
 private:
-  MemoryTile(ORX_Interpretation interpretation, uint32_t rows, uint32_t columns, uint32_t cellBytes);
-  ~MemoryTile() override;
+    MemoryTile(ORX_Interpretation interpretation, uint32_t rows, uint32_t columns, uint32_t cellBytes);
+    ~MemoryTile() override;
 
-  ORX_Interpretation interpretation_;
-  uint32_t rows_;
-  uint32_t columns_;
-  uint32_t cellBytes_;
-  std::vector<uint8_t> cells_;
+    ORX_Interpretation interpretation_;
+    uint32_t rows_;
+    uint32_t columns_;
+    uint32_t cellBytes_;
+    std::vector<uint8_t> cells_;
 };
 
 }  // namespace orxhost

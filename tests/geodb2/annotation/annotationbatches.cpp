@@ -18,7 +18,6 @@ namespace {
 
 class AnnotationBatches : public AnnotationWritingTest {
 protected:
-
     // A new class, with the user field "Name" when asked, and its insert
     // cursor; null when the cursor cannot be made.
     std::unique_ptr<IGeodbCursor> cursorFor(const char* name, bool userField)

@@ -64,14 +64,10 @@ protected:
     static bool isOwnClass(uint32_t kind, IGeodbDataset* dataset)
     {
         switch (kind) {
-        case kKindAnnotation:
-            return dynamic_cast<GeodbAnnotationFeatureClass_v9*>(dataset) != nullptr;
-        case kKindProAnnotation:
-            return dynamic_cast<GeodbProAnnoFeatureClass*>(dataset) != nullptr;
-        case kKindDimension:
-            return dynamic_cast<GeodbDimensionFeatureClass*>(dataset) != nullptr;
-        default:
-            return false;
+        case kKindAnnotation: return dynamic_cast<GeodbAnnotationFeatureClass_v9*>(dataset) != nullptr;
+        case kKindProAnnotation: return dynamic_cast<GeodbProAnnoFeatureClass*>(dataset) != nullptr;
+        case kKindDimension: return dynamic_cast<GeodbDimensionFeatureClass*>(dataset) != nullptr;
+        default: return false;
         }
     }
 
@@ -185,7 +181,8 @@ TEST_F(AnnotationGeodatabase, EachClassNamesItsGeometryToTheHost)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keyword);
-        ASSERT_EQ(c.dataset.initializeForReading(datasetOf(c.featureClass)), 0u) << orxhost::test::describe(log);
+        ASSERT_EQ(c.dataset.initializeForReading(datasetOf(c.featureClass)), 0u)
+            << orxhost::test::describe(log);
         orxhost::HostFeature schema, metadata;
         uint32_t ready = 0;
         EXPECT_EQ(c.dataset.getSchema(schema, ready), 0u);

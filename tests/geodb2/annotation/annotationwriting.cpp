@@ -26,7 +26,6 @@ ORXGeometryTools& hostTools()
 
 class ClassicWriting : public AnnotationWritingTest {
 protected:
-
     std::unique_ptr<GeodbAnnotationFeatureClass_v9> createdClass(const char* name)
     {
         parameters.set("geodb_type", "geodb_annotation");
@@ -52,7 +51,6 @@ protected:
         EXPECT_EQ(made->createInsertCursor(cursor), 0u) << orxhost::test::describe(log);
         return std::unique_ptr<IGeodbCursor>(cursor);
     }
-
 
     static std::unique_ptr<orxhost::HostFeature> hostText(const char* type, const char* text, double x,
                                                           double y, double height, double rotation)

@@ -25,7 +25,7 @@ ORXObsoleteStringArrayImp wordsOf(const std::vector<std::string>& words)
     return list;
 }
 
-const std::vector<std::string> kSentence = {"GDB_FROM_DATE", "<=", "2020-01-01", "AND",
+const std::vector<std::string> kSentence = {"GDB_FROM_DATE", "<=", "2020-01-01",         "AND",
                                             "GDB_TO_DATE",   ">",  "2020-03-04 17:05:09"};
 
 struct DialectCase {
@@ -70,8 +70,9 @@ TEST(ArchiveWhere, AWorkspaceWithoutADateDialectRefusesTheSentence)
     GeodbReaderSettings settings(&log);
     settings.formatType = kFormatSde;
     SuperString where("A = 1"), archive;
-    EXPECT_EQ(parseArchiveWhere(&log, settings, wordsOf({"GDB_FROM_DATE", "<=", "2020-01-01"}), where, archive),
-              402394u);
+    EXPECT_EQ(
+        parseArchiveWhere(&log, settings, wordsOf({"GDB_FROM_DATE", "<=", "2020-01-01"}), where, archive),
+        402394u);
     EXPECT_TRUE(logged(log, 402394, kORXError, {"2020-01-01"}));
     EXPECT_EQ(where.stdString(), "A = 1");
     EXPECT_TRUE(archive.stdString().empty());
@@ -112,7 +113,8 @@ TEST(ArchiveWhere, QuotesAreStrippedAndTheWhereClauseJoined)
     GeodbReaderSettings settings(&log);
     settings.formatType = kFormatFile;
     SuperString where("OBJECTID > 10"), archive;
-    ASSERT_EQ(parseArchiveWhere(&log, settings, wordsOf({"\"GDB_FROM_DATE", "<=", "2020-01-01\"\""}), where, archive),
+    ASSERT_EQ(parseArchiveWhere(&log, settings, wordsOf({"\"GDB_FROM_DATE", "<=", "2020-01-01\"\""}), where,
+                                archive),
               0u);
     EXPECT_EQ(archive.stdString(), "GDB_FROM_DATE <= date '2020-1-1 0:0:0'");
     EXPECT_EQ(where.stdString(), "OBJECTID > 10 AND GDB_FROM_DATE <= date '2020-1-1 0:0:0'");
@@ -143,4 +145,4 @@ TEST(TrimCharRange, LeadingTrailingAndBoth)
     EXPECT_EQ(range.length, 1u);
 }
 
-} // namespace
+}  // namespace

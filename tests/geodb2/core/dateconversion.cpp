@@ -30,13 +30,15 @@ public:
     std::vector<Entry> entries;
 
     uint32_t logMessageNum(uint32_t number, int32_t severity) override { return record(number, severity, 0); }
-    uint32_t logMessageNumWithParams(uint32_t number, const IORXStringArray& params, int32_t severity) override
+    uint32_t logMessageNumWithParams(uint32_t number, const IORXStringArray& params,
+                                     int32_t severity) override
     {
         for (uint32_t i = 0; i < params.count(); ++i)
             EXPECT_STREQ(params.getElementText(i), "");
         return record(number, severity, params.count());
     }
-    uint32_t logMessageNumWithUStrings(uint32_t number, const IORXStringArray& params, int32_t severity) override
+    uint32_t logMessageNumWithUStrings(uint32_t number, const IORXStringArray& params,
+                                       int32_t severity) override
     {
         return record(number, severity, params.count());
     }
@@ -123,7 +125,7 @@ TEST(DateLiteral, NoDialect)
     appendDateLiteral(&log, 4, 0, p, out);
     EXPECT_EQ(out, "previous");
     EXPECT_EQ(log.entries, (std::vector<RecordingLog::Entry>{{402350, 1, 0}}));
-    appendDateLiteral(nullptr, 4, 0, p, out);   // no log: still no literal
+    appendDateLiteral(nullptr, 4, 0, p, out);  // no log: still no literal
     EXPECT_EQ(out, "previous");
 }
 
@@ -135,12 +137,12 @@ TEST(DateVariant, TextToVariantAndBackKeepsMilliseconds)
     };
     const Case cases[] = {
         {"2024-03-05T07:04:09.123", "20240305070409.123"},
-        {"2024-03-05T07:04:09.1239", "20240305070409.123"},   // finer fractions are cut
+        {"2024-03-05T07:04:09.1239", "20240305070409.123"},  // finer fractions are cut
         {"20240305070409.999", "20240305070409.999"},
         {"2024-03-05", "20240305"},
-        {"2024-03-05T00:00:00.250", "20240305"},              // midnight: the date alone, ms dropped
+        {"2024-03-05T00:00:00.250", "20240305"},  // midnight: the date alone, ms dropped
         {"09:30:00", "093000"},
-        {"00:00:00", "000000"},                               // midnight on the base day is a time
+        {"00:00:00", "000000"},  // midnight on the base day is a time
         {"1899-12-30T12:00:00.5", "120000.5"},
         {"0100-01-01", "01000101"},
         {"9999-12-31 23:59:59.999", "99991231235959.999"},
@@ -185,7 +187,7 @@ TEST(DateVariant, Failures)
                                                              {901885, 2, 8},
                                                              {901885, 2, 8}}));
     EXPECT_EQ(v.vt, VT_DATE);
-    EXPECT_EQ(v.date, 1.5);   // untouched
+    EXPECT_EQ(v.date, 1.5);  // untouched
     EXPECT_EQ(parseDateTimeToVariant(nullptr, "bad", v), 901885u);
 }
 
@@ -207,7 +209,7 @@ TEST(DateVariant, NonDatesGiveNoText)
     EXPECT_EQ(variantDateToUString(text), UString());
     EXPECT_EQ(variantDateToUString(com::Variant::fromDate(1e12)), UString());
     EXPECT_EQ(variantDateToUString(com::Variant::fromDate(std::nan(""))), UString());
-    DATE d = 45356.0;   // 2024-03-05
+    DATE d = 45356.0;  // 2024-03-05
     VARIANT byRef;
     VariantInit(&byRef);
     byRef.vt = VT_DATE | VT_BYREF;
@@ -215,4 +217,4 @@ TEST(DateVariant, NonDatesGiveNoText)
     EXPECT_EQ(variantDateToString(byRef), "20240305");
 }
 
-} // namespace
+}  // namespace

@@ -51,4 +51,4 @@ protected:
     std::filesystem::path root;
 };
 
-} // namespace geodb::test
+}  // namespace geodb::test

@@ -67,8 +67,9 @@ TEST(EntryPoints, RefusedFormatTypeNames)
 TEST(EntryPoints, AcceptedNamesMakeReadersAndWriters)
 {
     HostLogFile log;
-    for (const char* name : {"GEODATABASE_FILE", "GEODATABASE_SDE_RASTER_CATALOG", "GEODATABASE_FILE_RASTER_CATALOG",
-                             "ESRI_KNOWLEDGE_GRAPH", "MD", "", "GEODATABASE_MD_B"}) {
+    for (const char* name :
+         {"GEODATABASE_FILE", "GEODATABASE_SDE_RASTER_CATALOG", "GEODATABASE_FILE_RASTER_CATALOG",
+          "ESRI_KNOWLEDGE_GRAPH", "MD", "", "GEODATABASE_MD_B"}) {
         IORXReader* reader = nullptr;
         EXPECT_EQ(ORX_createReader(&log, nullptr, nullptr, &reader, name, "KW"), 0u) << name;
         ASSERT_NE(reader, nullptr);
@@ -178,4 +179,4 @@ TEST(EntryPoints, YesValues)
         EXPECT_FALSE(gdbStringHoldsYesValue(no)) << no;
 }
 
-} // namespace
+}  // namespace

@@ -20,10 +20,10 @@ TEST(FieldTypes, TypeOfAttributeType)
         const char* text;
         int32_t fieldType;  // -1: not known
     } cases[] = {
-        {"smallint", 0}, {"smallint(3)", 0}, {"boolean", 0}, {"integer", 1}, {"integer(9)", 1},
-        {"float(6,2)", 2}, {"double", 3}, {"double(10,2)", 3}, {"char(20)", 4}, {"varchar(20)", 4},
-        {"blob", 8}, {"date", 5}, {"geodb_raster", 9}, {"guid", 10}, {"globalid", 11},
-        {"bigint", -1}, {"decimal(10,2)", -1}, {"Integer", -1}, {"BOOLEAN", -1}, {"blob(10)", -1},
+        {"smallint", 0},   {"smallint(3)", 0},    {"boolean", 0},      {"integer", 1},  {"integer(9)", 1},
+        {"float(6,2)", 2}, {"double", 3},         {"double(10,2)", 3}, {"char(20)", 4}, {"varchar(20)", 4},
+        {"blob", 8},       {"date", 5},           {"geodb_raster", 9}, {"guid", 10},    {"globalid", 11},
+        {"bigint", -1},    {"decimal(10,2)", -1}, {"Integer", -1},     {"BOOLEAN", -1}, {"blob(10)", -1},
         {"", -1},
     };
     for (const Case& c : cases) {
@@ -76,7 +76,8 @@ TEST(FieldTypes, SizesAreReadAndLimited)
     };
     for (const Case& c : cases) {
         int32_t width = 0, decimals = 0, parsed = 0, fieldType = c.fieldType;
-        EXPECT_EQ(parseAttributeType(nullptr, c.text, width, decimals, parsed, fieldType, "t", "a", false), 0u);
+        EXPECT_EQ(parseAttributeType(nullptr, c.text, width, decimals, parsed, fieldType, "t", "a", false),
+                  0u);
         EXPECT_EQ(fieldType, c.parsedType) << c.text;
         EXPECT_EQ(width, c.width) << c.text;
         if (c.parsed) {
@@ -117,15 +118,27 @@ TEST(FieldTypes, CanonicalTexts)
         const char* canonical;
         uint32_t status;
     } cases[] = {
-        {"smallint", 0, "smallint", 0}, {"smallint(9)", 0, "smallint(5)", 0},
-        {"integer", 1, "integer", 0}, {"integer(12)", 1, "double(38,8)", 0},
-        {"float(5,0)", 2, "integer(5)", 0}, {"float(6,2)", 2, "float(6,2)", 0},
-        {"double(20,3)", 3, "double(20,3)", 0}, {"char", 4, "char(254)", 0},
-        {"", 4, "char(0)", 0}, {"char(254)", 4, "char(254)", 0},
-        {"date", 5, "date", 0}, {"char(254)", 5, "date", 0}, {"anything", 6, "integer", 0},
-        {"guid", 10, "guid", 0}, {"globalid", 11, "globalid", 0},
-        {"blob", 8, "", 901747}, {"char(254)", 8, "", 901747}, {"x", 7, "", 901747},
-        {"x", 9, "", 901747}, {"x", 12, "", 901747}, {"x", -1, "", 901747},
+        {"smallint", 0, "smallint", 0},
+        {"smallint(9)", 0, "smallint(5)", 0},
+        {"integer", 1, "integer", 0},
+        {"integer(12)", 1, "double(38,8)", 0},
+        {"float(5,0)", 2, "integer(5)", 0},
+        {"float(6,2)", 2, "float(6,2)", 0},
+        {"double(20,3)", 3, "double(20,3)", 0},
+        {"char", 4, "char(254)", 0},
+        {"", 4, "char(0)", 0},
+        {"char(254)", 4, "char(254)", 0},
+        {"date", 5, "date", 0},
+        {"char(254)", 5, "date", 0},
+        {"anything", 6, "integer", 0},
+        {"guid", 10, "guid", 0},
+        {"globalid", 11, "globalid", 0},
+        {"blob", 8, "", 901747},
+        {"char(254)", 8, "", 901747},
+        {"x", 7, "", 901747},
+        {"x", 9, "", 901747},
+        {"x", 12, "", 901747},
+        {"x", -1, "", 901747},
     };
     for (const Case& c : cases) {
         HostLogFile log;
@@ -146,10 +159,22 @@ TEST(FieldTypes, SettingsAmongAttributes)
         const char* name;
         int32_t ordinary;
     } cases[] = {
-        {"orx_geometry", 0}, {"GEODB_TYPE", 0}, {"geodb_type", 0}, {"geodb_feature_dataset", 0},
-        {"GEODB_GRID{0}", 0}, {"GEODB_GRID_1", 0}, {"geodb_grid_1", 1}, {"x_GEODB_GRID_1", 0},
-        {"GEODB_GRID", 1}, {"geodb_object_id_name", 0}, {"RASTER_TYPE_FILE", 0}, {"_preserve_globalid", 0},
-        {"pixel_type", 0}, {"NAME", 1}, {"", 1}, {"orx_geometry_x", 1},
+        {"orx_geometry", 0},
+        {"GEODB_TYPE", 0},
+        {"geodb_type", 0},
+        {"geodb_feature_dataset", 0},
+        {"GEODB_GRID{0}", 0},
+        {"GEODB_GRID_1", 0},
+        {"geodb_grid_1", 1},
+        {"x_GEODB_GRID_1", 0},
+        {"GEODB_GRID", 1},
+        {"geodb_object_id_name", 0},
+        {"RASTER_TYPE_FILE", 0},
+        {"_preserve_globalid", 0},
+        {"pixel_type", 0},
+        {"NAME", 1},
+        {"", 1},
+        {"orx_geometry_x", 1},
     };
     for (const Case& c : cases) {
         int32_t ordinary = -1;
@@ -184,9 +209,16 @@ TEST(FieldTypes, TruthValues)
         bool recognised;
         VARIANT_BOOL value;
     } cases[] = {
-        {"Yes", true, VARIANT_TRUE}, {"t", true, VARIANT_TRUE}, {"TRUE", true, VARIANT_TRUE},
-        {"y", true, VARIANT_TRUE}, {"No", true, VARIANT_FALSE}, {"false", true, VARIANT_FALSE},
-        {"F", true, VARIANT_FALSE}, {"1", false, 0}, {"", false, 0}, {" yes", false, 0},
+        {"Yes", true, VARIANT_TRUE},
+        {"t", true, VARIANT_TRUE},
+        {"TRUE", true, VARIANT_TRUE},
+        {"y", true, VARIANT_TRUE},
+        {"No", true, VARIANT_FALSE},
+        {"false", true, VARIANT_FALSE},
+        {"F", true, VARIANT_FALSE},
+        {"1", false, 0},
+        {"", false, 0},
+        {" yes", false, 0},
     };
     for (const Case& c : cases) {
         VARIANT value;
@@ -201,7 +233,8 @@ TEST(FieldTypes, TruthValues)
             EXPECT_EQ(value.vt, VT_I4);  // untouched
             EXPECT_EQ(value.lVal, 42);
         }
-        EXPECT_EQ(textToVariantBoolValue(c.text), c.value == VARIANT_TRUE && c.recognised ? VARIANT_TRUE : VARIANT_FALSE)
+        EXPECT_EQ(textToVariantBoolValue(c.text),
+                  c.value == VARIANT_TRUE && c.recognised ? VARIANT_TRUE : VARIANT_FALSE)
             << c.text;
     }
     EXPECT_EQ(boolText(true), "true");
@@ -212,4 +245,4 @@ TEST(FieldTypes, TruthValues)
         EXPECT_FALSE(stringHoldsNoValue(other)) << other;
 }
 
-} // namespace
+}  // namespace

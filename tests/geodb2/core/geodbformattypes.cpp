@@ -55,14 +55,32 @@ TEST(FormatTypes, KindOfTypeKeyword)
         const char* keyword;
         uint32_t kind;
     } rows[] = {
-        {"geodb_point", 1}, {"GEODB_POINT", 1}, {"GeoDb_PoInT", 1}, {"geodb_simple_junction", 11},
-        {"geodb_multipoint", 2}, {"geodb_line", 3}, {"geodb_polyline", 3}, {"geodb_arc", 3},
-        {"geodb_simple_edge", 12}, {"geodb_complex_edge", 13}, {"geodb_polygon", 5},
-        {"geodb_ellipse", 5}, {"geodb_annotation", 7}, {"geodb_pro_annotation", 8},
-        {"geodb_dimension", 9}, {"geodb_table", 10}, {"geodb_metadata", 14},
-        {"geodb_multipatch", 15}, {"geodb_relationship", 17},
-        {"geodb_attributed_relationship", 18}, {"geodb_raster", 19}, {"kg_entity", 22},
-        {"KG_RELATIONSHIP", 23}, {"geodb_invalid", 16}, {"", 16}, {"geodb_point ", 16},
+        {"geodb_point", 1},
+        {"GEODB_POINT", 1},
+        {"GeoDb_PoInT", 1},
+        {"geodb_simple_junction", 11},
+        {"geodb_multipoint", 2},
+        {"geodb_line", 3},
+        {"geodb_polyline", 3},
+        {"geodb_arc", 3},
+        {"geodb_simple_edge", 12},
+        {"geodb_complex_edge", 13},
+        {"geodb_polygon", 5},
+        {"geodb_ellipse", 5},
+        {"geodb_annotation", 7},
+        {"geodb_pro_annotation", 8},
+        {"geodb_dimension", 9},
+        {"geodb_table", 10},
+        {"geodb_metadata", 14},
+        {"geodb_multipatch", 15},
+        {"geodb_relationship", 17},
+        {"geodb_attributed_relationship", 18},
+        {"geodb_raster", 19},
+        {"kg_entity", 22},
+        {"KG_RELATIONSHIP", 23},
+        {"geodb_invalid", 16},
+        {"", 16},
+        {"geodb_point ", 16},
         {"geodb_poin", 16},
     };
     for (const Row& row : rows)
@@ -93,10 +111,10 @@ TEST(FormatTypes, DatabaseSystems)
         uint32_t kind;
         const char* name;
     } rows[] = {
-        {1, 1, "Oracle"}, {2, 3, "Informix"}, {3, 2, "SQL Server"}, {4, 4, "DB2"},
-        {5, 5, "PostgreSQL"}, {6, 6, "Netezza"}, {7, 7, "Teradata"}, {8, 8, "SQLite"},
-        {9, 9, "Hana"}, {10, 10, "Altibase"}, {11, 11, "Dameng"}, {0, 0, "unknown"},
-        {12, 0, "unknown"}, {-1, 0, "unknown"},
+        {1, 1, "Oracle"},     {2, 3, "Informix"},   {3, 2, "SQL Server"}, {4, 4, "DB2"},
+        {5, 5, "PostgreSQL"}, {6, 6, "Netezza"},    {7, 7, "Teradata"},   {8, 8, "SQLite"},
+        {9, 9, "Hana"},       {10, 10, "Altibase"}, {11, 11, "Dameng"},   {0, 0, "unknown"},
+        {12, 0, "unknown"},   {-1, 0, "unknown"},
     };
     for (const Row& row : rows) {
         uint32_t kind = 99;
@@ -112,4 +130,4 @@ TEST(FormatTypes, DatabaseSystems)
     EXPECT_EQ(name.str(), "unknown");
 }
 
-} // namespace
+}  // namespace

@@ -17,18 +17,18 @@ TEST(KeywordTables, Compression)
         int32_t code;
         const char* keyword;
     } cases[] = {
-        {0, "geodb_raster_compression_type_none"}, {1, "geodb_raster_compression_type_LZ77"},
-        {2, "geodb_raster_compression_type_jpeg"}, {3, "geodb_raster_compression_type_unknown"},
+        {0, "geodb_raster_compression_type_none"},     {1, "geodb_raster_compression_type_LZ77"},
+        {2, "geodb_raster_compression_type_jpeg"},     {3, "geodb_raster_compression_type_unknown"},
         {4, "geodb_raster_compression_type_jpeg2000"}, {5, "geodb_raster_compression_type_pack_bits"},
-        {6, "geodb_raster_compression_type_LZW"}, {-1, "geodb_raster_compression_type_unknown"},
+        {6, "geodb_raster_compression_type_LZW"},      {-1, "geodb_raster_compression_type_unknown"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rasterCompressionKeyword(c.code), c.keyword) << c.code;
     struct Text {
         const char* text;
         int32_t code;
-    } texts[] = {{"NONE", 0}, {"LZ77", 1}, {"JPEG", 2}, {"JPEG2000", 4}, {"jpeg", -1},
-                 {"LZW", -1}, {"JPEG ", -1}, {"", -1}};
+    } texts[] = {{"NONE", 0},  {"LZ77", 1}, {"JPEG", 2},   {"JPEG2000", 4},
+                 {"jpeg", -1}, {"LZW", -1}, {"JPEG ", -1}, {"", -1}};
     for (const Text& t : texts)
         EXPECT_EQ(rasterCompressionFromText(ORXObsoleteStringImp(t.text)), t.code) << t.text;
 }
@@ -63,10 +63,10 @@ TEST(KeywordTables, PixelTypes)
         uint32_t status;
         int32_t type;
     } cases[] = {
-        {I::UINT8, 0, 3}, {I::GRAY8, 0, 3}, {I::RED8, 0, 3}, {I::GREEN8, 0, 3}, {I::BLUE8, 0, 3},
-        {I::INT8, 0, 4}, {I::UINT16, 0, 5}, {I::GRAY16, 0, 5}, {I::RED16, 0, 5}, {I::BLUE16, 0, 5},
-        {I::INT16, 0, 6}, {I::UINT32, 0, 7}, {I::INT32, 0, 8}, {I::REAL32, 0, 9}, {I::REAL64, 0, 10},
-        {I::RGB24, 1, 3}, {I::RGBA32, 1, 3}, {I::RGB48, 1, 3}, {I::RGBA64, 1, 3}, {I::UINT64, 1, 3},
+        {I::UINT8, 0, 3}, {I::GRAY8, 0, 3},  {I::RED8, 0, 3},    {I::GREEN8, 0, 3}, {I::BLUE8, 0, 3},
+        {I::INT8, 0, 4},  {I::UINT16, 0, 5}, {I::GRAY16, 0, 5},  {I::RED16, 0, 5},  {I::BLUE16, 0, 5},
+        {I::INT16, 0, 6}, {I::UINT32, 0, 7}, {I::INT32, 0, 8},   {I::REAL32, 0, 9}, {I::REAL64, 0, 10},
+        {I::RGB24, 1, 3}, {I::RGBA32, 1, 3}, {I::RGB48, 1, 3},   {I::RGBA64, 1, 3}, {I::UINT64, 1, 3},
         {I::INT64, 1, 3}, {I::ALPHA8, 1, 3}, {I::ALPHA16, 1, 3}, {I::STRING, 1, 3}, {I::NONE, 1, 3},
     };
     for (const Case& c : cases) {
@@ -83,10 +83,10 @@ TEST(KeywordTables, InterpretationsOfBands)
         int32_t pixelType, bands, band;
         I interpretation;
     } cases[] = {
-        {1, 1, 0, I::UINT8}, {3, 1, 0, I::UINT8}, {3, 3, 0, I::RED8}, {3, 3, 1, I::GREEN8},
-        {3, 3, 2, I::BLUE8}, {3, 4, 2, I::UINT8}, {5, 3, 2, I::BLUE16}, {5, 3, 0, I::RED16},
-        {5, 4, 0, I::UINT16}, {6, 3, 0, I::INT16}, {4, 1, 0, I::INT8}, {7, 1, 0, I::UINT32},
-        {8, 1, 0, I::INT32}, {9, 1, 0, I::REAL32}, {10, 3, 1, I::REAL64}, {11, 1, 0, I::NONE},
+        {1, 1, 0, I::UINT8},  {3, 1, 0, I::UINT8},  {3, 3, 0, I::RED8},    {3, 3, 1, I::GREEN8},
+        {3, 3, 2, I::BLUE8},  {3, 4, 2, I::UINT8},  {5, 3, 2, I::BLUE16},  {5, 3, 0, I::RED16},
+        {5, 4, 0, I::UINT16}, {6, 3, 0, I::INT16},  {4, 1, 0, I::INT8},    {7, 1, 0, I::UINT32},
+        {8, 1, 0, I::INT32},  {9, 1, 0, I::REAL32}, {10, 3, 1, I::REAL64}, {11, 1, 0, I::NONE},
         {-1, 1, 0, I::NONE},
     };
     for (const Case& c : cases)
@@ -105,8 +105,8 @@ TEST(KeywordTables, Units)
     struct Case {
         const char* name;
         uint32_t unit;
-    } cases[] = {{"feet", 3}, {"Feet", 3}, {"METERS", 9}, {"nautical_miles", 6}, {"unknown_units", 0},
-                 {"decimeters", 12}};
+    } cases[] = {{"feet", 3},           {"Feet", 3},          {"METERS", 9},
+                 {"nautical_miles", 6}, {"unknown_units", 0}, {"decimeters", 12}};
     for (const Case& c : cases) {
         uint32_t unit = 99;
         EXPECT_EQ(unitFromName(nullptr, c.name, unit), 0u);
@@ -136,17 +136,19 @@ TEST(KeywordTables, MosaicMethodsAndOperators)
         const char* name;
         bool found;
         uint32_t code;
-    } methods[] = {{"None", true, 0}, {"Closest to Center", true, 1}, {"By Attribute", true, 4},
-                   {"Lock Raster", true, 5}, {"North-west", true, 6}, {"Seamline", true, 7},
-                   {"seamline", true, 7}, {"CLOSEST TO CENTER", true, 1}, {"Center", false, 0}, {"", false, 0}};
+    } methods[] = {{"None", true, 0},         {"Closest to Center", true, 1},
+                   {"By Attribute", true, 4}, {"Lock Raster", true, 5},
+                   {"North-west", true, 6},   {"Seamline", true, 7},
+                   {"seamline", true, 7},     {"CLOSEST TO CENTER", true, 1},
+                   {"Center", false, 0},      {"", false, 0}};
     for (const Case& c : methods) {
         uint32_t code = 99;
         EXPECT_EQ(mosaicMethodFromName(c.name, code), c.found) << c.name;
         EXPECT_EQ(code, c.code) << c.name;
     }
-    Case operators[] = {{"First", true, 1}, {"Last", true, 2}, {"Min", true, 3}, {"Max", true, 4},
-                        {"Mean", true, 5}, {"Blend", true, 6}, {"Sum", true, 7}, {"sum", true, 7},
-                        {"Median", false, 1}};
+    Case operators[] = {{"First", true, 1}, {"Last", true, 2}, {"Min", true, 3},
+                        {"Max", true, 4},   {"Mean", true, 5}, {"Blend", true, 6},
+                        {"Sum", true, 7},   {"sum", true, 7},  {"Median", false, 1}};
     for (const Case& c : operators) {
         uint32_t code = 99;
         EXPECT_EQ(mosaicOperatorFromName(c.name, code), c.found) << c.name;
@@ -177,4 +179,4 @@ TEST(KeywordTables, GeometryTypesAndAlignments)
     EXPECT_EQ(name, "baseline");
 }
 
-} // namespace
+}  // namespace

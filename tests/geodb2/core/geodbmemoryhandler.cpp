@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr const char* kLine = "Insufficient memory available -- error code was 1. Offending plug-in is 'geodb2'";
+constexpr const char* kLine =
+    "Insufficient memory available -- error code was 1. Offending plug-in is 'geodb2'";
 
 class MemoryHandler : public ::testing::Test {
 protected:
@@ -129,4 +130,4 @@ TEST_F(MemoryHandler, ASecondFailureWhileExitingLogsNothingMore)
     unsetenv("GEODB_MEMORY_TEST_LOG");
 }
 
-} // namespace
+}  // namespace

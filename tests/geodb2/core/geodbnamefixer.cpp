@@ -44,7 +44,8 @@ TEST(NameFixer, CaseModes)
         {"", kCaseLetterFirst, 0, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(convertNameCase(UString(c.name), c.mode, c.length).toUtf8(), c.result) << c.name << " " << c.mode;
+        EXPECT_EQ(convertNameCase(UString(c.name), c.mode, c.length).toUtf8(), c.result)
+            << c.name << " " << c.mode;
 }
 
 TEST(NameFixer, LengthIsCountedInCodePoints)
@@ -52,7 +53,8 @@ TEST(NameFixer, LengthIsCountedInCodePoints)
     NameFixer fixer;
     fixer.maximumLength = 3;
     // One character outside the basic plane takes two UTF-16 units.
-    EXPECT_EQ(fix(fixer, "\xf0\x9f\x98\x80\xf0\x9f\x98\x80xyz", kFixLength), "\xf0\x9f\x98\x80\xf0\x9f\x98\x80x");
+    EXPECT_EQ(fix(fixer, "\xf0\x9f\x98\x80\xf0\x9f\x98\x80xyz", kFixLength),
+              "\xf0\x9f\x98\x80\xf0\x9f\x98\x80x");
     fixer.caseMode = kCaseUpperLetterFirst;
     fixer.maximumLength = 5;
     EXPECT_EQ(fix(fixer, "abcdefg", kFixLength | kFixCase), "ABCDE");
@@ -127,7 +129,7 @@ TEST(NameFixer, MappingGivesTheSameAnswerTwice)
     EXPECT_EQ(fix(fixer, "tex", kFixUnique | kFixMapping), "tex");
     EXPECT_EQ(fix(fixer, "other", kFixUnique | kFixMapping), "other");
     EXPECT_EQ(fix(fixer, "tex", kFixUnique | kFixMapping), "tex");
-    EXPECT_EQ(fixer.used.size(), 2u);  // the second "tex" added nothing
+    EXPECT_EQ(fixer.used.size(), 2u);                   // the second "tex" added nothing
     EXPECT_EQ(fix(fixer, "tex", kFixUnique), "tex00");  // without the mapping it is a new name
 }
 
@@ -154,4 +156,4 @@ TEST(NameFixer, TakenReservedAndExemptNames)
     EXPECT_EQ(fix(fixer, "3 raw name", 0x7F), "3 raw name");
 }
 
-} // namespace
+}  // namespace

@@ -193,4 +193,4 @@ TEST_F(PathTree, DeleteTreeLeavesAFolderThatIsALink)
     deleteDirectoryTree(windows("missing"));  // nothing to do, nothing thrown
 }
 
-} // namespace
+}  // namespace

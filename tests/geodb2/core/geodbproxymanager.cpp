@@ -35,7 +35,8 @@ using orxhost::test::logged;
 
 // A search source of another module over an engine table: it searches the
 // table and tells which table it is.
-struct TableSource : com::Object<TableSource, ISelectionSearchSource, ITableSearchSource, ISearchSourceTable> {
+struct TableSource
+    : com::Object<TableSource, ISelectionSearchSource, ITableSearchSource, ISearchSourceTable> {
     explicit TableSource(com::Ptr<ITable> t) : table(std::move(t)) {}
     HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override
     {
@@ -80,9 +81,10 @@ protected:
     void SetUp() override
     {
         workspace = createWorkspace(dir, "proxy.gdb");
-        wells = createFeatureClass(workspace, u"Wells",
-                                   fields({field(u"OBJECTID", esriFieldTypeOID), field(u"DEPTH", esriFieldTypeInteger),
-                                           geometryField(u"Shape", esriGeometryPoint)}));
+        wells = createFeatureClass(
+            workspace, u"Wells",
+            fields({field(u"OBJECTID", esriFieldTypeOID), field(u"DEPTH", esriFieldTypeInteger),
+                    geometryField(u"Shape", esriGeometryPoint)}));
         com::Ptr<IFeatureCursor> cursor;
         ASSERT_EQ(wells->Insert(VARIANT_TRUE, &cursor), S_OK);
         com::Ptr<IFeatureBuffer> buffer;
@@ -182,7 +184,9 @@ TEST_F(ProxyTest, AWrappedFieldListDeclaresTheSchema)
 
 TEST_F(ProxyTest, SourcesAreSearchedThroughTheirOwnSearch)
 {
-    com::Ptr<IUnknown> second(static_cast<ISelectionSearchSource*>(com::make<TableSource>(com::Ptr<ITable>(wells)).Detach()), false);
+    com::Ptr<IUnknown> second(
+        static_cast<ISelectionSearchSource*>(com::make<TableSource>(com::Ptr<ITable>(wells)).Detach()),
+        false);
     IGeodbCursor* cursor = nullptr;
     ASSERT_EQ(manager->searchSecondSource(second, ProxyEnvelope{0, 0, 10, 10}, cursor), 0u)
         << orxhost::test::describe(log);
@@ -210,7 +214,9 @@ TEST_F(ProxyTest, SourcesWithoutATableAreReported)
         {"second", &IGeodbProxyManager::searchSecondSource, kSecondSourceWithoutTable},
         {"third", &IGeodbProxyManager::searchThirdSource, kThirdSourceWithoutTable},
     };
-    com::Ptr<IUnknown> source(static_cast<ISelectionSearchSource*>(com::make<TableSource>(com::Ptr<ITable>(wells)).Detach()), false);
+    com::Ptr<IUnknown> source(
+        static_cast<ISelectionSearchSource*>(com::make<TableSource>(com::Ptr<ITable>(wells)).Detach()),
+        false);
     for (const SourceFailure& c : cases) {
         SCOPED_TRACE(c.name);
         com::faults().arm("ISearchSourceTable::get_Table", E_FAIL, u"no table");
@@ -250,4 +256,4 @@ TEST_F(ProxyTest, ManagersShareTheUtilityCentre)
     gdbDeleteGeodbProxyManager(none);  // nothing to delete
 }
 
-} // namespace
+}  // namespace

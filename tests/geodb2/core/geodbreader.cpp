@@ -144,4 +144,4 @@ TEST_F(ReaderAndWriter, ComIsBalancedOnTheirThread)
     }).join();
 }
 
-} // namespace
+}  // namespace

@@ -320,8 +320,8 @@ TEST_F(ReaderTest, SearchTypesOfConstraints)
         // The where clause is replaced before the search type is looked at.
         EXPECT_EQ(reader.options().whereClause.stdString(), "A = 1");
         if (c.status) {
-            EXPECT_TRUE(
-                logged(log, kUnknownSearchType, kORXError, {"orx_search_type", c.searchType, "Esri Geodatabase"}));
+            EXPECT_TRUE(logged(log, kUnknownSearchType, kORXError,
+                               {"orx_search_type", c.searchType, "Esri Geodatabase"}));
         }
     }
 }
@@ -418,14 +418,10 @@ TEST_F(ReaderTest, RichGeometryOption)
 TEST(ReaderKinds, WorkspaceKindsSupported)
 {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"GEODATABASE_MDB", false},
-        {"GEODATABASE_SDE", true},
-        {"GEODATABASE_FILE", true},
-        {"GEODATABASE_SDE_RASTER_DATASET", true},
-        {"ESRI_MOBILE_GEODATABASE", true},
-        {"ESRI_KNOWLEDGE_GRAPH", true},
-        {"geodatabase_file", false},
-        {"SHAPE", false},
+        {"GEODATABASE_MDB", false},        {"GEODATABASE_SDE", true},
+        {"GEODATABASE_FILE", true},        {"GEODATABASE_SDE_RASTER_DATASET", true},
+        {"ESRI_MOBILE_GEODATABASE", true}, {"ESRI_KNOWLEDGE_GRAPH", true},
+        {"geodatabase_file", false},       {"SHAPE", false},
     };
     for (const auto& [name, supported] : cases) {
         GeodbReader reader(name, kKeyword);
@@ -473,15 +469,27 @@ struct NameSource : com::Object<NameSource, IRasterTypeNameSource> {
 
 struct Template : com::Object<Template, IRasterTypeTemplate> {
     explicit Template(std::u16string n) : name(std::move(n)) {}
-    HRESULT get_Description(BSTR* text) override { *text = nullptr; return S_OK; }
-    HRESULT get_Name(BSTR* text) override { *text = bstrOf(name); return S_OK; }
+    HRESULT get_Description(BSTR* text) override
+    {
+        *text = nullptr;
+        return S_OK;
+    }
+    HRESULT get_Name(BSTR* text) override
+    {
+        *text = bstrOf(name);
+        return S_OK;
+    }
     HRESULT put_Enabled(VARIANT_BOOL) override { return S_OK; }
     std::u16string name;
 };
 
 struct TemplateList : com::Object<TemplateList, IRasterTypeTemplateList> {
     explicit TemplateList(std::vector<std::u16string> n) : names(std::move(n)) {}
-    HRESULT get_Count(LONG* count) override { *count = static_cast<LONG>(names.size()); return S_OK; }
+    HRESULT get_Count(LONG* count) override
+    {
+        *count = static_cast<LONG>(names.size());
+        return S_OK;
+    }
     HRESULT get_Element(LONG index, IRasterTypeTemplate** element) override
     {
         *element = com::make<Template>(names.at(static_cast<std::size_t>(index))).Detach();
@@ -492,13 +500,33 @@ struct TemplateList : com::Object<TemplateList, IRasterTypeTemplateList> {
 
 struct RasterType : com::Object<RasterType, IRasterTypeObject> {
     explicit RasterType(std::u16string n = {}) : name(std::move(n)) {}
-    HRESULT get_Name(BSTR* text) override { *text = bstrOf(name); return S_OK; }
-    HRESULT put_Name(BSTR text) override { name = text; return S_OK; }
-    HRESULT get_Description(BSTR* text) override { *text = nullptr; return S_OK; }
+    HRESULT get_Name(BSTR* text) override
+    {
+        *text = bstrOf(name);
+        return S_OK;
+    }
+    HRESULT put_Name(BSTR text) override
+    {
+        name = text;
+        return S_OK;
+    }
+    HRESULT get_Description(BSTR* text) override
+    {
+        *text = nullptr;
+        return S_OK;
+    }
     HRESULT put_Description(BSTR) override { return S_OK; }
-    HRESULT get_DataSourceFilter(BSTR* text) override { *text = nullptr; return S_OK; }
+    HRESULT get_DataSourceFilter(BSTR* text) override
+    {
+        *text = nullptr;
+        return S_OK;
+    }
     HRESULT put_DataSourceFilter(BSTR) override { return S_OK; }
-    HRESULT get_Flags(LONG* flags) override { *flags = 0; return S_OK; }
+    HRESULT get_Flags(LONG* flags) override
+    {
+        *flags = 0;
+        return S_OK;
+    }
     HRESULT get_Templates(IRasterTypeTemplateList** templates) override
     {
         const auto& entry = gCatalogue->templates[name];
@@ -509,9 +537,21 @@ struct RasterType : com::Object<RasterType, IRasterTypeObject> {
 };
 
 struct TypeName : com::Object<TypeName, IRasterTypeNameObject, IName> {
-    HRESULT put_TypeName(BSTR text) override { name = text; return S_OK; }
-    HRESULT get_NameString(BSTR* text) override { *text = bstrOf(name); return S_OK; }
-    HRESULT put_NameString(BSTR text) override { name = text; return S_OK; }
+    HRESULT put_TypeName(BSTR text) override
+    {
+        name = text;
+        return S_OK;
+    }
+    HRESULT get_NameString(BSTR* text) override
+    {
+        *text = bstrOf(name);
+        return S_OK;
+    }
+    HRESULT put_NameString(BSTR text) override
+    {
+        name = text;
+        return S_OK;
+    }
     HRESULT Open(IUnknown** object) override
     {
         *object = static_cast<IRasterTypeObject*>(com::make<RasterType>(name).Detach());
@@ -603,8 +643,8 @@ TEST_F(RasterListTest, AFailingCatalogueIsReported)
 
 TEST_F(ReaderTest, WithoutARasterCatalogueTheQueryRaisesANullPointerError)
 {
-    for (const CLSID& c : {rastertypes::kNameSourceClass, rastertypes::kRasterTypeClass,
-                           rastertypes::kRasterTypeNameClass})
+    for (const CLSID& c :
+         {rastertypes::kNameSourceClass, rastertypes::kRasterTypeClass, rastertypes::kRasterTypeNameClass})
         com::unregisterClass(c);
     struct Restore {
         ~Restore() { aoengine::registerRasterTypeClasses(); }
@@ -619,4 +659,4 @@ TEST_F(ReaderTest, WithoutARasterCatalogueTheQueryRaisesANullPointerError)
     }
 }
 
-} // namespace
+}  // namespace

@@ -41,11 +41,11 @@ protected:
         com::Ptr<IWorkspace> workspace = enginetest::createWorkspace(dir, "sample.gdb");
         gdb = dir.file("sample.gdb");
 
-        com::Ptr<ITable> owners = enginetest::createTable(
-            workspace, u"Owners",
-            enginetest::fields({enginetest::field(u"OBJECTID", esriFieldTypeOID),
-                                enginetest::field(u"NAME", esriFieldTypeString, 40),
-                                enginetest::field(u"SHARE", esriFieldTypeInteger)}));
+        com::Ptr<ITable> owners =
+            enginetest::createTable(workspace, u"Owners",
+                                    enginetest::fields({enginetest::field(u"OBJECTID", esriFieldTypeOID),
+                                                        enginetest::field(u"NAME", esriFieldTypeString, 40),
+                                                        enginetest::field(u"SHARE", esriFieldTypeInteger)}));
         int share = 10;
         for (const char16_t* name : {u"a", u"b", u"c"}) {
             com::Ptr<IRow> row;
@@ -278,4 +278,4 @@ TEST_F(ReadingTest, SchemaReadingPassesOverDatasetsThatCannotBeOpened)
     EXPECT_EQ(end, 1u);
 }
 
-} // namespace
+}  // namespace

@@ -90,10 +90,8 @@ TEST_F(ReleaseCheck, ProCompatibilityWarning)
         const char* product;
         bool warned;
     } cases[] = {
-        {&notSet, "Esri Knowledge", true},
-        {&notSet, "Esri Mobile Geodatabase", true},
-        {&notSet, "Esri Geodatabase", false},
-        {&pro, "Esri Knowledge", false},
+        {&notSet, "Esri Knowledge", true},        {&notSet, "Esri Mobile Geodatabase", true},
+        {&notSet, "Esri Geodatabase", false},     {&pro, "Esri Knowledge", false},
         {&pro, "Esri Mobile Geodatabase", false},
     };
     for (const Case& c : cases) {
@@ -123,7 +121,7 @@ TEST_F(ReleaseCheck, SqlServerRelease92OrLater)
         uint32_t dbms;
         bool result;
     } cases[] = {
-        {10, 0, 2, true}, {9, 2, 2, true}, {9, 3, 2, true}, {9, 1, 2, false},
+        {10, 0, 2, true}, {9, 2, 2, true},  {9, 3, 2, true},   {9, 1, 2, false},
         {9, 2, 1, false}, {8, 9, 2, false}, {11, 0, 3, false}, {0, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -131,8 +129,9 @@ TEST_F(ReleaseCheck, SqlServerRelease92OrLater)
         settings.releaseMajor = static_cast<uint32_t>(c.major);
         settings.releaseMinor = static_cast<uint32_t>(c.minor);
         settings.dbmsKind = c.dbms;
-        EXPECT_EQ(isSqlServerRelease92OrLater(settings), c.result) << c.major << "." << c.minor << " kind " << c.dbms;
+        EXPECT_EQ(isSqlServerRelease92OrLater(settings), c.result)
+            << c.major << "." << c.minor << " kind " << c.dbms;
     }
 }
 
-} // namespace
+}  // namespace

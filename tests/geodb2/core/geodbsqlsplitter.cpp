@@ -29,7 +29,8 @@ TEST(SqlSplitter, Statuses)
         uint32_t status;
         std::vector<std::string> statements;
     } cases[] = {
-        {"ORX_SQL_DELIMITER ;\nINSERT INTO t VALUES (1);\nUPDATE t SET a = 2;\n", 0,
+        {"ORX_SQL_DELIMITER ;\nINSERT INTO t VALUES (1);\nUPDATE t SET a = 2;\n",
+         0,
          {"INSERT INTO t VALUES (1)", "UPDATE t SET a = 2"}},
         {"  \t ORX_SQL_DELIMITER | a|b ||  c  ", 0, {"a", "b", "c"}},
         {"ORX_SQL_DELIMITER /\n# comment\nDELETE FROM t\n/", 0, {}},
@@ -41,7 +42,8 @@ TEST(SqlSplitter, Statuses)
         {"  SELECT 1  \n", 0, {"SELECT 1"}},
         {"", 0, {""}},
         {" \t\r\n", 0, {""}},
-        {"orx_sql_delimiter ; SELECT 1; SELECT 2", kSqlMaybeSeveralStatements,
+        {"orx_sql_delimiter ; SELECT 1; SELECT 2",
+         kSqlMaybeSeveralStatements,
          {"orx_sql_delimiter ; SELECT 1; SELECT 2"}},
         {"SELECT 1 ORX_SQL_DELIMITER ; x", kSqlHeaderNotFirst, {"SELECT 1 ORX_SQL_DELIMITER ; x"}},
         {"ORX_SQL_DELIMITERX ; a", kSqlHeaderNotFirst, {"ORX_SQL_DELIMITERX ; a"}},
@@ -69,4 +71,4 @@ TEST(SqlSplitter, KeepsTextBeyondAscii)
               (std::vector<std::string>{"UPDATE t SET n = 'caf\xc3\xa9'", "SELECT '\xe6\x97\xa5'"}));
 }
 
-} // namespace
+}  // namespace

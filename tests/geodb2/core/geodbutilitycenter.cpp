@@ -63,13 +63,15 @@ TEST_F(UtilityCenter, KindToKeyword)
         uint32_t kind;
         const char* keyword;
     } rows[] = {
-        {1, "geodb_point"}, {2, "geodb_multipoint"}, {3, "geodb_polyline"}, {4, "geodb_arc"},
-        {5, "geodb_polygon"}, {6, "geodb_ellipse"}, {7, "geodb_annotation"}, {8, "geodb_pro_annotation"},
-        {9, "geodb_dimension"}, {10, "geodb_table"}, {11, "geodb_simple_junction"}, {12, "geodb_simple_edge"},
-        {13, "geodb_complex_edge"}, {14, "geodb_metadata"}, {15, "geodb_multipatch"}, {16, "geodb_invalid"},
-        {17, "geodb_relationship"}, {18, "geodb_attributed_relationship"}, {19, "geodb_invalid"},
-        {20, "geodb_invalid"}, {21, "geodb_invalid"}, {22, "kg_entity"}, {23, "kg_relationship"},
-        {0, "geodb_invalid"}, {24, "geodb_invalid"},
+        {1, "geodb_point"},         {2, "geodb_multipoint"},       {3, "geodb_polyline"},
+        {4, "geodb_arc"},           {5, "geodb_polygon"},          {6, "geodb_ellipse"},
+        {7, "geodb_annotation"},    {8, "geodb_pro_annotation"},   {9, "geodb_dimension"},
+        {10, "geodb_table"},        {11, "geodb_simple_junction"}, {12, "geodb_simple_edge"},
+        {13, "geodb_complex_edge"}, {14, "geodb_metadata"},        {15, "geodb_multipatch"},
+        {16, "geodb_invalid"},      {17, "geodb_relationship"},    {18, "geodb_attributed_relationship"},
+        {19, "geodb_invalid"},      {20, "geodb_invalid"},         {21, "geodb_invalid"},
+        {22, "kg_entity"},          {23, "kg_relationship"},       {0, "geodb_invalid"},
+        {24, "geodb_invalid"},
     };
     for (const Row& row : rows) {
         ORXObsoleteStringImp keyword("previous");
@@ -86,17 +88,31 @@ TEST_F(UtilityCenter, KeywordToKind)
         uint32_t kind;
         bool vector;
     } rows[] = {
-        {"geodb_point", true, 1, true}, {"geodb_simple_junction", true, 11, false},
-        {"geodb_multipoint", true, 2, true}, {"geodb_polyline", true, 3, true}, {"geodb_arc", true, 4, true},
-        {"geodb_simple_edge", true, 12, false}, {"geodb_complex_edge", true, 13, false},
-        {"geodb_polygon", true, 5, true}, {"geodb_ellipse", true, 6, true}, {"geodb_annotation", true, 7, false},
-        {"geodb_pro_annotation", true, 8, false}, {"geodb_dimension", true, 9, false},
-        {"geodb_table", true, 10, true}, {"geodb_metadata", true, 14, false},
-        {"geodb_multipatch", true, 15, false}, {"kg_entity", true, 22, false},
-        {"kg_relationship", true, 23, false}, {"geodb_relationship", false, 16, false},
-        {"geodb_attributed_relationship", false, 16, false}, {"geodb_invalid", false, 16, false},
-        {"GEODB_POINT", false, 16, false}, {"geodb_line", false, 16, false}, {"geodb_raster", false, 16, false},
-        {"geodb_point ", false, 16, false}, {"", false, 16, false},
+        {"geodb_point", true, 1, true},
+        {"geodb_simple_junction", true, 11, false},
+        {"geodb_multipoint", true, 2, true},
+        {"geodb_polyline", true, 3, true},
+        {"geodb_arc", true, 4, true},
+        {"geodb_simple_edge", true, 12, false},
+        {"geodb_complex_edge", true, 13, false},
+        {"geodb_polygon", true, 5, true},
+        {"geodb_ellipse", true, 6, true},
+        {"geodb_annotation", true, 7, false},
+        {"geodb_pro_annotation", true, 8, false},
+        {"geodb_dimension", true, 9, false},
+        {"geodb_table", true, 10, true},
+        {"geodb_metadata", true, 14, false},
+        {"geodb_multipatch", true, 15, false},
+        {"kg_entity", true, 22, false},
+        {"kg_relationship", true, 23, false},
+        {"geodb_relationship", false, 16, false},
+        {"geodb_attributed_relationship", false, 16, false},
+        {"geodb_invalid", false, 16, false},
+        {"GEODB_POINT", false, 16, false},
+        {"geodb_line", false, 16, false},
+        {"geodb_raster", false, 16, false},
+        {"geodb_point ", false, 16, false},
+        {"", false, 16, false},
     };
     for (const Row& row : rows) {
         uint32_t kind = 99;
@@ -134,7 +150,7 @@ TEST_F(UtilityCenter, SessionThatCannotBeMadeIsAskedForAgain)
     EXPECT_EQ(getUtilityService(&caller, session), 901800u);
     EXPECT_EQ(session, nullptr);
     EXPECT_EQ(getUtilityService(&caller, session), 901800u);
-    EXPECT_EQ(log.count(901800), 2u);     // number only, on the centre's log file
+    EXPECT_EQ(log.count(901800), 2u);  // number only, on the centre's log file
     EXPECT_TRUE(logged(caller, 901800, kORXError, {}));
     EXPECT_EQ(caller.count(901800), 2u);  // eight empty parameters, on the caller's
     EXPECT_EQ(caller.lastMessage(901800)->params.size(), 8u);
@@ -240,4 +256,4 @@ TEST(UtilityCenterLife, SharedByReadersAndWriters)
     ORX_initialize(nullptr);
 }
 
-} // namespace
+}  // namespace

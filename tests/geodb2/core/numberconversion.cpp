@@ -38,13 +38,36 @@ TEST(TextToInt, AcceptedAndRejectedTexts)
         std::optional<int32_t> value;
     };
     const Case cases[] = {
-        {"12", 12}, {" 12", 12}, {"12 ", 12}, {"12.", 12}, {"12.0", 12}, {"12.000 ", 12},
-        {"0x1F", 31}, {"0X10", 16}, {"010", 10}, {"-7", -7}, {"+7", 7}, {".", 0}, {".000", 0},
-        {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"0x7FFFFFFF", INT32_MAX},
-        {"", std::nullopt}, {"   ", std::nullopt}, {"12.5", std::nullopt}, {"12abc", std::nullopt},
-        {"1e3", std::nullopt}, {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
-        {"0x80000000", std::nullopt}, {"99999999999999999999", std::nullopt}, {"-", std::nullopt},
-        {"12 3", std::nullopt}, {"12.0x", std::nullopt}, {"0x", std::nullopt}, {"-0x1", std::nullopt},
+        {"12", 12},
+        {" 12", 12},
+        {"12 ", 12},
+        {"12.", 12},
+        {"12.0", 12},
+        {"12.000 ", 12},
+        {"0x1F", 31},
+        {"0X10", 16},
+        {"010", 10},
+        {"-7", -7},
+        {"+7", 7},
+        {".", 0},
+        {".000", 0},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"0x7FFFFFFF", INT32_MAX},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"12.5", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1e3", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"0x80000000", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"-", std::nullopt},
+        {"12 3", std::nullopt},
+        {"12.0x", std::nullopt},
+        {"0x", std::nullopt},
+        {"-0x1", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parsed<int32_t>(textToInt, c.text), c.value) << '"' << c.text << '"';
@@ -59,7 +82,7 @@ TEST(TextToInt, OtherWidthsCheckTheirRanges)
     EXPECT_EQ(parsed<uint32_t>(textToUInt, "4294967296"), std::nullopt);
     EXPECT_EQ(parsed<uint32_t>(textToUInt, "-1"), std::nullopt);
     EXPECT_EQ(parsed<uint32_t>(textToUInt, "  -0"), std::nullopt);
-    EXPECT_EQ(parsed<uint32_t>(textToUInt, "\t-1"), std::nullopt);   // the run time's wrap-around is caught
+    EXPECT_EQ(parsed<uint32_t>(textToUInt, "\t-1"), std::nullopt);  // the run time's wrap-around is caught
     EXPECT_EQ(parsed<int64_t>(textToInt64, "9223372036854775807"), INT64_MAX);
     EXPECT_EQ(parsed<int64_t>(textToInt64, "-9223372036854775808"), INT64_MIN);
     EXPECT_EQ(parsed<int64_t>(textToInt64, "9223372036854775808"), std::nullopt);
@@ -71,7 +94,7 @@ TEST(TextToInt, OtherWidthsCheckTheirRanges)
     EXPECT_EQ(parsed<uint16_t>(textToUShort, "65535"), UINT16_MAX);
     EXPECT_EQ(parsed<uint16_t>(textToUShort, "70000"), std::nullopt);
     EXPECT_EQ(parsed<uint16_t>(textToUShort, "-1"), std::nullopt);
-    EXPECT_EQ(errno, 0);   // range errors are cleared
+    EXPECT_EQ(errno, 0);  // range errors are cleared
 }
 
 TEST(TextToDouble, AcceptedAndRejectedTexts)
@@ -83,15 +106,30 @@ TEST(TextToDouble, AcceptedAndRejectedTexts)
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"1.5", 1.5, 1.5}, {" 1.5 ", 1.5, 1.5}, {"-2", -2, -2}, {"1,5", 1.5, 1.5}, {",5", 0.5, 0.5},
-        {"1.5-3", 0.0015, std::nullopt}, {"2.25+04", 22500, std::nullopt}, {"15-3", std::nullopt, std::nullopt},
-        {"1.234,5", std::nullopt, std::nullopt}, {"1e400", std::nullopt, std::nullopt},
-        {"1e-400", std::nullopt, std::nullopt}, {"-1e400", std::nullopt, std::nullopt},
-        {"inf", inf, inf}, {"-Infinity", -inf, -inf}, {"0x1p3", 8, 8}, {"1e-310", 1e-310, 1e-310},
-        {"abc", std::nullopt, std::nullopt}, {"12abc", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt}, {"   ", std::nullopt, std::nullopt},
-        {"1.5-3x", std::nullopt, std::nullopt}, {"1.5-400", std::nullopt, std::nullopt},
-        {"1,5e999", std::nullopt, std::nullopt}, {"1 5", std::nullopt, std::nullopt},
+        {"1.5", 1.5, 1.5},
+        {" 1.5 ", 1.5, 1.5},
+        {"-2", -2, -2},
+        {"1,5", 1.5, 1.5},
+        {",5", 0.5, 0.5},
+        {"1.5-3", 0.0015, std::nullopt},
+        {"2.25+04", 22500, std::nullopt},
+        {"15-3", std::nullopt, std::nullopt},
+        {"1.234,5", std::nullopt, std::nullopt},
+        {"1e400", std::nullopt, std::nullopt},
+        {"1e-400", std::nullopt, std::nullopt},
+        {"-1e400", std::nullopt, std::nullopt},
+        {"inf", inf, inf},
+        {"-Infinity", -inf, -inf},
+        {"0x1p3", 8, 8},
+        {"1e-310", 1e-310, 1e-310},
+        {"abc", std::nullopt, std::nullopt},
+        {"12abc", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"   ", std::nullopt, std::nullopt},
+        {"1.5-3x", std::nullopt, std::nullopt},
+        {"1.5-400", std::nullopt, std::nullopt},
+        {"1,5e999", std::nullopt, std::nullopt},
+        {"1 5", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dbl(c.text, true), c.relaxed) << '"' << c.text << '"';
@@ -101,7 +139,8 @@ TEST(TextToDouble, AcceptedAndRejectedTexts)
 
 TEST(TextToDouble, NaNSpellings)
 {
-    for (const char* text : {"nan", "NaN", "-1.#IND", "1.#QNAN", "-1.#QNAN", "1.#IND", "nan(ind)", "-NaN(IND)", " NAN "}) {
+    for (const char* text :
+         {"nan", "NaN", "-1.#IND", "1.#QNAN", "-1.#QNAN", "1.#IND", "nan(ind)", "-NaN(IND)", " NAN "}) {
         const auto v = dbl(text);
         ASSERT_TRUE(v.has_value()) << text;
         EXPECT_TRUE(std::isnan(*v)) << text;
@@ -169,13 +208,15 @@ TEST(TextToBool, Values)
         std::optional<bool> value;
     };
     const Case cases[] = {
-        {"Yes", true}, {"t", true}, {"TRUE", true}, {"y", true}, {"No", false}, {"NaN", false},
-        {"false", false}, {"none", false}, {"2", true}, {"-0.5", true}, {"0", false}, {"0.0", false},
-        {" 1 ", true}, {"nan", false}, {"1.#IND", true}, {"maybe", std::nullopt}, {"", std::nullopt},
-        {" ", std::nullopt}, {"0x", std::nullopt},
+        {"Yes", true},      {"t", true},         {"TRUE", true},       {"y", true},
+        {"No", false},      {"NaN", false},      {"false", false},     {"none", false},
+        {"2", true},        {"-0.5", true},      {"0", false},         {"0.0", false},
+        {" 1 ", true},      {"nan", false},      {"1.#IND", true},     {"maybe", std::nullopt},
+        {"", std::nullopt}, {" ", std::nullopt}, {"0x", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parsed<bool>(static_cast<bool (*)(const char*, bool&)>(textToBool), c.text), c.value) << c.text;
+        EXPECT_EQ(parsed<bool>(static_cast<bool (*)(const char*, bool&)>(textToBool), c.text), c.value)
+            << c.text;
         bool b = false;
         EXPECT_EQ(textToBool(std::string(c.text), b), c.value.has_value()) << c.text;
     }
@@ -220,17 +261,18 @@ TEST(RoundToSignificantDigits, Values)
 
     v = -2.5;
     roundToSignificantDigits(v, 1);
-    EXPECT_EQ(v, -3);   // halves away from zero
+    EXPECT_EQ(v, -3);  // halves away from zero
 
     v = 1e-310;
     roundToSignificantDigits(v, 15);
     EXPECT_EQ(v, std::strtod("1.00000000000000E-310", nullptr));
 
     v = DBL_MAX;
-    roundToSignificantDigits(v, 1);   // rounds up to infinity: left alone
+    roundToSignificantDigits(v, 1);  // rounds up to infinity: left alone
     EXPECT_EQ(v, DBL_MAX);
 
-    for (double special : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.0}) {
+    for (double special :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.0}) {
         double s = special;
         roundToSignificantDigits(s, 15);
         EXPECT_TRUE(std::isnan(special) ? std::isnan(s) : s == special);
@@ -245,4 +287,4 @@ TEST(RoundToSignificantDigits, Values)
     EXPECT_EQ(v, 987654321987654321.0);
 }
 
-} // namespace
+}  // namespace

@@ -40,7 +40,9 @@ TEST(NumberedMessages, EightParametersAlwaysAndTheStatusRule)
     EXPECT_EQ(log.records()[1].params, (std::vector<std::string>{"a", "b", "", "", "", "", "", ""}));
     EXPECT_TRUE(logged(log, 901800, kORXWarning, {"a"}));
 
-    EXPECT_EQ(logNumberedMessageU(&log, kORXError, 402375, wyn::ex::UString(u"\u03a9"), wyn::ex::UString(u"x")), 402375u);
+    EXPECT_EQ(
+        logNumberedMessageU(&log, kORXError, 402375, wyn::ex::UString(u"\u03a9"), wyn::ex::UString(u"x")),
+        402375u);
     const auto* r = log.lastMessage(402375);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->fromUStrings);
@@ -95,7 +97,7 @@ TEST(NumberedMessages, ComErrorTextIsEmptyWithoutSupport)
     EXPECT_EQ(getComErrorText(com::Ptr<ISupportErrorInfo>(reporter), kTableIid), "");
     EXPECT_EQ(com::peekErrorDescription(), u"kept");
 
-    reporter->answer = S_FALSE;   // any success goes on
+    reporter->answer = S_FALSE;  // any success goes on
     EXPECT_EQ(getComErrorText(com::Ptr<ISupportErrorInfo>(reporter), kTableIid), "kept");
     EXPECT_EQ(getComErrorText(com::Ptr<ISupportErrorInfo>(nullptr), kTableIid), "");
     SetErrorInfo(0, nullptr);
@@ -113,4 +115,4 @@ TEST(NumberedMessages, OncePerKey)
     EXPECT_EQ(log.count(901924), 2u);
 }
 
-} // namespace
+}  // namespace

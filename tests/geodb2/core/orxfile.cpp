@@ -58,7 +58,8 @@ TEST(OrxFilePaths, ParsingAndFullPaths)
         EXPECT_EQ(file.fullPathNarrow(), c.fullPath) << c.path;
         EXPECT_EQ(file.rootKind(), c.rootKind) << c.path;
     }
-    EXPECT_EQ(ORXFile(std::string("C:\\Data\\My.gdb")).fullPathNarrow(utilgen::kStyleSlash), "C:/Data/My.gdb");
+    EXPECT_EQ(ORXFile(std::string("C:\\Data\\My.gdb")).fullPathNarrow(utilgen::kStyleSlash),
+              "C:/Data/My.gdb");
     EXPECT_EQ(ORXFile(std::string("\\\\srv\\x")).fullPathNarrow(utilgen::kStyleSlash), "//srv/x");
     EXPECT_EQ(ORXFile(std::string("\\\\")).info()->kind, utilgen::kFileKindNetworkRoot);
     EXPECT_EQ(ORXFile(std::string("com:")).info()->kind, utilgen::kFileKindDevice);
@@ -72,10 +73,8 @@ TEST(OrxFilePaths, NamesAndExtensions)
         const char* extension;
         const char* withoutExtension;
     } cases[] = {
-        {"C:\\gdb\\My.GDB", "My.GDB", "GDB", "My"},
-        {"archive.tar.gz", "archive.tar.gz", "gz", "archive.tar"},
-        {"C:\\a.b\\noext", "noext", "", "noext"},
-        {"trailing.", "trailing.", "", "trailing"},
+        {"C:\\gdb\\My.GDB", "My.GDB", "GDB", "My"}, {"archive.tar.gz", "archive.tar.gz", "gz", "archive.tar"},
+        {"C:\\a.b\\noext", "noext", "", "noext"},   {"trailing.", "trailing.", "", "trailing"},
         {".profile", ".profile", "profile", ""},
     };
     for (const Case& c : cases) {
@@ -373,4 +372,4 @@ TEST_F(OrxFileTree, NonAsciiNames)
     EXPECT_FALSE(fs::exists(at("caf\xc3\xa9")));
 }
 
-} // namespace
+}  // namespace

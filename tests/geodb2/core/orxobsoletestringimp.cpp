@@ -32,7 +32,7 @@ TEST(ORXObsoleteStringImp, AssignNKeepsEmbeddedNulsAndSurvivesOverlap)
     EXPECT_EQ(s.str(), "abc");
 
     s.assign("xyzxyz");
-    s.assignN(s.data() + 2, 3);   // source inside the current text
+    s.assignN(s.data() + 2, 3);  // source inside the current text
     EXPECT_EQ(s.str(), "zxy");
 
     s.assignN("a\0b", 3);
@@ -140,13 +140,17 @@ TEST_P(SplitTest, AppendsPieces)
     EXPECT_EQ(items(tokens), c.tokens);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitTest,
-    testing::Values(SplitCase{"", ",", {}, {}},
-                    SplitCase{",", ",", {"", ""}, {}},
-                    SplitCase{"a,,b", ",", {"a", "", "b"}, {"a", "b"}},
-                    SplitCase{"a,", ",", {"a", ""}, {"a"}},
-                    SplitCase{" a, b ,,c ", " ,", {"", "a,", "b", ",,c", ""}, {"a", "b", "c"}},
-                    SplitCase{"a\x01" "b", "", {"a", "b"}, {"a\x01" "b"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SplitTest,
+                         testing::Values(SplitCase{"", ",", {}, {}}, SplitCase{",", ",", {"", ""}, {}},
+                                         SplitCase{"a,,b", ",", {"a", "", "b"}, {"a", "b"}},
+                                         SplitCase{"a,", ",", {"a", ""}, {"a"}},
+                                         SplitCase{
+                                             " a, b ,,c ", " ,", {"", "a,", "b", ",,c", ""}, {"a", "b", "c"}},
+                                         SplitCase{"a\x01"
+                                                   "b",
+                                                   "",
+                                                   {"a", "b"},
+                                                   {"a\x01"
+                                                    "b"}}));
 
-} // namespace
+}  // namespace

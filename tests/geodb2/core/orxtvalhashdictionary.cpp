@@ -11,7 +11,10 @@ namespace {
 using StringDict = ORXTValHashDictionary<std::string, std::string>;
 using IntDict = ORXTValHashDictionary<uint32_t, uint32_t>;
 
-StringDict makeStringDict(uint32_t size = 16) { return StringDict(orxHashString, size, orxEqualString); }
+StringDict makeStringDict(uint32_t size = 16)
+{
+    return StringDict(orxHashString, size, orxEqualString);
+}
 
 uint32_t startSlot(const std::string& key, uint32_t slots)
 {
@@ -34,8 +37,17 @@ std::vector<std::string> collidingKeys(std::size_t count)
 TEST(NextHashPrime, TableLookup)
 {
     const std::pair<uint64_t, uint32_t> cases[] = {
-        {0, 5}, {5, 5}, {6, 7}, {16, 17}, {34, 37}, {114, 127}, {3912, 4729},
-        {400000, 400037}, {400038, 800009}, {4294967291ull, 4294967291u}, {4294967292ull, 4294967291u},
+        {0, 5},
+        {5, 5},
+        {6, 7},
+        {16, 17},
+        {34, 37},
+        {114, 127},
+        {3912, 4729},
+        {400000, 400037},
+        {400038, 800009},
+        {4294967291ull, 4294967291u},
+        {4294967292ull, 4294967291u},
     };
     for (auto [n, expected] : cases)
         EXPECT_EQ(nextHashPrime(n), expected) << n;
@@ -121,7 +133,7 @@ TEST(ORXTValHashDictionary, CollidingKeysProbeOnAndSurviveErase)
     EXPECT_TRUE(d.erase(keys[0]));
     EXPECT_FALSE(d.erase(keys[0]));
     EXPECT_EQ(d.deletedCount(), 1u);
-    ASSERT_NE(d.lookup(keys[2]), nullptr);   // deleted slots do not end a probe
+    ASSERT_NE(d.lookup(keys[2]), nullptr);  // deleted slots do not end a probe
     EXPECT_EQ(*d.lookup(keys[2]), "v" + keys[2]);
     EXPECT_FALSE(d.contains(keys[0]));
 }
@@ -135,9 +147,9 @@ TEST(ORXTValHashDictionary, RebuildsAtOwnSizeWhenMostlyDeleted)
         d.erase("k" + std::to_string(i));
     EXPECT_EQ(d.usedCount(), 2u);
     EXPECT_EQ(d.deletedCount(), 8u);
-    d.insert("new", "v");           // used + deleted = 10 < 11: no rebuild
+    d.insert("new", "v");  // used + deleted = 10 < 11: no rebuild
     EXPECT_EQ(d.deletedCount(), 8u);
-    d.insert("newer", "v");         // 11 reached, deleted > used
+    d.insert("newer", "v");  // 11 reached, deleted > used
     EXPECT_EQ(d.slotCount(), 17u);
     EXPECT_EQ(d.deletedCount(), 0u);
     EXPECT_EQ(d.usedCount(), 4u);
@@ -177,4 +189,4 @@ TEST(ORXTValHashDictionary, LookupParameterLeavesOutAloneWhenAbsent)
     EXPECT_EQ(out, "1");
 }
 
-} // namespace
+}  // namespace

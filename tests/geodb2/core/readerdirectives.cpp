@@ -167,7 +167,7 @@ TEST(ReaderDirectives, EveryFlagWithItsDefaultAndYesNoRule)
 
 struct BadValueCase {
     const char* line;
-    uint32_t status;   // 0: not fatal
+    uint32_t status;  // 0: not fatal
     uint32_t message;
     std::vector<std::string> params;
 };
@@ -179,17 +179,27 @@ TEST(ReaderDirectives, BadValuesAreNamedInTheirMessages)
         {"_USE_UPPER_CASE_NAMES yes", 1, 402361, {"Esri Geodatabase"}},
         {"_FEATURE_READ_MODE rows", 901796, 901796, {"rows"}},
         {"_ALIAS_MODE aliases", 901797, 901797, {"Esri Geodatabase", "aliases"}},
-        {"_MOSAIC_METHOD Nearest", 901782, 901782,
-         {"Nearest", "MOSAIC_METHOD", "None, Closest to Center, By Attribute, North-west, Seamline, Lock Raster"}},
-        {"_MOSAIC_OPERATOR Median", 901782, 901782,
+        {"_MOSAIC_METHOD Nearest",
+         901782,
+         901782,
+         {"Nearest", "MOSAIC_METHOD",
+          "None, Closest to Center, By Attribute, North-west, Seamline, Lock Raster"}},
+        {"_MOSAIC_OPERATOR Median",
+         901782,
+         901782,
          {"Median", "MOSAIC_OPERATOR", "Mean, Sum, Last, Blend, Min, First, Max"}},
         {"_MOSAIC_LOCK_RASTER_ID 1,-2", 901786, 901786, {"1,-2"}},
         {"_MOSAIC_LOCK_RASTER_ID 1,,2", 901786, 901786, {"1,,2"}},
         {"_MOSAIC_ORDER Upwards", 0, 901782, {"Upwards", "MOSAIC_ORDER", "Ascending, Descending"}},
-        {"_NODATA_HANDLING_FOR_MANAGED_RASTERS Alpha", 0, 901782,
+        {"_NODATA_HANDLING_FOR_MANAGED_RASTERS Alpha",
+         0,
+         901782,
          {"Alpha", "NODATA_HANDLING_FOR_MANAGED_RASTERS", "None, Single Alpha Band"}},
         {"_NUM_CORE_ATTRIBUTES -100", 901782, 901782, {"-100", "NUM_CORE_ATTRIBUTES", "0 to 65536"}},
-        {"_NUM_CORE_ATTRIBUTES 2147483647", 901782, 901782, {"2147483647", "NUM_CORE_ATTRIBUTES", "0 to 65536"}},
+        {"_NUM_CORE_ATTRIBUTES 2147483647",
+         901782,
+         901782,
+         {"2147483647", "NUM_CORE_ATTRIBUTES", "0 to 65536"}},
     };
     for (const BadValueCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -217,8 +227,9 @@ TEST(ReaderDirectives, RichGeometryLeavesSplitAtArcsUnread)
 
 TEST(ReaderDirectives, MosaicRuleIsCopiedWhole)
 {
-    DirectiveRun run({"_MOSAIC_METHOD by attribute", "_MOSAIC_ORDER_FIELD ACQ_DATE", "_MOSAIC_ORDER_BASE_VALUE 1.5-3",
-                      "_MOSAIC_LOCK_RASTER_ID 4,17", "_MOSAIC_ORDER descending", "_MOSAIC_OPERATOR max"});
+    DirectiveRun run({"_MOSAIC_METHOD by attribute", "_MOSAIC_ORDER_FIELD ACQ_DATE",
+                      "_MOSAIC_ORDER_BASE_VALUE 1.5-3", "_MOSAIC_LOCK_RASTER_ID 4,17",
+                      "_MOSAIC_ORDER descending", "_MOSAIC_OPERATOR max"});
     ASSERT_EQ(run.status, 0u);
     const MosaicMethodSettings& m = run.settings.mosaicSettings;
     EXPECT_EQ(m.mosaicMethod, 4u);
@@ -252,8 +263,8 @@ TEST(ReaderDirectives, WhereClauseFromTheListOrTheEscapedForm)
 
 TEST(ReaderDirectives, SqlSeriesEndAtTheFirstMissingNumber)
 {
-    DirectiveRun run({"_BEGIN_SQL{0} select 1", "_BEGIN_SQL{2} select 3", "_END_SQL{0} select 4",
-                      "_END_SQL{1} select 5"});
+    DirectiveRun run(
+        {"_BEGIN_SQL{0} select 1", "_BEGIN_SQL{2} select 3", "_END_SQL{0} select 4", "_END_SQL{1} select 5"});
     ASSERT_EQ(run.settings.beginSqlStatements.count(), 1u);
     EXPECT_EQ(run.settings.beginSqlStatements[0].str(), "select 1");
     ASSERT_EQ(run.settings.endSqlStatements.count(), 2u);
@@ -262,7 +273,8 @@ TEST(ReaderDirectives, SqlSeriesEndAtTheFirstMissingNumber)
 
 TEST(ReaderDirectives, ComparisonTextsAreStoredAsWritten)
 {
-    DirectiveRun run({"_COMPARE_HISTORICAL_VERSION_NAME Q1 2020", "_COMPARE_HISTORICAL_VERSION_TIMESTAMP 20200101",
+    DirectiveRun run({"_COMPARE_HISTORICAL_VERSION_NAME Q1 2020",
+                      "_COMPARE_HISTORICAL_VERSION_TIMESTAMP 20200101",
                       "_COMPARE_TRANSACTIONAL_VERSION SDE.Edits"});
     EXPECT_EQ(run.settings.compareHistoricalVersionName.str(), "Q1 2020");
     EXPECT_EQ(run.settings.compareHistoricalVersionTimestamp.str(), "20200101");
@@ -283,20 +295,32 @@ TEST(ReaderDirectives, SpatialSearchSettings)
         {{}, 0, kRelationNone, kOrderSpatialFirst},
         {{"_SEARCH_METHOD GEODB_WITHIN"}, 0, kRelationNone, kOrderSpatialFirst},  // no search: not read
         {{"_SEARCH_ENVELOPE 0 0 10 10"}, 0, kRelationIntersects, kOrderSpatialFirst},
-        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_METHOD geodb_within", "_SEARCH_ORDER attribute_first"}, 0,
-         kRelationWithin, kOrderAttributeFirst},
+        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_METHOD geodb_within", "_SEARCH_ORDER attribute_first"},
+         0,
+         kRelationWithin,
+         kOrderAttributeFirst},
         {{"_SEARCH_FEATURE 5 5", "_SEARCH_METHOD GEODB_CONTAINS"}, 0, kRelationContains, kOrderSpatialFirst},
-        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_METHOD GEODB_INTERSECT"}, 1, kRelationIntersects,
-         kOrderSpatialFirst, 901712},
-        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_ORDER ATTRIBUTES"}, 1, kRelationIntersects, kOrderSpatialFirst,
+        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_METHOD GEODB_INTERSECT"},
+         1,
+         kRelationIntersects,
+         kOrderSpatialFirst,
+         901712},
+        {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_ORDER ATTRIBUTES"},
+         1,
+         kRelationIntersects,
+         kOrderSpatialFirst,
          901717},
         {{"_SEARCH_ENVELOPE 0 0 10 10", "_SEARCH_FEATURE 5 5"}, 1, kRelationNone, kOrderSpatialFirst, 901708},
-        {{"_SEARCH_ENVELOPE 0 0 1 1", "_SEARCH_METHOD GEODB_USER_DEFINED"}, 1, kRelationUserDefined,
-         kOrderSpatialFirst, 901716},
+        {{"_SEARCH_ENVELOPE 0 0 1 1", "_SEARCH_METHOD GEODB_USER_DEFINED"},
+         1,
+         kRelationUserDefined,
+         kOrderSpatialFirst,
+         901716},
         {{"_SEARCH_FEATURE 1 2 3"}, 1, kRelationNone, kOrderSpatialFirst, 901710},
     };
     for (const SearchCase& c : cases) {
-        SCOPED_TRACE(c.lines.empty() ? std::string("(none)") : c.lines.front() + (c.lines.size() > 1 ? " ..." : ""));
+        SCOPED_TRACE(c.lines.empty() ? std::string("(none)")
+                                     : c.lines.front() + (c.lines.size() > 1 ? " ..." : ""));
         DirectiveRun run(c.lines);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.options.search.searchMethod, c.method);
@@ -329,7 +353,8 @@ TEST(ReaderDirectives, ArchiveWhereJoinsTheWhereClause)
     ASSERT_EQ(run.status, 0u);
     EXPECT_EQ(run.settings.archiveWhereGiven, 1u);
     EXPECT_EQ(run.options.archiveWhereClause.stdString(), "GDB_FROM_DATE <= date '2020-1-1 0:0:0'");
-    EXPECT_EQ(run.options.whereClause.stdString(), "OBJECTID > 10 AND GDB_FROM_DATE <= date '2020-1-1 0:0:0'");
+    EXPECT_EQ(run.options.whereClause.stdString(),
+              "OBJECTID > 10 AND GDB_FROM_DATE <= date '2020-1-1 0:0:0'");
 
     DirectiveRun bad({"_ARCHIVE_WHERE GDB_FROM_DATE <="});
     EXPECT_EQ(bad.status, 1u);
@@ -364,12 +389,32 @@ TEST(ReaderParameters, NamesAndTheirEffects)
     ParameterRun names({"RETRIEVE_ALL_TABLE_NAMES", "t"});
     EXPECT_EQ(names.options.retrieveAllTableNames, 1u);
 
-    ParameterRun flags({"_SPLIT_AT_ARCS", "yes", "_RESOLVE_SUBTYPE_NAMES", "no", "_RESOLVE_DOMAINS", "yes",
-                        "_IGNORE_NETWORK_INFO", "yes", "_IGNORE_RELATIONSHIP_INFO", "no",
-                        "TRANSLATE_SPATIAL_DATA_ONLY", "yes", "REMOVE_TABLE_QUALIFIER", "yes",
-                        "READ_VERSION_DIFFERENCES", "yes", "ALIAS_MODE", "on_data_features",
-                        "_FEATURE_READ_MODE", "metadata", "COMPARE_TRANSACTIONAL_VERSION", "SDE.A",
-                        "COMPARE_HISTORICAL_VERSION_NAME", "H", "COMPARE_HISTORICAL_VERSION_TIMESTAMP", "T"});
+    ParameterRun flags({"_SPLIT_AT_ARCS",
+                        "yes",
+                        "_RESOLVE_SUBTYPE_NAMES",
+                        "no",
+                        "_RESOLVE_DOMAINS",
+                        "yes",
+                        "_IGNORE_NETWORK_INFO",
+                        "yes",
+                        "_IGNORE_RELATIONSHIP_INFO",
+                        "no",
+                        "TRANSLATE_SPATIAL_DATA_ONLY",
+                        "yes",
+                        "REMOVE_TABLE_QUALIFIER",
+                        "yes",
+                        "READ_VERSION_DIFFERENCES",
+                        "yes",
+                        "ALIAS_MODE",
+                        "on_data_features",
+                        "_FEATURE_READ_MODE",
+                        "metadata",
+                        "COMPARE_TRANSACTIONAL_VERSION",
+                        "SDE.A",
+                        "COMPARE_HISTORICAL_VERSION_NAME",
+                        "H",
+                        "COMPARE_HISTORICAL_VERSION_TIMESTAMP",
+                        "T"});
     ASSERT_EQ(flags.status, 0u);
     const GeodbReaderSettings& s = flags.settings;
     EXPECT_EQ(s.splitAtArcs, 1u);
@@ -389,7 +434,8 @@ TEST(ReaderParameters, NamesAndTheirEffects)
     EXPECT_TRUE(flags.log.records().empty());
 
     // Names of the mapping file are not open-parameter names.
-    ParameterRun mappingNames({"_LOG_OID", "yes", "RESOLVE_DOMAINS", "yes", "_TRANSLATE_SPATIAL_DATA_ONLY", "yes"});
+    ParameterRun mappingNames(
+        {"_LOG_OID", "yes", "RESOLVE_DOMAINS", "yes", "_TRANSLATE_SPATIAL_DATA_ONLY", "yes"});
     EXPECT_EQ(mappingNames.settings.logOid, 0u);
     EXPECT_EQ(mappingNames.settings.resolveDomains, 0u);
     EXPECT_EQ(mappingNames.settings.translateSpatialDataOnly, 0u);
@@ -411,4 +457,4 @@ TEST(ReaderParameters, EveryIndexIsTakenAsAName)
     EXPECT_EQ(single.options.retrieveAllSchemas, 0u);
 }
 
-} // namespace
+}  // namespace

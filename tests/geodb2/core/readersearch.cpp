@@ -179,4 +179,4 @@ TEST(SplitIntoWords, BlankSeparatedWordsOfAllEntries)
         EXPECT_EQ(list[i].str(), expected[i]);
 }
 
-} // namespace
+}  // namespace

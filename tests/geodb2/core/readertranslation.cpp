@@ -28,7 +28,8 @@ std::string driverProgram()
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
         return {};
-    const fs::path build = fs::path(std::string(path, static_cast<std::size_t>(n))).parent_path() / ".." / ".." / "..";
+    const fs::path build =
+        fs::path(std::string(path, static_cast<std::size_t>(n))).parent_path() / ".." / ".." / "..";
     const fs::path program = build / "tools" / "orx-translate" / "orx-translate";
     return fs::exists(program) ? fs::canonical(program).string() : std::string();
 }
@@ -97,7 +98,7 @@ protected:
 TEST_F(TranslationTest, AFailedOpenAbortsBeforeClosing)
 {
     const DriverRun run = translate("read GEODATABASE_FILE " + gdb + " -o " + out +
-                              " --directive GEODATABASE_FILE_FEATURE_READ_MODE=everything");
+                                    " --directive GEODATABASE_FILE_FEATURE_READ_MODE=everything");
     EXPECT_EQ(run.status, 1) << run.output;
     const std::size_t opening = where(run, "901690");
     const std::size_t aborting = where(run, "901692");
@@ -131,4 +132,4 @@ TEST_F(TranslationTest, FeaturesComeBetweenOpeningAndClosing)
         EXPECT_NE(feature.find("Owners"), std::string::npos) << feature;
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,7 @@ TEST(SmallStrings, CompareStrings)
         bool ignoreCase;
         int expected;
     } cases[] = {
-        {"abc", "ABCD", true, -1}, {"abd", "ABC", true, 1}, {"Abc", "aBC", true, 0},
+        {"abc", "ABCD", true, -1}, {"abd", "ABC", true, 1},  {"Abc", "aBC", true, 0},
         {"Abc", "abc", false, -1}, {"abc", "abc", false, 0}, {"b", "abc", false, 1},
         {"ABCD", "abc", true, 1},
     };
@@ -65,4 +65,4 @@ TEST(SmallStrings, ResolveEncodingAndConversion)
     EXPECT_THROW(ustringToStdString(greek, out, 2), wyn::ex::TranscodingException);
 }
 
-} // namespace
+}  // namespace

@@ -40,17 +40,19 @@ TEST(EscapedForm, DecodeIntoEachTarget)
         {"caf%E9", 0, "caf\xC3\xA9"},
         {"%u20AC", 27, "\x80"},
         {"x%00y", 27, std::string("x\0y", 3)},
-        {"%u4E2D!", 27, "?!"},                       // not in the system encoding: replaced
+        {"%u4E2D!", 27, "?!"},  // not in the system encoding: replaced
         {"ok%U01F600", 0, "ok\xF0\x9F\x98\x80"},
         {"ok%U01F600", 27, "ok?"},
-        {"a\xC3\xA9", 27, "a\xE9"},                  // raw UTF-8 typed into a file
-        {"a\xFF" "b", 27, "a?b"},                    // invalid UTF-8: replaced
-        {"50%zz", 27, "50%zz"},                      // a malformed escape stands for itself
+        {"a\xC3\xA9", 27, "a\xE9"},  // raw UTF-8 typed into a file
+        {"a\xFF"
+         "b",
+         27, "a?b"},             // invalid UTF-8: replaced
+        {"50%zz", 27, "50%zz"},  // a malformed escape stands for itself
         {"%41%u00E9%", 0, "A\xC3\xA9%"},
-        {"%41%42", 1, std::string("A\0B\0", 4)},     // UTF-16LE does not keep ASCII: general path
-        {"a%20b", 30, "a%20b"},                      // the form itself: unchanged
+        {"%41%42", 1, std::string("A\0B\0", 4)},  // UTF-16LE does not keep ASCII: general path
+        {"a%20b", 30, "a%20b"},                   // the form itself: unchanged
         {"a%20b", 28, "a b"},
-        {"a%20b", 77, "a%20b"},                      // unknown target: kept undecoded
+        {"a%20b", 77, "a%20b"},  // unknown target: kept undecoded
     };
     for (const auto& c : cases)
         EXPECT_EQ(decoded(c.text, c.target), c.expected) << c.text << " -> " << c.target;
@@ -58,7 +60,8 @@ TEST(EscapedForm, DecodeIntoEachTarget)
 
 TEST(EscapedForm, EncodeRoundTripsEveryText)
 {
-    const std::string texts[] = {"", "plain", "with blank", "100%", std::string("nul\0inside", 10), "caf\xE9 \x80"};
+    const std::string texts[] = {
+        "", "plain", "with blank", "100%", std::string("nul\0inside", 10), "caf\xE9 \x80"};
     for (const auto& text : texts) {
         const std::string e = encoded(text, 27);
         for (char c : e)
@@ -68,7 +71,7 @@ TEST(EscapedForm, EncodeRoundTripsEveryText)
     EXPECT_EQ(encoded("caf\xE9", 27), "caf%E9");
     EXPECT_EQ(encoded("caf\xC3\xA9", 0), "caf%E9");
     EXPECT_EQ(encoded("\xF0\x9F\x98\x80", 0), "%U01F600");
-    EXPECT_EQ(encoded("a\xFF", 0), "a%uFFFD");     // invalid bytes: replaced first
+    EXPECT_EQ(encoded("a\xFF", 0), "a%uFFFD");  // invalid bytes: replaced first
     EXPECT_EQ(encoded("a%41", 30), "a%41");
     EXPECT_EQ(encoded("a b", 77), "a%20b");
 }
@@ -95,7 +98,10 @@ TEST(Split, PlainSplitKeepsEmptyPieces)
         {"a,,b", ',', {"a", "", "b"}},
         {"a,", ',', {"a", ""}},
         {"abc", ',', {"abc"}},
-        {"a\x01" "b", '\0', {"a", "b"}},
+        {"a\x01"
+         "b",
+         '\0',
+         {"a", "b"}},
         {"a\tb\t", '\t', {"a", "b", ""}},
     };
     for (const auto& c : cases) {
@@ -136,7 +142,7 @@ TEST(Split, QuotedSplit)
         {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
         {"\"\"", {""}},
         {"\"a\"", {"a"}},
-        {"\"open,end", {"open,end"}},        // no closing quote: the rest, and the split ends
+        {"\"open,end", {"open,end"}},  // no closing quote: the rest, and the split ends
         {"a,\"\"\"\"", {"a", "\""}},
     };
     for (const auto& c : cases) {
@@ -206,12 +212,8 @@ TEST(Replace, Occurrences)
         const char* expected;
     };
     const Case cases[] = {
-        {"aaa", "aa", "b", "ba"},
-        {"aaa", "a", "aa", "aaaaaa"},
-        {"aaa", "", "x", "aaa"},
-        {"abc", "x", "y", "abc"},
-        {"a&b<c>", "&", "&amp;", "a&amp;b<c>"},
-        {"abab", "ab", "ba", "baba"},
+        {"aaa", "aa", "b", "ba"}, {"aaa", "a", "aa", "aaaaaa"},           {"aaa", "", "x", "aaa"},
+        {"abc", "x", "y", "abc"}, {"a&b<c>", "&", "&amp;", "a&amp;b<c>"}, {"abab", "ab", "ba", "baba"},
         {"", "a", "b", ""},
     };
     for (const auto& c : cases) {
@@ -228,13 +230,14 @@ TEST(Trim, Modes)
         const char* expected;
     };
     const Case cases[] = {
-        {"xxaxx", 3, "a"}, {"xxaxx", 1, "axx"}, {"xxaxx", 2, "xxa"}, {"xxaxx", 0, "xxaxx"},
-        {"xxaxx", 4, "xxaxx"}, {"xxx", 1, ""}, {"xxx", 2, ""}, {"xxx", 3, ""}, {"", 3, ""},
-        {"\"q\"", 3, "q"},
+        {"xxaxx", 3, "a"},     {"xxaxx", 1, "axx"}, {"xxaxx", 2, "xxa"}, {"xxaxx", 0, "xxaxx"},
+        {"xxaxx", 4, "xxaxx"}, {"xxx", 1, ""},      {"xxx", 2, ""},      {"xxx", 3, ""},
+        {"", 3, ""},           {"\"q\"", 3, "q"},
     };
     for (const auto& c : cases) {
         UString out;
-        EXPECT_EQ(trimCharacters(out, UString(c.text), c.text[0] == '"' ? "\"" : "x", c.mode), UString(c.expected))
+        EXPECT_EQ(trimCharacters(out, UString(c.text), c.text[0] == '"' ? "\"" : "x", c.mode),
+                  UString(c.expected))
             << c.text << " mode " << c.mode;
     }
     UString out;
@@ -268,7 +271,7 @@ TEST(TextDictionaryGrowth, RehashKeepsLiveEntriesAndDropsDeleted)
     d.slots[0] = {UString("a"), UString("1"), TextDictionarySlot::Live};
     d.slots[1] = {UString("gone"), UString("x"), TextDictionarySlot::Deleted};
     d.slots[3] = {UString("b"), UString("2"), TextDictionarySlot::Live};
-    d.slots[4] = {UString("odd"), UString("y"), 7};   // any other state is empty
+    d.slots[4] = {UString("odd"), UString("y"), 7};  // any other state is empty
     d.live = 2;
     d.deleted = 1;
 
@@ -317,4 +320,4 @@ TEST(TextDictionaryGrowth, CollidingKeysProbeForward)
     EXPECT_EQ(textDictionaryHash(UString()), 14695981039346656037ull);
 }
 
-} // namespace
+}  // namespace

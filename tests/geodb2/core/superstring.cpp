@@ -124,9 +124,9 @@ TEST_F(SuperStringTest, NarrowConversionIsLossy)
     SuperString s(text);
     EXPECT_EQ(view(s.bstr()), text.utf16());
     SuperString back(s.bstr());
-    EXPECT_EQ(back.ustring(), text);          // BSTR to UString to BSTR: unchanged
+    EXPECT_EQ(back.ustring(), text);  // BSTR to UString to BSTR: unchanged
     EXPECT_EQ(view(back.bstr()), text.utf16());
-    EXPECT_EQ(s.stdString(), "a?b?\x80");     // the system encoding cannot hold two of them
+    EXPECT_EQ(s.stdString(), "a?b?\x80");  // the system encoding cannot hold two of them
     EXPECT_EQ(s.orxStringRef().str(), "a?b?\x80");
 
     const char16_t lone[] = {u'x', 0xD800};
@@ -139,7 +139,7 @@ TEST_F(SuperStringTest, HostStringsDecodeFromTheSystemEncoding)
     SuperString s(ORXObsoleteStringImp("na\xEFve \x80"));
     EXPECT_EQ(s.ustring(), UString(u"na\u00EFve \u20AC"));
     EXPECT_EQ(forms(s), "BHU");
-    EXPECT_EQ(s.stdString(), "na\xEFve \x80");   // byte copy, not through the BSTR
+    EXPECT_EQ(s.stdString(), "na\xEFve \x80");  // byte copy, not through the BSTR
 }
 
 TEST_F(SuperStringTest, Utf16HostStrings)
@@ -149,7 +149,7 @@ TEST_F(SuperStringTest, Utf16HostStrings)
         std::u16string text;
     };
     const Case cases[] = {
-        {std::string("a\0b\0c", 5), u"ab"},          // odd last byte dropped
+        {std::string("a\0b\0c", 5), u"ab"},  // odd last byte dropped
         {std::string("a", 1), u""},
         {std::string(), u""},
         {std::string("\xAC\x20\x00\x00z\x00", 6), std::u16string(u"\u20AC\0z", 3)},
@@ -168,8 +168,8 @@ TEST_F(SuperStringTest, BstrAssignment)
 {
     SuperString s("narrow");
     BSTR held = s.bstr();
-    s.ustringRef();          // only the UString is valid now
-    s = held;                // the very pointer it holds: kept, and the only valid form
+    s.ustringRef();  // only the UString is valid now
+    s = held;        // the very pointer it holds: kept, and the only valid form
     EXPECT_EQ(s.bstr(), held);
     EXPECT_EQ(forms(s), "B");
 
@@ -190,9 +190,9 @@ TEST_F(SuperStringTest, OtherAssignments)
     EXPECT_EQ(s.ustring(), UString("narrow"));
     s = "c text";
     EXPECT_EQ(forms(s), "N");
-    s = s.stdString().c_str() + 2;          // a text inside the narrow form itself
+    s = s.stdString().c_str() + 2;  // a text inside the narrow form itself
     EXPECT_EQ(s.stdString(), "text");
-    s = s.stdString();                      // self-assignment of the narrow form
+    s = s.stdString();  // self-assignment of the narrow form
     EXPECT_EQ(s.stdString(), "text");
     s = ORXObsoleteStringImp("host");
     EXPECT_EQ(forms(s), "H");
@@ -225,7 +225,7 @@ TEST_F(SuperStringTest, CopiesKeepFormsAndEmbeddedNuls)
     EXPECT_EQ(SysStringLen(assigned.bstr()), 3u);
 
     SuperString empty;
-    assigned = empty;                       // a null source gives a null BSTR
+    assigned = empty;  // a null source gives a null BSTR
     EXPECT_EQ(assigned.bstr(), nullptr);
     EXPECT_EQ(forms(assigned), "B");
 
@@ -270,7 +270,7 @@ TEST_F(SuperStringTest, AllocationFailureThrowsOutOfMemory)
     SuperString narrow("text");
     com::faults().arm("SysAllocString", E_OUTOFMEMORY);
     EXPECT_EQ(failsWith([&] { narrow.bstr(); }), E_OUTOFMEMORY);
-    EXPECT_EQ(forms(narrow), "N");           // nothing changed
+    EXPECT_EQ(forms(narrow), "N");            // nothing changed
     EXPECT_EQ(view(narrow.bstr()), u"text");  // the fault fired once
 
     com::faults().arm("SysAllocString", E_OUTOFMEMORY);
@@ -283,12 +283,13 @@ TEST_F(SuperStringTest, AllocationFailureThrowsOutOfMemory)
     EXPECT_EQ(failsWith([&] { target = b.get(); }), E_OUTOFMEMORY);
     EXPECT_EQ(target.stdString(), "t");
     com::faults().arm("SysAllocString", E_OUTOFMEMORY);
-    EXPECT_EQ(failsWith([&] { SuperString::fromUtf16OrxString(ORXObsoleteStringImp(std::string("a\0", 2))); }),
-              E_OUTOFMEMORY);
+    EXPECT_EQ(
+        failsWith([&] { SuperString::fromUtf16OrxString(ORXObsoleteStringImp(std::string("a\0", 2))); }),
+        E_OUTOFMEMORY);
     // No text of zero length needs an allocation.
     com::faults().arm("SysAllocString", E_OUTOFMEMORY, {}, com::kAlways);
     EXPECT_EQ(failsWith([] { SuperString().bstr(); }), S_OK);
     com::faults().reset();
 }
 
-} // namespace
+}  // namespace

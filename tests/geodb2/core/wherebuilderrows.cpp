@@ -18,10 +18,10 @@ namespace {
 struct Parcels {
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir);
-    com::Ptr<ITable> table = createTable(workspace, u"Parcels",
-                                         fields({field(u"OBJECTID", esriFieldTypeOID),
-                                                 field(u"NAME", esriFieldTypeString, 40),
-                                                 field(u"AREA", esriFieldTypeInteger)}));
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Parcels",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"NAME", esriFieldTypeString, 40),
+                            field(u"AREA", esriFieldTypeInteger)}));
 
     Parcels()
     {
@@ -82,4 +82,4 @@ TEST(WhereBuilderRows, ANumberPlaceTakesOnlyNumbers)
     EXPECT_FALSE(parcels.select("AREA%20=%20@Value(AREA)", {{"AREA", ""}}, oids));
 }
 
-} // namespace
+}  // namespace

@@ -144,7 +144,8 @@ TEST(WriterDirectives, FailedFeaturePolicy)
 
 TEST(WriterDirectives, UpperCaseNamesAreRefusedFirst)
 {
-    WriterRun run({"_USE_UPPER_CASE_NAMES yes", "_VALIDATE_FEATURES yes", "_IGNORE_FAILED_FEATURE_ENTRY yes"});
+    WriterRun run(
+        {"_USE_UPPER_CASE_NAMES yes", "_VALIDATE_FEATURES yes", "_IGNORE_FAILED_FEATURE_ENTRY yes"});
     EXPECT_EQ(run.status, 1u);
     EXPECT_TRUE(logged(run.log, 402361, kORXError, {"Esri Geodatabase"}));
     EXPECT_EQ(run.settings.validateFeatures, 0u);
@@ -154,8 +155,8 @@ TEST(WriterDirectives, UpperCaseNamesAreRefusedFirst)
 
 TEST(WriterDirectives, SqlSeriesAndTemplateFile)
 {
-    WriterRun run({"_BEGIN_SQL{0} create table a (x int)", "_BEGIN_SQL{2} drop table b",
-                   "_END_SQL{0}", "_END_SQL{1} select 1", "_TEMPLATEFILE C:\\templates\\t.xml"});
+    WriterRun run({"_BEGIN_SQL{0} create table a (x int)", "_BEGIN_SQL{2} drop table b", "_END_SQL{0}",
+                   "_END_SQL{1} select 1", "_TEMPLATEFILE C:\\templates\\t.xml"});
     ASSERT_EQ(run.status, 0u);
     ASSERT_EQ(run.settings.beginSqlStatements.count(), 1u);
     EXPECT_EQ(run.settings.beginSqlStatements[0].str(), "create table a (x int)");
@@ -180,4 +181,4 @@ TEST(WriterDirectives, LookupsAnswerAbsentAsEmpty)
     EXPECT_EQ(none.settings.persistentConnection, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -148,4 +148,4 @@ TEST(WriterSettings, DefaultsAndFeatureTypeParameters)
     EXPECT_EQ(*found->lookup("GEODB_XYSCALE"), "1000");
 }
 
-} // namespace
+}  // namespace

@@ -13,7 +13,10 @@ namespace {
 // Records the workspace operations; an operation named in failing fails.
 class RecordingWorkspace : public GeodbContextWorkspace {
 public:
-    explicit RecordingWorkspace(std::string formatTypeName = "GEODATABASE_FILE") : formatTypeName_(std::move(formatTypeName)) {}
+    explicit RecordingWorkspace(std::string formatTypeName = "GEODATABASE_FILE")
+        : formatTypeName_(std::move(formatTypeName))
+    {
+    }
 
     uint32_t startEditing() override { return record("startEditing", editing = true); }
     uint32_t startEditOperation() override { return record("startEditOperation"); }
@@ -113,8 +116,7 @@ TEST(TransactionContext, ExplicitRequestsBoundariesAndRollbacks)
     EXPECT_EQ(log.lastMessage(901819)->params[0], "1");
     EXPECT_EQ(context.rollbackTransaction(), 0u);
     EXPECT_EQ(context.transactionNumber(), 2u) << "a rolled-back number is used again";
-    EXPECT_EQ(workspace.calls,
-              (std::vector<std::string>{"start 1", "commit 1", "start 2", "rollback 2"}));
+    EXPECT_EQ(workspace.calls, (std::vector<std::string>{"start 1", "commit 1", "start 2", "rollback 2"}));
     // A new feature type closes the transaction; the next feature opens one.
     workspace.calls.clear();
     feed(context, workspace, 2);
@@ -236,8 +238,9 @@ public:
     explicit EngineWorkspace(const TempDir& dir)
     {
         workspace = createWorkspace(dir, "contexts.gdb");
-        table = createTable(workspace, u"Written",
-                            fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Seq", esriFieldTypeInteger)}));
+        table =
+            createTable(workspace, u"Written",
+                        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Seq", esriFieldTypeInteger)}));
         table->Insert(VARIANT_TRUE, &cursor);
         table->CreateRowBuffer(&buffer);
     }
@@ -254,13 +257,22 @@ public:
         return count;
     }
 
-    uint32_t startEditing() override { return status(com::Ptr<IWorkspaceEdit>(workspace)->StartEditing(VARIANT_FALSE)); }
-    uint32_t startEditOperation() override { return status(com::Ptr<IWorkspaceEdit>(workspace)->StartEditOperation()); }
+    uint32_t startEditing() override
+    {
+        return status(com::Ptr<IWorkspaceEdit>(workspace)->StartEditing(VARIANT_FALSE));
+    }
+    uint32_t startEditOperation() override
+    {
+        return status(com::Ptr<IWorkspaceEdit>(workspace)->StartEditOperation());
+    }
     uint32_t stopEditOperation() override
     {
         return flushWritingCursors() ? 1 : status(com::Ptr<IWorkspaceEdit>(workspace)->StopEditOperation());
     }
-    uint32_t abortEditOperation() override { return status(com::Ptr<IWorkspaceEdit>(workspace)->AbortEditOperation()); }
+    uint32_t abortEditOperation() override
+    {
+        return status(com::Ptr<IWorkspaceEdit>(workspace)->AbortEditOperation());
+    }
     uint32_t stopEditing(uint32_t save) override
     {
         return status(com::Ptr<IWorkspaceEdit>(workspace)->StopEditing(save ? VARIANT_TRUE : VARIANT_FALSE));
@@ -271,12 +283,18 @@ public:
         com::Ptr<IWorkspaceEdit>(workspace)->IsBeingEdited(&editing);
         return editing != VARIANT_FALSE;
     }
-    uint32_t startTransaction(uint32_t) override { return status(com::Ptr<ITransactions>(workspace)->StartTransaction()); }
+    uint32_t startTransaction(uint32_t) override
+    {
+        return status(com::Ptr<ITransactions>(workspace)->StartTransaction());
+    }
     uint32_t commitTransaction(uint32_t) override
     {
         return flushWritingCursors() ? 1 : status(com::Ptr<ITransactions>(workspace)->CommitTransaction());
     }
-    uint32_t rollbackTransaction(uint32_t) override { return status(com::Ptr<ITransactions>(workspace)->AbortTransaction()); }
+    uint32_t rollbackTransaction(uint32_t) override
+    {
+        return status(com::Ptr<ITransactions>(workspace)->AbortTransaction());
+    }
     uint32_t flushWritingCursors() override { return status(cursor->Flush()); }
     uint32_t flushPendingUpdates() override { return 0; }
     std::string contextFormatTypeName() const override { return "GEODATABASE_FILE"; }
@@ -345,4 +363,4 @@ TEST(ContextsOnRealRows, AnAbortedEditSessionLeavesNothing)
     EXPECT_EQ(workspace.stored(), 5);
 }
 
-} // namespace
+}  // namespace

@@ -72,8 +72,8 @@ protected:
                                                       com::Ptr<IDifferenceCursor> updates,
                                                       com::Ptr<IDifferenceCursor> deletes)
     {
-        auto cursor = std::make_unique<GeodbDifferenceCursor>(&log, 10, orxhost::HostString("EPSG:4326"), &settings,
-                                                              orxhost::HostString("OBJECTID"));
+        auto cursor = std::make_unique<GeodbDifferenceCursor>(&log, 10, orxhost::HostString("EPSG:4326"),
+                                                              &settings, orxhost::HostString("OBJECTID"));
         EXPECT_EQ(cursor->setTableAndCursor(table, inserts, updates, deletes), 0u);
         return cursor;
     }

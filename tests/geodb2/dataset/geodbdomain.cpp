@@ -14,7 +14,10 @@ using wyn::ex::UString;
 
 namespace {
 
-UString u(const char16_t* text) { return UString(text); }
+UString u(const char16_t* text)
+{
+    return UString(text);
+}
 
 std::vector<std::string> itemsOf(const GeodbDomain& domain)
 {
@@ -63,9 +66,14 @@ TEST_F(DomainTest, DefinitionTextsAreReadIntoItems)
         {u"coded_domain(Surface:smallint:1)", 901940, {"Surface", "smallint", "1"}, false},
         {u"coded_domain(Surface:smallint:1:Paved)", 0, {"Surface", "smallint", "1", "Paved"}, false},
         {u"coded_domain()", 901940, {}, true},
-        {u"coded_domain(Owner:char(20):\"A:1\":\"Smith, Jr.\")", 0, {"Owner", "char(20)", "A:1", "Smith, Jr."}, false},
-        {u"coded_domain(Owner:char(20):\"say \"\"hi\"\"\":Greeting)", 0,
-         {"Owner", "char(20)", "say \"hi\"", "Greeting"}, false},
+        {u"coded_domain(Owner:char(20):\"A:1\":\"Smith, Jr.\")",
+         0,
+         {"Owner", "char(20)", "A:1", "Smith, Jr."},
+         false},
+        {u"coded_domain(Owner:char(20):\"say \"\"hi\"\"\":Greeting)",
+         0,
+         {"Owner", "char(20)", "say \"hi\"", "Greeting"},
+         false},
         {u"coded_domain(Owner:char(20):A:)", 0, {"Owner", "char(20)", "A", ""}, false},
         {u"Owner:smallint:1:One)", 0, {"Owner", "smallint", "1", "One"}, false},
         {u"range_domain(Depth)", 0, {"Depth"}, true},
@@ -169,10 +177,11 @@ TEST_F(DomainTest, CodedValueDomainsAreCreatedWithCodesOfTheFieldType)
         log.clear();
         GeodbCodedValueDomain domain(&log, u(c.definition));
         ASSERT_EQ(parse(domain), 0u) << narrow(c.definition);
-        EXPECT_EQ(domain.addToWorkspace(), c.status == 0 ? 0u : (c.status == 901941 || c.status == 901943 ||
-                                                                         c.status == 901944 || c.status == 901918
-                                                                     ? 1u
-                                                                     : c.status))
+        EXPECT_EQ(domain.addToWorkspace(), c.status == 0 ? 0u
+                                                         : (c.status == 901941 || c.status == 901943 ||
+                                                                    c.status == 901944 || c.status == 901918
+                                                                ? 1u
+                                                                : c.status))
             << narrow(c.definition);
         if (c.status)
             EXPECT_EQ(log.count(c.status), 1u) << narrow(c.definition);
@@ -290,7 +299,8 @@ TEST_F(DomainTest, DefinitionTextsRoundTripThroughTheGeodatabase)
         bool same = false;
         EXPECT_EQ(created->matchesDefinition(text, same), 0u);
         EXPECT_TRUE(same) << narrow(definition) << " read back as " << text.toUtf8();
-        if (!created->isRangeDomain() && std::u16string_view(definition).find(u"date") == std::u16string_view::npos) {
+        if (!created->isRangeDomain() &&
+            std::u16string_view(definition).find(u"date") == std::u16string_view::npos) {
             EXPECT_EQ(text.toUtf8(), narrow(definition)) << "the text is the same, quoting included";
         }
     }
@@ -309,8 +319,10 @@ TEST_F(DomainTest, DefinitionsAreComparedWithoutWidthsAndWithBooleanCodes)
         {u"coded_domain(Code:integer:1:One)", u"coded_domain(Code:integer(9):1:One)", true},
         {u"coded_domain(Code:integer:1:One)", u"range_domain(Code:integer:1:One)", false},
         {u"coded_domain(Code:integer:1:One)", u"coded_domain(Code:integer:1:Uno)", false},
-        {u"range_domain(Day:date:2020-01-01:2020-02-01)", u"range_domain(Day:date:2020-01-01:2020-02-01)", true},
-        {u"range_domain(Day:date:2020-01-01:2020-02-01)", u"range_domain(Day:date:2020-1-1:2020-02-01)", false},
+        {u"range_domain(Day:date:2020-01-01:2020-02-01)", u"range_domain(Day:date:2020-01-01:2020-02-01)",
+         true},
+        {u"range_domain(Day:date:2020-01-01:2020-02-01)", u"range_domain(Day:date:2020-1-1:2020-02-01)",
+         false},
     };
     for (const Case& c : cases) {
         auto domain = makeDomain(&log, u(c.mine));
@@ -331,8 +343,9 @@ TEST_F(DomainTest, CodesOfRealFieldsResolveAsNumbers)
     GeodbCodedValueDomain read(&log);
     EXPECT_EQ(read.attach(stored), 0u);
     // The host's texts of the values, not the domain's.
-    for (auto [code, expected] : {std::pair{u"1e+06", "Deep"}, std::pair{u"1000000.0", "Deep"},
-                                  std::pair{u"2.5e-1", "Shallow"}, std::pair{u"7", ""}, std::pair{u"1e+06x", ""}}) {
+    for (auto [code, expected] :
+         {std::pair{u"1e+06", "Deep"}, std::pair{u"1000000.0", "Deep"}, std::pair{u"2.5e-1", "Shallow"},
+          std::pair{u"7", ""}, std::pair{u"1e+06x", ""}}) {
         UString description;
         EXPECT_EQ(read.lookupDescription(u(code), description), 0u);
         EXPECT_EQ(description.toUtf8(), expected) << narrow(code);
@@ -388,4 +401,4 @@ TEST_F(DomainTest, ARefusedDomainIsReportedWithTheGeodatabasesText)
     com::faults().reset();
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,8 @@ protected:
     {
         auto featureClass = std::make_unique<GeodbFeatureClass>(orxhost::HostString(name), &log, kind,
                                                                 orxhost::HostString(""), &settings);
-        EXPECT_EQ(featureClass->initializeForReading(datasetOf(esriClass)), 0u) << orxhost::test::describe(log);
+        EXPECT_EQ(featureClass->initializeForReading(datasetOf(esriClass)), 0u)
+            << orxhost::test::describe(log);
         return featureClass;
     }
 
@@ -32,7 +33,10 @@ protected:
     com::Ptr<IWorkspace> workspace;
 };
 
-std::string text(const IORXString& s) { return std::string(s.data(), s.length()); }
+std::string text(const IORXString& s)
+{
+    return std::string(s.data(), s.length());
+}
 
 std::string listEntry(const IORXFeature& feature, const char* name)
 {
@@ -45,7 +49,8 @@ std::string listEntry(const IORXFeature& feature, const char* name)
 TEST_F(FeatureClass, PointClassWithZAndMInAFeatureDataset)
 {
     com::Ptr<IFeatureDataset> dataset;
-    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureDataset(bstr(u"Survey").get(), wgs84(), &dataset),
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureDataset(bstr(u"Survey").get(), wgs84(),
+                                                                           &dataset),
               S_OK);
     com::Ptr<IFeatureClass> esriClass =
         makeFeatureClass(workspace, u"Wells", {esriGeometryPoint, true, true, wgs84()}, {}, dataset);
@@ -109,7 +114,8 @@ TEST_F(FeatureClass, KeywordsOfTheGeometryKinds)
         SCOPED_TRACE(c.schemaKeyword);
         settings.splitAtArcs = c.splitAtArcs;
         const std::u16string name = u"Class" + u16(std::to_string(++n));
-        com::Ptr<IFeatureClass> esriClass = makeFeatureClass(workspace, name, {c.type, c.type == esriGeometryMultiPatch});
+        com::Ptr<IFeatureClass> esriClass =
+            makeFeatureClass(workspace, name, {c.type, c.type == esriGeometryMultiPatch});
         auto featureClass = open(esriClass, "Class");
         orxhost::HostFeature schema, metadata;
         uint32_t ready = 0;
@@ -134,13 +140,15 @@ TEST_F(FeatureClass, UnreadableGeometryField)
 {
     com::Ptr<IFeatureClass> esriClass = makeFeatureClass(workspace, u"Wells", {});
     {
-        GeodbFeatureClass featureClass(orxhost::HostString("Wells"), &log, 1, orxhost::HostString(""), &settings);
+        GeodbFeatureClass featureClass(orxhost::HostString("Wells"), &log, 1, orxhost::HostString(""),
+                                       &settings);
         com::faults().arm("IFeatureClass::get_ShapeFieldName", E_FAIL);
         EXPECT_EQ(featureClass.open(datasetOf(esriClass)), 1u);
         EXPECT_TRUE(orxhost::test::logged(log, 901728, kORXError, {"Wells"}));
     }
     {
-        GeodbFeatureClass featureClass(orxhost::HostString("Wells"), &log, 1, orxhost::HostString(""), &settings);
+        GeodbFeatureClass featureClass(orxhost::HostString("Wells"), &log, 1, orxhost::HostString(""),
+                                       &settings);
         com::faults().arm("IField::get_GeometryDef", E_FAIL, u"no definition");
         EXPECT_EQ(featureClass.open(datasetOf(esriClass)), 1u);
         EXPECT_TRUE(orxhost::test::logged(log, 901748, kORXError, {"Wells", "-2147467259"}, false));

@@ -15,14 +15,10 @@ using namespace dstest;
 namespace {
 
 const std::vector<FieldSpec> kEveryType = {
-    {u"Small", esriFieldTypeSmallInteger},
-    {u"Whole", esriFieldTypeInteger, 0, u"Whole number"},
-    {u"Single", esriFieldTypeSingle},
-    {u"Number", esriFieldTypeDouble},
-    {u"Name", esriFieldTypeString, 20},
-    {u"Day", esriFieldTypeDate},
-    {u"Bytes", esriFieldTypeBlob},
-    {u"Ref", esriFieldTypeGUID},
+    {u"Small", esriFieldTypeSmallInteger}, {u"Whole", esriFieldTypeInteger, 0, u"Whole number"},
+    {u"Single", esriFieldTypeSingle},      {u"Number", esriFieldTypeDouble},
+    {u"Name", esriFieldTypeString, 20},    {u"Day", esriFieldTypeDate},
+    {u"Bytes", esriFieldTypeBlob},         {u"Ref", esriFieldTypeGUID},
     {u"GlobalID", esriFieldTypeGlobalID},
 };
 
@@ -84,9 +80,9 @@ TEST_F(Fields, SchemaTypesFollowTheFieldTypes)
     orxhost::HostFeature feature;
     schema(feature);
     const std::pair<const char*, const char*> expected[] = {
-        {"Small", "smallint"}, {"Whole", "integer"},    {"Single", "float"},   {"Number", "double"},
-        {"Name", "char(20)"},    {"Day", "date"},       {"Bytes", "blob"},
-        {"Ref", "guid"},       {"GlobalID", "globalid"}, {"OBJECTID", "integer"},
+        {"Small", "smallint"},    {"Whole", "integer"},    {"Single", "float"}, {"Number", "double"},
+        {"Name", "char(20)"},     {"Day", "date"},         {"Bytes", "blob"},   {"Ref", "guid"},
+        {"GlobalID", "globalid"}, {"OBJECTID", "integer"},
     };
     for (auto [name, type] : expected)
         EXPECT_EQ(schemaType(feature, name), type) << name;
@@ -94,7 +90,8 @@ TEST_F(Fields, SchemaTypesFollowTheFieldTypes)
 
 TEST_F(Fields, SchemaSkipsShapesAndUsesAliasesWhenAsked)
 {
-    com::Ptr<IFeatureClass> points = makeFeatureClass(workspace, u"Points", {}, {{u"Code", esriFieldTypeInteger, 0, u"The code"}});
+    com::Ptr<IFeatureClass> points =
+        makeFeatureClass(workspace, u"Points", {}, {{u"Code", esriFieldTypeInteger, 0, u"The code"}});
     com::Ptr<IFields> list;
     points->get_Fields(&list);
     settings.aliasMode = kAliasSchema;
@@ -136,7 +133,8 @@ TEST_F(Fields, EveryFieldTypeBecomesItsHostValue)
     double number = 0;
     EXPECT_TRUE(feature.getAttributeReal("Number", number));
     EXPECT_EQ(number, 0.3);  // rounded to 15 significant digits
-    EXPECT_EQ(encoded(feature, "Name", "utf-8"), "Gr\xc3\xbc\xc3\x9f" "e \xe6\x9d\xb1\xe4\xba\xac");
+    EXPECT_EQ(encoded(feature, "Name", "utf-8"), "Gr\xc3\xbc\xc3\x9f"
+                                                 "e \xe6\x9d\xb1\xe4\xba\xac");
     const std::string utf16 = encoded(feature, "Name", "utf-16le");
     ASSERT_EQ(utf16.size(), name.size() * 2);
     EXPECT_EQ(std::memcmp(utf16.data(), name.data(), utf16.size()), 0);
@@ -168,8 +166,8 @@ TEST_F(Fields, NullsCarryTheHostTypeOfTheirField)
     orxhost::HostFeature feature;
     read(feature);
     const std::pair<const char*, int32_t> expected[] = {
-        {"Small", 6}, {"Whole", 13}, {"Single", 8}, {"Number", 9}, {"Name", 12},
-        {"Day", 11},  {"Bytes", 11}, {"Ref", 12},
+        {"Small", 6}, {"Whole", 13}, {"Single", 8}, {"Number", 9},
+        {"Name", 12}, {"Day", 11},   {"Bytes", 11}, {"Ref", 12},
     };
     for (auto [name, code] : expected) {
         const orxhost::AttributeValue* value = feature.find(name);
@@ -305,10 +303,12 @@ TEST_F(DomainFields, SchemaCarriesTheDomainDefinitions)
     settings.resolveDomains = 1;
     orxhost::HostFeature resolved;
     schema(resolved);
-    EXPECT_EQ(attribute(resolved, "Surface").rfind("coded_domain(SurfaceType", 0), 0u) << attribute(resolved, "Surface");
+    EXPECT_EQ(attribute(resolved, "Surface").rfind("coded_domain(SurfaceType", 0), 0u)
+        << attribute(resolved, "Surface");
     EXPECT_EQ(attribute(resolved, "Surface_resolved"), "char(254)");
     EXPECT_EQ(attribute(resolved, "Depth_resolved"), "<absent>");
-    EXPECT_EQ(attribute(resolved, "Surface"), "coded_domain(SurfaceType:smallint:1:Paved:2:\"Gravel%20road\")");
+    EXPECT_EQ(attribute(resolved, "Surface"),
+              "coded_domain(SurfaceType:smallint:1:Paved:2:\"Gravel%20road\")");
     EXPECT_EQ(settings.domainCache.size(), 2u);
 }
 
@@ -331,7 +331,7 @@ TEST_F(DomainFields, CodedValuesAreResolved)
     }
     ASSERT_EQ(features.size(), 3u);
     EXPECT_EQ(encoded(*features[0], "Surface_resolved", "utf-8"), "Gravel road");
-    EXPECT_EQ(attribute(*features[0], "Depth_resolved"), "<absent>");  // ranges resolve nothing
+    EXPECT_EQ(attribute(*features[0], "Depth_resolved"), "<absent>");   // ranges resolve nothing
     EXPECT_EQ(encoded(*features[1], "Surface_resolved", "utf-8"), "");  // not a code of the domain
     const orxhost::AttributeValue* null = features[2]->find("Surface_resolved");
     ASSERT_NE(null, nullptr);

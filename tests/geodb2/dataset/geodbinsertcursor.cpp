@@ -90,8 +90,8 @@ protected:
     {
         points.set("geodb_type", type);
         writer.setFeatureTypeParameters(name, nullptr);
-        auto featureClass = std::make_unique<GeodbFeatureClass>(&log, orxhost::HostString(name), &points,
-                                                                definitionOf({{"Name", "char(20)"}}), &writer);
+        auto featureClass = std::make_unique<GeodbFeatureClass>(
+            &log, orxhost::HostString(name), &points, definitionOf({{"Name", "char(20)"}}), &writer);
         schema.setCoordSys("EPSG:4326");
         ASSERT_EQ(featureClass->defineForWriting(schema, com::Ptr<IUnknown>(workspace)), 0u)
             << orxhost::test::describe(log);
@@ -485,10 +485,11 @@ TEST_F(InsertCursor, MultipatchFeaturesAreStoredWithTheirTextures)
     // A texture of 1 x 2 pixels behind the face's appearance.
     ORXGeometryTools& tools = orxhost::geometryTools();
     IORXRasterTools& rasters = *session.getRasterTools();
-    IORXRaster* raster = rasters.createRaster(rasters.createRasterProperties(1, 2, 1, 1, 0.5, 0.5, 0, 0, 0, 0));
-    auto* grey = static_cast<orxhost::MemoryRasterBand*>(rasters.createBand(
-        nullptr, raster->getProperties().clone(), rasters.createBandProperties("", ORX_Interpretation::GRAY8, 1, 1, 2),
-        nullptr));
+    IORXRaster* raster =
+        rasters.createRaster(rasters.createRasterProperties(1, 2, 1, 1, 0.5, 0.5, 0, 0, 0, 0));
+    auto* grey = static_cast<orxhost::MemoryRasterBand*>(
+        rasters.createBand(nullptr, raster->getProperties().clone(),
+                           rasters.createBandProperties("", ORX_Interpretation::GRAY8, 1, 1, 2), nullptr));
     grey->cells()[0] = 40;
     grey->cells()[1] = 200;
     ASSERT_EQ(raster->appendBand(grey), 0u);

@@ -184,7 +184,8 @@ TEST_F(Query, ConstraintsThatCannotBecomeSearchShapes)
     elsewhere.addCoordinate(0, 0, 0);
     elsewhere.setCoordSys("EPSG:999999");
     EXPECT_EQ(query.setFeatureSearch(elsewhere, kSearchSpatialFirst, 1, orxhost::HostString("")), 1u);
-    EXPECT_TRUE(orxhost::test::logged(log, 901915, kORXError, {"constraint", "(query feature)", "EPSG:999999"}))
+    EXPECT_TRUE(
+        orxhost::test::logged(log, 901915, kORXError, {"constraint", "(query feature)", "EPSG:999999"}))
         << orxhost::test::describe(log);
 }
 

@@ -62,7 +62,8 @@ protected:
 
     std::unique_ptr<GeodbTable> openTable(IUnknown* esriTable, const char* name)
     {
-        auto table = std::make_unique<GeodbTable>(orxhost::HostString(name), &log, orxhost::HostString(""), &settings);
+        auto table =
+            std::make_unique<GeodbTable>(orxhost::HostString(name), &log, orxhost::HostString(""), &settings);
         EXPECT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
         return table;
     }
@@ -75,8 +76,9 @@ TEST_F(SearchCursor, PointRowsWithZAndM)
 {
     com::Ptr<IFeatureDataset> dataset;
     com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureDataset(bstr(u"Survey").get(), wgs84(), &dataset);
-    com::Ptr<IFeatureClass> esriClass = makeFeatureClass(
-        workspace, u"Wells", {esriGeometryPoint, true, true, wgs84()}, {{u"Code", esriFieldTypeInteger}}, dataset);
+    com::Ptr<IFeatureClass> esriClass =
+        makeFeatureClass(workspace, u"Wells", {esriGeometryPoint, true, true, wgs84()},
+                         {{u"Code", esriFieldTypeInteger}}, dataset);
     insertRow(esriClass, {{u"Code", com::Variant(int32_t{7})}},
               com::Ptr<IGeometry>(point(10.5, 50.25, 120.0, 3.5, wgs84())));
     auto wells = openClass(esriClass, "Wells", 1);
@@ -166,8 +168,8 @@ TEST_F(SearchCursor, TableRowsWithSubtypeNamesAndAliases)
 // number of rows; a subtype name that could not be had is asked for again.
 TEST_F(SearchCursor, TableFactsAreReadOncePerCursor)
 {
-    com::Ptr<ITable> esriTable =
-        makeTable(workspace, u"Owners", {{u"Kind", esriFieldTypeSmallInteger}, {u"Note", esriFieldTypeString}});
+    com::Ptr<ITable> esriTable = makeTable(
+        workspace, u"Owners", {{u"Kind", esriFieldTypeSmallInteger}, {u"Note", esriFieldTypeString}});
     com::Ptr<ISubtypes> subtypes(esriTable);
     subtypes->put_SubtypeFieldName(bstr(u"Kind").get());
     subtypes->AddSubtype(1, bstr(u"Private").get());
@@ -208,7 +210,8 @@ TEST_F(SearchCursor, TheRowJustReadIsHandedOutForFeatureClassesOnly)
     insertRow(esriClass, {}, com::Ptr<IGeometry>(point(1, 1)));
     for (bool isClass : {false, true}) {
         std::unique_ptr<GeodbTable> table =
-            isClass ? std::unique_ptr<GeodbTable>(openClass(esriClass, "Wells", 1)) : openTable(esriTable, "Owners");
+            isClass ? std::unique_ptr<GeodbTable>(openClass(esriClass, "Wells", 1))
+                    : openTable(esriTable, "Owners");
         GeodbQuery query(&log, &settings);
         EXPECT_EQ(query.setTable(*table), 0u);
         IGeodbCursor* cursor = nullptr;
@@ -259,7 +262,8 @@ TEST_F(SearchCursor, SplitPiecesCarryTheRowsFeatureType)
     arc->PutCoords(point(10, 5), point(10, 0), point(15, 5), esriArcCounterClockwise);
     com::Ptr<ILine> last = create<ILine>(CLSID_Line);
     last->PutCoords(point(15, 5), point(15, 15));
-    for (com::Ptr<ISegment> segment : {com::Ptr<ISegment>(first), com::Ptr<ISegment>(arc), com::Ptr<ISegment>(last)})
+    for (com::Ptr<ISegment> segment :
+         {com::Ptr<ISegment>(first), com::Ptr<ISegment>(arc), com::Ptr<ISegment>(last)})
         road->AddSegment(segment, nullptr, nullptr);
     insertRow(esriClass, {}, com::Ptr<IGeometry>(road));
     settings.splitAtArcs = 1;

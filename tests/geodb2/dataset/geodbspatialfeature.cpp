@@ -29,9 +29,9 @@ protected:
         feature.addCoordinate(0, 0, 5);
         feature.setAttribute("geodb_type", "geodb_arc");
         const std::pair<const char*, double> values[] = {
-            {"geodb_arc_start_x", 1},    {"geodb_arc_start_y", 0}, {"geodb_arc_end_x", 0},
-            {"geodb_arc_end_y", 1},      {"geodb_primary_axis", 1}, {"geodb_secondary_axis", 1},
-            {"geodb_rotation", 0},       {"geodb_start_angle", 0}, {"geodb_sweep_angle", 90},
+            {"geodb_arc_start_x", 1}, {"geodb_arc_start_y", 0},  {"geodb_arc_end_x", 0},
+            {"geodb_arc_end_y", 1},   {"geodb_primary_axis", 1}, {"geodb_secondary_axis", 1},
+            {"geodb_rotation", 0},    {"geodb_start_angle", 0},  {"geodb_sweep_angle", 90},
         };
         for (auto [name, value] : values)
             feature.setAttributeReal(name, value);

@@ -49,8 +49,9 @@ protected:
         HostTest::SetUp();
         settings.formatType = kFormatFile;
         workspace = makeGeodatabase(dir.path());
-        esriTable = makeTable(workspace, u"Parcels", {{u"Code", esriFieldTypeInteger, 0, u"Parcel code"},
-                                                      {u"Kind", esriFieldTypeSmallInteger}});
+        esriTable = makeTable(
+            workspace, u"Parcels",
+            {{u"Code", esriFieldTypeInteger, 0, u"Parcel code"}, {u"Kind", esriFieldTypeSmallInteger}});
     }
 
     std::unique_ptr<GeodbTable> reading(const char* where = "")
@@ -64,7 +65,10 @@ protected:
     com::Ptr<ITable> esriTable;
 };
 
-std::string text(const IORXString& s) { return std::string(s.data(), s.length()); }
+std::string text(const IORXString& s)
+{
+    return std::string(s.data(), s.length());
+}
 
 TEST_F(Table, AccessorsOfAReadingTable)
 {
@@ -275,7 +279,8 @@ TEST_F(Table, RefusedSearchIsAWarningWithoutACursor)
     IGeodbCursor* cursor = reinterpret_cast<IGeodbCursor*>(1);
     EXPECT_EQ(table->createSearchCursor(query, VARIANT_FALSE, cursor), 0u);
     EXPECT_EQ(cursor, nullptr);
-    EXPECT_TRUE(orxhost::test::logged(log, 901722, kORXWarning, {"Parcels", "-2147467259", "search refused"}));
+    EXPECT_TRUE(
+        orxhost::test::logged(log, 901722, kORXWarning, {"Parcels", "-2147467259", "search refused"}));
 }
 
 TEST_F(Table, NoDifferencesWithoutVersions)

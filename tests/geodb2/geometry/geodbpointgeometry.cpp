@@ -31,8 +31,9 @@ com::Ptr<IGeometry> multipoint(std::initializer_list<std::pair<double, double>> 
 TEST_F(PointGeometry, EmptyPointsAreNoGeometry)
 {
     com::Ptr<IGeometry> emptyPoint = create<IGeometry>(CLSID_Point);
-    for (auto [shape, type] : {std::pair{emptyPoint, esriGeometryPoint}, std::pair{multipoint({}), esriGeometryMultipoint},
-                               std::pair{com::Ptr<IGeometry>(point(1, 2)), esriGeometryPoint}}) {
+    for (auto [shape, type] :
+         {std::pair{emptyPoint, esriGeometryPoint}, std::pair{multipoint({}), esriGeometryMultipoint},
+          std::pair{com::Ptr<IGeometry>(point(1, 2)), esriGeometryPoint}}) {
         GeodbPointGeometry converter(&log, &settings);
         ASSERT_EQ(converter.setSourceGeometry(shape, type), 0u);
         VARIANT_BOOL empty = VARIANT_FALSE;
@@ -59,7 +60,9 @@ TEST_F(PointGeometry, ReadsPointsIntoFeatures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GeodbPointGeometry converter(&log, &settings);
-        ASSERT_EQ(converter.setSourceGeometry(com::Ptr<IGeometry>(point(1.5, -2.5, c.z, c.m)), esriGeometryPoint), 0u);
+        ASSERT_EQ(
+            converter.setSourceGeometry(com::Ptr<IGeometry>(point(1.5, -2.5, c.z, c.m)), esriGeometryPoint),
+            0u);
         EXPECT_FALSE(converter.isEmpty());
         EXPECT_EQ(converter.isExhausted(), 0u);
         orxhost::HostFeature feature;

@@ -90,7 +90,8 @@ inline com::Ptr<IRasterDataset> makeRaster(IWorkspace* workspace, const RasterSp
     for (size_t b = 0; b < spec.bands.size(); ++b) {
         com::Variant data;
         planes->get_PixelDataByRef(LONG(b), &data);
-        std::memcpy(arrayOf(data)->pvData, spec.bands[b].cells.data(), count * aoengine::pixelTypeBytes(spec.pixelType));
+        std::memcpy(arrayOf(data)->pvData, spec.bands[b].cells.data(),
+                    count * aoengine::pixelTypeBytes(spec.pixelType));
         if (spec.bands[b].nodata) {
             com::Variant mask;
             planes->get_NoDataMaskByRef(LONG(b), &mask);

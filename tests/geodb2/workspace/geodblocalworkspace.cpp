@@ -47,7 +47,8 @@ TEST_F(LocalWorkspace, CompactingAtTheEndIsReportedAndNeverFailsTheClose)
     for (const Case& c : cases) {
         for (uint32_t aborted : {0u, 1u}) {
             log.clear();
-            CompactingWorkspace workspace(nullptr, &log, nullptr, HostString("GEODATABASE_FILE"), HostString("GEODB"));
+            CompactingWorkspace workspace(nullptr, &log, nullptr, HostString("GEODATABASE_FILE"),
+                                          HostString("GEODB"));
             ASSERT_EQ(workspace.open(esri), 0u);
             workspace.compactAtEnd();
             if (c.fault)
@@ -69,7 +70,8 @@ TEST_F(LocalWorkspace, CompactingAtTheEndIsReportedAndNeverFailsTheClose)
 
 TEST_F(LocalWorkspace, AWorkspaceThatCannotCompactOnlyWarns)
 {
-    CompactingWorkspace workspace(nullptr, &log, nullptr, HostString("GEODATABASE_FILE"), HostString("GEODB"));
+    CompactingWorkspace workspace(nullptr, &log, nullptr, HostString("GEODATABASE_FILE"),
+                                  HostString("GEODB"));
     ASSERT_EQ(workspace.open(nullptr), 0u);
     workspace.compactAtEnd();
     EXPECT_EQ(workspace.close(0), 0u);
@@ -78,7 +80,8 @@ TEST_F(LocalWorkspace, AWorkspaceThatCannotCompactOnlyWarns)
 
 TEST_F(LocalWorkspace, NoCompactingUnlessAsked)
 {
-    CompactingWorkspace workspace(nullptr, &log, nullptr, HostString("GEODATABASE_FILE"), HostString("GEODB"));
+    CompactingWorkspace workspace(nullptr, &log, nullptr, HostString("GEODATABASE_FILE"),
+                                  HostString("GEODB"));
     ASSERT_EQ(workspace.open(esri), 0u);
     com::journal().clear();
     EXPECT_EQ(workspace.close(0), 0u);
@@ -114,4 +117,4 @@ TEST(PersonalWorkspace, KeepsTheWritersSpatialDomain)
     EXPECT_FALSE(workspace.needsFeatureTypeSorting());
 }
 
-} // namespace
+}  // namespace

@@ -105,11 +105,13 @@ protected:
         com::Ptr<ISpatialReference> out;
         const uint32_t status = reference.spatialReferenceFromCoordSys(HostString(name), HostString("roads"),
                                                                        HostString("class"), out);
-        EXPECT_EQ(out.GetInterfacePtr(), status ? out.GetInterfacePtr() : reference.spatialReference().GetInterfacePtr());
+        EXPECT_EQ(out.GetInterfacePtr(),
+                  status ? out.GetInterfacePtr() : reference.spatialReference().GetInterfacePtr());
         return status;
     }
 
-    std::string backToName(GeodbSpatialReference& reference, uint32_t& status, const char* start = "unchanged")
+    std::string backToName(GeodbSpatialReference& reference, uint32_t& status,
+                           const char* start = "unchanged")
     {
         HostString name(start);
         status = reference.coordSysFromSpatialReference(name, HostString("roads"));
@@ -155,7 +157,8 @@ TEST_F(SpatialReferenceTest, NamesBecomeSpatialReferencesOfTheirKindAndComeBack)
         GeodbSpatialReference reference;
         ASSERT_EQ(fromName(reference, c.name), 0u) << c.name << orxhost::test::describe(log);
         EXPECT_EQ(com::Ptr<IProjectedCoordinateSystem>(reference.spatialReference()) != nullptr, c.projected);
-        EXPECT_EQ(com::Ptr<IGeographicCoordinateSystem>(reference.spatialReference()) != nullptr, !c.projected);
+        EXPECT_EQ(com::Ptr<IGeographicCoordinateSystem>(reference.spatialReference()) != nullptr,
+                  !c.projected);
         EXPECT_EQ(reference.coordSysText().str(), esriText(c.name));
         EXPECT_NEAR(reference.metresPerUnit(), c.metres, 1e-12);
         HostString unit;
@@ -290,7 +293,11 @@ TEST_F(NewDatasetDomain, WithoutAnXYScaleOldGeodatabasesOutsideProFail)
         uint8_t pro;
         uint32_t status;
     } cases[] = {
-        {9, 1, 0, kReleaseNeedsXYScale}, {8, 3, 0, kReleaseNeedsXYScale}, {9, 2, 0, 0}, {10, 0, 0, 0}, {9, 1, 1, 0},
+        {9, 1, 0, kReleaseNeedsXYScale},
+        {8, 3, 0, kReleaseNeedsXYScale},
+        {9, 2, 0, 0},
+        {10, 0, 0, 0},
+        {9, 1, 1, 0},
     };
     for (double scale : {kNaN, 0.0}) {
         for (const Case& c : cases) {
@@ -341,7 +348,8 @@ TEST_F(NewDatasetDomain, TheGeoprocessingEnvironmentGivesItsOutputCoordinateSyst
     com::Ptr<IGPEnvironmentManager> environment = create<IGPEnvironmentManager>(CLSID_GPEnvironmentManager);
     ASSERT_EQ(com::Ptr<IPersistStream>(environment)->Load(com::Ptr<IStream>(stream)), S_OK);
     utilityCenterInstance()->setComObject(com::Ptr<IUnknown>(environment));
-    writer.esriWorkspace = com::Ptr<IUnknown>(create<IPropertySet>(CLSID_PropertySet)); // set when writing begins
+    writer.esriWorkspace =
+        com::Ptr<IUnknown>(create<IPropertySet>(CLSID_PropertySet));  // set when writing begins
 
     domain.xyScale = kNaN;
     GeodbSpatialReference reference;
@@ -356,8 +364,9 @@ TEST_F(NewDatasetDomain, TheGeoprocessingEnvironmentGivesItsOutputCoordinateSyst
     utilityCenterInstance()->setComObject(com::Ptr<IUnknown>(create<IPropertySet>(CLSID_PropertySet)));
     GeodbSpatialReference refused;
     EXPECT_EQ(forNewDataset(refused, domain), 1u);
-    EXPECT_TRUE(logged(log, kEnvironmentSpatialReference, kORXError,
-                       {"class", "roads", std::to_string(E_POINTER), "There is no geoprocessing environment."}))
+    EXPECT_TRUE(
+        logged(log, kEnvironmentSpatialReference, kORXError,
+               {"class", "roads", std::to_string(E_POINTER), "There is no geoprocessing environment."}))
         << orxhost::test::describe(log);
     utilityCenterInstance()->setComObject(nullptr);
 }
@@ -470,10 +479,11 @@ TEST_F(NewDatasetDomain, RefusedDomainsAreReportedByTheirStep)
         const std::string hr = std::to_string(E_INVALIDARG);
         ASSERT_EQ(log.count(c.message), 1u) << c.point;
         const auto& params = log.messages(c.message).front()->params;
-        const std::vector<std::string> expected = c.withKind
-                                                      ? std::vector<std::string>{"class", "roads", hr, "out of range"}
-                                                      : std::vector<std::string>{"roads", hr, "out of range"};
-        EXPECT_EQ(std::vector<std::string>(params.begin(), params.begin() + expected.size()), expected) << c.point;
+        const std::vector<std::string> expected =
+            c.withKind ? std::vector<std::string>{"class", "roads", hr, "out of range"}
+                       : std::vector<std::string>{"roads", hr, "out of range"};
+        EXPECT_EQ(std::vector<std::string>(params.begin(), params.begin() + expected.size()), expected)
+            << c.point;
     }
 }
 
@@ -525,4 +535,4 @@ TEST_F(NewDatasetDomain, AFailedConversionStopsBeforeTheDomain)
     EXPECT_TRUE(logged(log, kUnknownCoordSysText, kORXError, {"class", "roads", "EPSG:999999"}));
 }
 
-} // namespace
+}  // namespace

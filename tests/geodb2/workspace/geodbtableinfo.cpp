@@ -178,4 +178,4 @@ TEST_F(TableInfo, SearchesItsTable)
     EXPECT_TRUE(orxhost::test::loggedNumber(log, kSearchFailed, kORXWarning));
 }
 
-} // namespace
+}  // namespace

@@ -105,7 +105,9 @@ TEST_F(EngineObjects, MetadataFailuresAreLocatedErrors)
 {
     EXPECT_EQ(writeMetadataXml(nullptr, HostString("<a/>"), &log), 1u);
     ASSERT_EQ(log.records().size(), 1u);
-    EXPECT_EQ(log.records().back().text.rfind("NULL pointer check failed.   File: geodbutilities   Line #: ", 0), 0u)
+    EXPECT_EQ(
+        log.records().back().text.rfind("NULL pointer check failed.   File: geodbutilities   Line #: ", 0),
+        0u)
         << log.records().back().text;
 
     com::Ptr<IMetadata> metadata(makeTable(esri, u"roads"));
@@ -118,4 +120,4 @@ TEST_F(EngineObjects, MetadataFailuresAreLocatedErrors)
     EXPECT_EQ(log.records().back().severity, kORXError);
 }
 
-} // namespace
+}  // namespace

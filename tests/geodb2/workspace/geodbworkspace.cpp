@@ -454,7 +454,8 @@ TEST_F(ReadingWorkspace, OpenFailuresAreToldApartByTheirResult)
         const uint32_t status = workspace->nextReadDataset(dataset);
         com::faults().reset();
         EXPECT_EQ(dataset, nullptr);
-        const bool error = c.messages.front() == kDatasetNotOpened || c.messages.front() == kIdentifierTooLong;
+        const bool error =
+            c.messages.front() == kDatasetNotOpened || c.messages.front() == kIdentifierTooLong;
         EXPECT_EQ(status, error ? 1u : 0u) << c.hr;
         for (uint32_t message : c.messages)
             EXPECT_EQ(log.count(message), 1u) << message << " for " << c.hr << orxhost::test::describe(log);
@@ -573,7 +574,8 @@ TEST_F(ReadingWorkspace, ListingFailuresAreReported)
     GeodbWorkspace* workspace = openData();
     com::faults().arm("IWorkspace::get_DatasetNames", E_FAIL, u"catalog unreadable");
     EXPECT_EQ(begin(*workspace, 1), 1u);
-    EXPECT_TRUE(logged(log, kDatasetNamesNotListed, kORXError, {std::to_string(E_FAIL), "catalog unreadable"}));
+    EXPECT_TRUE(
+        logged(log, kDatasetNamesNotListed, kORXError, {std::to_string(E_FAIL), "catalog unreadable"}));
 
     // A listing that fails part way fails, not ends.
     log.clear();
@@ -644,7 +646,8 @@ protected:
     {
         ReadingWorkspace::SetUp();
         makeTable(esri, u"roads");
-        ASSERT_EQ(esri->ExecuteSQL(com::Bstr(u"INSERT INTO roads (OBJECTID, CODE) VALUES (1, 1)").get()), S_OK);
+        ASSERT_EQ(esri->ExecuteSQL(com::Bstr(u"INSERT INTO roads (OBJECTID, CODE) VALUES (1, 1)").get()),
+                  S_OK);
     }
     LONG code()
     {
@@ -668,13 +671,15 @@ TEST_F(SqlStatements, ADashToleratesAFailingStatement)
     EXPECT_TRUE(logged(log, kSqlStatementRun, kORXInform, {"Begin", "UPDATE roads SET CODE = 7"}));
     EXPECT_EQ(log.count(kSqlStatementFailed), 1u);
     EXPECT_TRUE(loggedNumber(log, kSqlStatementFailed, kORXWarning));
-    EXPECT_FALSE(log.messages(kSqlStatementFailed).front()->params.front().empty()) << "the engine's error text";
+    EXPECT_FALSE(log.messages(kSqlStatementFailed).front()->params.front().empty())
+        << "the engine's error text";
     EXPECT_EQ(code(), 7);
 }
 
 TEST_F(SqlStatements, AFailingStatementStopsTheRest)
 {
-    readerSettings.beginSqlStatements.append("ORX_SQL_DELIMITER ; DELETE FROM nosuch; UPDATE roads SET CODE = 7");
+    readerSettings.beginSqlStatements.append(
+        "ORX_SQL_DELIMITER ; DELETE FROM nosuch; UPDATE roads SET CODE = 7");
     readerSettings.beginSqlStatements.append("UPDATE roads SET CODE = 8");
     GeodbWorkspace* workspace = openData();
     com::journal().clear();
@@ -727,4 +732,4 @@ TEST_F(SqlStatements, NoScriptsRunNothing)
     EXPECT_EQ(log.count(kSqlStatementRun), 0u);
 }
 
-} // namespace
+}  // namespace

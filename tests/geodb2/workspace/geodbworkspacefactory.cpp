@@ -126,7 +126,8 @@ TEST_F(WorkspaceFactoryOpen, ReadersOpenWhatIsThereAndCreateNothing)
     // missing geodatabase is an error, not created.
     log.clear();
     EXPECT_EQ(openReader("GEODATABASE_FILE", dir.file("there")), 1u);
-    EXPECT_TRUE(logged(log, kGeodatabaseNotOpened, kORXError, {"File", dir.file("there"), "-2147024894"}, false));
+    EXPECT_TRUE(
+        logged(log, kGeodatabaseNotOpened, kORXError, {"File", dir.file("there"), "-2147024894"}, false));
     EXPECT_TRUE(loggedNumber(log, kGeodatabaseNotOpened, kORXError));
     EXPECT_FALSE(fs::exists(dir.file("there.gdb") + ".gdb"));
     EXPECT_FALSE(fs::exists(dir.file("there")));
@@ -173,13 +174,14 @@ TEST_F(WorkspaceFactoryOpen, FormatsWithoutAWorkspaceOfTheirOwnAreRefused)
         for (bool writer : {false, true}) {
             log.clear();
             GeodbWorkspace* workspace = reinterpret_cast<GeodbWorkspace*>(1);
-            EXPECT_EQ(open(writer ? static_cast<GeodbCommonSettings&>(writerSettings) : readerSettings, c.type,
-                           dir.file(c.name), writer, &workspace),
+            EXPECT_EQ(open(writer ? static_cast<GeodbCommonSettings&>(writerSettings) : readerSettings,
+                           c.type, dir.file(c.name), writer, &workspace),
                       1u)
                 << c.type;
             EXPECT_EQ(workspace, nullptr);
             EXPECT_TRUE(loggedNumber(log, c.message, kORXError)) << c.type;
-            EXPECT_EQ(GeodbWorkspaceFactory::existingInstance(), nullptr) << "torn down after a first failure";
+            EXPECT_EQ(GeodbWorkspaceFactory::existingInstance(), nullptr)
+                << "torn down after a first failure";
         }
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -192,8 +194,10 @@ TEST_F(WorkspaceFactoryOpen, MobileNeedsArcGISPro27WhenProRuns)
         ArcGISVersion release;
         uint32_t status;
     } cases[] = {
-        {1, ArcGISVersion(2, 6, 9), 1}, {1, ArcGISVersion(2, 7, 0), 0},
-        {1, ArcGISVersion(3, 1, 0), 0}, {0, ArcGISVersion(2, 6, 0), 0},
+        {1, ArcGISVersion(2, 6, 9), 1},
+        {1, ArcGISVersion(2, 7, 0), 0},
+        {1, ArcGISVersion(3, 1, 0), 0},
+        {0, ArcGISVersion(2, 6, 0), 0},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -273,8 +277,9 @@ TEST_F(WorkspaceFactoryOpen, FailuresOfTheEsriOpenAreReported)
         if (c.message == kGeodatabaseRefused)
             EXPECT_TRUE(logged(log, kGeodatabaseRefused, kORXError, {dir.file("there.gdb")}));
         else
-            EXPECT_TRUE(logged(log, kGeodatabaseNotOpened, kORXError,
-                               {"File", dir.file("there.gdb"), std::to_string(c.hr), "the store is unreadable"}));
+            EXPECT_TRUE(
+                logged(log, kGeodatabaseNotOpened, kORXError,
+                       {"File", dir.file("there.gdb"), std::to_string(c.hr), "the store is unreadable"}));
     }
 }
 
@@ -400,7 +405,8 @@ TEST_F(WorkspaceFactoryOverwrite, AFileThatIsNoEngineGeodatabaseIsRefusedAtTheFi
     writeFile(dir.file("x.geodatabase"), "plain text");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.file("other.geodatabase").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me')", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me')", nullptr, nullptr,
+                 nullptr);
     sqlite3_close(db);
     auto contents = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -530,9 +536,9 @@ TEST_F(WorkspaceFactoryTool, AFailingToolLogsItsMessages)
     EXPECT_EQ(openWriter("GEODATABASE_FILE", dir.file("bad")), 1u);
     EXPECT_TRUE(loggedText(log, "ArcGIS Message: Executing: CreateFileGDB_management", kORXInform));
     EXPECT_TRUE(loggedText(log, "ArcGIS Message: Failed to execute (CreateFileGDB_management).", kORXInform));
-    EXPECT_TRUE(logged(log, kToolFailed, kORXError,
-                       {"Esri Geodatabase", parentDirectoryPath(path, true), "bad.gdb", "8.1",
-                        std::to_string(E_FAIL)}));
+    EXPECT_TRUE(logged(
+        log, kToolFailed, kORXError,
+        {"Esri Geodatabase", parentDirectoryPath(path, true), "bad.gdb", "8.1", std::to_string(E_FAIL)}));
     // The messages come before the error.
     const auto& records = log.records();
     ASSERT_FALSE(records.empty());
@@ -540,4 +546,4 @@ TEST_F(WorkspaceFactoryTool, AFailingToolLogsItsMessages)
     EXPECT_FALSE(fs::exists(path));
 }
 
-} // namespace
+}  // namespace

@@ -479,7 +479,7 @@ protected:
     }
     void TearDown() override
     {
-        (void)workspace.close(1); // a test may have closed it, also failing
+        (void)workspace.close(1);  // a test may have closed it, also failing
         esri = nullptr;
     }
     uint32_t find(std::unique_ptr<orxhost::HostFeature> feature, IGeodbCursor*& cursor)

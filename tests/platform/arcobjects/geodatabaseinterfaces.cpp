@@ -105,7 +105,8 @@ TEST(GeodatabaseInterfaces, TheEnginesClassesAreCreatedByIdentifier)
     };
     for (const auto& [clsid, iid] : classes) {
         IUnknown* object = nullptr;
-        EXPECT_EQ(CoCreateInstance(*clsid, nullptr, CLSCTX_ALL, *iid, reinterpret_cast<void**>(&object)), S_OK)
+        EXPECT_EQ(CoCreateInstance(*clsid, nullptr, CLSCTX_ALL, *iid, reinterpret_cast<void**>(&object)),
+                  S_OK)
             << com::formatGuid(*clsid);
         if (object)
             object->Release();
@@ -118,4 +119,4 @@ TEST(GeodatabaseInterfaces, TheEnginesClassesAreCreatedByIdentifier)
     CoUninitialize();
 }
 
-} // namespace
+}  // namespace

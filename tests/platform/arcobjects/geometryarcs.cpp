@@ -16,7 +16,8 @@ ArcFacts factsOf(ICircularArc* arc)
     ArcFacts f{};
     com::Ptr<IPoint> c;
     EXPECT_EQ(arc->get_CenterPoint(&c), S_OK);
-    if (c) c->QueryCoords(&f.cx, &f.cy);
+    if (c)
+        c->QueryCoords(&f.cx, &f.cy);
     arc->get_Radius(&f.radius);
     arc->get_FromAngle(&f.from);
     arc->get_CentralAngle(&f.central);
@@ -67,7 +68,8 @@ TEST(CircularArc, ConstructionsRoundTrip)
 {
     // Three points -> centre and end points with the arc's direction -> angles.
     com::Ptr<ICircularArc> a = create<ICircularArc>(CLSID_CircularArc);
-    com::Ptr<IConstructCircularArc>(a)->ConstructThreePoints(point(10, 0), point(0, 10), point(-10, 0), VARIANT_FALSE);
+    com::Ptr<IConstructCircularArc>(a)->ConstructThreePoints(point(10, 0), point(0, 10), point(-10, 0),
+                                                             VARIANT_FALSE);
     const ArcFacts fa = factsOf(a);
     EXPECT_NEAR(fa.cx, 0, 1e-12);
     EXPECT_NEAR(fa.cy, 0, 1e-12);
@@ -110,9 +112,9 @@ TEST(CircularArc, OrientationCodes)
         {0, 1, esriArcMinor, kPi / 2},
         {0, -1, esriArcMinor, -kPi / 2},
         {0, -1, esriArcCounterClockwise, 3 * kPi / 2},
-        {1, 0, esriArcClockwise, -2 * kPi},        // from = to: a closed circle
+        {1, 0, esriArcClockwise, -2 * kPi},  // from = to: a closed circle
         {1, 0, esriArcCounterClockwise, 2 * kPi},
-        {1, 0, esriArcMinor, 0},                   // from = to, minor: no sweep at all
+        {1, 0, esriArcMinor, 0},  // from = to, minor: no sweep at all
     };
     for (const Case& c : cases) {
         com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
@@ -144,7 +146,8 @@ TEST(CircularArc, EndPointsAreKeptWhenTheRadiiDiffer)
 TEST(CircularArc, CollinearPointsMakeALineWithoutCentre)
 {
     com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
-    ASSERT_EQ(com::Ptr<IConstructCircularArc>(arc)->ConstructThreePoints(point(0, 0), point(1, 1), point(2, 2), VARIANT_FALSE),
+    ASSERT_EQ(com::Ptr<IConstructCircularArc>(arc)->ConstructThreePoints(point(0, 0), point(1, 1),
+                                                                         point(2, 2), VARIANT_FALSE),
               S_OK);
     const ArcFacts f = factsOf(arc);
     EXPECT_TRUE(f.line);
@@ -161,11 +164,13 @@ TEST(CircularArc, UnusableInputIsRefused)
     com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
     com::Ptr<IPoint> empty = create<IPoint>(CLSID_Point);
     EXPECT_EQ(arc->PutCoords(empty, point(1, 0), point(0, 1), esriArcMinor), E_INVALIDARG);
-    EXPECT_EQ(arc->PutCoords(point(0, 0), point(1, 0), point(0, 1), static_cast<esriArcOrientation>(7)), E_INVALIDARG);
+    EXPECT_EQ(arc->PutCoords(point(0, 0), point(1, 0), point(0, 1), static_cast<esriArcOrientation>(7)),
+              E_INVALIDARG);
     EXPECT_EQ(arc->PutCoords(nullptr, point(1, 0), point(0, 1), esriArcMinor), E_POINTER);
     EXPECT_EQ(arc->PutCoordsByAngle(point(0, 0), 0, 1, -1), E_INVALIDARG);
     EXPECT_EQ(arc->PutCoordsByAngle(point(0, 0), kNaN, 1, 1), E_INVALIDARG);
-    EXPECT_EQ(com::Ptr<IConstructCircularArc>(arc)->ConstructThreePoints(point(0, 0), point(kNaN, 1), point(2, 0), VARIANT_FALSE),
+    EXPECT_EQ(com::Ptr<IConstructCircularArc>(arc)->ConstructThreePoints(point(0, 0), point(kNaN, 1),
+                                                                         point(2, 0), VARIANT_FALSE),
               E_INVALIDARG);
     // A refused call leaves the arc as it was: still empty.
     VARIANT_BOOL isEmpty = VARIANT_FALSE;
@@ -217,7 +222,9 @@ EllipseFacts factsOf(IEllipticArc* arc)
 {
     EllipseFacts f{};
     com::Ptr<IPoint> c = create<IPoint>(CLSID_Point);
-    EXPECT_EQ(arc->QueryCoordsByAngle(VARIANT_TRUE, c, &f.from, &f.central, &f.rotation, &f.semiMajor, &f.ratio), S_OK);
+    EXPECT_EQ(
+        arc->QueryCoordsByAngle(VARIANT_TRUE, c, &f.from, &f.central, &f.rotation, &f.semiMajor, &f.ratio),
+        S_OK);
     c->QueryCoords(&f.cx, &f.cy);
     return f;
 }
@@ -277,7 +284,9 @@ TEST(EllipticArc, EndPointConstructionFitsTheEllipseThroughBothPoints)
 {
     // Points on the ellipse a = 4, b = 2: the asked ratio is kept.
     com::Ptr<IEllipticArc> fits = create<IEllipticArc>(CLSID_EllipticArc);
-    ASSERT_EQ(fits->PutCoords(VARIANT_FALSE, point(0, 0), point(4, 0), point(0, 2), 0, 0.5, esriArcCounterClockwise), S_OK);
+    ASSERT_EQ(fits->PutCoords(VARIANT_FALSE, point(0, 0), point(4, 0), point(0, 2), 0, 0.5,
+                              esriArcCounterClockwise),
+              S_OK);
     double major = 0, minor = 0, ratio = 0;
     fits->GetAxes(&major, &minor, &ratio);
     EXPECT_NEAR(major, 4, 1e-12);
@@ -285,7 +294,9 @@ TEST(EllipticArc, EndPointConstructionFitsTheEllipseThroughBothPoints)
     // Asking for ratio 0.5 through (4,0) and (0,3): the ellipse through both
     // has semi-axes 4 and 3, so the minor axis is not the one asked for.
     com::Ptr<IEllipticArc> other = create<IEllipticArc>(CLSID_EllipticArc);
-    ASSERT_EQ(other->PutCoords(VARIANT_FALSE, point(0, 0), point(4, 0), point(0, 3), 0, 0.5, esriArcCounterClockwise), S_OK);
+    ASSERT_EQ(other->PutCoords(VARIANT_FALSE, point(0, 0), point(4, 0), point(0, 3), 0, 0.5,
+                               esriArcCounterClockwise),
+              S_OK);
     other->GetAxes(&major, &minor, &ratio);
     EXPECT_NEAR(major, 4, 1e-12);
     EXPECT_NEAR(minor, 3, 1e-12);
@@ -403,7 +414,7 @@ TEST(Line, AngleAndPointsAlong)
     expectPoint(p, 6, 8, 1e-12);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CircularArc, AnArcOfManyTurnsKeepsTheSimplicityCheckBounded)
 {

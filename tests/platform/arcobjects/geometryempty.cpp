@@ -7,9 +7,9 @@ namespace {
 
 TEST(EmptyAndNaN, EmptyShapesOfEveryKindAnswerTheCommonCalls)
 {
-    for (REFCLSID clsid : {CLSID_Point, CLSID_Multipoint, CLSID_Polyline, CLSID_Polygon, CLSID_Path, CLSID_Ring,
-                           CLSID_Line, CLSID_CircularArc, CLSID_EllipticArc, CLSID_BezierCurve, CLSID_MultiPatch,
-                           CLSID_Envelope, CLSID_TriangleStrip}) {
+    for (REFCLSID clsid : {CLSID_Point, CLSID_Multipoint, CLSID_Polyline, CLSID_Polygon, CLSID_Path,
+                           CLSID_Ring, CLSID_Line, CLSID_CircularArc, CLSID_EllipticArc, CLSID_BezierCurve,
+                           CLSID_MultiPatch, CLSID_Envelope, CLSID_TriangleStrip}) {
         com::Ptr<IGeometry> g = create<IGeometry>(clsid);
         ASSERT_TRUE(g);
         VARIANT_BOOL empty = VARIANT_FALSE;
@@ -104,4 +104,4 @@ TEST(EmptyAndNaN, NullArgumentsArePointerErrors)
     EXPECT_EQ(result, VARIANT_FALSE);
 }
 
-} // namespace
+}  // namespace

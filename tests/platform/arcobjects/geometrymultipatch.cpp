@@ -25,7 +25,8 @@ com::Ptr<IMultiPatch> sample()
 {
     com::Ptr<IGeometryMaterialList> materials = create<IGeometryMaterialList>(CLSID_GeometryMaterialList);
     materials->AddMaterial(colouredMaterial(1.0, 128.0 / 255.0, 0.0, 0.25));
-    com::Ptr<IGeneralMultiPatchCreator> creator = create<IGeneralMultiPatchCreator>(CLSID_GeneralMultiPatchCreator);
+    com::Ptr<IGeneralMultiPatchCreator> creator =
+        create<IGeneralMultiPatchCreator>(CLSID_GeneralMultiPatchCreator);
     EXPECT_EQ(creator->Init(9, 2, VARIANT_FALSE, VARIANT_FALSE, VARIANT_TRUE, 5, materials), S_OK);
     creator->SetPatchType(0, esriPatchTypeOuterRing);
     creator->SetPatchType(1, esriPatchTypeTriangleFan);
@@ -176,7 +177,8 @@ TEST(MultiPatch, BuiltFromPartsAndCopied)
 
 TEST(MultiPatch, CreatorRefusesInconsistentInput)
 {
-    com::Ptr<IGeneralMultiPatchCreator> creator = create<IGeneralMultiPatchCreator>(CLSID_GeneralMultiPatchCreator);
+    com::Ptr<IGeneralMultiPatchCreator> creator =
+        create<IGeneralMultiPatchCreator>(CLSID_GeneralMultiPatchCreator);
     com::Ptr<IMultiPatch> made;
     EXPECT_EQ(creator->CreateMultiPatch(&made), E_UNEXPECTED);  // not initialised
     EXPECT_EQ(creator->Init(-1, 1, VARIANT_FALSE, VARIANT_FALSE, VARIANT_FALSE, 0, nullptr), E_INVALIDARG);
@@ -204,7 +206,8 @@ TEST(MultiPatch, UnreadableTextureFailsTheCreation)
     m->put_TextureImage(com::Bstr(std::u16string(path.begin(), path.end())).get());
     com::Ptr<IGeometryMaterialList> list = create<IGeometryMaterialList>(CLSID_GeometryMaterialList);
     list->AddMaterial(m);
-    com::Ptr<IGeneralMultiPatchCreator> creator = create<IGeneralMultiPatchCreator>(CLSID_GeneralMultiPatchCreator);
+    com::Ptr<IGeneralMultiPatchCreator> creator =
+        create<IGeneralMultiPatchCreator>(CLSID_GeneralMultiPatchCreator);
     creator->Init(3, 1, VARIANT_FALSE, VARIANT_FALSE, VARIANT_FALSE, 0, list);
     creator->SetPatchType(0, esriPatchTypeTriangles);
     creator->SetPatchPointIndex(0, 0);
@@ -219,4 +222,4 @@ TEST(MultiPatch, UnreadableTextureFailsTheCreation)
     EXPECT_NE(reason.find("cannot be opened"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -165,4 +165,4 @@ TEST(Envelope, OfAPointIsThePoint)
     EXPECT_TRUE(isEqual(mine, e));
 }
 
-} // namespace
+}  // namespace

@@ -41,8 +41,8 @@ TEST(Ring, OrientationDecidesExterior)
 TEST(Polygon, ExteriorAndInteriorRings)
 {
     // Two exterior rings, the first with a hole.
-    com::Ptr<IGeometry> polygon = shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, true), square(2, 2, 4, 4, false),
-                                                          square(20, 0, 25, 5, true)});
+    com::Ptr<IGeometry> polygon = shapeOf(
+        CLSID_Polygon, {square(0, 0, 10, 10, true), square(2, 2, 4, 4, false), square(20, 0, 25, 5, true)});
     com::Ptr<IPolygon2> p(polygon);
     LONG exteriors = 0;
     ASSERT_EQ(p->get_ExteriorRingCount(&exteriors), S_OK);
@@ -61,7 +61,8 @@ TEST(Polygon, ExteriorAndInteriorRings)
     com::Ptr<IClone>(hole)->IsIdentical(com::Ptr<IClone>(part(polygon, 1)), &same);
     EXPECT_EQ(same, VARIANT_TRUE);
     hole->Release();
-    for (IRing* r : rings) r->Release();
+    for (IRing* r : rings)
+        r->Release();
     EXPECT_EQ(area(polygon), 100 - 4 + 25);
     // A ring of another polygon is refused.
     com::Ptr<IGeometry> stranger = square(0, 0, 1, 1, true);
@@ -89,8 +90,8 @@ TEST(Polygon, SimplifyOrientsRingsAndRemovesDegenerateParts)
     // repeated vertex: after Simplify the outer ring runs clockwise, the hole
     // counter-clockwise, and the flat ring and the zero-length segment are gone.
     com::Ptr<IGeometry> polygon =
-        shapeOf(CLSID_Polygon, {ringOf({{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}), square(2, 2, 4, 4, true),
-                                ringOf({{20, 20}, {21, 21}, {22, 22}, {20, 20}})});
+        shapeOf(CLSID_Polygon, {ringOf({{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}),
+                                square(2, 2, 4, 4, true), ringOf({{20, 20}, {21, 21}, {22, 22}, {20, 20}})});
     EXPECT_FALSE(isSimple(polygon));
     ASSERT_EQ(com::Ptr<ITopologicalOperator>(polygon)->Simplify(), S_OK);
     VARIANT_BOOL known = VARIANT_FALSE;
@@ -118,8 +119,8 @@ TEST(Polygon, SimplifyKeepsArcsAndNestsIslandsInHoles)
     com::Ptr<ISegmentCollection> outer = create<ISegmentCollection>(CLSID_Ring);
     VARIANT none = missing();
     outer->AddSegment(com::Ptr<ISegment>(circle), &none, &none);
-    com::Ptr<IGeometry> polygon = shapeOf(CLSID_Polygon, {com::Ptr<IGeometry>(outer), square(-5, -5, 5, 5, true),
-                                                          square(-1, -1, 1, 1, false)});
+    com::Ptr<IGeometry> polygon = shapeOf(
+        CLSID_Polygon, {com::Ptr<IGeometry>(outer), square(-5, -5, 5, 5, true), square(-1, -1, 1, 1, false)});
     ASSERT_EQ(com::Ptr<ITopologicalOperator>(polygon)->Simplify(), S_OK);
     ASSERT_EQ(count(polygon), 3);
     EXPECT_TRUE(exterior(part(polygon, 0)));
@@ -136,7 +137,8 @@ TEST(Polygon, SimplifyKeepsArcsAndNestsIslandsInHoles)
 
 TEST(Polygon, SimplifyUntanglesABowTie)
 {
-    com::Ptr<IGeometry> polygon = shapeOf(CLSID_Polygon, {ringOf({{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}})});
+    com::Ptr<IGeometry> polygon =
+        shapeOf(CLSID_Polygon, {ringOf({{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}})});
     EXPECT_FALSE(isSimple(polygon));
     ASSERT_EQ(com::Ptr<ITopologicalOperator>(polygon)->Simplify(), S_OK);
     EXPECT_TRUE(isSimple(polygon));
@@ -196,7 +198,8 @@ TEST(Polyline, SegmentsStartNewPartsWhereTheyDoNotConnect)
 
 TEST(Polyline, SimplifyRemovesShortSegmentsAndSplitsCrossings)
 {
-    com::Ptr<IGeometry> polyline = shapeOf(CLSID_Polyline, {ringOf({{0, 0}, {0, 0}, {10, 10}, {10, 0}, {0, 10}}, CLSID_Path)});
+    com::Ptr<IGeometry> polyline =
+        shapeOf(CLSID_Polyline, {ringOf({{0, 0}, {0, 0}, {10, 10}, {10, 0}, {0, 10}}, CLSID_Path)});
     esriNonSimpleReasonEnum reason = esriNonSimpleOK;
     VARIANT_BOOL simple = VARIANT_TRUE;
     com::Ptr<ITopologicalOperator3>(polyline)->get_IsSimpleEx(&reason, &simple);
@@ -211,8 +214,8 @@ TEST(Polyline, SimplifyRemovesShortSegmentsAndSplitsCrossings)
 
 TEST(Polyline, PointsAlongEveryPartAndDivideEqual)
 {
-    com::Ptr<IGeometry> polyline =
-        shapeOf(CLSID_Polyline, {ringOf({{0, 0}, {10, 0}}, CLSID_Path), ringOf({{100, 0}, {100, 10}}, CLSID_Path)});
+    com::Ptr<IGeometry> polyline = shapeOf(
+        CLSID_Polyline, {ringOf({{0, 0}, {10, 0}}, CLSID_Path), ringOf({{100, 0}, {100, 10}}, CLSID_Path)});
     com::Ptr<IPoint> p = create<IPoint>(CLSID_Point);
     com::Ptr<ICurve>(polyline)->QueryPoint(esriNoExtension, 15, VARIANT_FALSE, p);
     expectPoint(p, 100, 5, 1e-12);  // 10 along the first part, 5 into the second
@@ -289,4 +292,4 @@ TEST(Polygon, EnvelopeOfAnArcRingReachesTheBulge)
     EXPECT_EQ(ymin, 0);
 }
 
-} // namespace
+}  // namespace

@@ -9,13 +9,17 @@ using namespace geomtest;
 
 namespace {
 
-const char16_t* const kUtm33 =
-    u"PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
-    u"298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
-    u"PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",15.0],"
-    u"PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0],AUTHORITY[\"EPSG\",32633]]";
+const char16_t* const kUtm33 = u"PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_"
+                               u"1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+                               u"298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0."
+                               u"0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+                               u"PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],"
+                               u"PARAMETER[\"Central_Meridian\",15.0],"
+                               u"PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],"
+                               u"UNIT[\"Meter\",1.0],AUTHORITY[\"EPSG\",32633]]";
 const char16_t* const kFeetSystem =
-    u"PROJCS[\"Some_Feet\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+    u"PROJCS[\"Some_Feet\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298."
+    u"257223563]],"
     u"PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
     u"UNIT[\"Foot_US\",0.3048006096012192]]";
 const char16_t* const kWgs84 =
@@ -57,7 +61,8 @@ TEST(SpatialReference, WktRoundTripsAndNamesTheSystem)
     // Longer than any fixed buffer: the whole text comes back.
     std::u16string longName(5000, u'x');
     com::Ptr<ISpatialReference> big =
-        imported(CLSID_GeographicCoordinateSystem, (u"GEOGCS[\"" + longName + u"\",UNIT[\"Degree\",0.01745]]").c_str());
+        imported(CLSID_GeographicCoordinateSystem,
+                 (u"GEOGCS[\"" + longName + u"\",UNIT[\"Degree\",0.01745]]").c_str());
     EXPECT_EQ(exported(big).size(), longName.size() + 33);
 }
 
@@ -84,7 +89,8 @@ TEST(SpatialReference, KindsAndUnits)
 
 TEST(SpatialReference, MalformedOrMismatchedTextIsRefused)
 {
-    imported(CLSID_ProjectedCoordinateSystem, kWgs84, E_INVALIDARG);  // geographic text for a projected system
+    imported(CLSID_ProjectedCoordinateSystem, kWgs84,
+             E_INVALIDARG);  // geographic text for a projected system
     imported(CLSID_GeographicCoordinateSystem, u"GEOGCS[\"x\"", E_INVALIDARG);
     imported(CLSID_GeographicCoordinateSystem, u"GEOGCS[\"x\",UNIT[\"Degree\",1.2.3]]", E_INVALIDARG);
     imported(CLSID_GeographicCoordinateSystem, u"", E_INVALIDARG);
@@ -92,14 +98,17 @@ TEST(SpatialReference, MalformedOrMismatchedTextIsRefused)
     imported(CLSID_UnknownCoordinateSystem, u"LOCAL_CS[\"Unknown\"]");
     // Deep nesting ends cleanly.
     std::u16string deep;
-    for (int i = 0; i < 200; ++i) deep += u"A[";
+    for (int i = 0; i < 200; ++i)
+        deep += u"A[";
     deep += u"1";
-    for (int i = 0; i < 200; ++i) deep += u"]";
+    for (int i = 0; i < 200; ++i)
+        deep += u"]";
     imported(CLSID_GeographicCoordinateSystem, deep.c_str(), E_INVALIDARG);
     // The failed import keeps the earlier text.
     com::Ptr<ISpatialReference> utm = imported(CLSID_ProjectedCoordinateSystem, kUtm33);
     com::Bstr broken(u"PROJCS[");
-    EXPECT_EQ(com::Ptr<IESRISpatialReferenceGEN>(utm)->ImportFromESRISpatialReference(broken.get(), nullptr), E_INVALIDARG);
+    EXPECT_EQ(com::Ptr<IESRISpatialReferenceGEN>(utm)->ImportFromESRISpatialReference(broken.get(), nullptr),
+              E_INVALIDARG);
     EXPECT_EQ(exported(utm), kUtm33);
 }
 
@@ -223,14 +232,16 @@ TEST(SpatialReference, CloneAndPrecisionEquality)
 TEST(SpatialReference, FaultInjectionReachesTheCaller)
 {
     com::Ptr<ISpatialReference> sr = imported(CLSID_ProjectedCoordinateSystem, kUtm33);
-    com::faults().arm("ISpatialReference::SetFalseOriginAndUnits", static_cast<HRESULT>(0x80040356), u"refused");
+    com::faults().arm("ISpatialReference::SetFalseOriginAndUnits", static_cast<HRESULT>(0x80040356),
+                      u"refused");
     EXPECT_EQ(sr->SetFalseOriginAndUnits(0, 0, 10), static_cast<HRESULT>(0x80040356));
     VARIANT_BOOL has = VARIANT_TRUE;
     sr->HasXYPrecision(&has);
     EXPECT_EQ(has, VARIANT_FALSE);  // nothing was set
     com::faults().arm("IESRISpatialReferenceGEN::ExportToESRISpatialReference", E_FAIL);
     com::Bstr out;
-    EXPECT_EQ(com::Ptr<IESRISpatialReferenceGEN>(sr)->ExportToESRISpatialReference(out.out(), nullptr), E_FAIL);
+    EXPECT_EQ(com::Ptr<IESRISpatialReferenceGEN>(sr)->ExportToESRISpatialReference(out.out(), nullptr),
+              E_FAIL);
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,7 @@ struct Registration {
     ~Registration() { com::unregisterClass(CLSID_Cube); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Apartment, FirstSecondAndOtherModel)
 {
@@ -40,7 +40,7 @@ TEST(Apartment, FirstSecondAndOtherModel)
         EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
         EXPECT_EQ(CoInitialize(nullptr), RPC_E_CHANGED_MODE);
         CoUninitialize();
-        CoUninitialize(); // unbalanced: ignored
+        CoUninitialize();  // unbalanced: ignored
         EXPECT_FALSE(com::apartmentState().initialised);
         EXPECT_EQ(CoInitializeEx(reinterpret_cast<void*>(1), 0), E_INVALIDARG);
     });
@@ -51,7 +51,10 @@ TEST(Apartment, ThreadsAreIndependent)
     HRESULT first = E_FAIL, second = E_FAIL;
     onThread([&] {
         first = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        std::thread inner([&] { second = CoInitialize(nullptr); CoUninitialize(); });
+        std::thread inner([&] {
+            second = CoInitialize(nullptr);
+            CoUninitialize();
+        });
         inner.join();
         CoUninitialize();
     });

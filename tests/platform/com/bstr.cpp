@@ -18,7 +18,7 @@ private:
     long before_ = com::liveBstrs();
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BstrTest, LayoutIsLengthPrefixedAndNulTerminated)
 {

@@ -14,7 +14,7 @@ std::u16string descriptionOf(IErrorInfo* info)
     return text.str();
 }
 
-} // namespace
+}  // namespace
 
 TEST(ErrorInfo, GuidsAreThePlatformOnes)
 {
@@ -39,7 +39,7 @@ TEST(ErrorInfo, ReadingTakesTheThreadsObject)
     com::Ptr<IErrorInfo> info(creator);
     ASSERT_TRUE(info);
     ASSERT_EQ(SetErrorInfo(0, info), S_OK);
-    EXPECT_EQ(com::peekErrorDescription(), description); // peeking leaves it
+    EXPECT_EQ(com::peekErrorDescription(), description);  // peeking leaves it
 
     IErrorInfo* taken = nullptr;
     ASSERT_EQ(GetErrorInfo(0, &taken), S_OK);
@@ -72,7 +72,7 @@ TEST(ErrorInfo, ArgumentChecksAndClearing)
     EXPECT_EQ(SetErrorInfo(1, nullptr), E_INVALIDARG);
     EXPECT_EQ(CreateErrorInfo(nullptr), E_INVALIDARG);
     com::setErrorText(E_FAIL, u"first");
-    com::setErrorText(E_FAIL, u"second"); // replaces, releasing the first
+    com::setErrorText(E_FAIL, u"second");  // replaces, releasing the first
     EXPECT_EQ(com::peekErrorDescription(), u"second");
     EXPECT_EQ(SetErrorInfo(0, nullptr), S_OK);
     EXPECT_EQ(GetErrorInfo(0, &out), S_FALSE);
@@ -88,7 +88,7 @@ TEST(ErrorInfo, EachThreadHasItsOwn)
     std::thread other([&] {
         IErrorInfo* info = nullptr;
         otherHr = GetErrorInfo(0, &info);
-        com::setErrorText(E_FAIL, u"other thread"); // released when the thread ends
+        com::setErrorText(E_FAIL, u"other thread");  // released when the thread ends
         seen = com::peekErrorDescription();
     });
     other.join();

@@ -23,7 +23,7 @@ std::vector<HRESULT> areaCalls(IShape* shape, int n)
     return results;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Faults, OnceNTimesAndAlways)
 {
@@ -104,7 +104,7 @@ TEST(Faults, DisarmResetAndFiredCounts)
     EXPECT_EQ(areaCalls(cube, 1), std::vector<HRESULT>{S_OK});
     com::faults().arm("IShape::get_Area", E_FAIL, {}, 1);
     areaCalls(cube, 2);
-    EXPECT_FALSE(com::faults().armed("IShape::get_Area")); // spent
+    EXPECT_FALSE(com::faults().armed("IShape::get_Area"));  // spent
     EXPECT_EQ(com::faults().fired("IShape::get_Area"), 1);
     com::faults().arm("IShape::get_Area", E_FAIL, {}, com::kAlways);
     com::faults().reset();
@@ -121,10 +121,9 @@ TEST(Faults, JournalRecordsCallsInOrder)
     cube->get_Area(&v);
     cube->get_Volume(&v);
     com::faults().arm("IShape::get_Area", E_FAIL);
-    cube->get_Area(&v); // failed calls are journalled too
-    EXPECT_EQ(com::journal().calls(),
-              (std::vector<std::string>{"ISolid::get_Volume", "IShape::get_Area", "ISolid::get_Volume",
-                                        "IShape::get_Area"}));
+    cube->get_Area(&v);  // failed calls are journalled too
+    EXPECT_EQ(com::journal().calls(), (std::vector<std::string>{"ISolid::get_Volume", "IShape::get_Area",
+                                                                "ISolid::get_Volume", "IShape::get_Area"}));
     EXPECT_EQ(com::journal().count("ISolid::get_Volume"), 2u);
     EXPECT_FALSE(com::journal().contains("INamed::get_Name"));
     com::journal().clear();

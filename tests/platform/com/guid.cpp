@@ -20,14 +20,14 @@ TEST(Guid, MalformedTextsAreRejected)
     const char* bad[] = {
         "",
         "{}",
-        "DF0B3D60-548F-101B-8E65-08002B2BD11",    // one digit short
-        "DF0B3D60-548F-101B-8E65-08002B2BD1190",  // one digit long
-        "{DF0B3D60-548F-101B-8E65-08002B2BD119",  // unclosed
-        "DF0B3D60-548F-101B-8E65-08002B2BD119}",  // unopened
-        "DF0B3D60+548F-101B-8E65-08002B2BD119",   // wrong separator
-        "DF0B3D6G-548F-101B-8E65-08002B2BD119",   // not hex
-        "DF0B3D60548F-101B-8E65-08002B2BD119--",  // dash misplaced
-        "(DF0B3D60-548F-101B-8E65-08002B2BD119)", // wrong brackets
+        "DF0B3D60-548F-101B-8E65-08002B2BD11",     // one digit short
+        "DF0B3D60-548F-101B-8E65-08002B2BD1190",   // one digit long
+        "{DF0B3D60-548F-101B-8E65-08002B2BD119",   // unclosed
+        "DF0B3D60-548F-101B-8E65-08002B2BD119}",   // unopened
+        "DF0B3D60+548F-101B-8E65-08002B2BD119",    // wrong separator
+        "DF0B3D6G-548F-101B-8E65-08002B2BD119",    // not hex
+        "DF0B3D60548F-101B-8E65-08002B2BD119--",   // dash misplaced
+        "(DF0B3D60-548F-101B-8E65-08002B2BD119)",  // wrong brackets
     };
     for (const char* text : bad) {
         GUID g = com::makeGuid("11111111-1111-1111-1111-111111111111");

@@ -12,8 +12,8 @@ TEST(Object, QueryInterfaceAnswersListedInterfacesAndDeclaredBases)
     struct Case {
         IID iid;
         bool found;
-    } cases[] = {{IUnknown::iid, true},       {IShape::iid, true},  {ISolid::iid, true},
-                 {INamed::iid, true},         {IUnused::iid, false}, {ISupportErrorInfo::iid, true},
+    } cases[] = {{IUnknown::iid, true},   {IShape::iid, true},   {ISolid::iid, true},
+                 {INamed::iid, true},     {IUnused::iid, false}, {ISupportErrorInfo::iid, true},
                  {IErrorInfo::iid, false}};
     for (const auto& c : cases) {
         void* out = reinterpret_cast<void*>(1);
@@ -71,7 +71,7 @@ TEST(Ptr, NullUseThrowsEPointer)
     }
     EXPECT_THROW(*none, com::ComError);
     EXPECT_FALSE(none);
-    none.Release(); // no-op on null
+    none.Release();  // no-op on null
 }
 
 TEST(Ptr, MissingInterfaceLeavesNullOtherFailuresThrow)
@@ -99,7 +99,7 @@ TEST(Ptr, AttachDetachAndOutParameter)
     IShape* raw = nullptr;
     ASSERT_EQ(solid->QueryInterface(IShape::iid, reinterpret_cast<void**>(&raw)), S_OK);
     IShapePtr shape;
-    shape.Attach(raw); // takes over the reference from QueryInterface
+    shape.Attach(raw);  // takes over the reference from QueryInterface
     double area = 0;
     EXPECT_EQ(shape->get_Area(&area), S_OK);
     EXPECT_DOUBLE_EQ(area, 54.0);

@@ -21,7 +21,7 @@ SYSTEMTIME st(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
     return t;
 }
 
-} // namespace
+}  // namespace
 
 TEST(OleDate, KnownDatesBothWays)
 {
@@ -40,7 +40,7 @@ TEST(OleDate, KnownDatesBothWays)
         {st(1899, 12, 28, 18), -2.75, 4},
         {st(2024, 3, 5, 12), 45356.5, 2},
         {st(100, 1, 1), -657434.0, 5},
-        {st(1900, 3, 1), 61.0, 4}, // 1900 is not a leap year
+        {st(1900, 3, 1), 61.0, 4},  // 1900 is not a leap year
         {st(2000, 2, 29), 36585.0, 2},
     };
     for (const auto& c : cases) {
@@ -65,7 +65,7 @@ TEST(OleDate, KnownDatesBothWays)
 TEST(OleDate, MillisecondsSurviveARoundTrip)
 {
     const SYSTEMTIME times[] = {
-        st(2024, 3, 5, 7, 4, 9, 1),     st(2024, 3, 5, 23, 59, 59, 999), st(1899, 12, 30, 0, 0, 0, 1),
+        st(2024, 3, 5, 7, 4, 9, 1),       st(2024, 3, 5, 23, 59, 59, 999),   st(1899, 12, 30, 0, 0, 0, 1),
         st(1850, 6, 15, 13, 30, 45, 500), st(9999, 12, 31, 23, 59, 59, 999), st(100, 1, 1, 0, 0, 0, 7),
     };
     for (const auto& t : times) {
@@ -96,9 +96,17 @@ TEST(OleDate, RoundsToTheNearestMillisecondWithCarry)
 TEST(OleDate, RejectsOutOfRangeFieldsAndDates)
 {
     const SYSTEMTIME bad[] = {
-        st(99, 12, 31),  st(10000, 1, 1),  st(2024, 0, 1),        st(2024, 13, 1),
-        st(2024, 1, 0),  st(2023, 2, 29),  st(2024, 4, 31),       st(2024, 1, 1, 24),
-        st(2024, 1, 1, 0, 60), st(2024, 1, 1, 0, 0, 60), st(2024, 1, 1, 0, 0, 0, 1000),
+        st(99, 12, 31),
+        st(10000, 1, 1),
+        st(2024, 0, 1),
+        st(2024, 13, 1),
+        st(2024, 1, 0),
+        st(2023, 2, 29),
+        st(2024, 4, 31),
+        st(2024, 1, 1, 24),
+        st(2024, 1, 1, 0, 60),
+        st(2024, 1, 1, 0, 0, 60),
+        st(2024, 1, 1, 0, 0, 0, 1000),
     };
     for (const auto& t : bad) {
         DATE date = 42;
@@ -109,8 +117,11 @@ TEST(OleDate, RejectsOutOfRangeFieldsAndDates)
 
     SYSTEMTIME t;
     const DATE badDates[] = {std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::infinity(), -657435.0, 2958466.0,
-                             1e300, 2958465.9999999999};
+                             std::numeric_limits<double>::infinity(),
+                             -657435.0,
+                             2958466.0,
+                             1e300,
+                             2958465.9999999999};
     for (DATE d : badDates)
         EXPECT_FALSE(VariantTimeToSystemTime(d, &t)) << d;
     EXPECT_FALSE(VariantTimeToSystemTime(1.0, nullptr));
@@ -157,14 +168,17 @@ TEST(OleDate, ParsesOtherAcceptedFormsAndRejectsTheRest)
     for (const auto& c : good) {
         DATE parsed, expected;
         ASSERT_TRUE(SystemTimeToVariantTime(&c.time, &expected));
-        ASSERT_TRUE(com::parseDate(c.text, parsed)) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+        ASSERT_TRUE(com::parseDate(c.text, parsed))
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
         EXPECT_NEAR(parsed, expected, 1e-9);
     }
-    const char16_t* bad[] = {u"", u"tomorrow", u"2024-13-01", u"2/30/2024", u"3/5", u"3-5-2024",
-                             u"2024-03-05T", u"25:00", u"13:00 PM", u"2024-03-05 7:04:09 xyz",
-                             u"45356", u"2024-03-057:00"};
+    const char16_t* bad[] = {
+        u"",         u"tomorrow",      u"2024-13-01", u"2/30/2024", u"3/5",
+        u"3-5-2024", u"2024-03-05T",   u"25:00",      u"13:00 PM",  u"2024-03-05 7:04:09 xyz",
+        u"45356",    u"2024-03-057:00"};
     for (const char16_t* text : bad) {
         DATE parsed = 7;
-        EXPECT_FALSE(com::parseDate(text, parsed)) << std::string(text, text + std::char_traits<char16_t>::length(text));
+        EXPECT_FALSE(com::parseDate(text, parsed))
+            << std::string(text, text + std::char_traits<char16_t>::length(text));
     }
 }

@@ -20,7 +20,7 @@ private:
     long bstrs_ = com::liveBstrs();
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SafeArrayTest, VectorOfLongsFilledByIndex)
 {
@@ -48,7 +48,7 @@ TEST_F(SafeArrayTest, VectorOfLongsFilledByIndex)
 
 TEST_F(SafeArrayTest, BoundsAndIndexErrors)
 {
-    SAFEARRAYBOUND bounds[2] = {{3, -1}, {2, 10}}; // rows -1..1, columns 10..11
+    SAFEARRAYBOUND bounds[2] = {{3, -1}, {2, 10}};  // rows -1..1, columns 10..11
     SAFEARRAY* a = SafeArrayCreate(VT_R8, 2, bounds);
     ASSERT_NE(a, nullptr);
     struct BoundCase {
@@ -68,8 +68,8 @@ TEST_F(SafeArrayTest, BoundsAndIndexErrors)
     struct IndexCase {
         LONG row, column;
         HRESULT hr;
-    } indices[] = {{-1, 10, S_OK}, {1, 11, S_OK}, {-2, 10, DISP_E_BADINDEX}, {2, 10, DISP_E_BADINDEX},
-                   {0, 9, DISP_E_BADINDEX}, {0, 12, DISP_E_BADINDEX}};
+    } indices[] = {{-1, 10, S_OK},           {1, 11, S_OK},           {-2, 10, DISP_E_BADINDEX},
+                   {2, 10, DISP_E_BADINDEX}, {0, 9, DISP_E_BADINDEX}, {0, 12, DISP_E_BADINDEX}};
     for (const auto& c : indices) {
         LONG at[2] = {c.row, c.column};
         double value = 1.5;
@@ -121,7 +121,7 @@ TEST_F(SafeArrayTest, ElementsOwnedByTheArray)
     LONG i = 0;
     com::Bstr text(std::u16string_view(u"n\0l", 3));
     ASSERT_EQ(SafeArrayPutElement(a, &i, text.get()), S_OK);
-    ASSERT_EQ(SafeArrayPutElement(a, &i, text.get()), S_OK); // the old copy is freed
+    ASSERT_EQ(SafeArrayPutElement(a, &i, text.get()), S_OK);  // the old copy is freed
     com::Bstr out;
     ASSERT_EQ(SafeArrayGetElement(a, &i, out.out()), S_OK);
     EXPECT_EQ(out.view(), text.view());
@@ -143,7 +143,8 @@ TEST_F(SafeArrayTest, ElementsOwnedByTheArray)
     comtest::ISolidPtr cube = com::make<comtest::Cube>();
     SAFEARRAY* objects = SafeArrayCreateVector(VT_UNKNOWN, 0, 1);
     i = 0;
-    ASSERT_EQ(SafeArrayPutElement(objects, &i, static_cast<IUnknown*>(static_cast<comtest::ISolid*>(cube))), S_OK);
+    ASSERT_EQ(SafeArrayPutElement(objects, &i, static_cast<IUnknown*>(static_cast<comtest::ISolid*>(cube))),
+              S_OK);
     IUnknown* back = nullptr;
     ASSERT_EQ(SafeArrayGetElement(objects, &i, &back), S_OK);
     EXPECT_EQ(back, static_cast<IUnknown*>(static_cast<comtest::ISolid*>(cube)));
@@ -206,7 +207,7 @@ TEST_F(SafeArrayTest, RedimChangesTheLastDimension)
         ASSERT_EQ(SafeArrayPutElement(a, &i, text.get()), S_OK);
     }
     SAFEARRAYBOUND smaller{1, 0};
-    ASSERT_EQ(SafeArrayRedim(a, &smaller), S_OK); // frees "b" and "c"
+    ASSERT_EQ(SafeArrayRedim(a, &smaller), S_OK);  // frees "b" and "c"
     LONG ub = 9;
     EXPECT_EQ(SafeArrayGetUBound(a, 1, &ub), S_OK);
     EXPECT_EQ(ub, 0);

@@ -68,4 +68,4 @@ private:
     double side_;
 };
 
-} // namespace comtest
+}  // namespace comtest

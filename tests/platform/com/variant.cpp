@@ -28,7 +28,7 @@ TEST(Variant, ClearFreesWhatTheValueOwns)
         v.vt = VT_ARRAY | VT_BSTR;
         v.parray = SafeArrayCreateVector(VT_BSTR, 0, 2);
         LONG i = 1;
-        com::Bstr element(u"x"); // the array keeps its own copy
+        com::Bstr element(u"x");  // the array keeps its own copy
         ASSERT_EQ(SafeArrayPutElement(v.parray, &i, element.get()), S_OK);
         EXPECT_EQ(VariantClear(&v), S_OK);
     }
@@ -102,8 +102,15 @@ TEST(Variant, CopyIsDeepAndCopyIndDereferences)
 
 TEST(Variant, BadTypesAreRefusedWithoutTouchingTheValue)
 {
-    const VARTYPE bad[] = {15, 32, 0x0FFF, VT_VARIANT, VT_VOID, VT_ARRAY | VT_NULL,
-                           VT_BYREF | VT_EMPTY, 0x8000 | VT_I4, 0x1000 | VT_I4};
+    const VARTYPE bad[] = {15,
+                           32,
+                           0x0FFF,
+                           VT_VARIANT,
+                           VT_VOID,
+                           VT_ARRAY | VT_NULL,
+                           VT_BYREF | VT_EMPTY,
+                           0x8000 | VT_I4,
+                           0x1000 | VT_I4};
     for (VARTYPE vt : bad) {
         VARIANT v;
         VariantInit(&v);
@@ -170,10 +177,13 @@ TEST(Variant, HolderReusedAcrossKindsFreesWhatItHeld)
     long bstrs = com::liveBstrs();
     ISolidPtr cube = com::make<Cube>();
     auto* counted = static_cast<Cube*>(static_cast<ISolid*>(cube));
-    const std::vector<com::Variant> values = {
-        com::Variant(int32_t(7)), com::Variant(2.5),  com::Variant::fromDate(45000.0),
-        com::Variant::null(),     com::Variant(u"text"), com::Variant(static_cast<IUnknown*>(cube.GetInterfacePtr())),
-        com::Variant()};
+    const std::vector<com::Variant> values = {com::Variant(int32_t(7)),
+                                              com::Variant(2.5),
+                                              com::Variant::fromDate(45000.0),
+                                              com::Variant::null(),
+                                              com::Variant(u"text"),
+                                              com::Variant(static_cast<IUnknown*>(cube.GetInterfacePtr())),
+                                              com::Variant()};
     for (const com::Variant& first : values) {
         for (const com::Variant& second : values) {
             com::Variant slot(first);
@@ -193,6 +203,6 @@ TEST(Variant, HolderReusedAcrossKindsFreesWhatItHeld)
             EXPECT_EQ(slot.vt, second.vt);
         }
     }
-    EXPECT_EQ(counted->refCount(), 2u);  // the list's copy and ours
+    EXPECT_EQ(counted->refCount(), 2u);      // the list's copy and ours
     EXPECT_EQ(com::liveBstrs(), bstrs + 1);  // the list's text
 }

@@ -39,7 +39,7 @@ com::Variant real(VARTYPE vt, double value)
     if (vt == VT_R4)
         v.fltVal = float(value);
     else
-        v.dblVal = value; // VT_R8 and VT_DATE share the double
+        v.dblVal = value;  // VT_R8 and VT_DATE share the double
     return v;
 }
 
@@ -59,11 +59,11 @@ std::string textOf(const VARIANT& v, USHORT flags = 0)
     if (FAILED(hr))
         return "<" + std::to_string(hr) + ">";
     EXPECT_EQ(out.vt, VT_BSTR);
-    EXPECT_NE(out.bstrVal, nullptr); // texts are never null BSTRs
+    EXPECT_NE(out.bstrVal, nullptr);  // texts are never null BSTRs
     return narrow(out.bstrVal);
 }
 
-} // namespace
+}  // namespace
 
 TEST(VariantChangeType, ToText)
 {
@@ -113,12 +113,12 @@ TEST(VariantChangeType, TextToNumbers)
         const char16_t* text;
         VARTYPE vt;
         HRESULT hr;
-        int64_t value; // integers and currency count
+        int64_t value;  // integers and currency count
     } cases[] = {
         {u"42", VT_I4, S_OK, 42},
         {u"  -17  ", VT_I2, S_OK, -17},
         {u"1,234,567", VT_I4, S_OK, 1234567},
-        {u"2.5", VT_I4, S_OK, 2}, // halves to even
+        {u"2.5", VT_I4, S_OK, 2},  // halves to even
         {u"3.5", VT_I4, S_OK, 4},
         {u"-2.5", VT_I4, S_OK, -2},
         {u"2.500001", VT_I4, S_OK, 3},
@@ -152,8 +152,12 @@ TEST(VariantChangeType, TextToNumbers)
             continue;
         }
         ASSERT_EQ(out.vt, c.vt);
-        int64_t got = c.vt == VT_I2 ? out.iVal : c.vt == VT_I4 ? out.lVal : c.vt == VT_UI1 ? out.bVal
-                      : c.vt == VT_UI4 ? int64_t(out.ulVal) : c.vt == VT_CY ? out.cyVal.int64 : out.llVal;
+        int64_t got = c.vt == VT_I2    ? out.iVal
+                      : c.vt == VT_I4  ? out.lVal
+                      : c.vt == VT_UI1 ? out.bVal
+                      : c.vt == VT_UI4 ? int64_t(out.ulVal)
+                      : c.vt == VT_CY  ? out.cyVal.int64
+                                       : out.llVal;
         EXPECT_EQ(got, c.value) << narrow(in.bstrVal);
     }
     com::Variant in(u"1.5E-3"), out;
@@ -196,7 +200,7 @@ TEST(VariantChangeType, NumbersBetweenTypes)
         {real(VT_R8, 1.5), VT_CY, S_OK, 15000},
         {real(VT_R8, 562949953421312.0), VT_CY, S_OK, 5629499534213120000LL},
         {real(VT_R8, 1e15), VT_CY, DISP_E_OVERFLOW, 0},
-                {of(VT_I8, 922337203685478LL), VT_CY, DISP_E_OVERFLOW, 0},
+        {of(VT_I8, 922337203685478LL), VT_CY, DISP_E_OVERFLOW, 0},
         {com::Variant(), VT_I4, S_OK, 0},
         {com::Variant::null(), VT_I4, DISP_E_TYPEMISMATCH, 0},
         {com::Variant::missing(), VT_I4, DISP_E_TYPEMISMATCH, 0},
@@ -207,8 +211,11 @@ TEST(VariantChangeType, NumbersBetweenTypes)
         EXPECT_EQ(hr, c.hr) << "from vt " << c.value.vt << " to " << c.vt;
         if (FAILED(hr) || FAILED(c.hr))
             continue;
-        int64_t got = c.vt == VT_I4 ? out.lVal : c.vt == VT_UI1 ? out.bVal : c.vt == VT_BOOL ? out.boolVal
-                      : c.vt == VT_CY ? out.cyVal.int64 : out.llVal;
+        int64_t got = c.vt == VT_I4     ? out.lVal
+                      : c.vt == VT_UI1  ? out.bVal
+                      : c.vt == VT_BOOL ? out.boolVal
+                      : c.vt == VT_CY   ? out.cyVal.int64
+                                        : out.llVal;
         EXPECT_EQ(got, c.result) << "from vt " << c.value.vt << " to " << c.vt;
     }
 }
@@ -258,8 +265,8 @@ TEST(VariantChangeType, TextToBool)
         HRESULT hr;
         VARIANT_BOOL value;
     } cases[] = {
-        {u"True", S_OK, VARIANT_TRUE}, {u" false ", S_OK, VARIANT_FALSE}, {u"TRUE", S_OK, VARIANT_TRUE},
-        {u"-1", S_OK, VARIANT_TRUE},   {u"0", S_OK, VARIANT_FALSE},        {u"0.0", S_OK, VARIANT_FALSE},
+        {u"True", S_OK, VARIANT_TRUE},    {u" false ", S_OK, VARIANT_FALSE}, {u"TRUE", S_OK, VARIANT_TRUE},
+        {u"-1", S_OK, VARIANT_TRUE},      {u"0", S_OK, VARIANT_FALSE},       {u"0.0", S_OK, VARIANT_FALSE},
         {u"yes", DISP_E_TYPEMISMATCH, 0},
     };
     for (const auto& c : cases) {

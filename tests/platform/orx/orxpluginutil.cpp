@@ -23,11 +23,14 @@ protected:
 TEST_F(PluginUtil, LogFileLogsThroughThePluginStatics)
 {
     HostLogFile log;
-    EXPECT_EQ(LogFile::log(MessagePack(901690, kORXInform, {wyn::ex::UString(u"reader")})), 0u);   // no log yet
+    EXPECT_EQ(LogFile::log(MessagePack(901690, kORXInform, {wyn::ex::UString(u"reader")})),
+              0u);  // no log yet
     ORXPluginStatics::setLogFile(&log);
     EXPECT_EQ(LogFile::log(MessagePack(901690, kORXInform, {wyn::ex::UString(u"r\u00e9ader")})), 0u);
     EXPECT_EQ(LogFile::log(MessagePack(402371, kORXError, {wyn::ex::UString(u"Server")})), 402371u);
-    EXPECT_TRUE(orxhost::test::logged(log, 901690, kORXInform, {"r\xC3\xA9" "ader"}));
+    EXPECT_TRUE(orxhost::test::logged(log, 901690, kORXInform,
+                                      {"r\xC3\xA9"
+                                       "ader"}));
     ASSERT_NE(log.lastMessage(402371), nullptr);
     EXPECT_EQ(log.lastMessage(402371)->params.size(), 1u);
 }
@@ -67,7 +70,7 @@ TEST_F(PluginUtil, TempNamesAreFreshAndInsideAPrivateDirectory)
     for (int i = 0; i < 50; ++i) {
         const std::string d = orxutil::tempDirName(orxutil::orxTempDir(), wyn::ex::UString(u"tex")).toUtf8();
         EXPECT_EQ(d.rfind(dir + "/tex", 0), 0u) << d;
-        EXPECT_NE(::stat(d.c_str(), &st), 0);   // not made
+        EXPECT_NE(::stat(d.c_str(), &st), 0);  // not made
         names.insert(d);
     }
     EXPECT_EQ(names.size(), 50u);
@@ -77,4 +80,4 @@ TEST_F(PluginUtil, TempNamesAreFreshAndInsideAPrivateDirectory)
     EXPECT_NE(orxutil::tempFileName({}, {}, {}).toUtf8(), orxutil::tempFileName({}, {}, {}).toUtf8());
 }
 
-} // namespace
+}  // namespace

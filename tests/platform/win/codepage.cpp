@@ -14,17 +14,22 @@ std::u16string toWide(UINT cp, const std::string& bytes, DWORD flags = 0)
     const int n = MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::u16string out(static_cast<size_t>(n), u'\0');
     if (n > 0) {
-        EXPECT_EQ(MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n), n);
+        EXPECT_EQ(MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n),
+                  n);
     }
     return out;
 }
 
-std::string toNarrow(UINT cp, const std::u16string& wide, const char* defaultChar = nullptr, BOOL* used = nullptr)
+std::string toNarrow(UINT cp, const std::u16string& wide, const char* defaultChar = nullptr,
+                     BOOL* used = nullptr)
 {
-    const int n = WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, defaultChar, used);
+    const int n =
+        WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, defaultChar, used);
     std::string out(static_cast<size_t>(n), '\0');
     if (n > 0) {
-        EXPECT_EQ(WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, defaultChar, used), n);
+        EXPECT_EQ(WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                                      defaultChar, used),
+                  n);
     }
     return out;
 }
@@ -51,7 +56,11 @@ TEST(CodePage, UnrepresentableCharactersTakeTheDefault)
     EXPECT_EQ(used, TRUE);
     EXPECT_EQ(toNarrow(CP_ACP, u"a\U0001F600b", "#", &used), "a#b");
     EXPECT_EQ(used, TRUE);
-    EXPECT_EQ(toNarrow(CP_ACP, u"a\xD800" "b", nullptr, &used), "a?b");
+    EXPECT_EQ(toNarrow(CP_ACP,
+                       u"a\xD800"
+                       "b",
+                       nullptr, &used),
+              "a?b");
     EXPECT_EQ(toNarrow(CP_ACP, u"plain", nullptr, &used), "plain");
     EXPECT_EQ(used, FALSE);
 }
@@ -59,7 +68,10 @@ TEST(CodePage, UnrepresentableCharactersTakeTheDefault)
 TEST(CodePage, Utf8)
 {
     EXPECT_EQ(toWide(CP_UTF8, "caf\xC3\xA9"), u"caf\u00E9");
-    EXPECT_EQ(toWide(CP_UTF8, "a\xFF" "b"), u"a\uFFFD" "b");
+    EXPECT_EQ(toWide(CP_UTF8, "a\xFF"
+                              "b"),
+              u"a\uFFFD"
+              "b");
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFF", 2, nullptr, 0), 0);
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
     EXPECT_EQ(toNarrow(CP_UTF8, u"\U0001F600"), "\xF0\x9F\x98\x80");
@@ -101,19 +113,29 @@ TEST(CodePage, BadArguments)
         DWORD error;
     };
     const Case cases[] = {
-        {"null source", [&] { return MultiByteToWideChar(CP_ACP, 0, nullptr, 3, wide, 8); }, ERROR_INVALID_PARAMETER},
-        {"zero length", [&] { return MultiByteToWideChar(CP_ACP, 0, "abc", 0, wide, 8); }, ERROR_INVALID_PARAMETER},
-        {"length -2", [&] { return MultiByteToWideChar(CP_ACP, 0, "abc", -2, wide, 8); }, ERROR_INVALID_PARAMETER},
-        {"null target", [&] { return MultiByteToWideChar(CP_ACP, 0, "abc", 3, nullptr, 8); }, ERROR_INVALID_PARAMETER},
-        {"code page 437", [&] { return MultiByteToWideChar(437, 0, "abc", 3, wide, 8); }, ERROR_INVALID_PARAMETER},
-        {"unknown flag", [&] { return MultiByteToWideChar(CP_ACP, 0x100, "abc", 3, wide, 8); }, ERROR_INVALID_FLAGS},
+        {"null source", [&] { return MultiByteToWideChar(CP_ACP, 0, nullptr, 3, wide, 8); },
+         ERROR_INVALID_PARAMETER},
+        {"zero length", [&] { return MultiByteToWideChar(CP_ACP, 0, "abc", 0, wide, 8); },
+         ERROR_INVALID_PARAMETER},
+        {"length -2", [&] { return MultiByteToWideChar(CP_ACP, 0, "abc", -2, wide, 8); },
+         ERROR_INVALID_PARAMETER},
+        {"null target", [&] { return MultiByteToWideChar(CP_ACP, 0, "abc", 3, nullptr, 8); },
+         ERROR_INVALID_PARAMETER},
+        {"code page 437", [&] { return MultiByteToWideChar(437, 0, "abc", 3, wide, 8); },
+         ERROR_INVALID_PARAMETER},
+        {"unknown flag", [&] { return MultiByteToWideChar(CP_ACP, 0x100, "abc", 3, wide, 8); },
+         ERROR_INVALID_FLAGS},
         {"null wide", [&] { return WideCharToMultiByte(CP_ACP, 0, nullptr, 3, narrow, 8, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},
         {"zero wide", [&] { return WideCharToMultiByte(CP_ACP, 0, u"abc", 0, narrow, 8, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},
-        {"negative size", [&] { return WideCharToMultiByte(CP_ACP, 0, u"abc", 3, narrow, -1, nullptr, nullptr); },
+        {"negative size",
+         [&] { return WideCharToMultiByte(CP_ACP, 0, u"abc", 3, narrow, -1, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},
-        {"strict ANSI", [&] { return WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, u"abc", 3, narrow, 8, nullptr, nullptr); },
+        {"strict ANSI",
+         [&] {
+             return WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, u"abc", 3, narrow, 8, nullptr, nullptr);
+         },
          ERROR_INVALID_FLAGS},
         {"UTF-8 default", [&] { return WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, narrow, 8, "?", nullptr); },
          ERROR_INVALID_PARAMETER},
@@ -127,4 +149,4 @@ TEST(CodePage, BadArguments)
     }
 }
 
-} // namespace
+}  // namespace

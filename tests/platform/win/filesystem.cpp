@@ -118,13 +118,14 @@ TEST_F(FileSystemTest, ABackslashInAnExistingNameIsACharacter)
         std::string windows;
         std::string posix;
     } cases[] = {
-        {"\\a\\b.txt", "/a\\b.txt"},   // the existing name
-        {"\\a\\c.txt", "/a/c.txt"},      // a folder level
+        {"\\a\\b.txt", "/a\\b.txt"},  // the existing name
+        {"\\a\\c.txt", "/a/c.txt"},   // a folder level
         {"\\dir\\x\\in.txt", "/dir\\x/in.txt"},
         {"\\a\\new.txt", "/a/new.txt"},  // not there yet: the Windows form
     };
     for (const Case& c : cases)
-        EXPECT_EQ(win::posixPath(wide(root.string()) + wide(c.windows)), root.string() + c.posix) << c.windows;
+        EXPECT_EQ(win::posixPath(wide(root.string()) + wide(c.windows)), root.string() + c.posix)
+            << c.windows;
     EXPECT_EQ(readFile(win::posixPath(path("a\\b.txt"))), "one name");
 }
 
@@ -281,4 +282,4 @@ TEST_F(FileSystemTest, DriveRootHasClusters)
     EXPECT_FALSE(GetDiskFreeSpaceW(path("missing\\").c_str(), &sectors, &bytes, &freeClusters, &total));
 }
 
-} // namespace
+}  // namespace

@@ -41,13 +41,13 @@ TEST(Gdi, MemoryContextHoldsTheSelectedBitmap)
 TEST(Gdi, BadHandlesAreRefused)
 {
     HDC screen = GetDC(GetDesktopWindow());
-    EXPECT_EQ(SelectObject(screen, nullptr), nullptr);         // not a memory context
-    EXPECT_FALSE(DeleteDC(screen));                            // screen contexts are released
-    EXPECT_EQ(ReleaseDC(nullptr, screen), 0);                  // by their own window
+    EXPECT_EQ(SelectObject(screen, nullptr), nullptr);  // not a memory context
+    EXPECT_FALSE(DeleteDC(screen));                     // screen contexts are released
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 0);           // by their own window
     EXPECT_EQ(CreateCompatibleBitmap(nullptr, 1, 1), nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(screen, -1, 1), nullptr);
     EXPECT_EQ(ReleaseDC(GetDesktopWindow(), screen), 1);
-    EXPECT_EQ(ReleaseDC(GetDesktopWindow(), screen), 0);       // once only
+    EXPECT_EQ(ReleaseDC(GetDesktopWindow(), screen), 0);  // once only
     EXPECT_FALSE(DeleteObject(nullptr));
 }
 
@@ -81,4 +81,4 @@ TEST(Gdi, InjectedFailuresGiveNullHandles)
     ReleaseDC(GetDesktopWindow(), screen);
 }
 
-} // namespace
+}  // namespace

@@ -20,9 +20,17 @@ TEST(DoubleToString, Texts)
         const char* text;
     };
     const Case cases[] = {
-        {1.0, "1"}, {0.0, "0"}, {-0.0, "-0"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {123456.0, "123456"},
-        {1e21, "1e+21"}, {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"},
-        {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
+        {1.0, "1"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {123456.0, "123456"},
+        {1e21, "1e+21"},
+        {1e-7, "1e-07"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
     for (const auto& c : cases)
@@ -31,7 +39,8 @@ TEST(DoubleToString, Texts)
 
 TEST(DoubleToString, ReadsBackAsTheSameDouble)
 {
-    const double values[] = {DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -DBL_EPSILON, 1.0 / 3.0, 2147483645.0, 1e300, 5e-324};
+    const double values[] = {DBL_MAX,   DBL_MIN,      DBL_TRUE_MIN, -DBL_EPSILON,
+                             1.0 / 3.0, 2147483645.0, 1e300,        5e-324};
     for (double v : values) {
         const std::string text = double_to_string(v);
         EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
@@ -49,4 +58,4 @@ TEST(DoubleToString, BufferTooSmall)
     EXPECT_EQ(double_to_string(1.0, nullptr, 4), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -27,12 +27,8 @@ TEST(Encoding, CodesNamesAndResolution)
         bool ascii;
     };
     const Case cases[] = {
-        {0, 0, "utf-8", true},
-        {1, 1, "utf-16le", false},
-        {2, 2, "windows-1252", true},
-        {27, 2, "system", true},
-        {28, 0, "filenames", true},
-        {30, 30, "escaped", false},
+        {0, 0, "utf-8", true},   {1, 1, "utf-16le", false},  {2, 2, "windows-1252", true},
+        {27, 2, "system", true}, {28, 0, "filenames", true}, {30, 30, "escaped", false},
     };
     for (const auto& c : cases) {
         const Encoding e(c.code);
@@ -54,8 +50,15 @@ TEST(Encoding, CodesNamesAndResolution)
 TEST(Encoding, UnicodeEncodingsRoundTripEveryText)
 {
     const std::u16string texts[] = {
-        u"", u"plain", u"caf\u00E9", u"\u20AC 5", u"\u4E2D\u6587", u"smile \U0001F600", kNul,
-        u"%20 not an escape", std::u16string(1, u'\0'),
+        u"",
+        u"plain",
+        u"caf\u00E9",
+        u"\u20AC 5",
+        u"\u4E2D\u6587",
+        u"smile \U0001F600",
+        kNul,
+        u"%20 not an escape",
+        std::u16string(1, u'\0'),
     };
     for (const int32_t code : {0, 1, 28, 30}) {
         for (const auto& text : texts) {
@@ -89,16 +92,18 @@ TEST(Encoding, InvalidBytesThrowBadEncoding)
         std::string bytes;
     };
     const Case cases[] = {
-        {0, "\x80"},                // lone continuation byte
-        {0, "\xC0\x80"},            // overlong NUL
-        {0, "\xE2\x82"},            // truncated sequence
-        {0, "\xED\xA0\x80"},        // encoded surrogate
-        {0, "\xF4\x90\x80\x80"},    // beyond U+10FFFF
+        {0, "\x80"},              // lone continuation byte
+        {0, "\xC0\x80"},          // overlong NUL
+        {0, "\xE2\x82"},          // truncated sequence
+        {0, "\xED\xA0\x80"},      // encoded surrogate
+        {0, "\xF4\x90\x80\x80"},  // beyond U+10FFFF
         {0, "ok\xFF"},
         {28, "\xFE"},
-        {1, std::string("a", 1)},   // odd byte count
-        {1, std::string("\x00\xD8", 2)},   // unpaired high surrogate
-        {1, std::string("\x00\xDC" "a\x00", 4)},
+        {1, std::string("a", 1)},         // odd byte count
+        {1, std::string("\x00\xD8", 2)},  // unpaired high surrogate
+        {1, std::string("\x00\xDC"
+                        "a\x00",
+                        4)},
         {30, "%"},
         {30, "%4"},
         {30, "%ZZ"},
@@ -142,7 +147,10 @@ TEST(Encoding, LossyConversionReplaces)
     // A representable text converts unchanged.
     EXPECT_EQ(UString(u"caf\u00E9").getLossyConversion(Encoding::System), "caf\xE9");
 
-    EXPECT_EQ(UString::lossyFrom("a\xFF" "b\xE2\x82", Encoding::Default), UString(u"a\uFFFDb\uFFFD"));
+    EXPECT_EQ(UString::lossyFrom("a\xFF"
+                                 "b\xE2\x82",
+                                 Encoding::Default),
+              UString(u"a\uFFFDb\uFFFD"));
     EXPECT_EQ(UString::lossyFrom(std::string("a\0b", 3), Encoding::Utf16LE), UString(u"a\uFFFD"));
     EXPECT_EQ(UString::lossyFrom("50%zz%41", Encoding::Escaped), UString(u"50%zzA"));
 }
@@ -170,4 +178,4 @@ TEST(Exception, TextIsValidUtf8)
     EXPECT_STREQ(e.what(), "bad \xEF\xBF\xBD byte");
 }
 
-} // namespace
+}  // namespace

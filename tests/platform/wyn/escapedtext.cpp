@@ -68,7 +68,7 @@ TEST(EscapedText, MalformedInputIsReportedWhereItStarts)
         size_t offset;
     };
     const Case cases[] = {
-        {"%", 0}, {"ab%4", 2}, {"%G0", 0}, {"x%u12", 1}, {"%U10FFFG", 0},
+        {"%", 0},        {"ab%4", 2},     {"%G0", 0},    {"x%u12", 1},    {"%U10FFFG", 0},
         {"%U110000", 0}, {"%UDFFFFF", 0}, {"ok\xFF", 2}, {"\xE2\x82", 0},
     };
     for (const auto& c : cases) {
@@ -113,4 +113,4 @@ TEST(EscapedText, GeneralDecoderConvertsOrThrows)
     EXPECT_THROW(wwjdDecode("%u4", Encoding::Default), wyn::ex::BadEncodingException);
 }
 
-} // namespace
+}  // namespace

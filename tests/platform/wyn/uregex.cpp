@@ -7,8 +7,8 @@
 
 using wyn::ex::ObsoleteRegexp;
 using wyn::ex::RegexMatch;
-using wyn::ex::UString;
 using wyn::ex::URegex;
+using wyn::ex::UString;
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(URegex, WholeMatchAndFind)
         bool found;
     };
     const Case cases[] = {
-        {"^$\\(.*\\)", "$(NAME)", true, true},      // '$' mid-pattern is a literal
+        {"^$\\(.*\\)", "$(NAME)", true, true},  // '$' mid-pattern is a literal
         {"^$\\(.*\\)", "NAME", false, false},
         {"^[a-zA-Z]{2,}:$", "LPT:", true, true},
         {"^[a-zA-Z]{2,}:$", "C:", false, false},
@@ -92,7 +92,10 @@ TEST(ObsoleteRegexp, OlderDialect)
         {".lock", "a.lock", false, true},
         {"", "", true, true},
         {"", "a", false, true},
-        {"a.b", "a\xE9" "b", true, true},     // one byte is one character
+        {"a.b",
+         "a\xE9"
+         "b",
+         true, true},  // one byte is one character
         {"[]x]", "]", true, true},
         {"[[]", "[", true, true},
         {"a{2}", "a{2}", true, true},
@@ -109,11 +112,15 @@ TEST(ObsoleteRegexp, MatchPositionsAreByteOffsets)
 {
     const ObsoleteRegexp re("[0-9][-+][0-9]+$");
     RegexMatch m;
-    ASSERT_TRUE(re.find("\xE9\xE9" "1.5-3", &m));
+    ASSERT_TRUE(re.find("\xE9\xE9"
+                        "1.5-3",
+                        &m));
     EXPECT_EQ(m.begin(), 4u);
     EXPECT_EQ(m.end(), 7u);
-    ASSERT_TRUE(re.find(UString(u"\u4E2D" "1.5-3"), &m));
+    ASSERT_TRUE(re.find(UString(u"\u4E2D"
+                                "1.5-3"),
+                        &m));
     EXPECT_EQ(m.begin(), 3u);
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,8 @@ TEST(UString, CaseOperationsAreUnicode)
     EXPECT_EQ(UString(u"Stra\u00DFe").foldCase(), UString("strasse"));
     EXPECT_EQ(UString(u"stra\u00DFe").toUpper(), UString("STRASSE"));
     EXPECT_EQ(UString(u"\u00C9COLE").toLower(), UString(u"\u00E9cole"));
-    EXPECT_EQ(UString(u"\u03A3\u039F\u03A6\u0399\u0391").foldCase(), UString(u"\u03C3\u03BF\u03C6\u03B9\u03B1"));
+    EXPECT_EQ(UString(u"\u03A3\u039F\u03A6\u0399\u0391").foldCase(),
+              UString(u"\u03C3\u03BF\u03C6\u03B9\u03B1"));
     EXPECT_EQ(UString().toUpper(), UString());
 }
 
@@ -52,11 +53,7 @@ TEST(UString, SplitKeepsEmptyPieces)
         std::vector<const char*> pieces;
     };
     const Case cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a,,b", {"a", "", "b"}},
-        {"a,", {"a", ""}},
-        {",", {"", ""}},
+        {"", {}}, {"a", {"a"}}, {"a,,b", {"a", "", "b"}}, {"a,", {"a", ""}}, {",", {"", ""}},
     };
     for (const auto& c : cases) {
         const UStringArray pieces = UString(c.text).split(u',');
@@ -85,4 +82,4 @@ TEST(UStringArray, CheckedAccessAndJoin)
     EXPECT_EQ(a.join(UString(",")), UString("x,y,z"));
 }
 
-} // namespace
+}  // namespace

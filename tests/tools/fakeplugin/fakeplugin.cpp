@@ -6,8 +6,8 @@
 // Reader "FAKE": makes <keyword>_COUNT features (directive, default 3) of
 // type "item" with the attribute "n"; read fails on feature
 // <keyword>_FAIL_AT and throws at <keyword>_THROW_AT when set; open fails
-// when <keyword>_OPEN_FAILS is 1 and close when <keyword>_CLOSE_FAILS is 1.  Writer "FAKE": appends "type n" lines to the
-// dataset file; a feature with the attribute "reject" fails the write.
+// when <keyword>_OPEN_FAILS is 1 and close when <keyword>_CLOSE_FAILS is 1.  Writer "FAKE": appends "type n"
+// lines to the dataset file; a feature with the attribute "reject" fails the write.
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
 #include "orx/iorxmappingfile.h"
@@ -31,9 +31,16 @@ namespace {
 
 class Text final : public IORXString {
 public:
-    const char* assign(const char* text) override { value = text ? text : ""; return text; }
+    const char* assign(const char* text) override
+    {
+        value = text ? text : "";
+        return text;
+    }
     char* data() override { return value.data(); }
-    void assignN(const char* text, int32_t length) override { value.assign(text, static_cast<size_t>(length)); }
+    void assignN(const char* text, int32_t length) override
+    {
+        value.assign(text, static_cast<size_t>(length));
+    }
     const char* data() const override { return value.c_str(); }
     uint32_t length() const override { return static_cast<uint32_t>(value.size()); }
     void toEncoding27() override {}
@@ -134,19 +141,22 @@ public:
     const char* applyLocale(int, const char*) override { return "C"; }
 };
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-uint32_t ORX_initialize(IORXPluginServices*) { return 0; }
+uint32_t ORX_initialize(IORXPluginServices*)
+{
+    return 0;
+}
 void ORX_acceptSession(IORXSession*) {}
 ORXPluginCapabilities* ORX_getPluginCapabilities()
 {
     static Capabilities capabilities;
     return &capabilities;
 }
-uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager*, IORXReader** reader,
-                          const char* type, const char* keyword)
+uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager*,
+                          IORXReader** reader, const char* type, const char* keyword)
 {
     g_log = log;
     g_mapping = mapping;
@@ -159,8 +169,8 @@ uint32_t ORX_destroyReader(IORXReader*& reader)
     reader = nullptr;
     return 0;
 }
-uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager*, IORXWriter** writer,
-                          const char* type, const char*)
+uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager*,
+                          IORXWriter** writer, const char* type, const char*)
 {
     g_log = log;
     g_mapping = mapping;
@@ -174,6 +184,9 @@ uint32_t ORX_destroyWriter(IORXWriter*& writer)
     return 0;
 }
 using MemoryErrorHandler = int32_t (*)(MemoryErrorInfo*);
-MemoryErrorHandler DllSetMemoryErrorHandler(IORXLogFile*, const char*) { return nullptr; }
+MemoryErrorHandler DllSetMemoryErrorHandler(IORXLogFile*, const char*)
+{
+    return nullptr;
+}
 
-} // extern "C"
+}  // extern "C"

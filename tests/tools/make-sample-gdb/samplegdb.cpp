@@ -21,7 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string u16(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 
 class SampleGeodatabase : public ::testing::Test {
 protected:
@@ -87,10 +90,10 @@ TEST_F(SampleGeodatabase, HoldsATableWithEveryFieldType)
         field->get_Type(&type);
         types.insert(type);
     }
-    const std::set<esriFieldType> every = {esriFieldTypeSmallInteger, esriFieldTypeInteger, esriFieldTypeSingle,
-                                           esriFieldTypeDouble,       esriFieldTypeString,  esriFieldTypeDate,
-                                           esriFieldTypeOID,          esriFieldTypeBlob,    esriFieldTypeGUID,
-                                           esriFieldTypeGlobalID};
+    const std::set<esriFieldType> every = {
+        esriFieldTypeSmallInteger, esriFieldTypeInteger, esriFieldTypeSingle, esriFieldTypeDouble,
+        esriFieldTypeString,       esriFieldTypeDate,    esriFieldTypeOID,    esriFieldTypeBlob,
+        esriFieldTypeGUID,         esriFieldTypeGlobalID};
     EXPECT_EQ(types, every);
     VARIANT_BOOL hasSubtypes = VARIANT_FALSE;
     com::Ptr<ISubtypes>(inspections)->get_HasSubtype(&hasSubtypes);
@@ -102,7 +105,8 @@ TEST_F(SampleGeodatabase, HoldsThePointClassWithZMAndACoordinateSystem)
     ASSERT_EQ(samplegdb::createSampleGeodatabase(path, 10), "");
     open();
     com::Ptr<IFeatureClass> wells;
-    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"Wells").get(), &wells), S_OK);
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"Wells").get(), &wells),
+              S_OK);
     EXPECT_EQ(rows(com::Ptr<ITable>(wells)), 10);
     LONG shapeType = 0;
     wells->get_ShapeType(&shapeType);
@@ -149,4 +153,4 @@ TEST_F(SampleGeodatabase, RefusesToOverwriteOrToMisname)
     EXPECT_NE(samplegdb::createSampleGeodatabase((fs::path(dir) / "sample.sqlite").string()), "");
 }
 
-} // namespace
+}  // namespace

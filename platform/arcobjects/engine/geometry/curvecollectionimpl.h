@@ -11,30 +11,39 @@ namespace curvecollection {
 
 inline HRESULT outBool(bool value, VARIANT_BOOL* out)
 {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = value ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
-inline LONG clampCount(std::size_t n) { return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(n); }
+inline LONG clampCount(std::size_t n)
+{
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(n);
+}
 
-inline HRESULT badIndex(REFIID iid) { return failWith(E_INVALIDARG, u"The index is outside the collection.", iid); }
+inline HRESULT badIndex(REFIID iid)
+{
+    return failWith(E_INVALIDARG, u"The index is outside the collection.", iid);
+}
 
-} // namespace curvecollection
+}  // namespace curvecollection
 
 template <class D, class... I>
 std::vector<geom::Part> CurveCollection<D, I...>::partsCopy()
 {
     D& self = this->self();
     std::vector<geom::Part> parts;
-    for (std::size_t i = 0; i < self.partCount(); ++i) parts.push_back(self.partAt(i));
+    for (std::size_t i = 0; i < self.partCount(); ++i)
+        parts.push_back(self.partAt(i));
     return parts;
 }
 
 template <class D, class... I>
 bool CurveCollection<D, I...>::locateVertex(LONG index, std::size_t& part, std::size_t& vertex)
 {
-    if (index < 0) return false;
+    if (index < 0)
+        return false;
     D& self = this->self();
     std::size_t i = static_cast<std::size_t>(index);
     for (part = 0; part < self.partCount(); ++part) {
@@ -51,7 +60,8 @@ bool CurveCollection<D, I...>::locateVertex(LONG index, std::size_t& part, std::
 template <class D, class... I>
 bool CurveCollection<D, I...>::locateSegment(LONG index, std::size_t& part, std::size_t& segment)
 {
-    if (index < 0) return false;
+    if (index < 0)
+        return false;
     D& self = this->self();
     std::size_t i = static_cast<std::size_t>(index);
     for (part = 0; part < self.partCount(); ++part) {
@@ -71,10 +81,12 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::get_Length(double* length)
 {
     COM_FAULT_POINT("ICurve::get_Length");
-    if (!length) return E_POINTER;
+    if (!length)
+        return E_POINTER;
     double total = 0.0;
     D& self = this->self();
-    for (std::size_t i = 0; i < self.partCount(); ++i) total += geom::partLength(self.partAt(i));
+    for (std::size_t i = 0; i < self.partCount(); ++i)
+        total += geom::partLength(self.partAt(i));
     *length = total;
     return S_OK;
 }
@@ -83,10 +95,12 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::get_FromPoint(IPoint** from)
 {
     COM_FAULT_POINT("ICurve::get_FromPoint");
-    if (!from) return E_POINTER;
+    if (!from)
+        return E_POINTER;
     D& self = this->self();
     geom::Vertex v;
-    if (self.partCount() > 0 && !self.partAt(0).vertices.empty()) v = self.partAt(0).vertices.front();
+    if (self.partCount() > 0 && !self.partAt(0).vertices.empty())
+        v = self.partAt(0).vertices.front();
     return newPoint(v, this->spatialReference_, this->zAware_, this->mAware_, from);
 }
 
@@ -94,7 +108,8 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::get_ToPoint(IPoint** to)
 {
     COM_FAULT_POINT("ICurve::get_ToPoint");
-    if (!to) return E_POINTER;
+    if (!to)
+        return E_POINTER;
     D& self = this->self();
     geom::Vertex v;
     if (self.partCount() > 0 && !self.partAt(self.partCount() - 1).vertices.empty())
@@ -106,10 +121,12 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::QueryFromPoint(IPoint* from)
 {
     COM_FAULT_POINT("ICurve::QueryFromPoint");
-    if (!from) return E_POINTER;
+    if (!from)
+        return E_POINTER;
     D& self = this->self();
     geom::Vertex v;
-    if (self.partCount() > 0 && !self.partAt(0).vertices.empty()) v = self.partAt(0).vertices.front();
+    if (self.partCount() > 0 && !self.partAt(0).vertices.empty())
+        v = self.partAt(0).vertices.front();
     return writeVertex(from, v);
 }
 
@@ -117,7 +134,8 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::QueryToPoint(IPoint* to)
 {
     COM_FAULT_POINT("ICurve::QueryToPoint");
-    if (!to) return E_POINTER;
+    if (!to)
+        return E_POINTER;
     D& self = this->self();
     geom::Vertex v;
     if (self.partCount() > 0 && !self.partAt(self.partCount() - 1).vertices.empty())
@@ -130,7 +148,8 @@ HRESULT CurveCollection<D, I...>::put_FromPoint(IPoint* from)
 {
     COM_FAULT_POINT("ICurve::put_FromPoint");
     geom::Vertex v;
-    if (!readVertex(from, v)) return E_POINTER;
+    if (!readVertex(from, v))
+        return E_POINTER;
     D& self = this->self();
     if (self.partCount() == 0 || self.partAt(0).vertices.empty())
         return failWith(E_FAIL, u"The curve has no from point to move.", ICurve::iid);
@@ -144,7 +163,8 @@ HRESULT CurveCollection<D, I...>::put_ToPoint(IPoint* to)
 {
     COM_FAULT_POINT("ICurve::put_ToPoint");
     geom::Vertex v;
-    if (!readVertex(to, v)) return E_POINTER;
+    if (!readVertex(to, v))
+        return E_POINTER;
     D& self = this->self();
     if (self.partCount() == 0 || self.partAt(self.partCount() - 1).vertices.empty())
         return failWith(E_FAIL, u"The curve has no to point to move.", ICurve::iid);
@@ -155,27 +175,33 @@ HRESULT CurveCollection<D, I...>::put_ToPoint(IPoint* to)
 }
 
 template <class D, class... I>
-HRESULT CurveCollection<D, I...>::QueryPoint(esriSegmentExtension extension, double distance, VARIANT_BOOL asRatio,
-                                              IPoint* out)
+HRESULT CurveCollection<D, I...>::QueryPoint(esriSegmentExtension extension, double distance,
+                                             VARIANT_BOOL asRatio, IPoint* out)
 {
     COM_FAULT_POINT("ICurve::QueryPoint");
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     // The parts are walked one after the other; the gaps between them do
     // not count.
     D& self = this->self();
     const std::size_t parts = self.partCount();
-    if (parts == 0) return writeVertex(out, geom::Vertex{});
+    if (parts == 0)
+        return writeVertex(out, geom::Vertex{});
     double total = 0.0;
-    for (std::size_t i = 0; i < parts; ++i) total += geom::partLength(self.partAt(i));
+    for (std::size_t i = 0; i < parts; ++i)
+        total += geom::partLength(self.partAt(i));
     double d = asRatio != VARIANT_FALSE ? distance * total : distance;
     for (std::size_t i = 0; i < parts; ++i) {
         const geom::Part& p = self.partAt(i);
         const double length = geom::partLength(p);
         if (d <= length || i + 1 == parts) {
             int allowed = 0;
-            if (i == 0) allowed |= esriExtendTangentAtFrom;
-            if (i + 1 == parts) allowed |= esriExtendTangentAtTo;
-            return writeVertex(out, geom::pointAlongPart(p, d, static_cast<esriSegmentExtension>(extension & allowed)));
+            if (i == 0)
+                allowed |= esriExtendTangentAtFrom;
+            if (i + 1 == parts)
+                allowed |= esriExtendTangentAtTo;
+            return writeVertex(
+                out, geom::pointAlongPart(p, d, static_cast<esriSegmentExtension>(extension & allowed)));
         }
         d -= length;
     }
@@ -188,8 +214,10 @@ HRESULT CurveCollection<D, I...>::ReverseOrientation()
     COM_FAULT_POINT("ICurve::ReverseOrientation");
     D& self = this->self();
     std::vector<geom::Part> parts = partsCopy();
-    for (geom::Part& p : parts) geom::reversePart(p);
-    for (std::size_t i = 0; i < parts.size(); ++i) self.partAt(i) = std::move(parts[parts.size() - 1 - i]);
+    for (geom::Part& p : parts)
+        geom::reversePart(p);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        self.partAt(i) = std::move(parts[parts.size() - 1 - i]);
     this->changed();
     return S_OK;
 }
@@ -200,7 +228,8 @@ HRESULT CurveCollection<D, I...>::get_IsClosed(VARIANT_BOOL* closed)
     COM_FAULT_POINT("ICurve::get_IsClosed");
     D& self = this->self();
     bool result = self.partCount() > 0;
-    for (std::size_t i = 0; i < self.partCount(); ++i) result = result && geom::isPartClosed(self.partAt(i));
+    for (std::size_t i = 0; i < self.partCount(); ++i)
+        result = result && geom::isPartClosed(self.partAt(i));
     return curvecollection::outBool(result, closed);
 }
 
@@ -210,10 +239,12 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::get_SegmentCount(LONG* count)
 {
     COM_FAULT_POINT("ISegmentCollection::get_SegmentCount");
-    if (!count) return E_POINTER;
+    if (!count)
+        return E_POINTER;
     std::size_t n = 0;
     D& self = this->self();
-    for (std::size_t i = 0; i < self.partCount(); ++i) n += self.partAt(i).segmentCount();
+    for (std::size_t i = 0; i < self.partCount(); ++i)
+        n += self.partAt(i).segmentCount();
     *count = curvecollection::clampCount(n);
     return S_OK;
 }
@@ -222,12 +253,14 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::get_Segment(LONG index, ISegment** segment)
 {
     COM_FAULT_POINT("ISegmentCollection::get_Segment");
-    if (!segment) return E_POINTER;
+    if (!segment)
+        return E_POINTER;
     *segment = nullptr;
     std::size_t part = 0, k = 0;
-    if (!locateSegment(index, part, k)) return curvecollection::badIndex(ISegmentCollection::iid);
-    return newSegment(this->self().partAt(part).segment(k), this->spatialReference_, this->zAware_, this->mAware_,
-                      segment);
+    if (!locateSegment(index, part, k))
+        return curvecollection::badIndex(ISegmentCollection::iid);
+    return newSegment(this->self().partAt(part).segment(k), this->spatialReference_, this->zAware_,
+                      this->mAware_, segment);
 }
 
 template <class D, class... I>
@@ -238,7 +271,8 @@ void CurveCollection<D, I...>::appendSegmentValue(const geom::Segment& segment)
         geom::Part& last = self.partAt(self.partCount() - 1);
         // A part that holds only points takes the segment as it is; a path
         // (one part only) joins a segment that starts elsewhere by a line.
-        if (geom::appendSegment(last, segment, false)) return;
+        if (geom::appendSegment(last, segment, false))
+            return;
         if (last.segmentCount() == 0 && last.vertices.size() <= 1) {
             if (!last.vertices.empty() && !geom::coincident(last.vertices.back(), segment.from)) {
                 geom::appendSegment(last, segment, true);
@@ -250,7 +284,8 @@ void CurveCollection<D, I...>::appendSegmentValue(const geom::Segment& segment)
         }
         geom::Part fresh;
         geom::appendSegment(fresh, segment, false);
-        if (self.addPart(std::move(fresh))) return;
+        if (self.addPart(std::move(fresh)))
+            return;
         geom::appendSegment(last, segment, true);
         return;
     }
@@ -264,7 +299,8 @@ HRESULT CurveCollection<D, I...>::AddSegment(ISegment* segment, VARIANT* before,
 {
     COM_FAULT_POINT("ISegmentCollection::AddSegment");
     geom::Shape shape;
-    if (!exportShapeOf(segment, shape) || shape.parts.empty() || shape.parts[0].segmentCount() != 1) return E_POINTER;
+    if (!exportShapeOf(segment, shape) || shape.parts.empty() || shape.parts[0].segmentCount() != 1)
+        return E_POINTER;
     LONG b = -1, a = -1;
     if (!variantIndex(before, b) || !variantIndex(after, a) || b != -1 || a != -1)
         return failWith(E_INVALIDARG, u"Segments can only be added at the end.", ISegmentCollection::iid);
@@ -278,9 +314,11 @@ HRESULT CurveCollection<D, I...>::AddSegmentCollection(ISegmentCollection* segme
 {
     COM_FAULT_POINT("ISegmentCollection::AddSegmentCollection");
     geom::Shape shape;
-    if (!exportShapeOf(segments, shape)) return E_POINTER;
+    if (!exportShapeOf(segments, shape))
+        return E_POINTER;
     for (const geom::Part& p : shape.parts)
-        for (std::size_t k = 0; k < p.segmentCount(); ++k) appendSegmentValue(p.segment(k));
+        for (std::size_t k = 0; k < p.segmentCount(); ++k)
+            appendSegmentValue(p.segment(k));
     this->changed();
     return S_OK;
 }
@@ -290,11 +328,13 @@ HRESULT CurveCollection<D, I...>::RemoveSegments(LONG index, LONG count, VARIANT
 {
     COM_FAULT_POINT("ISegmentCollection::RemoveSegments");
     std::size_t part = 0, k = 0;
-    if (count < 0 || !locateSegment(index, part, k)) return curvecollection::badIndex(ISegmentCollection::iid);
+    if (count < 0 || !locateSegment(index, part, k))
+        return curvecollection::badIndex(ISegmentCollection::iid);
     D& self = this->self();
     geom::Part& p = self.partAt(part);
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), p.segmentCount() - k);
-    if (n == 0) return S_OK;
+    if (n == 0)
+        return S_OK;
     geom::Part head, tail;
     head.vertices.assign(p.vertices.begin(), p.vertices.begin() + static_cast<std::ptrdiff_t>(k + 1));
     head.curves.assign(p.curves.begin(), p.curves.begin() + static_cast<std::ptrdiff_t>(k));
@@ -307,12 +347,14 @@ HRESULT CurveCollection<D, I...>::RemoveSegments(LONG index, LONG count, VARIANT
         p = std::move(head);
     } else if (closeGap != VARIANT_FALSE || !self.addPart(geom::Part{})) {
         // Join the two pieces with a line across the gap.
-        for (std::size_t i = 0; i < tail.segmentCount(); ++i) geom::appendSegment(head, tail.segment(i), true);
+        for (std::size_t i = 0; i < tail.segmentCount(); ++i)
+            geom::appendSegment(head, tail.segment(i), true);
         p = std::move(head);
     } else {
         // addPart put an empty part last: move the tail there, after this part.
         self.partAt(part) = std::move(head);
-        for (std::size_t i = self.partCount() - 1; i > part + 1; --i) std::swap(self.partAt(i), self.partAt(i - 1));
+        for (std::size_t i = self.partCount() - 1; i > part + 1; --i)
+            std::swap(self.partAt(i), self.partAt(i - 1));
         self.partAt(part + 1) = std::move(tail);
     }
     this->changed();
@@ -323,7 +365,8 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::get_EnumSegments(IEnumSegment** segments)
 {
     COM_FAULT_POINT("ISegmentCollection::get_EnumSegments");
-    if (!segments) return E_POINTER;
+    if (!segments)
+        return E_POINTER;
     com::Ptr<IEnumSegment> made =
         com::make<SegmentEnumerator>(partsCopy(), this->spatialReference_, this->zAware_, this->mAware_);
     *segments = made.Detach();
@@ -336,7 +379,8 @@ HRESULT CurveCollection<D, I...>::HasNonLinearSegments(VARIANT_BOOL* nonLinear)
     COM_FAULT_POINT("ISegmentCollection::HasNonLinearSegments");
     D& self = this->self();
     bool curved = false;
-    for (std::size_t i = 0; i < self.partCount(); ++i) curved = curved || self.partAt(i).hasCurves();
+    for (std::size_t i = 0; i < self.partCount(); ++i)
+        curved = curved || self.partAt(i).hasCurves();
     return curvecollection::outBool(curved, nonLinear);
 }
 
@@ -345,7 +389,8 @@ HRESULT CurveCollection<D, I...>::SetRectangle(IEnvelope* envelope)
 {
     COM_FAULT_POINT("ISegmentCollection::SetRectangle");
     geom::Shape box;
-    if (!exportShapeOf(envelope, box) || box.type != esriGeometryEnvelope) return E_POINTER;
+    if (!exportShapeOf(envelope, box) || box.type != esriGeometryEnvelope)
+        return E_POINTER;
     geom::Shape shape;
     shape.type = this->self().geometryType();
     if (!box.box.isEmpty()) {
@@ -375,10 +420,12 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::get_PointCount(LONG* count)
 {
     COM_FAULT_POINT("IPointCollection::get_PointCount");
-    if (!count) return E_POINTER;
+    if (!count)
+        return E_POINTER;
     std::size_t n = 0;
     D& self = this->self();
-    for (std::size_t i = 0; i < self.partCount(); ++i) n += self.partAt(i).vertices.size();
+    for (std::size_t i = 0; i < self.partCount(); ++i)
+        n += self.partAt(i).vertices.size();
     *count = curvecollection::clampCount(n);
     return S_OK;
 }
@@ -387,21 +434,25 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::get_Point(LONG index, IPoint** point)
 {
     COM_FAULT_POINT("IPointCollection::get_Point");
-    if (!point) return E_POINTER;
+    if (!point)
+        return E_POINTER;
     *point = nullptr;
     std::size_t part = 0, k = 0;
-    if (!locateVertex(index, part, k)) return curvecollection::badIndex(IPointCollection::iid);
-    return newPoint(this->self().partAt(part).vertices[k], this->spatialReference_, this->zAware_, this->mAware_,
-                    point);
+    if (!locateVertex(index, part, k))
+        return curvecollection::badIndex(IPointCollection::iid);
+    return newPoint(this->self().partAt(part).vertices[k], this->spatialReference_, this->zAware_,
+                    this->mAware_, point);
 }
 
 template <class D, class... I>
 HRESULT CurveCollection<D, I...>::QueryPoint(LONG index, IPoint* point)
 {
     COM_FAULT_POINT("IPointCollection::QueryPoint");
-    if (!point) return E_POINTER;
+    if (!point)
+        return E_POINTER;
     std::size_t part = 0, k = 0;
-    if (!locateVertex(index, part, k)) return curvecollection::badIndex(IPointCollection::iid);
+    if (!locateVertex(index, part, k))
+        return curvecollection::badIndex(IPointCollection::iid);
     return writeVertex(point, this->self().partAt(part).vertices[k]);
 }
 
@@ -409,7 +460,8 @@ template <class D, class... I>
 geom::Part* CurveCollection<D, I...>::lastPartForPoints()
 {
     D& self = this->self();
-    if (self.partCount() == 0 && !self.addPart(geom::Part{})) return nullptr;
+    if (self.partCount() == 0 && !self.addPart(geom::Part{}))
+        return nullptr;
     return &self.partAt(self.partCount() - 1);
 }
 
@@ -417,7 +469,8 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::insertPointAt(LONG index, const geom::Vertex& v, bool after)
 {
     std::size_t part = 0, k = 0;
-    if (!locateVertex(index, part, k)) return curvecollection::badIndex(IPointCollection::iid);
+    if (!locateVertex(index, part, k))
+        return curvecollection::badIndex(IPointCollection::iid);
     geom::insertVertex(this->self().partAt(part), after ? k + 1 : k, v);
     return S_OK;
 }
@@ -427,10 +480,12 @@ HRESULT CurveCollection<D, I...>::AddPoint(IPoint* point, VARIANT* before, VARIA
 {
     COM_FAULT_POINT("IPointCollection::AddPoint");
     geom::Vertex v;
-    if (!readVertex(point, v)) return E_POINTER;
+    if (!readVertex(point, v))
+        return E_POINTER;
     LONG b = -1, a = -1;
     if (!variantIndex(before, b) || !variantIndex(after, a))
-        return failWith(E_INVALIDARG, u"The before and after indexes must be integers.", IPointCollection::iid);
+        return failWith(E_INVALIDARG, u"The before and after indexes must be integers.",
+                        IPointCollection::iid);
     HRESULT hr = S_OK;
     if (b >= 0) {
         hr = insertPointAt(b, v, false);
@@ -438,10 +493,12 @@ HRESULT CurveCollection<D, I...>::AddPoint(IPoint* point, VARIANT* before, VARIA
         hr = insertPointAt(a, v, true);
     } else {
         geom::Part* last = lastPartForPoints();
-        if (!last) return E_UNEXPECTED;
+        if (!last)
+            return E_UNEXPECTED;
         geom::insertVertex(*last, last->vertices.size(), v);
     }
-    if (SUCCEEDED(hr)) this->changed();
+    if (SUCCEEDED(hr))
+        this->changed();
     return hr;
 }
 
@@ -450,9 +507,11 @@ HRESULT CurveCollection<D, I...>::UpdatePoint(LONG index, IPoint* point)
 {
     COM_FAULT_POINT("IPointCollection::UpdatePoint");
     geom::Vertex v;
-    if (!readVertex(point, v)) return E_POINTER;
+    if (!readVertex(point, v))
+        return E_POINTER;
     std::size_t part = 0, k = 0;
-    if (!locateVertex(index, part, k)) return curvecollection::badIndex(IPointCollection::iid);
+    if (!locateVertex(index, part, k))
+        return curvecollection::badIndex(IPointCollection::iid);
     geom::moveVertex(this->self().partAt(part), k, v);
     this->changed();
     return S_OK;
@@ -463,7 +522,8 @@ HRESULT CurveCollection<D, I...>::RemovePoints(LONG index, LONG count)
 {
     COM_FAULT_POINT("IPointCollection::RemovePoints");
     std::size_t part = 0, k = 0;
-    if (count < 0 || !locateVertex(index, part, k)) return curvecollection::badIndex(IPointCollection::iid);
+    if (count < 0 || !locateVertex(index, part, k))
+        return curvecollection::badIndex(IPointCollection::iid);
     // Removal runs on into the following parts.
     std::size_t left = static_cast<std::size_t>(count);
     D& self = this->self();
@@ -484,11 +544,14 @@ HRESULT CurveCollection<D, I...>::AddPointCollection(IPointCollection* points)
 {
     COM_FAULT_POINT("IPointCollection::AddPointCollection");
     geom::Shape shape;
-    if (!exportShapeOf(points, shape)) return E_POINTER;
+    if (!exportShapeOf(points, shape))
+        return E_POINTER;
     geom::Part* last = lastPartForPoints();
-    if (!last) return E_UNEXPECTED;
+    if (!last)
+        return E_UNEXPECTED;
     for (const geom::Part& p : shape.parts)
-        for (const geom::Vertex& v : p.vertices) geom::insertVertex(*last, last->vertices.size(), v);
+        for (const geom::Vertex& v : p.vertices)
+            geom::insertVertex(*last, last->vertices.size(), v);
     this->changed();
     return S_OK;
 }
@@ -497,10 +560,13 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::AddWKSPoints(LONG count, WKSPoint* points)
 {
     COM_FAULT_POINT("IPointCollection::AddWKSPoints");
-    if (count < 0) return curvecollection::badIndex(IPointCollection::iid);
-    if (count > 0 && !points) return E_POINTER;
+    if (count < 0)
+        return curvecollection::badIndex(IPointCollection::iid);
+    if (count > 0 && !points)
+        return E_POINTER;
     geom::Part* last = lastPartForPoints();
-    if (!last) return E_UNEXPECTED;
+    if (!last)
+        return E_UNEXPECTED;
     for (LONG i = 0; i < count; ++i) {
         geom::Vertex v;
         v.x = points[i].X;
@@ -515,11 +581,14 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::QueryWKSPoints(LONG index, LONG count, WKSPoint* points)
 {
     COM_FAULT_POINT("IPointCollection::QueryWKSPoints");
-    if (count > 0 && !points) return E_POINTER;
-    if (count < 0) return curvecollection::badIndex(IPointCollection::iid);
+    if (count > 0 && !points)
+        return E_POINTER;
+    if (count < 0)
+        return curvecollection::badIndex(IPointCollection::iid);
     for (LONG i = 0; i < count; ++i) {
         std::size_t part = 0, k = 0;
-        if (!locateVertex(index + i, part, k)) return curvecollection::badIndex(IPointCollection::iid);
+        if (!locateVertex(index + i, part, k))
+            return curvecollection::badIndex(IPointCollection::iid);
         const geom::Vertex& v = this->self().partAt(part).vertices[k];
         points[i] = WKSPoint{v.x, v.y};
     }
@@ -530,11 +599,12 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::get_EnumVertices(IEnumVertex** vertices)
 {
     COM_FAULT_POINT("IPointCollection::get_EnumVertices");
-    if (!vertices) return E_POINTER;
+    if (!vertices)
+        return E_POINTER;
     com::Ptr<IEnumVertex> made =
         com::make<VertexEnumerator>(partsCopy(), this->spatialReference_, this->zAware_, this->mAware_);
     *vertices = made.Detach();
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -7,7 +7,8 @@ namespace aoengine {
 HRESULT EnvelopeObject::get(const char* name, double value, double* out)
 {
     COM_FAULT_POINT(name);
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = value;
     return S_OK;
 }
@@ -23,7 +24,8 @@ HRESULT EnvelopeObject::put(const char* name, double& field, double value)
 HRESULT EnvelopeObject::get_Width(double* width)
 {
     COM_FAULT_POINT("IEnvelope::get_Width");
-    if (!width) return E_POINTER;
+    if (!width)
+        return E_POINTER;
     *width = box_.xmax - box_.xmin;
     return S_OK;
 }
@@ -31,7 +33,8 @@ HRESULT EnvelopeObject::get_Width(double* width)
 HRESULT EnvelopeObject::get_Height(double* height)
 {
     COM_FAULT_POINT("IEnvelope::get_Height");
-    if (!height) return E_POINTER;
+    if (!height)
+        return E_POINTER;
     *height = box_.ymax - box_.ymin;
     return S_OK;
 }
@@ -39,7 +42,8 @@ HRESULT EnvelopeObject::get_Height(double* height)
 HRESULT EnvelopeObject::QueryCoords(double* xMin, double* yMin, double* xMax, double* yMax)
 {
     COM_FAULT_POINT("IEnvelope::QueryCoords");
-    if (!xMin || !yMin || !xMax || !yMax) return E_POINTER;
+    if (!xMin || !yMin || !xMax || !yMax)
+        return E_POINTER;
     *xMin = box_.xmin;
     *yMin = box_.ymin;
     *xMax = box_.xmax;
@@ -64,7 +68,8 @@ HRESULT EnvelopeObject::PutCoords(double xMin, double yMin, double xMax, double 
 HRESULT EnvelopeObject::QueryWKSCoords(WKSEnvelope* coords)
 {
     COM_FAULT_POINT("IEnvelope::QueryWKSCoords");
-    if (!coords) return E_POINTER;
+    if (!coords)
+        return E_POINTER;
     *coords = WKSEnvelope{box_.xmin, box_.ymin, box_.xmax, box_.ymax};
     return S_OK;
 }
@@ -72,7 +77,8 @@ HRESULT EnvelopeObject::QueryWKSCoords(WKSEnvelope* coords)
 HRESULT EnvelopeObject::PutWKSCoords(WKSEnvelope* coords)
 {
     COM_FAULT_POINT("IEnvelope::PutWKSCoords");
-    if (!coords) return E_POINTER;
+    if (!coords)
+        return E_POINTER;
     box_.xmin = coords->XMin;
     box_.ymin = coords->YMin;
     box_.xmax = coords->XMax;
@@ -84,7 +90,8 @@ HRESULT EnvelopeObject::PutWKSCoords(WKSEnvelope* coords)
 bool EnvelopeObject::otherBox(IEnvelope* other, geom::Box& box)
 {
     geom::Shape shape;
-    if (!exportShapeOf(other, shape)) return false;
+    if (!exportShapeOf(other, shape))
+        return false;
     box = shape.box;
     return true;
 }
@@ -93,7 +100,8 @@ HRESULT EnvelopeObject::Union(IEnvelope* other)
 {
     COM_FAULT_POINT("IEnvelope::Union");
     geom::Box box;
-    if (!otherBox(other, box)) return E_POINTER;
+    if (!otherBox(other, box))
+        return E_POINTER;
     box_.add(box);
     changed();
     return S_OK;
@@ -103,9 +111,10 @@ HRESULT EnvelopeObject::Intersect(IEnvelope* other)
 {
     COM_FAULT_POINT("IEnvelope::Intersect");
     geom::Box box;
-    if (!otherBox(other, box)) return E_POINTER;
-    if (box_.isEmpty() || box.isEmpty() || box.xmin > box_.xmax || box.xmax < box_.xmin || box.ymin > box_.ymax ||
-        box.ymax < box_.ymin) {
+    if (!otherBox(other, box))
+        return E_POINTER;
+    if (box_.isEmpty() || box.isEmpty() || box.xmin > box_.xmax || box.xmax < box_.xmin ||
+        box.ymin > box_.ymax || box.ymax < box_.ymin) {
         box_ = geom::Box{};
     } else {
         box_.xmin = std::max(box_.xmin, box.xmin);
@@ -120,10 +129,12 @@ HRESULT EnvelopeObject::Intersect(IEnvelope* other)
 HRESULT EnvelopeObject::Expand(double dx, double dy, VARIANT_BOOL asRatio)
 {
     COM_FAULT_POINT("IEnvelope::Expand");
-    if (box_.isEmpty()) return S_OK;
+    if (box_.isEmpty())
+        return S_OK;
     if (asRatio != VARIANT_FALSE) {
         if (!(dx >= 0.0) || !(dy >= 0.0))
-            return failWith(E_INVALIDARG, u"An envelope cannot be scaled by a negative ratio.", IEnvelope::iid);
+            return failWith(E_INVALIDARG, u"An envelope cannot be scaled by a negative ratio.",
+                            IEnvelope::iid);
         const double cx = 0.5 * (box_.xmin + box_.xmax), cy = 0.5 * (box_.ymin + box_.ymax);
         const double hw = 0.5 * (box_.xmax - box_.xmin) * dx, hh = 0.5 * (box_.ymax - box_.ymin) * dy;
         box_.xmin = cx - hw;
@@ -135,8 +146,10 @@ HRESULT EnvelopeObject::Expand(double dx, double dy, VARIANT_BOOL asRatio)
         box_.xmax += dx;
         box_.ymin -= dy;
         box_.ymax += dy;
-        if (box_.xmin > box_.xmax) box_.xmin = box_.xmax = 0.5 * (box_.xmin + box_.xmax);
-        if (box_.ymin > box_.ymax) box_.ymin = box_.ymax = 0.5 * (box_.ymin + box_.ymax);
+        if (box_.xmin > box_.xmax)
+            box_.xmin = box_.xmax = 0.5 * (box_.xmin + box_.xmax);
+        if (box_.ymin > box_.ymax)
+            box_.ymin = box_.ymax = 0.5 * (box_.ymin + box_.ymax);
     }
     changed();
     return S_OK;
@@ -145,7 +158,8 @@ HRESULT EnvelopeObject::Expand(double dx, double dy, VARIANT_BOOL asRatio)
 HRESULT EnvelopeObject::get_Area(double* area)
 {
     COM_FAULT_POINT("IArea::get_Area");
-    if (!area) return E_POINTER;
+    if (!area)
+        return E_POINTER;
     *area = box_.isEmpty() ? 0.0 : (box_.xmax - box_.xmin) * (box_.ymax - box_.ymin);
     return S_OK;
 }
@@ -153,7 +167,8 @@ HRESULT EnvelopeObject::get_Area(double* area)
 HRESULT EnvelopeObject::get_Centroid(IPoint** centroid)
 {
     COM_FAULT_POINT("IArea::get_Centroid");
-    if (!centroid) return E_POINTER;
+    if (!centroid)
+        return E_POINTER;
     geom::Vertex c;
     if (!box_.isEmpty()) {
         c.x = 0.5 * (box_.xmin + box_.xmax);
@@ -165,7 +180,8 @@ HRESULT EnvelopeObject::get_Centroid(IPoint** centroid)
 HRESULT EnvelopeObject::QueryCentroid(IPoint* centroid)
 {
     COM_FAULT_POINT("IArea::QueryCentroid");
-    if (!centroid) return E_POINTER;
+    if (!centroid)
+        return E_POINTER;
     geom::Vertex c;
     if (!box_.isEmpty()) {
         c.x = 0.5 * (box_.xmin + box_.xmax);
@@ -174,4 +190,4 @@ HRESULT EnvelopeObject::QueryCentroid(IPoint* centroid)
     return writeVertex(centroid, c);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -5,8 +5,8 @@
 
 namespace aoengine {
 
-class EnvelopeObject : public GeometryObject<EnvelopeObject, IEnvelope, IZAware, IMAware, IClone, IArea,
-                                             IRelationalOperator> {
+class EnvelopeObject
+    : public GeometryObject<EnvelopeObject, IEnvelope, IZAware, IMAware, IClone, IArea, IRelationalOperator> {
 public:
     HRESULT get_XMin(double* v) override { return get("IEnvelope::get_XMin", box_.xmin, v); }
     HRESULT put_XMin(double v) override { return put("IEnvelope::put_XMin", box_.xmin, v); }
@@ -51,4 +51,4 @@ private:
     geom::Box box_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

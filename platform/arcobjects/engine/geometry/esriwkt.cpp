@@ -18,14 +18,18 @@ public:
     bool text(Text& out)
     {
         skipSpace();
-        if (pos_ == in_.size()) return fail(u"the text is empty");
+        if (pos_ == in_.size())
+            return fail(u"the text is empty");
         for (;;) {
             Node node;
-            if (!parseNode(node, 0)) return false;
+            if (!parseNode(node, 0))
+                return false;
             out.nodes.push_back(std::move(node));
             skipSpace();
-            if (pos_ == in_.size()) return true;
-            if (in_[pos_] != u',') return fail(u"text after the coordinate system");
+            if (pos_ == in_.size())
+                return true;
+            if (in_[pos_] != u',')
+                return fail(u"text after the coordinate system");
             ++pos_;
             skipSpace();
         }
@@ -48,7 +52,8 @@ private:
 
     void skipSpace()
     {
-        while (pos_ < in_.size() && (in_[pos_] == u' ' || in_[pos_] == u'\t' || in_[pos_] == u'\r' || in_[pos_] == u'\n'))
+        while (pos_ < in_.size() &&
+               (in_[pos_] == u' ' || in_[pos_] == u'\t' || in_[pos_] == u'\r' || in_[pos_] == u'\n'))
             ++pos_;
     }
 
@@ -59,13 +64,17 @@ private:
 
     bool parseNode(Node& node, int depth)
     {
-        if (depth > kMaxDepth) return fail(u"the text nests too deeply");
+        if (depth > kMaxDepth)
+            return fail(u"the text nests too deeply");
         const std::size_t start = pos_;
-        while (pos_ < in_.size() && keywordChar(in_[pos_])) ++pos_;
-        if (pos_ == start) return fail(u"a keyword is missing");
+        while (pos_ < in_.size() && keywordChar(in_[pos_]))
+            ++pos_;
+        if (pos_ == start)
+            return fail(u"a keyword is missing");
         node.keyword = std::u16string(in_.substr(start, pos_ - start));
         skipSpace();
-        if (pos_ == in_.size() || (in_[pos_] != u'[' && in_[pos_] != u'(')) return fail(u"'[' is missing");
+        if (pos_ == in_.size() || (in_[pos_] != u'[' && in_[pos_] != u'('))
+            return fail(u"'[' is missing");
         const char16_t close = in_[pos_] == u'[' ? u']' : u')';
         ++pos_;
         skipSpace();
@@ -75,15 +84,18 @@ private:
         }
         for (;;) {
             Item item;
-            if (!parseItem(item, depth)) return false;
+            if (!parseItem(item, depth))
+                return false;
             node.items.push_back(std::move(item));
             skipSpace();
-            if (pos_ == in_.size()) return fail(u"the text ends inside a bracket");
+            if (pos_ == in_.size())
+                return fail(u"the text ends inside a bracket");
             if (in_[pos_] == close) {
                 ++pos_;
                 return true;
             }
-            if (in_[pos_] != u',') return fail(u"',' is missing");
+            if (in_[pos_] != u',')
+                return fail(u"',' is missing");
             ++pos_;
             skipSpace();
         }
@@ -91,13 +103,16 @@ private:
 
     bool parseItem(Item& item, int depth)
     {
-        if (pos_ == in_.size()) return fail(u"an item is missing");
+        if (pos_ == in_.size())
+            return fail(u"an item is missing");
         const char16_t c = in_[pos_];
         if (c == u'"') {
             ++pos_;
             const std::size_t start = pos_;
-            while (pos_ < in_.size() && in_[pos_] != u'"') ++pos_;
-            if (pos_ == in_.size()) return fail(u"a quoted text is not closed");
+            while (pos_ < in_.size() && in_[pos_] != u'"')
+                ++pos_;
+            if (pos_ == in_.size())
+                return fail(u"a quoted text is not closed");
             item.kind = Item::Text;
             item.text = std::u16string(in_.substr(start, pos_ - start));
             ++pos_;
@@ -105,16 +120,17 @@ private:
         }
         if (c == u'-' || c == u'+' || c == u'.' || (c >= u'0' && c <= u'9')) {
             const std::size_t start = pos_;
-            while (pos_ < in_.size() && (in_[pos_] == u'-' || in_[pos_] == u'+' || in_[pos_] == u'.' ||
-                                         in_[pos_] == u'e' || in_[pos_] == u'E' ||
-                                         (in_[pos_] >= u'0' && in_[pos_] <= u'9')))
+            while (pos_ < in_.size() &&
+                   (in_[pos_] == u'-' || in_[pos_] == u'+' || in_[pos_] == u'.' || in_[pos_] == u'e' ||
+                    in_[pos_] == u'E' || (in_[pos_] >= u'0' && in_[pos_] <= u'9')))
                 ++pos_;
             item.kind = Item::Number;
             item.text = std::u16string(in_.substr(start, pos_ - start));
             std::string narrow(item.text.begin(), item.text.end());
             char* end = nullptr;
             std::strtod(narrow.c_str(), &end);
-            if (end != narrow.c_str() + narrow.size()) return fail(u"a number is malformed");
+            if (end != narrow.c_str() + narrow.size())
+                return fail(u"a number is malformed");
             return true;
         }
         item.kind = Item::Child;
@@ -131,7 +147,8 @@ void writeNode(const Node& node, std::u16string& out)
     out += node.keyword;
     out += u'[';
     for (std::size_t i = 0; i < node.items.size(); ++i) {
-        if (i) out += u',';
+        if (i)
+            out += u',';
         const Item& item = node.items[i];
         switch (item.kind) {
         case Item::Text:
@@ -146,26 +163,29 @@ void writeNode(const Node& node, std::u16string& out)
     out += u']';
 }
 
-} // namespace
+}  // namespace
 
 const Node* Node::child(std::u16string_view wanted) const
 {
     for (const Item& item : items)
-        if (item.kind == Item::Child && item.node->keyword == wanted) return item.node.get();
+        if (item.kind == Item::Child && item.node->keyword == wanted)
+            return item.node.get();
     return nullptr;
 }
 
 std::u16string Node::name() const
 {
     for (const Item& item : items)
-        if (item.kind == Item::Text) return item.text;
+        if (item.kind == Item::Text)
+            return item.text;
     return {};
 }
 
 double Node::number(std::size_t index) const
 {
     for (const Item& item : items) {
-        if (item.kind != Item::Number) continue;
+        if (item.kind != Item::Number)
+            continue;
         if (index-- == 0) {
             std::string narrow(item.text.begin(), item.text.end());
             return std::strtod(narrow.c_str(), nullptr);
@@ -178,7 +198,8 @@ bool parse(std::u16string_view input, Text& out, std::u16string& reason)
 {
     Parser parser(input);
     out.nodes.clear();
-    if (parser.text(out)) return true;
+    if (parser.text(out))
+        return true;
     reason = parser.reason;
     return false;
 }
@@ -187,10 +208,11 @@ std::u16string write(const Text& text)
 {
     std::u16string out;
     for (std::size_t i = 0; i < text.nodes.size(); ++i) {
-        if (i) out += u',';
+        if (i)
+            out += u',';
         writeNode(text.nodes[i], out);
     }
     return out;
 }
 
-} // namespace aoengine::wkt
+}  // namespace aoengine::wkt

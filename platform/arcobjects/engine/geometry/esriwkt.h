@@ -39,4 +39,4 @@ struct Text {
 bool parse(std::u16string_view input, Text& out, std::u16string& reason);
 std::u16string write(const Text& text);
 
-} // namespace aoengine::wkt
+}  // namespace aoengine::wkt

@@ -9,7 +9,8 @@ using namespace geom;
 
 bool exportShapeOf(IUnknown* geometry, Shape& shape)
 {
-    if (!geometry) return false;
+    if (!geometry)
+        return false;
     IEngineShape* engine = nullptr;
     if (FAILED(geometry->QueryInterface(IEngineShape::iid, reinterpret_cast<void**>(&engine))) || !engine)
         return false;
@@ -20,7 +21,8 @@ bool exportShapeOf(IUnknown* geometry, Shape& shape)
 
 HRESULT newPoint(const Vertex& vertex, ISpatialReference* reference, bool zAware, bool mAware, IPoint** out)
 {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     Shape shape;
     shape.type = esriGeometryPoint;
     shape.zAware = zAware;
@@ -32,14 +34,17 @@ HRESULT newPoint(const Vertex& vertex, ISpatialReference* reference, bool zAware
 
 bool readVertex(IPoint* point, Vertex& vertex)
 {
-    if (!point) return false;
+    if (!point)
+        return false;
     Shape shape;
     if (exportShapeOf(point, shape)) {
-        vertex = shape.parts.empty() || shape.parts[0].vertices.empty() ? Vertex{} : shape.parts[0].vertices[0];
+        vertex =
+            shape.parts.empty() || shape.parts[0].vertices.empty() ? Vertex{} : shape.parts[0].vertices[0];
         return true;
     }
     vertex = Vertex{};
-    if (FAILED(point->QueryCoords(&vertex.x, &vertex.y))) return false;
+    if (FAILED(point->QueryCoords(&vertex.x, &vertex.y)))
+        return false;
     point->get_Z(&vertex.z);
     point->get_M(&vertex.m);
     point->get_ID(&vertex.id);
@@ -48,7 +53,8 @@ bool readVertex(IPoint* point, Vertex& vertex)
 
 HRESULT writeVertex(IPoint* point, const Vertex& vertex)
 {
-    if (!point) return E_POINTER;
+    if (!point)
+        return E_POINTER;
     com::Ptr<IEngineShape> engine(point);
     if (!engine) {
         point->PutCoords(vertex.x, vertex.y);
@@ -58,7 +64,8 @@ HRESULT writeVertex(IPoint* point, const Vertex& vertex)
     }
     Shape shape;
     engine->exportShape(shape);
-    if (shape.type != esriGeometryPoint) return E_INVALIDARG;
+    if (shape.type != esriGeometryPoint)
+        return E_INVALIDARG;
     shape.parts.assign(1, Part{});
     shape.parts[0].vertices.push_back(vertex);
     return engine->importShape(shape);
@@ -67,7 +74,8 @@ HRESULT writeVertex(IPoint* point, const Vertex& vertex)
 bool variantIndex(const VARIANT* value, LONG& index)
 {
     index = -1;
-    if (!value) return true;
+    if (!value)
+        return true;
     switch (value->vt) {
     case VT_EMPTY:
     case VT_NULL:
@@ -79,11 +87,15 @@ bool variantIndex(const VARIANT* value, LONG& index)
     }
 }
 
-HRESULT failWith(HRESULT hr, std::u16string_view text, REFIID iid) { return com::setErrorText(hr, text, iid); }
+HRESULT failWith(HRESULT hr, std::u16string_view text, REFIID iid)
+{
+    return com::setErrorText(hr, text, iid);
+}
 
 SnapGrid snapGridOf(ISpatialReference* reference)
 {
-    if (!reference) return SnapGrid{};
+    if (!reference)
+        return SnapGrid{};
     com::Ptr<IEngineSpatialGrid> grid(reference);
     return grid ? grid->snapGrid() : SnapGrid{};
 }
@@ -92,7 +104,8 @@ namespace {
 
 double snapValue(double v, double origin, double units)
 {
-    if (std::isnan(v) || !(units > 0.0)) return v;
+    if (std::isnan(v) || !(units > 0.0))
+        return v;
     return origin + std::round((v - origin) * units) / units;
 }
 
@@ -102,14 +115,18 @@ void snapVertex(Vertex& v, const SnapGrid& grid)
         v.x = snapValue(v.x, grid.falseX, grid.xyUnits);
         v.y = snapValue(v.y, grid.falseY, grid.xyUnits);
     }
-    if (grid.hasZ) v.z = snapValue(v.z, grid.falseZ, grid.zUnits);
-    if (grid.hasM) v.m = snapValue(v.m, grid.falseM, grid.mUnits);
+    if (grid.hasZ)
+        v.z = snapValue(v.z, grid.falseZ, grid.zUnits);
+    if (grid.hasM)
+        v.m = snapValue(v.m, grid.falseM, grid.mUnits);
 }
 
 void snapPart(Part& part, const SnapGrid& grid)
 {
-    for (Vertex& v : part.vertices) snapVertex(v, grid);
-    if (!grid.hasXY) return;
+    for (Vertex& v : part.vertices)
+        snapVertex(v, grid);
+    if (!grid.hasXY)
+        return;
     for (std::size_t i = 0; i < part.segmentCount(); ++i) {
         Segment s = part.segment(i);
         Curve& c = s.curve;
@@ -133,12 +150,14 @@ void snapPart(Part& part, const SnapGrid& grid)
     }
 }
 
-} // namespace
+}  // namespace
 
 void snapShape(Shape& shape, const SnapGrid& grid)
 {
-    for (Part& p : shape.parts) snapPart(p, grid);
-    for (Patch& p : shape.patches) snapPart(p.part, grid);
+    for (Part& p : shape.parts)
+        snapPart(p, grid);
+    for (Patch& p : shape.patches)
+        snapPart(p.part, grid);
     if (shape.type == esriGeometryEnvelope && grid.hasXY) {
         shape.box.xmin = snapValue(shape.box.xmin, grid.falseX, grid.xyUnits);
         shape.box.xmax = snapValue(shape.box.xmax, grid.falseX, grid.xyUnits);
@@ -150,10 +169,13 @@ void snapShape(Shape& shape, const SnapGrid& grid)
 void rotateShape(Shape& shape, double originX, double originY, double angle)
 {
     auto rotatePart = [&](Part& part) {
-        for (Vertex& v : part.vertices) rotateVertex(v, originX, originY, angle);
-        for (Curve& c : part.curves) rotateCurve(c, originX, originY, angle);
+        for (Vertex& v : part.vertices)
+            rotateVertex(v, originX, originY, angle);
+        for (Curve& c : part.curves)
+            rotateCurve(c, originX, originY, angle);
     };
-    for (Part& p : shape.parts) rotatePart(p);
+    for (Part& p : shape.parts)
+        rotatePart(p);
     double co, si;
     cosSin(angle, co, si);
     for (Patch& p : shape.patches) {
@@ -184,17 +206,21 @@ void rotateShape(Shape& shape, double originX, double originY, double angle)
 
 Box shapeBox(const Shape& shape)
 {
-    if (shape.type == esriGeometryEnvelope) return shape.box;
+    if (shape.type == esriGeometryEnvelope)
+        return shape.box;
     Box box;
     if (shape.type == esriGeometryPoint || shape.type == esriGeometryMultipoint) {
         for (const Part& p : shape.parts)
-            for (const Vertex& v : p.vertices) box.add(v);
+            for (const Vertex& v : p.vertices)
+                box.add(v);
         return box;
     }
-    for (const Part& p : shape.parts) addPartToBox(p, box);
+    for (const Part& p : shape.parts)
+        addPartToBox(p, box);
     for (const Patch& p : shape.patches)
-        for (const Vertex& v : p.part.vertices) box.add(v);
+        for (const Vertex& v : p.part.vertices)
+            box.add(v);
     return box;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -72,8 +72,8 @@ geom::Box shapeBox(const geom::Shape& shape);
 bool isSimpleShape(const geom::Shape& shape, esriNonSimpleReasonEnum* reason);
 HRESULT simplifyShape(geom::Shape& shape, const SnapGrid& grid);
 // Relations (relation.cpp): esriSpatialRelEnum codes, pattern for 9.
-HRESULT relateShapeValues(const geom::Shape& a, const geom::Shape& b, int relation, std::u16string_view pattern,
-                          bool& result);
+HRESULT relateShapeValues(const geom::Shape& a, const geom::Shape& b, int relation,
+                          std::u16string_view pattern, bool& result);
 
 template <class Derived, class... Interfaces>
 class GeometryObject : public com::Object<Derived, Interfaces..., IEngineShape> {
@@ -82,23 +82,27 @@ public:
     HRESULT get_GeometryType(esriGeometryType* type)
     {
         COM_FAULT_POINT("IGeometry::get_GeometryType");
-        if (!type) return E_POINTER;
+        if (!type)
+            return E_POINTER;
         *type = self().geometryType();
         return S_OK;
     }
     HRESULT get_Dimension(esriGeometryDimension* dimension)
     {
         COM_FAULT_POINT("IGeometry::get_Dimension");
-        if (!dimension) return E_POINTER;
+        if (!dimension)
+            return E_POINTER;
         *dimension = self().dimension();
         return S_OK;
     }
     HRESULT get_SpatialReference(ISpatialReference** reference)
     {
         COM_FAULT_POINT("IGeometry::get_SpatialReference");
-        if (!reference) return E_POINTER;
+        if (!reference)
+            return E_POINTER;
         *reference = spatialReference_.GetInterfacePtr();
-        if (*reference) (*reference)->AddRef();
+        if (*reference)
+            (*reference)->AddRef();
         return S_OK;
     }
     HRESULT putref_SpatialReference(ISpatialReference* reference)
@@ -111,7 +115,8 @@ public:
     HRESULT get_IsEmpty(VARIANT_BOOL* empty)
     {
         COM_FAULT_POINT("IGeometry::get_IsEmpty");
-        if (!empty) return E_POINTER;
+        if (!empty)
+            return E_POINTER;
         *empty = self().shapeIsEmpty() ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
@@ -126,13 +131,15 @@ public:
     HRESULT QueryEnvelope(IEnvelope* envelope)
     {
         COM_FAULT_POINT("IGeometry::QueryEnvelope");
-        if (!envelope) return E_POINTER;
+        if (!envelope)
+            return E_POINTER;
         return fillEnvelope(envelope);
     }
     HRESULT get_Envelope(IEnvelope** envelope)
     {
         COM_FAULT_POINT("IGeometry::get_Envelope");
-        if (!envelope) return E_POINTER;
+        if (!envelope)
+            return E_POINTER;
         *envelope = nullptr;
         geom::Shape box;
         box.type = esriGeometryEnvelope;
@@ -142,7 +149,8 @@ public:
     HRESULT SnapToSpatialReference()
     {
         COM_FAULT_POINT("IGeometry::SnapToSpatialReference");
-        if (!spatialReference_) return S_OK;
+        if (!spatialReference_)
+            return S_OK;
         geom::Shape shape = currentShape();
         snapShape(shape, snapGridOf(spatialReference_));
         takeShape(shape);
@@ -155,7 +163,8 @@ public:
     HRESULT get_ZSimple(VARIANT_BOOL* simple)
     {
         COM_FAULT_POINT("IZAware::get_ZSimple");
-        if (!simple) return E_POINTER;
+        if (!simple)
+            return E_POINTER;
         *simple = noNaN([](const geom::Vertex& v) { return v.z; }) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
@@ -170,7 +179,8 @@ public:
     HRESULT get_MSimple(VARIANT_BOOL* simple)
     {
         COM_FAULT_POINT("IMAware::get_MSimple");
-        if (!simple) return E_POINTER;
+        if (!simple)
+            return E_POINTER;
         *simple = noNaN([](const geom::Vertex& v) { return v.m; }) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
@@ -199,7 +209,8 @@ public:
     HRESULT Clone(IClone** copy)
     {
         COM_FAULT_POINT("IClone::Clone");
-        if (!copy) return E_POINTER;
+        if (!copy)
+            return E_POINTER;
         *copy = nullptr;
         return createGeometry(currentShape(), spatialReference_, copy);
     }
@@ -207,7 +218,8 @@ public:
     {
         COM_FAULT_POINT("IClone::Assign");
         geom::Shape shape;
-        if (!exportShapeOf(source, shape)) return E_POINTER;
+        if (!exportShapeOf(source, shape))
+            return E_POINTER;
         if (shape.type != self().geometryType())
             return failWith(E_INVALIDARG, u"The source geometry is of another type.", IClone::iid);
         com::Ptr<IEngineShape> other(source);
@@ -218,7 +230,8 @@ public:
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal)
     {
         COM_FAULT_POINT("IClone::IsEqual");
-        if (!equal) return E_POINTER;
+        if (!equal)
+            return E_POINTER;
         geom::Shape theirs;
         *equal = exportShapeOf(other, theirs) && geom::sameShape(currentShape(), theirs) ? VARIANT_TRUE
                                                                                          : VARIANT_FALSE;
@@ -227,7 +240,8 @@ public:
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical)
     {
         COM_FAULT_POINT("IClone::IsIdentical");
-        if (!identical) return E_POINTER;
+        if (!identical)
+            return E_POINTER;
         com::Ptr<IUnknown> mine(static_cast<IEngineShape*>(this));
         com::Ptr<IUnknown> theirs(other);
         *identical = other && mine == theirs ? VARIANT_TRUE : VARIANT_FALSE;
@@ -239,7 +253,8 @@ public:
     {
         COM_FAULT_POINT("ITransform2D::Rotate");
         geom::Vertex o;
-        if (!origin || !readVertex(origin, o)) return E_POINTER;
+        if (!origin || !readVertex(origin, o))
+            return E_POINTER;
         if (o.isEmpty() || std::isnan(angle))
             return failWith(E_INVALIDARG, u"The rotation needs a point and an angle.", ITransform2D::iid);
         geom::Shape shape = currentShape();
@@ -249,21 +264,37 @@ public:
     }
 
     // IRelationalOperator
-    HRESULT Contains(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Contains", other, 8, {}, r); }
-    HRESULT Crosses(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Crosses", other, 6, {}, r); }
+    HRESULT Contains(IGeometry* other, VARIANT_BOOL* r)
+    {
+        return relate("IRelationalOperator::Contains", other, 8, {}, r);
+    }
+    HRESULT Crosses(IGeometry* other, VARIANT_BOOL* r)
+    {
+        return relate("IRelationalOperator::Crosses", other, 6, {}, r);
+    }
     HRESULT Disjoint(IGeometry* other, VARIANT_BOOL* r)
     {
         HRESULT hr = relate("IRelationalOperator::Disjoint", other, 1, {}, r);
-        if (hr == S_OK) *r = *r ? VARIANT_FALSE : VARIANT_TRUE;
+        if (hr == S_OK)
+            *r = *r ? VARIANT_FALSE : VARIANT_TRUE;
         return hr;
     }
     HRESULT Equals(IGeometry* other, VARIANT_BOOL* r)
     {
         return relate("IRelationalOperator::Equals", other, 9, u"T*F**FFF*", r);
     }
-    HRESULT Overlaps(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Overlaps", other, 5, {}, r); }
-    HRESULT Touches(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Touches", other, 4, {}, r); }
-    HRESULT Within(IGeometry* other, VARIANT_BOOL* r) { return relate("IRelationalOperator::Within", other, 7, {}, r); }
+    HRESULT Overlaps(IGeometry* other, VARIANT_BOOL* r)
+    {
+        return relate("IRelationalOperator::Overlaps", other, 5, {}, r);
+    }
+    HRESULT Touches(IGeometry* other, VARIANT_BOOL* r)
+    {
+        return relate("IRelationalOperator::Touches", other, 4, {}, r);
+    }
+    HRESULT Within(IGeometry* other, VARIANT_BOOL* r)
+    {
+        return relate("IRelationalOperator::Within", other, 7, {}, r);
+    }
     HRESULT Relation(IGeometry* other, BSTR description, VARIANT_BOOL* r)
     {
         return relate("IRelationalOperator::Relation", other, 9, com::bstrView(description), r);
@@ -283,14 +314,16 @@ public:
     HRESULT get_IsSimple(VARIANT_BOOL* simple)
     {
         COM_FAULT_POINT("ITopologicalOperator::get_IsSimple");
-        if (!simple) return E_POINTER;
+        if (!simple)
+            return E_POINTER;
         *simple = knownSimple_ || isSimpleShape(currentShape(), nullptr) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
     HRESULT get_IsSimpleEx(esriNonSimpleReasonEnum* reason, VARIANT_BOOL* simple)
     {
         COM_FAULT_POINT("ITopologicalOperator3::get_IsSimpleEx");
-        if (!reason || !simple) return E_POINTER;
+        if (!reason || !simple)
+            return E_POINTER;
         *reason = esriNonSimpleOK;
         *simple = isSimpleShape(currentShape(), reason) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
@@ -300,7 +333,8 @@ public:
         COM_FAULT_POINT("ITopologicalOperator::Simplify");
         geom::Shape shape = currentShape();
         const HRESULT hr = simplifyShape(shape, snapGridOf(spatialReference_));
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         takeShape(shape);
         knownSimple_ = true;
         return S_OK;
@@ -312,7 +346,8 @@ public:
     bool shapeIsEmpty() { return currentShape().isEmpty(); }
     HRESULT importShape(const geom::Shape& shape) override
     {
-        if (shape.type != self().geometryType()) return E_INVALIDARG;
+        if (shape.type != self().geometryType())
+            return E_INVALIDARG;
         takeShape(shape);
         return S_OK;
     }
@@ -363,7 +398,8 @@ private:
     HRESULT getFlag(const char* name, bool flag, VARIANT_BOOL* out)
     {
         COM_FAULT_POINT(name);
-        if (!out) return E_POINTER;
+        if (!out)
+            return E_POINTER;
         *out = flag ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
@@ -381,10 +417,12 @@ private:
         const geom::Shape shape = currentShape();
         for (const geom::Part& p : shape.parts)
             for (const geom::Vertex& v : p.vertices)
-                if (std::isnan(get(v))) return false;
+                if (std::isnan(get(v)))
+                    return false;
         for (const geom::Patch& p : shape.patches)
             for (const geom::Vertex& v : p.part.vertices)
-                if (std::isnan(get(v))) return false;
+                if (std::isnan(get(v)))
+                    return false;
         return true;
     }
     template <class Drop>
@@ -392,15 +430,18 @@ private:
     {
         geom::Shape shape = currentShape();
         for (geom::Part& p : shape.parts)
-            for (geom::Vertex& v : p.vertices) drop(v);
+            for (geom::Vertex& v : p.vertices)
+                drop(v);
         for (geom::Patch& p : shape.patches)
-            for (geom::Vertex& v : p.part.vertices) drop(v);
+            for (geom::Vertex& v : p.part.vertices)
+                drop(v);
         takeShape(shape);
     }
     HRESULT fillEnvelope(IEnvelope* envelope)
     {
         com::Ptr<IEngineShape> target(envelope);
-        if (!target) return E_INVALIDARG;
+        if (!target)
+            return E_INVALIDARG;
         geom::Shape box;
         box.type = esriGeometryEnvelope;
         box.box = shapeBox(currentShape());
@@ -408,18 +449,22 @@ private:
         box.mAware = mAware_;
         return target->importShape(box);
     }
-    HRESULT relate(const char* name, IGeometry* other, int relation, std::u16string_view pattern, VARIANT_BOOL* out)
+    HRESULT relate(const char* name, IGeometry* other, int relation, std::u16string_view pattern,
+                   VARIANT_BOOL* out)
     {
         COM_FAULT_POINT(name);
-        if (!out) return E_POINTER;
+        if (!out)
+            return E_POINTER;
         geom::Shape theirs;
-        if (!exportShapeOf(other, theirs)) return E_POINTER;
+        if (!exportShapeOf(other, theirs))
+            return E_POINTER;
         bool result = false;
         const HRESULT hr = relateShapeValues(currentShape(), theirs, relation, pattern, result);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         *out = result ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -11,4 +11,4 @@ public:
     HRESULT CreateEmptyGeometryByType(esriGeometryType type, IGeometry** geometry) override;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -42,8 +42,10 @@ std::vector<Vertex> cleaned(std::vector<Vertex> points)
     std::vector<Vertex> out;
     out.reserve(points.size());
     for (const Vertex& v : points) {
-        if (v.isEmpty()) continue;
-        if (!out.empty() && out.back().x == v.x && out.back().y == v.y) continue;
+        if (v.isEmpty())
+            continue;
+        if (!out.empty() && out.back().x == v.x && out.back().y == v.y)
+            continue;
         out.push_back(v);
     }
     return out;
@@ -53,7 +55,8 @@ GEOSCoordSequence* sequence(const std::vector<Vertex>& points)
 {
     GEOSContextHandle_t h = geosContext();
     GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(points.size()), 2);
-    if (!seq) return nullptr;
+    if (!seq)
+        return nullptr;
     for (std::size_t i = 0; i < points.size(); ++i)
         GEOSCoordSeq_setXY_r(h, seq, static_cast<unsigned>(i), points[i].x, points[i].y);
     return seq;
@@ -61,16 +64,20 @@ GEOSCoordSequence* sequence(const std::vector<Vertex>& points)
 
 GEOSGeometry* lineString(const std::vector<Vertex>& points)
 {
-    if (points.size() < 2) return nullptr;
+    if (points.size() < 2)
+        return nullptr;
     GEOSCoordSequence* seq = sequence(points);
     return seq ? GEOSGeom_createLineString_r(geosContext(), seq) : nullptr;
 }
 
 GEOSGeometry* linearRing(std::vector<Vertex> points)
 {
-    if (points.size() < 3) return nullptr;
-    if (points.front().x != points.back().x || points.front().y != points.back().y) points.push_back(points.front());
-    if (points.size() < 4) return nullptr;
+    if (points.size() < 3)
+        return nullptr;
+    if (points.front().x != points.back().x || points.front().y != points.back().y)
+        points.push_back(points.front());
+    if (points.size() < 4)
+        return nullptr;
     GEOSCoordSequence* seq = sequence(points);
     return seq ? GEOSGeom_createLinearRing_r(geosContext(), seq) : nullptr;
 }
@@ -78,15 +85,18 @@ GEOSGeometry* linearRing(std::vector<Vertex> points)
 GEOSGeometry* collection(int type, std::vector<GEOSGeometry*>& members)
 {
     GEOSContextHandle_t h = geosContext();
-    if (members.empty()) return GEOSGeom_createEmptyCollection_r(h, type);
+    if (members.empty())
+        return GEOSGeom_createEmptyCollection_r(h, type);
     if (members.size() == 1 && type != GEOS_GEOMETRYCOLLECTION) {
         GEOSGeometry* single = members[0];
         members.clear();
         return single;
     }
-    GEOSGeometry* made = GEOSGeom_createCollection_r(h, type, members.data(), static_cast<unsigned>(members.size()));
+    GEOSGeometry* made =
+        GEOSGeom_createCollection_r(h, type, members.data(), static_cast<unsigned>(members.size()));
     if (!made)
-        for (GEOSGeometry* g : members) GEOSGeom_destroy_r(h, g);
+        for (GEOSGeometry* g : members)
+            GEOSGeom_destroy_r(h, g);
     members.clear();
     return made;
 }
@@ -99,21 +109,26 @@ GEOSGeometry* polygons(std::vector<std::vector<Vertex>> rings)
     std::vector<std::vector<Vertex>> kept;
     for (auto& r : rings) {
         r = cleaned(std::move(r));
-        if (!isChainCollinear(r)) kept.push_back(std::move(r));
+        if (!isChainCollinear(r))
+            kept.push_back(std::move(r));
     }
     const std::vector<RingNesting> nesting = nestRings(kept);
     std::vector<GEOSGeometry*> result;
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (nesting[i].depth % 2 != 0) continue;
+        if (nesting[i].depth % 2 != 0)
+            continue;
         GEOSGeometry* shell = linearRing(kept[i]);
-        if (!shell) continue;
+        if (!shell)
+            continue;
         std::vector<GEOSGeometry*> holes;
         for (std::size_t j = 0; j < kept.size(); ++j)
             if (nesting[j].parent == static_cast<int>(i) && nesting[j].depth % 2 != 0)
-                if (GEOSGeometry* hole = linearRing(kept[j])) holes.push_back(hole);
-        GEOSGeometry* polygon =
-            GEOSGeom_createPolygon_r(h, shell, holes.empty() ? nullptr : holes.data(), static_cast<unsigned>(holes.size()));
-        if (polygon) result.push_back(polygon);
+                if (GEOSGeometry* hole = linearRing(kept[j]))
+                    holes.push_back(hole);
+        GEOSGeometry* polygon = GEOSGeom_createPolygon_r(h, shell, holes.empty() ? nullptr : holes.data(),
+                                                         static_cast<unsigned>(holes.size()));
+        if (polygon)
+            result.push_back(polygon);
     }
     return collection(GEOS_MULTIPOLYGON, result);
 }
@@ -140,7 +155,8 @@ GEOSGeometry* multipatchFootprint(const Shape& shape, double deviation)
         std::vector<Vertex> tri = {a, b, c};
         if (!isChainCollinear(tri)) {
             if (GEOSGeometry* ring = linearRing(tri))
-                if (GEOSGeometry* polygon = GEOSGeom_createPolygon_r(h, ring, nullptr, 0)) faces.push_back(polygon);
+                if (GEOSGeometry* polygon = GEOSGeom_createPolygon_r(h, ring, nullptr, 0))
+                    faces.push_back(polygon);
         } else if (GEOSGeometry* line = lineString(cleaned({a, b, c}))) {
             outlines.push_back(line);
         }
@@ -151,36 +167,48 @@ GEOSGeometry* multipatchFootprint(const Shape& shape, double deviation)
             std::vector<Vertex> ring = cleaned(densifyPart(p.part, deviation));
             if (!isChainCollinear(ring)) {
                 if (GEOSGeometry* r = linearRing(ring))
-                    if (GEOSGeometry* polygon = GEOSGeom_createPolygon_r(h, r, nullptr, 0)) faces.push_back(polygon);
+                    if (GEOSGeometry* polygon = GEOSGeom_createPolygon_r(h, r, nullptr, 0))
+                        faces.push_back(polygon);
             } else if (GEOSGeometry* line = lineString(ring)) {
                 outlines.push_back(line);
             }
         } else if (p.kind == esriGeometryTriangleStrip) {
-            for (std::size_t i = 2; i < v.size(); ++i) addTriangle(v[i - 2], v[i - 1], v[i]);
+            for (std::size_t i = 2; i < v.size(); ++i)
+                addTriangle(v[i - 2], v[i - 1], v[i]);
         } else if (p.kind == esriGeometryTriangleFan) {
-            for (std::size_t i = 2; i < v.size(); ++i) addTriangle(v[0], v[i - 1], v[i]);
+            for (std::size_t i = 2; i < v.size(); ++i)
+                addTriangle(v[0], v[i - 1], v[i]);
         } else {
-            for (std::size_t i = 2; i < v.size(); i += 3) addTriangle(v[i - 2], v[i - 1], v[i]);
+            for (std::size_t i = 2; i < v.size(); i += 3)
+                addTriangle(v[i - 2], v[i - 1], v[i]);
         }
     }
     std::vector<GEOSGeometry*> all = faces;
     all.insert(all.end(), outlines.begin(), outlines.end());
     GEOSGeometry* bag = collection(GEOS_GEOMETRYCOLLECTION, all);
-    if (!bag) return nullptr;
+    if (!bag)
+        return nullptr;
     GEOSGeometry* merged = GEOSUnaryUnion_r(h, bag);
     GEOSGeom_destroy_r(h, bag);
     return merged;
 }
 
-} // namespace
+}  // namespace
 
-GEOSContextHandle_t geosContext() { return context().handle; }
-const std::string& geosLastError() { return context().lastError; }
+GEOSContextHandle_t geosContext()
+{
+    return context().handle;
+}
+const std::string& geosLastError()
+{
+    return context().lastError;
+}
 
 GeosGeometry& GeosGeometry::operator=(GeosGeometry&& other) noexcept
 {
     if (this != &other) {
-        if (g_) GEOSGeom_destroy_r(geosContext(), g_);
+        if (g_)
+            GEOSGeom_destroy_r(geosContext(), g_);
         g_ = other.g_;
         other.g_ = nullptr;
     }
@@ -189,7 +217,8 @@ GeosGeometry& GeosGeometry::operator=(GeosGeometry&& other) noexcept
 
 GeosGeometry::~GeosGeometry()
 {
-    if (g_) GEOSGeom_destroy_r(geosContext(), g_);
+    if (g_)
+        GEOSGeom_destroy_r(geosContext(), g_);
 }
 
 double deviationFor(const Shape& a, const Shape& b)
@@ -209,28 +238,34 @@ GeosGeometry toGeos(const Shape& shape, double deviation)
         for (const Part& p : shape.parts)
             for (const Vertex& v : p.vertices)
                 if (!v.isEmpty())
-                    if (GEOSGeometry* point = GEOSGeom_createPointFromXY_r(h, v.x, v.y)) members.push_back(point);
-        if (shape.type == esriGeometryPoint && members.size() == 1) return GeosGeometry(members[0]);
+                    if (GEOSGeometry* point = GEOSGeom_createPointFromXY_r(h, v.x, v.y))
+                        members.push_back(point);
+        if (shape.type == esriGeometryPoint && members.size() == 1)
+            return GeosGeometry(members[0]);
         return GeosGeometry(collection(GEOS_MULTIPOINT, members));
     case esriGeometryEnvelope:
-        if (shape.box.isEmpty()) return GeosGeometry(GEOSGeom_createEmptyPolygon_r(h));
+        if (shape.box.isEmpty())
+            return GeosGeometry(GEOSGeom_createEmptyPolygon_r(h));
         if (shape.box.xmin == shape.box.xmax || shape.box.ymin == shape.box.ymax) {
             std::vector<Vertex> ring = cleaned(boxRing(shape.box));
-            if (ring.size() == 1) return GeosGeometry(GEOSGeom_createPointFromXY_r(h, ring[0].x, ring[0].y));
+            if (ring.size() == 1)
+                return GeosGeometry(GEOSGeom_createPointFromXY_r(h, ring[0].x, ring[0].y));
             return GeosGeometry(lineString(ring));
         }
         return GeosGeometry(polygons({boxRing(shape.box)}));
     case esriGeometryPolygon:
     case esriGeometryRing: {
         std::vector<std::vector<Vertex>> rings;
-        for (const Part& p : shape.parts) rings.push_back(densifyPart(p, deviation));
+        for (const Part& p : shape.parts)
+            rings.push_back(densifyPart(p, deviation));
         return GeosGeometry(polygons(std::move(rings)));
     }
     case esriGeometryMultiPatch:
     case esriGeometryTriangleStrip:
     case esriGeometryTriangleFan:
     case esriGeometryTriangles: {
-        if (shape.type == esriGeometryMultiPatch) return GeosGeometry(multipatchFootprint(shape, deviation));
+        if (shape.type == esriGeometryMultiPatch)
+            return GeosGeometry(multipatchFootprint(shape, deviation));
         Shape wrapped;
         wrapped.type = esriGeometryMultiPatch;
         for (const Part& p : shape.parts) {
@@ -243,9 +278,10 @@ GeosGeometry toGeos(const Shape& shape, double deviation)
     }
     default:  // polylines, paths and segments
         for (const Part& p : shape.parts)
-            if (GEOSGeometry* line = lineString(cleaned(densifyPart(p, deviation)))) members.push_back(line);
+            if (GEOSGeometry* line = lineString(cleaned(densifyPart(p, deviation))))
+                members.push_back(line);
         return GeosGeometry(collection(GEOS_MULTILINESTRING, members));
     }
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -43,4 +43,4 @@ GeosGeometry toGeos(const geom::Shape& shape, double maxDeviation);
 // The densification deviation for a pair of shapes.
 double deviationFor(const geom::Shape& a, const geom::Shape& b);
 
-} // namespace aoengine
+}  // namespace aoengine

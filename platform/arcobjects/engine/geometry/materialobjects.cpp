@@ -13,12 +13,16 @@ namespace {
 
 HRESULT outDouble(double v, double* out)
 {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = v;
     return S_OK;
 }
 
-uint8_t colourByte(double fraction) { return static_cast<uint8_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * 255.0)); }
+uint8_t colourByte(double fraction)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * 255.0));
+}
 
 HRESULT creatorFailure(std::u16string_view text)
 {
@@ -31,11 +35,13 @@ std::string narrowPath(std::u16string_view path)
     std::string out;
     for (std::size_t i = 0; i < path.size(); ++i) {
         char32_t c = path[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+            path[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
             ++i;
         }
-        if (c == u'\\') c = u'/';
+        if (c == u'\\')
+            c = u'/';
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -55,7 +61,7 @@ std::string narrowPath(std::u16string_view path)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // --- Vector3DObject -----------------------------------------------------------
 
@@ -71,7 +77,8 @@ HRESULT Vector3DObject::SetComponents(double x, double y, double z)
 HRESULT Vector3DObject::QueryComponents(double* x, double* y, double* z)
 {
     COM_FAULT_POINT("IVector3D::QueryComponents");
-    if (!x || !y || !z) return E_POINTER;
+    if (!x || !y || !z)
+        return E_POINTER;
     *x = x_;
     *y = y_;
     *z = z_;
@@ -108,7 +115,8 @@ HRESULT GeometryMaterialObject::put_TextureImage(BSTR path)
 HRESULT GeometryMaterialObject::get_TextureImage(BSTR* path)
 {
     COM_FAULT_POINT("IGeometryMaterial::get_TextureImage");
-    if (!path) return E_POINTER;
+    if (!path)
+        return E_POINTER;
     *path = com::Bstr(image_).detach();
     return S_OK;
 }
@@ -127,7 +135,8 @@ HRESULT GeometryMaterialObject::SetColor(double red, double green, double blue)
 HRESULT GeometryMaterialObject::GetColor(double* red, double* green, double* blue)
 {
     COM_FAULT_POINT("IGeometryMaterial::GetColor");
-    if (!red || !green || !blue) return E_POINTER;
+    if (!red || !green || !blue)
+        return E_POINTER;
     *red = red_;
     *green = green_;
     *blue = blue_;
@@ -154,7 +163,8 @@ HRESULT GeometryMaterialObject::get_Transparency(double* transparency)
 HRESULT GeometryMaterialListObject::get_Count(LONG* count)
 {
     COM_FAULT_POINT("IGeometryMaterialList::get_Count");
-    if (!count) return E_POINTER;
+    if (!count)
+        return E_POINTER;
     *count = static_cast<LONG>(std::min<std::size_t>(materials_.size(), 0x7FFFFFFF));
     return S_OK;
 }
@@ -162,7 +172,8 @@ HRESULT GeometryMaterialListObject::get_Count(LONG* count)
 HRESULT GeometryMaterialListObject::get_Material(LONG index, IGeometryMaterial** material)
 {
     COM_FAULT_POINT("IGeometryMaterialList::get_Material");
-    if (!material) return E_POINTER;
+    if (!material)
+        return E_POINTER;
     *material = nullptr;
     if (index < 0 || static_cast<std::size_t>(index) >= materials_.size())
         return failWith(E_INVALIDARG, u"No such material.", IGeometryMaterialList::iid);
@@ -173,7 +184,8 @@ HRESULT GeometryMaterialListObject::get_Material(LONG index, IGeometryMaterial**
 HRESULT GeometryMaterialListObject::AddMaterial(IGeometryMaterial* material)
 {
     COM_FAULT_POINT("IGeometryMaterialList::AddMaterial");
-    if (!material) return E_POINTER;
+    if (!material)
+        return E_POINTER;
     materials_.emplace_back(material);
     return S_OK;
 }
@@ -200,16 +212,20 @@ HRESULT GeneralMultiPatchCreatorObject::Init(LONG pointCount, LONG patchCount, V
 
 HRESULT GeneralMultiPatchCreatorObject::checkPatch(LONG patch) const
 {
-    if (!ready_) return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
-    if (patch < 0 || static_cast<std::size_t>(patch) >= patches_.size()) return creatorFailure(u"No such patch.");
+    if (!ready_)
+        return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
+    if (patch < 0 || static_cast<std::size_t>(patch) >= patches_.size())
+        return creatorFailure(u"No such patch.");
     return S_OK;
 }
 
 HRESULT GeneralMultiPatchCreatorObject::SetPatchType(LONG patch, esriPatchType type)
 {
     COM_FAULT_POINT("IGeneralMultiPatchCreator::SetPatchType");
-    if (HRESULT hr = checkPatch(patch); FAILED(hr)) return hr;
-    if (type < esriPatchTypeTriangleStrip || type > esriPatchTypeTriangles) return creatorFailure(u"Unknown patch type.");
+    if (HRESULT hr = checkPatch(patch); FAILED(hr))
+        return hr;
+    if (type < esriPatchTypeTriangleStrip || type > esriPatchTypeTriangles)
+        return creatorFailure(u"Unknown patch type.");
     patches_[static_cast<std::size_t>(patch)].type = type;
     return S_OK;
 }
@@ -217,10 +233,13 @@ HRESULT GeneralMultiPatchCreatorObject::SetPatchType(LONG patch, esriPatchType t
 HRESULT GeneralMultiPatchCreatorObject::SetMaterialIndex(LONG patch, LONG material)
 {
     COM_FAULT_POINT("IGeneralMultiPatchCreator::SetMaterialIndex");
-    if (HRESULT hr = checkPatch(patch); FAILED(hr)) return hr;
+    if (HRESULT hr = checkPatch(patch); FAILED(hr))
+        return hr;
     LONG count = 0;
-    if (materials_) materials_->get_Count(&count);
-    if (material < -1 || material >= count) return creatorFailure(u"The material is not in the material list.");
+    if (materials_)
+        materials_->get_Count(&count);
+    if (material < -1 || material >= count)
+        return creatorFailure(u"The material is not in the material list.");
     patches_[static_cast<std::size_t>(patch)].material = material;
     return S_OK;
 }
@@ -228,7 +247,8 @@ HRESULT GeneralMultiPatchCreatorObject::SetMaterialIndex(LONG patch, LONG materi
 HRESULT GeneralMultiPatchCreatorObject::SetPatchPointIndex(LONG patch, LONG firstPoint)
 {
     COM_FAULT_POINT("IGeneralMultiPatchCreator::SetPatchPointIndex");
-    if (HRESULT hr = checkPatch(patch); FAILED(hr)) return hr;
+    if (HRESULT hr = checkPatch(patch); FAILED(hr))
+        return hr;
     if (firstPoint < 0 || static_cast<std::size_t>(firstPoint) > points_.size())
         return creatorFailure(u"The first point of the patch is outside the points.");
     patches_[static_cast<std::size_t>(patch)].firstPoint = static_cast<std::size_t>(firstPoint);
@@ -238,7 +258,8 @@ HRESULT GeneralMultiPatchCreatorObject::SetPatchPointIndex(LONG patch, LONG firs
 HRESULT GeneralMultiPatchCreatorObject::SetPatchTexturePointIndex(LONG patch, LONG firstTexturePoint)
 {
     COM_FAULT_POINT("IGeneralMultiPatchCreator::SetPatchTexturePointIndex");
-    if (HRESULT hr = checkPatch(patch); FAILED(hr)) return hr;
+    if (HRESULT hr = checkPatch(patch); FAILED(hr))
+        return hr;
     if (firstTexturePoint < 0 || static_cast<std::size_t>(firstTexturePoint) > texture_.size())
         return creatorFailure(u"The first texture point of the patch is outside the texture points.");
     patches_[static_cast<std::size_t>(patch)].firstTexturePoint = static_cast<std::size_t>(firstTexturePoint);
@@ -248,9 +269,12 @@ HRESULT GeneralMultiPatchCreatorObject::SetPatchTexturePointIndex(LONG patch, LO
 HRESULT GeneralMultiPatchCreatorObject::SetWKSPointZ(LONG point, WKSPointZ* coords)
 {
     COM_FAULT_POINT("IGeneralMultiPatchCreator::SetWKSPointZ");
-    if (!coords) return E_POINTER;
-    if (!ready_) return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
-    if (point < 0 || static_cast<std::size_t>(point) >= points_.size()) return creatorFailure(u"No such point.");
+    if (!coords)
+        return E_POINTER;
+    if (!ready_)
+        return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
+    if (point < 0 || static_cast<std::size_t>(point) >= points_.size())
+        return creatorFailure(u"No such point.");
     Vertex& v = points_[static_cast<std::size_t>(point)];
     v.x = coords->X;
     v.y = coords->Y;
@@ -261,9 +285,12 @@ HRESULT GeneralMultiPatchCreatorObject::SetWKSPointZ(LONG point, WKSPointZ* coor
 HRESULT GeneralMultiPatchCreatorObject::SetTextureWKSPoint(LONG point, WKSPoint* st)
 {
     COM_FAULT_POINT("IGeneralMultiPatchCreator::SetTextureWKSPoint");
-    if (!st) return E_POINTER;
-    if (!ready_) return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
-    if (point < 0 || static_cast<std::size_t>(point) >= texture_.size()) return creatorFailure(u"No such texture point.");
+    if (!st)
+        return E_POINTER;
+    if (!ready_)
+        return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
+    if (point < 0 || static_cast<std::size_t>(point) >= texture_.size())
+        return creatorFailure(u"No such texture point.");
     texture_[static_cast<std::size_t>(point)] = TexturePoint{st->X, st->Y};
     return S_OK;
 }
@@ -271,10 +298,15 @@ HRESULT GeneralMultiPatchCreatorObject::SetTextureWKSPoint(LONG point, WKSPoint*
 HRESULT GeneralMultiPatchCreatorObject::SetNormal(LONG point, IVector3D* normal)
 {
     COM_FAULT_POINT("IGeneralMultiPatchCreator::SetNormal");
-    if (!normal) return E_POINTER;
-    if (!ready_) return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
-    if (!hasNormals_) return failWith(E_FAIL, u"The creator was initialised without normals.", IGeneralMultiPatchCreator::iid);
-    if (point < 0 || static_cast<std::size_t>(point) >= normals_.size()) return creatorFailure(u"No such point.");
+    if (!normal)
+        return E_POINTER;
+    if (!ready_)
+        return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
+    if (!hasNormals_)
+        return failWith(E_FAIL, u"The creator was initialised without normals.",
+                        IGeneralMultiPatchCreator::iid);
+    if (point < 0 || static_cast<std::size_t>(point) >= normals_.size())
+        return creatorFailure(u"No such point.");
     Normal& n = normals_[static_cast<std::size_t>(point)];
     return normal->QueryComponents(&n.x, &n.y, &n.z);
 }
@@ -282,13 +314,15 @@ HRESULT GeneralMultiPatchCreatorObject::SetNormal(LONG point, IVector3D* normal)
 HRESULT GeneralMultiPatchCreatorObject::buildMaterials(std::vector<Material>& out) const
 {
     out.clear();
-    if (!materials_) return S_OK;
+    if (!materials_)
+        return S_OK;
     LONG count = 0;
     HRESULT hr = materials_->get_Count(&count);
     for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
         com::Ptr<IGeometryMaterial> source;
         hr = materials_->get_Material(i, &source);
-        if (FAILED(hr)) break;
+        if (FAILED(hr))
+            break;
         Material m;
         double r = 1, g = 1, b = 1;
         source->GetColor(&r, &g, &b);
@@ -301,7 +335,9 @@ HRESULT GeneralMultiPatchCreatorObject::buildMaterials(std::vector<Material>& ou
             TextureImage pixels;
             std::string reason;
             if (!readTextureImage(narrowPath(image.view()), pixels, reason))
-                return failWith(E_FAIL, u"A material's texture cannot be read: " + std::u16string(reason.begin(), reason.end()),
+                return failWith(E_FAIL,
+                                u"A material's texture cannot be read: " +
+                                    std::u16string(reason.begin(), reason.end()),
                                 IGeneralMultiPatchCreator::iid);
             m.textured = true;
             m.rows = pixels.rows;
@@ -318,18 +354,23 @@ HRESULT GeneralMultiPatchCreatorObject::buildMaterials(std::vector<Material>& ou
 HRESULT GeneralMultiPatchCreatorObject::CreateMultiPatch(IMultiPatch** multipatch)
 {
     COM_FAULT_POINT("IGeneralMultiPatchCreator::CreateMultiPatch");
-    if (!multipatch) return E_POINTER;
+    if (!multipatch)
+        return E_POINTER;
     *multipatch = nullptr;
-    if (!ready_) return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
+    if (!ready_)
+        return failWith(E_UNEXPECTED, u"The creator was not initialised.", IGeneralMultiPatchCreator::iid);
     Shape shape;
     shape.type = esriGeometryMultiPatch;
     shape.zAware = true;
     std::size_t nextTexture = 0;
     for (std::size_t i = 0; i < patches_.size(); ++i) {
         const PatchSetting& p = patches_[i];
-        if (!p.type || !p.firstPoint) return creatorFailure(u"A patch has no type or no first point.");
-        const std::size_t end = i + 1 < patches_.size() ? patches_[i + 1].firstPoint.value_or(points_.size()) : points_.size();
-        if (end < *p.firstPoint) return creatorFailure(u"The patches' first points are out of order.");
+        if (!p.type || !p.firstPoint)
+            return creatorFailure(u"A patch has no type or no first point.");
+        const std::size_t end =
+            i + 1 < patches_.size() ? patches_[i + 1].firstPoint.value_or(points_.size()) : points_.size();
+        if (end < *p.firstPoint)
+            return creatorFailure(u"The patches' first points are out of order.");
         const std::size_t textureFirst = p.firstTexturePoint.value_or(nextTexture);
         std::size_t textureEnd = texture_.size();
         for (std::size_t k = i + 1; k < patches_.size(); ++k)
@@ -337,7 +378,8 @@ HRESULT GeneralMultiPatchCreatorObject::CreateMultiPatch(IMultiPatch** multipatc
                 textureEnd = *patches_[k].firstTexturePoint;
                 break;
             }
-        if (textureEnd < textureFirst) return creatorFailure(u"The patches' first texture points are out of order.");
+        if (textureEnd < textureFirst)
+            return creatorFailure(u"The patches' first texture points are out of order.");
         nextTexture = textureEnd;
         Patch patch;
         patch.material = p.material;
@@ -361,7 +403,8 @@ HRESULT GeneralMultiPatchCreatorObject::CreateMultiPatch(IMultiPatch** multipatc
         shape.patches.push_back(std::move(patch));
     }
     const HRESULT hr = buildMaterials(shape.materials);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return createGeometry(shape, nullptr, multipatch);
 }
 
@@ -378,4 +421,4 @@ HRESULT GeneralMultiPatchCreatorObject::ClearResources()
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -49,8 +49,8 @@ private:
 class GeneralMultiPatchCreatorObject
     : public com::Object<GeneralMultiPatchCreatorObject, IGeneralMultiPatchCreator, ISupportErrorInfo> {
 public:
-    HRESULT Init(LONG pointCount, LONG patchCount, VARIANT_BOOL hasM, VARIANT_BOOL hasID, VARIANT_BOOL hasNormals,
-                 LONG texturePointCount, IGeometryMaterialList* materials) override;
+    HRESULT Init(LONG pointCount, LONG patchCount, VARIANT_BOOL hasM, VARIANT_BOOL hasID,
+                 VARIANT_BOOL hasNormals, LONG texturePointCount, IGeometryMaterialList* materials) override;
     HRESULT SetPatchType(LONG patch, esriPatchType type) override;
     HRESULT SetMaterialIndex(LONG patch, LONG material) override;
     HRESULT SetPatchPointIndex(LONG patch, LONG firstPoint) override;
@@ -81,4 +81,4 @@ private:
     com::Ptr<IGeometryMaterialList> materials_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

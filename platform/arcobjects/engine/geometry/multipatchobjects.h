@@ -9,8 +9,8 @@
 namespace aoengine {
 
 template <class Derived, class Kind>
-class PointPartObject : public CurveCollection<Derived, Kind, IPointCollection, IZAware, IMAware, IPointIDAware,
-                                               IClone, ITransform2D, IEnginePart> {
+class PointPartObject : public CurveCollection<Derived, Kind, IPointCollection, IZAware, IMAware,
+                                               IPointIDAware, IClone, ITransform2D, IEnginePart> {
 public:
     std::size_t partCount() const { return 1; }
     geom::Part& partAt(std::size_t) { return part_; }
@@ -60,8 +60,8 @@ public:
 };
 
 class MultiPatchObject
-    : public GeometryObject<MultiPatchObject, IMultiPatch, IGeometryCollection, IGeneralMultiPatchInfo, IZAware,
-                            IMAware, IClone, ITransform2D, IRelationalOperator> {
+    : public GeometryObject<MultiPatchObject, IMultiPatch, IGeometryCollection, IGeneralMultiPatchInfo,
+                            IZAware, IMAware, IClone, ITransform2D, IRelationalOperator> {
 public:
     MultiPatchObject();
 
@@ -120,4 +120,4 @@ private:
     std::vector<geom::Material> materials_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

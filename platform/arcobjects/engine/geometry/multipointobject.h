@@ -7,8 +7,8 @@ namespace aoengine {
 
 class MultipointObject
     : public CurveCollection<MultipointObject, IMultipoint, IPointCollection, IGeometryCollection,
-                             IConstructMultipoint, ITopologicalOperator3, IRelationalOperator, ITransform2D, IZAware,
-                             IMAware, IPointIDAware, IClone> {
+                             IConstructMultipoint, ITopologicalOperator3, IRelationalOperator, ITransform2D,
+                             IZAware, IMAware, IPointIDAware, IClone> {
 public:
     ~MultipointObject() override;
     esriGeometryType geometryType() const { return esriGeometryMultipoint; }
@@ -33,4 +33,4 @@ private:
     geom::Part points_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

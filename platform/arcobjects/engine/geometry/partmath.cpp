@@ -8,20 +8,24 @@ namespace aoengine::geom {
 double partLength(const Part& part)
 {
     double total = 0.0;
-    for (std::size_t i = 0; i < part.segmentCount(); ++i) total += segmentLength(part.segment(i));
+    for (std::size_t i = 0; i < part.segmentCount(); ++i)
+        total += segmentLength(part.segment(i));
     return total;
 }
 
 void addPartToBox(const Part& part, Box& box)
 {
-    if (part.vertices.size() == 1) box.add(part.vertices[0]);
-    for (std::size_t i = 0; i < part.segmentCount(); ++i) addSegmentToBox(part.segment(i), box);
+    if (part.vertices.size() == 1)
+        box.add(part.vertices[0]);
+    for (std::size_t i = 0; i < part.segmentCount(); ++i)
+        addSegmentToBox(part.segment(i), box);
 }
 
 double ringSignedArea(const Part& part)
 {
     double area = 0.0;
-    for (std::size_t i = 0; i < part.segmentCount(); ++i) area += segmentAreaTerm(part.segment(i));
+    for (std::size_t i = 0; i < part.segmentCount(); ++i)
+        area += segmentAreaTerm(part.segment(i));
     // An open ring is measured as if closed by a straight line.
     if (part.vertices.size() > 2 && !isPartClosed(part)) {
         Segment closing;
@@ -41,8 +45,10 @@ void reversePart(Part& part)
         reverseSegment(s);
         segments.push_back(s);
     }
-    if (n == 0) return;
-    for (std::size_t i = 0; i < n; ++i) part.setSegment(i, segments[i]);
+    if (n == 0)
+        return;
+    for (std::size_t i = 0; i < n; ++i)
+        part.setSegment(i, segments[i]);
 }
 
 bool appendSegment(Part& part, const Segment& segment, bool join)
@@ -55,7 +61,8 @@ bool appendSegment(Part& part, const Segment& segment, bool join)
     }
     const Vertex& end = part.vertices.back();
     if (!coincident(end, segment.from)) {
-        if (!join) return false;
+        if (!join)
+            return false;
         part.vertices.push_back(segment.from);
         part.curves.push_back(Curve{});
     }
@@ -67,17 +74,21 @@ bool appendSegment(Part& part, const Segment& segment, bool join)
 std::vector<Vertex> densifyPart(const Part& part, double maxDeviation)
 {
     std::vector<Vertex> points;
-    if (part.vertices.empty()) return points;
+    if (part.vertices.empty())
+        return points;
     points.push_back(part.vertices.front());
-    for (std::size_t i = 0; i < part.segmentCount(); ++i) densifySegment(part.segment(i), maxDeviation, points);
+    for (std::size_t i = 0; i < part.segmentCount(); ++i)
+        densifySegment(part.segment(i), maxDeviation, points);
     return points;
 }
 
 Vertex pointAlongPart(const Part& part, double distance, esriSegmentExtension extension)
 {
     const std::size_t n = part.segmentCount();
-    if (n == 0) return part.vertices.empty() ? Vertex{} : part.vertices.front();
-    if (std::isnan(distance)) return Vertex{};
+    if (n == 0)
+        return part.vertices.empty() ? Vertex{} : part.vertices.front();
+    if (std::isnan(distance))
+        return Vertex{};
     const double total = partLength(part);
     auto extend = [&](const Segment& s, bool atTo, double beyond) {
         double dx, dy;
@@ -89,18 +100,21 @@ Vertex pointAlongPart(const Part& part, double distance, esriSegmentExtension ex
         return v;
     };
     if (distance < 0.0) {
-        if (extension & esriExtendTangentAtFrom) return extend(part.segment(0), false, -distance);
+        if (extension & esriExtendTangentAtFrom)
+            return extend(part.segment(0), false, -distance);
         return part.vertices.front();
     }
     if (distance > total) {
-        if (extension & esriExtendTangentAtTo) return extend(part.segment(n - 1), true, distance - total);
+        if (extension & esriExtendTangentAtTo)
+            return extend(part.segment(n - 1), true, distance - total);
         return part.vertices.back();
     }
     double walked = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const Segment s = part.segment(i);
         const double length = segmentLength(s);
-        if (distance <= walked + length || i + 1 == n) return pointAtDistance(s, distance - walked);
+        if (distance <= walked + length || i + 1 == n)
+            return pointAtDistance(s, distance - walked);
         walked += length;
     }
     return part.vertices.back();
@@ -108,7 +122,8 @@ Vertex pointAlongPart(const Part& part, double distance, esriSegmentExtension ex
 
 bool isPartClosed(const Part& part)
 {
-    if (part.vertices.size() < 2) return false;
+    if (part.vertices.size() < 2)
+        return false;
     const Vertex& a = part.vertices.front();
     const Vertex& b = part.vertices.back();
     return a.x == b.x && a.y == b.y;
@@ -116,7 +131,8 @@ bool isPartClosed(const Part& part)
 
 bool isChainCollinear(const std::vector<Vertex>& points)
 {
-    if (points.size() < 3) return true;
+    if (points.size() < 3)
+        return true;
     const Vertex& a = points.front();
     std::size_t far = 0;
     double farthest = 0.0;
@@ -129,11 +145,14 @@ bool isChainCollinear(const std::vector<Vertex>& points)
             far = i;
         }
     }
-    if (!(farthest > 0.0)) return true;
+    if (!(farthest > 0.0))
+        return true;
     const double dx = (points[far].x - a.x) / farthest, dy = (points[far].y - a.y) / farthest;
-    const double scale = std::max({1.0, std::fabs(box.xmin), std::fabs(box.xmax), std::fabs(box.ymin), std::fabs(box.ymax)});
+    const double scale =
+        std::max({1.0, std::fabs(box.xmin), std::fabs(box.xmax), std::fabs(box.ymin), std::fabs(box.ymax)});
     for (const Vertex& p : points)
-        if (std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) > 1e-12 * scale) return false;
+        if (std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) > 1e-12 * scale)
+            return false;
     return true;
 }
 
@@ -141,13 +160,15 @@ bool isRingDegenerate(const Part& part)
 {
     Box box;
     addPartToBox(part, box);
-    if (box.isEmpty()) return true;
+    if (box.isEmpty())
+        return true;
     return isChainCollinear(densifyPart(part, relationDeviation(box) * 1e4));
 }
 
 void closePart(Part& part)
 {
-    if (part.vertices.size() < 2 || isPartClosed(part)) return;
+    if (part.vertices.size() < 2 || isPartClosed(part))
+        return;
     if (coincident(part.vertices.front(), part.vertices.back())) {
         part.vertices.back().x = part.vertices.front().x;
         part.vertices.back().y = part.vertices.front().y;
@@ -159,7 +180,8 @@ void closePart(Part& part)
 
 void moveVertex(Part& part, std::size_t index, const Vertex& v)
 {
-    if (index >= part.vertices.size()) return;
+    if (index >= part.vertices.size())
+        return;
     if (index > 0) {
         Segment s = part.segment(index - 1);
         setSegmentEnd(s, true, v);
@@ -176,9 +198,11 @@ void moveVertex(Part& part, std::size_t index, const Vertex& v)
 void insertVertex(Part& part, std::size_t index, const Vertex& v)
 {
     const std::size_t n = part.vertices.size();
-    if (index > n) index = n;
+    if (index > n)
+        index = n;
     part.vertices.insert(part.vertices.begin() + static_cast<std::ptrdiff_t>(index), v);
-    if (n == 0) return;
+    if (n == 0)
+        return;
     if (index == 0 || index == n) {
         part.curves.insert(index == 0 ? part.curves.begin() : part.curves.end(), Curve{});
         return;
@@ -190,12 +214,14 @@ void insertVertex(Part& part, std::size_t index, const Vertex& v)
 void removeVertices(Part& part, std::size_t index, std::size_t count)
 {
     const std::size_t n = part.vertices.size();
-    if (index >= n || count == 0) return;
+    if (index >= n || count == 0)
+        return;
     count = std::min(count, n - index);
     Part kept;
     std::vector<std::size_t> origin;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i >= index && i < index + count) continue;
+        if (i >= index && i < index + count)
+            continue;
         kept.vertices.push_back(part.vertices[i]);
         origin.push_back(i);
     }
@@ -206,9 +232,10 @@ void removeVertices(Part& part, std::size_t index, std::size_t count)
 
 double relationDeviation(const Box& box)
 {
-    if (box.isEmpty()) return 1e-9;
-    const double size = std::max({box.xmax - box.xmin, box.ymax - box.ymin, std::fabs(box.xmin), std::fabs(box.ymin),
-                                  std::fabs(box.xmax), std::fabs(box.ymax)});
+    if (box.isEmpty())
+        return 1e-9;
+    const double size = std::max({box.xmax - box.xmin, box.ymax - box.ymin, std::fabs(box.xmin),
+                                  std::fabs(box.ymin), std::fabs(box.xmax), std::fabs(box.ymax)});
     return std::max(size, 1e-6) * 1e-8;
 }
 
@@ -216,13 +243,15 @@ bool pointInRing(const std::vector<Vertex>& ring, double x, double y)
 {
     bool inside = false;
     const std::size_t n = ring.size();
-    if (n < 3) return false;
+    if (n < 3)
+        return false;
     for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
         const Vertex& a = ring[i];
         const Vertex& b = ring[j];
         if ((a.y > y) != (b.y > y)) {
             const double xCross = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-            if (x < xCross) inside = !inside;
+            if (x < xCross)
+                inside = !inside;
         }
     }
     return inside || distanceToChain(ring, x, y) == 0.0;
@@ -231,7 +260,8 @@ bool pointInRing(const std::vector<Vertex>& ring, double x, double y)
 double distanceToChain(const std::vector<Vertex>& chain, double x, double y)
 {
     double best = std::numeric_limits<double>::infinity();
-    if (chain.size() == 1) return std::hypot(chain[0].x - x, chain[0].y - y);
+    if (chain.size() == 1)
+        return std::hypot(chain[0].x - x, chain[0].y - y);
     for (std::size_t i = 1; i < chain.size(); ++i) {
         const Vertex& a = chain[i - 1];
         const Vertex& b = chain[i];
@@ -264,13 +294,14 @@ bool ringInsideRing(const std::vector<Vertex>& inner, const std::vector<Vertex>&
         const Vertex& b = inner[(i + 1) % inner.size()];
         for (const Vertex& p : {a, Vertex{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}}) {
             const double d = distanceToChain(outer, p.x, p.y);
-            if (d > scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)})) return pointInRing(outer, p.x, p.y);
+            if (d > scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)}))
+                return pointInRing(outer, p.x, p.y);
         }
     }
     return false;  // the same ring twice: neither contains the other
 }
 
-} // namespace
+}  // namespace
 
 std::vector<RingNesting> nestRings(const std::vector<std::vector<Vertex>>& rings)
 {
@@ -280,17 +311,21 @@ std::vector<RingNesting> nestRings(const std::vector<std::vector<Vertex>>& rings
     std::vector<Box> boxes(n);
     for (std::size_t i = 0; i < n; ++i) {
         area[i] = std::fabs(chainArea(rings[i]));
-        for (const Vertex& v : rings[i]) boxes[i].add(v.x, v.y);
+        for (const Vertex& v : rings[i])
+            boxes[i].add(v.x, v.y);
     }
     for (std::size_t i = 0; i < n; ++i) {
         double parentArea = std::numeric_limits<double>::infinity();
         for (std::size_t j = 0; j < n; ++j) {
-            if (i == j || area[j] < area[i] || boxes[i].isEmpty() || boxes[j].isEmpty()) continue;
-            if (boxes[i].xmin < boxes[j].xmin || boxes[i].xmax > boxes[j].xmax || boxes[i].ymin < boxes[j].ymin ||
-                boxes[i].ymax > boxes[j].ymax)
+            if (i == j || area[j] < area[i] || boxes[i].isEmpty() || boxes[j].isEmpty())
                 continue;
-            if (area[j] == area[i] && j > i) continue;  // equal rings: the earlier one is outside
-            if (!ringInsideRing(rings[i], rings[j])) continue;
+            if (boxes[i].xmin < boxes[j].xmin || boxes[i].xmax > boxes[j].xmax ||
+                boxes[i].ymin < boxes[j].ymin || boxes[i].ymax > boxes[j].ymax)
+                continue;
+            if (area[j] == area[i] && j > i)
+                continue;  // equal rings: the earlier one is outside
+            if (!ringInsideRing(rings[i], rings[j]))
+                continue;
             ++nesting[i].depth;
             if (area[j] < parentArea) {
                 parentArea = area[j];
@@ -301,4 +336,4 @@ std::vector<RingNesting> nestRings(const std::vector<std::vector<Vertex>>& rings
     return nesting;
 }
 
-} // namespace aoengine::geom
+}  // namespace aoengine::geom

@@ -54,4 +54,4 @@ struct RingNesting {
 };
 std::vector<RingNesting> nestRings(const std::vector<std::vector<Vertex>>& rings);
 
-} // namespace aoengine::geom
+}  // namespace aoengine::geom

@@ -99,9 +99,9 @@ protected:
 };
 
 template <class Derived, class KindInterface, class... More>
-class PathLikeObject
-    : public CurveCollection<Derived, KindInterface, IPolycurve, ISegmentCollection, IPointCollection, IZAware, IMAware,
-                             IPointIDAware, IClone, ITransform2D, IRelationalOperator, IEnginePart, More...> {
+class PathLikeObject : public CurveCollection<Derived, KindInterface, IPolycurve, ISegmentCollection,
+                                              IPointCollection, IZAware, IMAware, IPointIDAware, IClone,
+                                              ITransform2D, IRelationalOperator, IEnginePart, More...> {
 public:
     std::size_t partCount() const { return 1; }
     geom::Part& partAt(std::size_t) { return part_; }
@@ -144,4 +144,4 @@ public:
 // Area-weighted centroid of rings (NaN for none).
 geom::Vertex ringsCentroid(const std::vector<geom::Part>& rings);
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -5,7 +5,8 @@ namespace aoengine {
 HRESULT PointObject::getValue(const char* name, double value, double* out)
 {
     COM_FAULT_POINT(name);
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = value;
     return S_OK;
 }
@@ -13,7 +14,8 @@ HRESULT PointObject::getValue(const char* name, double value, double* out)
 HRESULT PointObject::QueryCoords(double* x, double* y)
 {
     COM_FAULT_POINT("IPoint::QueryCoords");
-    if (!x || !y) return E_POINTER;
+    if (!x || !y)
+        return E_POINTER;
     *x = vertex_.x;
     *y = vertex_.y;
     return S_OK;
@@ -28,10 +30,22 @@ HRESULT PointObject::PutCoords(double x, double y)
     return S_OK;
 }
 
-HRESULT PointObject::get_X(double* x) { return getValue("IPoint::get_X", vertex_.x, x); }
-HRESULT PointObject::get_Y(double* y) { return getValue("IPoint::get_Y", vertex_.y, y); }
-HRESULT PointObject::get_Z(double* z) { return getValue("IPoint::get_Z", vertex_.z, z); }
-HRESULT PointObject::get_M(double* m) { return getValue("IPoint::get_M", vertex_.m, m); }
+HRESULT PointObject::get_X(double* x)
+{
+    return getValue("IPoint::get_X", vertex_.x, x);
+}
+HRESULT PointObject::get_Y(double* y)
+{
+    return getValue("IPoint::get_Y", vertex_.y, y);
+}
+HRESULT PointObject::get_Z(double* z)
+{
+    return getValue("IPoint::get_Z", vertex_.z, z);
+}
+HRESULT PointObject::get_M(double* m)
+{
+    return getValue("IPoint::get_M", vertex_.m, m);
+}
 
 HRESULT PointObject::put_X(double x)
 {
@@ -66,7 +80,8 @@ HRESULT PointObject::put_M(double m)
 HRESULT PointObject::get_ID(LONG* id)
 {
     COM_FAULT_POINT("IPoint::get_ID");
-    if (!id) return E_POINTER;
+    if (!id)
+        return E_POINTER;
     *id = vertex_.id;
     return S_OK;
 }
@@ -97,7 +112,8 @@ void PointObject::takeVertex(const geom::Vertex& vertex, bool zAware, bool mAwar
 void PointObject::readShape(const geom::Shape& shape)
 {
     vertex_ = geom::Vertex{};
-    if (!shape.parts.empty() && !shape.parts[0].vertices.empty()) vertex_ = shape.parts[0].vertices[0];
+    if (!shape.parts.empty() && !shape.parts[0].vertices.empty())
+        vertex_ = shape.parts[0].vertices[0];
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -5,9 +5,8 @@
 
 namespace aoengine {
 
-class PointObject
-    : public GeometryObject<PointObject, IPoint, IZAware, IMAware, IPointIDAware, IClone, ITopologicalOperator3,
-                            IRelationalOperator, ITransform2D> {
+class PointObject : public GeometryObject<PointObject, IPoint, IZAware, IMAware, IPointIDAware, IClone,
+                                          ITopologicalOperator3, IRelationalOperator, ITransform2D> {
 public:
     HRESULT QueryCoords(double* x, double* y) override;
     HRESULT PutCoords(double x, double y) override;
@@ -39,4 +38,4 @@ private:
     geom::Vertex vertex_;
 };
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -16,7 +16,7 @@ com::Ptr<IEnginePart> newPart(Part data)
     return com::Ptr<IEnginePart>(static_cast<IEnginePart*>(made.GetInterfacePtr()));
 }
 
-} // namespace
+}  // namespace
 
 template <class D, class P, class... I>
 bool MultiPartObject<D, P, I...>::addPart(Part part)
@@ -30,29 +30,34 @@ template <class D, class P, class... I>
 void MultiPartObject<D, P, I...>::writeShape(Shape& shape) const
 {
     shape.parts.clear();
-    for (const auto& p : parts_) shape.parts.push_back(p->partData());
+    for (const auto& p : parts_)
+        shape.parts.push_back(p->partData());
 }
 
 template <class D, class P, class... I>
 void MultiPartObject<D, P, I...>::readShape(const Shape& shape)
 {
     parts_.clear();
-    for (const Part& p : shape.parts) parts_.push_back(newPart<P>(p));
+    for (const Part& p : shape.parts)
+        parts_.push_back(newPart<P>(p));
 }
 
 template <class D, class P, class... I>
 void MultiPartObject<D, P, I...>::adoptAll()
 {
-    for (auto& p : parts_) p->adopt(this->zAware_, this->mAware_, this->idAware_, this->spatialReference_);
+    for (auto& p : parts_)
+        p->adopt(this->zAware_, this->mAware_, this->idAware_, this->spatialReference_);
 }
 
 template <class D, class P, class... I>
 int MultiPartObject<D, P, I...>::indexOf(IUnknown* part)
 {
-    if (!part) return -1;
+    if (!part)
+        return -1;
     com::Ptr<IUnknown> wanted(part);
     for (std::size_t i = 0; i < parts_.size(); ++i)
-        if (com::Ptr<IUnknown>(parts_[i]) == wanted) return static_cast<int>(i);
+        if (com::Ptr<IUnknown>(parts_[i]) == wanted)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -60,7 +65,8 @@ template <class D, class P, class... I>
 HRESULT MultiPartObject<D, P, I...>::get_GeometryCount(LONG* count)
 {
     COM_FAULT_POINT("IGeometryCollection::get_GeometryCount");
-    if (!count) return E_POINTER;
+    if (!count)
+        return E_POINTER;
     *count = curvecollection::clampCount(parts_.size());
     return S_OK;
 }
@@ -69,23 +75,28 @@ template <class D, class P, class... I>
 HRESULT MultiPartObject<D, P, I...>::get_Geometry(LONG index, IGeometry** part)
 {
     COM_FAULT_POINT("IGeometryCollection::get_Geometry");
-    if (!part) return E_POINTER;
+    if (!part)
+        return E_POINTER;
     *part = nullptr;
     if (index < 0 || static_cast<std::size_t>(index) >= parts_.size())
         return curvecollection::badIndex(IGeometryCollection::iid);
-    return parts_[static_cast<std::size_t>(index)]->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(part));
+    return parts_[static_cast<std::size_t>(index)]->QueryInterface(IGeometry::iid,
+                                                                   reinterpret_cast<void**>(part));
 }
 
 template <class D, class P, class... I>
 HRESULT MultiPartObject<D, P, I...>::insertPart(IGeometry* part, std::size_t at)
 {
     com::Ptr<IEnginePart> engine(part);
-    if (!engine) return failWith(E_INVALIDARG, u"Only paths and rings can be parts of this shape.", IGeometryCollection::iid);
+    if (!engine)
+        return failWith(E_INVALIDARG, u"Only paths and rings can be parts of this shape.",
+                        IGeometryCollection::iid);
     const esriGeometryType wanted = std::is_same_v<P, RingObject> ? esriGeometryRing : esriGeometryPath;
     com::Ptr<IEnginePart> kept = engine;
     // A path given to a polygon (or a ring to a polyline) is copied into a
     // part of the right kind; a part of the right kind is kept by reference.
-    if (engine->partType() != wanted) kept = newPart<P>(engine->partData());
+    if (engine->partType() != wanted)
+        kept = newPart<P>(engine->partData());
     kept->adopt(this->zAware_, this->mAware_, this->idAware_, this->spatialReference_);
     parts_.insert(parts_.begin() + static_cast<std::ptrdiff_t>(std::min(at, parts_.size())), kept);
     return S_OK;
@@ -95,16 +106,22 @@ template <class D, class P, class... I>
 HRESULT MultiPartObject<D, P, I...>::AddGeometry(IGeometry* part, VARIANT* before, VARIANT* after)
 {
     COM_FAULT_POINT("IGeometryCollection::AddGeometry");
-    if (!part) return E_POINTER;
+    if (!part)
+        return E_POINTER;
     LONG b = -1, a = -1;
     if (!variantIndex(before, b) || !variantIndex(after, a))
-        return failWith(E_INVALIDARG, u"The before and after indexes must be integers.", IGeometryCollection::iid);
+        return failWith(E_INVALIDARG, u"The before and after indexes must be integers.",
+                        IGeometryCollection::iid);
     std::size_t at = parts_.size();
-    if (b >= 0) at = static_cast<std::size_t>(b);
-    else if (a >= 0) at = static_cast<std::size_t>(a) + 1;
-    if (at > parts_.size()) return curvecollection::badIndex(IGeometryCollection::iid);
+    if (b >= 0)
+        at = static_cast<std::size_t>(b);
+    else if (a >= 0)
+        at = static_cast<std::size_t>(a) + 1;
+    if (at > parts_.size())
+        return curvecollection::badIndex(IGeometryCollection::iid);
     const HRESULT hr = insertPart(part, at);
-    if (SUCCEEDED(hr)) this->changed();
+    if (SUCCEEDED(hr))
+        this->changed();
     return hr;
 }
 
@@ -112,15 +129,19 @@ template <class D, class P, class... I>
 HRESULT MultiPartObject<D, P, I...>::AddGeometryCollection(IGeometryCollection* parts)
 {
     COM_FAULT_POINT("IGeometryCollection::AddGeometryCollection");
-    if (!parts) return E_POINTER;
+    if (!parts)
+        return E_POINTER;
     LONG n = 0;
     HRESULT hr = parts->get_GeometryCount(&n);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     for (LONG i = 0; i < n; ++i) {
         com::Ptr<IGeometry> g;
         hr = parts->get_Geometry(i, &g);
-        if (SUCCEEDED(hr)) hr = insertPart(g, parts_.size());
-        if (FAILED(hr)) return hr;
+        if (SUCCEEDED(hr))
+            hr = insertPart(g, parts_.size());
+        if (FAILED(hr))
+            return hr;
     }
     this->changed();
     return S_OK;
@@ -134,7 +155,8 @@ HRESULT MultiPartObject<D, P, I...>::RemoveGeometries(LONG index, LONG count)
         return curvecollection::badIndex(IGeometryCollection::iid);
     const std::size_t from = static_cast<std::size_t>(index);
     const std::size_t to = std::min(parts_.size(), from + static_cast<std::size_t>(count));
-    parts_.erase(parts_.begin() + static_cast<std::ptrdiff_t>(from), parts_.begin() + static_cast<std::ptrdiff_t>(to));
+    parts_.erase(parts_.begin() + static_cast<std::ptrdiff_t>(from),
+                 parts_.begin() + static_cast<std::ptrdiff_t>(to));
     this->changed();
     return S_OK;
 }
@@ -155,7 +177,8 @@ HRESULT PolylineObject::SimplifyNetwork()
     COM_FAULT_POINT("IPolyline::SimplifyNetwork");
     Shape shape = currentShape();
     const HRESULT hr = simplifyShape(shape, snapGridOf(spatialReference_));
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     takeShape(shape);
     knownSimple_ = true;
     return S_OK;
@@ -165,29 +188,36 @@ PolygonObject::RingTree PolygonObject::ringTree()
 {
     RingTree tree;
     const Shape shape = currentShape();
-    if (!isSimpleShape(shape, nullptr)) return tree;
+    if (!isSimpleShape(shape, nullptr))
+        return tree;
     std::vector<std::vector<Vertex>> rings;
     const double deviation = relationDeviation(shapeBox(shape));
-    for (const Part& p : shape.parts) rings.push_back(densifyPart(p, deviation));
+    for (const Part& p : shape.parts)
+        rings.push_back(densifyPart(p, deviation));
     const std::vector<RingNesting> nesting = nestRings(rings);
     for (std::size_t i = 0; i < rings.size(); ++i)
-        if (nesting[i].depth % 2 == 0) tree.exteriors.push_back(i);
+        if (nesting[i].depth % 2 == 0)
+            tree.exteriors.push_back(i);
     tree.interiors.resize(tree.exteriors.size());
     for (std::size_t j = 0; j < rings.size(); ++j) {
-        if (nesting[j].depth % 2 == 0) continue;
+        if (nesting[j].depth % 2 == 0)
+            continue;
         for (std::size_t e = 0; e < tree.exteriors.size(); ++e)
-            if (nesting[j].parent == static_cast<int>(tree.exteriors[e])) tree.interiors[e].push_back(j);
+            if (nesting[j].parent == static_cast<int>(tree.exteriors[e]))
+                tree.interiors[e].push_back(j);
     }
     return tree;
 }
 
 HRESULT PolygonObject::handOut(const std::vector<std::size_t>& which, std::size_t count, IRing** rings)
 {
-    if (!rings) return E_POINTER;
+    if (!rings)
+        return E_POINTER;
     for (std::size_t k = 0; k < which.size() && k < count; ++k) {
         rings[k] = nullptr;
         const HRESULT hr = parts_[which[k]]->QueryInterface(IRing::iid, reinterpret_cast<void**>(&rings[k]));
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
     }
     return S_OK;
 }
@@ -195,7 +225,8 @@ HRESULT PolygonObject::handOut(const std::vector<std::size_t>& which, std::size_
 HRESULT PolygonObject::get_ExteriorRingCount(LONG* count)
 {
     COM_FAULT_POINT("IPolygon::get_ExteriorRingCount");
-    if (!count) return E_POINTER;
+    if (!count)
+        return E_POINTER;
     *count = curvecollection::clampCount(ringTree().exteriors.size());
     return S_OK;
 }
@@ -203,10 +234,12 @@ HRESULT PolygonObject::get_ExteriorRingCount(LONG* count)
 HRESULT PolygonObject::get_InteriorRingCount(IRing* exteriorRing, LONG* count)
 {
     COM_FAULT_POINT("IPolygon::get_InteriorRingCount");
-    if (!count) return E_POINTER;
+    if (!count)
+        return E_POINTER;
     *count = 0;
     const int index = indexOf(exteriorRing);
-    if (index < 0) return failWith(E_INVALIDARG, u"The ring is not a ring of this polygon.", IPolygon::iid);
+    if (index < 0)
+        return failWith(E_INVALIDARG, u"The ring is not a ring of this polygon.", IPolygon::iid);
     const RingTree tree = ringTree();
     for (std::size_t e = 0; e < tree.exteriors.size(); ++e)
         if (tree.exteriors[e] == static_cast<std::size_t>(index))
@@ -224,7 +257,8 @@ HRESULT PolygonObject::QueryExteriorRings(IRing** rings)
 HRESULT PolygonObject::QueryExteriorRingsEx(LONG count, IRing** rings)
 {
     COM_FAULT_POINT("IPolygon2::QueryExteriorRingsEx");
-    if (count < 0) return curvecollection::badIndex(IPolygon2::iid);
+    if (count < 0)
+        return curvecollection::badIndex(IPolygon2::iid);
     return handOut(ringTree().exteriors, static_cast<std::size_t>(count), rings);
 }
 
@@ -232,7 +266,8 @@ HRESULT PolygonObject::QueryInteriorRings(IRing* exteriorRing, IRing** rings)
 {
     COM_FAULT_POINT("IPolygon::QueryInteriorRings");
     const int index = indexOf(exteriorRing);
-    if (index < 0) return failWith(E_INVALIDARG, u"The ring is not a ring of this polygon.", IPolygon::iid);
+    if (index < 0)
+        return failWith(E_INVALIDARG, u"The ring is not a ring of this polygon.", IPolygon::iid);
     const RingTree tree = ringTree();
     for (std::size_t e = 0; e < tree.exteriors.size(); ++e)
         if (tree.exteriors[e] == static_cast<std::size_t>(index))
@@ -243,9 +278,11 @@ HRESULT PolygonObject::QueryInteriorRings(IRing* exteriorRing, IRing** rings)
 HRESULT PolygonObject::QueryInteriorRingsEx(IRing* exteriorRing, LONG count, IRing** rings)
 {
     COM_FAULT_POINT("IPolygon2::QueryInteriorRingsEx");
-    if (count < 0) return curvecollection::badIndex(IPolygon2::iid);
+    if (count < 0)
+        return curvecollection::badIndex(IPolygon2::iid);
     const int index = indexOf(exteriorRing);
-    if (index < 0) return failWith(E_INVALIDARG, u"The ring is not a ring of this polygon.", IPolygon::iid);
+    if (index < 0)
+        return failWith(E_INVALIDARG, u"The ring is not a ring of this polygon.", IPolygon::iid);
     const RingTree tree = ringTree();
     for (std::size_t e = 0; e < tree.exteriors.size(); ++e)
         if (tree.exteriors[e] == static_cast<std::size_t>(index))
@@ -256,7 +293,8 @@ HRESULT PolygonObject::QueryInteriorRingsEx(IRing* exteriorRing, LONG count, IRi
 HRESULT PolygonObject::Close()
 {
     COM_FAULT_POINT("IPolygon::Close");
-    for (auto& p : parts_) closePart(p->partData());
+    for (auto& p : parts_)
+        closePart(p->partData());
     changed();
     return S_OK;
 }
@@ -264,9 +302,11 @@ HRESULT PolygonObject::Close()
 HRESULT PolygonObject::get_Area(double* area)
 {
     COM_FAULT_POINT("IArea::get_Area");
-    if (!area) return E_POINTER;
+    if (!area)
+        return E_POINTER;
     double total = 0.0;
-    for (auto& p : parts_) total -= ringSignedArea(p->partData());
+    for (auto& p : parts_)
+        total -= ringSignedArea(p->partData());
     *area = total;
     return S_OK;
 }
@@ -274,27 +314,30 @@ HRESULT PolygonObject::get_Area(double* area)
 HRESULT PolygonObject::get_Centroid(IPoint** centroid)
 {
     COM_FAULT_POINT("IArea::get_Centroid");
-    if (!centroid) return E_POINTER;
+    if (!centroid)
+        return E_POINTER;
     return newPoint(ringsCentroid(currentShape().parts), spatialReference_, false, false, centroid);
 }
 
 HRESULT PolygonObject::QueryCentroid(IPoint* centroid)
 {
     COM_FAULT_POINT("IArea::QueryCentroid");
-    if (!centroid) return E_POINTER;
+    if (!centroid)
+        return E_POINTER;
     return writeVertex(centroid, ringsCentroid(currentShape().parts));
 }
 
-} // namespace aoengine
+}  // namespace aoengine
 
 namespace aoengine {
 
 // The shape hooks are called from other files (through createGeometry).
 template class MultiPartObject<PolylineObject, PathObject, IPolyline, IPolycurve, IGeometryCollection,
-                               ISegmentCollection, IPointCollection, ITopologicalOperator3, IRelationalOperator,
-                               ITransform2D, IZAware, IMAware, IPointIDAware, IClone>;
+                               ISegmentCollection, IPointCollection, ITopologicalOperator3,
+                               IRelationalOperator, ITransform2D, IZAware, IMAware, IPointIDAware, IClone>;
 template class MultiPartObject<PolygonObject, RingObject, IPolygon2, IPolycurve, IGeometryCollection,
-                               ISegmentCollection, IPointCollection, ITopologicalOperator3, IRelationalOperator,
-                               ITransform2D, IZAware, IMAware, IPointIDAware, IClone, IArea>;
+                               ISegmentCollection, IPointCollection, ITopologicalOperator3,
+                               IRelationalOperator, ITransform2D, IZAware, IMAware, IPointIDAware, IClone,
+                               IArea>;
 
-} // namespace aoengine
+}  // namespace aoengine

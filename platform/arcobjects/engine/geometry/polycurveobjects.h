@@ -37,9 +37,9 @@ protected:
 };
 
 class PolylineObject
-    : public MultiPartObject<PolylineObject, PathObject, IPolyline, IPolycurve, IGeometryCollection, ISegmentCollection,
-                             IPointCollection, ITopologicalOperator3, IRelationalOperator, ITransform2D, IZAware,
-                             IMAware, IPointIDAware, IClone> {
+    : public MultiPartObject<PolylineObject, PathObject, IPolyline, IPolycurve, IGeometryCollection,
+                             ISegmentCollection, IPointCollection, ITopologicalOperator3, IRelationalOperator,
+                             ITransform2D, IZAware, IMAware, IPointIDAware, IClone> {
 public:
     ~PolylineObject() override;
     esriGeometryType geometryType() const { return esriGeometryPolyline; }
@@ -47,9 +47,9 @@ public:
 };
 
 class PolygonObject
-    : public MultiPartObject<PolygonObject, RingObject, IPolygon2, IPolycurve, IGeometryCollection, ISegmentCollection,
-                             IPointCollection, ITopologicalOperator3, IRelationalOperator, ITransform2D, IZAware,
-                             IMAware, IPointIDAware, IClone, IArea> {
+    : public MultiPartObject<PolygonObject, RingObject, IPolygon2, IPolycurve, IGeometryCollection,
+                             ISegmentCollection, IPointCollection, ITopologicalOperator3, IRelationalOperator,
+                             ITransform2D, IZAware, IMAware, IPointIDAware, IClone, IArea> {
 public:
     ~PolygonObject() override;
     esriGeometryType geometryType() const { return esriGeometryPolygon; }
@@ -78,4 +78,4 @@ private:
     HRESULT handOut(const std::vector<std::size_t>& which, std::size_t count, IRing** rings);
 };
 
-} // namespace aoengine
+}  // namespace aoengine

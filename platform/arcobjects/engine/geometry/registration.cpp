@@ -22,8 +22,10 @@ HRESULT makeWithShape(const geom::Shape& shape, ISpatialReference* reference, RE
 {
     com::Ptr<T> object = com::make<T>();
     const HRESULT hr = object->importShape(shape);
-    if (FAILED(hr)) return hr;
-    if (reference) object->putref_SpatialReference(reference);
+    if (FAILED(hr))
+        return hr;
+    if (reference)
+        object->putref_SpatialReference(reference);
     return object->QueryInterface(iid, out);
 }
 
@@ -59,11 +61,12 @@ struct Registrar {
 
 const Registrar registrar;
 
-} // namespace
+}  // namespace
 
 HRESULT createGeometry(const geom::Shape& shape, ISpatialReference* reference, REFIID iid, void** out)
 {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
     switch (shape.type) {
     case esriGeometryPoint: return makeWithShape<PointObject>(shape, reference, iid, out);
@@ -88,10 +91,11 @@ HRESULT createGeometry(const geom::Shape& shape, ISpatialReference* reference, R
 HRESULT GeometryEnvironmentObject::CreateEmptyGeometryByType(esriGeometryType type, IGeometry** geometry)
 {
     COM_FAULT_POINT("IGeometryFactory::CreateEmptyGeometryByType");
-    if (!geometry) return E_POINTER;
+    if (!geometry)
+        return E_POINTER;
     geom::Shape empty;
     empty.type = type;
     return createGeometry(empty, nullptr, geometry);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

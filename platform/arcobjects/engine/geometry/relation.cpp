@@ -20,12 +20,15 @@ constexpr int kIntersects = 1, kEnvelopeIntersects = 2, kIndexIntersects = 3, kT
 
 bool validPattern(std::u16string_view pattern, std::string& out)
 {
-    if (pattern.size() != 9) return false;
+    if (pattern.size() != 9)
+        return false;
     out.clear();
     for (char16_t c : pattern) {
         switch (c) {
-        case u'T': case u't': out += 'T'; break;
-        case u'F': case u'f': out += 'F'; break;
+        case u'T':
+        case u't': out += 'T'; break;
+        case u'F':
+        case u'f': out += 'F'; break;
         case u'*': out += '*'; break;
         case u'0': out += '0'; break;
         case u'1': out += '1'; break;
@@ -79,8 +82,8 @@ void scaleXY(Shape& shape, double factor)
             scale(v.y);
         }
         for (Curve& c : part.curves)
-            for (double* value : {&c.cx, &c.cy, &c.semiMajor, &c.interiorX, &c.interiorY, &c.c1x, &c.c1y, &c.c2x,
-                                  &c.c2y})
+            for (double* value :
+                 {&c.cx, &c.cy, &c.semiMajor, &c.interiorX, &c.interiorY, &c.c1x, &c.c1y, &c.c2x, &c.c2y})
                 scale(*value);
     }
 }
@@ -90,23 +93,27 @@ GeosGeometry repaired(const GeosGeometry& g)
     return GeosGeometry(GEOSMakeValid_r(geosContext(), g.get()));
 }
 
-} // namespace
+}  // namespace
 
-HRESULT relateShapeValues(const Shape& a, const Shape& b, int relation, std::u16string_view description, bool& result)
+HRESULT relateShapeValues(const Shape& a, const Shape& b, int relation, std::u16string_view description,
+                          bool& result)
 {
     result = false;
     std::string pattern;
     if (relation == kRelation && !validPattern(description, pattern))
-        return failWith(E_INVALIDARG, u"The relation description must be nine characters of T, F, *, 0, 1 and 2.",
+        return failWith(E_INVALIDARG,
+                        u"The relation description must be nine characters of T, F, *, 0, 1 and 2.",
                         IGeometry::iid);
     if (relation < kIntersects || relation > kRelation)
         return failWith(E_INVALIDARG, u"Unknown spatial relation.", IGeometry::iid);
-    if (a.isEmpty() || b.isEmpty()) return S_OK;
+    if (a.isEmpty() || b.isEmpty())
+        return S_OK;
     if (relation == kEnvelopeIntersects || relation == kIndexIntersects) {
         result = boxesMeet(shapeBox(a), shapeBox(b));
         return S_OK;
     }
-    if (a.patches.empty() && b.patches.empty() && (hasHugeCoordinates(shapeBox(a)) || hasHugeCoordinates(shapeBox(b)))) {
+    if (a.patches.empty() && b.patches.empty() &&
+        (hasHugeCoordinates(shapeBox(a)) || hasHugeCoordinates(shapeBox(b)))) {
         Shape smallA = a, smallB = b;
         scaleXY(smallA, 0.125);
         scaleXY(smallB, 0.125);
@@ -121,11 +128,13 @@ HRESULT relateShapeValues(const Shape& a, const Shape& b, int relation, std::u16
     if (answer == 2) {
         // Self-crossing rings: relate the repaired shapes.
         GeosGeometry ra = repaired(ga), rb = repaired(gb);
-        if (ra && rb) answer = evaluate(ra, rb, relation, pattern);
+        if (ra && rb)
+            answer = evaluate(ra, rb, relation, pattern);
     }
     if (answer == 2) {
         const std::string& why = geosLastError();
-        return failWith(E_FAIL, u"The geometries cannot be related: " + std::u16string(why.begin(), why.end()),
+        return failWith(E_FAIL,
+                        u"The geometries cannot be related: " + std::u16string(why.begin(), why.end()),
                         IGeometry::iid);
     }
     result = answer == 1;
@@ -140,10 +149,11 @@ HRESULT relateShapes(IGeometry* a, const uint8_t* b, size_t n, int esriSpatialRe
     if (!exportShapeOf(a, query))
         return failWith(E_POINTER, u"The filter geometry is missing or not one of the engine's geometries.",
                         IGeometry::iid);
-    if (!decodeShapeValue(b, n, stored)) return failWith(E_INVALIDARG, u"The stored shape is malformed.", IGeometry::iid);
-    return relateShapeValues(query, stored, esriSpatialRelEnum,
-                             relationDescription ? std::u16string_view(relationDescription) : std::u16string_view{},
-                             result);
+    if (!decodeShapeValue(b, n, stored))
+        return failWith(E_INVALIDARG, u"The stored shape is malformed.", IGeometry::iid);
+    return relateShapeValues(
+        query, stored, esriSpatialRelEnum,
+        relationDescription ? std::u16string_view(relationDescription) : std::u16string_view{}, result);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

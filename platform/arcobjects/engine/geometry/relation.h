@@ -19,4 +19,4 @@ namespace aoengine {
 HRESULT relateShapes(IGeometry* a, const uint8_t* b, size_t n, int esriSpatialRelEnum,
                      const char16_t* relationDescription, bool& result);
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -9,12 +9,12 @@ namespace aoengine::geom {
 namespace {
 
 // Eight-point Gauss-Legendre rule on [-1, 1].
-constexpr std::array<double, 8> kGaussNodes = {
-    -0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
-    0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
-constexpr std::array<double, 8> kGaussWeights = {
-    0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
-    0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+constexpr std::array<double, 8> kGaussNodes = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                               -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                               0.7966664774136267,  0.9602898564975363};
+constexpr std::array<double, 8> kGaussWeights = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                                 0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                                 0.2223810344533745, 0.1012285362903763};
 
 constexpr int kMaxPieces = 65536;
 
@@ -28,13 +28,17 @@ double integrate(F f, double a, double b, int pieces)
         const double half = width * 0.5;
         const double mid = lo + half;
         double sum = 0.0;
-        for (std::size_t k = 0; k < kGaussNodes.size(); ++k) sum += kGaussWeights[k] * f(mid + half * kGaussNodes[k]);
+        for (std::size_t k = 0; k < kGaussNodes.size(); ++k)
+            sum += kGaussWeights[k] * f(mid + half * kGaussNodes[k]);
         total += sum * half;
     }
     return total;
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
 
 Vertex withAttributes(double x, double y, const Segment& s, double fraction)
 {
@@ -51,7 +55,8 @@ Vertex withAttributes(double x, double y, const Segment& s, double fraction)
 double ccwSweep(double a1, double a2)
 {
     double d = std::fmod(a2 - a1, kTwoPi);
-    if (d <= 0.0) d += kTwoPi;
+    if (d <= 0.0)
+        d += kTwoPi;
     return d;
 }
 
@@ -70,14 +75,19 @@ double sweepFor(double a1, double a2, esriArcOrientation orientation)
 // Whether direction `angle` is passed by a sweep from `start` by `sweep`.
 bool angleInSweep(double angle, double start, double sweep)
 {
-    if (std::fabs(sweep) >= kTwoPi) return true;
+    if (std::fabs(sweep) >= kTwoPi)
+        return true;
     double d = sweep >= 0.0 ? angle - start : start - angle;
     d = std::fmod(d, kTwoPi);
-    if (d < 0.0) d += kTwoPi;
+    if (d < 0.0)
+        d += kTwoPi;
     return d <= std::fabs(sweep);
 }
 
-double clampSweep(double sweep) { return std::clamp(sweep, -kTwoPi, kTwoPi); }
+double clampSweep(double sweep)
+{
+    return std::clamp(sweep, -kTwoPi, kTwoPi);
+}
 
 // --- circular arcs -------------------------------------------------------
 
@@ -132,7 +142,8 @@ double ellipseSpeed(const EllipseFrame& f, double t)
 int piecesFor(double span, double step)
 {
     const double n = std::ceil(std::fabs(span) / step);
-    if (!(n >= 1.0)) return 1;
+    if (!(n >= 1.0))
+        return 1;
     return n > kMaxPieces ? kMaxPieces : static_cast<int>(n);
 }
 
@@ -187,14 +198,17 @@ void cubicExtremes(const double p[4], std::vector<double>& ts)
     const double b = 2.0 * (p[0] - 2.0 * p[1] + p[2]);
     const double c = p[1] - p[0];
     auto keep = [&](double t) {
-        if (t > 0.0 && t < 1.0) ts.push_back(t);
+        if (t > 0.0 && t < 1.0)
+            ts.push_back(t);
     };
     if (std::fabs(a) < 1e-300) {
-        if (std::fabs(b) > 1e-300) keep(-c / b);
+        if (std::fabs(b) > 1e-300)
+            keep(-c / b);
         return;
     }
     const double disc = b * b - 4.0 * a * c;
-    if (disc < 0.0) return;
+    if (disc < 0.0)
+        return;
     const double r = std::sqrt(disc);
     keep((-b + r) / (2.0 * a));
     keep((-b - r) / (2.0 * a));
@@ -215,11 +229,12 @@ double parameterAtLength(Length lengthTo, double t0, double t1, double target)
     return 0.5 * (lo + hi);
 }
 
-} // namespace
+}  // namespace
 
 bool coincident(double ax, double ay, double bx, double by)
 {
-    if (ax == bx && ay == by) return true;
+    if (ax == bx && ay == by)
+        return true;
     const double scale = std::max({1.0, std::fabs(ax), std::fabs(ay)});
     return std::fabs(ax - bx) <= 1e-12 * scale && std::fabs(ay - by) <= 1e-12 * scale;
 }
@@ -228,8 +243,10 @@ void cosSin(double angle, double& c, double& s)
 {
     c = std::cos(angle);
     s = std::sin(angle);
-    if (std::fabs(c) < 1e-15) c = 0.0;
-    if (std::fabs(s) < 1e-15) s = 0.0;
+    if (std::fabs(c) < 1e-15)
+        c = 0.0;
+    if (std::fabs(s) < 1e-15)
+        s = 0.0;
 }
 
 void ellipsePointAtPolar(const Curve& c, double polar, double& x, double& y)
@@ -247,12 +264,14 @@ double ellipseParametric(const Curve& c, double polar)
 
 double segmentLength(const Segment& s)
 {
-    if (s.from.isEmpty() || s.to.isEmpty()) return 0.0;
+    if (s.from.isEmpty() || s.to.isEmpty())
+        return 0.0;
     const Curve& c = s.curve;
     switch (c.kind) {
     case CurveKind::Line: return std::hypot(s.to.x - s.from.x, s.to.y - s.from.y);
     case CurveKind::CircularArc:
-        if (c.isLine) return std::hypot(s.to.x - s.from.x, s.to.y - s.from.y);
+        if (c.isLine)
+            return std::hypot(s.to.x - s.from.x, s.to.y - s.from.y);
         return std::fabs(c.centralAngle) * c.semiMajor;
     case CurveKind::EllipticArc: {
         double t0, t1;
@@ -264,15 +283,21 @@ double segmentLength(const Segment& s)
     return 0.0;
 }
 
-bool isZeroLength(const Segment& s) { return !(segmentLength(s) > 0.0); }
+bool isZeroLength(const Segment& s)
+{
+    return !(segmentLength(s) > 0.0);
+}
 
 Vertex pointAtDistance(const Segment& s, double distance)
 {
     const double length = segmentLength(s);
-    if (!(length > 0.0)) return s.from;
+    if (!(length > 0.0))
+        return s.from;
     const double d = std::clamp(distance, 0.0, length);
-    if (d == 0.0) return s.from;
-    if (d == length) return s.to;
+    if (d == 0.0)
+        return s.from;
+    if (d == length)
+        return s.to;
     const double fraction = d / length;
     const Curve& c = s.curve;
     double x = kNaN, y = kNaN;
@@ -342,7 +367,8 @@ void addSegmentToBox(const Segment& s, Box& box)
 {
     box.add(s.from);
     box.add(s.to);
-    if (s.from.isEmpty() || s.to.isEmpty()) return;
+    if (s.from.isEmpty() || s.to.isEmpty())
+        return;
     const Curve& c = s.curve;
     if (c.kind == CurveKind::CircularArc && !c.isLine) {
         for (int k = 0; k < 4; ++k) {
@@ -385,7 +411,8 @@ double segmentAreaTerm(const Segment& s)
     const Curve& c = s.curve;
     switch (c.kind) {
     case CurveKind::CircularArc:
-        if (c.isLine) break;
+        if (c.isLine)
+            break;
         return 0.5 * (c.semiMajor * c.semiMajor * c.centralAngle + c.cx * (y2 - y1) - c.cy * (x2 - x1));
     case CurveKind::EllipticArc: {
         double t0, t1;
@@ -414,7 +441,8 @@ void densifySegment(const Segment& s, double maxDeviation, std::vector<Vertex>& 
     const Curve& c = s.curve;
     const double deviation = maxDeviation > 0.0 ? maxDeviation : 1e-9;
     auto stepFor = [&](double radius) {
-        if (!(radius > 0.0)) return kPi / 4.0;
+        if (!(radius > 0.0))
+            return kPi / 4.0;
         const double cosine = 1.0 - deviation / radius;
         const double step = cosine <= -1.0 ? kPi : 2.0 * std::acos(cosine);
         return std::min(step, kPi / 4.0);
@@ -442,7 +470,8 @@ void densifySegment(const Segment& s, double maxDeviation, std::vector<Vertex>& 
         const double m = std::max(std::hypot(q.x[0] - 2 * q.x[1] + q.x[2], q.y[0] - 2 * q.y[1] + q.y[2]),
                                   std::hypot(q.x[1] - 2 * q.x[2] + q.x[3], q.y[1] - 2 * q.y[2] + q.y[3]));
         const double pieces = std::ceil(std::sqrt(0.75 * m / deviation));
-        const int n = std::clamp(std::isnan(pieces) ? 4 : static_cast<int>(std::min(pieces, 65536.0)), 4, kMaxPieces);
+        const int n =
+            std::clamp(std::isnan(pieces) ? 4 : static_cast<int>(std::min(pieces, 65536.0)), 4, kMaxPieces);
         for (int i = 1; i < n; ++i) {
             const double t = static_cast<double>(i) / n;
             double x, y;
@@ -475,7 +504,7 @@ void turn(double& x, double& y, double originX, double originY, double co, doubl
     y = originY + dx * si + dy * co;
 }
 
-} // namespace
+}  // namespace
 
 void rotateVertex(Vertex& v, double originX, double originY, double angle)
 {
@@ -488,14 +517,18 @@ void rotateCurve(Curve& c, double originX, double originY, double angle)
 {
     double co, si;
     cosSin(angle, co, si);
-    if (c.isArc() && !std::isnan(c.cx)) turn(c.cx, c.cy, originX, originY, co, si);
-    if (!std::isnan(c.interiorX)) turn(c.interiorX, c.interiorY, originX, originY, co, si);
+    if (c.isArc() && !std::isnan(c.cx))
+        turn(c.cx, c.cy, originX, originY, co, si);
+    if (!std::isnan(c.interiorX))
+        turn(c.interiorX, c.interiorY, originX, originY, co, si);
     if (c.kind == CurveKind::Bezier) {
         turn(c.c1x, c.c1y, originX, originY, co, si);
         turn(c.c2x, c.c2y, originX, originY, co, si);
     }
-    if (c.kind == CurveKind::CircularArc) c.fromAngle += angle;
-    if (c.kind == CurveKind::EllipticArc) c.rotation += angle;
+    if (c.kind == CurveKind::CircularArc)
+        c.fromAngle += angle;
+    if (c.kind == CurveKind::EllipticArc)
+        c.rotation += angle;
 }
 
 void rotateSegment(Segment& s, double originX, double originY, double angle)
@@ -553,12 +586,13 @@ void placeArcByAngle(Segment& s, const Curve& c, void (*pointAt)(const Curve&, d
     s.curve = c;
 }
 
-} // namespace
+}  // namespace
 
 bool makeCircularArcFromCentre(Segment& s, double cx, double cy, const Vertex& from, const Vertex& to,
                                esriArcOrientation orientation)
 {
-    if (from.isEmpty() || to.isEmpty() || std::isnan(cx) || std::isnan(cy)) return false;
+    if (from.isEmpty() || to.isEmpty() || std::isnan(cx) || std::isnan(cy))
+        return false;
     Curve c;
     c.kind = CurveKind::CircularArc;
     if (from.x == to.x && from.y == to.y) {
@@ -616,7 +650,8 @@ bool makeCircularArcByAngle(Segment& s, double cx, double cy, double fromAngle, 
 
 bool makeCircularArcThreePoints(Segment& s, const Vertex& from, const Vertex& middle, const Vertex& to)
 {
-    if (from.isEmpty() || middle.isEmpty() || to.isEmpty()) return false;
+    if (from.isEmpty() || middle.isEmpty() || to.isEmpty())
+        return false;
     Curve c;
     c.kind = CurveKind::CircularArc;
     c.descFlags = 0x80;
@@ -653,7 +688,8 @@ bool makeCircularArcThreePoints(Segment& s, const Vertex& from, const Vertex& mi
             c.semiMajor = std::hypot(ux, uy);
             c.fromAngle = std::atan2(-uy, -ux);
             const double toAngle = std::atan2(to.y - c.cy, to.x - c.cx);
-            c.centralAngle = sweepFor(c.fromAngle, toAngle, cross > 0 ? esriArcCounterClockwise : esriArcClockwise);
+            c.centralAngle =
+                sweepFor(c.fromAngle, toAngle, cross > 0 ? esriArcCounterClockwise : esriArcClockwise);
         }
     }
     s.from = from;
@@ -683,7 +719,8 @@ bool makeEllipticArcFromPoints(Segment& s, double cx, double cy, const Vertex& f
     local(from, rotation, u1, w1);
     local(to, rotation, u2, w2);
     double a = std::hypot(u1, w1 / ratio);
-    if (!(a > 0.0)) return false;
+    if (!(a > 0.0))
+        return false;
     double b = a * ratio;
     Vertex end = to;
     const double a2 = std::hypot(u2, w2 / ratio);
@@ -724,7 +761,9 @@ bool makeEllipticArcFromPoints(Segment& s, double cx, double cy, const Vertex& f
     c.rotation = rotation;
     c.fromAngle = std::atan2(w1, u1);
     if (from.x == end.x && from.y == end.y) {
-        c.centralAngle = orientation == esriArcClockwise ? -kTwoPi : orientation == esriArcMinor ? 0.0 : kTwoPi;
+        c.centralAngle = orientation == esriArcClockwise ? -kTwoPi
+                         : orientation == esriArcMinor   ? 0.0
+                                                         : kTwoPi;
     } else {
         c.centralAngle = sweepFor(c.fromAngle, std::atan2(w2, u2), orientation);
     }
@@ -761,4 +800,4 @@ bool makeEllipticArcByAngle(Segment& s, double cx, double cy, double fromAngle, 
     return true;
 }
 
-} // namespace aoengine::geom
+}  // namespace aoengine::geom

@@ -12,7 +12,10 @@ namespace aoengine::geom {
 // Two vertices closer than rounding noise of their magnitude: a segment
 // that starts there continues the previous one.
 bool coincident(double ax, double ay, double bx, double by);
-inline bool coincident(const Vertex& a, const Vertex& b) { return coincident(a.x, a.y, b.x, b.y); }
+inline bool coincident(const Vertex& a, const Vertex& b)
+{
+    return coincident(a.x, a.y, b.x, b.y);
+}
 
 // cos and sin, with the rounding noise of multiples of pi/2 removed.
 void cosSin(double angle, double& c, double& s);
@@ -62,4 +65,4 @@ void makeLine(Segment& s, const Vertex& from, const Vertex& to);
 // direction through its new end points.
 void setSegmentEnd(Segment& s, bool toEnd, const Vertex& v);
 
-} // namespace aoengine::geom
+}  // namespace aoengine::geom

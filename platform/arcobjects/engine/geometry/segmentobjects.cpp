@@ -8,26 +8,33 @@ using namespace geom;
 
 namespace {
 
-HRESULT invalid(std::u16string_view text, REFIID iid) { return failWith(E_INVALIDARG, text, iid); }
+HRESULT invalid(std::u16string_view text, REFIID iid)
+{
+    return failWith(E_INVALIDARG, text, iid);
+}
 
-bool sameXY(const Vertex& a, const Vertex& b) { return a.x == b.x && a.y == b.y; }
-
+bool sameXY(const Vertex& a, const Vertex& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 HRESULT outBool(bool value, VARIANT_BOOL* out)
 {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = value ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
 HRESULT outDouble(double value, double* out)
 {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = value;
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 // --- SegmentObject --------------------------------------------------------
 
@@ -42,15 +49,18 @@ template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::endPoint(const char* name, bool toEnd, IPoint** out)
 {
     COM_FAULT_POINT(name);
-    if (!out) return E_POINTER;
-    return newPoint(toEnd ? segment_.to : segment_.from, this->spatialReference_, this->zAware_, this->mAware_, out);
+    if (!out)
+        return E_POINTER;
+    return newPoint(toEnd ? segment_.to : segment_.from, this->spatialReference_, this->zAware_,
+                    this->mAware_, out);
 }
 
 template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::queryEnd(const char* name, bool toEnd, IPoint* out)
 {
     COM_FAULT_POINT(name);
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     return writeVertex(out, toEnd ? segment_.to : segment_.from);
 }
 
@@ -59,7 +69,8 @@ HRESULT SegmentObject<D, S, M...>::putEnd(const char* name, bool toEnd, IPoint* 
 {
     COM_FAULT_POINT(name);
     Vertex v;
-    if (!readVertex(point, v)) return E_POINTER;
+    if (!readVertex(point, v))
+        return E_POINTER;
     moveEnd(toEnd, v);
     this->changed();
     return S_OK;
@@ -72,11 +83,12 @@ void SegmentObject<D, S, M...>::moveEnd(bool toEnd, const Vertex& v)
 }
 
 template <class D, class S, class... M>
-HRESULT SegmentObject<D, S, M...>::QueryPoint(esriSegmentExtension extension, double distance, VARIANT_BOOL asRatio,
-                                               IPoint* out)
+HRESULT SegmentObject<D, S, M...>::QueryPoint(esriSegmentExtension extension, double distance,
+                                              VARIANT_BOOL asRatio, IPoint* out)
 {
     COM_FAULT_POINT("ICurve::QueryPoint");
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     Part part;
     part.vertices = {segment_.from, segment_.to};
     part.curves = {segment_.curve};
@@ -97,7 +109,8 @@ template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::get_IsClosed(VARIANT_BOOL* closed)
 {
     COM_FAULT_POINT("ICurve::get_IsClosed");
-    return outBool(!segment_.from.isEmpty() && sameXY(segment_.from, segment_.to) && segmentLength(segment_) > 0.0,
+    return outBool(!segment_.from.isEmpty() && sameXY(segment_.from, segment_.to) &&
+                       segmentLength(segment_) > 0.0,
                    closed);
 }
 
@@ -105,7 +118,8 @@ template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::QueryWKSFromPoint(WKSPoint* from)
 {
     COM_FAULT_POINT("ISegment::QueryWKSFromPoint");
-    if (!from) return E_POINTER;
+    if (!from)
+        return E_POINTER;
     *from = WKSPoint{segment_.from.x, segment_.from.y};
     return S_OK;
 }
@@ -114,7 +128,8 @@ template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::QueryWKSToPoint(WKSPoint* to)
 {
     COM_FAULT_POINT("ISegment::QueryWKSToPoint");
-    if (!to) return E_POINTER;
+    if (!to)
+        return E_POINTER;
     *to = WKSPoint{segment_.to.x, segment_.to.y};
     return S_OK;
 }
@@ -123,7 +138,8 @@ template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::QueryMs(double* fromM, double* toM)
 {
     COM_FAULT_POINT("ISegmentM::QueryMs");
-    if (!fromM || !toM) return E_POINTER;
+    if (!fromM || !toM)
+        return E_POINTER;
     *fromM = segment_.from.m;
     *toM = segment_.to.m;
     return S_OK;
@@ -142,7 +158,8 @@ template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::GetZs(double* fromZ, double* toZ)
 {
     COM_FAULT_POINT("ISegmentZ::GetZs");
-    if (!fromZ || !toZ) return E_POINTER;
+    if (!fromZ || !toZ)
+        return E_POINTER;
     *fromZ = segment_.from.z;
     *toZ = segment_.to.z;
     return S_OK;
@@ -171,13 +188,17 @@ void SegmentObject<D, S, M...>::readShape(const Shape& shape)
 
 // --- LineObject -------------------------------------------------------------
 
-LineObject::LineObject() { segment_.curve.kind = CurveKind::Line; }
+LineObject::LineObject()
+{
+    segment_.curve.kind = CurveKind::Line;
+}
 
 HRESULT LineObject::PutCoords(IPoint* from, IPoint* to)
 {
     COM_FAULT_POINT("ILine::PutCoords");
     Vertex a, b;
-    if (!readVertex(from, a) || !readVertex(to, b)) return E_POINTER;
+    if (!readVertex(from, a) || !readVertex(to, b))
+        return E_POINTER;
     makeLine(segment_, a, b);
     changed();
     return S_OK;
@@ -186,7 +207,8 @@ HRESULT LineObject::PutCoords(IPoint* from, IPoint* to)
 HRESULT LineObject::QueryCoords(IPoint* from, IPoint* to)
 {
     COM_FAULT_POINT("ILine::QueryCoords");
-    if (!from || !to) return E_POINTER;
+    if (!from || !to)
+        return E_POINTER;
     const HRESULT hr = writeVertex(from, segment_.from);
     return FAILED(hr) ? hr : writeVertex(to, segment_.to);
 }
@@ -210,10 +232,12 @@ CircularArcObject::CircularArcObject()
 HRESULT CircularArcObject::get_CenterPoint(IPoint** centre)
 {
     COM_FAULT_POINT("ICircularArc::get_CenterPoint");
-    if (!centre) return E_POINTER;
+    if (!centre)
+        return E_POINTER;
     *centre = nullptr;
     const Curve& c = segment_.curve;
-    if (c.isLine || std::isnan(c.cx)) return S_OK;  // a line has no centre
+    if (c.isLine || std::isnan(c.cx))
+        return S_OK;  // a line has no centre
     Vertex v;
     v.x = c.cx;
     v.y = c.cy;
@@ -224,7 +248,8 @@ HRESULT CircularArcObject::get_CenterPoint(IPoint** centre)
 HRESULT CircularArcObject::QueryCenterPoint(IPoint* centre)
 {
     COM_FAULT_POINT("ICircularArc::QueryCenterPoint");
-    if (!centre) return E_POINTER;
+    if (!centre)
+        return E_POINTER;
     Vertex v;
     v.x = segment_.curve.cx;
     v.y = segment_.curve.cy;
@@ -285,7 +310,8 @@ HRESULT CircularArcObject::PutCoords(IPoint* centre, IPoint* from, IPoint* to, e
 {
     COM_FAULT_POINT("ICircularArc::PutCoords");
     Vertex c, a, b;
-    if (!readVertex(centre, c) || !readVertex(from, a) || !readVertex(to, b)) return E_POINTER;
+    if (!readVertex(centre, c) || !readVertex(from, a) || !readVertex(to, b))
+        return E_POINTER;
     if (orientation < esriArcClockwise || orientation > esriArcMajor)
         return invalid(u"Unknown arc orientation.", ICircularArc::iid);
     if (!makeCircularArcFromCentre(segment_, c.x, c.y, a, b, orientation))
@@ -294,11 +320,13 @@ HRESULT CircularArcObject::PutCoords(IPoint* centre, IPoint* from, IPoint* to, e
     return S_OK;
 }
 
-HRESULT CircularArcObject::PutCoordsByAngle(IPoint* centre, double fromAngle, double centralAngle, double radius)
+HRESULT CircularArcObject::PutCoordsByAngle(IPoint* centre, double fromAngle, double centralAngle,
+                                            double radius)
 {
     COM_FAULT_POINT("ICircularArc::PutCoordsByAngle");
     Vertex c;
-    if (!readVertex(centre, c)) return E_POINTER;
+    if (!readVertex(centre, c))
+        return E_POINTER;
     if (!makeCircularArcByAngle(segment_, c.x, c.y, fromAngle, centralAngle, radius))
         return invalid(u"The arc needs a centre, angles and a radius of 0 or more.", ICircularArc::iid);
     changed();
@@ -309,7 +337,8 @@ HRESULT CircularArcObject::ConstructThreePoints(IPoint* from, IPoint* middle, IP
 {
     COM_FAULT_POINT("IConstructCircularArc::ConstructThreePoints");
     Vertex a, m, b;
-    if (!readVertex(from, a) || !readVertex(middle, m) || !readVertex(to, b)) return E_POINTER;
+    if (!readVertex(from, a) || !readVertex(middle, m) || !readVertex(to, b))
+        return E_POINTER;
     if (!makeCircularArcThreePoints(segment_, a, m, b))
         return invalid(u"The arc needs three points.", IConstructCircularArc::iid);
     changed();
@@ -319,8 +348,10 @@ HRESULT CircularArcObject::ConstructThreePoints(IPoint* from, IPoint* middle, IP
 HRESULT CircularArcObject::ReadCurveDescription(LONG selector, CurveDescriptionRecord* record, LONG* size)
 {
     COM_FAULT_POINT("ISegmentCurveDescription::ReadCurveDescription");
-    if (!record || !size) return E_POINTER;
-    if (selector != -1) return invalid(u"Only the whole curve description can be read.", ISegmentCurveDescription::iid);
+    if (!record || !size)
+        return E_POINTER;
+    if (selector != -1)
+        return invalid(u"Only the whole curve description can be read.", ISegmentCurveDescription::iid);
     const Curve& c = segment_.curve;
     record->reserved = c.descReserved;
     record->interiorX = c.interiorX;
@@ -330,16 +361,18 @@ HRESULT CircularArcObject::ReadCurveDescription(LONG selector, CurveDescriptionR
     return S_OK;
 }
 
-HRESULT CircularArcObject::WriteCurveDescription(const WKSPoint* from, const WKSPoint* to, LONG, LONG, LONG, LONG,
-                                                 const CurveDescriptionRecord* record, LONG* size)
+HRESULT CircularArcObject::WriteCurveDescription(const WKSPoint* from, const WKSPoint* to, LONG, LONG, LONG,
+                                                 LONG, const CurveDescriptionRecord* record, LONG* size)
 {
     COM_FAULT_POINT("ISegmentCurveDescription::WriteCurveDescription");
-    if (!from || !to || !record || !size) return E_POINTER;
+    if (!from || !to || !record || !size)
+        return E_POINTER;
     if (!coincident(from->X, from->Y, segment_.from.x, segment_.from.y) ||
         !coincident(to->X, to->Y, segment_.to.x, segment_.to.y))
         return invalid(u"The curve description is for other end points.", ISegmentCurveDescription::iid);
     Curve& c = segment_.curve;
-    if ((record->flags & kCurveDescriptionInteriorPoint) && (std::isnan(record->interiorX) || std::isnan(record->interiorY)))
+    if ((record->flags & kCurveDescriptionInteriorPoint) &&
+        (std::isnan(record->interiorX) || std::isnan(record->interiorY)))
         return invalid(u"A three-point description needs its interior point.", ISegmentCurveDescription::iid);
     c.descReserved = record->reserved;
     c.descFlags = record->flags;
@@ -365,11 +398,13 @@ HRESULT EllipticArcObject::PutCoords(VARIANT_BOOL, IPoint* centre, IPoint* from,
 {
     COM_FAULT_POINT("IEllipticArc::PutCoords");
     Vertex c, a, b;
-    if (!readVertex(centre, c) || !readVertex(from, a) || !readVertex(to, b)) return E_POINTER;
+    if (!readVertex(centre, c) || !readVertex(from, a) || !readVertex(to, b))
+        return E_POINTER;
     if (orientation < esriArcClockwise || orientation > esriArcMajor)
         return invalid(u"Unknown arc orientation.", IEllipticArc::iid);
     if (!makeEllipticArcFromPoints(segment_, c.x, c.y, a, b, rotation, minorMajorRatio, orientation))
-        return invalid(u"The elliptic arc needs a centre, two end points away from it, a rotation and a positive axis ratio.",
+        return invalid(u"The elliptic arc needs a centre, two end points away from it, a rotation and a "
+                       u"positive axis ratio.",
                        IEllipticArc::iid);
     changed();
     return S_OK;
@@ -381,9 +416,11 @@ HRESULT EllipticArcObject::PutCoordsByAngle(VARIANT_BOOL ellipseStd, IPoint* cen
 {
     COM_FAULT_POINT("IEllipticArc::PutCoordsByAngle");
     Vertex c;
-    if (!readVertex(centre, c)) return E_POINTER;
+    if (!readVertex(centre, c))
+        return E_POINTER;
     const double start = ellipseStd != VARIANT_FALSE ? fromAngle : fromAngle - rotation;
-    if (!makeEllipticArcByAngle(segment_, c.x, c.y, start, centralAngle, rotation, semiMajor, minorMajorRatio))
+    if (!makeEllipticArcByAngle(segment_, c.x, c.y, start, centralAngle, rotation, semiMajor,
+                                minorMajorRatio))
         return invalid(u"The elliptic arc needs a centre, angles, a positive axis and a positive axis ratio.",
                        IEllipticArc::iid);
     changed();
@@ -395,7 +432,8 @@ HRESULT EllipticArcObject::QueryCoordsByAngle(VARIANT_BOOL ellipseStd, IPoint* c
                                               double* minorMajorRatio)
 {
     COM_FAULT_POINT("IEllipticArc::QueryCoordsByAngle");
-    if (!fromAngle || !centralAngle || !rotation || !semiMajor || !minorMajorRatio) return E_POINTER;
+    if (!fromAngle || !centralAngle || !rotation || !semiMajor || !minorMajorRatio)
+        return E_POINTER;
     const Curve& c = segment_.curve;
     if (centre) {
         Vertex v;
@@ -403,7 +441,8 @@ HRESULT EllipticArcObject::QueryCoordsByAngle(VARIANT_BOOL ellipseStd, IPoint* c
         v.y = c.cy;
         v.z = segment_.from.z;
         const HRESULT hr = writeVertex(centre, v);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
     }
     *fromAngle = ellipseStd != VARIANT_FALSE ? c.fromAngle : c.fromAngle + c.rotation;
     *centralAngle = c.centralAngle;
@@ -416,7 +455,8 @@ HRESULT EllipticArcObject::QueryCoordsByAngle(VARIANT_BOOL ellipseStd, IPoint* c
 HRESULT EllipticArcObject::GetAxes(double* semiMajor, double* semiMinor, double* minorMajorRatio)
 {
     COM_FAULT_POINT("IEllipticArc::GetAxes");
-    if (!semiMajor || !semiMinor || !minorMajorRatio) return E_POINTER;
+    if (!semiMajor || !semiMinor || !minorMajorRatio)
+        return E_POINTER;
     *semiMajor = segment_.curve.semiMajor;
     *semiMinor = segment_.curve.semiMajor * segment_.curve.ratio;
     *minorMajorRatio = segment_.curve.ratio;
@@ -426,7 +466,8 @@ HRESULT EllipticArcObject::GetAxes(double* semiMajor, double* semiMinor, double*
 HRESULT EllipticArcObject::get_CenterPoint(IPoint** centre)
 {
     COM_FAULT_POINT("IEllipticArc::get_CenterPoint");
-    if (!centre) return E_POINTER;
+    if (!centre)
+        return E_POINTER;
     Vertex v;
     v.x = segment_.curve.cx;
     v.y = segment_.curve.cy;
@@ -466,16 +507,23 @@ HRESULT EllipticArcObject::get_IsMinor(VARIANT_BOOL* minor)
 
 // --- BezierCurveObject --------------------------------------------------------
 
-BezierCurveObject::BezierCurveObject() { segment_.curve.kind = CurveKind::Bezier; }
+BezierCurveObject::BezierCurveObject()
+{
+    segment_.curve.kind = CurveKind::Bezier;
+}
 
 HRESULT BezierCurveObject::QueryCoord(LONG index, IPoint* point)
 {
     COM_FAULT_POINT("IBezierCurve::QueryCoord");
-    if (!point) return E_POINTER;
-    if (index < 0 || index > 3) return invalid(u"A cubic Bezier curve has control points 0 to 3.", IBezierCurve::iid);
+    if (!point)
+        return E_POINTER;
+    if (index < 0 || index > 3)
+        return invalid(u"A cubic Bezier curve has control points 0 to 3.", IBezierCurve::iid);
     Vertex v;
-    if (index == 0) v = segment_.from;
-    if (index == 3) v = segment_.to;
+    if (index == 0)
+        v = segment_.from;
+    if (index == 3)
+        v = segment_.to;
     if (index == 1) {
         v.x = segment_.curve.c1x;
         v.y = segment_.curve.c1y;
@@ -491,7 +539,8 @@ HRESULT BezierCurveObject::PutCoord(LONG index, IPoint* point)
 {
     COM_FAULT_POINT("IBezierCurve::PutCoord");
     Vertex v;
-    if (!readVertex(point, v)) return E_POINTER;
+    if (!readVertex(point, v))
+        return E_POINTER;
     switch (index) {
     case 0: segment_.from = v; break;
     case 1:
@@ -512,11 +561,14 @@ HRESULT BezierCurveObject::PutCoord(LONG index, IPoint* point)
 HRESULT BezierCurveObject::PutCoords(LONG count, IPoint** points)
 {
     COM_FAULT_POINT("IBezierCurve::PutCoords");
-    if (!points) return E_POINTER;
-    if (count != 4) return invalid(u"A cubic Bezier curve takes four control points.", IBezierCurve::iid);
+    if (!points)
+        return E_POINTER;
+    if (count != 4)
+        return invalid(u"A cubic Bezier curve takes four control points.", IBezierCurve::iid);
     Vertex v[4];
     for (int i = 0; i < 4; ++i)
-        if (!readVertex(points[i], v[i])) return E_POINTER;
+        if (!readVertex(points[i], v[i]))
+            return E_POINTER;
     segment_.from = v[0];
     segment_.curve.c1x = v[1].x;
     segment_.curve.c1y = v[1].y;
@@ -528,11 +580,13 @@ HRESULT BezierCurveObject::PutCoords(LONG count, IPoint** points)
 }
 
 template class SegmentObject<LineObject, ILine>;
-template class SegmentObject<CircularArcObject, ICircularArc, IConstructCircularArc, ISegmentCurveDescription>;
+template class SegmentObject<CircularArcObject, ICircularArc, IConstructCircularArc,
+                             ISegmentCurveDescription>;
 template class SegmentObject<EllipticArcObject, IEllipticArc>;
 template class SegmentObject<BezierCurveObject, IBezierCurve>;
 
-HRESULT newSegment(const Segment& segment, ISpatialReference* reference, bool zAware, bool mAware, ISegment** out)
+HRESULT newSegment(const Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
+                   ISegment** out)
 {
     Shape shape;
     switch (segment.curve.kind) {
@@ -549,4 +603,4 @@ HRESULT newSegment(const Segment& segment, ISpatialReference* reference, bool zA
     return createGeometry(shape, reference, out);
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -9,8 +9,9 @@
 namespace aoengine {
 
 template <class Derived, class Specific, class... More>
-class SegmentObject : public GeometryObject<Derived, Specific, IPolycurve, ISegmentM, ISegmentZ, IZAware, IMAware,
-                                            IPointIDAware, IClone, ITransform2D, IRelationalOperator, More...> {
+class SegmentObject
+    : public GeometryObject<Derived, Specific, IPolycurve, ISegmentM, ISegmentZ, IZAware, IMAware,
+                            IPointIDAware, IClone, ITransform2D, IRelationalOperator, More...> {
 public:
     // ICurve
     HRESULT get_Length(double* length);
@@ -79,7 +80,8 @@ public:
     HRESULT get_ChordHeight(double* height) override;
     HRESULT PutCoords(IPoint* centre, IPoint* from, IPoint* to, esriArcOrientation orientation) override;
     HRESULT PutCoordsByAngle(IPoint* centre, double fromAngle, double centralAngle, double radius) override;
-    HRESULT ConstructThreePoints(IPoint* from, IPoint* middle, IPoint* to, VARIANT_BOOL useExistingCentre) override;
+    HRESULT ConstructThreePoints(IPoint* from, IPoint* middle, IPoint* to,
+                                 VARIANT_BOOL useExistingCentre) override;
     HRESULT ReadCurveDescription(LONG selector, CurveDescriptionRecord* record, LONG* size) override;
     HRESULT WriteCurveDescription(const WKSPoint* from, const WKSPoint* to, LONG reserved1, LONG reserved2,
                                   LONG reserved3, LONG reserved4, const CurveDescriptionRecord* record,
@@ -94,8 +96,9 @@ public:
                       double minorMajorRatio, esriArcOrientation orientation) override;
     HRESULT PutCoordsByAngle(VARIANT_BOOL ellipseStd, IPoint* centre, double fromAngle, double centralAngle,
                              double rotation, double semiMajor, double minorMajorRatio) override;
-    HRESULT QueryCoordsByAngle(VARIANT_BOOL ellipseStd, IPoint* centre, double* fromAngle, double* centralAngle,
-                               double* rotation, double* semiMajor, double* minorMajorRatio) override;
+    HRESULT QueryCoordsByAngle(VARIANT_BOOL ellipseStd, IPoint* centre, double* fromAngle,
+                               double* centralAngle, double* rotation, double* semiMajor,
+                               double* minorMajorRatio) override;
     HRESULT GetAxes(double* semiMajor, double* semiMinor, double* minorMajorRatio) override;
     HRESULT get_CenterPoint(IPoint** centre) override;
     HRESULT get_Rotation(double* rotation) override;
@@ -119,4 +122,4 @@ public:
 HRESULT newSegment(const geom::Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
                    ISegment** out);
 
-} // namespace aoengine
+}  // namespace aoengine

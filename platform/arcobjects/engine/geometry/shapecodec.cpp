@@ -62,7 +62,8 @@ public:
     template <class T>
     bool get(T& value)
     {
-        if (size_ - pos_ < sizeof(T)) return false;
+        if (size_ - pos_ < sizeof(T))
+            return false;
         std::memcpy(&value, data_ + pos_, sizeof(T));
         pos_ += sizeof(T);
         return true;
@@ -71,20 +72,23 @@ public:
     bool count(std::size_t& n, std::size_t unit)
     {
         uint32_t value = 0;
-        if (!get(value)) return false;
+        if (!get(value))
+            return false;
         n = value;
         return unit == 0 || n <= (size_ - pos_) / unit;
     }
     bool take(void* out, std::size_t n)
     {
-        if (size_ - pos_ < n) return false;
+        if (size_ - pos_ < n)
+            return false;
         std::memcpy(out, data_ + pos_, n);
         pos_ += n;
         return true;
     }
     bool bytes(std::vector<uint8_t>& out, std::size_t n)
     {
-        if (size_ - pos_ < n) return false;
+        if (size_ - pos_ < n)
+            return false;
         out.assign(data_ + pos_, data_ + pos_ + n);
         pos_ += n;
         return true;
@@ -99,7 +103,8 @@ private:
 
 uint8_t flagsOf(const Shape& s)
 {
-    return static_cast<uint8_t>((s.zAware ? kFlagZ : 0) | (s.mAware ? kFlagM : 0) | (s.idAware ? kFlagID : 0));
+    return static_cast<uint8_t>((s.zAware ? kFlagZ : 0) | (s.mAware ? kFlagM : 0) |
+                                (s.idAware ? kFlagID : 0));
 }
 
 template <class W>
@@ -107,9 +112,12 @@ void writeVertex(W& w, const Vertex& v, uint8_t flags)
 {
     w.put(v.x);
     w.put(v.y);
-    if (flags & kFlagZ) w.put(v.z);
-    if (flags & kFlagM) w.put(v.m);
-    if (flags & kFlagID) w.put(v.id);
+    if (flags & kFlagZ)
+        w.put(v.z);
+    if (flags & kFlagM)
+        w.put(v.m);
+    if (flags & kFlagID)
+        w.put(v.id);
 }
 
 void writeCurve(Writer& w, const Curve& c)
@@ -117,7 +125,8 @@ void writeCurve(Writer& w, const Curve& c)
     w.put(static_cast<uint8_t>(c.kind));
     switch (c.kind) {
     case CurveKind::CircularArc:
-        for (double d : {c.cx, c.cy, c.semiMajor, c.fromAngle, c.centralAngle}) w.put(d);
+        for (double d : {c.cx, c.cy, c.semiMajor, c.fromAngle, c.centralAngle})
+            w.put(d);
         w.put(static_cast<uint8_t>(c.isLine ? 1 : 0));
         w.put(c.descReserved);
         w.put(c.descFlags);
@@ -125,10 +134,12 @@ void writeCurve(Writer& w, const Curve& c)
         w.put(c.interiorY);
         break;
     case CurveKind::EllipticArc:
-        for (double d : {c.cx, c.cy, c.semiMajor, c.ratio, c.rotation, c.fromAngle, c.centralAngle}) w.put(d);
+        for (double d : {c.cx, c.cy, c.semiMajor, c.ratio, c.rotation, c.fromAngle, c.centralAngle})
+            w.put(d);
         break;
     case CurveKind::Bezier:
-        for (double d : {c.c1x, c.c1y, c.c2x, c.c2y}) w.put(d);
+        for (double d : {c.c1x, c.c1y, c.c2x, c.c2y})
+            w.put(d);
         break;
     case CurveKind::Line: break;
     }
@@ -137,13 +148,16 @@ void writeCurve(Writer& w, const Curve& c)
 void writePart(Writer& w, const Part& p, uint8_t flags)
 {
     w.count(p.vertices.size());
-    for (const Vertex& v : p.vertices) writeVertex(w, v, flags);
+    for (const Vertex& v : p.vertices)
+        writeVertex(w, v, flags);
     std::size_t curves = 0;
     for (const Curve& c : p.curves)
-        if (c.kind != CurveKind::Line) ++curves;
+        if (c.kind != CurveKind::Line)
+            ++curves;
     w.count(curves);
     for (std::size_t i = 0; i < p.curves.size(); ++i) {
-        if (p.curves[i].kind == CurveKind::Line) continue;
+        if (p.curves[i].kind == CurveKind::Line)
+            continue;
         w.count(i);
         writeCurve(w, p.curves[i]);
     }
@@ -152,25 +166,30 @@ void writePart(Writer& w, const Part& p, uint8_t flags)
 bool readVertex(Reader& r, Vertex& v, uint8_t flags)
 {
     v = Vertex{};
-    if (!r.get(v.x) || !r.get(v.y)) return false;
-    if ((flags & kFlagZ) && !r.get(v.z)) return false;
-    if ((flags & kFlagM) && !r.get(v.m)) return false;
-    if ((flags & kFlagID) && !r.get(v.id)) return false;
+    if (!r.get(v.x) || !r.get(v.y))
+        return false;
+    if ((flags & kFlagZ) && !r.get(v.z))
+        return false;
+    if ((flags & kFlagM) && !r.get(v.m))
+        return false;
+    if ((flags & kFlagID) && !r.get(v.id))
+        return false;
     return true;
 }
 
 bool readCurve(Reader& r, Curve& c)
 {
     uint8_t kind = 0;
-    if (!r.get(kind)) return false;
+    if (!r.get(kind))
+        return false;
     c = Curve{};
     switch (kind) {
     case static_cast<uint8_t>(CurveKind::CircularArc): {
         c.kind = CurveKind::CircularArc;
         uint8_t isLine = 0;
-        if (!r.get(c.cx) || !r.get(c.cy) || !r.get(c.semiMajor) || !r.get(c.fromAngle) || !r.get(c.centralAngle) ||
-            !r.get(isLine) || !r.get(c.descReserved) || !r.get(c.descFlags) || !r.get(c.interiorX) ||
-            !r.get(c.interiorY))
+        if (!r.get(c.cx) || !r.get(c.cy) || !r.get(c.semiMajor) || !r.get(c.fromAngle) ||
+            !r.get(c.centralAngle) || !r.get(isLine) || !r.get(c.descReserved) || !r.get(c.descFlags) ||
+            !r.get(c.interiorX) || !r.get(c.interiorY))
             return false;
         c.isLine = isLine != 0;
         return true;
@@ -194,18 +213,23 @@ std::size_t vertexSize(uint8_t flags)
 bool readPart(Reader& r, Part& p, uint8_t flags)
 {
     std::size_t n = 0;
-    if (!r.count(n, vertexSize(flags))) return false;
+    if (!r.count(n, vertexSize(flags)))
+        return false;
     p.vertices.resize(n);
     for (Vertex& v : p.vertices)
-        if (!readVertex(r, v, flags)) return false;
+        if (!readVertex(r, v, flags))
+            return false;
     p.curves.assign(p.segmentCount(), Curve{});
     std::size_t curves = 0;
-    if (!r.count(curves, 5)) return false;
+    if (!r.count(curves, 5))
+        return false;
     std::size_t last = 0;
     for (std::size_t k = 0; k < curves; ++k) {
         uint32_t index = 0;
-        if (!r.get(index) || index >= p.curves.size() || (k > 0 && index <= last)) return false;
-        if (!readCurve(r, p.curves[index])) return false;
+        if (!r.get(index) || index >= p.curves.size() || (k > 0 && index <= last))
+            return false;
+        if (!readCurve(r, p.curves[index]))
+            return false;
         last = index;
     }
     return true;
@@ -215,7 +239,8 @@ void writeBody(Writer& w, const Shape& s, uint8_t flags)
 {
     if (s.type == esriGeometryEnvelope) {
         const Box& b = s.box;
-        for (double d : {b.xmin, b.ymin, b.xmax, b.ymax, b.zmin, b.zmax, b.mmin, b.mmax}) w.put(d);
+        for (double d : {b.xmin, b.ymin, b.xmax, b.ymax, b.zmin, b.zmax, b.mmin, b.mmax})
+            w.put(d);
         return;
     }
     if (s.type == esriGeometryMultiPatch) {
@@ -251,7 +276,8 @@ void writeBody(Writer& w, const Shape& s, uint8_t flags)
         return;
     }
     w.count(s.parts.size());
-    for (const Part& p : s.parts) writePart(w, p, flags);
+    for (const Part& p : s.parts)
+        writePart(w, p, flags);
 }
 
 bool validPatchKind(int32_t kind)
@@ -262,20 +288,21 @@ bool validPatchKind(int32_t kind)
 
 bool validRingType(int32_t type)
 {
-    return type == esriMultiPatchUndefinedRing || type == esriMultiPatchOuterRing || type == esriMultiPatchInnerRing ||
-           type == esriMultiPatchFirstRing || type == esriMultiPatchRing;
+    return type == esriMultiPatchUndefinedRing || type == esriMultiPatchOuterRing ||
+           type == esriMultiPatchInnerRing || type == esriMultiPatchFirstRing || type == esriMultiPatchRing;
 }
 
 bool readBody(Reader& r, Shape& s, uint8_t flags)
 {
     if (s.type == esriGeometryEnvelope) {
         Box& b = s.box;
-        return r.get(b.xmin) && r.get(b.ymin) && r.get(b.xmax) && r.get(b.ymax) && r.get(b.zmin) && r.get(b.zmax) &&
-               r.get(b.mmin) && r.get(b.mmax);
+        return r.get(b.xmin) && r.get(b.ymin) && r.get(b.xmax) && r.get(b.ymax) && r.get(b.zmin) &&
+               r.get(b.zmax) && r.get(b.mmin) && r.get(b.mmax);
     }
     if (s.type == esriGeometryMultiPatch) {
         std::size_t n = 0;
-        if (!r.count(n, 12 + 12)) return false;
+        if (!r.count(n, 12 + 12))
+            return false;
         s.patches.resize(n);
         for (Patch& p : s.patches) {
             int32_t kind = 0, ringType = 0;
@@ -284,41 +311,52 @@ bool readBody(Reader& r, Shape& s, uint8_t flags)
                 return false;
             p.kind = static_cast<esriGeometryType>(kind);
             p.ringType = static_cast<esriMultiPatchRingType>(ringType);
-            if (!readPart(r, p.part, flags)) return false;
+            if (!readPart(r, p.part, flags))
+                return false;
             std::size_t normals = 0, texture = 0;
-            if (!r.count(normals, 24)) return false;
+            if (!r.count(normals, 24))
+                return false;
             p.normals.resize(normals);
             for (Normal& v : p.normals)
-                if (!r.get(v.x) || !r.get(v.y) || !r.get(v.z)) return false;
-            if (!r.count(texture, 16)) return false;
+                if (!r.get(v.x) || !r.get(v.y) || !r.get(v.z))
+                    return false;
+            if (!r.count(texture, 16))
+                return false;
             p.texture.resize(texture);
             for (TexturePoint& t : p.texture)
-                if (!r.get(t.s) || !r.get(t.t)) return false;
+                if (!r.get(t.s) || !r.get(t.t))
+                    return false;
         }
         std::size_t materials = 0;
-        if (!r.count(materials, 4 + 8 + 1 + 12 + 4)) return false;
+        if (!r.count(materials, 4 + 8 + 1 + 12 + 4))
+            return false;
         s.materials.resize(materials);
         for (Material& m : s.materials) {
             uint8_t textured = 0;
             std::size_t pixels = 0;
-            if (!r.get(m.color) || !r.get(m.transparency) || !r.get(textured) || !r.get(m.rows) || !r.get(m.columns) ||
-                !r.get(m.bytesPerPixel) || !r.count(pixels, 1) || !r.bytes(m.pixels, pixels))
+            if (!r.get(m.color) || !r.get(m.transparency) || !r.get(textured) || !r.get(m.rows) ||
+                !r.get(m.columns) || !r.get(m.bytesPerPixel) || !r.count(pixels, 1) ||
+                !r.bytes(m.pixels, pixels))
                 return false;
             m.textured = textured != 0;
             if (m.textured && (m.rows < 0 || m.columns < 0 || m.bytesPerPixel < 1 || m.bytesPerPixel > 4 ||
                                static_cast<uint64_t>(m.rows) * static_cast<uint64_t>(m.columns) *
-                                       static_cast<uint64_t>(m.bytesPerPixel) != pixels))
+                                       static_cast<uint64_t>(m.bytesPerPixel) !=
+                                   pixels))
                 return false;
         }
         for (const Patch& p : s.patches)
-            if (p.material < -1 || p.material >= static_cast<int32_t>(materials)) return false;
+            if (p.material < -1 || p.material >= static_cast<int32_t>(materials))
+                return false;
         return true;
     }
     std::size_t n = 0;
-    if (!r.count(n, 8)) return false;
+    if (!r.count(n, 8))
+        return false;
     s.parts.resize(n);
     for (Part& p : s.parts)
-        if (!readPart(r, p, flags)) return false;
+        if (!readPart(r, p, flags))
+            return false;
     return true;
 }
 
@@ -349,12 +387,14 @@ bool knownType(int32_t type)
 bool readHeader(Reader& r, int32_t& type, uint8_t& flags, double box[4])
 {
     uint8_t header[kHeaderSize];
-    if (!r.take(header, sizeof header)) return false;
+    if (!r.take(header, sizeof header))
+        return false;
     if (header[0] != kMagic[0] || header[1] != kMagic[1] || header[2] != kMagic[2] || header[3] != kVersion)
         return false;
     std::memcpy(&type, header + 4, sizeof type);
     flags = header[8];
-    if (!knownType(type) || (flags & ~(kFlagZ | kFlagM | kFlagID))) return false;
+    if (!knownType(type) || (flags & ~(kFlagZ | kFlagM | kFlagID)))
+        return false;
     std::memcpy(box, header + 9, 4 * sizeof(double));
     return true;
 }
@@ -375,16 +415,21 @@ std::size_t encodedSizeHint(const Shape& s)
     return size;
 }
 
-HRESULT malformed() { return failWith(E_INVALIDARG, u"The stored shape is malformed.", IGeometry::iid); }
+HRESULT malformed()
+{
+    return failWith(E_INVALIDARG, u"The stored shape is malformed.", IGeometry::iid);
+}
 
 template <class W>
 void writeHeader(W& w, esriGeometryType type, uint8_t flags, const Box& box)
 {
-    for (uint8_t b : kMagic) w.put(b);
+    for (uint8_t b : kMagic)
+        w.put(b);
     w.put(kVersion);
     w.put(static_cast<int32_t>(type));
     w.put(flags);
-    for (double d : {box.xmin, box.ymin, box.xmax, box.ymax}) w.put(d);
+    for (double d : {box.xmin, box.ymin, box.xmax, box.ymax})
+        w.put(d);
 }
 
 // A point as its shape model would be written (one part of one vertex and
@@ -404,7 +449,7 @@ void encodePointValue(const PointObject& point, std::vector<uint8_t>& out)
     w.copyTo(out);
 }
 
-} // namespace
+}  // namespace
 
 void encodeShapeValue(const Shape& shape, std::vector<uint8_t>& out)
 {
@@ -418,12 +463,14 @@ void encodeShapeValue(const Shape& shape, std::vector<uint8_t>& out)
 
 bool decodeShapeValue(const uint8_t* data, size_t size, Shape& shape)
 {
-    if (!data) return false;
+    if (!data)
+        return false;
     Reader r(data, size);
     int32_t type = 0;
     uint8_t flags = 0;
     double box[4];
-    if (!readHeader(r, type, flags, box)) return false;
+    if (!readHeader(r, type, flags, box))
+        return false;
     shape = Shape{};
     shape.type = static_cast<esriGeometryType>(type);
     shape.zAware = flags & kFlagZ;
@@ -434,7 +481,8 @@ bool decodeShapeValue(const uint8_t* data, size_t size, Shape& shape)
 
 HRESULT encodeShape(IGeometry* geometry, std::vector<uint8_t>& out)
 {
-    if (!geometry) return E_POINTER;
+    if (!geometry)
+        return E_POINTER;
     // Points, the shapes written most, skip the shape model.
     if (const auto* point = dynamic_cast<const PointObject*>(geometry)) {
         encodePointValue(*point, out);
@@ -453,21 +501,24 @@ namespace {
 // every other value, which the general decoding takes (and judges).
 bool decodePointValue(const uint8_t* data, size_t size, Vertex& vertex, uint8_t& flags)
 {
-    if (!data) return false;
+    if (!data)
+        return false;
     Reader r(data, size);
     int32_t type = 0;
     double box[4];
-    if (!readHeader(r, type, flags, box) || type != esriGeometryPoint) return false;
+    if (!readHeader(r, type, flags, box) || type != esriGeometryPoint)
+        return false;
     std::size_t parts = 0, vertices = 0, curves = 0;
     return r.count(parts, 8) && parts == 1 && r.count(vertices, vertexSize(flags)) && vertices == 1 &&
            readVertex(r, vertex, flags) && r.count(curves, 5) && curves == 0 && r.atEnd();
 }
 
-} // namespace
+}  // namespace
 
 HRESULT decodeShape(const uint8_t* data, size_t size, IGeometry** out)
 {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
     Vertex vertex;
     uint8_t flags = 0;
@@ -477,7 +528,8 @@ HRESULT decodeShape(const uint8_t* data, size_t size, IGeometry** out)
         return point->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(out));
     }
     Shape shape;
-    if (!decodeShapeValue(data, size, shape)) return malformed();
+    if (!decodeShapeValue(data, size, shape))
+        return malformed();
     return createGeometry(shape, nullptr, out);
 }
 
@@ -485,20 +537,24 @@ bool decodePointInto(const uint8_t* data, size_t size, PointObject& point)
 {
     Vertex vertex;
     uint8_t flags = 0;
-    if (!decodePointValue(data, size, vertex, flags)) return false;
+    if (!decodePointValue(data, size, vertex, flags))
+        return false;
     point.takeVertex(vertex, flags & kFlagZ, flags & kFlagM, flags & kFlagID);
     return true;
 }
 
-HRESULT shapeEnvelope(const uint8_t* data, size_t size, double& xmin, double& ymin, double& xmax, double& ymax)
+HRESULT shapeEnvelope(const uint8_t* data, size_t size, double& xmin, double& ymin, double& xmax,
+                      double& ymax)
 {
     xmin = ymin = xmax = ymax = kNaN;
-    if (!data || size < kHeaderSize) return malformed();
+    if (!data || size < kHeaderSize)
+        return malformed();
     Reader r(data, size);
     int32_t type = 0;
     uint8_t flags = 0;
     double box[4];
-    if (!readHeader(r, type, flags, box)) return malformed();
+    if (!readHeader(r, type, flags, box))
+        return malformed();
     xmin = box[0];
     ymin = box[1];
     xmax = box[2];
@@ -506,4 +562,4 @@ HRESULT shapeEnvelope(const uint8_t* data, size_t size, double& xmin, double& ym
     return std::isnan(xmin) || std::isnan(ymin) || std::isnan(xmax) || std::isnan(ymax) ? S_FALSE : S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

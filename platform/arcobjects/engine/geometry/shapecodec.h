@@ -31,10 +31,11 @@ HRESULT decodeShape(const uint8_t* data, size_t size, IGeometry** out);
 bool decodePointInto(const uint8_t* data, size_t size, PointObject& point);
 // The bounding box from the blob's header: S_OK, or S_FALSE with NaNs for
 // an empty shape; E_INVALIDARG for a malformed blob.
-HRESULT shapeEnvelope(const uint8_t* data, size_t size, double& xmin, double& ymin, double& xmax, double& ymax);
+HRESULT shapeEnvelope(const uint8_t* data, size_t size, double& xmin, double& ymin, double& xmax,
+                      double& ymax);
 
 // The same on plain shape values.
 void encodeShapeValue(const geom::Shape& shape, std::vector<uint8_t>& out);
 bool decodeShapeValue(const uint8_t* data, size_t size, geom::Shape& shape);
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -6,30 +6,44 @@ namespace aoengine::geom {
 
 namespace {
 
-bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool sameNumber(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 void widen(double& lo, double& hi, double v)
 {
-    if (std::isnan(v)) return;
-    if (std::isnan(lo) || v < lo) lo = v;
-    if (std::isnan(hi) || v > hi) hi = v;
+    if (std::isnan(v))
+        return;
+    if (std::isnan(lo) || v < lo)
+        lo = v;
+    if (std::isnan(hi) || v > hi)
+        hi = v;
 }
 
-} // namespace
+}  // namespace
 
 void Box::add(double x, double y)
 {
-    if (std::isnan(x) || std::isnan(y)) return;
+    if (std::isnan(x) || std::isnan(y))
+        return;
     widen(xmin, xmax, x);
     widen(ymin, ymax, y);
 }
 
-void Box::addZ(double z) { widen(zmin, zmax, z); }
-void Box::addM(double m) { widen(mmin, mmax, m); }
+void Box::addZ(double z)
+{
+    widen(zmin, zmax, z);
+}
+void Box::addM(double m)
+{
+    widen(mmin, mmax, m);
+}
 
 void Box::add(const Vertex& v)
 {
-    if (v.isEmpty()) return;
+    if (v.isEmpty())
+        return;
     add(v.x, v.y);
     addZ(v.z);
     addM(v.m);
@@ -53,11 +67,13 @@ bool Shape::isEmpty() const
     case esriGeometryNull: return true;
     case esriGeometryEnvelope: return box.isEmpty();
     case esriGeometryMultiPatch:
-        return std::none_of(patches.begin(), patches.end(), [](const Patch& p) { return !p.part.vertices.empty(); });
+        return std::none_of(patches.begin(), patches.end(),
+                            [](const Patch& p) { return !p.part.vertices.empty(); });
     default:
         for (const Part& p : parts)
             for (const Vertex& v : p.vertices)
-                if (!v.isEmpty()) return false;
+                if (!v.isEmpty())
+                    return false;
         return true;
     }
 }
@@ -70,7 +86,8 @@ bool sameVertex(const Vertex& a, const Vertex& b, Awareness aware)
 
 bool sameCurve(const Curve& a, const Curve& b)
 {
-    if (a.kind != b.kind) return false;
+    if (a.kind != b.kind)
+        return false;
     switch (a.kind) {
     case CurveKind::Line: return true;
     case CurveKind::Bezier:
@@ -89,11 +106,14 @@ bool sameCurve(const Curve& a, const Curve& b)
 
 bool samePart(const Part& a, const Part& b, Awareness aware)
 {
-    if (a.vertices.size() != b.vertices.size() || a.curves.size() != b.curves.size()) return false;
+    if (a.vertices.size() != b.vertices.size() || a.curves.size() != b.curves.size())
+        return false;
     for (std::size_t i = 0; i < a.vertices.size(); ++i)
-        if (!sameVertex(a.vertices[i], b.vertices[i], aware)) return false;
+        if (!sameVertex(a.vertices[i], b.vertices[i], aware))
+            return false;
     for (std::size_t i = 0; i < a.curves.size(); ++i)
-        if (!sameCurve(a.curves[i], b.curves[i])) return false;
+        if (!sameCurve(a.curves[i], b.curves[i]))
+            return false;
     return true;
 }
 
@@ -101,8 +121,9 @@ namespace {
 
 bool samePatch(const Patch& a, const Patch& b, Awareness aware)
 {
-    if (a.kind != b.kind || a.ringType != b.ringType || a.material != b.material || !samePart(a.part, b.part, aware) ||
-        a.normals.size() != b.normals.size() || a.texture.size() != b.texture.size())
+    if (a.kind != b.kind || a.ringType != b.ringType || a.material != b.material ||
+        !samePart(a.part, b.part, aware) || a.normals.size() != b.normals.size() ||
+        a.texture.size() != b.texture.size())
         return false;
     for (std::size_t i = 0; i < a.normals.size(); ++i)
         if (!sameNumber(a.normals[i].x, b.normals[i].x) || !sameNumber(a.normals[i].y, b.normals[i].y) ||
@@ -117,7 +138,8 @@ bool samePatch(const Patch& a, const Patch& b, Awareness aware)
 bool sameMaterial(const Material& a, const Material& b)
 {
     return a.color == b.color && sameNumber(a.transparency, b.transparency) && a.textured == b.textured &&
-           a.rows == b.rows && a.columns == b.columns && a.bytesPerPixel == b.bytesPerPixel && a.pixels == b.pixels;
+           a.rows == b.rows && a.columns == b.columns && a.bytesPerPixel == b.bytesPerPixel &&
+           a.pixels == b.pixels;
 }
 
 bool sameBox(const Box& a, const Box& b)
@@ -127,23 +149,28 @@ bool sameBox(const Box& a, const Box& b)
            sameNumber(a.mmin, b.mmin) && sameNumber(a.mmax, b.mmax);
 }
 
-} // namespace
+}  // namespace
 
 bool sameShape(const Shape& a, const Shape& b)
 {
-    if (a.type != b.type || a.zAware != b.zAware || a.mAware != b.mAware || a.idAware != b.idAware) return false;
-    if (a.type == esriGeometryEnvelope) return sameBox(a.box, b.box);
+    if (a.type != b.type || a.zAware != b.zAware || a.mAware != b.mAware || a.idAware != b.idAware)
+        return false;
+    if (a.type == esriGeometryEnvelope)
+        return sameBox(a.box, b.box);
     if (a.parts.size() != b.parts.size() || a.patches.size() != b.patches.size() ||
         a.materials.size() != b.materials.size())
         return false;
     const Awareness aware{a.zAware, a.mAware, a.idAware};
     for (std::size_t i = 0; i < a.parts.size(); ++i)
-        if (!samePart(a.parts[i], b.parts[i], aware)) return false;
+        if (!samePart(a.parts[i], b.parts[i], aware))
+            return false;
     for (std::size_t i = 0; i < a.patches.size(); ++i)
-        if (!samePatch(a.patches[i], b.patches[i], aware)) return false;
+        if (!samePatch(a.patches[i], b.patches[i], aware))
+            return false;
     for (std::size_t i = 0; i < a.materials.size(); ++i)
-        if (!sameMaterial(a.materials[i], b.materials[i])) return false;
+        if (!sameMaterial(a.materials[i], b.materials[i]))
+            return false;
     return true;
 }
 
-} // namespace aoengine::geom
+}  // namespace aoengine::geom

@@ -80,7 +80,8 @@ struct Part {
     bool hasCurves() const
     {
         for (const Curve& c : curves)
-            if (c.kind != CurveKind::Line) return true;
+            if (c.kind != CurveKind::Line)
+                return true;
         return false;
     }
     void clear()
@@ -124,7 +125,10 @@ struct Box {
     double xmin = kNaN, ymin = kNaN, xmax = kNaN, ymax = kNaN;
     double zmin = kNaN, zmax = kNaN, mmin = kNaN, mmax = kNaN;
 
-    bool isEmpty() const { return std::isnan(xmin) || std::isnan(ymin) || std::isnan(xmax) || std::isnan(ymax); }
+    bool isEmpty() const
+    {
+        return std::isnan(xmin) || std::isnan(ymin) || std::isnan(xmax) || std::isnan(ymax);
+    }
     void add(double x, double y);
     void addZ(double z);
     void addM(double m);
@@ -139,10 +143,10 @@ struct Shape {
     bool zAware = false;
     bool mAware = false;
     bool idAware = false;
-    std::vector<Part> parts;      // one for points, multipoints, segments, paths, rings
-    std::vector<Patch> patches;   // multipatches
+    std::vector<Part> parts;     // one for points, multipoints, segments, paths, rings
+    std::vector<Patch> patches;  // multipatches
     std::vector<Material> materials;
-    Box box;                      // envelopes
+    Box box;  // envelopes
 
     bool isEmpty() const;
 };
@@ -159,4 +163,4 @@ bool sameCurve(const Curve& a, const Curve& b);
 bool samePart(const Part& a, const Part& b, Awareness aware = {});
 bool sameShape(const Shape& a, const Shape& b);
 
-} // namespace aoengine::geom
+}  // namespace aoengine::geom

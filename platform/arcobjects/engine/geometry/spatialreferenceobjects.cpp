@@ -25,26 +25,35 @@ constexpr CoordinateSystemKind kindOf()
         return CoordinateSystemKind::Unknown;
 }
 
-bool positive(double v) { return v > 0.0 && std::isfinite(v); }
+bool positive(double v)
+{
+    return v > 0.0 && std::isfinite(v);
+}
 
-HRESULT invalid(std::u16string_view text) { return failWith(E_INVALIDARG, text, ISpatialReference::iid); }
+HRESULT invalid(std::u16string_view text)
+{
+    return failWith(E_INVALIDARG, text, ISpatialReference::iid);
+}
 
 double defaultXYResolution(const SpatialReferenceState& s)
 {
-    if (s.kind == CoordinateSystemKind::Geographic) return kGeographicResolution;
+    if (s.kind == CoordinateSystemKind::Geographic)
+        return kGeographicResolution;
     return 0.0001 / s.metresPerUnit();
 }
 
 double defaultXYTolerance(const SpatialReferenceState& s)
 {
-    if (s.kind == CoordinateSystemKind::Geographic) return kGeographicTolerance;
+    if (s.kind == CoordinateSystemKind::Geographic)
+        return kGeographicTolerance;
     return 0.001 / s.metresPerUnit();
 }
 
 // The XY domain centred on the coordinate system's horizon.
 void domainFromHorizon(SpatialReferenceState& s)
 {
-    if (!positive(s.grid.xyUnits) || !s.grid.hasXY) s.grid.xyUnits = 1.0 / defaultXYResolution(s);
+    if (!positive(s.grid.xyUnits) || !s.grid.hasXY)
+        s.grid.xyUnits = 1.0 / defaultXYResolution(s);
     // Every horizon here (the globe in degrees, a projection's plane) is
     // centred on the origin.
     const double span = s.domainSpan() / s.grid.xyUnits;
@@ -58,7 +67,10 @@ std::u16string_view topKeyword(const wkt::Text& text)
     return text.nodes.empty() ? std::u16string_view{} : std::u16string_view(text.nodes.front().keyword);
 }
 
-bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool sameNumber(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 bool precisionEqual(const SpatialReferenceState& a, const SpatialReferenceState& b)
 {
@@ -72,24 +84,27 @@ bool precisionEqual(const SpatialReferenceState& a, const SpatialReferenceState&
 
 SpatialReferenceState* stateOf(IUnknown* other)
 {
-    if (!other) return nullptr;
+    if (!other)
+        return nullptr;
     com::Ptr<IEngineSpatialReference> engine(other);
     return engine ? &engine->referenceState() : nullptr;
 }
 
 HRESULT outDouble(double value, double* out)
 {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = value;
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT LinearUnitObject::get_Name(BSTR* name)
 {
     COM_FAULT_POINT("ILinearUnit::get_Name");
-    if (!name) return E_POINTER;
+    if (!name)
+        return E_POINTER;
     *name = com::Bstr(name_).detach();
     return S_OK;
 }
@@ -102,7 +117,8 @@ HRESULT LinearUnitObject::get_MetersPerUnit(double* metresPerUnit)
 
 double SpatialReferenceState::metresPerUnit() const
 {
-    if (kind != CoordinateSystemKind::Projected || text.nodes.empty()) return 1.0;
+    if (kind != CoordinateSystemKind::Projected || text.nodes.empty())
+        return 1.0;
     const wkt::Node* unit = text.nodes.front().child(u"UNIT");
     const double m = unit ? unit->number() : 1.0;
     return positive(m) ? m : 1.0;
@@ -118,9 +134,11 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::get_Name(BSTR* name)
 {
     COM_FAULT_POINT("ISpatialReference::get_Name");
-    if (!name) return E_POINTER;
+    if (!name)
+        return E_POINTER;
     std::u16string text = state_.text.nodes.empty() ? std::u16string() : state_.text.nodes.front().name();
-    if (text.empty() && state_.kind == CoordinateSystemKind::Unknown) text = u"Unknown";
+    if (text.empty() && state_.kind == CoordinateSystemKind::Unknown)
+        text = u"Unknown";
     *name = com::Bstr(text).detach();
     return S_OK;
 }
@@ -129,15 +147,19 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::get_FactoryCode(LONG* code)
 {
     COM_FAULT_POINT("ISpatialReference::get_FactoryCode");
-    if (!code) return E_POINTER;
+    if (!code)
+        return E_POINTER;
     *code = 0;
-    if (state_.text.nodes.empty()) return S_OK;
+    if (state_.text.nodes.empty())
+        return S_OK;
     if (const wkt::Node* authority = state_.text.nodes.front().child(u"AUTHORITY")) {
         for (const wkt::Item& item : authority->items) {
-            if (&item == &authority->items.front()) continue;
+            if (&item == &authority->items.front())
+                continue;
             const std::string digits(item.text.begin(), item.text.end());
             const long value = std::strtol(digits.c_str(), nullptr, 10);
-            if (value > 0 && value <= 0x7FFFFFFF) *code = static_cast<LONG>(value);
+            if (value > 0 && value <= 0x7FFFFFFF)
+                *code = static_cast<LONG>(value);
         }
     }
     return S_OK;
@@ -160,7 +182,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::GetFalseOriginAndUnits(double* falseX, double* falseY, double* xyUnits)
 {
     COM_FAULT_POINT("ISpatialReference::GetFalseOriginAndUnits");
-    if (!falseX || !falseY || !xyUnits) return E_POINTER;
+    if (!falseX || !falseY || !xyUnits)
+        return E_POINTER;
     const bool has = state_.grid.hasXY;
     *falseX = has ? state_.grid.falseX : geom::kNaN;
     *falseY = has ? state_.grid.falseY : geom::kNaN;
@@ -184,7 +207,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::GetZFalseOriginAndUnits(double* falseZ, double* zUnits)
 {
     COM_FAULT_POINT("ISpatialReference::GetZFalseOriginAndUnits");
-    if (!falseZ || !zUnits) return E_POINTER;
+    if (!falseZ || !zUnits)
+        return E_POINTER;
     *falseZ = state_.grid.hasZ ? state_.grid.falseZ : geom::kNaN;
     *zUnits = state_.grid.hasZ ? state_.grid.zUnits : geom::kNaN;
     return S_OK;
@@ -206,7 +230,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::GetMFalseOriginAndUnits(double* falseM, double* mUnits)
 {
     COM_FAULT_POINT("ISpatialReference::GetMFalseOriginAndUnits");
-    if (!falseM || !mUnits) return E_POINTER;
+    if (!falseM || !mUnits)
+        return E_POINTER;
     *falseM = state_.grid.hasM ? state_.grid.falseM : geom::kNaN;
     *mUnits = state_.grid.hasM ? state_.grid.mUnits : geom::kNaN;
     return S_OK;
@@ -230,7 +255,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::GetDomain(double* xMin, double* xMax, double* yMin, double* yMax)
 {
     COM_FAULT_POINT("ISpatialReference::GetDomain");
-    if (!xMin || !xMax || !yMin || !yMax) return E_POINTER;
+    if (!xMin || !xMax || !yMin || !yMax)
+        return E_POINTER;
     if (!state_.grid.hasXY) {
         *xMin = *xMax = *yMin = *yMax = geom::kNaN;
         return S_OK;
@@ -259,7 +285,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::GetZDomain(double* zMin, double* zMax)
 {
     COM_FAULT_POINT("ISpatialReference::GetZDomain");
-    if (!zMin || !zMax) return E_POINTER;
+    if (!zMin || !zMax)
+        return E_POINTER;
     *zMin = state_.grid.hasZ ? state_.grid.falseZ : geom::kNaN;
     *zMax = state_.grid.hasZ ? state_.grid.falseZ + state_.domainSpan() / state_.grid.zUnits : geom::kNaN;
     return S_OK;
@@ -281,7 +308,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::GetMDomain(double* mMin, double* mMax)
 {
     COM_FAULT_POINT("ISpatialReference::GetMDomain");
-    if (!mMin || !mMax) return E_POINTER;
+    if (!mMin || !mMax)
+        return E_POINTER;
     *mMin = state_.grid.hasM ? state_.grid.falseM : geom::kNaN;
     *mMax = state_.grid.hasM ? state_.grid.falseM + state_.domainSpan() / state_.grid.mUnits : geom::kNaN;
     return S_OK;
@@ -291,7 +319,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::HasXYPrecision(VARIANT_BOOL* has)
 {
     COM_FAULT_POINT("ISpatialReference::HasXYPrecision");
-    if (!has) return E_POINTER;
+    if (!has)
+        return E_POINTER;
     *has = state_.grid.hasXY ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -300,7 +329,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::HasZPrecision(VARIANT_BOOL* has)
 {
     COM_FAULT_POINT("ISpatialReference::HasZPrecision");
-    if (!has) return E_POINTER;
+    if (!has)
+        return E_POINTER;
     *has = state_.grid.hasZ ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -309,7 +339,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::HasMPrecision(VARIANT_BOOL* has)
 {
     COM_FAULT_POINT("ISpatialReference::HasMPrecision");
-    if (!has) return E_POINTER;
+    if (!has)
+        return E_POINTER;
     *has = state_.grid.hasM ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -318,7 +349,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::IsPrecisionEqual(ISpatialReference* other, VARIANT_BOOL* equal)
 {
     COM_FAULT_POINT("ISpatialReference::IsPrecisionEqual");
-    if (!equal) return E_POINTER;
+    if (!equal)
+        return E_POINTER;
     const SpatialReferenceState* theirs = stateOf(other);
     *equal = theirs && precisionEqual(state_, *theirs) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
@@ -335,10 +367,12 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::get_CoordinateUnit(ILinearUnit** unit)
 {
     COM_FAULT_POINT("IProjectedCoordinateSystem::get_CoordinateUnit");
-    if (!unit) return E_POINTER;
+    if (!unit)
+        return E_POINTER;
     std::u16string name = u"Meter";
     if (!state_.text.nodes.empty())
-        if (const wkt::Node* node = state_.text.nodes.front().child(u"UNIT")) name = node->name();
+        if (const wkt::Node* node = state_.text.nodes.front().child(u"UNIT"))
+            name = node->name();
     com::Ptr<ILinearUnit> made = com::make<LinearUnitObject>(name, state_.metresPerUnit());
     *unit = made.Detach();
     return S_OK;
@@ -352,7 +386,8 @@ HRESULT SpatialReferenceObject<K>::ImportFromESRISpatialReference(BSTR text, LON
     wkt::Text parsed;
     if (input.empty()) {
         if (state_.kind != CoordinateSystemKind::Unknown)
-            return failWith(E_INVALIDARG, u"The coordinate system text is empty.", IESRISpatialReferenceGEN::iid);
+            return failWith(E_INVALIDARG, u"The coordinate system text is empty.",
+                            IESRISpatialReferenceGEN::iid);
     } else {
         std::u16string reason;
         if (!wkt::parse(input, parsed, reason))
@@ -363,11 +398,13 @@ HRESULT SpatialReferenceObject<K>::ImportFromESRISpatialReference(BSTR text, LON
                           : state_.kind == CoordinateSystemKind::Geographic ? top == u"GEOGCS"
                                                                             : top == u"LOCAL_CS";
         if (!fits)
-            return failWith(E_INVALIDARG, u"The coordinate system text is of another kind (" + std::u16string(top) + u").",
+            return failWith(E_INVALIDARG,
+                            u"The coordinate system text is of another kind (" + std::u16string(top) + u").",
                             IESRISpatialReferenceGEN::iid);
     }
     state_.text = std::move(parsed);
-    if (charactersRead) *charactersRead = static_cast<LONG>(std::min<std::size_t>(input.size(), 0x7FFFFFFF));
+    if (charactersRead)
+        *charactersRead = static_cast<LONG>(std::min<std::size_t>(input.size(), 0x7FFFFFFF));
     return S_OK;
 }
 
@@ -375,10 +412,12 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::ExportToESRISpatialReference(BSTR* text, LONG* characters)
 {
     COM_FAULT_POINT("IESRISpatialReferenceGEN::ExportToESRISpatialReference");
-    if (!text) return E_POINTER;
+    if (!text)
+        return E_POINTER;
     const std::u16string written = wkt::write(state_.text);
     *text = com::Bstr(written).detach();
-    if (characters) *characters = static_cast<LONG>(std::min<std::size_t>(written.size(), 0x7FFFFFFF));
+    if (characters)
+        *characters = static_cast<LONG>(std::min<std::size_t>(written.size(), 0x7FFFFFFF));
     return S_OK;
 }
 
@@ -386,7 +425,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::get_IsHighPrecision(VARIANT_BOOL* high)
 {
     COM_FAULT_POINT("IControlPrecision2::get_IsHighPrecision");
-    if (!high) return E_POINTER;
+    if (!high)
+        return E_POINTER;
     *high = state_.highPrecision ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -413,7 +453,8 @@ HRESULT SpatialReferenceObject<K>::SetDefaultXYResolution()
     COM_FAULT_POINT("ISpatialReferenceResolution::SetDefaultXYResolution");
     const bool had = state_.grid.hasXY;
     state_.grid.xyUnits = 1.0 / defaultXYResolution(state_);
-    if (!had) domainFromHorizon(state_);
+    if (!had)
+        domainFromHorizon(state_);
     return S_OK;
 }
 
@@ -421,7 +462,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::SetDefaultZResolution()
 {
     COM_FAULT_POINT("ISpatialReferenceResolution::SetDefaultZResolution");
-    if (!state_.grid.hasZ) state_.grid.falseZ = kDefaultZMFalseOrigin;
+    if (!state_.grid.hasZ)
+        state_.grid.falseZ = kDefaultZMFalseOrigin;
     state_.grid.zUnits = 1.0 / kDefaultZMResolution;
     state_.grid.hasZ = true;
     return S_OK;
@@ -431,7 +473,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::SetDefaultMResolution()
 {
     COM_FAULT_POINT("ISpatialReferenceResolution::SetDefaultMResolution");
-    if (!state_.grid.hasM) state_.grid.falseM = kDefaultZMFalseOrigin;
+    if (!state_.grid.hasM)
+        state_.grid.falseM = kDefaultZMFalseOrigin;
     state_.grid.mUnits = 1.0 / kDefaultZMResolution;
     state_.grid.hasM = true;
     return S_OK;
@@ -448,10 +491,12 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::put_XYResolution(VARIANT_BOOL, double resolution)
 {
     COM_FAULT_POINT("ISpatialReferenceResolution::put_XYResolution");
-    if (!positive(resolution)) return invalid(u"The XY resolution must be positive.");
+    if (!positive(resolution))
+        return invalid(u"The XY resolution must be positive.");
     const bool had = state_.grid.hasXY;
     state_.grid.xyUnits = 1.0 / resolution;
-    if (!had) domainFromHorizon(state_);
+    if (!had)
+        domainFromHorizon(state_);
     return S_OK;
 }
 
@@ -466,8 +511,10 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::put_ZResolution(VARIANT_BOOL, double resolution)
 {
     COM_FAULT_POINT("ISpatialReferenceResolution::put_ZResolution");
-    if (!positive(resolution)) return invalid(u"The Z resolution must be positive.");
-    if (!state_.grid.hasZ) state_.grid.falseZ = kDefaultZMFalseOrigin;
+    if (!positive(resolution))
+        return invalid(u"The Z resolution must be positive.");
+    if (!state_.grid.hasZ)
+        state_.grid.falseZ = kDefaultZMFalseOrigin;
     state_.grid.zUnits = 1.0 / resolution;
     state_.grid.hasZ = true;
     return S_OK;
@@ -484,8 +531,10 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::put_MResolution(double resolution)
 {
     COM_FAULT_POINT("ISpatialReferenceResolution::put_MResolution");
-    if (!positive(resolution)) return invalid(u"The M resolution must be positive.");
-    if (!state_.grid.hasM) state_.grid.falseM = kDefaultZMFalseOrigin;
+    if (!positive(resolution))
+        return invalid(u"The M resolution must be positive.");
+    if (!state_.grid.hasM)
+        state_.grid.falseM = kDefaultZMFalseOrigin;
     state_.grid.mUnits = 1.0 / resolution;
     state_.grid.hasM = true;
     return S_OK;
@@ -526,7 +575,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::put_XYTolerance(double tolerance)
 {
     COM_FAULT_POINT("ISpatialReferenceTolerance::put_XYTolerance");
-    if (!positive(tolerance)) return invalid(u"The XY tolerance must be positive.");
+    if (!positive(tolerance))
+        return invalid(u"The XY tolerance must be positive.");
     state_.xyTolerance = tolerance;
     return S_OK;
 }
@@ -542,7 +592,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::put_ZTolerance(double tolerance)
 {
     COM_FAULT_POINT("ISpatialReferenceTolerance::put_ZTolerance");
-    if (!positive(tolerance)) return invalid(u"The Z tolerance must be positive.");
+    if (!positive(tolerance))
+        return invalid(u"The Z tolerance must be positive.");
     state_.zTolerance = tolerance;
     return S_OK;
 }
@@ -558,7 +609,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::put_MTolerance(double tolerance)
 {
     COM_FAULT_POINT("ISpatialReferenceTolerance::put_MTolerance");
-    if (!positive(tolerance)) return invalid(u"The M tolerance must be positive.");
+    if (!positive(tolerance))
+        return invalid(u"The M tolerance must be positive.");
     state_.mTolerance = tolerance;
     return S_OK;
 }
@@ -567,7 +619,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::Clone(IClone** copy)
 {
     COM_FAULT_POINT("IClone::Clone");
-    if (!copy) return E_POINTER;
+    if (!copy)
+        return E_POINTER;
     com::Ptr<SpatialReferenceObject<K>> made = com::make<SpatialReferenceObject<K>>();
     made->state_ = state_;
     *copy = static_cast<IClone*>(made.GetInterfacePtr());
@@ -580,7 +633,8 @@ HRESULT SpatialReferenceObject<K>::Assign(IClone* source)
 {
     COM_FAULT_POINT("IClone::Assign");
     const SpatialReferenceState* theirs = stateOf(source);
-    if (!theirs) return E_POINTER;
+    if (!theirs)
+        return E_POINTER;
     if (theirs->kind != state_.kind)
         return failWith(E_INVALIDARG, u"The source is another kind of coordinate system.", IClone::iid);
     state_ = *theirs;
@@ -591,7 +645,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
     COM_FAULT_POINT("IClone::IsEqual");
-    if (!equal) return E_POINTER;
+    if (!equal)
+        return E_POINTER;
     const SpatialReferenceState* theirs = stateOf(other);
     *equal = theirs && theirs->kind == state_.kind && wkt::write(theirs->text) == wkt::write(state_.text) &&
                      precisionEqual(state_, *theirs) && sameNumber(theirs->xyTolerance, state_.xyTolerance) &&
@@ -606,7 +661,8 @@ template <class K>
 HRESULT SpatialReferenceObject<K>::IsIdentical(IClone* other, VARIANT_BOOL* identical)
 {
     COM_FAULT_POINT("IClone::IsIdentical");
-    if (!identical) return E_POINTER;
+    if (!identical)
+        return E_POINTER;
     *identical = stateOf(other) == &state_ ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -623,4 +679,4 @@ template class SpatialReferenceObject<IUnknownCoordinateSystem>;
 template class SpatialReferenceObject<IProjectedCoordinateSystem>;
 template class SpatialReferenceObject<IGeographicCoordinateSystem>;
 
-} // namespace aoengine
+}  // namespace aoengine

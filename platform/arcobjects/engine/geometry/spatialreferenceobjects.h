@@ -15,7 +15,10 @@ namespace aoengine {
 class LinearUnitObject : public com::Object<LinearUnitObject, ILinearUnit> {
 public:
     LinearUnitObject() = default;
-    LinearUnitObject(std::u16string name, double metresPerUnit) : name_(std::move(name)), metres_(metresPerUnit) {}
+    LinearUnitObject(std::u16string name, double metresPerUnit)
+        : name_(std::move(name)), metres_(metresPerUnit)
+    {
+    }
 
     HRESULT get_Name(BSTR* name) override;
     HRESULT get_MetersPerUnit(double* metresPerUnit) override;
@@ -127,4 +130,4 @@ using UnknownCoordinateSystemObject = SpatialReferenceObject<IUnknownCoordinateS
 using ProjectedCoordinateSystemObject = SpatialReferenceObject<IProjectedCoordinateSystem>;
 using GeographicCoordinateSystemObject = SpatialReferenceObject<IGeographicCoordinateSystem>;
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -19,18 +19,23 @@ bool isLineType(esriGeometryType t)
            t == esriGeometryCircularArc || t == esriGeometryEllipticArc || t == esriGeometryBezier3Curve;
 }
 
-bool isAreaType(esriGeometryType t) { return t == esriGeometryPolygon || t == esriGeometryRing; }
+bool isAreaType(esriGeometryType t)
+{
+    return t == esriGeometryPolygon || t == esriGeometryRing;
+}
 
 bool setReason(esriNonSimpleReasonEnum* reason, esriNonSimpleReasonEnum value)
 {
-    if (reason) *reason = value;
+    if (reason)
+        *reason = value;
     return false;
 }
 
 bool hasShortSegment(const Part& part)
 {
     for (std::size_t i = 0; i < part.segmentCount(); ++i)
-        if (isZeroLength(part.segment(i))) return true;
+        if (isZeroLength(part.segment(i)))
+            return true;
     return false;
 }
 
@@ -39,12 +44,15 @@ void dropShortSegments(Part& part)
     Part kept;
     for (std::size_t i = 0; i < part.segmentCount(); ++i) {
         const Segment s = part.segment(i);
-        if (isZeroLength(s)) continue;
+        if (isZeroLength(s))
+            continue;
         Segment joined = s;
-        if (!kept.vertices.empty()) joined.from = kept.vertices.back();
+        if (!kept.vertices.empty())
+            joined.from = kept.vertices.back();
         appendSegment(kept, joined, false);
     }
-    if (kept.vertices.empty() && !part.vertices.empty()) kept.vertices.push_back(part.vertices.front());
+    if (kept.vertices.empty() && !part.vertices.empty())
+        kept.vertices.push_back(part.vertices.front());
     part = std::move(kept);
 }
 
@@ -52,7 +60,8 @@ void dropShortSegments(Part& part)
 std::vector<std::vector<Vertex>> densifiedRings(const Shape& shape, double deviation)
 {
     std::vector<std::vector<Vertex>> rings;
-    for (const Part& p : shape.parts) rings.push_back(densifyPart(p, deviation));
+    for (const Part& p : shape.parts)
+        rings.push_back(densifyPart(p, deviation));
     return rings;
 }
 
@@ -72,7 +81,8 @@ std::size_t segmentCountOf(const GEOSGeometry* g)
     }
     std::size_t total = 0;
     if (type == GEOS_MULTILINESTRING || type == GEOS_GEOMETRYCOLLECTION)
-        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) total += segmentCountOf(GEOSGetGeometryN_r(h, g, i));
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i)
+            total += segmentCountOf(GEOSGetGeometryN_r(h, g, i));
     return total;
 }
 
@@ -81,7 +91,8 @@ std::size_t segmentCountOf(const GEOSGeometry* g)
 bool geosSimpleLines(const Shape& shape, double deviation)
 {
     GeosGeometry g = toGeos(shape, deviation);
-    if (!g) return false;
+    if (!g)
+        return false;
     GeosGeometry noded(GEOSNode_r(geosContext(), g.get()));
     return noded && segmentCountOf(noded.get()) == segmentCountOf(g.get());
 }
@@ -92,12 +103,14 @@ public:
     explicit VertexIndex(const Shape& shape)
     {
         for (const Part& p : shape.parts)
-            for (const Vertex& v : p.vertices) byPosition_.emplace(std::make_pair(v.x, v.y), v);
+            for (const Vertex& v : p.vertices)
+                byPosition_.emplace(std::make_pair(v.x, v.y), v);
     }
     Vertex at(double x, double y) const
     {
         auto it = byPosition_.find(std::make_pair(x, y));
-        if (it != byPosition_.end()) return it->second;
+        if (it != byPosition_.end())
+            return it->second;
         Vertex v;
         v.x = x;
         v.y = y;
@@ -130,7 +143,8 @@ void collectLines(const GEOSGeometry* g, const VertexIndex& index, std::vector<P
     if (type == GEOS_LINESTRING || type == GEOS_LINEARRING) {
         out.push_back(partFromSequence(GEOSGeom_getCoordSeq_r(h, g), index));
     } else if (type == GEOS_MULTILINESTRING || type == GEOS_GEOMETRYCOLLECTION) {
-        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) collectLines(GEOSGetGeometryN_r(h, g, i), index, out);
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i)
+            collectLines(GEOSGetGeometryN_r(h, g, i), index, out);
     }
 }
 
@@ -141,27 +155,35 @@ void collectRings(const GEOSGeometry* g, const VertexIndex& index, std::vector<P
     if (type == GEOS_POLYGON) {
         out.push_back(partFromSequence(GEOSGeom_getCoordSeq_r(h, GEOSGetExteriorRing_r(h, g)), index));
         for (int i = 0; i < GEOSGetNumInteriorRings_r(h, g); ++i)
-            out.push_back(partFromSequence(GEOSGeom_getCoordSeq_r(h, GEOSGetInteriorRingN_r(h, g, i)), index));
+            out.push_back(
+                partFromSequence(GEOSGeom_getCoordSeq_r(h, GEOSGetInteriorRingN_r(h, g, i)), index));
     } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
-        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i) collectRings(GEOSGetGeometryN_r(h, g, i), index, out);
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i)
+            collectRings(GEOSGetGeometryN_r(h, g, i), index, out);
     }
 }
 
 bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason)
 {
     for (const Part& p : shape.parts) {
-        if (p.segmentCount() == 0) return setReason(reason, esriNonSimpleEmptyPart);
-        if (!isPartClosed(p)) return setReason(reason, esriNonSimpleUnclosedRing);
-        if (hasShortSegment(p)) return setReason(reason, esriNonSimpleShortSegments);
-        if (isRingDegenerate(p)) return setReason(reason, esriNonSimpleShortSegments);
+        if (p.segmentCount() == 0)
+            return setReason(reason, esriNonSimpleEmptyPart);
+        if (!isPartClosed(p))
+            return setReason(reason, esriNonSimpleUnclosedRing);
+        if (hasShortSegment(p))
+            return setReason(reason, esriNonSimpleShortSegments);
+        if (isRingDegenerate(p))
+            return setReason(reason, esriNonSimpleShortSegments);
     }
     const double deviation = relationDeviation(shapeBox(shape));
-    if (!geosValid(shape, deviation)) return setReason(reason, esriNonSimpleSelfIntersections);
+    if (!geosValid(shape, deviation))
+        return setReason(reason, esriNonSimpleSelfIntersections);
     const std::vector<RingNesting> nesting = nestRings(densifiedRings(shape, deviation));
     for (std::size_t i = 0; i < shape.parts.size(); ++i) {
         const bool exterior = nesting[i].depth % 2 == 0;
         const double area = ringSignedArea(shape.parts[i]);
-        if (exterior != (area < 0.0)) return setReason(reason, esriNonSimpleRingOrientation);
+        if (exterior != (area < 0.0))
+            return setReason(reason, esriNonSimpleRingOrientation);
     }
     return true;
 }
@@ -169,8 +191,10 @@ bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason)
 bool simpleLines(const Shape& shape, esriNonSimpleReasonEnum* reason)
 {
     for (const Part& p : shape.parts) {
-        if (p.segmentCount() == 0) return setReason(reason, esriNonSimpleEmptyPart);
-        if (hasShortSegment(p)) return setReason(reason, esriNonSimpleShortSegments);
+        if (p.segmentCount() == 0)
+            return setReason(reason, esriNonSimpleEmptyPart);
+        if (hasShortSegment(p))
+            return setReason(reason, esriNonSimpleShortSegments);
     }
     if (!geosSimpleLines(shape, relationDeviation(shapeBox(shape))))
         return setReason(reason, esriNonSimpleSelfIntersections);
@@ -182,7 +206,8 @@ bool simpleMultipoint(const Shape& shape, esriNonSimpleReasonEnum* reason)
     std::vector<std::pair<double, double>> seen;
     for (const Part& p : shape.parts)
         for (const Vertex& v : p.vertices) {
-            if (v.isEmpty()) return setReason(reason, esriNonSimpleEmptyPart);
+            if (v.isEmpty())
+                return setReason(reason, esriNonSimpleEmptyPart);
             seen.emplace_back(v.x, v.y);
         }
     std::sort(seen.begin(), seen.end());
@@ -196,10 +221,12 @@ void simplifyMultipoint(Shape& shape)
     Part kept;
     for (const Part& p : shape.parts)
         for (const Vertex& v : p.vertices) {
-            if (v.isEmpty()) continue;
+            if (v.isEmpty())
+                continue;
             const bool repeated = std::any_of(kept.vertices.begin(), kept.vertices.end(),
                                               [&](const Vertex& k) { return k.x == v.x && k.y == v.y; });
-            if (!repeated) kept.vertices.push_back(v);
+            if (!repeated)
+                kept.vertices.push_back(v);
         }
     shape.parts.assign(1, std::move(kept));
 }
@@ -209,17 +236,22 @@ void simplifyLines(Shape& shape)
     std::vector<Part> kept;
     for (Part& p : shape.parts) {
         dropShortSegments(p);
-        if (p.segmentCount() > 0) kept.push_back(std::move(p));
+        if (p.segmentCount() > 0)
+            kept.push_back(std::move(p));
     }
     shape.parts = std::move(kept);
-    if (shape.type != esriGeometryPolyline) return;
+    if (shape.type != esriGeometryPolyline)
+        return;
     const double deviation = relationDeviation(shapeBox(shape));
-    if (shape.parts.empty() || geosSimpleLines(shape, deviation)) return;
+    if (shape.parts.empty() || geosSimpleLines(shape, deviation))
+        return;
     // Crossings: split the lines where they meet.
     GeosGeometry lines = toGeos(shape, deviation);
-    if (!lines) return;
+    if (!lines)
+        return;
     GeosGeometry noded(GEOSNode_r(geosContext(), lines.get()));
-    if (!noded) return;
+    if (!noded)
+        return;
     GeosGeometry merged(GEOSLineMerge_r(geosContext(), noded.get()));
     const VertexIndex index(shape);
     std::vector<Part> parts;
@@ -233,14 +265,18 @@ void orientRings(Shape& shape, double deviation)
     const std::vector<RingNesting> nesting = nestRings(densifiedRings(shape, deviation));
     std::vector<Part> ordered;
     for (std::size_t i = 0; i < shape.parts.size(); ++i) {
-        if (nesting[i].depth % 2 != 0) continue;
+        if (nesting[i].depth % 2 != 0)
+            continue;
         Part shell = shape.parts[i];
-        if (ringSignedArea(shell) > 0.0) reversePart(shell);
+        if (ringSignedArea(shell) > 0.0)
+            reversePart(shell);
         ordered.push_back(std::move(shell));
         for (std::size_t j = 0; j < shape.parts.size(); ++j) {
-            if (nesting[j].parent != static_cast<int>(i) || nesting[j].depth % 2 == 0) continue;
+            if (nesting[j].parent != static_cast<int>(i) || nesting[j].depth % 2 == 0)
+                continue;
             Part hole = shape.parts[j];
-            if (ringSignedArea(hole) < 0.0) reversePart(hole);
+            if (ringSignedArea(hole) < 0.0)
+                reversePart(hole);
             ordered.push_back(std::move(hole));
         }
     }
@@ -253,10 +289,12 @@ void simplifyPolygon(Shape& shape)
     for (Part& p : shape.parts) {
         dropShortSegments(p);
         closePart(p);
-        if (p.segmentCount() >= 1 && !isRingDegenerate(p)) kept.push_back(std::move(p));
+        if (p.segmentCount() >= 1 && !isRingDegenerate(p))
+            kept.push_back(std::move(p));
     }
     shape.parts = std::move(kept);
-    if (shape.parts.empty()) return;
+    if (shape.parts.empty())
+        return;
     const double deviation = relationDeviation(shapeBox(shape));
     if (!geosValid(shape, deviation)) {
         // Crossing rings: rebuild the area from its linework.
@@ -272,15 +310,20 @@ void simplifyPolygon(Shape& shape)
     orientRings(shape, deviation);
 }
 
-} // namespace
+}  // namespace
 
 bool isSimpleShape(const Shape& shape, esriNonSimpleReasonEnum* reason)
 {
-    if (reason) *reason = esriNonSimpleOK;
-    if (shape.isEmpty()) return true;
-    if (shape.type == esriGeometryMultipoint) return simpleMultipoint(shape, reason);
-    if (isAreaType(shape.type)) return simplePolygon(shape, reason);
-    if (isLineType(shape.type)) return simpleLines(shape, reason);
+    if (reason)
+        *reason = esriNonSimpleOK;
+    if (shape.isEmpty())
+        return true;
+    if (shape.type == esriGeometryMultipoint)
+        return simpleMultipoint(shape, reason);
+    if (isAreaType(shape.type))
+        return simplePolygon(shape, reason);
+    if (isLineType(shape.type))
+        return simpleLines(shape, reason);
     return true;
 }
 
@@ -296,4 +339,4 @@ HRESULT simplifyShape(Shape& shape, const SnapGrid& grid)
     return S_OK;
 }
 
-} // namespace aoengine
+}  // namespace aoengine

@@ -366,8 +366,7 @@ TEST_F(EnterpriseServer, ChildVersionsAndReconcileAreRefusedWhereTheyCannotWork)
                 << c.child << orxhost::test::describe(log);
         }
     }
-    EXPECT_TRUE(
-        logged(log, kChildVersionNameDots, kORXError, {"CHILD_VERSION_NAME", "a.b.c"}));
+    EXPECT_TRUE(logged(log, kChildVersionNameDots, kORXError, {"CHILD_VERSION_NAME", "a.b.c"}));
     // The same child again.
     mapLogin(kPassword, "SDE.DEFAULT");
     mapping.addDirective("GEODB_CHILD_VERSION_NAME", "nodot");

@@ -110,7 +110,7 @@ private:
     bool changed_ = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST(DamagedStores, ReadingLeavesAnotherJournalModeByteForByte)
 {

@@ -20,7 +20,8 @@ com::Ptr<IDomain> codedDomain(const std::u16string& name, esriFieldType type,
     return domain;
 }
 
-com::Ptr<IDomain> rangeDomain(const std::u16string& name, esriFieldType type, com::Variant low, com::Variant high)
+com::Ptr<IDomain> rangeDomain(const std::u16string& name, esriFieldType type, com::Variant low,
+                              com::Variant high)
 {
     com::Ptr<IRangeDomain> range = create<IRangeDomain>(CLSID_RangeDomain);
     com::Ptr<IDomain> domain(range);
@@ -45,9 +46,10 @@ TEST(Domains, CodedAndRangeDomainsAreStoredAndReadBack)
                   S_OK)
             << narrow(errorText());
         EXPECT_GT(id, 0);
-        ASSERT_EQ(domains->AddDomain(rangeDomain(u"Depth", esriFieldTypeDouble, com::Variant(0.0), com::Variant(250.5)),
-                                     nullptr),
-                  S_OK);
+        ASSERT_EQ(
+            domains->AddDomain(
+                rangeDomain(u"Depth", esriFieldTypeDouble, com::Variant(0.0), com::Variant(250.5)), nullptr),
+            S_OK);
         ASSERT_EQ(domains->AddDomain(rangeDomain(u"Built", esriFieldTypeDate, com::Variant::fromDate(10000.0),
                                                  com::Variant::fromDate(50000.5)),
                                      nullptr),
@@ -112,10 +114,14 @@ TEST(Domains, TheWorkspaceRefusesDomainsThatCannotHold)
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "bad.gdb");
     com::Ptr<IWorkspaceDomains> domains(workspace);
-    ASSERT_EQ(domains->AddDomain(codedDomain(u"Kind", esriFieldTypeString, {{text(u"A"), u"Alpha"}}), nullptr), S_OK);
-    EXPECT_EQ(domains->AddDomain(codedDomain(u"KIND", esriFieldTypeString, {}), nullptr), fdo::E_DOMAIN_ALREADY_EXISTS);
+    ASSERT_EQ(
+        domains->AddDomain(codedDomain(u"Kind", esriFieldTypeString, {{text(u"A"), u"Alpha"}}), nullptr),
+        S_OK);
+    EXPECT_EQ(domains->AddDomain(codedDomain(u"KIND", esriFieldTypeString, {}), nullptr),
+              fdo::E_DOMAIN_ALREADY_EXISTS);
     EXPECT_EQ(domains->AddDomain(codedDomain(u"", esriFieldTypeString, {}), nullptr), fdo::E_DOMAIN_INVALID);
-    EXPECT_EQ(domains->AddDomain(rangeDomain(u"Upside", esriFieldTypeInteger, com::Variant(static_cast<int32_t>(10)),
+    EXPECT_EQ(domains->AddDomain(rangeDomain(u"Upside", esriFieldTypeInteger,
+                                             com::Variant(static_cast<int32_t>(10)),
                                              com::Variant(static_cast<int32_t>(5))),
                                  nullptr),
               fdo::E_DOMAIN_INVALID);
@@ -156,9 +162,10 @@ TEST(Domains, FieldsAndSubtypesReferToDomainsThatStayWhileUsed)
         domains->get_DomainByName(com::Bstr(u"Lanes").get(), &lanes);
         com::Ptr<IField> lanesField = field(u"LaneCount", esriFieldTypeInteger);
         com::Ptr<IFieldEdit>(lanesField)->putref_Domain(lanes);
-        com::Ptr<ITable> roads = createTable(workspace, u"Roads",
-                                             fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
-                                                     lanesField, field(u"MaxSpeed", esriFieldTypeInteger)}));
+        com::Ptr<ITable> roads =
+            createTable(workspace, u"Roads",
+                        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
+                                lanesField, field(u"MaxSpeed", esriFieldTypeInteger)}));
         ASSERT_TRUE(roads);
         com::Ptr<ISubtypes> subtypes(roads);
         ASSERT_EQ(subtypes->put_SubtypeFieldName(com::Bstr(u"Kind").get()), S_OK);
@@ -168,9 +175,11 @@ TEST(Domains, FieldsAndSubtypesReferToDomainsThatStayWhileUsed)
         EXPECT_EQ(subtypes->AddSubtype(30, com::Bstr(u"Local").get()), fdo::E_SUBTYPE_INVALID);
         ASSERT_EQ(subtypes->put_DefaultSubtypeCode(20), S_OK);
         EXPECT_EQ(subtypes->put_DefaultSubtypeCode(99), fdo::E_SUBTYPE_INVALID);
-        ASSERT_EQ(subtypes->put_DefaultValue(20, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(30))),
+        ASSERT_EQ(subtypes->put_DefaultValue(20, com::Bstr(u"MaxSpeed").get(),
+                                             com::Variant(static_cast<int32_t>(30))),
                   S_OK);
-        ASSERT_EQ(subtypes->put_DefaultValue(10, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(100))),
+        ASSERT_EQ(subtypes->put_DefaultValue(10, com::Bstr(u"MaxSpeed").get(),
+                                             com::Variant(static_cast<int32_t>(100))),
                   S_OK);
         com::Ptr<IDomain> speed;
         domains->get_DomainByName(com::Bstr(u"Speed").get(), &speed);
@@ -199,8 +208,10 @@ TEST(Domains, FieldsAndSubtypesReferToDomainsThatStayWhileUsed)
     com::Ptr<IDomain> domain;
     EXPECT_EQ(subtypes->get_Domain(10, com::Bstr(u"MaxSpeed").get(), &domain), S_OK);
     EXPECT_TRUE(domain);
-    EXPECT_EQ(subtypes->get_Domain(20, com::Bstr(u"MaxSpeed").get(), &domain), S_FALSE) << "only subtype 10 has one";
-    EXPECT_EQ(subtypes->get_Domain(20, com::Bstr(u"LaneCount").get(), &domain), S_OK) << "the field's own domain";
+    EXPECT_EQ(subtypes->get_Domain(20, com::Bstr(u"MaxSpeed").get(), &domain), S_FALSE)
+        << "only subtype 10 has one";
+    EXPECT_EQ(subtypes->get_Domain(20, com::Bstr(u"LaneCount").get(), &domain), S_OK)
+        << "the field's own domain";
     com::Ptr<IFields> tableFields;
     roads->get_Fields(&tableFields);
     com::Ptr<IField> lanesField;
@@ -227,7 +238,6 @@ TEST(Domains, FieldsAndSubtypesReferToDomainsThatStayWhileUsed)
     EXPECT_EQ(searchOids(roads, whereFilter(u"Kind = 10 AND MaxSpeed = 100")), (std::vector<LONG>{1}));
 }
 
-
 // A domain given to a field later, through a subtype or a schema change, must
 // be one of the geodatabase and be for the field's type; a refused one leaves
 // the field as it was.
@@ -237,18 +247,20 @@ TEST(Domains, NewRowsTakeTheDefaultsOfTheSchemaAsItIsNow)
 {
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "defaults.gdb");
-    com::Ptr<ITable> roads =
-        createTable(workspace, u"Roads",
-                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
-                            field(u"MaxSpeed", esriFieldTypeInteger), field(u"Note", esriFieldTypeString, 10)}));
+    com::Ptr<ITable> roads = createTable(
+        workspace, u"Roads",
+        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
+                field(u"MaxSpeed", esriFieldTypeInteger), field(u"Note", esriFieldTypeString, 10)}));
     com::Ptr<ISubtypes> subtypes(roads);
     ASSERT_EQ(subtypes->put_SubtypeFieldName(com::Bstr(u"Kind").get()), S_OK);
     ASSERT_EQ(subtypes->AddSubtype(10, com::Bstr(u"Primary").get()), S_OK);
     ASSERT_EQ(subtypes->AddSubtype(20, com::Bstr(u"Local").get()), S_OK);
-    ASSERT_EQ(subtypes->put_DefaultValue(10, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(100))),
-              S_OK);
-    ASSERT_EQ(subtypes->put_DefaultValue(20, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(30))),
-              S_OK);
+    ASSERT_EQ(
+        subtypes->put_DefaultValue(10, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(100))),
+        S_OK);
+    ASSERT_EQ(
+        subtypes->put_DefaultValue(20, com::Bstr(u"MaxSpeed").get(), com::Variant(static_cast<int32_t>(30))),
+        S_OK);
     auto newBuffer = [&] {
         com::Ptr<IRowBuffer> buffer;
         EXPECT_EQ(roads->CreateRowBuffer(&buffer), S_OK);
@@ -265,7 +277,8 @@ TEST(Domains, NewRowsTakeTheDefaultsOfTheSchemaAsItIsNow)
     EXPECT_EQ(valueOf(first, 2).lVal, 100);
 
     ASSERT_EQ(subtypes->put_DefaultSubtypeCode(20), S_OK);
-    ASSERT_EQ(com::Ptr<IClassSchemaEdit>(roads)->AlterDefaultValue(com::Bstr(u"Note").get(), text(u"none")), S_OK);
+    ASSERT_EQ(com::Ptr<IClassSchemaEdit>(roads)->AlterDefaultValue(com::Bstr(u"Note").get(), text(u"none")),
+              S_OK);
     com::Ptr<IRowBuffer> second = newBuffer();
     EXPECT_EQ(valueOf(second, 1).lVal, 20);
     EXPECT_EQ(valueOf(second, 2).lVal, 30);
@@ -283,22 +296,25 @@ TEST(Domains, DomainsGivenLaterMustBeStoredAndOfTheFieldsType)
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "later.gdb");
     com::Ptr<IWorkspaceDomains> domains(workspace);
-    ASSERT_EQ(domains->AddDomain(codedDomain(u"Names", esriFieldTypeString, {{com::Variant(u"a"), u"A"}}), nullptr),
-              S_OK);
+    ASSERT_EQ(
+        domains->AddDomain(codedDomain(u"Names", esriFieldTypeString, {{com::Variant(u"a"), u"A"}}), nullptr),
+        S_OK);
     com::Ptr<IDomain> names;
     ASSERT_EQ(domains->get_DomainByName(com::Bstr(u"Names").get(), &names), S_OK);
-    com::Ptr<IDomain> unstored = rangeDomain(u"Unstored", esriFieldTypeInteger, com::Variant(static_cast<int32_t>(0)),
-                                             com::Variant(static_cast<int32_t>(9)));
-    ASSERT_EQ(domains->AddDomain(rangeDomain(u"Digits", esriFieldTypeInteger, com::Variant(static_cast<int32_t>(0)),
-                                             com::Variant(static_cast<int32_t>(9))),
-                                 nullptr),
-              S_OK);
+    com::Ptr<IDomain> unstored =
+        rangeDomain(u"Unstored", esriFieldTypeInteger, com::Variant(static_cast<int32_t>(0)),
+                    com::Variant(static_cast<int32_t>(9)));
+    ASSERT_EQ(
+        domains->AddDomain(rangeDomain(u"Digits", esriFieldTypeInteger, com::Variant(static_cast<int32_t>(0)),
+                                       com::Variant(static_cast<int32_t>(9))),
+                           nullptr),
+        S_OK);
     com::Ptr<IDomain> digits;
     ASSERT_EQ(domains->get_DomainByName(com::Bstr(u"Digits").get(), &digits), S_OK);
-    com::Ptr<ITable> table = createTable(
-        workspace, u"Counts",
-        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
-                field(u"Count", esriFieldTypeInteger)}));
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Counts",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
+                            field(u"Count", esriFieldTypeInteger)}));
     ASSERT_TRUE(table);
     com::Ptr<ISubtypes> subtypes(table);
     ASSERT_EQ(subtypes->put_SubtypeFieldName(com::Bstr(u"Kind").get()), S_OK);
@@ -327,4 +343,4 @@ TEST(Domains, DomainsGivenLaterMustBeStoredAndOfTheFieldsType)
     EXPECT_EQ(subtypes->get_Domain(1, count.get(), &domain), S_FALSE) << "no domain takes the field's away";
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,16 @@ using namespace geomtest;
 
 namespace {
 
-enum { kIntersects = 1, kEnvelopeIntersects = 2, kTouches = 4, kOverlaps = 5, kCrosses = 6, kWithin = 7, kContains = 8, kRelation = 9 };
+enum {
+    kIntersects = 1,
+    kEnvelopeIntersects = 2,
+    kTouches = 4,
+    kOverlaps = 5,
+    kCrosses = 6,
+    kWithin = 7,
+    kContains = 8,
+    kRelation = 9
+};
 
 std::vector<uint8_t> stored(IGeometry* g)
 {
@@ -47,8 +56,8 @@ TEST(Relation, PointsAndEnvelopes)
     EXPECT_TRUE(relate(square, edge, kTouches));
     EXPECT_FALSE(relate(square, edge, kContains));  // a boundary point is not contained
     EXPECT_FALSE(relate(square, outside, kIntersects));
-    EXPECT_TRUE(relate(square, inside, kRelation, u"T*****FF*"));  // contains as a pattern
-    EXPECT_TRUE(relate(inside, point(5, 5), kRelation, u"T*F**FFF*"));  // equal points
+    EXPECT_TRUE(relate(square, inside, kRelation, u"T*****FF*"));        // contains as a pattern
+    EXPECT_TRUE(relate(inside, point(5, 5), kRelation, u"T*F**FFF*"));   // equal points
     EXPECT_FALSE(relate(inside, point(5, 5), kRelation, u"TFFFTFFFT"));  // a point has no boundary
 }
 
@@ -66,11 +75,11 @@ TEST(Relation, PolygonWithAHole)
         bool intersects, contains, touches;
     };
     const Case points[] = {
-        {5, 5, false, false, false},  // in the hole
-        {1, 1, true, true, false},    // in the ring of area
-        {3, 5, true, false, true},    // on the hole's edge
-        {0, 5, true, false, true},    // on the outer edge
-        {11, 5, false, false, false}, // outside
+        {5, 5, false, false, false},   // in the hole
+        {1, 1, true, true, false},     // in the ring of area
+        {3, 5, true, false, true},     // on the hole's edge
+        {0, 5, true, false, true},     // on the outer edge
+        {11, 5, false, false, false},  // outside
     };
     for (const Case& c : points) {
         com::Ptr<IPoint> p = point(c.x, c.y);
@@ -102,7 +111,8 @@ TEST(Relation, PolygonWithAHole)
 TEST(Relation, RingsGivenTheWrongWayRoundStillHaveTheirHole)
 {
     // Orientation does not decide the relation: nesting does.
-    com::Ptr<IGeometry> reversed = shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, false), square(3, 3, 7, 7, true)});
+    com::Ptr<IGeometry> reversed =
+        shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, false), square(3, 3, 7, 7, true)});
     EXPECT_FALSE(relate(reversed, point(5, 5), kIntersects));
     EXPECT_TRUE(relate(reversed, point(1, 1), kContains));
 }
@@ -136,7 +146,8 @@ TEST(Relation, CurvesAreFollowedNotCut)
     // A semicircular polyline over the top: an envelope just under its apex
     // meets it, one just above does not.
     com::Ptr<ICircularArc> top = create<ICircularArc>(CLSID_CircularArc);
-    com::Ptr<IConstructCircularArc>(top)->ConstructThreePoints(point(-10, 0), point(0, 10), point(10, 0), VARIANT_FALSE);
+    com::Ptr<IConstructCircularArc>(top)->ConstructThreePoints(point(-10, 0), point(0, 10), point(10, 0),
+                                                               VARIANT_FALSE);
     com::Ptr<ISegmentCollection> line = create<ISegmentCollection>(CLSID_Polyline);
     VARIANT none = missing();
     line->AddSegment(com::Ptr<ISegment>(top), &none, &none);
@@ -164,12 +175,14 @@ TEST(Relation, BadRequestsAreRefused)
     const std::vector<uint8_t> blob = stored(p);
     bool result = true;
     EXPECT_EQ(aoengine::relateShapes(p, blob.data(), blob.size(), kRelation, u"TFF", result), E_INVALIDARG);
-    EXPECT_EQ(aoengine::relateShapes(p, blob.data(), blob.size(), kRelation, u"TFFFTFFFX", result), E_INVALIDARG);
+    EXPECT_EQ(aoengine::relateShapes(p, blob.data(), blob.size(), kRelation, u"TFFFTFFFX", result),
+              E_INVALIDARG);
     EXPECT_EQ(aoengine::relateShapes(p, blob.data(), blob.size(), kRelation, nullptr, result), E_INVALIDARG);
     EXPECT_EQ(aoengine::relateShapes(p, blob.data(), blob.size(), 42, nullptr, result), E_INVALIDARG);
-    EXPECT_EQ(aoengine::relateShapes(nullptr, blob.data(), blob.size(), kIntersects, nullptr, result), E_POINTER);
+    EXPECT_EQ(aoengine::relateShapes(nullptr, blob.data(), blob.size(), kIntersects, nullptr, result),
+              E_POINTER);
     EXPECT_EQ(aoengine::relateShapes(p, blob.data(), 3, kIntersects, nullptr, result), E_INVALIDARG);
     EXPECT_FALSE(result);
 }
 
-} // namespace
+}  // namespace

@@ -48,7 +48,8 @@ TEST(ShapeCodec, PointsWithEveryAwareness)
     struct Case {
         bool z, m, id;
     };
-    for (Case c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false}, Case{true, true, true}}) {
+    for (Case c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
+                   Case{true, true, true}}) {
         com::Ptr<IPoint> p = point(1.5, -2.25, 7.0, 0.125);
         com::Ptr<IZAware>(p)->put_ZAware(c.z ? VARIANT_TRUE : VARIANT_FALSE);
         com::Ptr<IMAware>(p)->put_MAware(c.m ? VARIANT_TRUE : VARIANT_FALSE);
@@ -106,15 +107,17 @@ com::Ptr<IGeometry> curvedPolyline()
     com::Ptr<ILine> straight = create<ILine>(CLSID_Line);
     straight->PutCoords(point(0, 0, 1, 10), point(10, 0, 2, 20));
     com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
-    com::Ptr<IConstructCircularArc>(arc)->ConstructThreePoints(point(10, 0, 2, 20), point(15, 5), point(20, 0, 3, 30),
-                                                               VARIANT_FALSE);
+    com::Ptr<IConstructCircularArc>(arc)->ConstructThreePoints(point(10, 0, 2, 20), point(15, 5),
+                                                               point(20, 0, 3, 30), VARIANT_FALSE);
     com::Ptr<IEllipticArc> ellipse = create<IEllipticArc>(CLSID_EllipticArc);
     ellipse->PutCoordsByAngle(VARIANT_TRUE, point(25, 0), kPi, -kPi / 2, 0.3, 5, 0.4);
     com::Ptr<IBezierCurve> bezier = create<IBezierCurve>(CLSID_BezierCurve);
-    const com::Ptr<IPoint> controls[] = {point(100, 100, 5, 50), point(101, 103), point(104, 103), point(105, 100, 6, 60)};
+    const com::Ptr<IPoint> controls[] = {point(100, 100, 5, 50), point(101, 103), point(104, 103),
+                                         point(105, 100, 6, 60)};
     IPoint* raw[] = {controls[0], controls[1], controls[2], controls[3]};
     bezier->PutCoords(4, raw);
-    for (ISegment* s : {com::Ptr<ISegment>(straight).GetInterfacePtr(), com::Ptr<ISegment>(arc).GetInterfacePtr()})
+    for (ISegment* s :
+         {com::Ptr<ISegment>(straight).GetInterfacePtr(), com::Ptr<ISegment>(arc).GetInterfacePtr()})
         EXPECT_EQ(line->AddSegment(s, &none, &none), S_OK);
     EXPECT_EQ(line->AddSegment(com::Ptr<ISegment>(ellipse), &none, &none), S_OK);
     EXPECT_EQ(line->AddSegment(com::Ptr<ISegment>(bezier), &none, &none), S_OK);
@@ -135,7 +138,8 @@ TEST(ShapeCodec, EveryKindReadsBackEqual)
     shapes.push_back(shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, true), square(2, 2, 4, 4, false)}));
     com::Ptr<IPointCollection> multipoint = create<IPointCollection>(CLSID_Multipoint);
     VARIANT none = missing();
-    for (int i = 0; i < 5; ++i) multipoint->AddPoint(point(i, i * i, i, kNaN), &none, &none);
+    for (int i = 0; i < 5; ++i)
+        multipoint->AddPoint(point(i, i * i, i, kNaN), &none, &none);
     com::Ptr<IZAware>(multipoint)->put_ZAware(VARIANT_TRUE);
     shapes.push_back(com::Ptr<IGeometry>(multipoint));
     for (REFCLSID clsid : {CLSID_Polyline, CLSID_Polygon, CLSID_Multipoint, CLSID_MultiPatch})
@@ -144,7 +148,8 @@ TEST(ShapeCodec, EveryKindReadsBackEqual)
                            CLSID_Ring, CLSID_TriangleStrip, CLSID_TriangleFan, CLSID_Triangles})
         shapes.push_back(create<IGeometry>(clsid));
     shapes.push_back(ringOf({{0, 0}, {1, 0}, {0, 1}}, CLSID_TriangleFan));
-    for (const auto& g : shapes) expectRoundTrip(g);
+    for (const auto& g : shapes)
+        expectRoundTrip(g);
 
     // The comparison sees a single changed measure.
     com::Ptr<IGeometry> line = shapes[0];
@@ -164,7 +169,8 @@ TEST(ShapeCodec, MultipatchWithMaterialsNormalsAndTextureCoordinates)
     red->SetColor(1, 0, 0);
     red->put_Transparency(0.5);
     materials->AddMaterial(red);
-    com::Ptr<IGeneralMultiPatchCreator> creator = create<IGeneralMultiPatchCreator>(CLSID_GeneralMultiPatchCreator);
+    com::Ptr<IGeneralMultiPatchCreator> creator =
+        create<IGeneralMultiPatchCreator>(CLSID_GeneralMultiPatchCreator);
     ASSERT_EQ(creator->Init(6, 2, VARIANT_FALSE, VARIANT_FALSE, VARIANT_TRUE, 3, materials), S_OK);
     creator->SetPatchType(0, esriPatchTypeTriangles);
     creator->SetPatchType(1, esriPatchTypeTriangleStrip);
@@ -220,9 +226,10 @@ TEST(ShapeCodec, HugeCountsDoNotAllocate)
     std::vector<uint8_t> blob;
     ASSERT_EQ(aoengine::encodeShape(p, blob), S_OK);
     // The part count follows the 41-byte header; claim four billion parts.
-    for (int i = 0; i < 4; ++i) blob[41 + i] = 0xFF;
+    for (int i = 0; i < 4; ++i)
+        blob[41 + i] = 0xFF;
     com::Ptr<IGeometry> back;
     EXPECT_EQ(aoengine::decodeShape(blob.data(), blob.size(), &back), E_INVALIDARG);
 }
 
-} // namespace
+}  // namespace

@@ -36,13 +36,14 @@ TEST(GeoProcessorVersions, ReleasesFrom92On)
         const char16_t* version;
         const char* release;
     } cases[] = {
-        {u"10.0", "3.0.0"}, {u"9.2", "2.2.0"}, {u"9.3", "2.3.0"}, {u"10.8", "3.8.0"},
-        {u"9.1", nullptr},  {u"8.3", nullptr}, {u"10", nullptr},   {u"ten", nullptr},
-        {u"10.0.1", nullptr}, {u"", nullptr},  {u"-1.0", nullptr}, {u"10.-1", nullptr},
+        {u"10.0", "3.0.0"},   {u"9.2", "2.2.0"}, {u"9.3", "2.3.0"},  {u"10.8", "3.8.0"},
+        {u"9.1", nullptr},    {u"8.3", nullptr}, {u"10", nullptr},   {u"ten", nullptr},
+        {u"10.0.1", nullptr}, {u"", nullptr},    {u"-1.0", nullptr}, {u"10.-1", nullptr},
     };
     for (const Case& c : cases) {
         std::string release = "untouched";
-        EXPECT_EQ(aoengine::storedReleaseOfVersion(c.version, release), c.release != nullptr) << narrow(c.version);
+        EXPECT_EQ(aoengine::storedReleaseOfVersion(c.version, release), c.release != nullptr)
+            << narrow(c.version);
         if (c.release) {
             EXPECT_EQ(release, c.release);
         }
@@ -93,7 +94,8 @@ TEST(GeoProcessorTools, FailuresLeaveTheirMessages)
     };
     for (const Case& c : cases) {
         com::Ptr<IGeoProcessorResult> result;
-        EXPECT_EQ(gp->Execute(com::Bstr(u"CreateFileGDB_management").get(), c.values, nullptr, &result), E_FAIL);
+        EXPECT_EQ(gp->Execute(com::Bstr(u"CreateFileGDB_management").get(), c.values, nullptr, &result),
+                  E_FAIL);
         ASSERT_NE(result, nullptr);
         LONG status = 0;
         result->get_Status(&status);
@@ -131,4 +133,4 @@ TEST(GeoProcessorTools, VariantArraysHoldTheirElements)
     EXPECT_EQ(count, 0);
 }
 
-} // namespace
+}  // namespace

@@ -11,12 +11,14 @@ protected:
     void SetUp() override
     {
         workspace = createWorkspace(dir, "rel.gdb");
-        owners = createTable(workspace, u"Owners",
-                             fields({field(u"OBJECTID", esriFieldTypeOID), field(u"OwnerKey", esriFieldTypeInteger),
-                                     field(u"Name", esriFieldTypeString, 20)}));
-        parcels = createTable(workspace, u"Parcels",
-                              fields({field(u"OBJECTID", esriFieldTypeOID), field(u"ParcelKey", esriFieldTypeInteger),
-                                      field(u"OwnerRef", esriFieldTypeInteger)}));
+        owners = createTable(
+            workspace, u"Owners",
+            fields({field(u"OBJECTID", esriFieldTypeOID), field(u"OwnerKey", esriFieldTypeInteger),
+                    field(u"Name", esriFieldTypeString, 20)}));
+        parcels = createTable(
+            workspace, u"Parcels",
+            fields({field(u"OBJECTID", esriFieldTypeOID), field(u"ParcelKey", esriFieldTypeInteger),
+                    field(u"OwnerRef", esriFieldTypeInteger)}));
         for (int i = 1; i <= 2; ++i)
             addRow(owners, i * 100);
         for (int i = 1; i <= 3; ++i)
@@ -38,16 +40,17 @@ protected:
         return com::Ptr<IObject>(row);
     }
 
-    com::Ptr<IRelationshipClass> relate(const std::u16string& name, esriRelCardinality cardinality, bool attributed,
-                                        IFields* attributes = nullptr)
+    com::Ptr<IRelationshipClass> relate(const std::u16string& name, esriRelCardinality cardinality,
+                                        bool attributed, IFields* attributes = nullptr)
     {
         com::Ptr<IRelationshipClass> rel;
         EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateRelationshipClass(
                       com::Bstr(name).get(), com::Ptr<IObjectClass>(owners), com::Ptr<IObjectClass>(parcels),
-                      com::Bstr(u"owns").get(), com::Bstr(u"owned by").get(), cardinality, esriRelNotificationNone,
-                      VARIANT_FALSE, attributed ? VARIANT_TRUE : VARIANT_FALSE, attributes,
-                      com::Bstr(u"OwnerKey").get(), com::Bstr(u"ParcelKey").get(),
-                      com::Bstr(attributed ? u"OwnerFK" : u"OwnerRef").get(), com::Bstr(u"ParcelFK").get(), &rel),
+                      com::Bstr(u"owns").get(), com::Bstr(u"owned by").get(), cardinality,
+                      esriRelNotificationNone, VARIANT_FALSE, attributed ? VARIANT_TRUE : VARIANT_FALSE,
+                      attributes, com::Bstr(u"OwnerKey").get(), com::Bstr(u"ParcelKey").get(),
+                      com::Bstr(attributed ? u"OwnerFK" : u"OwnerRef").get(), com::Bstr(u"ParcelFK").get(),
+                      &rel),
                   S_OK)
             << narrow(errorText());
         return rel;
@@ -86,7 +89,8 @@ TEST_F(Relationships, PlainRelationshipsLiveInTheForeignKey)
     EXPECT_EQ(attributed, VARIANT_FALSE);
     EXPECT_FALSE(com::Ptr<ITable>(rel)) << "a plain relationship class has no table";
     com::Ptr<IRelationship> made;
-    ASSERT_EQ(rel->CreateRelationship(object(owners, 1), object(parcels, 1), &made), S_OK) << narrow(errorText());
+    ASSERT_EQ(rel->CreateRelationship(object(owners, 1), object(parcels, 1), &made), S_OK)
+        << narrow(errorText());
     ASSERT_EQ(rel->CreateRelationship(object(owners, 1), object(parcels, 3), nullptr), S_OK);
     ASSERT_EQ(rel->CreateRelationship(object(owners, 2), object(parcels, 2), nullptr), S_OK);
     EXPECT_EQ(searchOids(parcels, whereFilter(u"OwnerRef = 100")), (std::vector<LONG>{1, 3}));
@@ -110,13 +114,14 @@ TEST_F(Relationships, PlainRelationshipsLiveInTheForeignKey)
 
 TEST_F(Relationships, AttributedRelationshipsAreRowsOfTheirOwnTable)
 {
-    com::Ptr<IRelationshipClass> rel =
-        relate(u"Shares", esriRelCardinalityManyToMany, true, fields({field(u"Percent", esriFieldTypeDouble)}));
+    com::Ptr<IRelationshipClass> rel = relate(u"Shares", esriRelCardinalityManyToMany, true,
+                                              fields({field(u"Percent", esriFieldTypeDouble)}));
     ASSERT_TRUE(rel);
     com::Ptr<ITable> table(rel);
     ASSERT_TRUE(table) << "the relationships are rows of the class's table";
     com::Ptr<IRelationship> share;
-    ASSERT_EQ(rel->CreateRelationship(object(owners, 1), object(parcels, 2), &share), S_OK) << narrow(errorText());
+    ASSERT_EQ(rel->CreateRelationship(object(owners, 1), object(parcels, 2), &share), S_OK)
+        << narrow(errorText());
     com::Ptr<IRow> shareRow(share);
     ASSERT_TRUE(shareRow);
     LONG percentIndex = -1;
@@ -155,7 +160,8 @@ TEST_F(Relationships, DefinitionsAreKeptAndObjectsOfOtherClassesRefused)
 {
     relate(u"Kept", esriRelCardinalityOneToMany, false);
     com::Ptr<IRelationshipClass> rel;
-    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenRelationshipClass(com::Bstr(u"Kept").get(), &rel), S_OK);
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenRelationshipClass(com::Bstr(u"Kept").get(), &rel),
+              S_OK);
     com::Ptr<IObjectClass> origin, destination;
     rel->get_OriginClass(&origin);
     rel->get_DestinationClass(&destination);
@@ -172,12 +178,14 @@ TEST_F(Relationships, DefinitionsAreKeptAndObjectsOfOtherClassesRefused)
     com::Ptr<IRelationshipClass> listed;
     EXPECT_EQ(classes->Next(&listed), S_OK);
     EXPECT_EQ(classes->Next(&listed), S_FALSE);
-    EXPECT_EQ(rel->CreateRelationship(object(parcels, 1), object(parcels, 2), nullptr), fdo::E_RELATIONSHIP_INVALID);
+    EXPECT_EQ(rel->CreateRelationship(object(parcels, 1), object(parcels, 2), nullptr),
+              fdo::E_RELATIONSHIP_INVALID);
     com::Ptr<IRelationshipClass> wrongKey;
     EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateRelationshipClass(
-                  com::Bstr(u"Broken").get(), com::Ptr<IObjectClass>(owners), com::Ptr<IObjectClass>(parcels), nullptr,
-                  nullptr, esriRelCardinalityOneToMany, esriRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
-                  com::Bstr(u"OwnerKey").get(), nullptr, com::Bstr(u"NoSuchField").get(), nullptr, &wrongKey),
+                  com::Bstr(u"Broken").get(), com::Ptr<IObjectClass>(owners), com::Ptr<IObjectClass>(parcels),
+                  nullptr, nullptr, esriRelCardinalityOneToMany, esriRelNotificationNone, VARIANT_FALSE,
+                  VARIANT_FALSE, nullptr, com::Bstr(u"OwnerKey").get(), nullptr,
+                  com::Bstr(u"NoSuchField").get(), nullptr, &wrongKey),
               fdo::E_RELATIONSHIP_INVALID);
     // Deleting a class deletes its relationship classes.
     ASSERT_EQ(com::Ptr<IDataset>(owners)->Delete(), S_OK);
@@ -185,7 +193,7 @@ TEST_F(Relationships, DefinitionsAreKeptAndObjectsOfOtherClassesRefused)
               fdo::E_TABLE_NOT_FOUND);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -213,9 +221,11 @@ TEST_F(Relationships, CardinalityIsKept)
         SCOPED_TRACE(narrow(c.name));
         com::Ptr<IRelationshipClass> rel = relate(c.name, c.cardinality, c.attributed);
         com::Ptr<IRelationship> made;
-        ASSERT_EQ(rel->CreateRelationship(object(owners, 1), object(parcels, 1), &made), S_OK) << narrow(errorText());
+        ASSERT_EQ(rel->CreateRelationship(object(owners, 1), object(parcels, 1), &made), S_OK)
+            << narrow(errorText());
         made = nullptr;
-        const HRESULT hr = rel->CreateRelationship(object(owners, c.secondOwner), object(parcels, c.secondParcel), &made);
+        const HRESULT hr =
+            rel->CreateRelationship(object(owners, c.secondOwner), object(parcels, c.secondParcel), &made);
         EXPECT_EQ(hr, c.accepted ? S_OK : fdo::E_RELATIONSHIP_INVALID) << narrow(errorText());
         com::Ptr<ISet> related;
         ASSERT_EQ(rel->GetObjectsRelatedToObject(object(owners, 1), &related), S_OK);
@@ -231,4 +241,4 @@ TEST_F(Relationships, CardinalityIsKept)
     }
 }
 
-} // namespace
+}  // namespace

@@ -14,33 +14,52 @@ using namespace enginetest;
 
 namespace {
 
-// OBJECTID, Small, Whole, Big, Single, Real, Label(10), Stamp, Bytes, Guid, GlobalID, Document, Must(not null)
+// OBJECTID, Small, Whole, Big, Single, Real, Label(10), Stamp, Bytes, Guid, GlobalID, Document, Must(not
+// null)
 com::Ptr<ITable> valuesTable(IWorkspace* workspace, const std::u16string& name = u"Samples")
 {
     com::Ptr<IField> must = field(u"Must", esriFieldTypeInteger);
     com::Ptr<IFieldEdit>(must)->put_IsNullable(VARIANT_FALSE);
-    return createTable(workspace, name,
-                       fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Small", esriFieldTypeSmallInteger),
-                               field(u"Whole", esriFieldTypeInteger), field(u"Big", esriFieldTypeBigInteger),
-                               field(u"Single", esriFieldTypeSingle), field(u"Real", esriFieldTypeDouble),
-                               field(u"Label", esriFieldTypeString, 10), field(u"Stamp", esriFieldTypeDate),
-                               field(u"Bytes", esriFieldTypeBlob), field(u"Guid", esriFieldTypeGUID),
-                               field(u"GlobalID", esriFieldTypeGlobalID), field(u"Document", esriFieldTypeXML), must}));
+    return createTable(
+        workspace, name,
+        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Small", esriFieldTypeSmallInteger),
+                field(u"Whole", esriFieldTypeInteger), field(u"Big", esriFieldTypeBigInteger),
+                field(u"Single", esriFieldTypeSingle), field(u"Real", esriFieldTypeDouble),
+                field(u"Label", esriFieldTypeString, 10), field(u"Stamp", esriFieldTypeDate),
+                field(u"Bytes", esriFieldTypeBlob), field(u"Guid", esriFieldTypeGUID),
+                field(u"GlobalID", esriFieldTypeGlobalID), field(u"Document", esriFieldTypeXML), must}));
 }
 
-enum Column { kOid, kSmall, kWhole, kBig, kSingle, kReal, kLabel, kStamp, kBytes, kGuid, kGlobalId, kDocument, kMust };
+enum Column {
+    kOid,
+    kSmall,
+    kWhole,
+    kBig,
+    kSingle,
+    kReal,
+    kLabel,
+    kStamp,
+    kBytes,
+    kGuid,
+    kGlobalId,
+    kDocument,
+    kMust
+};
 
 void fillRow(IRowBuffer* row, int seed)
 {
     ASSERT_EQ(row->put_Value(kSmall, com::Variant(static_cast<int16_t>(-seed))), S_OK);
     ASSERT_EQ(row->put_Value(kWhole, com::Variant(static_cast<int32_t>(seed * 1000))), S_OK);
-    ASSERT_EQ(row->put_Value(kBig, com::Variant(static_cast<int64_t>(static_cast<int64_t>(seed) * int64_t{10000000000}))), S_OK);
+    ASSERT_EQ(row->put_Value(kBig, com::Variant(static_cast<int64_t>(static_cast<int64_t>(seed) *
+                                                                     int64_t{10000000000}))),
+              S_OK);
     ASSERT_EQ(row->put_Value(kSingle, com::Variant(0.5f * static_cast<float>(seed))), S_OK);
     ASSERT_EQ(row->put_Value(kReal, com::Variant(seed / 3.0)), S_OK);
     ASSERT_EQ(row->put_Value(kLabel, text(u"r\u00e9" + u16(std::to_string(seed)))), S_OK);
     ASSERT_EQ(row->put_Value(kStamp, com::Variant::fromDate(45000.25 + seed)), S_OK);
     ASSERT_EQ(row->put_Value(kBytes, blobOf(std::string("\0\1\2", 3) + std::to_string(seed))), S_OK);
-    ASSERT_EQ(row->put_Value(kGuid, text(u"{0a1b2c3d-0000-0000-0000-00000000000" + u16(std::to_string(seed % 10)) + u"}")),
+    ASSERT_EQ(row->put_Value(kGuid, text(u"{0a1b2c3d-0000-0000-0000-00000000000" +
+                                         u16(std::to_string(seed % 10)) + u"}")),
               S_OK);
     ASSERT_EQ(row->put_Value(kDocument, text(u"<doc n=\"" + u16(std::to_string(seed)) + u"\"/>")), S_OK);
     ASSERT_EQ(row->put_Value(kMust, com::Variant(static_cast<int32_t>(seed))), S_OK);
@@ -74,7 +93,8 @@ void expectRow(IRow* row, int seed)
     EXPECT_EQ(bytesOf(v), std::string("\0\1\2", 3) + std::to_string(seed));
     row->get_Value(kGuid, &v);
     ASSERT_EQ(v.vt, VT_BSTR);
-    EXPECT_EQ(com::bstrView(v.bstrVal), u"{0A1B2C3D-0000-0000-0000-00000000000" + u16(std::to_string(seed % 10)) + u"}")
+    EXPECT_EQ(com::bstrView(v.bstrVal),
+              u"{0A1B2C3D-0000-0000-0000-00000000000" + u16(std::to_string(seed % 10)) + u"}")
         << "GUIDs are kept in upper case";
     row->get_Value(kGlobalId, &v);
     ASSERT_EQ(v.vt, VT_BSTR);
@@ -139,9 +159,10 @@ TEST(Rows, CreateRowStoreGetRowAndDelete)
     ASSERT_FALSE(row);
 
     com::Ptr<IFieldEdit> must;
-    com::Ptr<ITable> easy = createTable(workspace, u"Easy",
-                                        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger),
-                                                field(u"B", esriFieldTypeString, 5)}));
+    com::Ptr<ITable> easy =
+        createTable(workspace, u"Easy",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger),
+                            field(u"B", esriFieldTypeString, 5)}));
     ASSERT_EQ(easy->CreateRow(&row), S_OK);
     LONG oid = 0;
     row->get_OID(&oid);
@@ -178,12 +199,14 @@ TEST(Rows, BufferedInsertErrorsSurfaceAtFlushAndTheGoodRowsStay)
     com::Ptr<IField> must = field(u"Must", esriFieldTypeInteger);
     com::Ptr<IFieldEdit>(must)->put_IsNullable(VARIANT_FALSE);
     com::Ptr<ITable> table = createTable(
-        workspace, u"Flushed", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Code", esriFieldTypeString, 3), must}));
+        workspace, u"Flushed",
+        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Code", esriFieldTypeString, 3), must}));
     com::Ptr<ICursor> insert;
     ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
     com::Ptr<IRowBuffer> buffer;
     table->CreateRowBuffer(&buffer);
-    const std::pair<const char16_t*, bool> rows[] = {{u"ok", true}, {u"much too long", true}, {u"ok2", false}, {u"ok3", true}};
+    const std::pair<const char16_t*, bool> rows[] = {
+        {u"ok", true}, {u"much too long", true}, {u"ok2", false}, {u"ok3", true}};
     for (auto [code, withMust] : rows) {
         buffer->put_Value(1, text(code));
         buffer->put_Value(2, withMust ? com::Variant(static_cast<int32_t>(1)) : com::Variant::null());
@@ -211,7 +234,8 @@ TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "batches.gdb");
     com::Ptr<IField> code = field(u"Code", esriFieldTypeInteger);
     com::Ptr<ITable> table = createTable(
-        workspace, u"Coded", fields({field(u"OBJECTID", esriFieldTypeOID), code, field(u"Label", esriFieldTypeString, 20)}));
+        workspace, u"Coded",
+        fields({field(u"OBJECTID", esriFieldTypeOID), code, field(u"Label", esriFieldTypeString, 20)}));
     com::Ptr<IIndexEdit> index = create<IIndexEdit>(CLSID_Index);
     index->put_Name(com::Bstr(u"Code_UNIQUE").get());
     index->put_IsUnique(VARIANT_TRUE);
@@ -222,7 +246,9 @@ TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
 
     constexpr int kRows = 130;
     const std::vector<int> duplicates = {2, 49, 50, 128};  // rows repeating the first row's code
-    auto isDuplicate = [&](int i) { return std::find(duplicates.begin(), duplicates.end(), i) != duplicates.end(); };
+    auto isDuplicate = [&](int i) {
+        return std::find(duplicates.begin(), duplicates.end(), i) != duplicates.end();
+    };
     com::Ptr<ICursor> insert;
     ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
     com::Ptr<IRowBuffer> buffer;
@@ -261,10 +287,11 @@ TEST(Rows, RowsBufferedAfterAFlushKeepNothingOfTheRowsBefore)
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "kept.gdb");
     auto makeClass = [&](const std::u16string& name) {
-        return createFeatureClass(workspace, name,
-                                  fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Code", esriFieldTypeInteger),
-                                          field(u"Label", esriFieldTypeString, 20),
-                                          geometryField(u"Shape", esriGeometryPoint, false, false, 0.0)}));
+        return createFeatureClass(
+            workspace, name,
+            fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Code", esriFieldTypeInteger),
+                    field(u"Label", esriFieldTypeString, 20),
+                    geometryField(u"Shape", esriGeometryPoint, false, false, 0.0)}));
     };
     com::Ptr<IFeatureClass> points = makeClass(u"Points");
     com::Ptr<IFeatureClass> other = makeClass(u"Other");
@@ -288,7 +315,8 @@ TEST(Rows, RowsBufferedAfterAFlushKeepNothingOfTheRowsBefore)
         ASSERT_EQ(buffer->put_Value(1, code), S_OK);
         EXPECT_EQ(buffer->put_Value(1, text(u"not a number")), DISP_E_TYPEMISMATCH)
             << "a refused value leaves the one before";
-        const com::Variant label = hasLabel(i) ? text(u"row " + u16(std::to_string(i))) : com::Variant::null();
+        const com::Variant label =
+            hasLabel(i) ? text(u"row " + u16(std::to_string(i))) : com::Variant::null();
         ASSERT_EQ(buffer->put_Value(2, label), S_OK);
         p->PutCoords(i, -i);
         ASSERT_EQ(buffer->putref_Shape(hasShape(i) ? com::Ptr<IGeometry>(p) : com::Ptr<IGeometry>()), S_OK);
@@ -354,7 +382,8 @@ TEST(Rows, UnflushedRowsAreWrittenWhenTheCursorGoes)
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "release.gdb");
     com::Ptr<ITable> table =
-        createTable(workspace, u"Kept", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger)}));
+        createTable(workspace, u"Kept",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger)}));
     {
         com::Ptr<ICursor> insert;
         table->Insert(VARIANT_TRUE, &insert);
@@ -373,7 +402,8 @@ TEST(Rows, UpdateCursorChangesAndDeletesTheSelectedRows)
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "update.gdb");
     com::Ptr<ITable> table =
-        createTable(workspace, u"Counts", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"N", esriFieldTypeInteger)}));
+        createTable(workspace, u"Counts",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"N", esriFieldTypeInteger)}));
     for (int i = 1; i <= 6; ++i) {
         com::Ptr<IRow> row;
         table->CreateRow(&row);
@@ -411,9 +441,10 @@ TEST(Rows, SubFieldsFetchOnlyWhatIsAskedAndStoreLeavesTheRestAlone)
 {
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "subfields.gdb");
-    com::Ptr<ITable> table = createTable(
-        workspace, u"Two", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger),
-                                   field(u"B", esriFieldTypeString, 5)}));
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Two",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger),
+                            field(u"B", esriFieldTypeString, 5)}));
     com::Ptr<IRow> row;
     table->CreateRow(&row);
     row->put_Value(1, com::Variant(static_cast<int32_t>(1)));
@@ -445,7 +476,8 @@ TEST(Rows, GetRowsReturnsTheListedRowsInTheirOrder)
 {
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "getrows.gdb");
-    com::Ptr<ITable> table = createTable(workspace, u"Listed", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Listed", fields({field(u"OBJECTID", esriFieldTypeOID)}));
     for (int i = 0; i < 5; ++i) {
         com::Ptr<IRow> row;
         table->CreateRow(&row);
@@ -501,8 +533,9 @@ TEST(Rows, RowsOfACursorShowOnlyTheirOwnValues)
 {
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "refill.gdb");
-    com::Ptr<ITable> table = createTable(
-        workspace, u"Refill", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Label", esriFieldTypeString, 20)}));
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Refill",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Label", esriFieldTypeString, 20)}));
     const std::vector<std::u16string> labels = {u"plain", u"x", u"caf\u00e9 \u20ac", u"last"};
     for (size_t i = 0; i <= labels.size(); ++i) {
         com::Ptr<IRow> row;
@@ -545,7 +578,8 @@ TEST(Rows, ShapesOfACursorShowOnlyTheirOwnRows)
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "shapes.gdb");
     com::Ptr<IFeatureClass> fc = createFeatureClass(
-        workspace, u"Wells", fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint)}));
+        workspace, u"Wells",
+        fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint)}));
     const std::vector<double> xs = {1.0, 2.0, -1.0, 4.0};  // -1: no shape
     for (double x : xs) {
         com::Ptr<IFeature> feature;
@@ -607,4 +641,4 @@ TEST(Rows, FaultsInjectedIntoCursorsReachTheCaller)
     EXPECT_EQ(errorText(), u"not editing");
 }
 
-} // namespace
+}  // namespace

@@ -18,11 +18,11 @@ struct FieldSpec {
 };
 
 const FieldSpec kEveryType[] = {
-    {u"OBJECTID", esriFieldTypeOID, 0, VT_I4},        {u"Small", esriFieldTypeSmallInteger, 0, VT_I2},
-    {u"Whole", esriFieldTypeInteger, 0, VT_I4},       {u"Big", esriFieldTypeBigInteger, 0, VT_I8},
-    {u"Single", esriFieldTypeSingle, 0, VT_R4},       {u"Real", esriFieldTypeDouble, 0, VT_R8},
-    {u"Label", esriFieldTypeString, 40, VT_BSTR},     {u"Stamp", esriFieldTypeDate, 0, VT_DATE},
-    {u"Bytes", esriFieldTypeBlob, 0, VT_UNKNOWN},     {u"Guid", esriFieldTypeGUID, 38, VT_BSTR},
+    {u"OBJECTID", esriFieldTypeOID, 0, VT_I4},         {u"Small", esriFieldTypeSmallInteger, 0, VT_I2},
+    {u"Whole", esriFieldTypeInteger, 0, VT_I4},        {u"Big", esriFieldTypeBigInteger, 0, VT_I8},
+    {u"Single", esriFieldTypeSingle, 0, VT_R4},        {u"Real", esriFieldTypeDouble, 0, VT_R8},
+    {u"Label", esriFieldTypeString, 40, VT_BSTR},      {u"Stamp", esriFieldTypeDate, 0, VT_DATE},
+    {u"Bytes", esriFieldTypeBlob, 0, VT_UNKNOWN},      {u"Guid", esriFieldTypeGUID, 38, VT_BSTR},
     {u"GlobalID", esriFieldTypeGlobalID, 38, VT_BSTR}, {u"Document", esriFieldTypeXML, 0, VT_BSTR},
 };
 
@@ -128,21 +128,28 @@ TEST(Schema, InvalidSchemasAreRefusedWithTheirReason)
         com::Ptr<IFields> fields;
         HRESULT expected;
     } cases[] = {
-        {"existing name", u"TAKEN", fields({field(u"OBJECTID", esriFieldTypeOID)}), fdo::E_TABLE_ALREADY_EXISTS},
-        {"name with a blank", u"Bad Name", fields({field(u"OBJECTID", esriFieldTypeOID)}), fdo::E_INVALID_TABLE_NAME},
-        {"name with a quote", u"x\"y", fields({field(u"OBJECTID", esriFieldTypeOID)}), fdo::E_INVALID_TABLE_NAME},
-        {"reserved word", u"select", fields({field(u"OBJECTID", esriFieldTypeOID)}), fdo::E_INVALID_TABLE_NAME},
-        {"catalog prefix", u"gdb_datasets", fields({field(u"OBJECTID", esriFieldTypeOID)}), fdo::E_INVALID_TABLE_NAME},
+        {"existing name", u"TAKEN", fields({field(u"OBJECTID", esriFieldTypeOID)}),
+         fdo::E_TABLE_ALREADY_EXISTS},
+        {"name with a blank", u"Bad Name", fields({field(u"OBJECTID", esriFieldTypeOID)}),
+         fdo::E_INVALID_TABLE_NAME},
+        {"name with a quote", u"x\"y", fields({field(u"OBJECTID", esriFieldTypeOID)}),
+         fdo::E_INVALID_TABLE_NAME},
+        {"reserved word", u"select", fields({field(u"OBJECTID", esriFieldTypeOID)}),
+         fdo::E_INVALID_TABLE_NAME},
+        {"catalog prefix", u"gdb_datasets", fields({field(u"OBJECTID", esriFieldTypeOID)}),
+         fdo::E_INVALID_TABLE_NAME},
         {"leading digit", u"1st", fields({field(u"OBJECTID", esriFieldTypeOID)}), fdo::E_INVALID_TABLE_NAME},
         {"no object ID", u"NoOid", fields({field(u"A", esriFieldTypeInteger)}), fdo::E_INVALID_FIELD},
         {"two object IDs", u"TwoOids",
-         fields({field(u"OBJECTID", esriFieldTypeOID), field(u"OID2", esriFieldTypeOID)}), fdo::E_INVALID_FIELD},
+         fields({field(u"OBJECTID", esriFieldTypeOID), field(u"OID2", esriFieldTypeOID)}),
+         fdo::E_INVALID_FIELD},
         {"repeated field", u"Repeated",
          fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeInteger),
                  field(u"a", esriFieldTypeDouble)}),
          fdo::E_INVALID_FIELD},
         {"field name with a semicolon", u"BadField",
-         fields({field(u"OBJECTID", esriFieldTypeOID), field(u"a;drop", esriFieldTypeInteger)}), fdo::E_INVALID_FIELD},
+         fields({field(u"OBJECTID", esriFieldTypeOID), field(u"a;drop", esriFieldTypeInteger)}),
+         fdo::E_INVALID_FIELD},
         {"geometry in a table", u"Shapely",
          fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint)}),
          fdo::E_INVALID_FIELD},
@@ -174,14 +181,16 @@ TEST(Schema, DatasetsAreListedInCreationOrderWithFeatureDatasetsHoldingTheirClas
     com::Ptr<IFeatureDataset> transport;
     ASSERT_EQ(features->CreateFeatureDataset(com::Bstr(u"Transport").get(), nullptr, &transport), S_OK);
     com::Ptr<IFeatureClass> roads;
-    ASSERT_EQ(transport->CreateFeatureClass(com::Bstr(u"Roads").get(),
-                                            fields({field(u"OBJECTID", esriFieldTypeOID),
-                                                    geometryField(u"Shape", esriGeometryPolyline)}),
-                                            nullptr, nullptr, esriFTSimple, com::Bstr(u"Shape").get(), nullptr, &roads),
-              S_OK)
+    ASSERT_EQ(
+        transport->CreateFeatureClass(
+            com::Bstr(u"Roads").get(),
+            fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPolyline)}),
+            nullptr, nullptr, esriFTSimple, com::Bstr(u"Shape").get(), nullptr, &roads),
+        S_OK)
         << narrow(errorText());
-    createFeatureClass(workspace, u"Alpha",
-                       fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint)}));
+    createFeatureClass(
+        workspace, u"Alpha",
+        fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint)}));
 
     auto list = [](IEnumDatasetName* names) {
         std::vector<std::pair<std::u16string, esriDatasetType>> out;
@@ -235,7 +244,8 @@ TEST(Schema, OpeningWhatIsNotThereGivesNotFound)
     EXPECT_EQ(features->OpenTable(com::Bstr(u"Missing").get(), &table), fdo::E_TABLE_NOT_FOUND);
     EXPECT_NE(errorText().find(u"Missing"), std::u16string::npos);
     com::Ptr<IFeatureClass> featureClass;
-    EXPECT_EQ(features->OpenFeatureClass(com::Bstr(u"OnlyTable").get(), &featureClass), fdo::E_TABLE_NOT_FOUND);
+    EXPECT_EQ(features->OpenFeatureClass(com::Bstr(u"OnlyTable").get(), &featureClass),
+              fdo::E_TABLE_NOT_FOUND);
     com::Ptr<IFeatureDataset> dataset;
     EXPECT_EQ(features->OpenFeatureDataset(com::Bstr(u"OnlyTable").get(), &dataset),
               fdo::E_FEATURE_DATASET_NOT_FOUND);
@@ -246,9 +256,10 @@ TEST(Schema, FeatureClassKeepsItsGeometryDefinitionAndGrid)
     TempDir dir;
     {
         com::Ptr<IWorkspace> workspace = createWorkspace(dir, "fc.gdb");
-        com::Ptr<IFeatureClass> fc = createFeatureClass(
-            workspace, u"Wells",
-            fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint, true, true, 25.0)}));
+        com::Ptr<IFeatureClass> fc =
+            createFeatureClass(workspace, u"Wells",
+                               fields({field(u"OBJECTID", esriFieldTypeOID),
+                                       geometryField(u"Shape", esriGeometryPoint, true, true, 25.0)}));
         ASSERT_TRUE(fc);
     }
     com::Ptr<IWorkspace> workspace;
@@ -304,7 +315,8 @@ TEST(Schema, FieldsAddedAndDeletedLaterChangeTheTable)
 {
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "alter.gdb");
-    com::Ptr<ITable> table = createTable(workspace, u"Parcels", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Parcels", fields({field(u"OBJECTID", esriFieldTypeOID)}));
     com::Ptr<IRow> row;
     table->CreateRow(&row);
     com::Ptr<IField> owner = field(u"Owner", esriFieldTypeString, 20);
@@ -406,8 +418,8 @@ TEST(Schema, AliasesMetadataAndClassExtensionIdentifiers)
     com::Ptr<IUID> extension = create<IUID>(CLSID_UID);
     ASSERT_EQ(extension->put_Value(text(u"{12345678-1234-1234-1234-1234567890AB}")), S_OK);
     com::Ptr<ITable> table;
-    ASSERT_EQ(features->CreateTable(com::Bstr(u"Meta").get(), fields({field(u"OBJECTID", esriFieldTypeOID)}), nullptr,
-                                    extension, com::Bstr(u"DEFAULTS").get(), &table),
+    ASSERT_EQ(features->CreateTable(com::Bstr(u"Meta").get(), fields({field(u"OBJECTID", esriFieldTypeOID)}),
+                                    nullptr, extension, com::Bstr(u"DEFAULTS").get(), &table),
               S_OK);
     com::Ptr<IClassSchemaEdit> schemaEdit(table);
     ASSERT_EQ(schemaEdit->AlterAliasName(com::Bstr(u"Meta data").get()), S_OK);
@@ -432,7 +444,8 @@ TEST(Schema, AliasesMetadataAndClassExtensionIdentifiers)
     ext->get_Value(&value);
     EXPECT_EQ(com::bstrView(value.bstrVal), u"{12345678-1234-1234-1234-1234567890AB}");
     com::Ptr<IUnknown> extensionObject;
-    EXPECT_EQ(table->get_Extension(&extensionObject), S_OK) << "an extension class this process lacks is no error";
+    EXPECT_EQ(table->get_Extension(&extensionObject), S_OK)
+        << "an extension class this process lacks is no error";
     EXPECT_FALSE(extensionObject);
     com::Ptr<IPropertySet> stored;
     ASSERT_EQ(com::Ptr<IMetadata>(table)->get_Metadata(&stored), S_OK);
@@ -476,7 +489,8 @@ TEST(Schema, ClassExtensionsAreMadeWithTheirClassAndProperties)
     com::registerClassOf<RecordedExtension>(extensionClass);
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "extension.gdb");
-    com::Ptr<ITable> table = createTable(workspace, u"Extended", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Extended", fields({field(u"OBJECTID", esriFieldTypeOID)}));
     com::Ptr<IUnknown> extension;
     ASSERT_EQ(table->get_Extension(&extension), S_OK);
     EXPECT_FALSE(extension);
@@ -503,15 +517,15 @@ TEST(Schema, CreationFailuresInjectedAtTheFieldListReachTheCaller)
     com::faults().arm("IFields::get_Field", E_OUTOFMEMORY, u"no memory");
     com::Ptr<ITable> table;
     EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateTable(
-                  com::Bstr(u"T").get(), fields({field(u"OBJECTID", esriFieldTypeOID)}), nullptr, nullptr, nullptr,
-                  &table),
+                  com::Bstr(u"T").get(), fields({field(u"OBJECTID", esriFieldTypeOID)}), nullptr, nullptr,
+                  nullptr, &table),
               E_OUTOFMEMORY);
     EXPECT_EQ(errorText(), u"no memory");
     com::faults().arm("IFeatureWorkspace::CreateTable", fdo::E_TABLE_ALREADY_EXISTS, u"exists");
     EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateTable(
-                  com::Bstr(u"T").get(), fields({field(u"OBJECTID", esriFieldTypeOID)}), nullptr, nullptr, nullptr,
-                  &table),
+                  com::Bstr(u"T").get(), fields({field(u"OBJECTID", esriFieldTypeOID)}), nullptr, nullptr,
+                  nullptr, &table),
               fdo::E_TABLE_ALREADY_EXISTS);
 }
 
-} // namespace
+}  // namespace

@@ -15,9 +15,10 @@ namespace {
 com::Ptr<IFeatureClass> pointClass(IWorkspace* workspace, const std::u16string& name, double grid = 0.0,
                                    bool hasZ = false)
 {
-    return createFeatureClass(workspace, name,
-                              fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Tag", esriFieldTypeInteger),
-                                      geometryField(u"Shape", esriGeometryPoint, hasZ, false, grid)}));
+    return createFeatureClass(
+        workspace, name,
+        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Tag", esriFieldTypeInteger),
+                geometryField(u"Shape", esriGeometryPoint, hasZ, false, grid)}));
 }
 
 void insertPoints(IFeatureClass* featureClass, const std::vector<std::pair<double, double>>& points)
@@ -78,12 +79,14 @@ TEST(Spatial, PointsAreFoundByEnvelopeAndWhereClauseInASecondProcess)
         com::Ptr<IWorkspace> workspace;
         com::Ptr<IFeatureClass> wells;
         if (openWorkspace(path, workspace) != S_OK ||
-            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"Wells").get(), &wells) != S_OK)
+            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"Wells").get(), &wells) !=
+                S_OK)
             return 1;
         com::Ptr<IEnvelope> box = envelope(0, 0, 16, 16);
         if (found(wells, spatialFilter(box, esriSpatialRelIntersects)) != std::vector<LONG>{1, 2, 3})
             return 2;
-        if (found(wells, spatialFilter(box, esriSpatialRelEnvelopeIntersects, u"Tag > 1")) != std::vector<LONG>{2, 3})
+        if (found(wells, spatialFilter(box, esriSpatialRelEnvelopeIntersects, u"Tag > 1")) !=
+            std::vector<LONG>{2, 3})
             return 3;
         com::Ptr<IFeature> feature;
         if (wells->GetFeature(4, &feature) != S_OK)
@@ -278,7 +281,8 @@ TEST(Spatial, ExactRelationsComeFromTheShapes)
     EXPECT_EQ(found(points, spatialFilter(box, esriSpatialRelTouches)), (std::vector<LONG>{1, 2}));
     com::Ptr<ISpatialFilter> disjoint = spatialFilter(envelope(4, 4, 6, 6), esriSpatialRelRelation);
     disjoint->put_SpatialRelDescription(com::Bstr(u"FF*FF****").get());
-    EXPECT_EQ(found(points, disjoint), (std::vector<LONG>{1, 2})) << "a disjoint pattern is not narrowed by envelopes";
+    EXPECT_EQ(found(points, disjoint), (std::vector<LONG>{1, 2}))
+        << "a disjoint pattern is not narrowed by envelopes";
     com::Ptr<ISpatialFilter> badPattern = spatialFilter(box, esriSpatialRelRelation);
     badPattern->put_SpatialRelDescription(com::Bstr(u"T*").get());
     HRESULT hr = S_OK;
@@ -312,7 +316,8 @@ TEST(Spatial, ShapesThatDoNotFitTheClassAreRefused)
     com::Ptr<IPoint>(shape)->get_Z(&z);
     EXPECT_EQ(z, 3);
     // A spatial filter on a table is refused.
-    com::Ptr<ITable> table = createTable(workspace, u"NoShapes", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    com::Ptr<ITable> table =
+        createTable(workspace, u"NoShapes", fields({field(u"OBJECTID", esriFieldTypeOID)}));
     HRESULT hr = S_OK;
     searchOids(table, spatialFilter(envelope(0, 0, 1, 1), esriSpatialRelIntersects), &hr);
     EXPECT_EQ(hr, E_INVALIDARG);
@@ -339,16 +344,18 @@ TEST(Spatial, GridCellsChooseTheFinestFittingLevel)
     EXPECT_EQ(keys, std::vector<int64_t>{-1});
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 TEST(Spatial, SpatialReferencesAreKeptWithTheirPrecisionBetweenProcesses)
 {
     const std::u16string wkt =
-        u"PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+        u"PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_"
+        u"1984\","
         u"6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
-        u"PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],"
+        u"PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_"
+        u"Northing\",0.0],"
         u"PARAMETER[\"Central_Meridian\",15.0],PARAMETER[\"Scale_Factor\",0.9996],"
         u"PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
     TempDir dir;
@@ -356,22 +363,22 @@ TEST(Spatial, SpatialReferencesAreKeptWithTheirPrecisionBetweenProcesses)
         com::Ptr<IWorkspace> workspace = createWorkspace(dir, "sr.gdb");
         com::Ptr<ISpatialReference> reference = create<ISpatialReference>(CLSID_ProjectedCoordinateSystem);
         LONG read = 0;
-        ASSERT_EQ(com::Ptr<IESRISpatialReferenceGEN>(reference)->ImportFromESRISpatialReference(com::Bstr(wkt).get(),
-                                                                                                 &read),
+        ASSERT_EQ(com::Ptr<IESRISpatialReferenceGEN>(reference)->ImportFromESRISpatialReference(
+                      com::Bstr(wkt).get(), &read),
                   S_OK);
         ASSERT_EQ(reference->SetFalseOriginAndUnits(-5120900, -9998100, 10000), S_OK);
         com::Ptr<ISpatialReferenceTolerance>(reference)->put_XYTolerance(0.001);
         com::Ptr<IFeatureDataset> dataset;
-        ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureDataset(com::Bstr(u"Survey").get(), reference,
-                                                                               &dataset),
+        ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateFeatureDataset(com::Bstr(u"Survey").get(),
+                                                                               reference, &dataset),
                   S_OK);
         com::Ptr<IFeatureClass> inside;
-        ASSERT_EQ(dataset->CreateFeatureClass(com::Bstr(u"Marks").get(),
-                                              fields({field(u"OBJECTID", esriFieldTypeOID),
-                                                      geometryField(u"Shape", esriGeometryPoint)}),
-                                              nullptr, nullptr, esriFTSimple, com::Bstr(u"Shape").get(), nullptr,
-                                              &inside),
-                  S_OK)
+        ASSERT_EQ(
+            dataset->CreateFeatureClass(
+                com::Bstr(u"Marks").get(),
+                fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint)}),
+                nullptr, nullptr, esriFTSimple, com::Bstr(u"Shape").get(), nullptr, &inside),
+            S_OK)
             << narrow(errorText());
         com::Ptr<IFeature> feature;
         inside->CreateFeature(&feature);
@@ -385,7 +392,8 @@ TEST(Spatial, SpatialReferencesAreKeptWithTheirPrecisionBetweenProcesses)
         com::Ptr<IWorkspace> workspace;
         com::Ptr<IFeatureClass> marks;
         if (openWorkspace(path, workspace) != S_OK ||
-            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"Marks").get(), &marks) != S_OK)
+            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(com::Bstr(u"Marks").get(), &marks) !=
+                S_OK)
             return 1;
         com::Ptr<ISpatialReference> reference;
         if (com::Ptr<IGeoDataset>(marks)->get_SpatialReference(&reference) != S_OK || !reference)
@@ -411,7 +419,7 @@ TEST(Spatial, SpatialReferencesAreKeptWithTheirPrecisionBetweenProcesses)
     EXPECT_EQ(code, 0);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Spatial, AHugeButFiniteEnvelopeSelectsWhatItCovers)
 {
@@ -420,8 +428,8 @@ TEST(Spatial, AHugeButFiniteEnvelopeSelectsWhatItCovers)
     com::Ptr<IFeatureClass> points = pointClass(workspace, u"Spots", 5.0);
     insertPoints(points, {{0, 0}, {1e6, -1e6}, {-3e12, 4e12}});
     for (double extent : {1e15, 1e100, 1e300, 1.7e308}) {
-        for (esriSpatialRelEnum relation : {esriSpatialRelEnvelopeIntersects, esriSpatialRelIntersects,
-                                            esriSpatialRelContains}) {
+        for (esriSpatialRelEnum relation :
+             {esriSpatialRelEnvelopeIntersects, esriSpatialRelIntersects, esriSpatialRelContains}) {
             com::Ptr<IEnvelope> box = envelope(-extent, -extent, extent, extent);
             EXPECT_EQ(found(points, spatialFilter(box, relation)), (std::vector<LONG>{1, 2, 3}))
                 << extent << " relation " << relation;

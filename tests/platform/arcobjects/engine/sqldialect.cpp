@@ -13,19 +13,20 @@ protected:
     void SetUp() override
     {
         workspace = createWorkspace(dir, "sql.gdb");
-        table = createTable(workspace, u"Places",
-                            fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Name", esriFieldTypeString, 30),
-                                    field(u"Opened", esriFieldTypeDate), field(u"Size", esriFieldTypeDouble)}));
+        table =
+            createTable(workspace, u"Places",
+                        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Name", esriFieldTypeString, 30),
+                                field(u"Opened", esriFieldTypeDate), field(u"Size", esriFieldTypeDouble)}));
         const struct {
             const char16_t* name;
             double opened;
             double size;
         } rows[] = {
-            {u"Caf\u00e9 O'Neil", 43831.0, 1.5},       // 2020-01-01
-            {u"Bakery", 43831.5, 2.5},                // 2020-01-01 12:00
-            {u"Smithy", 44197.0, 3.5},                // 2021-01-01
-            {u"Ancient", -1.25, 4.5},                 // 1899-12-29 06:00
-            {u"Older", -1.5, 5.5},                    // 1899-12-29 12:00
+            {u"Caf\u00e9 O'Neil", 43831.0, 1.5},  // 2020-01-01
+            {u"Bakery", 43831.5, 2.5},            // 2020-01-01 12:00
+            {u"Smithy", 44197.0, 3.5},            // 2021-01-01
+            {u"Ancient", -1.25, 4.5},             // 1899-12-29 06:00
+            {u"Older", -1.5, 5.5},                // 1899-12-29 12:00
         };
         for (const auto& r : rows) {
             com::Ptr<IRow> row;
@@ -98,14 +99,16 @@ TEST_F(SqlDialect, MalformedWhereClausesFailWithTheEnginesErrorAndAText)
 TEST_F(SqlDialect, AWhereClauseCanReadOtherTablesButChangeNothing)
 {
     HRESULT hr = S_OK;
-    EXPECT_EQ(searchOids(table, whereFilter(u"OBJECTID IN (SELECT OBJECTID FROM Places WHERE Size < 2)"), &hr),
-              (std::vector<LONG>{1}));
+    EXPECT_EQ(
+        searchOids(table, whereFilter(u"OBJECTID IN (SELECT OBJECTID FROM Places WHERE Size < 2)"), &hr),
+        (std::vector<LONG>{1}));
     EXPECT_EQ(hr, S_OK) << narrow(errorText());
 }
 
 TEST_F(SqlDialect, ExecuteSqlChangesRowsWithTheSameDialect)
 {
-    ASSERT_EQ(workspace->ExecuteSQL(com::Bstr(u"UPDATE Places SET Size = Size * 10 WHERE Opened < date '2021-1-1';").get()),
+    ASSERT_EQ(workspace->ExecuteSQL(
+                  com::Bstr(u"UPDATE Places SET Size = Size * 10 WHERE Opened < date '2021-1-1';").get()),
               S_OK)
         << narrow(errorText());
     EXPECT_EQ(searchOids(table, whereFilter(u"Size > 10")), (std::vector<LONG>{1, 2, 4, 5}));
@@ -151,7 +154,7 @@ TEST_F(SqlDialect, ExecuteSqlRefusesWhatWouldBreakTheGeodatabase)
     EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Places").get(), &reopened), S_OK);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -187,10 +190,11 @@ TEST_F(SqlDialect, QueryDefinitionsSelectFieldsOfTheNamedTables)
     query->put_Tables(com::Bstr(u"Places; DROP TABLE Places").get());
     EXPECT_EQ(query->Evaluate(&cursor), fdo::E_TABLE_NOT_FOUND);
     query->put_Tables(com::Bstr(u"gdb_datasets").get());
-    EXPECT_EQ(query->Evaluate(&cursor), fdo::E_TABLE_NOT_FOUND) << "the catalog is no table of the geodatabase";
+    EXPECT_EQ(query->Evaluate(&cursor), fdo::E_TABLE_NOT_FOUND)
+        << "the catalog is no table of the geodatabase";
     query->put_Tables(com::Bstr(u"Places").get());
     query->put_WhereClause(com::Bstr(u"Size >").get());
     EXPECT_EQ(query->Evaluate(&cursor), fdo::E_SQL_SYNTAX);
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,9 @@ protected:
     void SetUp() override
     {
         workspace = createWorkspace(dir, "tx.gdb");
-        table = createTable(workspace, u"Items",
-                            fields({field(u"OBJECTID", esriFieldTypeOID), field(u"N", esriFieldTypeInteger)}));
+        table =
+            createTable(workspace, u"Items",
+                        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"N", esriFieldTypeInteger)}));
         transactions = workspace;
         edit = workspace;
     }
@@ -65,7 +66,8 @@ TEST_F(Transactions, CommitKeepsAndAbortDiscardsEveryRowOfTheTransaction)
 TEST_F(Transactions, AnAbortedTransactionAlsoTakesTheTablesItCreated)
 {
     ASSERT_EQ(transactions->StartTransaction(), S_OK);
-    com::Ptr<ITable> temporary = createTable(workspace, u"Temporary", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    com::Ptr<ITable> temporary =
+        createTable(workspace, u"Temporary", fields({field(u"OBJECTID", esriFieldTypeOID)}));
     ASSERT_TRUE(temporary);
     ASSERT_EQ(transactions->AbortTransaction(), S_OK);
     com::Ptr<ITable> opened;
@@ -139,7 +141,7 @@ TEST_F(Transactions, EditStatesRefuseCallsOutOfOrder)
 
 TEST_F(Transactions, ASecondProcessReadsButCannotWriteWhileTheFirstHoldsTheLock)
 {
-    addRows(2); // the first write takes the lock
+    addRows(2);  // the first write takes the lock
     std::string path = dir.file("tx.gdb");
     int code = inChildProcess([&] {
         com::Ptr<IWorkspace> other;
@@ -190,4 +192,4 @@ TEST_F(Transactions, InjectedFailuresOfTheTransactionCallsReachTheCaller)
     EXPECT_EQ(transactions->AbortTransaction(), S_OK);
 }
 
-} // namespace
+}  // namespace

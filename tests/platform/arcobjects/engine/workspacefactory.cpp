@@ -18,7 +18,10 @@ struct Kind {
     const char* file;
 };
 
-void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const Kind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
 
 class WorkspaceFactoryKinds : public ::testing::TestWithParam<Kind> {};
 
@@ -27,8 +30,8 @@ TEST_P(WorkspaceFactoryKinds, CreateThenOpenGivesTheStoredGeodatabase)
     TempDir dir;
     Kind kind = GetParam();
     com::Ptr<IWorkspaceName> name;
-    ASSERT_EQ(factory(kind.mobile)->Create(com::Bstr(u16(dir.path())).get(), com::Bstr(u"data").get(), nullptr, 0,
-                                           &name),
+    ASSERT_EQ(factory(kind.mobile)
+                  ->Create(com::Bstr(u16(dir.path())).get(), com::Bstr(u"data").get(), nullptr, 0, &name),
               S_OK)
         << narrow(errorText());
     com::Bstr path;
@@ -60,14 +63,16 @@ TEST_P(WorkspaceFactoryKinds, CreatingOverAnExistingGeodatabaseIsRefused)
     Kind kind = GetParam();
     createWorkspace(dir, kind.file, kind.mobile);
     com::Ptr<IWorkspaceName> again;
-    EXPECT_EQ(factory(kind.mobile)->Create(com::Bstr(u16(dir.path())).get(), com::Bstr(u16(kind.file)).get(), nullptr,
-                                           0, &again),
-              static_cast<HRESULT>(0x800700B7u));
+    EXPECT_EQ(
+        factory(kind.mobile)
+            ->Create(com::Bstr(u16(dir.path())).get(), com::Bstr(u16(kind.file)).get(), nullptr, 0, &again),
+        static_cast<HRESULT>(0x800700B7u));
     EXPECT_NE(errorText().find(u"exists already"), std::u16string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkspaceFactoryKinds,
-                         ::testing::Values(Kind{"File", false, "data.gdb"}, Kind{"Mobile", true, "data.geodatabase"}),
+                         ::testing::Values(Kind{"File", false, "data.gdb"},
+                                           Kind{"Mobile", true, "data.geodatabase"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorkspaceFactory, OpenFailuresGiveTheCodesCallersTellApart)
@@ -101,8 +106,8 @@ void makeForeignDatabase(const std::string& path)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me')", nullptr, nullptr,
-                           nullptr),
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me')", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
 }
@@ -116,7 +121,7 @@ std::string contentsOf(const std::string& path)
 TEST(WorkspaceFactory, IsWorkspaceAnswersOnlyForTheEnginesGeodatabases)
 {
     TempDir dir;
-    createWorkspace(dir, "closed.geodatabase", true); // closed again: nothing holds it
+    createWorkspace(dir, "closed.geodatabase", true);  // closed again: nothing holds it
     {
         com::Ptr<IWorkspace> held = createWorkspace(dir, "held.geodatabase", true);
         createWorkspace(dir, "real.gdb");
@@ -134,17 +139,25 @@ TEST(WorkspaceFactory, IsWorkspaceAnswersOnlyForTheEnginesGeodatabases)
             bool mobile;
             bool expected;
         } cases[] = {
-            {"closed.geodatabase", true, true},       {"held.geodatabase", true, true},
-            {"real.gdb", false, true},              {"text.geodatabase", true, false},
-            {"empty.geodatabase", true, false},     {"foreign.geodatabase", true, false},
-            {"folder.geodatabase", true, false},    {"missing.geodatabase", true, false},
-            {"foreign.gdb", false, false},          {"empty.gdb", false, false},
-            {"closed.geodatabase", false, false},     {"real.gdb", true, false},
+            {"closed.geodatabase", true, true},
+            {"held.geodatabase", true, true},
+            {"real.gdb", false, true},
+            {"text.geodatabase", true, false},
+            {"empty.geodatabase", true, false},
+            {"foreign.geodatabase", true, false},
+            {"folder.geodatabase", true, false},
+            {"missing.geodatabase", true, false},
+            {"foreign.gdb", false, false},
+            {"empty.gdb", false, false},
+            {"closed.geodatabase", false, false},
+            {"real.gdb", true, false},
         };
         for (const Case& c : cases) {
             VARIANT_BOOL is = c.expected ? VARIANT_FALSE : VARIANT_TRUE;
-            EXPECT_EQ(factory(c.mobile)->IsWorkspace(com::Bstr(u16(dir.file(c.name))).get(), &is), S_OK) << c.name;
-            EXPECT_EQ(is, c.expected ? VARIANT_TRUE : VARIANT_FALSE) << c.name << (c.mobile ? " (mobile)" : " (file)");
+            EXPECT_EQ(factory(c.mobile)->IsWorkspace(com::Bstr(u16(dir.file(c.name))).get(), &is), S_OK)
+                << c.name;
+            EXPECT_EQ(is, c.expected ? VARIANT_TRUE : VARIANT_FALSE)
+                << c.name << (c.mobile ? " (mobile)" : " (file)");
         }
         EXPECT_EQ(contentsOf(dir.file("foreign.geodatabase")), foreignBefore) << "looking changes nothing";
         EXPECT_EQ(contentsOf(dir.file("empty.geodatabase")), "");
@@ -195,7 +208,8 @@ TEST(WorkspaceFactory, ConnectionPropertiesNameTheDatabase)
     com::Variant database;
     properties->GetProperty(com::Bstr(u"DATABASE").get(), &database);
     ASSERT_EQ(database.vt, VT_BSTR);
-    EXPECT_EQ(narrow(com::bstrView(database.bstrVal)), std::filesystem::weakly_canonical(dir.file("props.gdb")).string());
+    EXPECT_EQ(narrow(com::bstrView(database.bstrVal)),
+              std::filesystem::weakly_canonical(dir.file("props.gdb")).string());
     com::Ptr<IPropertySet> none = create<IPropertySet>(CLSID_PropertySet);
     com::Ptr<IWorkspace> notOpened;
     EXPECT_EQ(factory()->Open(none, 0, &notOpened), E_INVALIDARG);
@@ -237,4 +251,4 @@ TEST(WorkspaceFactory, AnInjectedOpenFailureReachesTheCaller)
     EXPECT_EQ(openWorkspace(dir.file("faulty.gdb"), workspace), S_OK) << "the fault fired once";
 }
 
-} // namespace
+}  // namespace

@@ -52,8 +52,9 @@ TEST_P(WorkspaceLifetime, AStoredRowThenAStatementThenTheLastRelease)
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, name(), mobile());
     ASSERT_TRUE(workspace);
     {
-        com::Ptr<ITable> table = createTable(
-            workspace, u"roads", fields({field(u"OBJECTID", esriFieldTypeOID), field(u"CODE", esriFieldTypeInteger)}));
+        com::Ptr<ITable> table =
+            createTable(workspace, u"roads",
+                        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"CODE", esriFieldTypeInteger)}));
         storeRow(table, 7);
     }
     run(workspace, u"INSERT INTO roads (OBJECTID, CODE) VALUES (2, 1)");
@@ -106,4 +107,4 @@ TEST_P(WorkspaceLifetime, CachedStatementsOfEveryKindThenObjectsReleasedInAnyOrd
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkspaceLifetime, ::testing::Bool());
 
-} // namespace
+}  // namespace

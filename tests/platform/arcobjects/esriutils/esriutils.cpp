@@ -90,9 +90,8 @@ TEST(Equivalents, ServerAndProReleases)
         ArcGISVersion server;
         ArcGISVersion pro;
     } cases[] = {
-        {{10, 6, 1}, {0, 0, 0}}, {{10, 7, 0}, {2, 3, 0}}, {{10, 7, 1}, {2, 4, 0}},
-        {{10, 9, 1}, {2, 8, 0}}, {{11, 0, 0}, {3, 0, 0}}, {{11, 0, 5}, {3, 0, 0}},
-        {{12, 0, 0}, {3, 4, 0}},
+        {{10, 6, 1}, {0, 0, 0}}, {{10, 7, 0}, {2, 3, 0}}, {{10, 7, 1}, {2, 4, 0}}, {{10, 9, 1}, {2, 8, 0}},
+        {{11, 0, 0}, {3, 0, 0}}, {{11, 0, 5}, {3, 0, 0}}, {{12, 0, 0}, {3, 4, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(esriGetEquivalentArcGISProVersionFromArcGISServerVersion(c.server), c.pro)
@@ -102,4 +101,4 @@ TEST(Equivalents, ServerAndProReleases)
     EXPECT_EQ(esriGetEquivalentArcGISServerVersionFromArcGISProVersion({2, 2, 0}), ArcGISVersion(0, 0, 0));
 }
 
-} // namespace
+}  // namespace

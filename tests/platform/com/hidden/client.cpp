@@ -25,7 +25,7 @@ struct IProbe : IUnknown {
     static constexpr IID iid = com::makeGuid("0B0C0D0E-0000-4000-8000-00000000AA01");
 };
 
-} // namespace
+}  // namespace
 
 bool query(IUnknown* object, REFIID iid)
 {
@@ -37,4 +37,4 @@ bool query(IUnknown* object, REFIID iid)
     return static_cast<bool>(p);
 }
 
-} // namespace hiddenclient
+}  // namespace hiddenclient

@@ -16,4 +16,4 @@ HIDDENCLIENT_API HRESULT makeBstr(std::u16string_view text, UINT& length);
 // returns whether the pointer is set (a ComError passes through).
 HIDDENCLIENT_API bool query(IUnknown* object, REFIID iid);
 
-} // namespace hiddenclient
+}  // namespace hiddenclient

@@ -118,4 +118,4 @@ TEST(HostCoordSys, TextsOfNoAuthorityAreKeptUnderNamesOfTheirOwn)
     EXPECT_EQ(status, 0u);
 }
 
-} // namespace
+}  // namespace

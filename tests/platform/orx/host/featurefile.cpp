@@ -59,7 +59,8 @@ TEST_F(FeatureFileTest, WritesAndReadsBackInOrder)
 
 TEST_F(FeatureFileTest, MalformedLineNamesTheLineAndReadingGoesOn)
 {
-    writeText("{\"feature_type\":\"a\"}\n\n{\"feature_type\":\n{\"feature_type\":\"b\",\"attributes\":{\"x\":{\"int8\":1000}}}\n"
+    writeText("{\"feature_type\":\"a\"}\n\n{\"feature_type\":\n{\"feature_type\":\"b\",\"attributes\":{\"x\":"
+              "{\"int8\":1000}}}\n"
               "{\"feature_type\":\"c\"}\r\n");
     FeatureFileReader reader(&log);
     ASSERT_EQ(reader.open(path), 0u);
@@ -67,9 +68,11 @@ TEST_F(FeatureFileTest, MalformedLineNamesTheLineAndReadingGoesOn)
     uint32_t end = 0;
     EXPECT_EQ(reader.read(f, end), 0u);
     EXPECT_EQ(reader.read(f, end), uint32_t(kMsgFeatureFileBadLine));
-    EXPECT_TRUE(test::logged(log, kMsgFeatureFileBadLine, kORXError, {path, "3",
-                              "parse error at line 1, column 17: syntax error while parsing value - unexpected end "
-                              "of input; expected '[', '{', or a literal"}));
+    EXPECT_TRUE(
+        test::logged(log, kMsgFeatureFileBadLine, kORXError,
+                     {path, "3",
+                      "parse error at line 1, column 17: syntax error while parsing value - unexpected end "
+                      "of input; expected '[', '{', or a literal"}));
     EXPECT_EQ(reader.read(f, end), uint32_t(kMsgFeatureFileBadLine));
     EXPECT_TRUE(test::logged(log, kMsgFeatureFileBadLine, kORXError,
                              {path, "4", "attribute `x': `int8' value is not an integer of that range"}));
@@ -94,5 +97,5 @@ TEST_F(FeatureFileTest, MissingFilesAreReported)
     EXPECT_TRUE(test::loggedNumber(log, kMsgFeatureFileUnwritable, kORXError));
 }
 
-} // namespace
-} // namespace orxhost
+}  // namespace
+}  // namespace orxhost

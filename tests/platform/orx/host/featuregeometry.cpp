@@ -46,4 +46,4 @@ TEST(FeatureGeometry, ASessionComesWithTheHostsToolsAndResources)
     EXPECT_NE(session.getResources(), nullptr);
 }
 
-} // namespace
+}  // namespace

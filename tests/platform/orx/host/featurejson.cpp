@@ -65,14 +65,15 @@ TEST(FeatureJson, NullsOfTheReadersCodesKeepTheirTypes)
         int32_t code;
         const char* json;
     } cases[] = {
-        {6, R"({"null":"int16"})"},  {13, R"({"null":"int32"})"}, {8, R"({"null":"real32"})"},
+        {6, R"({"null":"int16"})"},  {13, R"({"null":"int32"})"},  {8, R"({"null":"real32"})"},
         {9, R"({"null":"real64"})"}, {12, R"({"null":"string"})"}, {11, R"({"null":"binary"})"},
     };
     for (const auto& c : cases) {
         HostFeature f;
         f.setFeatureType("t");
         f.setAttributeNull("v", c.code);
-        EXPECT_NE(featureToJsonLine(f).find(c.json), std::string::npos) << c.code << ": " << featureToJsonLine(f);
+        EXPECT_NE(featureToJsonLine(f).find(c.json), std::string::npos)
+            << c.code << ": " << featureToJsonLine(f);
     }
 }
 
@@ -99,13 +100,13 @@ TEST(FeatureJson, LinesAreTheDocumentsText)
         longText[127] = longText[128] = '"';
         longText[255] = '\n';
         f.setAttribute("long", longText.c_str());
-        f.setAttribute("accent", "Z\xF6e");  // system encoding
+        f.setAttribute("accent", "Z\xF6e");                               // system encoding
         const std::string wide("Z\0\xEB\0\x3D\xD8\x00\xDE\x00\xD8", 10);  // with a pair and a lone surrogate
         f.setAttributeEncoded("wide", wide.data(), static_cast<uint32_t>(wide.size()), "utf-16le");
         const std::string badUtf8("a\xC3\x28b");
         f.setAttributeEncoded("bad", badUtf8.data(), static_cast<uint32_t>(badUtf8.size()), "utf-8");
-        for (const double v : {0.0, -0.0, 1e21, 1e-7, 123456789012345678.0, 5e-324, 0.1 + 0.2, -2.5, std::nan(""),
-                               HUGE_VAL, -HUGE_VAL})
+        for (const double v : {0.0, -0.0, 1e21, 1e-7, 123456789012345678.0, 5e-324, 0.1 + 0.2, -2.5,
+                               std::nan(""), HUGE_VAL, -HUGE_VAL})
             f.setAttributeReal(("r" + std::to_string(f.getAttributeCount())).c_str(), v);
         f.setAttributeFloat("single", 0.1f);
         f.setAttributeInt64("min", INT64_MIN);
@@ -155,8 +156,8 @@ TEST(FeatureJson, BareValuesTakeTheirNaturalTypes)
 {
     HostFeature f;
     std::string error;
-    ASSERT_TRUE(featureFromJsonLine(R"({"feature_type":"t","attributes":{"a":1,"b":5000000000,"c":1.5,"d":true,"e":null}})",
-                                    f, error))
+    ASSERT_TRUE(featureFromJsonLine(
+        R"({"feature_type":"t","attributes":{"a":1,"b":5000000000,"c":1.5,"d":true,"e":null}})", f, error))
         << error;
     EXPECT_EQ(f.find("a")->type, kORXAttrInt32);
     EXPECT_EQ(f.find("b")->type, kORXAttrInt64);
@@ -173,14 +174,18 @@ TEST(FeatureJson, MalformedFeaturesAreRefusedWithAReason)
     } cases[] = {
         {"not json", "parse error at line 1, column 2: syntax error while parsing value"},
         {R"({"attributes":{"x":)", "parse error at line 1, column 20: syntax error while parsing value"},
-        {R"({"attributes":{"x":{"real32":1e300}}})", "attribute `x': `real32' value is out of the range of its type"},
+        {R"({"attributes":{"x":{"real32":1e300}}})",
+         "attribute `x': `real32' value is out of the range of its type"},
         {"[1,2]", "a feature is a JSON object"},
         {R"({"feature_type":3})", "\"feature_type\" must be a string"},
-        {R"({"attributes":{"x":{"int8":300}}})", "attribute `x': `int8' value is not an integer of that range"},
-        {R"({"attributes":{"x":{"uint16":-1}}})", "attribute `x': `uint16' value is not an integer of that range"},
+        {R"({"attributes":{"x":{"int8":300}}})",
+         "attribute `x': `int8' value is not an integer of that range"},
+        {R"({"attributes":{"x":{"uint16":-1}}})",
+         "attribute `x': `uint16' value is not an integer of that range"},
         {R"({"attributes":{"x":{"colour":1}}})", "attribute `x': unknown value type `colour'"},
         {R"({"attributes":{"x":{"binary":"@@"}}})", "attribute `x': binary value is not base64"},
-        {R"({"attributes":{"x":{"text":"a","encoding":"klingon"}}})", "attribute `x': unknown encoding `klingon'"},
+        {R"({"attributes":{"x":{"text":"a","encoding":"klingon"}}})",
+         "attribute `x': unknown encoding `klingon'"},
         {R"({"attributes":[1]})", "\"attributes\" must be an object"},
         {R"({"shape":{"vertices":[[1]]}})", "a vertex is an array of two or three numbers"},
         {R"({"shape":{"vertices":[[0,0]],"parts":[{"type":2,"rings":[[0,5]]}]}})",
@@ -207,8 +212,9 @@ TEST(FeatureJson, NestingIsLimitedWhileParsing)
     // Brackets inside texts are no nesting.
     HostFeature f;
     std::string error;
-    EXPECT_TRUE(featureFromJsonLine(R"({"attributes":{"x":")" + std::string(1000, '[') + R"("}})", f, error)) << error;
+    EXPECT_TRUE(featureFromJsonLine(R"({"attributes":{"x":")" + std::string(1000, '[') + R"("}})", f, error))
+        << error;
 }
 
-} // namespace
-} // namespace orxhost
+}  // namespace
+}  // namespace orxhost

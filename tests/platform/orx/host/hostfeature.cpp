@@ -28,8 +28,8 @@ TEST(HostFeature, GettersLeaveOutValuesAloneWhenAbsentOrUnconvertible)
     EXPECT_EQ(f.getAttribute("missing", text), 0);
     EXPECT_EQ(text.str(), "preset");
     EXPECT_EQ(f.getAttributeInt("missing", i), 0);
-    EXPECT_EQ(f.getAttributeInt("word", i), 0);     // exists but is not an integer
-    EXPECT_EQ(f.getAttributeInt("real", i), 0);     // not integral
+    EXPECT_EQ(f.getAttributeInt("word", i), 0);  // exists but is not an integer
+    EXPECT_EQ(f.getAttributeInt("real", i), 0);  // not integral
     EXPECT_EQ(i, -7);
     EXPECT_EQ(f.getAttributeReal("word", d), 0);
     EXPECT_EQ(d, -7);
@@ -81,11 +81,11 @@ TEST(HostFeature, TextsKeepTheirEncoding)
     EXPECT_EQ(out.str(), utf16);
     EXPECT_EQ(f.getAttributeEncoded("name", "utf-8", out), 1);
     EXPECT_EQ(out.str(), "Om\xCE\xA9");
-    EXPECT_EQ(f.getAttribute("name", out), 1);   // system encoding: omega is replaced
+    EXPECT_EQ(f.getAttribute("name", out), 1);  // system encoding: omega is replaced
     EXPECT_EQ(out.str().substr(0, 2), "Om");
     EXPECT_NE(out.str(), "Om\xCE\xA9");
 
-    f.setAttribute("latin", "caf\xE9");          // system encoding (windows-1252)
+    f.setAttribute("latin", "caf\xE9");  // system encoding (windows-1252)
     EXPECT_EQ(f.getAttributeEncoded("latin", "utf-8", out), 1);
     EXPECT_EQ(out.str(), "caf\xC3\xA9");
     EXPECT_EQ(f.getAttributeEncoded("latin", "utf-16le", out), 1);
@@ -136,7 +136,7 @@ TEST(HostFeature, BooleansAndNulls)
         const char* text;
         int32_t present;
         int32_t value;
-    } cases[] = {{"true", 1, 1}, {"YES", 1, 1}, {"t", 1, 1}, {"1", 1, 1}, {"False", 1, 0},
+    } cases[] = {{"true", 1, 1}, {"YES", 1, 1}, {"t", 1, 1},     {"1", 1, 1}, {"False", 1, 0},
                  {"n", 1, 0},    {"0", 1, 0},   {"maybe", 0, 9}, {"", 0, 9}};
     for (const Case& c : cases) {
         f.setAttribute("flag", c.text);
@@ -223,10 +223,21 @@ TEST(HostFeature, ManyAttributesAreFoundAsFewAre)
 // feature's places in another order.
 TEST(HostFeature, NamesAlikeInLengthAndEndsAreToldApart)
 {
-    const Words alike = {"",          "a",         "ab",        "abc",       "abd",
-                         "abcd",      "abce",      "abcdefg",   "abcdefgh",  "abcdefghi",
-                         "abcdefghijklmnop",       "abcdefghXjklmnop",       "abcdefgh1ijklmnop",
-                         "abcdefgh2ijklmnop",      "geodb_text{0}.geodb_text_x_coord",
+    const Words alike = {"",
+                         "a",
+                         "ab",
+                         "abc",
+                         "abd",
+                         "abcd",
+                         "abce",
+                         "abcdefg",
+                         "abcdefgh",
+                         "abcdefghi",
+                         "abcdefghijklmnop",
+                         "abcdefghXjklmnop",
+                         "abcdefgh1ijklmnop",
+                         "abcdefgh2ijklmnop",
+                         "geodb_text{0}.geodb_text_x_coord",
                          "geodb_text{1}.geodb_text_x_coord"};
     const Words absent = {"b", "abe", "abcf", "abcdefgh3ijklmnop", "geodb_text{2}.geodb_text_x_coord"};
     for (const int fillers : {0, 40}) {
@@ -243,7 +254,8 @@ TEST(HostFeature, NamesAlikeInLengthAndEndsAreToldApart)
             ASSERT_EQ(f.getAttributeCount(), alike.size() + fillers);
             for (std::size_t i = 0; i < alike.size(); ++i) {
                 int32_t value = -1;
-                EXPECT_EQ(f.getAttributeInt(alike[i].c_str(), value), 1) << fillers << " '" << alike[i] << "'";
+                EXPECT_EQ(f.getAttributeInt(alike[i].c_str(), value), 1)
+                    << fillers << " '" << alike[i] << "'";
                 EXPECT_EQ(value, static_cast<int32_t>(i) + offset) << fillers << " '" << alike[i] << "'";
             }
             for (const std::string& name : absent)
@@ -310,7 +322,7 @@ TEST(HostFeature, CloneSwapAndReset)
     HostFeature c;
     c.setFeatureType("other");
     c.setAttribute("z", "1");
-    c.copyAttributesTo(a);   // attributes only
+    c.copyAttributesTo(a);  // attributes only
     EXPECT_STREQ(a.getFeatureType(), "roads");
     EXPECT_EQ(a.attributeExists("z"), 1);
 
@@ -372,7 +384,7 @@ TEST(HostFeature, AttributesSetAfterAResetKeepNothingOfTheOnesBefore)
 TEST(HostFeature, DimensionAndOffset)
 {
     HostFeature f;
-    f.addCoordinate(1, 2, 99);   // 2D: z is not kept
+    f.addCoordinate(1, 2, 99);  // 2D: z is not kept
     double x, y, z;
     ASSERT_EQ(f.getCoordinate3D(0, x, y, z), 0);
     EXPECT_TRUE(std::isnan(z));
@@ -434,7 +446,7 @@ TEST(HostFeature, DonutsGroupHolesIntoTheirOuterRings)
     EXPECT_EQ(list->count(), 8u);
     IORXCoordinateList* ringList = list->takePartList(0, 1);
     ASSERT_TRUE(ringList->hasCoordinates());
-    EXPECT_EQ(ringList->getX(1), 10.0);   // the outer ring first
+    EXPECT_EQ(ringList->getX(1), 10.0);  // the outer ring first
     ringList->nextPart();
     EXPECT_EQ(ringList->getX(0), 1.0);
     ringList->nextPart();
@@ -512,11 +524,13 @@ TEST(HostFeature, EvaluatesWhereClauseExpressions)
     f.setAttributeEncoded("name", greek.data(), static_cast<uint32_t>(greek.size()), "utf-8");
     HostString named("N = '@Value(name)'");
     named.toEncoding27();
-    ASSERT_EQ(f.evaluateExpression(("@EvaluateExpression(STRING_ENCODED," + named.str() + ",ctx)").c_str(), answer), 0u);
+    ASSERT_EQ(
+        f.evaluateExpression(("@EvaluateExpression(STRING_ENCODED," + named.str() + ",ctx)").c_str(), answer),
+        0u);
     EXPECT_EQ(unescapeText(answer.str(), 0), "N = '" + greek + "'");
     EXPECT_NE(f.evaluateExpression("@EvaluateExpression(STRING,@Nope(x),ctx)", answer), 0u);
     EXPECT_NE(f.evaluateExpression("@EvaluateExpression(STRING_ENCODED)", answer), 0u);
 }
 
-} // namespace
-} // namespace orxhost
+}  // namespace
+}  // namespace orxhost

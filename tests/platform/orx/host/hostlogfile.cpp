@@ -25,7 +25,7 @@ TEST(HostLogFile, RecordsNumberSeverityAndParameters)
 
     const LogRecord* r = log.lastMessage(901800);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->params, (std::vector<std::string>{"caf\xC3\xA9", "", "x"}));   // kept as UTF-8
+    EXPECT_EQ(r->params, (std::vector<std::string>{"caf\xC3\xA9", "", "x"}));  // kept as UTF-8
     EXPECT_TRUE(test::logged(log, 901690, kORXInform, {"caf\xC3\xA9"}));
     EXPECT_TRUE(test::logged(log, 901800, kORXError, {"caf\xC3\xA9", "", "x"}));
     EXPECT_FALSE(test::logged(log, 901800, kORXError, {"caf\xC3\xA9", "y"}));
@@ -34,12 +34,14 @@ TEST(HostLogFile, RecordsNumberSeverityAndParameters)
     EXPECT_EQ(log.worstSeverity(), kORXFatal);
     // Unknown numbers print the number and the parameters.
     log.logMessageNumWithParams(899999, params, kORXError);
-    EXPECT_NE(out.str().find("ERROR   899999: Message 899999: `caf\xC3\xA9', `', `x'"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("ERROR   899999: Message 899999: `caf\xC3\xA9', `', `x'"), std::string::npos)
+        << out.str();
 }
 
 TEST(HostLogFile, CatalogueTextsTakeTheirParameters)
 {
-    EXPECT_EQ(formatMessage(kMsgFeatureFileBadLine, {"f.ffs", "3", "not JSON"}), "Feature file `f.ffs', line 3: not JSON");
+    EXPECT_EQ(formatMessage(kMsgFeatureFileBadLine, {"f.ffs", "3", "not JSON"}),
+              "Feature file `f.ffs', line 3: not JSON");
     EXPECT_EQ(formatMessage(123, {}), "Message 123");
     setCatalogueText(123, "%1 before %0, %9 stays");
     EXPECT_EQ(formatMessage(123, {"a", "b"}), "b before a, %9 stays");
@@ -80,5 +82,5 @@ TEST(HostLogFile, FeatureDumpLimitsListEntries)
     EXPECT_EQ(dump.find("`l{20}.v'"), std::string::npos);
 }
 
-} // namespace
-} // namespace orxhost
+}  // namespace
+}  // namespace orxhost

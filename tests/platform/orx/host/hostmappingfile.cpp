@@ -28,7 +28,7 @@ TEST(HostMappingFile, DirectivesAreKeywordPlusSuffixWithTypeNameFallback)
     });
     HostString v("preset");
     EXPECT_EQ(m.fetchDirective("GEODB_IN", "GEODATABASE_FILE", "_WHERE", v), 1);
-    EXPECT_EQ(v.str(), "ID > 7");   // the later line wins
+    EXPECT_EQ(v.str(), "ID > 7");  // the later line wins
     EXPECT_EQ(m.fetchDirective("GEODB_IN", "GEODATABASE_FILE", "_COMPRESS_AT_END", v), 1);
     EXPECT_EQ(v.str(), "yes");
     v.assign("untouched");
@@ -51,8 +51,8 @@ TEST(HostMappingFile, YesNoAcceptsExactlyTheFiveYesWords)
     struct Case {
         const char* value;
         int32_t expected;
-    } cases[] = {{"YES", 1}, {"Yes", 1}, {"yes", 1}, {"Y", 1}, {"y", 1},
-                 {"yEs", 0}, {"true", 0}, {"1", 0},  {"no", 0}, {"", 0}};
+    } cases[] = {{"YES", 1}, {"Yes", 1},  {"yes", 1}, {"Y", 1},  {"y", 1},
+                 {"yEs", 0}, {"true", 0}, {"1", 0},   {"no", 0}, {"", 0}};
     for (const Case& c : cases) {
         HostMappingFile m;
         m.addDirective("K_FLAG", c.value);
@@ -64,8 +64,8 @@ TEST(HostMappingFile, YesNoAcceptsExactlyTheFiveYesWords)
 TEST(HostMappingFile, NumbersParseOrAreReportedAsBadValues)
 {
     HostLogFile log;
-    auto m = mappingFile({"K_N 42", "K_BIG 3000000000", "K_TEXT x12", "K_REAL -1.5e3", "K_SEARCH_ENVELOPE 1 2 3 4",
-                          "J_SEARCH_ENVELOPE 1 2 3"},
+    auto m = mappingFile({"K_N 42", "K_BIG 3000000000", "K_TEXT x12", "K_REAL -1.5e3",
+                          "K_SEARCH_ENVELOPE 1 2 3 4", "J_SEARCH_ENVELOPE 1 2 3"},
                          &log);
     int32_t i = -1;
     EXPECT_EQ(m.fetchInteger("K", "", "_N", i), 1);
@@ -73,7 +73,8 @@ TEST(HostMappingFile, NumbersParseOrAreReportedAsBadValues)
     EXPECT_EQ(m.fetchInteger("K", "", "_BIG", i), 0);
     EXPECT_EQ(m.fetchInteger("K", "", "_TEXT", i), 0);
     EXPECT_EQ(i, 42);
-    EXPECT_TRUE(test::logged(log, kMsgMappingFileBadValue, kORXWarning, {"K_TEXT", "x12", "a 32-bit integer"}));
+    EXPECT_TRUE(
+        test::logged(log, kMsgMappingFileBadValue, kORXWarning, {"K_TEXT", "x12", "a 32-bit integer"}));
 
     double d = 0;
     EXPECT_EQ(m.fetchNumberDirective("K", "", "_REAL", d), 1);
@@ -139,7 +140,8 @@ TEST_P(MalformedMappingFile, NamesTheLineAndKeepsNothing)
     HostMappingFile m(&log);
     EXPECT_FALSE(m.loadText(c.text, "in.map"));
     EXPECT_EQ(m.lineCount(), 0u);
-    EXPECT_TRUE(test::logged(log, kMsgMappingFileBadLine, kORXError, {"in.map", std::to_string(c.line), c.what}));
+    EXPECT_TRUE(
+        test::logged(log, kMsgMappingFileBadLine, kORXError, {"in.map", std::to_string(c.line), c.what}));
     EXPECT_NE(m.lastError().find("line " + std::to_string(c.line)), std::string::npos) << m.lastError();
 }
 
@@ -172,8 +174,9 @@ TEST(HostMappingFile, LoadsAFileAndReportsAMissingOne)
 
     // A folder is no mapping file.
     EXPECT_FALSE(m.load(testing::TempDir()));
-    EXPECT_TRUE(test::logged(log, kMsgMappingFileUnreadable, kORXError, {testing::TempDir(), "it is a folder"}));
+    EXPECT_TRUE(
+        test::logged(log, kMsgMappingFileUnreadable, kORXError, {testing::TempDir(), "it is a folder"}));
 }
 
-} // namespace
-} // namespace orxhost
+}  // namespace
+}  // namespace orxhost

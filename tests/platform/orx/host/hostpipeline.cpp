@@ -27,7 +27,7 @@ const char* kSortDefinition =
 struct Collected {
     std::vector<std::string> types;
     std::vector<std::string> ids;
-    std::size_t stopAfter = 0;   // answer non-zero at this delivery (0: never)
+    std::size_t stopAfter = 0;  // answer non-zero at this delivery (0: never)
     HostSession* session = nullptr;
 };
 
@@ -51,7 +51,7 @@ protected:
             f->setFeatureType(type);
             f->setAttribute("id", id);
             EXPECT_EQ(p.processFeature(f), 0u);
-            session.destroyFeature(f);   // the pipeline keeps its own copy
+            session.destroyFeature(f);  // the pipeline keeps its own copy
         }
     }
 
@@ -108,7 +108,7 @@ TEST_F(PipelineTest, StoppedDeliveryEndsTheRest)
     c.stopAfter = 1;
     EXPECT_EQ(p->outputFeatures(collect, &c), 77u);
     EXPECT_EQ(c.types, std::vector<std::string>{"a"});
-    session.destroyPipeline(p);   // nothing is left alive: the check after the test sees to it
+    session.destroyPipeline(p);  // nothing is left alive: the check after the test sees to it
 }
 
 TEST_F(PipelineTest, FeaturesNeverAskedForEndWithThePipeline)
@@ -125,7 +125,8 @@ TEST_F(PipelineTest, RecorderWritesEveryFeatureToItsFile)
 {
     const std::string path = testing::TempDir() + "recorder_test_" + std::to_string(getpid()) + ".ffs";
     IORXPipeline* p = session.createPipeline("badFeaturesPipeline", 0);
-    const std::string def = "FACTORY_DEF|*|RecorderFactory|INPUT|FEATURE_TYPE|*|MODE|RECORD|FEATURE_FILE|" + path;
+    const std::string def =
+        "FACTORY_DEF|*|RecorderFactory|INPUT|FEATURE_TYPE|*|MODE|RECORD|FEATURE_FILE|" + path;
     ASSERT_EQ(p->addFactoryDefinition(def.c_str(), "|"), 0u);
     feed(*p, {{"roads", "1"}, {"lakes", "2"}});
     EXPECT_EQ(p->finish(), 0u);
@@ -147,7 +148,8 @@ TEST_F(PipelineTest, RecorderWritesEveryFeatureToItsFile)
 TEST_F(PipelineTest, RecorderThatCannotWriteReportsItsFile)
 {
     IORXPipeline* p = session.createPipeline("bad", 0);
-    p->addFactoryDefinition("FACTORY_DEF|*|RecorderFactory|MODE|RECORD|FEATURE_FILE|/nonexistent/dir/x.ffs", "|");
+    p->addFactoryDefinition("FACTORY_DEF|*|RecorderFactory|MODE|RECORD|FEATURE_FILE|/nonexistent/dir/x.ffs",
+                            "|");
     IORXFeature* f = session.createFeature();
     EXPECT_EQ(p->processFeature(f), uint32_t(kMsgPipelineRecordFailed));
     EXPECT_TRUE(test::logged(log, kMsgPipelineRecordFailed, kORXError, {"bad", "/nonexistent/dir/x.ffs"}));
@@ -180,7 +182,8 @@ TEST_F(PipelineTest, NumericSortAndChainedFactories)
 {
     IORXPipeline* p = session.createPipeline("p", 0);
     ASSERT_EQ(p->addFactoryDefinition("FACTORY_DEF;*;SortFactory;SORT_BY;id;NUMERIC", ";"), 0u);
-    ASSERT_EQ(p->addFactoryDefinition("FACTORY_DEF|*|SortFactory|INPUT|FEATURE_TYPE|b|SORT_BY|id|ALPHA", "|"), 0u);
+    ASSERT_EQ(p->addFactoryDefinition("FACTORY_DEF|*|SortFactory|INPUT|FEATURE_TYPE|b|SORT_BY|id|ALPHA", "|"),
+              0u);
     feed(*p, {{"a", "10"}, {"b", "9"}, {"a", "x"}, {"b", "100"}});
     Collected c;
     c.session = &session;
@@ -212,5 +215,5 @@ TEST_F(PipelineTest, FaultsReachEveryFailurePath)
     session.destroyPipeline(p);
 }
 
-} // namespace
-} // namespace orxhost
+}  // namespace
+}  // namespace orxhost

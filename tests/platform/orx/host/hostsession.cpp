@@ -39,7 +39,7 @@ TEST(HostSession, ScratchObjectsAreCountedUntilGivenBack)
     IORXFeature* first = v->removeNext();
     session.destroyFeature(first);
     EXPECT_EQ(first, nullptr);
-    session.destroyFeatureVector(v);   // ends what it still holds
+    session.destroyFeatureVector(v);  // ends what it still holds
     EXPECT_EQ(v, nullptr);
     session.destroyFeature(f);
     session.destroyString(s);
@@ -108,10 +108,15 @@ TEST(HostSession, SwitchPropertiesAndFormats)
 
     struct NullReader : IORXFormatReader {
         uint32_t open(const char*, const IORXStringArray&) override { return 0; }
-        uint32_t read(IORXFeature&, uint32_t& end) override { end = 1; return 0; }
+        uint32_t read(IORXFeature&, uint32_t& end) override
+        {
+            end = 1;
+            return 0;
+        }
         uint32_t close() override { return 0; }
     };
-    session.registerFormat("PNGRASTER", HostFormat{[] { return new NullReader; }, nullptr,
+    session.registerFormat("PNGRASTER", HostFormat{[] { return new NullReader; },
+                                                   nullptr,
                                                    {"RASTER", "YES", "FILE_EXTENSIONS", ".png"},
                                                    [](const std::string& n) { return n + "_fixed"; }});
     HostStringArray info{"FORMAT_NAME", "PNGRASTER"};
@@ -133,5 +138,5 @@ TEST(HostSession, SwitchPropertiesAndFormats)
     EXPECT_EQ(v.str(), "a b");
 }
 
-} // namespace
-} // namespace orxhost
+}  // namespace
+}  // namespace orxhost

@@ -55,5 +55,5 @@ TEST(PluginMessageTexts, ParametersArePutInTheirPlaces)
         EXPECT_EQ(formatMessage(c.number, c.params), c.text);
 }
 
-} // namespace
-} // namespace orxhost
+}  // namespace
+}  // namespace orxhost
