@@ -152,7 +152,7 @@ set(GEODB_PLATFORM_LIBRARIES
     platform_arcobjects ao_engine esriutils)
 set(GEODB_PLUGIN_LIBRARIES
     geodb2_coercion geodb2_core geodb2_workspace geodb2_dataset geodb2_geometry
-    geodb2_annotation geodb2_raster)
+    geodb2_annotation geodb2_raster geodb2_plugin)
 
 # geodb_add_benchmark(NAME name SOURCES ... [LIBS ...])
 # A Google Benchmark program linked against every existing library.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/geodbtypekeywords.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxfeature.h"

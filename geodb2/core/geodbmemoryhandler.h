@@ -3,7 +3,7 @@
 // allocator; its failure hook (std::set_new_handler) calls the handler.
 #pragma once
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 #include "core/geodbformattypes.h"
 #include "core/geodbkeywordtables.h"
 #include "core/geodbmessages.h"
-#include "core/geodbreader.h"
+#include "plugin/geodbreader.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/smallstrings.h"

@@ -4,7 +4,7 @@
 
 #include "com/fault.h"
 #include "com/object.h"
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostsession.h"

@@ -6,7 +6,7 @@
 #include "raster/geodbmosaicdataset.h"
 
 #include "core/geodbkeywordtables.h"
-#include "core/geodbreader.h"
+#include "plugin/geodbreader.h"
 #include "core/writersettings.h"
 
 #include "arcobjects/mosaic.h"

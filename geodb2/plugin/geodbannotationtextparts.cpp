@@ -1,4 +1,4 @@
-#include "core/geodbannotationtextparts.h"
+#include "plugin/geodbannotationtextparts.h"
 
 #include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"

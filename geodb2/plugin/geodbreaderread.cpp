@@ -1,7 +1,7 @@
 // GeodbReader's read paths: features table by table through one query and
 // cursor each, metadata and schema features dataset by dataset, the version
 // lists, and the names gathered by the list queries.
-#include "core/geodbreader.h"
+#include "plugin/geodbreader.h"
 
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"

@@ -1,7 +1,7 @@
 // Splitting a feature's annotation texts into parts: list attributes by
 // their index, names that are no list of texts left out, and indices that
 // name no part refused.
-#include "core/geodbannotationtextparts.h"
+#include "plugin/geodbannotationtextparts.h"
 
 #include "orx/host/hostfeature.h"
 #include "orx/host/hostlogfile.h"

@@ -2,12 +2,12 @@
 // every table in turn, where clauses of the directives, of definition lines
 // and of constraints, the archive clause beside them, defined attributes
 // only, spatial searches, schemas, and failures while reading.
-#include "core/geodbreader.h"
+#include "plugin/geodbreader.h"
 
 #include "enginetesting.h"
 #include "workspacetesting.h"
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/orxobsoletestringimp.h"
 #include "workspace/geodbworkspacefactory.h"
 

@@ -3,7 +3,7 @@
 // of one of them.  They are asked through open with a special parameter
 // list and answered name by name through readSchema; no geodatabase is
 // opened for them.
-#include "core/geodbreader.h"
+#include "plugin/geodbreader.h"
 
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"

@@ -1,12 +1,12 @@
-#include "core/geodbwriter.h"
+#include "plugin/geodbwriter.h"
 
 #include "dataset/geodbrelationshipclass.h"
 #include "raster/geodbmosaicdataset.h"
 #include "raster/geodbrasterdataset.h"
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/geodbformattypes.h"
-#include "core/geodbreader.h"
+#include "plugin/geodbreader.h"
 #include "core/geodbreleasechecks.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"

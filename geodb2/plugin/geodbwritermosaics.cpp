@@ -3,9 +3,9 @@
 // an inserting feature names, deletes the items a deleting feature selects
 // or takes a metadata feature's metadata; at close each mosaic dataset is
 // finished once.
-#include "core/geodbwriter.h"
+#include "plugin/geodbwriter.h"
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/geodbfeaturepredicates.h"
 #include "core/numberedmessages.h"
 #include "core/writermoderecord.h"

@@ -1,8 +1,8 @@
-#include "core/geodbreader.h"
+#include "plugin/geodbreader.h"
 
 #include "core/geodbmessages.h"
 #include "core/archivewhere.h"
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbreleasechecks.h"
 #include "core/geodbutilitycenter.h"

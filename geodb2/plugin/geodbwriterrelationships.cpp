@@ -2,9 +2,9 @@
 // those that take part in relationships are mapped from their source ID to
 // the ID the geodatabase gave them; relationship features are held until
 // the end and then written with the translated IDs.
-#include "core/geodbwriter.h"
+#include "plugin/geodbwriter.h"
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/numberedmessages.h"
 #include "core/writersettings.h"
 #include "workspace/geodbreadingdatasets.h"

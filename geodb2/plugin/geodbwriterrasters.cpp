@@ -1,9 +1,9 @@
 // GeodbWriter's raster road: a writer of a raster-dataset format stores
 // every feature into the raster dataset of its feature type, made ready
 // once per feature type.
-#include "core/geodbwriter.h"
+#include "plugin/geodbwriter.h"
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/geodbfeaturepredicates.h"
 #include "core/numberedmessages.h"
 #include "core/writersettings.h"

@@ -1,4 +1,4 @@
-#include "core/geodbproxymanager.h"
+#include "plugin/geodbproxymanager.h"
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"

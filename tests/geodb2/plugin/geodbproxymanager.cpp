@@ -2,7 +2,7 @@
 // field lists, searching a table, a feature layer and the two other search
 // sources within an envelope, the failures of sources without a table, and
 // the utility centre the managers share with readers.
-#include "core/geodbproxymanager.h"
+#include "plugin/geodbproxymanager.h"
 
 #include "enginetesting.h"
 

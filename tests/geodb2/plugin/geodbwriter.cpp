@@ -2,11 +2,11 @@
 // directives it refuses, the transaction calls, close with and without an
 // abort, a close that fails and is tried again, and the spatial domain of
 // sorted features.
-#include "core/geodbwriter.h"
+#include "plugin/geodbwriter.h"
 
 #include "enginetesting.h"
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/writersettings.h"
 #include "workspace/geodbworkspacefactory.h"
 

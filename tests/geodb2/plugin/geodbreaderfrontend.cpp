@@ -2,12 +2,12 @@
 // open and its connect step, the source of the directives, definition
 // lines, constraints (with the lazy open), properties, options, abort and
 // close with their messages, and the raster list queries.
-#include "core/geodbreader.h"
+#include "plugin/geodbreader.h"
 
 #include "enginetesting.h"
 #include "workspacetesting.h"
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/orxobsoletestringimp.h"
 #include "workspace/geodbworkspacefactory.h"
 

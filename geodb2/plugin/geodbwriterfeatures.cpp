@@ -2,10 +2,10 @@
 // relationship until every ordinary row exists, or written through the
 // writing cursor of its type under the write context; and the failed-feature
 // policy that counts or records the rows that could not be written.
-#include "core/geodbwriter.h"
+#include "plugin/geodbwriter.h"
 
-#include "core/geodbannotationtextparts.h"
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbannotationtextparts.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/geodbfeaturepredicates.h"
 #include "core/geodbformattypes.h"
 #include "core/numberedmessages.h"

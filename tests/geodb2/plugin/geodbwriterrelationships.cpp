@@ -2,13 +2,13 @@
 // from its definition) once, relationships made between the rows the source
 // IDs were translated to, attributed relationships updated with their
 // attributes, deletes by the IDs as given, and every refusal with its number.
-#include "core/geodbwriter.h"
+#include "plugin/geodbwriter.h"
 
 #include "enginetesting.h"
 
 #include "com/fault.h"
 
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "workspace/geodbworkspacefactory.h"
 
 #include "orx/host/hostfeature.h"

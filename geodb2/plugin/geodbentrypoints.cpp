@@ -1,10 +1,10 @@
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 
 #include "core/geodbmessages.h"
-#include "core/geodbreader.h"
+#include "plugin/geodbreader.h"
 #include "core/geodbreleasechecks.h"
 #include "core/geodbutilitycenter.h"
-#include "core/geodbwriter.h"
+#include "plugin/geodbwriter.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxlogfile.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/geodbmessages.h"
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/geodbinterface.h"
 
 #include "com/guid.h"

@@ -1,9 +1,9 @@
 // The plug-in's entry points: refused format type names, the host objects
 // they keep, the capabilities object and the yes-value export.
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 
-#include "core/geodbreader.h"
-#include "core/geodbwriter.h"
+#include "plugin/geodbreader.h"
+#include "plugin/geodbwriter.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hosttest.h"
 #include "orx/iorxlogfile.h"

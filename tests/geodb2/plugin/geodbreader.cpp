@@ -1,14 +1,14 @@
 // The reader and writer as far as they go without a usable Esri runtime or
 // workspace factory: COM initialisation, the opening steps and the messages
 // of each call.
-#include "core/geodbreader.h"
-#include "core/geodbwriter.h"
+#include "plugin/geodbreader.h"
+#include "plugin/geodbwriter.h"
 
 #include "arcobjects/engine/enterprisefactory.h"
 #include "arcobjects/esriutils/esriutils.h"
 #include "arcobjects/workspace.h"
 #include "com/apartment.h"
-#include "core/geodbentrypoints.h"
+#include "plugin/geodbentrypoints.h"
 #include "core/geodbutilitycenter.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/host/hostfeature.h"
