@@ -170,14 +170,62 @@ TEST_F(Translation, FailedWriteAbortsTheWriter)
         << outcome.output;
     EXPECT_EQ(lines(path("target.txt")), (std::vector<std::string>{"a 1", "aborted"}));
 
-    write(path("bad.jsonl"), "{\"feature_type\":\"a\"}\nnot json\n");
-    const Outcome bad = run("write FAKE " + path("bad.txt") + " -i " + path("bad.jsonl"));
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.output.find("feature file line 2"), std::string::npos) << bad.output;
-
     const Outcome missing = run("write FAKE " + path("x.txt") + " -i " + path("no-such.jsonl"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("cannot read the feature file"), std::string::npos);
+}
+
+// Feature lines are read by the host's feature-file reader: every bad line
+// is message 970011 naming the file and the line, and the writer is aborted.
+TEST_F(Translation, BadFeatureLinesAreNumberedAndNameTheirFile)
+{
+    struct Case {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"not json", "parse error at line 1, column 2"},
+        {R"({"feature_type":"a","shape":{"type":"polygon","vertices":[]}})",
+         "a shape's \"type\" and \"dimension\" are numbers"},
+        {R"({"feature_type":"a","shape":{"vertices":[[0,0]],"parts":[7]}})", "a part is an object"},
+        {R"({"feature_type":"a","attributes":{"x":{"text":"t","encoding":5}}})",
+         "attribute `x': \"encoding\" must be a string"},
+        {R"({"feature_type":"a","attributes":{"x":{"int8":1000}}})",
+         "attribute `x': `int8' value is not an integer of that range"},
+    };
+    for (const Case& c : cases) {
+        write(path("bad.jsonl"), std::string("{\"feature_type\":\"a\"}\n") + c.line + "\n");
+        const Outcome bad = run("write FAKE " + path("bad.txt") + " -i " + path("bad.jsonl"));
+        EXPECT_EQ(bad.status, 1) << c.line;
+        const std::string expected = "970011: Feature file `" + path("bad.jsonl") + "', line 2: " + c.reason;
+        EXPECT_NE(bad.output.find(expected), std::string::npos) << bad.output;
+        EXPECT_EQ(bad.output.find("json.exception"), std::string::npos) << bad.output;
+        EXPECT_EQ(lines(path("bad.txt")).back(), "aborted") << c.line;
+    }
+    // Standard input is named as such.
+    write(path("bad.jsonl"), "\n{\"feature_type\":\n");
+    const Outcome piped = run("write FAKE " + path("piped.txt"), "< " + path("bad.jsonl") + " 2>&1");
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.output.find("970011: Feature file `standard input', line 2: parse error"),
+              std::string::npos)
+        << piped.output;
+}
+
+TEST_F(Translation, BlankLinesAreSkippedAndAFolderIsNoFeatureFile)
+{
+    write(path("in.jsonl"), "{\"feature_type\":\"a\",\"attributes\":{\"n\":1}}\r\n \t \n\r\n\n"
+                            "{\"feature_type\":\"b\",\"attributes\":{\"n\":2}}\r\n   ");
+    const Outcome outcome = run("write FAKE " + path("target.txt") + " -i " + path("in.jsonl"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(lines(path("target.txt")), (std::vector<std::string>{"a 1", "b 2", "closed"}));
+
+    fs::create_directory(path("folder.jsonl"));
+    const Outcome folder = run("write FAKE " + path("f.txt") + " -i " + path("folder.jsonl"));
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.output.find("970010: Feature file `" + path("folder.jsonl") +
+                                 "' could not be read: it is a folder"),
+              std::string::npos)
+        << folder.output;
+    EXPECT_FALSE(fs::exists(path("f.txt")));
 }
 
 TEST_F(Translation, CopiesReaderToWriter)

@@ -5,6 +5,7 @@
 #include "schemalines.h"
 
 #include "orx/host/coordsys.h"
+#include "orx/host/featurefile.h"
 #include "orx/host/featurejson.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostmappingfile.h"
@@ -21,8 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 namespace orxtranslate {
@@ -174,12 +173,12 @@ int Translation::run()
             return read([]() -> std::ostream* { return &std::cout; });
         return readToFile(options_.featureFile);
     case Command::Write: {
-        if (options_.featureFile.empty())
-            return write(std::cin);
-        std::ifstream in(options_.featureFile, std::ios::binary);
-        if (!in)
+        orxhost::FeatureFileReader features(log_.get());
+        const uint32_t opened = options_.featureFile.empty() ? features.open(std::cin, "standard input")
+                                                             : features.open(options_.featureFile);
+        if (opened != 0)
             return fail("cannot read the feature file " + options_.featureFile);
-        return write(in);
+        return write(features);
     }
     case Command::Copy: return copy();
     case Command::Help: break;
@@ -303,7 +302,7 @@ int Translation::readEach(IORXReader& reader, IORXFeature& feature, Progress& pr
     }
 }
 
-int Translation::write(std::istream& features)
+int Translation::write(orxhost::FeatureFileReader& features)
 {
     IORXWriter* writer = createWriter(options_.target);
     if (!writer)
@@ -315,22 +314,19 @@ int Translation::write(std::istream& features)
             return fail("could not open " + options_.target.dataset + " for writing");
         FeatureDefinitions definitions(*mapping_, keywordFor(options_.target));
         Progress progress(messages_, "features written");
-        std::string line;
-        uint64_t lineNumber = 0;
         int written = 0;
-        while (written == 0 && std::getline(features, line)) {
-            ++lineNumber;
-            if (line.empty())
-                continue;
-            (*feature).reset();
-            std::string error;
-            const std::optional<std::string_view> schema = schemaOf(line);
-            if (!orxhost::featureFromJsonLine(schema ? *schema : line, *feature, error))
-                written = fail("feature file line " + std::to_string(lineNumber) + ": " + error);
-            else if (schema)
+        for (uint32_t end = 0; written == 0;) {
+            // The reader logs what is wrong with a line, naming the file.
+            if (features.read(*feature, end) != 0)
+                written =
+                    fail("writing stopped at feature file line " + std::to_string(features.lineNumber()));
+            else if (end)
+                break;
+            else if (features.readSchema())
                 defineFrom(*writer, definitions, *feature);
             else if (writeDefined(*writer, definitions, *feature) != 0)
-                written = fail("writing the feature of line " + std::to_string(lineNumber) + " failed");
+                written =
+                    fail("writing the feature of line " + std::to_string(features.lineNumber()) + " failed");
             else
                 progress.tick();
         }

@@ -12,6 +12,7 @@
 #include <string>
 
 namespace orxhost {
+class FeatureFileReader;
 class HostCoordSysManager;
 class HostLogFile;
 class HostMappingFile;
@@ -41,7 +42,7 @@ private:
     int read(const std::function<std::ostream*()>& openOutput);
     int readToFile(const std::string& file);
     int guarded(const std::string& doing, const std::function<int()>& step);
-    int write(std::istream& features);
+    int write(orxhost::FeatureFileReader& features);
     int copy();
     // Hands each schema feature of the source to `use` (0 to go on): 0, or
     // 1 when the schema could not be read, else the failing status.

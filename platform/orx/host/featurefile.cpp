@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace orxhost {
 
@@ -49,30 +50,47 @@ uint32_t FeatureFileReader::open(const std::string& path)
     path_ = path;
     line_ = 0;
     errno = 0;
-    in_.open(path, std::ios::binary);
-    if (!in_)
+    // A folder opens as a file that reads nothing.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return fail(kMsgFeatureFileUnreadable, "it is a folder");
+    file_.open(path, std::ios::binary);
+    if (!file_)
         return fail(kMsgFeatureFileUnreadable, reason());
+    in_ = &file_;
+    return 0;
+}
+
+uint32_t FeatureFileReader::open(std::istream& in, const std::string& name)
+{
+    close();
+    path_ = name;
+    line_ = 0;
+    in_ = &in;
     return 0;
 }
 
 uint32_t FeatureFileReader::read(IORXFeature& feature, uint32_t& endOfData)
 {
     endOfData = 0;
-    if (!in_.is_open())
+    schema_ = false;
+    if (!in_)
         return fail(kMsgFeatureFileUnreadable, "it is not open");
-    std::string text;
-    while (std::getline(in_, text)) {
+    while (std::getline(*in_, text_)) {
         ++line_;
+        std::string_view text = text_;
         if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        if (text.find_first_not_of(" \t") == std::string::npos)
+            text.remove_suffix(1);
+        if (text.find_first_not_of(" \t") == std::string_view::npos)
             continue;
+        const std::optional<std::string_view> schema = schemaFeatureOf(text);
         std::string error;
-        if (!featureFromJsonLine(text, feature, error))
+        if (!lines_.read(schema ? *schema : text, feature, error))
             return fail(kMsgFeatureFileBadLine, error);
+        schema_ = schema.has_value();
         return 0;
     }
-    if (in_.bad())
+    if (in_->bad())
         return fail(kMsgFeatureFileUnreadable, "reading failed");
     endOfData = 1;
     return 0;
@@ -80,10 +98,43 @@ uint32_t FeatureFileReader::read(IORXFeature& feature, uint32_t& endOfData)
 
 uint32_t FeatureFileReader::close()
 {
-    if (in_.is_open())
-        in_.close();
-    in_.clear();
+    if (file_.is_open())
+        file_.close();
+    file_.clear();
+    in_ = nullptr;
     return 0;
+}
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n";
+constexpr std::string_view kSchemaKey = "\"schema\"";
+
+// Drops the blanks at the front; false when `text` then does not start
+// with `word`, which is dropped too otherwise.
+bool take(std::string_view& text, std::string_view word)
+{
+    const size_t start = text.find_first_not_of(kBlanks);
+    text.remove_prefix(start == std::string_view::npos ? text.size() : start);
+    if (!text.starts_with(word))
+        return false;
+    text.remove_prefix(word.size());
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string_view> schemaFeatureOf(std::string_view line)
+{
+    if (!take(line, "{") || !take(line, kSchemaKey) || !take(line, ":"))
+        return std::nullopt;
+    const size_t end = line.find_last_not_of(kBlanks);
+    if (end == std::string_view::npos || line[end] != '}')
+        return std::nullopt;
+    line = line.substr(0, end);
+    const size_t start = line.find_first_not_of(kBlanks);
+    const size_t last = line.find_last_not_of(kBlanks);
+    return start == std::string_view::npos ? line.substr(0, 0) : line.substr(start, last - start + 1);
 }
 
 uint32_t FeatureFileWriter::fail(std::string what)

@@ -1,6 +1,8 @@
 // Feature files: one JSON object per feature per line (see featurejson.h).
-// Blank lines are skipped.  The reader and writer are also the host's
-// format of that kind, so a session can open them by name.
+// Blank lines are skipped.  A line {"schema": <feature>} holds the schema
+// feature of a feature type, written before its features.  The reader and
+// writer are also the host's format of that kind, so a session can open
+// them by name.
 #pragma once
 
 #include "orx/host/featurejson.h"
@@ -8,7 +10,10 @@
 
 #include <cstdint>
 #include <fstream>
+#include <istream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class IORXLogFile;
 
@@ -29,18 +34,30 @@ public:
     uint32_t close() override;
 
     uint32_t open(const std::string& path);
+    // Reads from a stream the caller keeps open (standard input), named
+    // `name` in messages.
+    uint32_t open(std::istream& in, const std::string& name);
     int lineNumber() const noexcept { return line_; }
     const std::string& lastError() const noexcept { return error_; }
+    // Whether the last feature read came from a schema line.
+    bool readSchema() const noexcept { return schema_; }
 
 private:
     uint32_t fail(uint32_t number, std::string what);
 
     IORXLogFile* log_;
     std::string path_;
-    std::ifstream in_;
+    std::ifstream file_;
+    std::istream* in_ = nullptr;
+    std::string text_;
+    FeatureLineReader lines_;
     int line_ = 0;
+    bool schema_ = false;
     std::string error_;
 };
+
+// The feature object of a schema line; nothing for any other line.
+std::optional<std::string_view> schemaFeatureOf(std::string_view line);
 
 class FeatureFileWriter final : public IORXFormatWriter {
 public:

@@ -202,6 +202,10 @@ bool valueFromJson(const Json& j, AttributeValue& v, std::string& error)
             error = "\"text\" must be a string";
             return false;
         }
+        if (j.contains("encoding") && !j["encoding"].is_string()) {
+            error = "\"encoding\" must be a string";
+            return false;
+        }
         const std::string encoding = j.value("encoding", "");
         if (!encoding.empty() && !isKnownEncoding(encoding)) {
             error = "unknown encoding `" + encoding + "'";
@@ -303,6 +307,11 @@ bool shapeFromJson(const Json& j, ClassicShape& s, std::string& error)
         error = "\"shape\" needs a \"vertices\" array";
         return false;
     }
+    if ((j.contains("type") && !j["type"].is_number()) ||
+        (j.contains("dimension") && !j["dimension"].is_number())) {
+        error = "a shape's \"type\" and \"dimension\" are numbers";
+        return false;
+    }
     s.type = j.value("type", 0u);
     s.dimension = j.value("dimension", 2) == 3 ? 3 : 2;
     for (const Json& p : j["vertices"]) {
@@ -319,6 +328,11 @@ bool shapeFromJson(const Json& j, ClassicShape& s, std::string& error)
     if (!j.contains("parts"))
         return true;
     for (const Json& p : j["parts"]) {
+        if (!p.is_object() || (p.contains("type") && !p["type"].is_number()) ||
+            (p.contains("rings") && !p["rings"].is_array())) {
+            error = "a part is an object of a number \"type\" and a \"rings\" array";
+            return false;
+        }
         ShapePart part;
         part.type = p.value("type", 0u);
         for (const Json& r : p.value("rings", Json::array())) {
@@ -789,14 +803,28 @@ bool parseJson(std::string_view text, Json& out, std::string& error)
 
 }  // namespace
 
-bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::string& error)
+bool FeatureLineReader::read(std::string_view line, IORXFeature& feature, std::string& error)
 {
     Json j;
     if (!parseJson(line, j, error)) {
         feature.reset();
         return false;
     }
-    return featureFromJson(j, feature, error);
+    try {
+        return featureFromJson(j, feature, error);
+    } catch (const Json::exception& e) {
+        // A member of another type than the one it needs, where no check
+        // above names it.
+        error = e.what();
+        feature.reset();
+        return false;
+    }
+}
+
+bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::string& error)
+{
+    thread_local FeatureLineReader reader;
+    return reader.read(line, feature, error);
 }
 
 std::string geometryText(const IORXGeometry& geometry)

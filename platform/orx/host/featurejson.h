@@ -71,6 +71,17 @@ private:
     std::string lastType_;
     std::vector<Key>* lastKeys_ = nullptr;
 };
+
+// Reads feature lines into features; keeps what one line's parse needs for
+// the next.
+class FeatureLineReader {
+public:
+    // Fills `feature` (after reset) from one line; false with the reason in
+    // `error` when the line is no feature.  Never throws for bad input.
+    bool read(std::string_view line, IORXFeature& feature, std::string& error);
+};
+
+// One line read by a reader of the calling thread.
 bool featureFromJsonLine(std::string_view line, IORXFeature& feature, std::string& error);
 
 // The geometry text form of features: the geometry's JSON.  Null (and an
