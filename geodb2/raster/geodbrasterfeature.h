@@ -103,10 +103,10 @@ private:
     [[nodiscard]] uint32_t copyTileIntoPixelBlock(const void* cells, uint32_t rows, uint32_t columns,
                                                   uint32_t bytesPerCell, uint32_t plane,
                                                   ORX_Interpretation interpretation);
-    void applyAlphaMask(IORXRaster& hostRaster, const void* alpha, ORX_Interpretation interpretation,
-                        uint64_t cells);
-    void applyNodataMask(const IORXTile* nodata, const void* cells, uint32_t plane,
-                         ORX_Interpretation interpretation, uint64_t count);
+    [[nodiscard]] uint32_t applyAlphaMask(IORXRaster& hostRaster, const void* alpha,
+                                          ORX_Interpretation interpretation, uint64_t cells);
+    [[nodiscard]] uint32_t applyNodataMask(const IORXTile* nodata, const void* cells, uint32_t plane,
+                                           ORX_Interpretation interpretation, uint64_t count);
     template <class T>
     [[nodiscard]] uint32_t writeNodataMask(const void* cells, T value, uint32_t plane, uint64_t count);
     [[nodiscard]] uint32_t loadColormap(const IORXTile& keyTile, const IORXTile& colourTile,

@@ -21,7 +21,9 @@
 #include "orx/iorxrastertools.h"
 #include "orx/iorxsession.h"
 
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 using namespace georaster;
 
@@ -35,6 +37,17 @@ bool isAlpha(ORX_Interpretation interpretation)
 ORX_Interpretation interpretationOf(const IORXRasterBand& band)
 {
     return band.getProperties().getInterpretation();
+}
+
+// A NaN nodata value stands for the NaN cells: compared as numbers it
+// would equal none, and the band would be stored without its nodata.
+template <class T>
+bool isNodataCell(T cell, T value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        if (std::isnan(value))
+            return std::isnan(cell);
+    return cell == value;
 }
 
 // The shape of a block: full, short in rows, short in columns, short in
@@ -210,7 +223,9 @@ uint32_t GeodbRasterFeature::writeBlock(IORXRaster& hostRaster, IORXRasterTools&
             return logNumberedMessage(writeLog_, kORXError, kTileNotFilled, name_.str());
         if (isAlpha(interpretation)) {
             if (!alphaIgnored && !alphaApplied) {
-                applyAlphaMask(hostRaster, tile->getCellData(), interpretation, cells);
+                if (const uint32_t status =
+                        applyAlphaMask(hostRaster, tile->getCellData(), interpretation, cells))
+                    return status;
                 alphaApplied = true;
             }
             continue;
@@ -218,8 +233,12 @@ uint32_t GeodbRasterFeature::writeBlock(IORXRaster& hostRaster, IORXRasterTools&
         if (copyTileIntoPixelBlock(tile->getCellData(), blockRows, blockColumns, tile->getBitsPerCell() / 8,
                                    uint32_t(planes_[i]), interpretation))
             return 1;
+        // A plane whose mask cannot be written would store its nodata cells
+        // as data: the feature fails instead.
         if (const IORXTile* nodata = band->getNodataValue())
-            applyNodataMask(nodata, tile->getCellData(), uint32_t(planes_[i]), interpretation, cells);
+            if (const uint32_t status =
+                    applyNodataMask(nodata, tile->getCellData(), uint32_t(planes_[i]), interpretation, cells))
+                return status;
     }
 
     com::Ptr<IPnt> topLeft = createRunningObject<IPnt>(CLSID_Pnt);
@@ -285,27 +304,28 @@ uint32_t GeodbRasterFeature::copyTileIntoPixelBlock(const void* cells, uint32_t 
     return 0;
 }
 
-void GeodbRasterFeature::applyAlphaMask(IORXRaster& hostRaster, const void* alpha,
-                                        ORX_Interpretation interpretation, uint64_t cells)
+uint32_t GeodbRasterFeature::applyAlphaMask(IORXRaster& hostRaster, const void* alpha,
+                                            ORX_Interpretation interpretation, uint64_t cells)
 {
     for (uint32_t i = 0; i < hostRaster.getBandCount(); ++i) {
         if (planes_[i] < 0)
             continue;
-        // A cell of alpha 0 has no data.  Failures are logged by the mask
-        // writer; the plane then keeps no mask.
-        if (interpretation == ORX_Interpretation::ALPHA8)
-            (void)writeNodataMask<uint8_t>(alpha, 0, uint32_t(planes_[i]), cells);
-        else
-            (void)writeNodataMask<uint16_t>(alpha, 0, uint32_t(planes_[i]), cells);
+        // A cell of alpha 0 has no data.
+        const uint32_t status = interpretation == ORX_Interpretation::ALPHA8
+                                    ? writeNodataMask<uint8_t>(alpha, 0, uint32_t(planes_[i]), cells)
+                                    : writeNodataMask<uint16_t>(alpha, 0, uint32_t(planes_[i]), cells);
+        if (status)
+            return status;
     }
+    return 0;
 }
 
-void GeodbRasterFeature::applyNodataMask(const IORXTile* nodata, const void* cells, uint32_t plane,
-                                         ORX_Interpretation interpretation, uint64_t count)
+uint32_t GeodbRasterFeature::applyNodataMask(const IORXTile* nodata, const void* cells, uint32_t plane,
+                                             ORX_Interpretation interpretation, uint64_t count)
 {
     using enum ORX_Interpretation;
     if (!nodata || !cells)
-        return;
+        return 0;
     const void* value = nodata->getCellData();
     // The mask writer reads cells of the nodata value's width; a value of
     // another width than its band's would read past the band's cells, and
@@ -314,33 +334,25 @@ void GeodbRasterFeature::applyNodataMask(const IORXTile* nodata, const void* cel
     if (coercion::bytesPerCell(kind) != coercion::bytesPerCell(interpretation) || !value) {
         logNumberedMessage(writeLog_, kORXWarning, kNodataWithoutMask,
                            std::string(coercion::interpretationName(interpretation)));
-        return;
+        return 0;
     }
     if (kind == RED8 || kind == GREEN8 || kind == BLUE8 || kind == GRAY8)
         kind = UINT8;
     if (kind == RED16 || kind == GREEN16 || kind == BLUE16 || kind == GRAY16)
         kind = UINT16;
     switch (kind) {
-    case REAL64:
-        (void)writeNodataMask<double>(cells, *static_cast<const double*>(value), plane, count);
-        break;
-    case REAL32: (void)writeNodataMask<float>(cells, *static_cast<const float*>(value), plane, count); break;
+    case REAL64: return writeNodataMask<double>(cells, *static_cast<const double*>(value), plane, count);
+    case REAL32: return writeNodataMask<float>(cells, *static_cast<const float*>(value), plane, count);
     case UINT32:
-    case INT32:
-        (void)writeNodataMask<uint32_t>(cells, *static_cast<const uint32_t*>(value), plane, count);
-        break;
+    case INT32: return writeNodataMask<uint32_t>(cells, *static_cast<const uint32_t*>(value), plane, count);
     case UINT16:
-    case INT16:
-        (void)writeNodataMask<uint16_t>(cells, *static_cast<const uint16_t*>(value), plane, count);
-        break;
+    case INT16: return writeNodataMask<uint16_t>(cells, *static_cast<const uint16_t*>(value), plane, count);
     case UINT8:
-    case INT8:
-        (void)writeNodataMask<uint8_t>(cells, *static_cast<const uint8_t*>(value), plane, count);
-        break;
+    case INT8: return writeNodataMask<uint8_t>(cells, *static_cast<const uint8_t*>(value), plane, count);
     default:
         logNumberedMessage(writeLog_, kORXWarning, kNodataWithoutMask,
                            std::string(coercion::interpretationName(interpretation)));
-        break;
+        return 0;
     }
 }
 
@@ -358,7 +370,7 @@ uint32_t GeodbRasterFeature::writeNodataMask(const void* cells, T value, uint32_
     std::memset(bytes, 0, n);
     const auto* typed = static_cast<const T*>(cells);
     for (uint64_t p = 0; p < count && p < 8 * n; ++p)
-        if (typed[p] != value)  // a NaN value equals no cell
+        if (!isNodataCell(typed[p], value))
             bytes[p / 8] |= uint8_t(0x80u >> (p % 8));
     (void)SafeArrayUnaccessData(array);  // unlocking an array that was locked does not fail
     return 0;

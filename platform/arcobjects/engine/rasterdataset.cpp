@@ -327,7 +327,7 @@ HRESULT RasterDataset::readCells(LONG band, int64_t row, int64_t column, PixelBl
     std::memset(mask, 0, (count + 7) / 8);
     const std::optional<double> nodata = info_.nodata[size_t(band)];
     for (uint64_t i = 0; i < count; ++i)
-        if (!nodata || loadCell(info_.pixelType, cells + i * bytes) != *nodata)
+        if (!isNodataValue(loadCell(info_.pixelType, cells + i * bytes), nodata))
             setMaskBit(mask, i);
     block.setHasMask(plane, nodata.has_value());
     return S_OK;
@@ -469,7 +469,7 @@ HRESULT RasterDataset::reduceTile(LONG band, LONG level, int64_t tileRow, int64_
             return S_FALSE;
         const int64_t local = (row - key.first * tileHeight) * tileWidth + (column - key.second * tileWidth);
         value = loadCell(info_.pixelType, found->second.data() + uint64_t(local) * bytes);
-        return nodata && value == *nodata ? S_FALSE : S_OK;
+        return isNodataValue(value, nodata) ? S_FALSE : S_OK;
     };
     const bool nearest = info_.pyramidResample == RSP_NearestNeighbor;
     const bool integral = info_.pixelType != PT_FLOAT && info_.pixelType != PT_DOUBLE;

@@ -201,6 +201,13 @@ double loadCell(rstPixelType type, const uint8_t* cell)
     }
 }
 
+bool isNodataValue(double value, const std::optional<double>& nodata)
+{
+    if (!nodata)
+        return false;
+    return std::isnan(*nodata) ? std::isnan(value) : value == *nodata;
+}
+
 bool maskBit(const uint8_t* mask, uint64_t cell)
 {
     return (mask[cell / 8] >> (7 - cell % 8)) & 1;

@@ -419,3 +419,72 @@ TEST_F(RasterDatasetTest, SchemaAndMetadataOfARasterDataset)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RasterDatasetTest, ANodataMaskThatCannotBeWrittenFailsTheFeature)
+{
+    com::Ptr<IWorkspace> source = makeGeodatabase(dir.path(), "source.gdb");
+    com::Ptr<IWorkspace> target = makeGeodatabase(dir.path(), "target.gdb");
+    RasterSpec spec = fixtures()[1].spec;  // INT16 with nodata cells
+    makeRaster(source, spec);
+    GeodbWriterSettings writerSettings(&log);
+    GeodbRasterDataset writing(&log, ORXObsoleteStringImp("Heights"), nullptr, nullptr, &writerSettings);
+    orxhost::HostFeature feature;
+    read(source, u"Heights", feature);
+    ASSERT_EQ(writing.defineForWriting(feature, com::Ptr<IUnknown>(target)), 0u);
+    ASSERT_EQ(writing.create(), 0u);
+    com::faults().arm("IPixelBlock3::get_NoDataMaskByRef", E_FAIL, u"refused", 1);
+    log.clear();
+    EXPECT_EQ(writing.writeFeature(feature), 1u);
+    EXPECT_EQ(log.count(kPlaneNotAccessible), 1u) << logText(log);
+}
+
+// REAL32 and REAL64 rasters whose nodata value is NaN keep it, and their
+// NaN cells stay nodata, through a copy.
+TEST_F(RasterDatasetTest, ANaNNodataValueSurvivesACopy)
+{
+    com::Ptr<IWorkspace> source = makeGeodatabase(dir.path(), "source.gdb");
+    com::Ptr<IWorkspace> target = makeGeodatabase(dir.path(), "target.gdb");
+    constexpr LONG rows = 20, columns = 30;
+    std::vector<float> singles(rows * columns);
+    std::vector<double> doubles(rows * columns);
+    std::vector<bool> holes(rows * columns);
+    for (size_t i = 0; i < singles.size(); ++i) {
+        holes[i] = i % 7 == 2;
+        singles[i] = holes[i] ? std::nanf("") : float(i) / 4;
+        doubles[i] = holes[i] ? std::nan("") : double(i) / 8;
+    }
+    RasterSpec single{u"Single", PT_FLOAT, rows, columns, 0, 20, 1};
+    single.bands = {{cellsOf(singles), holes}};
+    RasterSpec wide{u"Wide", PT_DOUBLE, rows, columns, 0, 20, 1};
+    wide.bands = {{cellsOf(doubles), holes}};
+    makeRaster(source, single);
+    makeRaster(source, wide);
+    GeodbWriterSettings writerSettings(&log);
+    for (const RasterSpec* spec : {&single, &wide}) {
+        const std::string name(spec->name.begin(), spec->name.end());
+        SCOPED_TRACE(name);
+        orxhost::HostFeature feature;
+        read(source, spec->name, feature);
+        GeodbRasterDataset writing(&log, ORXObsoleteStringImp(name), nullptr, nullptr, &writerSettings);
+        ASSERT_EQ(writing.defineForWriting(feature, com::Ptr<IUnknown>(target)), 0u);
+        ASSERT_EQ(writing.create(), 0u);
+        ASSERT_EQ(writing.writeFeature(feature), 0u) << logText(log);
+        orxhost::HostFeature copied;
+        read(target, spec->name, copied);
+        IORXRaster& raster = rasterOf(copied);
+        const IORXTile* nodata = raster.getBand(0)->getNodataValue();
+        ASSERT_NE(nodata, nullptr);
+        if (spec == &single)
+            EXPECT_TRUE(std::isnan(*static_cast<const float*>(nodata->getCellData())));
+        else
+            EXPECT_TRUE(std::isnan(*static_cast<const double*>(nodata->getCellData())));
+        announceTiles(raster);
+        const std::vector<uint8_t> cells = readBand(raster, 0, orxhost::hostRasterTools());
+        ASSERT_EQ(cells.size(), spec->bands[0].cells.size());
+        EXPECT_EQ(std::memcmp(cells.data(), spec->bands[0].cells.data(), cells.size()), 0);
+    }
+}
+
+}  // namespace
