@@ -15,6 +15,8 @@ class IORXString;
 std::string rasterCompressionKeyword(int32_t code);
 // "NONE", "LZ77", "JPEG", "JPEG2000" (exactly); -1 for any other text.
 int32_t rasterCompressionFromText(const IORXString& text);
+// The words rasterCompressionFromText knows, for messages.
+inline constexpr const char* kCompressionWords = "NONE, LZ77, JPEG, JPEG2000";
 std::string pyramidResampleKeyword(int32_t code);
 // "NEAREST", "BILINEAR", "CUBIC" (exactly); 0 (nearest) for any other text.
 int32_t pyramidResampleFromText(const IORXString& text);

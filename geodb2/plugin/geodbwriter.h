@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -103,7 +104,7 @@ public:
     // deleted or its metadata written.
     [[nodiscard]] uint32_t setupForWritingToMosaicDataset(IORXFeature& feature);
     [[nodiscard]] uint32_t writeMosaicFeature(IORXFeature& feature);
-    // Finishes every mosaic dataset kept, unless a mosaic feature failed.
+    // Finishes every mosaic dataset kept but those a feature of which failed.
     [[nodiscard]] uint32_t finishMosaicDatasets();
     [[nodiscard]] uint32_t createSorterPipeline();
     [[nodiscard]] uint32_t createRelationshipPipeline();
@@ -188,7 +189,8 @@ private:
     ORXTValHashDictionary<std::string, std::shared_ptr<RelatedRows>> relationshipObjects_;
     std::unique_ptr<GeodbRelationshipClass> currentRelationshipClass_;
     IORXPipeline* relationshipPipeline_ = nullptr;
-    bool mosaicWritingFailed_ = false;
+    // The mosaic feature types one of whose features failed.
+    std::set<std::string> failedMosaicTypes_;
     // The mosaic datasets written, by feature type (owned), and the one of
     // the current feature type.
     std::map<std::string, std::unique_ptr<GeodbMosaicDataset>> mosaicDatasets_;

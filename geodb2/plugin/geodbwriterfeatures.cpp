@@ -101,8 +101,9 @@ uint32_t GeodbWriter::write(IORXFeature& feature)
     }
     if (category == kDatasetMosaic) {
         if (setupForWritingToMosaicDataset(feature) || writeMosaicFeature(feature)) {
-            // The finishing steps at close are then skipped for every mosaic dataset.
-            mosaicWritingFailed_ = true;
+            // The finishing steps at close are then skipped for this mosaic dataset.
+            const char* type = feature.getFeatureType();
+            failedMosaicTypes_.insert(type ? type : "");
             return 1;
         }
         return 0;

@@ -60,6 +60,8 @@ uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
             directiveSource().fetchConnectionFileDirective().getLossyConversion(wyn::ex::Encoding::System);
         if (currentMosaicDataset_->addRasters(feature, connectionFile) == 0)
             return 0;
+        // Passed over or not, the failed add leaves its dataset unfinished.
+        failedMosaicTypes_.insert(currentFeatureType_);
         if (!directives_.ignoreFailedFeatures)
             return 1;
         return reportFailedFeature(feature);
@@ -76,10 +78,15 @@ uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
 
 uint32_t GeodbWriter::finishMosaicDatasets()
 {
-    if (mosaicWritingFailed_)
-        return 0;
-    for (auto& [type, mosaic] : mosaicDatasets_)
+    // A mosaic dataset one of whose features failed is left as the failure
+    // left it, and said so; the others are brought up to date.
+    for (auto& [type, mosaic] : mosaicDatasets_) {
+        if (failedMosaicTypes_.count(type)) {
+            logNumberedMessage(writerLog(), kORXWarning, kMosaicNotFinished, type);
+            continue;
+        }
         if (mosaic->finishWriting())
             return 1;
+    }
     return 0;
 }

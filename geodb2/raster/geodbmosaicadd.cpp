@@ -31,6 +31,8 @@ constexpr const char* kFileInput = "FILE";
 constexpr const char* kDatasetInput = "DATASET";
 constexpr const char* kCatalogInput = "CATALOG";
 constexpr const char* kRasterDatasetType = "Raster Dataset";
+constexpr const char* kInputWords = "FILE, DATASET, CATALOG";
+constexpr const char* kDatasetRasterTypes = "Raster Dataset, Table";
 constexpr const char* kAddRastersTool = "AddRastersToMosaicDataset_management";
 // A raster catalog the workspace cannot open is left to the tool.
 constexpr HRESULT kCatalogNotOpenable = fdo::E_TABLE_NOT_FOUND;
@@ -90,7 +92,11 @@ uint32_t GeodbMosaicDataset::addRasters(IORXFeature& feature, const std::string&
     if (equalsIgnoreCaseKey(inputDataType_, kDatasetInput) ||
         equalsIgnoreCaseKey(inputDataType_, kCatalogInput))
         return addFromDatasets() ? 1 : 0;
-    return 0;
+    // Any other word adds nothing: the feature fails rather than pass as
+    // added.
+    logNumberedMessage(log_, kORXError, kUnknownMosaicValue, inputDataType_, "geodb_input_data_type",
+                       kInputWords);
+    return 1;
 }
 
 uint32_t GeodbMosaicDataset::readFeatureRasterAttributes(IORXFeature& feature)
@@ -273,6 +279,10 @@ uint32_t GeodbMosaicDataset::addFromDatasets()
             status = runAddRastersTool(toolTarget(), rasterPath_);
         if (status)
             return 1;
+    } else {
+        logNumberedMessage(log_, kORXError, kUnknownMosaicValue, currentRasterType_,
+                           "the raster type of geodatabase input", kDatasetRasterTypes);
+        return 1;
     }
     if (addedCount_ == 0)
         logNumberedMessage(log_, kORXWarning, kNothingAdded, name_.str());

@@ -259,9 +259,13 @@ uint32_t GeodbMosaicDataset::readStorageParameters()
     // The storage definition takes every code; the overviews show what it
     // could not use.
     std::string value;
-    if (parameter("GEODB_COMPRESSION_TYPE", value))
-        (void)overviewStorage_->put_CompressionType(
-            esriRasterCompressionType(rasterCompressionFromText(ORXObsoleteStringImp(value))));
+    if (parameter("GEODB_COMPRESSION_TYPE", value)) {
+        const int32_t compression = rasterCompressionFromText(ORXObsoleteStringImp(value));
+        if (compression < 0)
+            return logNumberedMessage(log_, kORXError, kUnknownMosaicValue, value, "GEODB_COMPRESSION_TYPE",
+                                      kCompressionWords);
+        (void)overviewStorage_->put_CompressionType(esriRasterCompressionType(compression));
+    }
     if (parameter("GEODB_COMPRESSION_QUALITY", value)) {
         int32_t quality = 0;
         if (!textToInt(value.c_str(), quality)) {

@@ -130,12 +130,19 @@ uint32_t GeodbRasterFeature::prepareColormap(IORXRaster& hostRaster, IORXRasterT
         return 1;
     }
     // A conversion that is refused would leave the new tiles as they were
-    // made; the colour map is not built from them.
+    // made; the colour map is not built from them, and the palette's tile
+    // is named as one whose interpretation is not taken.
     if (coercion::coerceTileInterpretationWithDefaults(*keyTile.tile, *palette->getKeyTile(), nullptr, band,
-                                                       *palette, factory) ||
-        coercion::coerceColormapTileInterpretationWithDefaults(*colourTile.tile, *palette->getColourTile(),
-                                                               nullptr, band, *palette, factory) ||
-        !keyTile.tile->getCellData() || !colourTile.tile->getCellData()) {
+                                                       *palette, factory))
+        return logNumberedMessage(writeLog_, kORXError, kPaletteKeyType, formatName, kWriterWord,
+                                  std::string(coercion::interpretationName(keyType)),
+                                  acceptedNames(kKeyTypes));
+    if (coercion::coerceColormapTileInterpretationWithDefaults(*colourTile.tile, *palette->getColourTile(),
+                                                               nullptr, band, *palette, factory))
+        return logNumberedMessage(writeLog_, kORXError, kPaletteColourType, formatName, kWriterWord,
+                                  std::string(coercion::interpretationName(colourType)),
+                                  acceptedNames(kColourTypes));
+    if (!keyTile.tile->getCellData() || !colourTile.tile->getCellData()) {
         GEODB_LOG_NULL_POINTER(writeLog_);
         return 1;
     }

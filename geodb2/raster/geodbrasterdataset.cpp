@@ -368,9 +368,15 @@ uint32_t GeodbRasterDataset::buildStorageDefinition()
     // The storage definition takes every value; what it cannot use shows
     // when the dataset is created.
     std::string text;
-    if (parameters_ && lookupParameter(*parameters_, "GEODB_COMPRESSION_TYPE", text))
-        (void)storageDefinition_->put_CompressionType(
-            esriRasterCompressionType(rasterCompressionFromText(ORXObsoleteStringImp(text))));
+    if (parameters_ && lookupParameter(*parameters_, "GEODB_COMPRESSION_TYPE", text)) {
+        // A compression no dataset knows would be stored as "unknown" and
+        // read back as such: it is refused before anything is made.
+        const int32_t compression = rasterCompressionFromText(ORXObsoleteStringImp(text));
+        if (compression < 0)
+            return logNumberedMessage(log_, kORXError, kUnknownMosaicValue, text, "GEODB_COMPRESSION_TYPE",
+                                      kCompressionWords);
+        (void)storageDefinition_->put_CompressionType(esriRasterCompressionType(compression));
+    }
     uint32_t applied = 0;
     int32_t value = 0;
     if (applyIntegerParameter("GEODB_COMPRESSION_QUALITY", applied, value))

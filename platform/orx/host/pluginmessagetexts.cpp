@@ -343,6 +343,9 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402188,
      "AddRastersToMosaicDataset_management could not add %0 to the mosaic dataset %1 (HRESULT %2): %3"},
     {402189, "Selecting the items of the mosaic dataset %0 to delete"},
+    {402191,
+     "A feature of the mosaic dataset %0 failed: its cell size ranges, boundary and overviews are not "
+     "brought up to date"},
     {402190, "A feature of a mosaic dataset asks for an operation other than insert or delete"},
     {402192, "A feature for the mosaic dataset %0 has an empty geodb_raster_path"},
     {402196, "The raster catalog cannot be opened directly; the geoprocessing tool adds it"},

@@ -209,8 +209,8 @@ TEST_F(MosaicDatasetTest, OverviewStorageTakesTheExactCompressionAndResamplingWo
     };
     const Case cases[] = {
         {"JPEG", "CUBIC", esriRasterCompressionJPEG, RSP_CubicConvolution},
-        {"jpeg", "cubic", esriRasterCompressionType(-1), RSP_NearestNeighbor},
         {"LZ77", "BILINEAR", esriRasterCompressionLZ77, RSP_BilinearInterpolation},
+        {"LZ77", "cubic", esriRasterCompressionLZ77, RSP_NearestNeighbor},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.compression);
@@ -224,6 +224,11 @@ TEST_F(MosaicDatasetTest, OverviewStorageTakesTheExactCompressionAndResamplingWo
         EXPECT_EQ(compression, c.expectedCompression);
         EXPECT_EQ(resampling, c.expectedResampling);
     }
+    // A compression word no storage knows is refused, not stored as unknown.
+    auto mosaic = writer("Tiles", {{"GEODB_COMPRESSION_TYPE", "jpeg"}});
+    log.clear();
+    EXPECT_NE(define(*mosaic), 0u);
+    EXPECT_TRUE(logged(kUnknownMosaicValue));
 }
 
 TEST_F(MosaicDatasetTest, ANewMosaicDatasetIsCreatedWithItsBandsAndCellTypeAndBoundAgainLater)
@@ -573,7 +578,7 @@ TEST_F(MosaicItemsTest, ThePathSaysWhatIsAddedAndWrongPathsAreRefused)
         {"a geodatabase that is none", tiles + "/none.gdb/raster", nullptr, 1, kNotInAWorkspace, "raster"},
         {"a separator at the end", tiles + "/", nullptr, 1, kRasterPathEndsInSeparator, "Tiles"},
         {"an empty path", "", nullptr, 1, kRasterPathEmpty, "Tiles"},
-        {"another input word", tiles, "FOLDER", 0, kAddingRasters, "Tiles"},
+        {"another input word", tiles, "FOLDER", 1, kUnknownMosaicValue, "FOLDER"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

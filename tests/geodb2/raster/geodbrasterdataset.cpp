@@ -15,6 +15,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
 
 using namespace dstest;
 using namespace rastertest;
@@ -484,6 +485,117 @@ TEST_F(RasterDatasetTest, ANaNNodataValueSurvivesACopy)
         const std::vector<uint8_t> cells = readBand(raster, 0, orxhost::hostRasterTools());
         ASSERT_EQ(cells.size(), spec->bands[0].cells.size());
         EXPECT_EQ(std::memcmp(cells.data(), spec->bands[0].cells.data(), cells.size()), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The writer parameters of a new raster dataset: each case defines and
+// creates a dataset from one small raster.
+TEST_F(RasterDatasetTest, WriterParametersSetTheStorageOrRefuseTheDataset)
+{
+    com::Ptr<IWorkspace> source = makeGeodatabase(dir.path(), "source.gdb");
+    com::Ptr<IWorkspace> target = makeGeodatabase(dir.path(), "target.gdb");
+    RasterSpec spec{u"Small", PT_UCHAR, 4, 4, 0, 4, 1};
+    spec.bands = {{std::vector<uint8_t>(16, 7), std::nullopt}};
+    makeRaster(source, spec);
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> parameters;
+        uint32_t created;  // 0 or the message the creation fails with
+        uint32_t warning;
+        esriRasterCompressionType compression;
+        LONG quality, level;
+        rstResamplingTypes resample;
+    };
+    const Case cases[] = {
+        {"all given",
+         {{"GEODB_CONFIG_KEYWORD", "DEFAULTS"},
+          {"GEODB_COMPRESSION_TYPE", "NONE"},
+          {"GEODB_COMPRESSION_QUALITY", "40"},
+          {"GEODB_PYRAMID_LEVEL", "2"},
+          {"GEODB_PYRAMID_RESAMPLE_TYPE", "BILINEAR"}},
+         0,
+         0,
+         esriRasterCompressionUncompressed,
+         40,
+         2,
+         RSP_BilinearInterpolation},
+        {"no keyword",
+         {{"GEODB_COMPRESSION_QUALITY", "60.00"}},
+         0,
+         kNoConfigurationKeyword,
+         esriRasterCompressionLZ77,
+         60,
+         0,
+         RSP_NearestNeighbor},
+        {"another resampling word",
+         {{"GEODB_CONFIG_KEYWORD", "DEFAULTS"}, {"GEODB_PYRAMID_RESAMPLE_TYPE", "cubic"}},
+         0,
+         0,
+         esriRasterCompressionLZ77,
+         75,
+         0,
+         RSP_NearestNeighbor},
+        {"lower-case compression",
+         {{"GEODB_CONFIG_KEYWORD", "DEFAULTS"}, {"GEODB_COMPRESSION_TYPE", "jpeg"}},
+         kUnknownMosaicValue,
+         0},
+        {"quality with letters",
+         {{"GEODB_CONFIG_KEYWORD", "DEFAULTS"}, {"GEODB_COMPRESSION_QUALITY", "7a"}},
+         1,
+         0},
+        {"level with letters", {{"GEODB_CONFIG_KEYWORD", "DEFAULTS"}, {"GEODB_PYRAMID_LEVEL", "two"}}, 1, 0},
+    };
+    GeodbWriterSettings writerSettings(&log);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = "Copy" + std::to_string(n++);
+        GeodbWriterParameters parameters(orxHashString, 17, orxEqualString);
+        for (const auto& [key, value] : c.parameters)
+            parameters.set(key, value);
+        orxhost::HostFeature feature;
+        read(source, u"Small", feature);
+        GeodbRasterDataset writing(&log, ORXObsoleteStringImp(name), &parameters, nullptr, &writerSettings);
+        ASSERT_EQ(writing.defineForWriting(feature, com::Ptr<IUnknown>(target)), 0u);
+        log.clear();
+        const uint32_t created = writing.create();
+        if (c.created) {
+            EXPECT_NE(created, 0u);
+            EXPECT_GT(log.count(c.created == 1 ? kParameterNotInteger : c.created), 0u) << logText(log);
+            com::Ptr<IRasterDataset> none;
+            EXPECT_NE(com::Ptr<IRasterWorkspaceEx>(target)->OpenRasterDataset(
+                          bstr(std::u16string(name.begin(), name.end())).get(), &none),
+                      S_OK);
+            continue;
+        }
+        ASSERT_EQ(created, 0u) << logText(log);
+        if (c.warning)
+            EXPECT_EQ(log.count(c.warning), 1u);
+        ASSERT_EQ(writing.writeFeature(feature), 0u) << logText(log);
+        com::Ptr<IRasterDataset> made;
+        ASSERT_EQ(com::Ptr<IRasterWorkspaceEx>(target)->OpenRasterDataset(
+                      bstr(std::u16string(name.begin(), name.end())).get(), &made),
+                  S_OK);
+        com::Ptr<IRasterStorageDefReader> reader =
+            create<IRasterStorageDefReader>(CLSID_RasterStorageDefReader);
+        ASSERT_EQ(reader->putref_RasterDataset(made), S_OK);
+        com::Ptr<IRasterStorageDef> storage;
+        ASSERT_EQ(reader->get_StorageDef(&storage), S_OK);
+        esriRasterCompressionType compression{};
+        LONG quality = 0, level = 0;
+        rstResamplingTypes resample{};
+        storage->get_CompressionType(&compression);
+        storage->get_CompressionQuality(&quality);
+        storage->get_PyramidLevel(&level);
+        storage->get_PyramidResampleType(&resample);
+        EXPECT_EQ(compression, c.compression);
+        EXPECT_EQ(quality, c.quality);
+        EXPECT_EQ(level, c.level);
+        EXPECT_EQ(resample, c.resample);
     }
 }
 

@@ -298,4 +298,23 @@ TEST_F(MosaicWrite, AnUnreadableRasterFailsItsFeatureAndAddsNothing)
     EXPECT_EQ(added, std::vector<std::u16string>{u"good"});  // once: the failed add left no half of itself
 }
 
+TEST_F(MosaicWrite, AFailedFeatureLeavesOnlyItsOwnMosaicDatasetUnfinished)
+{
+    // The failed feature is passed over, so the writer closes.
+    std::ofstream(mapping) << "GEODATABASE_FILE_MOSAIC_DATASET_DEF Tiles RASTER_TYPE \"Raster Dataset\"\n"
+                              "GEODATABASE_FILE_MOSAIC_DATASET_DEF Other RASTER_TYPE \"Raster Dataset\"\n"
+                              "GEODATABASE_FILE_MOSAIC_DATASET_IGNORE_FAILED_FEATURE_ENTRY yes\n";
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/good.tif", {}));
+    std::string other = insert(tiles);
+    other.replace(other.find("\"Tiles\""), 7, "\"Other\"");
+    std::string output;
+    (void)write({other, insert(tiles + "/missing.tif")}, output);
+    EXPECT_NE(output.find("402165"), std::string::npos) << output;
+    // Other is finished; Tiles is named as left unfinished.
+    EXPECT_NE(output.find("402170"), std::string::npos) << output;
+    const size_t skipped = output.find("402191");
+    ASSERT_NE(skipped, std::string::npos) << output;
+    EXPECT_NE(output.find("Tiles", skipped), std::string::npos) << output;
+}
+
 }  // namespace
