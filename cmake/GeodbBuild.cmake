@@ -10,6 +10,9 @@ if(GEODB_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+# Every test program links the plug-in's libraries with their debug
+# information; compressed, a build folder takes a third of the disk.
+add_link_options(-Wl,--compress-debug-sections=zlib)
 
 if(GEODB_SANITIZE)
   set(_geodb_san -fsanitize=address,undefined -fsanitize=float-cast-overflow
