@@ -4,7 +4,7 @@
 #include "core/geodbkeywordtables.h"
 #include "core/numberedmessages.h"
 #include "core/readersettings.h"
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 #include "arcobjects/annotation.h"
 #include "arcobjects/dataset.h"

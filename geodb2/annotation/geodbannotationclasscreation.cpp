@@ -15,7 +15,7 @@
 #include "core/orxobsoletestringimp.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 #include "arcobjects/annotation.h"
 #include "arcobjects/dataset.h"

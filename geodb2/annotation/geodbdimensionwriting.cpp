@@ -11,7 +11,7 @@
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "dataset/geodbesriobjects.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "arcobjects/dimension.h"
 #include "arcobjects/geometryfactory.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dataset/geodbspatialfeature.h"
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 struct ICIMSymbolReference;
 struct ICIMTextGraphic;

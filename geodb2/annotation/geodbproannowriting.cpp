@@ -19,7 +19,7 @@
 #include "core/superstring.h"
 #include "core/writersettings.h"
 #include "dataset/geodbesriobjects.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 #include "geometry/geodbpointgeometry.h"
 
 #include "arcobjects/annotation.h"

@@ -2,7 +2,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 #include "core/geodbfieldtypes.h"
 #include "core/geodbformattypes.h"

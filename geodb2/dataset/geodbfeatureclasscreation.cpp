@@ -15,8 +15,8 @@
 #include "core/smallstrings.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
-#include "workspace/geodbspatialreference.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbspatialreference.h"
+#include "core/geodbutilities.h"
 
 #include "arcobjects/esrisystem.h"
 #include "arcobjects/fdoerrors.h"

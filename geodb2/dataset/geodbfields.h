@@ -6,7 +6,7 @@
 #include "core/geodbmessages.h"
 #include "dataset/geodbreusedtext.h"
 #include "dataset/igeodbfields.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"

@@ -24,7 +24,7 @@
 #include "com/apartment.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxsession.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include <algorithm>
 #include <bit>

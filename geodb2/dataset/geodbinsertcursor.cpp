@@ -23,7 +23,7 @@
 #include "arcobjects/graphicslayer.h"
 #include "com/apartment.h"
 #include "orx/iorxfeature.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include <cmath>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "dataset/geodbreadplan.h"
 #include "dataset/geodbsubtypecode.h"
 
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"

@@ -6,7 +6,7 @@
 
 #include "core/geodbmessages.h"
 #include "dataset/igeodbfeature.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "core/superstring.h"
 

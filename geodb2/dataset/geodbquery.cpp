@@ -10,7 +10,7 @@
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 #include "core/geodbfeaturepredicates.h"
 #include "core/numberconversion.h"

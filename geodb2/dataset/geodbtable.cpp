@@ -6,7 +6,7 @@
 #include "dataset/geodbdifferencecursor.h"
 #include "dataset/geodbquery.h"
 #include "dataset/geodbsearchcursor.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "core/geodbfieldtypes.h"
 #include "core/geodbformattypes.h"

@@ -7,7 +7,7 @@
 
 #include "core/geodbmessages.h"
 #include "dataset/igeodbtable.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"

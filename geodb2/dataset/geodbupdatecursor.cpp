@@ -21,7 +21,7 @@
 #include "orx/iorxfeature.h"
 #include "orx/iorxsession.h"
 #include "wyn/datetime.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include <cmath>
 #include <memory>

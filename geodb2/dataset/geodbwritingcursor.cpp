@@ -15,7 +15,7 @@
 
 #include "arcobjects/geodatabase.h"
 #include "orx/iorxfeature.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 namespace {
 

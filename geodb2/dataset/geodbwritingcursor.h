@@ -8,7 +8,7 @@
 
 #include "dataset/geodbfields.h"
 #include "dataset/igeodbcursor.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "com/ptr.h"
 

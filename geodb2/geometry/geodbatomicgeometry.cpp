@@ -3,7 +3,7 @@
 #include "core/comresult.h"
 #include "geometry/geodbshaperefusal.h"
 #include "core/geodbmessages.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"

@@ -10,7 +10,7 @@
 #include "geometry/geodbtrianglegeometry.h"
 #include "geometry/orxendpointvisitor.h"
 
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "core/geodbfeaturepredicates.h"
 #include "core/geodbkeywordtables.h"

@@ -7,7 +7,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/readersettings.h"
-#include "raster/interleavedbandcachepopulator.h"
+#include "coercion/interleavedbandcachepopulator.h"
 
 #include "arcobjects/geometryfactory.h"
 

@@ -10,7 +10,7 @@
 #include "core/geodbformattypes.h"
 #include "core/numberedmessages.h"
 #include "core/writersettings.h"
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 #include "workspace/geodbworkspace.h"
 
 #include "dataset/igeodbcontext.h"

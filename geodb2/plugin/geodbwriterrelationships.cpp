@@ -15,7 +15,7 @@
 #include "core/writermoderecord.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "arcobjects/geodatabase.h"
 #include "com/safearray.h"

@@ -16,7 +16,7 @@
 #include "core/superstring.h"
 #include "core/writermoderecord.h"
 #include "core/writersettings.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "arcobjects/dataset.h"
 #include "arcobjects/fields.h"

@@ -15,8 +15,8 @@
 #include "core/writersettings.h"
 #include "dataset/geodbfields.h"
 #include "dataset/geodbsearchcursor.h"
-#include "workspace/geodbspatialreference.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbspatialreference.h"
+#include "core/geodbutilities.h"
 
 #include "arcobjects/dataset.h"
 #include "arcobjects/fdoerrors.h"

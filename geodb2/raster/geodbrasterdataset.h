@@ -9,7 +9,7 @@
 #include "core/geodbmessages.h"
 
 #include "dataset/igeodbdataset.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"

@@ -3,7 +3,7 @@
 
 #include "raster/geodbrasterdataset.h"
 #include "raster/geodbrasterpopulator.h"
-#include "raster/interleavedbandcachepopulator.h"
+#include "coercion/interleavedbandcachepopulator.h"
 #include "raster/rastercom.h"
 
 #include "coercion/cellmodel.h"

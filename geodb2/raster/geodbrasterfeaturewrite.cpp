@@ -3,7 +3,7 @@
 // values.
 #include "raster/geodbrasterfeature.h"
 
-#include "raster/interleavedbandcachepopulator.h"
+#include "coercion/interleavedbandcachepopulator.h"
 #include "raster/rastercom.h"
 
 #include "coercion/cellmodel.h"

@@ -8,7 +8,7 @@
 #include "dataset/geodbfeatureclass.h"
 #include "dataset/geodbknowledgegraph.h"
 #include "workspace/geodbreadingdatasets.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "arcobjects/dataset.h"
 #include "com/comerror.h"

@@ -1,7 +1,7 @@
 #include "workspace/geodbsdeworkspace.h"
 
 #include "workspace/geodbtableinfo.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 #include "workspace/geodbversion.h"
 
 #include "core/dateconversion.h"

@@ -4,7 +4,7 @@
 #include "arcobjects/cim.h"
 
 #include "core/geodbmessages.h"
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 #include "core/geodbformattypes.h"
 #include "core/numberedmessages.h"

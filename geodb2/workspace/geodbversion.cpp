@@ -3,7 +3,7 @@
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "core/superstring.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "arcobjects/dataset.h"
 #include "com/comerror.h"

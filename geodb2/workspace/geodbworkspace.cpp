@@ -3,7 +3,7 @@
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "workspace/geodbreadingdatasets.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "core/geodbformattypes.h"
 #include "core/geodbsqlsplitter.h"

@@ -12,7 +12,7 @@
 #include "core/stringutilities.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "arcobjects/gdbxmlimport.h"
 #include "arcobjects/geodatabase.h"

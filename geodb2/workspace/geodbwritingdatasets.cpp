@@ -6,7 +6,7 @@
 
 #include "core/comresult.h"
 #include "workspace/geodbreadingdatasets.h"
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "core/geodbformattypes.h"
 #include "core/geodbutilitycenter.h"

@@ -2,7 +2,7 @@
 // through the query and search cursor into host geometry: the geometry's
 // JSON is compared with the coordinates stored.
 #include "dataset/geodbfeatureclass.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 #include "geometry/geodbcompoundgeometry.h"
 #include "dataset/geodbquery.h"
 #include "dataset/igeodbcursor.h"

@@ -3,7 +3,7 @@
 // feature coordinates (whole or split), and written back part by part.
 #include "geometry/geodbcompoundgeometry.h"
 
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "segmenttesting.h"
 

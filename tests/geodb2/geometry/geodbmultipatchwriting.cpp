@@ -10,7 +10,7 @@
 #include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 #include "core/writersettings.h"
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "arcobjects/geometrymultipatch.h"
 #include "com/comerror.h"

@@ -3,7 +3,7 @@
 // and built from host curves and feature coordinates.
 #include "geometry/geodbpathgeometry.h"
 
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "segmenttesting.h"
 

@@ -3,7 +3,7 @@
 // feature coordinates to geodatabase points with the table's Z and M.
 #include "geometry/geodbpointgeometry.h"
 
-#include "dataset/tabledescription.h"
+#include "core/tabledescription.h"
 
 #include "arcobjects/fdoerrors.h"
 

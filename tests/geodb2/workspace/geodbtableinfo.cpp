@@ -5,7 +5,7 @@
 
 #include "workspacetesting.h"
 
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 #include "core/geodbformattypes.h"
 #include "dataset/geodbquery.h"

@@ -1,6 +1,6 @@
 // Dataset names in the owner-qualified lower-case form, the first field of
 // a type, browse names and metadata documents stored on datasets.
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "workspacetesting.h"
 

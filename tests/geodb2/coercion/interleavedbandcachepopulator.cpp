@@ -1,7 +1,7 @@
 // The band cache populators: one block read serves every wanted band of a
 // tile, the other bands' tiles wait in the registry until their band asks,
 // and a set of populators shares its key until the last one goes.
-#include "raster/interleavedbandcachepopulator.h"
+#include "coercion/interleavedbandcachepopulator.h"
 
 #include "com/fault.h"
 #include "orx/host/rastertools.h"

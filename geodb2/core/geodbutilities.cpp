@@ -1,4 +1,4 @@
-#include "workspace/geodbutilities.h"
+#include "core/geodbutilities.h"
 
 #include "core/commonsettings.h"
 #include "core/numberedmessages.h"

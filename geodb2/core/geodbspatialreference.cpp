@@ -1,4 +1,4 @@
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"

@@ -1,4 +1,4 @@
-#include "raster/interleavedbandcachepopulator.h"
+#include "coercion/interleavedbandcachepopulator.h"
 
 #include "coercion/cellmodel.h"
 

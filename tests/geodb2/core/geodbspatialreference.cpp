@@ -2,7 +2,7 @@
 // service: names to Esri spatial references and back, the kinds of
 // coordinate system, the spatial domain of new datasets, unit keywords and
 // the failures of each step.
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 #include "arcobjects/gpenvironment.h"
 
