@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plugin/geodbentrypoints.h"
+#include "core/geodbyesvalue.h"
 #include "core/geodbtypekeywords.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxfeature.h"

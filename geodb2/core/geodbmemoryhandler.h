@@ -3,10 +3,12 @@
 // allocator; its failure hook (std::set_new_handler) calls the handler.
 #pragma once
 
-#include "plugin/geodbentrypoints.h"
+#include "core/geodbexport.h"
 
 #include <cstdint>
 #include <string>
+
+class IORXLogFile;
 
 // What the memory manager reports; the first field is its error code.
 struct MemoryErrorInfo {

@@ -2,7 +2,7 @@
 
 #include "core/geodbmessages.h"
 #include "core/archivewhere.h"
-#include "plugin/geodbentrypoints.h"
+#include "core/geodbyesvalue.h"
 #include "core/geodbfieldtypes.h"
 #include "core/geodbkeywordtables.h"
 #include "core/numberconversion.h"

@@ -1,7 +1,7 @@
 #include "core/writerdirectives.h"
 
 #include "core/geodbmessages.h"
-#include "plugin/geodbentrypoints.h"
+#include "core/geodbyesvalue.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"

@@ -171,11 +171,4 @@ uint32_t ORX_destroyWriter(IORXWriter*& writer)
     return destroyObject(writer);
 }
 
-bool gdbStringHoldsYesValue(std::string text)
-{
-    text.resize(1, ' ');
-    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text == "y" || text == "t";
-}
-
 }  // extern "C"

@@ -2,7 +2,9 @@
 // objects they keep for the rest of the plug-in.
 #pragma once
 
+#include "core/geodbexport.h"
 #include "core/geodbmessages.h"
+#include "core/geodbyesvalue.h"
 
 #include <cstdint>
 #include <string>
@@ -16,8 +18,6 @@ class IORXReader;
 class IORXSession;
 class IORXWriter;
 class ORXPluginCapabilities;
-
-#define GEODB_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
 
@@ -33,9 +33,6 @@ GEODB_EXPORT uint32_t ORX_destroyReader(IORXReader*& reader);
 GEODB_EXPORT uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
                                        IORXWriter** writer, const char* formatTypeName, const char* keyword);
 GEODB_EXPORT uint32_t ORX_destroyWriter(IORXWriter*& writer);
-
-// True when the text begins with y or t in either case.
-GEODB_EXPORT bool gdbStringHoldsYesValue(std::string text);
 
 }  // extern "C"
 

@@ -1,7 +1,7 @@
 #include "workspace/geodblocalworkspace.h"
 
 #include "core/geodbmessages.h"
-#include "plugin/geodbentrypoints.h"
+#include "core/geodbyesvalue.h"
 #include "core/numberedmessages.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"

@@ -5,7 +5,7 @@
 #include "workspace/geodbversion.h"
 
 #include "core/dateconversion.h"
-#include "plugin/geodbentrypoints.h"
+#include "core/geodbyesvalue.h"
 #include "core/geodbformattypes.h"
 #include "core/numberedmessages.h"
 #include "core/readersettings.h"

@@ -3,7 +3,7 @@
 // directives and the write context the transaction type chooses.
 #include "workspace/geodbworkspace.h"
 
-#include "plugin/geodbentrypoints.h"
+#include "core/geodbyesvalue.h"
 #include "core/geodbkeywordtables.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"

@@ -8,7 +8,7 @@
 
 #include "core/commonsettings.h"
 #include "core/comobject.h"
-#include "plugin/geodbentrypoints.h"
+#include "core/geodbyesvalue.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbpathfunctions.h"
 #include "core/geodbreleasechecks.h"
