@@ -1,4 +1,4 @@
-#include "core/geodbmemoryhandler.h"
+#include "plugin/geodbmemoryhandler.h"
 
 #include "orx/iorxlogfile.h"
 

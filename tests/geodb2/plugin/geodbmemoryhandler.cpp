@@ -1,5 +1,5 @@
 // The memory-error handler: one fatal line, then exit code 1.
-#include "core/geodbmemoryhandler.h"
+#include "plugin/geodbmemoryhandler.h"
 
 #include "orx/host/hostlogfile.h"
 
