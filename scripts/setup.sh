@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libgeos-dev libproj-dev proj-data libicu-dev libboost-dev
-  libfreetype-dev fonts-liberation2 zlib1g-dev libopenimageio-dev nlohmann-json3-dev libqd-dev libssl-dev
+  libfreetype-dev fonts-liberation2 zlib1g-dev libopenimageio-dev nlohmann-json3-dev libsimdjson-dev libqd-dev libssl-dev
   libgdal-dev gdal-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 clang-format

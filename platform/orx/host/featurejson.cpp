@@ -3,6 +3,7 @@
 #include "orx/host/hostfeature.h"
 #include "orx/host/hoststring.h"
 #include "orx/host/hosttext.h"
+#include "orx/host/jsonstream.h"
 #include "orx/iorxgeometry.h"
 
 #if __has_include("orx/host/geometryjson.h")
@@ -43,6 +44,8 @@ std::string toBase64(std::string_view bytes)
     return out;
 }
 
+}  // namespace
+
 bool fromBase64(std::string_view text, std::string& out)
 {
     out.clear();
@@ -66,6 +69,8 @@ bool fromBase64(std::string_view text, std::string& out)
     }
     return padding <= 2 && (text.size() % 4 == 0 || padding == 0);
 }
+
+namespace {
 
 Json realJson(double v)
 {
@@ -803,8 +808,26 @@ bool parseJson(std::string_view text, Json& out, std::string& error)
 
 }  // namespace
 
+struct FeatureLineReader::Stream {
+    simdjson::ondemand::parser parser;
+    std::string padded;  // the line and the parser's padding
+};
+
+FeatureLineReader::FeatureLineReader() : stream_(std::make_unique<Stream>()) {}
+
+FeatureLineReader::~FeatureLineReader() = default;
+
 bool FeatureLineReader::read(std::string_view line, IORXFeature& feature, std::string& error)
 {
+    if (!nestsTooDeep(line)) {
+        std::string& padded = stream_->padded;
+        padded.assign(line);
+        padded.append(simdjson::SIMDJSON_PADDING, ' ');
+        if (featureFromStream(stream_->parser,
+                              simdjson::padded_string_view(padded.data(), line.size(), padded.size()),
+                              feature))
+            return true;
+    }
     Json j;
     if (!parseJson(line, j, error)) {
         feature.reset();

@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,13 +73,23 @@ private:
     std::vector<Key>* lastKeys_ = nullptr;
 };
 
-// Reads feature lines into features; keeps what one line's parse needs for
-// the next.
+// Reads feature lines into features, as a stream, keeping the parser and
+// its buffers from one line to the next.  A line the stream does not take
+// is read again as a document, whose messages name what is wrong.
 class FeatureLineReader {
 public:
+    FeatureLineReader();
+    ~FeatureLineReader();
+    FeatureLineReader(const FeatureLineReader&) = delete;
+    FeatureLineReader& operator=(const FeatureLineReader&) = delete;
+
     // Fills `feature` (after reset) from one line; false with the reason in
     // `error` when the line is no feature.  Never throws for bad input.
     bool read(std::string_view line, IORXFeature& feature, std::string& error);
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
 };
 
 // One line read by a reader of the calling thread.

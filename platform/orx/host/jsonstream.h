@@ -1,0 +1,39 @@
+// Reading feature lines as a stream (simdjson On-Demand), straight into
+// the host's features and geometries, without a document per line.  Each
+// reader here answers only "read" or "not read": it declines every value
+// that is not plainly well formed, and the caller then reads the line
+// through the document reader, whose messages say what is wrong.  So the
+// stream readers may refuse more, but never accept what the document
+// reader refuses, and fill the same feature from what both accept.
+#pragma once
+
+#include <simdjson.h>
+
+#include <string_view>
+
+class IORXFeature;
+class IORXGeometry;
+
+namespace orxhost {
+
+namespace ondemand = simdjson::ondemand;
+
+// A number as the document reader takes it: a JSON number, or "NaN",
+// "Infinity", "-Infinity".
+bool streamReal(ondemand::value value, double& out);
+
+// The bytes of a base64 text; false when it is none.
+bool fromBase64(std::string_view text, std::string& out);
+
+// Walks a value to its end, checking that it is well formed.  Depth is
+// bounded by the caller's check of the whole text.
+bool streamSkip(ondemand::value value);
+
+// A new geometry (the caller's), or null when declined.
+IORXGeometry* geometryFromStream(ondemand::value value);
+
+// Fills the feature (after reset) from one padded line.
+bool featureFromStream(ondemand::parser& parser, const simdjson::padded_string_view line,
+                       IORXFeature& feature);
+
+}  // namespace orxhost
