@@ -4,6 +4,8 @@
 // stored.
 #include "dataset/geodbspatialfeature.h"
 
+#include "dataset/geodbmeasuretransfer.h"
+
 #include "geometry/geodbcompoundgeometry.h"
 #include "geometry/geodbmultipatchgeometry.h"
 #include "geometry/geodbpathgeometry.h"
@@ -41,30 +43,6 @@ std::string textAttribute(const IORXFeature& feature, const char* name)
     return value.str();
 }
 
-// Measures handed to the points of a geometry in order; a kind without
-// points of its own takes none.
-struct MeasureTransfer {
-    const std::vector<double>& measures;
-    size_t next = 0;
-
-    uint32_t take(IORXGeometry& geometry)
-    {
-        if (auto* point = static_cast<IORXPoint*>(geometry.castTo(kORXPoint))) {
-            if (next >= measures.size())
-                return kTooFewMeasures;
-            point->setMeasure(measures[next++]);
-            return 0;
-        }
-        if (auto* aggregate = static_cast<IORXAggregate*>(geometry.castTo(kORXAggregate))) {
-            for (unsigned i = 0; i < aggregate->partCount(); ++i)
-                if (IORXGeometry* part = aggregate->getPart(i))
-                    if (uint32_t status = take(*part))
-                        return status;
-        }
-        return 0;
-    }
-};
-
 }  // namespace
 
 uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
@@ -86,8 +64,12 @@ uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
             feature.setGeometry(
                 tools->convertGeometry(tools->removeGeometry(feature, true), kORXConvertArcsToLines));
     }
+    // A multipoint that says nothing of its kind goes into a point class as
+    // a typed one does, so that a class made from a first point takes it.
+    const IORXGeometry* held = feature.getGeometryConst();
+    const bool untypedMultipoint = type.empty() && held && held->castTo(kORXMultiPoint);
     if (geometryType_ == esriGeometryPoint && feature.getGeometryType() == kHostAggregateType &&
-        (type == "geodb_multipoint" || type == "geodb_point"))
+        (type == "geodb_multipoint" || type == "geodb_point" || untypedMultipoint))
         return writePointParts(feature) ? 1 : 0;
     bool shapeWritten = false;
     if (writesShape(feature)) {
@@ -165,13 +147,11 @@ uint32_t GeodbSpatialFeature::applyMeasuresAttribute(IORXFeature& feature)
             std::vector<double> measures;
             status = convertMeasuresToReals(measures, text.str());
             if (!status) {
-                MeasureTransfer transfer{measures};
-                status = transfer.take(*geometry);
-                if (status)
-                    logNumberedMessage(log_, kORXError, status);
-                else if (transfer.next != measures.size())
+                GeodbMeasureTransfer transfer{log_, measures};
+                status = transferMeasuresToRichGeom(*geometry, transfer);
+                if (!status && transfer.next != measures.size())
                     status = logNumberedMessage(log_, kORXError, kTooManyMeasures);
-                else
+                else if (!status)
                     feature.removeAttribute("geodb_measures");
             }
         }
@@ -337,8 +317,18 @@ uint32_t GeodbSpatialFeature::writeRowPerPoint(IORXGeometry& geometry, const std
     if (writerSettings_)
         logNumberedMessageOnce(writerSettings_->reportedWarnings, onceKey(tableName_, kRowPerPoint), log_,
                                kORXWarning, kRowPerPoint, tableName_);
+    bool first = true;
     auto writeOne = [&](IORXGeometry& point) {
-        return writeGeometry(point, name) || GeodbNonSpatialFeature::writeFeature(feature) ? 1u : 0u;
+        com::Ptr<IRow> extra;
+        if (!first && beginNextPointRow(extra))
+            return 1u;
+        first = false;
+        if (writeGeometry(point, name) || GeodbNonSpatialFeature::writeFeature(feature)) {
+            if (extra)
+                (void)extra->Delete();  // the failure of the feature is what is reported
+            return 1u;
+        }
+        return 0u;
     };
     if (geometry.castTo(kORXPoint))
         return writeOne(geometry);
@@ -359,4 +349,24 @@ uint32_t GeodbSpatialFeature::writeRowPerPoint(IORXGeometry& geometry, const std
             return 1;
     }
     return 0;
+}
+
+// Outside an insert cursor a row is an object of its own, stored where it
+// is: every point after the first gets a new one, or each would overwrite
+// the point before it.
+uint32_t GeodbSpatialFeature::beginNextPointRow(com::Ptr<IRow>& created)
+{
+    if (!row_ || cursor_)
+        return 0;
+    com::Ptr<IFeatureClass> featureClass(table_);
+    if (!featureClass)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Ptr<IFeature> feature;
+    const HRESULT hr = featureClass->CreateFeature(&feature);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kFeatureNotCreated, tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorText(featureClass, IFeatureClass::iid));
+    created = feature;
+    return setRow(created);
 }

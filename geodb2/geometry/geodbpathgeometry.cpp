@@ -604,19 +604,28 @@ uint32_t GeodbPathGeometry::buildFromGeometry(IORXGeometry& geometry, const std:
     }
     if (status)
         return status;
-    return finishPartZ();
+    return finishPartAwareness();
 }
 
-uint32_t GeodbPathGeometry::finishPartZ()
+uint32_t GeodbPathGeometry::finishPartAwareness()
 {
-    if (!hasZ())
-        return 0;
-    com::Ptr<IZAware> zAware(shape_);
-    const HRESULT hr = zAware->put_ZAware(VARIANT_TRUE);
-    if (SUCCEEDED(hr))
-        return 0;
-    return logNumberedMessage(log_, kORXError, kZAwarenessNotSet, int64ToString(hr),
-                              getComErrorText(zAware, IZAware::iid));
+    if (hasZ()) {
+        com::Ptr<IZAware> zAware(shape_);
+        const HRESULT hr = zAware->put_ZAware(VARIANT_TRUE);
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError, kZAwarenessNotSet, int64ToString(hr),
+                                      getComErrorText(zAware, IZAware::iid));
+    }
+    // An M-aware class takes only M-aware shapes: the part is made M-aware
+    // as a multipart shape is, whatever measures its vertices carry.
+    if (hasM()) {
+        com::Ptr<IMAware> mAware(shape_);
+        const HRESULT hr = mAware->put_MAware(VARIANT_TRUE);
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError, kMAwarenessNotSet, int64ToString(hr),
+                                      getComErrorText(mAware, IMAware::iid));
+    }
+    return 0;
 }
 
 uint32_t GeodbPathGeometry::simplifyPart()
@@ -763,5 +772,5 @@ uint32_t GeodbPathGeometry::buildFromFeature(IORXFeature& feature, IORXCoordinat
             if (writer.writePart(list, i, measures.empty() ? nullptr : measures.data()))
                 return 1;
     }
-    return finishPartZ();
+    return finishPartAwareness();
 }

@@ -81,7 +81,7 @@ private:
     [[nodiscard]] uint32_t buildArc(const IORXArc& arc, const std::string& name);
     [[nodiscard]] uint32_t buildLine(const IORXLine& line, const std::string& name);
     [[nodiscard]] uint32_t simplifyPart();
-    [[nodiscard]] uint32_t finishPartZ();
+    [[nodiscard]] uint32_t finishPartAwareness();
     [[nodiscard]] uint32_t readMeasureList(IORXFeature& feature, std::vector<double>& measures);
 
     uint32_t split_ = 0;

@@ -3,6 +3,7 @@
 #include "orx/host/hostfeature.h"
 #include "orx/host/hoststring.h"
 #include "orx/iorxgeometry.h"
+#include "orx/iorxgeometrycollections.h"
 #include "orx/iorxmappingfile.h"
 
 #include <algorithm>
@@ -57,29 +58,65 @@ std::string typeText(const orxhost::AttributeValue& value)
     }
 }
 
+// The class kind of a geometry object: every area kind makes a polygon
+// class, every curve kind a polyline class, points and multipoints their
+// own; a mixed aggregate goes by its first member.
+std::string kindOfGeometry(const IORXGeometry& geometry)
+{
+    if (geometry.isOfKind(kORXTypeClassPoint))
+        return "geodb_point";
+    if (geometry.isOfKind(kORXTypeClassLine) || geometry.castTo(kORXMultiCurve))
+        return "geodb_polyline";
+    if (geometry.isOfKind(kORXTypeClassArea) || geometry.castTo(kORXMultiArea))
+        return "geodb_polygon";
+    if (geometry.castTo(kORXMultiPoint))
+        return "geodb_multipoint";
+    if (const auto* aggregate = static_cast<const IORXAggregate*>(geometry.castTo(kORXAggregate))) {
+        const IORXGeometry* first = aggregate->partCount() > 0 ? aggregate->getPart(0) : nullptr;
+        if (!first)
+            return "geodb_table";
+        const std::string member = kindOfGeometry(*first);
+        return member == "geodb_point" ? "geodb_multipoint" : member;
+    }
+    return "geodb_table";
+}
+
+// The class kind of classic coordinates: a donut is an area, an aggregate
+// goes by its first part.
+std::string kindOfShape(const IORXFeature& feature)
+{
+    uint32_t type = feature.getGeometryType();
+    bool aggregate = false;
+    if (type == kORXFeatureAggregate) {
+        const auto* host = dynamic_cast<const orxhost::HostFeature*>(&feature);
+        if (!host || host->shape().parts.empty())
+            return "geodb_table";
+        type = host->shape().parts.front().type;
+        aggregate = true;
+    }
+    switch (type) {
+    case kORXFeaturePoint: return aggregate ? "geodb_multipoint" : "geodb_point";
+    case kORXFeatureLine: return "geodb_polyline";
+    case kORXFeatureArea:
+    case kORXFeatureDonut: return "geodb_polygon";
+    default: return "geodb_table";
+    }
+}
+
 std::string kindOf(const IORXFeature& feature)
 {
     orxhost::HostString type;
     if (feature.getAttribute("geodb_type", type) && type.length() > 0)
         return std::string(type.data(), type.length());
     const IORXGeometry* geometry = feature.getGeometryConst();
-    if (!geometry) {
-        switch (feature.getGeometryType()) {
-        case kORXFeaturePoint: return "geodb_point";
-        case kORXFeatureLine: return "geodb_polyline";
-        case kORXFeatureArea: return "geodb_polygon";
-        default: return "geodb_table";
-        }
-    }
-    if (geometry->isOfKind(kORXTypeClassPoint))
-        return "geodb_point";
-    if (geometry->isOfKind(kORXTypeClassLine))
-        return "geodb_polyline";
-    if (geometry->isOfKind(kORXTypeClassArea))
-        return "geodb_polygon";
-    if (geometry->isOfKind(kORXTypeClassAggregate))
-        return "geodb_multipoint";
-    return "geodb_table";
+    return geometry ? kindOfGeometry(*geometry) : kindOfShape(feature);
+}
+
+// Whether the first feature's geometry carries measures of its own.
+bool geometryHasMeasures(const IORXFeature& feature)
+{
+    const IORXGeometry* geometry = feature.getGeometryConst();
+    return geometry && geometry->hasMeasures();
 }
 
 }  // namespace
@@ -122,10 +159,11 @@ bool FeatureDefinitions::definitionFor(const IORXFeature& feature, IORXStringArr
     line.append(kindOf(feature).c_str());
     // Measures come as an attribute of their own: the class keeps them.
     orxhost::HostString measures;
-    if (feature.getAttribute(kMeasuresAttribute, measures)) {
+    if (feature.getAttribute(kMeasuresAttribute, measures) || geometryHasMeasures(feature)) {
         line.append(kHasMeasuresSetting);
         line.append("yes");
     }
+
     const auto* host = dynamic_cast<const orxhost::HostFeature*>(&feature);
     orxhost::HostStringArray names;
     feature.getAttributeNames(names);

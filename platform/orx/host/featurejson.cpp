@@ -300,8 +300,11 @@ Json shapeToJson(const ClassicShape& s)
         vertices.push_back(std::move(p));
     }
     Json out{{"type", s.type}, {"dimension", s.dimension}, {"vertices", std::move(vertices)}};
+    // A donut's rings are written out, so that no reader has to find them.
     if (!s.parts.empty())
         out["parts"] = partsToJson(s.parts);
+    else if (s.type == kORXFeatureDonut && !s.vertices.empty())
+        out["parts"] = partsToJson(explicitParts(s));
     return out;
 }
 
@@ -673,6 +676,9 @@ void appendShape(std::string& out, const ClassicShape& s)
     if (!s.parts.empty()) {
         out += ",\"parts\":";
         out += dumped(partsToJson(s.parts));
+    } else if (s.type == kORXFeatureDonut && !s.vertices.empty()) {
+        out += ",\"parts\":";
+        out += dumped(partsToJson(explicitParts(s)));
     }
     out += '}';
 }

@@ -901,6 +901,17 @@ uint32_t HostFeature::getGeometryType() const
     return geometry_ ? geometry_->getTypeCode() : shape_.type;
 }
 
+std::vector<ShapePart> explicitParts(const ClassicShape& shape)
+{
+    return partsOf(shape);
+}
+
+// A geometry object's own Z decides, as classic coordinates' do.
+int32_t HostFeature::getDimension() const
+{
+    return geometry_ && shape_.vertices.empty() ? geometry_->getDimension() : shape_.dimension;
+}
+
 void HostFeature::setDimension(int32_t dimension)
 {
     const int32_t d = dimension == 3 ? 3 : 2;

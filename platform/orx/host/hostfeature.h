@@ -67,6 +67,10 @@ struct ClassicShape {
     std::vector<ShapePart> parts;  // empty: the vertices are one part of `type`
 };
 
+// The parts of a shape as they are meant: its own, or its vertices as one
+// part of its type, a donut's rings each ending where it closes.
+std::vector<ShapePart> explicitParts(const ClassicShape& shape);
+
 // A name a feature is given again for every row (its type, its coordinate
 // system): kept across a reset, so that the same name given again is
 // compared, not copied.
@@ -151,7 +155,7 @@ public:
     void setGeometryType(uint32_t type) override { shape_.type = type; }
     uint32_t getGeometryType() const override;
     void setDimension(int32_t dimension) override;
-    int32_t getDimension() const override { return shape_.dimension; }
+    int32_t getDimension() const override;
     void addCoordinate(double x, double y, double z) override;
     void addCoordinates(uint32_t count, const double* xs, const double* ys, const double* zs) override;
     int32_t getCoordinate(uint32_t index, double& x, double& y) const override;

@@ -152,6 +152,40 @@ TEST(FeatureJson, LinesAreTheDocumentsText)
         EXPECT_EQ(writer.line(**it), documentText(**it));
 }
 
+// A donut held as one run of closed rings is written with its rings named,
+// by the document form and the line writer alike, and reads back as them.
+TEST(FeatureJson, DonutRingsAreWrittenOut)
+{
+    HostFeature f;
+    f.setFeatureType("parcels");
+    f.setGeometryType(kORXFeatureDonut);
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0},
+                                                                     {0, 10},
+                                                                     {10, 10},
+                                                                     {10, 0},
+                                                                     {0, 0},
+                                                                     {2, 2},
+                                                                     {4, 2},
+                                                                     {4, 4},
+                                                                     {2, 2},
+                                                                     {6, 6},
+                                                                     {8, 6},
+                                                                     {8, 8},
+                                                                     {6, 6}})
+        f.addCoordinate(x, y, 0);
+    const std::string rings = R"("parts":[{"type":8,"rings":[[0,5],[5,4],[9,4]]}])";
+    FeatureLineWriter writer;
+    const std::string line = writer.line(f);
+    EXPECT_NE(line.find(rings), std::string::npos) << line;
+    EXPECT_EQ(line, documentText(f));
+    HostFeature g;
+    std::string error;
+    ASSERT_TRUE(featureFromJsonLine(line, g, error)) << error;
+    ASSERT_EQ(g.shape().parts.size(), 1u);
+    EXPECT_EQ(g.shape().parts[0].rings.size(), 3u);
+    EXPECT_EQ(featureToJsonLine(g), line);
+}
+
 TEST(FeatureJson, BareValuesTakeTheirNaturalTypes)
 {
     HostFeature f;
