@@ -56,7 +56,8 @@ public:
     [[nodiscard]] uint32_t storeRow() override;
     // The insert cursor's element batch and table: the element, with its
     // ids and status, goes to the batch instead of into a row.
-    [[nodiscard]] uint32_t setInsertTargets(com::Ptr<IElementCollection> batch, com::Ptr<ITable> table);
+    [[nodiscard]] uint32_t setInsertTargets(com::Ptr<IElementCollection> batch,
+                                            com::Ptr<ITable> table) override;
 
 protected:
     bool isAnnotationFeature() const override { return true; }

@@ -1,7 +1,5 @@
 #include "dataset/geodbinsertcursor.h"
 
-#include "annotation/geodbannotationfeature.h"
-
 #include "dataset/geodbesriobjects.h"
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/igeodbfeature.h"
@@ -280,8 +278,7 @@ uint32_t GeodbInsertCursor::createFeature(IORXFeature& feature, IGeodbFeature*& 
     out = nullptr;
     if (annotationLayer_) {
         // The element goes to the batch: no row is made for it.
-        auto* annotation = dynamic_cast<GeodbAnnotationFeature*>(made.get());
-        if (!annotation || annotation->setInsertTargets(elementBatch_, table_))
+        if (static_cast<GeodbNonSpatialFeature*>(made.get())->setInsertTargets(elementBatch_, table_))
             return 1;
     } else if (!esriCursor_) {
         com::Ptr<IRow> row;

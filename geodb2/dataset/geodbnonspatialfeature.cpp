@@ -15,6 +15,7 @@
 #include "core/writersettings.h"
 
 #include "arcobjects/geodatabase.h"
+#include "arcobjects/graphicslayer.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxgeometrytools.h"
 #include "orx/iorxlogfile.h"
@@ -53,6 +54,11 @@ GeodbNonSpatialFeature::GeodbNonSpatialFeature(IORXLogFile* log, const TableDesc
 }
 
 GeodbNonSpatialFeature::~GeodbNonSpatialFeature() = default;
+
+uint32_t GeodbNonSpatialFeature::setInsertTargets(com::Ptr<IElementCollection>, com::Ptr<ITable>)
+{
+    return 1;
+}
 
 void GeodbNonSpatialFeature::beginReadingRow()
 {

@@ -17,10 +17,12 @@
 #include <memory>
 #include <string>
 
+struct IElementCollection;
 struct IFeatureWorkspace;
 struct IRelationship;
 struct IRelationshipClass;
 struct ISet;
+struct ITable;
 class GeodbFields;
 class GeodbReadPlan;
 class GeodbReusedRowBuffer;
@@ -65,6 +67,11 @@ public:
     // The buffer of a buffered insert that every row of the table fills,
     // kept by the insert cursor; not owned.
     void setReusedBuffer(GeodbReusedRowBuffer* reused) { reusedBuffer_ = reused; }
+    // The insert cursor's element batch and table, for a feature whose
+    // element goes to the batch instead of into a row; 1 for the kinds that
+    // write rows.
+    [[nodiscard]] virtual uint32_t setInsertTargets(com::Ptr<IElementCollection> batch,
+                                                    com::Ptr<ITable> table);
     // The feature object writes one more row into the same buffer: nothing
     // of the row before is its own.
     void beginNextRow() { cachedOid_ = kNoObjectId; }

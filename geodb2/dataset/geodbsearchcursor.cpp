@@ -1,18 +1,12 @@
 #include "dataset/geodbsearchcursor.h"
 
 #include "core/comresult.h"
-#include "annotation/geodbannotationfeature.h"
-#include "annotation/geodbdimensionfeature.h"
-#include "annotation/geodbproannofeature.h"
 #include "core/geodbmessages.h"
 
-#include "dataset/geodbknowledgegraph.h"
-#include "dataset/geodbnetworkfeature.h"
+#include "dataset/geodbkindmakers.h"
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/geodbreadplan.h"
-#include "dataset/geodbspatialfeature.h"
 #include "dataset/igeodbfeature.h"
-#include "raster/geodbrasterfeature.h"
 
 #include "core/geodbformattypes.h"
 #include "core/geodbutilitycenter.h"
@@ -43,34 +37,17 @@ uint32_t createGeodbFeature(IGeodbFeature*& feature, IORXLogFile* log, int32_t d
 {
     delete feature;
     feature = nullptr;
-    switch (datasetKind) {
-    case kKindPoint:
-    case kKindMultipoint:
-    case kKindPolyline:
-    case kKindPolygon:
-    case kKindMultipatch: feature = new GeodbSpatialFeature(log, settings); return 0;
-    case kKindAnnotation: feature = new GeodbAnnotationFeature(log, settings); return 0;
-    case kKindProAnnotation: feature = new GeodbProAnnoFeature(log, settings); return 0;
-    case kKindDimension: feature = new GeodbDimensionFeature(log, settings); return 0;
-    case kKindTable: feature = new GeodbNonSpatialFeature(log, settings); return 0;
-    case kKindSimpleJunction: feature = new GeodbSimpleJunctionFeature(log, settings); return 0;
-    case kKindSimpleEdge: feature = new GeodbSimpleEdgeFeature(log, settings); return 0;
-    case kKindComplexEdge: feature = new GeodbComplexEdgeFeature(log, settings); return 0;
-    case kKindGraphEntity: feature = new GeodbKnowledgeGraphEntityFeature(log, settings); return 0;
-    case kKindGraphRelationship:
-        feature = new GeodbKnowledgeGraphRelationshipFeature(log, settings);
+    if (const auto make = kindMakers(datasetKind).readingFeature) {
+        feature = make(log, settings);
         return 0;
-    case kKindRaster:
-    case kKindRasterCatalog: feature = new GeodbRasterFeature(log, settings); return 0;
-    default:
-        if (fallback) {
-            feature = new GeodbNonSpatialFeature(log, settings);
-            return 0;
-        }
-        if (log)
-            log->logMessageNum(kUnexpectedObject, kORXError);
-        return 1;
     }
+    if (fallback) {
+        feature = new GeodbNonSpatialFeature(log, settings);
+        return 0;
+    }
+    if (log)
+        log->logMessageNum(kUnexpectedObject, kORXError);
+    return 1;
 }
 
 GeodbSearchCursor::GeodbSearchCursor(IORXLogFile* log, int32_t datasetKind, const IORXString& coordSysName,

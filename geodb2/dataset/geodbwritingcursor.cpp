@@ -1,12 +1,7 @@
 #include "dataset/geodbwritingcursor.h"
 
-#include "annotation/geodbannotationfeature.h"
-#include "annotation/geodbdimensionfeature.h"
-#include "annotation/geodbproannofeature.h"
-
-#include "dataset/geodbnetworkfeature.h"
+#include "dataset/geodbkindmakers.h"
 #include "dataset/geodbnonspatialfeature.h"
-#include "dataset/geodbspatialfeature.h"
 
 #include "core/geodbmessages.h"
 #include "core/numberconversion.h"
@@ -58,22 +53,12 @@ uint32_t GeodbWritingCursor::setTableAndCursor(com::Ptr<ITable> table)
 uint32_t GeodbWritingCursor::createFeature(IORXFeature&, IGeodbFeature*& out)
 {
     out = nullptr;
-    GeodbNonSpatialFeature* made = nullptr;
-    switch (datasetKind_) {
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 15: made = new GeodbSpatialFeature(log_, description_, datasetKind_, settings_); break;
-    case 10: made = new GeodbNonSpatialFeature(log_, description_, settings_); break;
-    case 7: made = new GeodbAnnotationFeature(log_, description_, settings_); break;
-    case 8: made = new GeodbProAnnoFeature(log_, description_, settings_); break;
-    case 9: made = new GeodbDimensionFeature(log_, description_, settings_); break;
-    case 11: made = new GeodbSimpleJunctionFeature(log_, description_, settings_); break;
-    case 12: made = new GeodbSimpleEdgeFeature(log_, description_, settings_); break;
-    case 13: made = new GeodbComplexEdgeFeature(log_, description_, settings_); break;
-    default: logNumberedMessage(log_, kORXError, kUnexpectedObject); return 1;
+    const auto make = kindMakers(datasetKind_).writingFeature;
+    if (!make) {
+        logNumberedMessage(log_, kORXError, kUnexpectedObject);
+        return 1;
     }
+    GeodbNonSpatialFeature* made = make(static_cast<uint32_t>(datasetKind_), log_, description_, settings_);
     made->setWritePlan(&writePlan_);
     out = made;
     return 0;

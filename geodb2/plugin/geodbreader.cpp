@@ -1,4 +1,5 @@
 #include "plugin/geodbreader.h"
+#include "plugin/geodbkinds.h"
 
 #include "core/geodbmessages.h"
 #include "core/archivewhere.h"
@@ -45,6 +46,7 @@ GeodbReader::GeodbReader(std::string formatTypeName, std::string keyword)
     // destruction; a thread already in another model is left alone.
     uninitializeCom_ = SUCCEEDED(CoInitialize(nullptr));
     displayName_ = UString(productDisplayName(formatTypeName_));
+    registerGeodbKinds();
 }
 
 GeodbReader::~GeodbReader()

@@ -1,4 +1,5 @@
 #include "plugin/geodbwriter.h"
+#include "plugin/geodbkinds.h"
 
 #include "dataset/geodbrelationshipclass.h"
 #include "raster/geodbmosaicdataset.h"
@@ -66,6 +67,7 @@ GeodbWriter::GeodbWriter(std::string formatTypeName, std::string keyword)
     const HRESULT hr = CoInitialize(nullptr);
     uninitializeCom_ = hr != RPC_E_CHANGED_MODE && SUCCEEDED(hr);
     displayName_ = UString(productDisplayName(formatTypeName_));
+    registerGeodbKinds();
 }
 
 GeodbWriter::~GeodbWriter()

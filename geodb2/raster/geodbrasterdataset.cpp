@@ -14,7 +14,6 @@
 #include "core/superstring.h"
 #include "core/writersettings.h"
 #include "dataset/geodbfields.h"
-#include "dataset/geodbsearchcursor.h"
 #include "core/geodbspatialreference.h"
 #include "core/geodbutilities.h"
 
@@ -178,14 +177,9 @@ uint32_t GeodbRasterDataset::readNextFeature(IORXFeature& feature, int32_t& prod
         if (applyMosaicFunction(function))
             return 1;
     }
-    IGeodbFeature* made = nullptr;
-    if (createGeodbFeature(made, log_, kKindRaster, readerSettings_, 0))
-        return 1;
-    std::unique_ptr<IGeodbFeature> rowFeature(made);
-    auto* rasterFeature = dynamic_cast<GeodbRasterFeature*>(made);
+    const auto rasterFeature = std::make_unique<GeodbRasterFeature>(log_, readerSettings_);
     produced = 1;
-    if (!rasterFeature || rasterFeature->attachRasterDataset(rasterDataset_) ||
-        rasterFeature->fetchFeature(feature))
+    if (rasterFeature->attachRasterDataset(rasterDataset_) || rasterFeature->fetchFeature(feature))
         return 1;
     feature.setCoordSys(coordSysName_.data());
     featureRead_ = 1;

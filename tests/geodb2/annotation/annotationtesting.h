@@ -5,6 +5,7 @@
 
 #include "datasettesting.h"
 
+#include "annotation/geodbannotationkinds.h"
 #include "dataset/geodbquery.h"
 #include "dataset/igeodbcursor.h"
 #include "dataset/igeodbtable.h"
@@ -17,6 +18,11 @@
 namespace annotest {
 
 using namespace dstest;
+
+// The cursors make annotation features through the makers the kinds
+// register; the plug-in registers them when it makes a reader or writer,
+// these tests drive the cursors without one.
+inline const bool kAnnotationKindsRegistered = (registerAnnotationKinds(), true);
 
 inline com::Ptr<IFeatureClass> makeClassOfType(IWorkspace* workspace, const std::u16string& name,
                                                esriFeatureType type, const std::vector<FieldSpec>& specs,

@@ -5,6 +5,8 @@
 #include "dataset/geodbsearchcursor.h"
 
 #include "dataset/geodbfeatureclass.h"
+#include "dataset/geodbkindmakers.h"
+#include "dataset/geodbnonspatialfeature.h"
 #include "dataset/geodbquery.h"
 #include "dataset/igeodbfeature.h"
 
@@ -322,6 +324,26 @@ TEST_F(SearchCursor, KindsWithoutAReadingClassFail)
     feature = nullptr;
     EXPECT_EQ(createGeodbFeature(feature, &log, 0, &settings, 0), 1u);
     EXPECT_EQ(createGeodbFeature(feature, &log, 24, &settings, 0), 1u);
+}
+
+// A kind that lives above this folder makes its features once it has
+// registered its makers; the makers it does not give stay as they were.
+TEST_F(SearchCursor, ARegisteredKindMakesItsFeatures)
+{
+    IGeodbFeature* feature = nullptr;
+    EXPECT_EQ(createGeodbFeature(feature, &log, kKindArc, &settings, 0), 1u);
+    GeodbKindMakers makers;
+    makers.readingFeature = [](IORXLogFile* log, GeodbReaderSettings* settings) -> IGeodbFeature* {
+        return new GeodbNonSpatialFeature(log, settings);
+    };
+    registerKindMakers(kKindArc, makers);
+    EXPECT_EQ(createGeodbFeature(feature, &log, kKindArc, &settings, 0), 0u);
+    EXPECT_NE(dynamic_cast<GeodbNonSpatialFeature*>(feature), nullptr);
+    delete feature;
+    EXPECT_EQ(kindMakers(kKindArc).writingFeature, nullptr);
+    registerKindMakers(kKindArc, {});
+    EXPECT_NE(kindMakers(kKindArc).readingFeature, nullptr);
+    EXPECT_NE(kindMakers(kKindTable).writingDataset, nullptr);
 }
 
 TEST_F(SearchCursor, RelationshipFeaturesComeOutLastCollectedFirst)

@@ -1,0 +1,49 @@
+// Makers of the dataset and feature objects of each dataset kind.  The
+// dataset folder's own kinds (tables, feature classes, network and graph
+// features, relationship classes) are known from the start; the annotation
+// and raster kinds register theirs, so that workspaces and cursors make the
+// objects of every kind without including the kinds' headers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GeodbNonSpatialFeature;
+class GeodbReaderSettings;
+class GeodbWriterSettings;
+class IGeodbDataset;
+class IGeodbFeature;
+class IORXLogFile;
+class IORXString;
+class ORXObsoleteStringArrayImp;
+struct TableDescription;
+template <class Key, class Value>
+class ORXTValHashDictionary;
+
+using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
+using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
+
+struct GeodbKindMakers {
+    // A dataset object that reads an existing dataset of the kind.
+    IGeodbDataset* (*readingDataset)(uint32_t kind, const IORXString& name, IORXLogFile* log,
+                                     const IORXString& whereClause, GeodbReaderSettings* settings) = nullptr;
+    // A dataset object that makes and writes a dataset of the kind.
+    IGeodbDataset* (*writingDataset)(uint32_t kind, const IORXString& name, IORXLogFile* log,
+                                     ParameterDictionary* parameters,
+                                     std::shared_ptr<GeodbAttributeDefinitions> definition,
+                                     GeodbWriterSettings* settings) = nullptr;
+    // A feature object that reads rows of the kind.
+    IGeodbFeature* (*readingFeature)(IORXLogFile* log, GeodbReaderSettings* settings) = nullptr;
+    // A feature object that writes one host feature into a table of the kind.
+    GeodbNonSpatialFeature* (*writingFeature)(uint32_t kind, IORXLogFile* log,
+                                              const TableDescription& description,
+                                              GeodbWriterSettings* settings) = nullptr;
+};
+
+// Sets the makers the argument holds for the kind; a null maker leaves the
+// kind's maker as it was.
+void registerKindMakers(uint32_t kind, const GeodbKindMakers& makers);
+// The kind's makers; every maker is null for a kind nothing makes.
+const GeodbKindMakers& kindMakers(int64_t kind);
