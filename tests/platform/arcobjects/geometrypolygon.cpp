@@ -69,6 +69,35 @@ TEST(Polygon, ExteriorAndInteriorRings)
     EXPECT_EQ(p->get_InteriorRingCount(com::Ptr<IRing>(stranger), &holes), E_INVALIDARG);
 }
 
+// The rings are nested once for the polygon as it stands: a ring changed
+// through its own interfaces is nested again.
+TEST(Polygon, RingsFollowARingChangedThroughItself)
+{
+    com::Ptr<IGeometry> polygon =
+        shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, true), square(2, 2, 4, 4, false)});
+    com::Ptr<IPolygon2> p(polygon);
+    const auto counts = [&] {
+        LONG exteriors = -1, holes = -1;
+        EXPECT_EQ(p->get_ExteriorRingCount(&exteriors), S_OK);
+        if (exteriors != 1)
+            return std::make_pair(exteriors, holes);
+        IRing* ring = nullptr;
+        EXPECT_EQ(p->QueryExteriorRingsEx(1, &ring), S_OK);
+        EXPECT_EQ(p->get_InteriorRingCount(ring, &holes), S_OK);
+        ring->Release();
+        return std::make_pair(exteriors, holes);
+    };
+    EXPECT_EQ(counts(), std::make_pair(LONG{1}, LONG{1}));
+    com::Ptr<ICurve> hole(part(polygon, 1));
+    ASSERT_EQ(hole->ReverseOrientation(), S_OK);  // a clockwise hole: not simple
+    EXPECT_EQ(counts(), std::make_pair(LONG{0}, LONG{-1}));
+    ASSERT_EQ(hole->ReverseOrientation(), S_OK);
+    EXPECT_EQ(counts(), std::make_pair(LONG{1}, LONG{1}));
+    // Turned half round a point beside the exterior: out of it.
+    ASSERT_EQ(com::Ptr<ITransform2D>(hole)->Rotate(point(30, 3), 3.14159265358979323846), S_OK);
+    EXPECT_EQ(counts(), std::make_pair(LONG{0}, LONG{-1}));
+}
+
 TEST(Polygon, NotSimpleReportsNoExteriorRings)
 {
     // The outer ring runs counter-clockwise: not simple.

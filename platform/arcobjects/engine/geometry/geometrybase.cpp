@@ -36,6 +36,8 @@ bool readVertex(IPoint* point, Vertex& vertex)
 {
     if (!point)
         return false;
+    if (com::Ptr<IEngineShape> engine(point); engine && engine->exportVertex(vertex))
+        return true;
     Shape shape;
     if (exportShapeOf(point, shape)) {
         vertex =

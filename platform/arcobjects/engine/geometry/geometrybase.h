@@ -13,6 +13,7 @@
 #include "com/object.h"
 
 #include <string_view>
+#include <vector>
 
 namespace aoengine {
 
@@ -32,6 +33,11 @@ struct IEngineShape : IUnknown {
 
     virtual void exportShape(geom::Shape& shape) = 0;
     virtual HRESULT importShape(const geom::Shape& shape) = 0;
+    // A point's vertex and a segment's value, without a shape value made
+    // for them (a polygon built segment by segment asks for them with each
+    // segment); false for the other kinds.
+    virtual bool exportVertex(geom::Vertex& vertex) = 0;
+    virtual bool exportSegment(geom::Segment& segment) = 0;
     // Not AddRef'd; may be null.
     virtual ISpatialReference* heldSpatialReference() = 0;
 };
@@ -70,6 +76,12 @@ geom::Box shapeBox(const geom::Shape& shape);
 
 // Topology over plain shapes (topology.cpp).
 bool isSimpleShape(const geom::Shape& shape, esriNonSimpleReasonEnum* reason);
+namespace geom {
+struct RingNesting;
+}
+// For a polygon: whether it is simple, and then the nesting of its rings
+// (densified as the check densifies them).
+bool simplePolygonNesting(const geom::Shape& shape, std::vector<geom::RingNesting>& nesting);
 HRESULT simplifyShape(geom::Shape& shape, const SnapGrid& grid);
 // Relations (relation.cpp): esriSpatialRelEnum codes, pattern for 9.
 HRESULT relateShapeValues(const geom::Shape& a, const geom::Shape& b, int relation,
@@ -342,6 +354,8 @@ public:
 
     // IEngineShape
     void exportShape(geom::Shape& shape) override { shape = currentShape(); }
+    bool exportVertex(geom::Vertex& vertex) override { return self().vertexValue(vertex); }
+    bool exportSegment(geom::Segment& segment) override { return self().segmentValue(segment); }
     // A class whose state answers this directly hides this one.
     bool shapeIsEmpty() { return currentShape().isEmpty(); }
     HRESULT importShape(const geom::Shape& shape) override
@@ -385,6 +399,8 @@ protected:
 
     // Hooks a class may replace.
     esriGeometryDimension dimension() { return esriGeometry2Dimension; }
+    bool vertexValue(geom::Vertex&) const { return false; }
+    bool segmentValue(geom::Segment&) const { return false; }
     void spatialReferenceChanged() {}
     void awarenessChanged() {}
 

@@ -73,6 +73,9 @@ bool appendSegment(Part& part, const Segment& segment, bool join)
 
 std::vector<Vertex> densifyPart(const Part& part, double maxDeviation)
 {
+    // A line segment adds its end point only.
+    if (!part.hasCurves())
+        return part.vertices;
     std::vector<Vertex> points;
     if (part.vertices.empty())
         return points;

@@ -27,6 +27,11 @@ public:
     void readShape(const geom::Shape& shape);
 
     const geom::Vertex& vertex() const { return vertex_; }
+    bool vertexValue(geom::Vertex& vertex) const
+    {
+        vertex = vertex_;
+        return true;
+    }
     // Takes the vertex and the awareness, as readShape does from a shape of
     // one vertex: decoded points are made without a shape in between.
     void takeVertex(const geom::Vertex& vertex, bool zAware, bool mAware, bool idAware);

@@ -184,29 +184,28 @@ HRESULT PolylineObject::SimplifyNetwork()
     return S_OK;
 }
 
-PolygonObject::RingTree PolygonObject::ringTree()
+const PolygonObject::RingTree& PolygonObject::ringTree()
 {
+    Shape shape = currentShape();
+    if (kept_ && sameShape(shape, kept_->shape))
+        return kept_->tree;
     RingTree tree;
-    const Shape shape = currentShape();
-    if (!isSimpleShape(shape, nullptr))
-        return tree;
-    std::vector<std::vector<Vertex>> rings;
-    const double deviation = relationDeviation(shapeBox(shape));
-    for (const Part& p : shape.parts)
-        rings.push_back(densifyPart(p, deviation));
-    const std::vector<RingNesting> nesting = nestRings(rings);
-    for (std::size_t i = 0; i < rings.size(); ++i)
-        if (nesting[i].depth % 2 == 0)
-            tree.exteriors.push_back(i);
-    tree.interiors.resize(tree.exteriors.size());
-    for (std::size_t j = 0; j < rings.size(); ++j) {
-        if (nesting[j].depth % 2 == 0)
-            continue;
-        for (std::size_t e = 0; e < tree.exteriors.size(); ++e)
-            if (nesting[j].parent == static_cast<int>(tree.exteriors[e]))
-                tree.interiors[e].push_back(j);
+    std::vector<RingNesting> nesting;
+    if (simplePolygonNesting(shape, nesting)) {
+        for (std::size_t i = 0; i < nesting.size(); ++i)
+            if (nesting[i].depth % 2 == 0)
+                tree.exteriors.push_back(i);
+        tree.interiors.resize(tree.exteriors.size());
+        for (std::size_t j = 0; j < nesting.size(); ++j) {
+            if (nesting[j].depth % 2 == 0)
+                continue;
+            for (std::size_t e = 0; e < tree.exteriors.size(); ++e)
+                if (nesting[j].parent == static_cast<int>(tree.exteriors[e]))
+                    tree.interiors[e].push_back(j);
+        }
     }
-    return tree;
+    kept_ = KeptTree{std::move(shape), std::move(tree)};
+    return kept_->tree;
 }
 
 HRESULT PolygonObject::handOut(const std::vector<std::size_t>& which, std::size_t count, IRing** rings)
@@ -240,7 +239,7 @@ HRESULT PolygonObject::get_InteriorRingCount(IRing* exteriorRing, LONG* count)
     const int index = indexOf(exteriorRing);
     if (index < 0)
         return failWith(E_INVALIDARG, u"The ring is not a ring of this polygon.", IPolygon::iid);
-    const RingTree tree = ringTree();
+    const RingTree& tree = ringTree();
     for (std::size_t e = 0; e < tree.exteriors.size(); ++e)
         if (tree.exteriors[e] == static_cast<std::size_t>(index))
             *count = curvecollection::clampCount(tree.interiors[e].size());
@@ -250,7 +249,7 @@ HRESULT PolygonObject::get_InteriorRingCount(IRing* exteriorRing, LONG* count)
 HRESULT PolygonObject::QueryExteriorRings(IRing** rings)
 {
     COM_FAULT_POINT("IPolygon::QueryExteriorRings");
-    const RingTree tree = ringTree();
+    const RingTree& tree = ringTree();
     return handOut(tree.exteriors, tree.exteriors.size(), rings);
 }
 
@@ -268,7 +267,7 @@ HRESULT PolygonObject::QueryInteriorRings(IRing* exteriorRing, IRing** rings)
     const int index = indexOf(exteriorRing);
     if (index < 0)
         return failWith(E_INVALIDARG, u"The ring is not a ring of this polygon.", IPolygon::iid);
-    const RingTree tree = ringTree();
+    const RingTree& tree = ringTree();
     for (std::size_t e = 0; e < tree.exteriors.size(); ++e)
         if (tree.exteriors[e] == static_cast<std::size_t>(index))
             return handOut(tree.interiors[e], tree.interiors[e].size(), rings);
@@ -283,7 +282,7 @@ HRESULT PolygonObject::QueryInteriorRingsEx(IRing* exteriorRing, LONG count, IRi
     const int index = indexOf(exteriorRing);
     if (index < 0)
         return failWith(E_INVALIDARG, u"The ring is not a ring of this polygon.", IPolygon::iid);
-    const RingTree tree = ringTree();
+    const RingTree& tree = ringTree();
     for (std::size_t e = 0; e < tree.exteriors.size(); ++e)
         if (tree.exteriors[e] == static_cast<std::size_t>(index))
             return handOut(tree.interiors[e], static_cast<std::size_t>(count), rings);

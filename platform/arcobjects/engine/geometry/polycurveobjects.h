@@ -3,6 +3,8 @@
 
 #include "arcobjects/engine/geometry/partobjects.h"
 
+#include <optional>
+
 namespace aoengine {
 
 // The parts as objects: a part handed out is the shape's own, and a part
@@ -74,7 +76,16 @@ private:
         std::vector<std::size_t> exteriors;
         std::vector<std::vector<std::size_t>> interiors;
     };
-    RingTree ringTree();
+    struct KeptTree {
+        geom::Shape shape;
+        RingTree tree;
+    };
+    std::optional<KeptTree> kept_;
+    // The tree of the shape as it is now.  The last one is kept with the
+    // shape it was made for: a reader asks for it with each ring count and
+    // each handing out of rings, and working it out asks for the whole
+    // simplicity check.
+    const RingTree& ringTree();
     HRESULT handOut(const std::vector<std::size_t>& which, std::size_t count, IRing** rings);
 };
 

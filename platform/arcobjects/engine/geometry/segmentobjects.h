@@ -43,6 +43,11 @@ public:
     void readShape(const geom::Shape& shape);
 
     const geom::Segment& segment() const { return segment_; }
+    bool segmentValue(geom::Segment& segment) const
+    {
+        segment = segment_;
+        return true;
+    }
 
 protected:
     // Moves an end point; a curve keeps its kind through the new end points.

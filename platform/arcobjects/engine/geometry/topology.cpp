@@ -163,7 +163,8 @@ void collectRings(const GEOSGeometry* g, const VertexIndex& index, std::vector<P
     }
 }
 
-bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason)
+bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason,
+                   std::vector<RingNesting>* nestingOut = nullptr)
 {
     for (const Part& p : shape.parts) {
         if (p.segmentCount() == 0)
@@ -178,13 +179,15 @@ bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason)
     const double deviation = relationDeviation(shapeBox(shape));
     if (!geosValid(shape, deviation))
         return setReason(reason, esriNonSimpleSelfIntersections);
-    const std::vector<RingNesting> nesting = nestRings(densifiedRings(shape, deviation));
+    std::vector<RingNesting> nesting = nestRings(densifiedRings(shape, deviation));
     for (std::size_t i = 0; i < shape.parts.size(); ++i) {
         const bool exterior = nesting[i].depth % 2 == 0;
         const double area = ringSignedArea(shape.parts[i]);
         if (exterior != (area < 0.0))
             return setReason(reason, esriNonSimpleRingOrientation);
     }
+    if (nestingOut)
+        *nestingOut = std::move(nesting);
     return true;
 }
 
@@ -325,6 +328,12 @@ bool isSimpleShape(const Shape& shape, esriNonSimpleReasonEnum* reason)
     if (isLineType(shape.type))
         return simpleLines(shape, reason);
     return true;
+}
+
+bool simplePolygonNesting(const Shape& shape, std::vector<RingNesting>& nesting)
+{
+    nesting.clear();
+    return shape.isEmpty() || simplePolygon(shape, nullptr, &nesting);
 }
 
 HRESULT simplifyShape(Shape& shape, const SnapGrid& grid)
