@@ -269,6 +269,14 @@ struct IRasterWorkspaceEx : IUnknown {
                                         IGeometryDef* geometryDef, IRasterDataset** dataset) = 0;
     virtual HRESULT OpenRasterDataset(BSTR name, IRasterDataset** dataset) = 0;
     virtual HRESULT OpenRasterCatalog(BSTR name, IUnknown** catalog) = 0;
+    // A raster catalog: a feature class of raster items whose footprints
+    // are in `reference`.
+    virtual HRESULT CreateRasterCatalog(BSTR name, ISpatialReference* reference, BSTR configKeyword,
+                                        IUnknown** catalog) = 0;
+    // Adds the raster file as an item of the catalog: its cells, nodata
+    // values and coordinate system are copied into a raster dataset of the
+    // item's own.
+    virtual HRESULT AddRasterCatalogItem(BSTR catalog, BSTR rasterFile, LONG* oid) = 0;
 };
 
 inline constexpr CLSID CLSID_Pnt = com::makeGuid("064087E4-09B9-4892-A893-FCA89BB171D1");

@@ -138,26 +138,6 @@ HRESULT makeRectangle(double minX, double minY, double maxX, double maxY, IGeome
     return polygon->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(out));
 }
 
-// A polygon of one ring (closed, clockwise).
-HRESULT makePolygon(const std::vector<WKSPoint>& ring, IGeometry** out)
-{
-    com::Ptr<IPointCollection> points;
-    com::Ptr<IGeometryCollection> polygon;
-    if (HRESULT hr = CoCreateInstance(CLSID_Ring, nullptr, 23, IPointCollection::iid,
-                                      reinterpret_cast<void**>(&points));
-        FAILED(hr))
-        return hr;
-    if (HRESULT hr = CoCreateInstance(CLSID_Polygon, nullptr, 23, IGeometryCollection::iid,
-                                      reinterpret_cast<void**>(&polygon));
-        FAILED(hr))
-        return hr;
-    if (HRESULT hr = points->AddWKSPoints(LONG(ring.size()), const_cast<WKSPoint*>(ring.data())); FAILED(hr))
-        return hr;
-    if (HRESULT hr = polygon->AddGeometry(com::Ptr<IGeometry>(points), nullptr, nullptr); FAILED(hr))
-        return hr;
-    return polygon->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(out));
-}
-
 // The rings of a polygon as GEOS polygons (every ring its own face: the
 // union makes holes where rings overlap as they should).
 HRESULT addFaces(IGeometry* shape, std::vector<GEOSGeometry*>& faces)
@@ -282,6 +262,25 @@ const std::u16string kOverviewItems = u"Category = 2";
 
 }  // namespace
 
+HRESULT makePolygon(const std::vector<WKSPoint>& ring, IGeometry** out)
+{
+    com::Ptr<IPointCollection> points;
+    com::Ptr<IGeometryCollection> polygon;
+    if (HRESULT hr = CoCreateInstance(CLSID_Ring, nullptr, 23, IPointCollection::iid,
+                                      reinterpret_cast<void**>(&points));
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = CoCreateInstance(CLSID_Polygon, nullptr, 23, IGeometryCollection::iid,
+                                      reinterpret_cast<void**>(&polygon));
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = points->AddWKSPoints(LONG(ring.size()), const_cast<WKSPoint*>(ring.data())); FAILED(hr))
+        return hr;
+    if (HRESULT hr = polygon->AddGeometry(com::Ptr<IGeometry>(points), nullptr, nullptr); FAILED(hr))
+        return hr;
+    return polygon->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(out));
+}
+
 int32_t recordNumber(const DatasetRecord& record, std::u16string_view name)
 {
     for (const auto& [entry, stored] : record.extProperties)
@@ -293,11 +292,15 @@ int32_t recordNumber(const DatasetRecord& record, std::u16string_view name)
 std::set<std::u16string> mosaicOwnedClasses(const Catalog& catalog)
 {
     std::set<std::u16string> owned;
-    for (const auto& record : catalog.datasets())
+    for (const auto& record : catalog.datasets()) {
+        // The raster datasets of raster catalog items.
+        if (!propertyOf(*record, u"RasterCatalog").empty())
+            owned.insert(record->name);
         if (record->type == esriDTMosaicDataset)
             for (const char16_t* property : {kCatalogProperty, kBoundaryProperty})
                 if (std::u16string name = propertyOf(*record, property); !name.empty())
                     owned.insert(std::move(name));
+    }
     return owned;
 }
 

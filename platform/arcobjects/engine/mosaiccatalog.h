@@ -35,11 +35,15 @@ struct MosaicItem {
     std::optional<double> orderValue;  // of the field the rule orders by
 };
 
+// A polygon of one ring (closed, clockwise).
+HRESULT makePolygon(const std::vector<WKSPoint>& ring, IGeometry** out);
+
 // An integer a mosaic dataset's record keeps (0 when it keeps none).
 int32_t recordNumber(const DatasetRecord& record, std::u16string_view name);
 
 // The names of the classes mosaic datasets keep their items and boundaries
-// in: they belong to their mosaic dataset and are not listed beside it.
+// in, and of the raster datasets of raster catalog items: they belong to
+// their mosaic dataset or catalog and are not listed beside it.
 std::set<std::u16string> mosaicOwnedClasses(const Catalog& catalog);
 
 class MosaicCatalog {

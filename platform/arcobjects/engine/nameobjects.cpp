@@ -1,3 +1,4 @@
+#include "arcobjects/engine/rastercatalog.h"
 #include "arcobjects/engine/nameobjects.h"
 
 #include "arcobjects/engine/catalog.h"
@@ -159,14 +160,14 @@ HRESULT DatasetName::get_Type(esriDatasetType* type)
 {
     COM_FAULT_POINT("IDatasetName::get_Type");
     AOE_CHECK_OUT(type);
-    *type = record_->type;
+    *type = shownDatasetType(*record_);
     return S_OK;
 }
 
 HRESULT DatasetName::get_Category(BSTR* category)
 {
     COM_FAULT_POINT("IDatasetName::get_Category");
-    return copyText(categoryOf(record_->type), category);
+    return copyText(isRasterCatalog(*record_) ? u"Raster Catalog" : categoryOf(record_->type), category);
 }
 
 HRESULT DatasetName::get_WorkspaceName(IWorkspaceName** workspaceName)
@@ -272,7 +273,7 @@ HRESULT listDatasetNames(Workspace& workspace, int64_t parent, esriDatasetType t
     auto names = com::make<EnumDatasetName>();
     const std::set<std::u16string> owned = mosaicOwnedClasses(workspace.store().catalog());
     for (const auto& record : workspace.store().catalog().datasets()) {
-        if (record->parent != parent || (type != esriDTAny && record->type != type) ||
+        if (record->parent != parent || (type != esriDTAny && shownDatasetType(*record) != type) ||
             owned.count(record->name))
             continue;
         auto name = com::make<DatasetName>(workspace, record);
@@ -288,7 +289,7 @@ HRESULT listDatasets(Workspace& workspace, int64_t parent, esriDatasetType type,
     auto datasets = com::make<EnumDataset>();
     const std::set<std::u16string> owned = mosaicOwnedClasses(workspace.store().catalog());
     for (const auto& record : workspace.store().catalog().datasets()) {
-        if (record->parent != parent || (type != esriDTAny && record->type != type) ||
+        if (record->parent != parent || (type != esriDTAny && shownDatasetType(*record) != type) ||
             owned.count(record->name))
             continue;
         com::Ptr<IDataset> dataset;

@@ -242,6 +242,18 @@ HRESULT RasterDataset::DeleteColormap()
     return hr;
 }
 
+HRESULT RasterDataset::defineNodata(LONG band, double value)
+{
+    if (band < 0 || band >= info_.bands)
+        return fail(E_INVALIDARG, "No such band: " + std::to_string(band) + ".", IRasterDatasetEdit::iid);
+    const RasterInfo before = info_;
+    info_.nodata[size_t(band)] = value;
+    HRESULT hr = saveInfo();
+    if (FAILED(hr))
+        info_ = before;
+    return hr;
+}
+
 HRESULT RasterDataset::get_SpatialReference(ISpatialReference** reference)
 {
     COM_FAULT_POINT("IGeoDataset::get_SpatialReference");

@@ -72,6 +72,8 @@ public:
     // the world position (x, y) and cells of (cellX, cellY); cells whose
     // mask bit is clear become the band's nodata value.
     HRESULT writeBlock(PixelBlock& block, double x, double y, double cellX, double cellY);
+    // Gives a band without data written yet its nodata value.
+    HRESULT defineNodata(LONG band, double value);
     // The dataset's extent as an envelope.
     HRESULT extentEnvelope(IEnvelope** extent);
 

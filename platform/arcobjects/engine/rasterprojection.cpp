@@ -44,6 +44,13 @@ std::string coordinateSystemWkt(const std::string& text)
     return media ? media->coordinateSystemWkt(text) : std::string();
 }
 
+std::string esriCoordinateSystemWkt(const std::string& text)
+{
+    std::string unused;
+    const media::Functions* media = text.empty() ? nullptr : mediaFunctions(unused);
+    return media ? media->esriCoordinateSystemWkt(text) : std::string();
+}
+
 std::string coordinateSystemText(ISpatialReference* reference)
 {
     if (!reference || com::Ptr<IUnknownCoordinateSystem>(reference))

@@ -39,5 +39,7 @@ std::string coordinateSystemText(ISpatialReference* reference);
 // A coordinate system text (as coordinateSystemText gives it) as WKT;
 // empty when GDAL cannot read it.
 std::string coordinateSystemWkt(const std::string& text);
+// The same in the Esri flavour, as the engine's spatial references take it.
+std::string esriCoordinateSystemWkt(const std::string& text);
 
 }  // namespace aoengine

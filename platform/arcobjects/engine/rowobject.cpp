@@ -1,3 +1,4 @@
+#include "arcobjects/engine/rastercatalog.h"
 #include "arcobjects/engine/rowobject.h"
 
 #include "arcobjects/engine/annotationobjects.h"
@@ -49,6 +50,17 @@ HRESULT Row::QueryInterface(REFIID riid, void** out)
         }
         AOE_CHECK_OUT(out);
         return com::make<DimensionFeature>(com::Ptr<IRowBuffer>(static_cast<IFeature*>(this)))
+            ->QueryInterface(riid, out);
+    }
+    if (feature && riid == IRasterCatalogItem::iid) {
+        if (schema_->featureType != esriFTRasterCatalogItem || !owner_) {
+            if (out)
+                *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AOE_CHECK_OUT(out);
+        return com::make<RasterCatalogItem>(com::Ptr<IRowBuffer>(static_cast<IFeature*>(this)),
+                                            owner_->workspace())
             ->QueryInterface(riid, out);
     }
     if (feature && riid == IID_IMEAnnotationFeature) {

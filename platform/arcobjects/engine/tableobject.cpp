@@ -1,3 +1,4 @@
+#include "arcobjects/engine/rastercatalog.h"
 #include "arcobjects/engine/tableobject.h"
 
 #include "arcobjects/engine/cursorobject.h"
@@ -1644,14 +1645,15 @@ HRESULT Table::get_Type(esriDatasetType* type)
 {
     COM_FAULT_POINT("IDataset::get_Type");
     AOE_CHECK_OUT(type);
-    *type = record_->type;
+    *type = shownDatasetType(*record_);
     return S_OK;
 }
 
 HRESULT Table::get_Category(BSTR* category)
 {
     COM_FAULT_POINT("IDataset::get_Category");
-    const char16_t* text = record_->type == esriDTFeatureClass        ? u"Feature Class"
+    const char16_t* text = isRasterCatalog(*record_)                  ? u"Raster Catalog"
+                           : record_->type == esriDTFeatureClass      ? u"Feature Class"
                            : record_->type == esriDTRelationshipClass ? u"Relationship Class"
                                                                       : u"Table";
     return copyText(text, category);

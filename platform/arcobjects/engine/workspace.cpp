@@ -13,6 +13,7 @@
 #include "arcobjects/engine/nameobjects.h"
 #include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/mosaicdataset.h"
+#include "arcobjects/engine/rastercatalog.h"
 #include "arcobjects/engine/rasterdataset.h"
 #include "arcobjects/engine/shapeseam.h"
 #include "arcobjects/engine/sqldialect.h"
@@ -517,9 +518,25 @@ HRESULT Workspace::OpenRasterCatalog(BSTR name, IUnknown** catalog)
     COM_FAULT_POINT("IRasterWorkspaceEx::OpenRasterCatalog");
     AOE_CHECK_OUT(catalog);
     *catalog = nullptr;
-    // The engine keeps no raster catalogs.
-    return fail(fdo::E_TABLE_NOT_FOUND, u"There is no raster catalog " + std::u16string(view(name)) + u".",
-                IRasterWorkspaceEx::iid);
+    auto record = store_->catalog().find(view(name));
+    if (!record || !isRasterCatalog(*record))
+        return fail(fdo::E_TABLE_NOT_FOUND,
+                    u"There is no raster catalog " + std::u16string(view(name)) + u".",
+                    IRasterWorkspaceEx::iid);
+    return datasetObject(record, IID_IUnknown, reinterpret_cast<void**>(catalog));
+}
+
+HRESULT Workspace::CreateRasterCatalog(BSTR name, ISpatialReference* reference, BSTR configKeyword,
+                                       IUnknown** catalog)
+{
+    COM_FAULT_POINT("IRasterWorkspaceEx::CreateRasterCatalog");
+    return createRasterCatalog(*this, name, reference, configKeyword, catalog);
+}
+
+HRESULT Workspace::AddRasterCatalogItem(BSTR catalog, BSTR rasterFile, LONG* oid)
+{
+    COM_FAULT_POINT("IRasterWorkspaceEx::AddRasterCatalogItem");
+    return addRasterCatalogItem(*this, catalog, rasterFile, oid);
 }
 
 HRESULT Workspace::OpenRelationshipClass(BSTR name, IRelationshipClass** relationshipClass)

@@ -128,6 +128,9 @@ public:
                                 IRasterDataset** dataset) override;
     HRESULT OpenRasterDataset(BSTR name, IRasterDataset** dataset) override;
     HRESULT OpenRasterCatalog(BSTR name, IUnknown** catalog) override;
+    HRESULT CreateRasterCatalog(BSTR name, ISpatialReference* reference, BSTR configKeyword,
+                                IUnknown** catalog) override;
+    HRESULT AddRasterCatalogItem(BSTR catalog, BSTR rasterFile, LONG* oid) override;
 
     // IKnowledgeGraphWorkspace
     HRESULT GetGraphDataModelCopy(IDEGraphDataModel** model) override;

@@ -99,4 +99,19 @@ std::string coordinateSystemWkt(const std::string& text)
     return out;
 }
 
+std::string esriCoordinateSystemWkt(const std::string& text)
+{
+    OGRSpatialReferenceH system = text.empty() ? nullptr : systemOf(text);
+    if (!system)
+        return {};
+    char* wkt = nullptr;
+    const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
+    std::string out;
+    if (OSRExportToWktEx(system, &wkt, options) == OGRERR_NONE && wkt)
+        out = wkt;
+    CPLFree(wkt);
+    OSRDestroySpatialReference(system);
+    return out;
+}
+
 }  // namespace aoengine::media

@@ -5,8 +5,9 @@
 extern "C" const aoengine::media::Functions* aoengineMediaFunctions()
 {
     using namespace aoengine::media;
-    static const Functions functions = {openRaster,          closeRaster,     rasterNodata,   readRasterCells,
-                                        writeRasterFile,     openTransform,   closeTransform, moveByTransform,
-                                        coordinateSystemWkt, readTextureImage};
+    static const Functions functions = {
+        openRaster,      closeRaster,    rasterNodata,    readRasterCells,     writeRasterFile,
+        openTransform,   closeTransform, moveByTransform, coordinateSystemWkt, esriCoordinateSystemWkt,
+        readTextureImage};
     return &functions;
 }

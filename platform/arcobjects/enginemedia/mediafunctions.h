@@ -32,6 +32,9 @@ struct Functions {
     void (*moveByTransform)(void* transform, std::vector<double>& x, std::vector<double>& y,
                             std::vector<int>& moved);
     std::string (*coordinateSystemWkt)(const std::string& text);
+    // The same in the Esri flavour of WKT, as the engine's spatial
+    // references hold it.
+    std::string (*esriCoordinateSystemWkt)(const std::string& text);
     bool (*readTextureImage)(const std::string& path, TextureImage& image, std::string& reason);
 };
 

@@ -22,6 +22,7 @@ void closeTransform(void* transform);
 void moveByTransform(void* transform, std::vector<double>& x, std::vector<double>& y,
                      std::vector<int>& moved);
 std::string coordinateSystemWkt(const std::string& text);
+std::string esriCoordinateSystemWkt(const std::string& text);
 
 // textureimages.cpp
 bool readTextureImage(const std::string& path, TextureImage& image, std::string& reason);
