@@ -83,11 +83,17 @@ uint32_t GeodbRasterFeature::prepareColormap(IORXRaster& hostRaster, IORXRasterT
                                              com::Ptr<IRasterColormap>& newColormap)
 {
     newColormap.Release();
-    const uint32_t bandCount = hostRaster.getBandCount();
+    // An alpha band is no band of the dataset (it becomes the masks), so a
+    // palette raster read with its nodata as an alpha band is one of a
+    // single band.
+    uint32_t bandCount = 0;
     uint32_t paletteCount = 0;
-    for (uint32_t i = 0; i < bandCount; ++i)
-        if (const IORXRasterBand* band = hostRaster.getBand(i))
+    for (uint32_t i = 0; i < hostRaster.getBandCount(); ++i)
+        if (const IORXRasterBand* band = hostRaster.getBand(i)) {
             paletteCount += band->getPaletteCount();
+            const ORX_Interpretation kind = band->getProperties().getInterpretation();
+            bandCount += kind == ORX_Interpretation::ALPHA8 || kind == ORX_Interpretation::ALPHA16 ? 0 : 1;
+        }
     const std::string formatName =
         writerSettings_ ? formatTypeName(writerSettings_->formatType) : std::string();
     if (bandCount >= 2 && paletteCount != 0)
