@@ -106,7 +106,11 @@ uint32_t GeodbRasterFeature::attachRasterDataset(com::Ptr<IRasterDataset> datase
         throw com::ComError(E_POINTER);
     (void)reader->putref_RasterDataset(rasterDataset_);  // a failure shows as no storage definition below
     storageDefinition_.Release();
-    (void)reader->get_StorageDef(&storageDefinition_);  // the same
+    // A raster the engine cannot describe (a mosaic whose items cannot be
+    // read) says why.
+    if (HRESULT hr = reader->get_StorageDef(&storageDefinition_); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kRasterNotReadable, name_.str(), resultText(hr),
+                                  getComErrorText(reader, IRasterStorageDefReader::iid));
     if (!storageDefinition_) {
         GEODB_LOG_NULL_POINTER(log_);
         return 1;
@@ -273,7 +277,9 @@ uint32_t GeodbRasterFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValu
     if (!bands)
         throw com::ComError(E_POINTER);
     com::Ptr<IRasterBand> first;
-    (void)bands->Item(0, &first);  // no band shows as null
+    if (HRESULT hr = bands->Item(0, &first); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kRasterNotReadable, name_.str(), resultText(hr),
+                                  getComErrorText(bands, IRasterBandCollection::iid));
     const com::Ptr<IRasterProps> properties(first);
     if (!first || !properties) {
         GEODB_LOG_NULL_POINTER(log_);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace aoengine {
 
@@ -22,6 +23,11 @@ constexpr double kCellTolerance = 1e-9;
 constexpr int64_t kStripCells = 1 << 20;
 // Raster files kept open between reads; more items are opened again.
 constexpr size_t kMostOpenFiles = 32;
+// File cells read at once for one item: a window beyond this (the cells of
+// a large item under a coarse grid) is read row by row, or cell by cell.
+constexpr uint64_t kMostWindowCells = uint64_t(1) << 22;
+// Grid cells a mosaic may have; beyond this no raster of the host holds it.
+constexpr int64_t kMostGridSide = 0x7FFFFFFF;
 
 bool shownAt(const MosaicItem& item, double cell)
 {
@@ -112,7 +118,16 @@ HRESULT MosaicView::build(Dataset dataset, std::vector<MosaicItem> items, const 
         grid.hasGrid = true;
         grid.anchorX = minX, grid.anchorY = maxY, grid.cellX = grid.cellY = finest;
         grid.columns = std::max<int64_t>(1, int64_t(std::ceil((maxX - minX) / finest - kCellTolerance)));
-        grid.rows = std::max<int64_t>(1, int64_t(std::ceil((maxY - minY) / finest - kCellTolerance)));
+        const double columns = std::ceil((maxX - minX) / finest - kCellTolerance);
+        const double rows = std::ceil((maxY - minY) / finest - kCellTolerance);
+        if (!(columns <= double(kMostGridSide) && rows <= double(kMostGridSide)))
+            return fail(E_FAIL,
+                        u"The mosaic dataset " + view->name_ + u" would be " +
+                            utf16(std::to_string(columns)) + u" x " + utf16(std::to_string(rows)) +
+                            u" cells at its finest cell size: more than a raster holds.",
+                        IRawPixels::iid);
+        grid.columns = std::max<int64_t>(1, int64_t(columns));
+        grid.rows = std::max<int64_t>(1, int64_t(rows));
     }
     // A dataset made without bands or cell type takes its first item's (of
     // those that can be read: one that cannot says so when its cells are).
@@ -310,6 +325,64 @@ HRESULT MosaicView::readBand(LONG band, std::vector<double>& cells)
     return S_OK;
 }
 
+HRESULT MosaicView::readLinkedCells(const RasterFile& file, const MosaicItem& item, LONG band,
+                                    const std::vector<CellLink>& links, std::vector<double>& values) const
+{
+    values.assign(links.size(), 0);
+    const auto refused = [&](const std::string& why) {
+        return fail(E_FAIL,
+                    u"The item " + item.path + u" of the mosaic dataset " + name_ + u" cannot be read: " +
+                        utf16(why) + u".",
+                    IRawPixels::iid);
+    };
+    // The file cells a set of links wants, read as one window when it is
+    // small enough; each link's value taken from it.
+    std::vector<double> window;
+    std::string why;
+    const auto readWindow = [&](const std::vector<size_t>& which) -> HRESULT {
+        LONG c0 = links[which[0]].column, r0 = links[which[0]].row, c1 = c0, r1 = r0;
+        for (size_t k : which) {
+            c0 = std::min(c0, links[k].column), c1 = std::max(c1, links[k].column);
+            r0 = std::min(r0, links[k].row), r1 = std::max(r1, links[k].row);
+        }
+        const LONG width = c1 - c0 + 1;
+        if (!file.read(band, c0, r0, width, r1 - r0 + 1, window, why))
+            return refused(why);
+        for (size_t k : which)
+            values[k] = window[size_t(links[k].row - r0) * size_t(width) + size_t(links[k].column - c0)];
+        return S_OK;
+    };
+    std::vector<size_t> all(links.size());
+    for (size_t k = 0; k < all.size(); ++k)
+        all[k] = k;
+    const auto span = [&](const std::vector<size_t>& which) {
+        LONG c0 = links[which[0]].column, r0 = links[which[0]].row, c1 = c0, r1 = r0;
+        for (size_t k : which) {
+            c0 = std::min(c0, links[k].column), c1 = std::max(c1, links[k].column);
+            r0 = std::min(r0, links[k].row), r1 = std::max(r1, links[k].row);
+        }
+        return uint64_t(c1 - c0 + 1) * uint64_t(r1 - r0 + 1);
+    };
+    if (span(all) <= std::max<uint64_t>(kMostWindowCells, links.size()))
+        return readWindow(all);
+    // A window too large for the cells it serves: file row by file row, and
+    // a row whose cells lie too far apart cell by cell.
+    std::map<LONG, std::vector<size_t>> rows;
+    for (size_t k = 0; k < links.size(); ++k)
+        rows[links[k].row].push_back(k);
+    for (const auto& [row, which] : rows) {
+        if (span(which) <= kMostWindowCells) {
+            if (HRESULT hr = readWindow(which); FAILED(hr))
+                return hr;
+            continue;
+        }
+        for (size_t k : which)
+            if (HRESULT hr = readWindow({k}); FAILED(hr))
+                return hr;
+    }
+    return S_OK;
+}
+
 HRESULT MosaicView::addItem(const MosaicItem& item, LONG band, int64_t row, int64_t column, LONG width,
                             LONG height, std::vector<double>& values, std::vector<uint32_t>& counts,
                             size_t& uncovered)
@@ -325,23 +398,13 @@ HRESULT MosaicView::addItem(const MosaicItem& item, LONG band, int64_t row, int6
     mapWindow(*open, item, row, column, width, height, links);
     if (links.empty())
         return S_OK;
-    LONG firstColumn = links[0].column, firstRow = links[0].row, lastColumn = firstColumn, lastRow = firstRow;
-    for (const CellLink& link : links) {
-        firstColumn = std::min(firstColumn, link.column), lastColumn = std::max(lastColumn, link.column);
-        firstRow = std::min(firstRow, link.row), lastRow = std::max(lastRow, link.row);
-    }
-    std::vector<double> window;
-    std::string why;
-    const LONG windowColumns = lastColumn - firstColumn + 1;
-    if (!file.read(source, firstColumn, firstRow, windowColumns, lastRow - firstRow + 1, window, why))
-        return fail(E_FAIL,
-                    u"The item " + item.path + u" of the mosaic dataset " + name_ + u" cannot be read: " +
-                        utf16(why) + u".",
-                    IRawPixels::iid);
+    std::vector<double> fileCells;
+    if (HRESULT hr = readLinkedCells(file, item, source, links, fileCells); FAILED(hr))
+        return hr;
     const std::optional<double> nodata = file.nodata(source);
-    for (const CellLink& link : links) {
-        const double cell =
-            window[size_t(link.row - firstRow) * size_t(windowColumns) + size_t(link.column - firstColumn)];
+    for (size_t k = 0; k < links.size(); ++k) {
+        const CellLink& link = links[k];
+        const double cell = fileCells[k];
         if (std::isnan(cell) || (nodata && cell == *nodata))
             continue;  // the item's own nodata shows what lies below
         if (counts[link.cell] == 0)

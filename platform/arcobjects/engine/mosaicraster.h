@@ -78,6 +78,10 @@ private:
     void mapWindow(const OpenFile& open, const MosaicItem& item, int64_t row, int64_t column, LONG width,
                    LONG height, std::vector<CellLink>& links) const;
     void order(const MosaicRule& rule);
+    // The file cells under the links, in their order, read in windows of
+    // bounded size.
+    HRESULT readLinkedCells(const RasterFile& file, const MosaicItem& item, LONG band,
+                            const std::vector<CellLink>& links, std::vector<double>& values) const;
     // The cells of one item over the window, combined into the sums;
     // `uncovered` counts the cells no item has given a value yet.
     HRESULT addItem(const MosaicItem& item, LONG band, int64_t row, int64_t column, LONG width, LONG height,

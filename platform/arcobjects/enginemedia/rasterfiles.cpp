@@ -76,8 +76,15 @@ bool takeGrid(GDALDatasetH handle, RasterFileInfo& info)
 void* openRaster(const std::string& path, RasterFileInfo& info, std::string& why)
 {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
         why = "it does not exist";
+        return nullptr;
+    }
+    // A FIFO, device or folder is never opened: reading one may block or
+    // never end.
+    if (!std::filesystem::is_regular_file(status)) {
+        why = "it is no regular file";
         return nullptr;
     }
     registerDrivers();

@@ -1,5 +1,6 @@
 #include "orx/host/geometryjsonraster.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -65,6 +66,21 @@ struct Failure {
     std::string what;
 };
 
+// The cells of one band a feature line may carry: a raster larger than this
+// is refused rather than held whole in memory.
+constexpr uint64_t kMostBandBytes = uint64_t(1) << 30;
+// Rows of a band read at once when it is written into a line.
+constexpr uint64_t kStripBytes = uint64_t(1) << 24;
+
+// rows x columns x cellBytes, or a failure when it does not fit 64 bits.
+uint64_t cellBytesOf(uint32_t rows, uint32_t columns, uint64_t cellBytes)
+{
+    const unsigned __int128 bytes = (unsigned __int128)rows * columns * cellBytes;
+    if (bytes > UINT64_MAX)
+        throw Failure{"the raster is larger than any memory"};
+    return uint64_t(bytes);
+}
+
 json tileJson(const IORXTile& tile)
 {
     const uint64_t bytes = uint64_t{tile.getRows()} * tile.getColumns() * (tile.getBitsPerCell() / 8);
@@ -123,12 +139,18 @@ IORXTile* tileFrom(const json& j)
 {
     const ORX_Interpretation kind = interpretation(j);
     const uint32_t width = kind == ORX_Interpretation::STRING ? count(j, "width") : 0;
-    MemoryTile* tile = MemoryTile::create(kind, count(j, "rows"), count(j, "columns"), width);
+    const uint32_t rows = count(j, "rows"), columns = count(j, "columns");
+    // The cells the line holds are checked before the tile is made, so
+    // that a tile is never larger than its line.
+    const uint64_t bytes =
+        cellBytesOf(rows, columns, kind == ORX_Interpretation::STRING ? width : hostBytesPerCell(kind));
+    const std::vector<unsigned char> data = cells(j, bytes);
+    MemoryTile* tile = MemoryTile::create(kind, rows, columns, width);
     if (!tile)
         throw Failure{"the tile cannot be made"};
     std::unique_ptr<IORXTile, void (*)(IORXTile*)> hold(tile, [](IORXTile* t) { t->destroy(); });
-    const uint64_t bytes = uint64_t{tile->getRows()} * tile->getColumns() * (tile->getBitsPerCell() / 8);
-    const std::vector<unsigned char> data = cells(j, bytes);
+    if (uint64_t{tile->getRows()} * tile->getColumns() * (tile->getBitsPerCell() / 8) != bytes)
+        throw Failure{"the tile cannot be made"};
     if (bytes > 0 && tile->copyCellsFrom(data.data(), bytes) != 0)
         throw Failure{"the tile refuses its cells"};
     return hold.release();
@@ -160,24 +182,35 @@ bool rasterToJson(const IORXRaster& raster, json& out, std::string& error)
                       {"interpretation", static_cast<int32_t>(bp.getInterpretation())},
                       {"kind", bp.getKind()},
                       {"tile_size", {bp.getTileRows(), bp.getTileColumns()}}};
-        std::string data;
-        if (p.getRowCount() > 0 && p.getColumnCount() > 0) {
-            MemoryTile* all = MemoryTile::create(bp.getInterpretation(), p.getRowCount(), p.getColumnCount());
-            // The whole band is read as one tile; a band served by a
-            // populator is told so first.
-            (void)band->announceBlockPattern(0, p.getRowCount(), 0, p.getColumnCount(), p.getRowCount(),
-                                             p.getColumnCount());
-            if (!all || band->fillTile(*all, 0, 0) != 0) {
-                if (all)
-                    all->destroy();
-                error = "the cells of band " + std::to_string(b) + " cannot be read";
-                return false;
-            }
-            data = base64(static_cast<const unsigned char*>(all->getCellData()),
-                          uint64_t{p.getRowCount()} * p.getColumnCount() * cellBytes);
-            all->destroy();
+        const uint32_t rows = p.getRowCount(), columns = p.getColumnCount();
+        const uint64_t rowBytes = uint64_t{columns} * cellBytes;
+        if (rowBytes * rows > kMostBandBytes) {
+            error = "band " + std::to_string(b) + " holds " + std::to_string(rows) + " x " +
+                    std::to_string(columns) + " cells, more than a feature line carries";
+            return false;
         }
-        entry["cells"] = data;
+        std::vector<unsigned char> all;
+        if (rows > 0 && columns > 0) {
+            // The band is read in strips of whole rows; a band served by a
+            // populator is told so first.
+            const uint32_t strip = uint32_t(std::clamp<uint64_t>(kStripBytes / rowBytes, 1, rows));
+            (void)band->announceBlockPattern(0, rows, 0, columns, strip, columns);
+            all.reserve(rowBytes * rows);
+            for (uint32_t row = 0; row < rows; row += strip) {
+                const uint32_t height = std::min(strip, rows - row);
+                MemoryTile* tile = MemoryTile::create(bp.getInterpretation(), height, columns);
+                if (!tile || band->fillTile(*tile, row, 0) != 0) {
+                    if (tile)
+                        tile->destroy();
+                    error = "the cells of band " + std::to_string(b) + " cannot be read";
+                    return false;
+                }
+                const auto* cells = static_cast<const unsigned char*>(tile->getCellData());
+                all.insert(all.end(), cells, cells + rowBytes * height);
+                tile->destroy();
+            }
+        }
+        entry["cells"] = base64(all.data(), all.size());
         if (const IORXTile* nodata = band->getNodataValue())
             entry["nodata"] = tileJson(*nodata);
         json palettes = json::array();
@@ -225,7 +258,7 @@ IORXGeometry* rasterFromJson(const json& j, std::string& error)
                 throw Failure{"the tile size is out of range"};
             if (!b.contains("name") || !b.at("name").is_string())
                 throw Failure{"a band has no name"};
-            std::vector<unsigned char> data = cells(b, uint64_t{rows} * columns * cellBytes);
+            std::vector<unsigned char> data = cells(b, cellBytesOf(rows, columns, cellBytes));
             IORXTile* nodata = b.contains("nodata") ? tileFrom(b.at("nodata")) : nullptr;
             IORXRasterBandProperties* bandProperties = tools.createBandProperties(
                 b.at("name").get<std::string>().c_str(), kind, count(b, "kind"),

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -26,8 +27,11 @@ namespace {
 
 int runDriver(const std::string& arguments, std::string& output)
 {
-    const std::string command =
-        std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " + arguments + " 2>&1";
+    // A read that blocks (a FIFO opened as a raster) ends the test instead
+    // of hanging it; the largest memory the run held is printed last.
+    const std::string command = "/usr/bin/time -f 'max-rss-kb %M' timeout 120 " +
+                                std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " +
+                                arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -37,6 +41,13 @@ int runDriver(const std::string& arguments, std::string& output)
         output.append(buffer, got);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The largest resident memory of the last run, in megabytes.
+long maxResidentMegabytes(const std::string& output)
+{
+    const size_t at = output.rfind("max-rss-kb ");
+    return at == std::string::npos ? -1 : std::stol(output.substr(at + 11)) / 1024;
 }
 
 struct Item {
@@ -315,6 +326,52 @@ TEST_F(MosaicWrite, AFailedFeatureLeavesOnlyItsOwnMosaicDatasetUnfinished)
     const size_t skipped = output.find("402191");
     ASSERT_NE(skipped, std::string::npos) << output;
     EXPECT_NE(output.find("Tiles", skipped), std::string::npos) << output;
+}
+
+TEST_F(MosaicWrite, ItemsThatAreNoRegularFilesAreRefusedNamingTheirPath)
+{
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/good.tif", {}));
+    std::string output;
+    ASSERT_EQ(write({insert(tiles)}, output), 0) << output;
+    // A FIFO named as the raster fails the add, named, without blocking it;
+    // among the files of a folder it is no raster file and is passed over.
+    ASSERT_EQ(mkfifo((tiles + "/pipe.tif").c_str(), 0600), 0);
+    output.clear();
+    EXPECT_EQ(write({insert(tiles + "/pipe.tif")}, output), 1) << output;
+    EXPECT_NE(output.find("402152"), std::string::npos) << output;
+    EXPECT_NE(output.find("pipe.tif cannot be read: it is no regular file"), std::string::npos) << output;
+    output.clear();
+    EXPECT_EQ(write({insert(tiles)}, output), 0) << output;
+    fs::remove(tiles + "/pipe.tif");
+    // The one item turned into a FIFO fails the read with a numbered
+    // message naming it.
+    fs::remove(tiles + "/good.tif");
+    ASSERT_EQ(mkfifo((tiles + "/good.tif").c_str(), 0600), 0);
+    output.clear();
+    EXPECT_TRUE(read(output).is_null()) << output;
+    EXPECT_NE(output.find("402197"), std::string::npos) << output;
+    EXPECT_NE(output.find("good.tif"), std::string::npos) << output;
+    EXPECT_NE(output.find("no regular file"), std::string::npos) << output;
+    EXPECT_EQ(output.find("NULL pointer"), std::string::npos) << output;
+}
+
+TEST_F(MosaicWrite, AMosaicTooLargeForAFeatureLineIsRefusedWithoutHoldingIt)
+{
+    // Metre cells near 16.5 E 36 N and a Swiss raster: at the finest cell
+    // size the mosaic spans about a million cells each way.
+    std::ofstream(mapping) << "GEODATABASE_FILE_MOSAIC_DATASET_DEF Tiles RASTER_TYPE \"Raster Dataset\"\n";
+    ASSERT_TRUE(
+        testsupport::writeGeoTiff(tiles + "/fine.tif", {20, 20, 1, 16.5, 36.02, 0.00001, 9, "EPSG:4326"}));
+    ASSERT_TRUE(
+        testsupport::writeGeoTiff(tiles + "/swiss.tif", {10, 10, 1, 2600000, 1200100, 10, 4, "EPSG:2056"}));
+    std::string line = insert(tiles);
+    line.replace(line.find("EPSG:32633"), 10, "EPSG:4326");
+    std::string output;
+    ASSERT_EQ(write({line}, output), 0) << output;
+    output.clear();
+    EXPECT_TRUE(read(output).is_null()) << output;
+    EXPECT_NE(output.find("more than a feature line carries"), std::string::npos) << output;
+    EXPECT_LT(maxResidentMegabytes(output), 1024) << output;
 }
 
 }  // namespace

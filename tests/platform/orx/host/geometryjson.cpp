@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/resource.h>
+
 #include "geometrysamples.h"
 #include "orx/host/featurejson.h"
 #include "orx/host/geometryjson.h"
@@ -274,6 +276,37 @@ TEST(GeometryJson, RastersKeepTheirCellsNodataAndPalettes)
         EXPECT_EQ(orxhost::geometryFromJson(spoiled, error), nullptr);
         EXPECT_FALSE(error.empty());
     }
+}
+
+// Sizes a line declares are checked against the cells it carries before
+// anything of that size is made: these lines would otherwise ask for
+// gigabytes, or more than any memory.
+TEST(GeometryJson, DeclaredSizesAreBoundByTheCellsTheLineHolds)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"a nodata tile of ten gigabytes",
+         R"({"type": "raster", "rows": 1, "columns": 1, "cell_spacing": [1, 1], "reference_fraction": [0.5, 0.5],
+           "origin": [0, 1], "bands": [{"name": "b", "interpretation": 8, "kind": 1, "tile_size": [1, 1],
+           "cells": "AA==", "nodata": {"interpretation": 8, "rows": 100000, "columns": 100000, "cells": "AA=="}}]})"},
+        {"a band whose size overflows",
+         R"({"type": "raster", "rows": 4294967295, "columns": 4294967295, "cell_spacing": [1, 1],
+           "reference_fraction": [0.5, 0.5], "origin": [0, 1], "bands": [{"name": "b", "interpretation": 2,
+           "kind": 1, "tile_size": [1, 1], "cells": "AA=="}]})"},
+    };
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(orxhost::geometryFromJson(json::parse(c.text), error), nullptr);
+        EXPECT_FALSE(error.empty());
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024);  // kilobytes
 }
 
 TEST(GeometryJson, WhatIsNoGeometryIsRefusedWithAReason)
