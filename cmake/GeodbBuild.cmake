@@ -119,26 +119,11 @@ function(geodb_glob_tests)
 endfunction()
 
 # The project's libraries that exist, for linking a program against all of
-# them.  The plug-in's static libraries call each other both ways, so they
-# are linked as one group.
+# them (the benchmarks).  The plug-in's libraries link the ones below them,
+# so the topmost brings the rest.
 function(geodb_existing_libraries out)
   set(result)
-  set(plugin)
-  foreach(lib IN LISTS GEODB_PLUGIN_LIBRARIES)
-    if(TARGET ${lib})
-      get_target_property(kind ${lib} TYPE)
-      if(kind STREQUAL "STATIC_LIBRARY")
-        list(APPEND plugin ${lib})
-      else()
-        list(APPEND result ${lib})
-      endif()
-    endif()
-  endforeach()
-  if(plugin)
-    list(JOIN plugin "," joined)
-    list(APPEND result "$<LINK_GROUP:RESCAN,${joined}>")
-  endif()
-  foreach(lib IN LISTS GEODB_PLATFORM_LIBRARIES)
+  foreach(lib IN LISTS GEODB_PLUGIN_LIBRARIES GEODB_PLATFORM_LIBRARIES)
     if(TARGET ${lib})
       list(APPEND result ${lib})
     endif()
@@ -153,9 +138,84 @@ set(GEODB_INTERFACE_LIBRARIES
 set(GEODB_PLATFORM_LIBRARIES
     platform_com platform_wyn platform_win platform_orx orx_host
     platform_arcobjects ao_engine esriutils)
-set(GEODB_PLUGIN_LIBRARIES
-    geodb2_coercion geodb2_core geodb2_workspace geodb2_dataset geodb2_geometry
-    geodb2_annotation geodb2_raster geodb2_plugin)
+
+# The plug-in's folders, lowest first, with their levels: a folder's
+# library links, and its sources include, only folders of a lower level.
+# Annotation and raster share a level and do not use each other.
+set(GEODB_PLUGIN_FOLDERS core coercion geometry dataset workspace annotation raster plugin)
+set(GEODB_PLUGIN_LEVELS  0    1        2        3       4         5          5      6)
+set(GEODB_PLUGIN_LIBRARIES)
+foreach(folder IN LISTS GEODB_PLUGIN_FOLDERS)
+  list(APPEND GEODB_PLUGIN_LIBRARIES geodb2_${folder})
+endforeach()
+
+# The plug-in folders a folder may not use: itself excepted, those of its
+# level and above.
+function(geodb_plugin_folders_not_below folder out)
+  list(FIND GEODB_PLUGIN_FOLDERS ${folder} index)
+  if(index LESS 0)
+    message(FATAL_ERROR "geodb2/${folder} is not one of the plug-in's folders (GEODB_PLUGIN_FOLDERS)")
+  endif()
+  list(GET GEODB_PLUGIN_LEVELS ${index} level)
+  set(result)
+  foreach(other other_level IN ZIP_LISTS GEODB_PLUGIN_FOLDERS GEODB_PLUGIN_LEVELS)
+    if(NOT other STREQUAL folder AND other_level GREATER_EQUAL level)
+      list(APPEND result ${other})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# geodb_plugin_library(FOLDER name [USES folder...] [LIBS ...])
+# The folder's static library geodb2_<name>, linking the plug-in folders it
+# USES, each of which must lie below it, and the other LIBS.  Before the
+# library is compiled, a build step refuses an include of a folder that is
+# not below it.
+function(geodb_plugin_library)
+  cmake_parse_arguments(P "" "FOLDER" "USES;LIBS" ${ARGN})
+  geodb_plugin_folders_not_below(${P_FOLDER} refused)
+  set(uses)
+  foreach(used IN LISTS P_USES)
+    if(used IN_LIST refused OR used STREQUAL P_FOLDER)
+      message(FATAL_ERROR "geodb2_${P_FOLDER} may not link geodb2_${used}: "
+                          "geodb2/${used} is not below geodb2/${P_FOLDER}")
+    endif()
+    list(APPEND uses geodb2_${used})
+  endforeach()
+  geodb_glob_library(NAME geodb2_${P_FOLDER} KIND STATIC INCLUDE_ROOT ${PROJECT_SOURCE_DIR}/geodb2
+                     LIBS ${uses} ${P_LIBS})
+  set_property(TARGET geodb2_${P_FOLDER} PROPERTY GEODB_REFUSED_FOLDERS "${refused}")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/geodb2_${P_FOLDER}_layers.stamp)
+  list(JOIN refused "," refused_words)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${P_FOLDER} -DROOT=${PROJECT_SOURCE_DIR}/geodb2
+            -DFORBIDDEN=${refused_words} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/GeodbLayerCheck.cmake
+    DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/GeodbLayerCheck.cmake
+    COMMENT "Checking that geodb2/${P_FOLDER} includes only folders below it" VERBATIM)
+  add_custom_target(geodb2_${P_FOLDER}_layers DEPENDS ${stamp})
+  add_dependencies(geodb2_${P_FOLDER} geodb2_${P_FOLDER}_layers)
+endfunction()
+
+# Refuses a plug-in library whose link line, however it was set, names a
+# plug-in library that is not below it.  Run once every folder is defined.
+function(geodb_check_plugin_links)
+  foreach(folder IN LISTS GEODB_PLUGIN_FOLDERS)
+    if(NOT TARGET geodb2_${folder})
+      continue()
+    endif()
+    get_target_property(refused geodb2_${folder} GEODB_REFUSED_FOLDERS)
+    get_target_property(direct geodb2_${folder} LINK_LIBRARIES)
+    get_target_property(passed geodb2_${folder} INTERFACE_LINK_LIBRARIES)
+    foreach(item IN LISTS direct passed)
+      foreach(used IN LISTS refused)
+        if(item MATCHES "(^|[^a-z_])geodb2_${used}([^a-z_]|$)")
+          message(FATAL_ERROR "geodb2_${folder} links geodb2_${used}, which is not below it")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
 
 # geodb_add_benchmark(NAME name SOURCES ... [LIBS ...])
 # A Google Benchmark program linked against every existing library.

@@ -21,19 +21,11 @@ configure_file(${_geodb2_source}.in ${_geodb2_source} COPYONLY)
 add_library(geodb2 SHARED ${_geodb2_source})
 set_target_properties(geodb2 PROPERTIES OUTPUT_NAME geodb2 LINK_DEPENDS ${_geodb2_map})
 
-set(_geodb2_parts)
+# The roof library brings every folder below it; each is linked whole.
+target_link_libraries(geodb2 PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,geodb2_plugin>")
 foreach(lib IN LISTS GEODB_PLUGIN_LIBRARIES)
-  if(TARGET ${lib})
-    get_target_property(kind ${lib} TYPE)
-    if(kind STREQUAL "STATIC_LIBRARY")
-      list(APPEND _geodb2_parts ${lib})
-    endif()
-  endif()
+  set_property(TARGET geodb2 PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
 endforeach()
-if(_geodb2_parts)
-  list(JOIN _geodb2_parts "," _geodb2_joined)
-  target_link_libraries(geodb2 PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_geodb2_joined}>")
-endif()
 # Only the interface and utility libraries: the engine's classes are found
 # through the COM class registry, which loads the engine on first use, and
 # the host's services come through the interfaces it hands over, so a call

@@ -2,7 +2,8 @@
 // to it through a relationship class whose destination is an annotation
 // class is read as classic annotation and merged into the feature as the
 // "geodb_text{}." lists, one element per text.
-#include "annotation/geodbannotationfeature.h"
+#include "dataset/geodbkindmakers.h"
+#include "dataset/geodbspatialfeature.h"
 
 #include "arcobjects/geometryenums.h"
 #include "core/comresult.h"
@@ -27,6 +28,7 @@
 #include "orx/iorxsession.h"
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -149,10 +151,19 @@ uint32_t GeodbSpatialFeature::readLinkedAnnotation(IORXFeature& feature)
         while (status == 0 && related->Next(&item) == S_OK) {
             if (!com::Ptr<IAnnotationFeature>(item))
                 continue;
-            GeodbAnnotationFeature annotation(log_, readerSettings_);
+            // Annotation rows are read by the annotation kind's feature.
+            const auto make = kindMakers(kKindAnnotation).readingFeature;
+            const std::unique_ptr<IGeodbFeature> made(make ? make(log_, readerSettings_) : nullptr);
+            auto* annotationFeature = dynamic_cast<GeodbSpatialFeature*>(made.get());
+            if (!annotationFeature) {
+                logNumberedMessage(log_, kORXError, kUnexpectedObject);
+                status = 1;
+                break;
+            }
+            GeodbSpatialFeature& annotation = *annotationFeature;
             // The annotation is read under its own class's name, not under
             // the name of the table being read.
-            static_cast<GeodbSpatialFeature&>(annotation).tableName_ = className;
+            annotation.tableName_ = className;
             if (annotation.setRowAndTable(com::Ptr<IRow>(item), com::Ptr<ITable>(destination))) {
                 status = 1;
                 break;

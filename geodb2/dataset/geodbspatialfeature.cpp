@@ -406,4 +406,4 @@ void GeodbSpatialFeature::rebuildEllipse(IORXFeature& feature)
     feature.setAttribute("geodb_type", "geodb_ellipse");
 }
 
-// readLinkedAnnotation: annotation/geodblinkedannotation.cpp.
+// readLinkedAnnotation: dataset/geodblinkedannotation.cpp.

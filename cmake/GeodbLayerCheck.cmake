@@ -1,0 +1,22 @@
+# Run at build time (cmake -P) for one folder of the plug-in: fails when a
+# source of the folder includes a header of a folder that is not below it.
+#   -DFOLDER=name -DROOT=geodb2-folder -DFORBIDDEN=folder,... -DSTAMP=file
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" FORBIDDEN "${FORBIDDEN}")
+file(GLOB sources ${ROOT}/${FOLDER}/*.cpp ${ROOT}/${FOLDER}/*.h)
+set(faults)
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/.*" "\\1" used "${line}")
+    if(used IN_LIST FORBIDDEN)
+      file(RELATIVE_PATH shown ${ROOT} ${source})
+      list(APPEND faults "  ${shown}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "geodb2/${FOLDER} includes a folder that is not below it:\n${text}")
+endif()
+file(TOUCH ${STAMP})
