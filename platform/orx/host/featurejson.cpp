@@ -825,15 +825,13 @@ FeatureLineReader::~FeatureLineReader() = default;
 
 bool FeatureLineReader::read(std::string_view line, IORXFeature& feature, std::string& error)
 {
-    if (!nestsTooDeep(line)) {
-        std::string& padded = stream_->padded;
-        padded.assign(line);
-        padded.append(simdjson::SIMDJSON_PADDING, ' ');
-        if (featureFromStream(stream_->parser,
-                              simdjson::padded_string_view(padded.data(), line.size(), padded.size()),
-                              feature))
-            return true;
-    }
+    // The stream takes no line nesting deeper than the document allows.
+    std::string& padded = stream_->padded;
+    padded.assign(line);
+    padded.append(simdjson::SIMDJSON_PADDING, ' ');
+    if (featureFromStream(stream_->parser,
+                          simdjson::padded_string_view(padded.data(), line.size(), padded.size()), feature))
+        return true;
     Json j;
     if (!parseJson(line, j, error)) {
         feature.reset();

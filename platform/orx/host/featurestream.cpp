@@ -144,7 +144,7 @@ bool typedValue(ondemand::value value, AttributeValue& v)
     bool read = false;
     if (key == "null") {
         std::string_view name;
-        const int32_t t = textOf(x, name) ? attributeTypeFromName(std::string(name)) : -1;
+        const int32_t t = textOf(x, name) ? attributeTypeFromName(name) : -1;
         v.type = static_cast<ORXAttributeType>(t);
         v.isNull = true;
         read = t >= 0;
@@ -158,7 +158,7 @@ bool typedValue(ondemand::value value, AttributeValue& v)
         read = !x.get_bool().get(b);
         v.integer = b;
     } else {
-        const int32_t t = attributeTypeFromName(std::string(key));
+        const int32_t t = attributeTypeFromName(key);
         if (t == kORXAttrReal32 || t == kORXAttrReal64) {
             v.type = static_cast<ORXAttributeType>(t);
             read = streamReal(x, v.real) && !(t == kORXAttrReal32 && std::isfinite(v.real) &&
@@ -238,7 +238,11 @@ bool attributesFrom(ondemand::value value, HostFeature& feature)
         ondemand::value x;
         if (field.unescaped_key().get(key) || field.value().get(x) || !valueFrom(x, v))
             return false;
-        feature.setValue(utf8ToSystem(key), std::move(v));
+        // An ASCII name is its own text in the system encoding.
+        if (isAscii(key))
+            feature.setValue(key, std::move(v));
+        else
+            feature.setValue(utf8ToSystem(key), std::move(v));
     }
     return true;
 }
@@ -439,7 +443,7 @@ bool streamReal(ondemand::value value, double& out)
     return true;
 }
 
-bool streamSkip(ondemand::value value)
+bool streamSkip(ondemand::value value, int levels)
 {
     ondemand::json_type type;
     if (value.type().get(type))
@@ -447,23 +451,23 @@ bool streamSkip(ondemand::value value)
     switch (type) {
     case ondemand::json_type::object: {
         ondemand::object object;
-        if (value.get_object().get(object))
+        if (levels == 0 || value.get_object().get(object))
             return false;
         for (auto field : object) {
             std::string_view key;
             ondemand::value x;
-            if (field.unescaped_key().get(key) || field.value().get(x) || !streamSkip(x))
+            if (field.unescaped_key().get(key) || field.value().get(x) || !streamSkip(x, levels - 1))
                 return false;
         }
         return true;
     }
     case ondemand::json_type::array: {
         ondemand::array array;
-        if (value.get_array().get(array))
+        if (levels == 0 || value.get_array().get(array))
             return false;
         for (auto element : array) {
             ondemand::value x;
-            if (element.get(x) || !streamSkip(x))
+            if (element.get(x) || !streamSkip(x, levels - 1))
                 return false;
         }
         return true;

@@ -314,7 +314,7 @@ std::string listEntryName(std::string_view listName, uint32_t index)
 namespace {
 struct TypeName {
     ORXAttributeType type;
-    const char* name;
+    std::string_view name;  // of a literal: ends in a NUL
 };
 constexpr TypeName kTypeNames[] = {
     {kORXAttrString, "string"},   {kORXAttrEncodedString, "encoded_string"},
@@ -331,11 +331,11 @@ const char* attributeTypeName(ORXAttributeType type)
 {
     for (const TypeName& t : kTypeNames)
         if (t.type == type)
-            return t.name;
+            return t.name.data();
     return "unknown";
 }
 
-int32_t attributeTypeFromName(const std::string& name)
+int32_t attributeTypeFromName(std::string_view name)
 {
     for (const TypeName& t : kTypeNames)
         if (name == t.name)

@@ -43,7 +43,7 @@ std::string listEntryName(std::string_view listName, uint32_t index);
 // The type name of an attribute type ("string", "int32", ...), and back
 // (-1 for an unknown name).
 const char* attributeTypeName(ORXAttributeType type);
-int32_t attributeTypeFromName(const std::string& name);
+int32_t attributeTypeFromName(std::string_view name);
 bool isIntegerAttributeType(int32_t type);
 
 // A value's text as the narrow getters give it (UTF-8 here).

@@ -25,9 +25,13 @@ bool streamReal(ondemand::value value, double& out);
 // The bytes of a base64 text; false when it is none.
 bool fromBase64(std::string_view text, std::string& out);
 
-// Walks a value to its end, checking that it is well formed.  Depth is
-// bounded by the caller's check of the whole text.
-bool streamSkip(ondemand::value value);
+// Walks a value to its end, checking that it is well formed; declines one
+// that nests deeper than `levels`.  So no line the stream takes nests
+// deeper than the document reader allows (256 levels: geometries take at
+// most 64 of two levels each, the members nobody reads kSkipLevels more),
+// and the depth of the text is checked only when the stream declines.
+constexpr int kSkipLevels = 32;
+bool streamSkip(ondemand::value value, int levels = kSkipLevels);
 
 // A new geometry (the caller's), or null when declined.
 IORXGeometry* geometryFromStream(ondemand::value value);

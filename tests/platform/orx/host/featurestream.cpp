@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace orxhost {
@@ -144,6 +145,25 @@ TEST(FeatureStream, RefusesWhatTheDocumentRefusesWithItsMessage)
         EXPECT_FALSE(featureFromJsonLine(line, f, error)) << line;
         EXPECT_EQ("error: " + error, throughTheDocument(line)) << line;
         EXPECT_EQ(f.getAttributeCount(), 0u) << line;
+    }
+}
+
+// Members nobody reads may nest as deep as the document reader allows, and
+// no deeper, wherever they are.
+TEST(FeatureStream, DepthIsLimitedInMembersNobodyReads)
+{
+    const auto nested = [](const char* at, size_t depth) {
+        const std::string open = at;
+        const size_t objects = static_cast<size_t>(std::count(open.begin(), open.end(), '{'));
+        return R"({"feature_type":"t",)" + open + std::string(depth, '[') + std::string(depth, ']') +
+               std::string(objects + 1, '}');
+    };
+    for (const char* at : {R"("extra":)", R"("attributes":{"a":{"text":"x","extra":)"}) {
+        const std::string deep = nested(at, 200);
+        EXPECT_EQ(throughTheStream(deep), throughTheDocument(deep)) << at;
+        EXPECT_EQ(throughTheStream(deep).rfind("error", 0), std::string::npos) << at;
+        EXPECT_EQ(throughTheStream(nested(at, 256)), "error: the JSON text nests deeper than 256 levels")
+            << at;
     }
 }
 
