@@ -31,6 +31,7 @@ struct AttributeTypeWord {
 
 constexpr AttributeTypeWord kAttributeTypeWords[] = {
     {"smallint", TypeMatch::Contains, kFieldSmallInteger},
+    {"bigint", TypeMatch::Equals, kFieldBigInteger},
     {"boolean", TypeMatch::Equals, kFieldSmallInteger},
     {"integer", TypeMatch::Contains, kFieldInteger},
     {"float", TypeMatch::Contains, kFieldSingle},
@@ -301,6 +302,7 @@ uint32_t normalizeAttributeType(IORXLogFile* log, UString& typeText, int32_t fie
     case kFieldObjectId: text = "integer"; break;
     case kFieldGuid: text = "guid"; break;
     case kFieldGlobalId: text = "globalid"; break;
+    case kFieldBigInteger: text = "bigint"; break;
     default:
         typeText.clear();
         return logNumberedMessage(log, kORXError, kNoHostTypeText, "", "", "", "", "", "", "", "");

@@ -28,6 +28,7 @@ enum GeodbFieldType : int32_t {
     kFieldRaster = 9,
     kFieldGuid = 10,
     kFieldGlobalId = 11,
+    kFieldBigInteger = 13,
 };
 
 // 0 and the field type of a known type text; 901856 (logged) otherwise.

@@ -178,9 +178,8 @@ uint32_t GeodbFeatureClass::createFeatureDataset(const std::string& name)
     if (buildSpatialReference(name, true))
         return 1;
     featureDataset_ = nullptr;
-    const HRESULT hr = noteComResult(
-        workspace_->CreateFeatureDataset(SuperString(name).bstr(), spatialReference_, &featureDataset_),
-        log_);
+    const HRESULT hr =
+        workspace_->CreateFeatureDataset(SuperString(name).bstr(), spatialReference_, &featureDataset_);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kFeatureDatasetNotCreated, hresultText(hr),
                                   getComErrorText(workspace_, IFeatureWorkspace::iid));

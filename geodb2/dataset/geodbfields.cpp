@@ -95,6 +95,7 @@ int32_t nullTypeCode(int32_t esriType)
     case esriFieldTypeSmallInteger: return kHostNullSmallInt;
     case esriFieldTypeInteger:
     case esriFieldTypeOID: return kHostNullInteger;
+    case esriFieldTypeBigInteger: return kHostNullBigInteger;
     case esriFieldTypeSingle: return kHostNullFloat;
     case esriFieldTypeDouble: return kHostNullDouble;
     case esriFieldTypeString:
@@ -115,6 +116,8 @@ std::string schemaTypeText(com::Ptr<IField> field)
     case VT_I2:
     case VT_I1: return "smallint";
     case VT_I4: return "integer";
+    // 64-bit integers keep their width, so that a copy makes such a field.
+    case VT_I8: return "bigint";
     case VT_R4:
     case VT_CY: return "float";
     case VT_R8: return "double";
@@ -451,6 +454,7 @@ void GeodbFields::readValue(IORXFeature& feature, const GeodbFieldPlan& field, c
     case VT_I1: feature.setAttributeInt16(name.c_str(), static_cast<int16_t>(value.cVal)); break;
     case VT_I2: feature.setAttributeInt16(name.c_str(), value.iVal); break;
     case VT_I4: feature.setAttributeInt(name.c_str(), value.lVal); break;
+    case VT_I8: feature.setAttributeInt64(name.c_str(), value.llVal); break;
     case VT_R4: feature.setAttributeFloat(name.c_str(), value.fltVal); break;
     case VT_CY:
         feature.setAttributeFloat(name.c_str(),

@@ -38,6 +38,7 @@ class IORXLogFile;
 // Host attribute type codes given with a null value.
 inline constexpr int32_t kHostNullSmallInt = 6;
 inline constexpr int32_t kHostNullInteger = 13;
+inline constexpr int32_t kHostNullBigInteger = 7;
 inline constexpr int32_t kHostNullFloat = 8;
 inline constexpr int32_t kHostNullDouble = 9;
 inline constexpr int32_t kHostNullText = 12;

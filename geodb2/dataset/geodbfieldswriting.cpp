@@ -399,9 +399,8 @@ uint32_t GeodbFields::blobValue(const std::string& name, const std::string& byte
     com::Ptr<IMemoryBlobStream> stream(object);
     if (!stream)
         throw com::ComError(E_POINTER, nullptr);
-    const HRESULT hr = noteComResult(
-        stream->ImportMemory(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size())),
-        log_);
+    const HRESULT hr =
+        stream->ImportMemory(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(bytes.size()));
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kBlobNotImported, name, tableName_, hresultText(hr));
     value = com::Variant(static_cast<IUnknown*>(stream.GetInterfacePtr()));
@@ -507,7 +506,10 @@ uint32_t GeodbFields::valueFromResolvedAttribute(IORXFeature& feature, const std
                       : dynamic_cast<GeodbCodedValueDomain*>(found->second.get());
     if (!coded)
         return 0;
-    const wyn::ex::UString description(resolved.str().c_str());
+    // The host's texts are in its system encoding; what does not convert
+    // is taken as the lossy conversion gives it.
+    const wyn::ex::UString description =
+        wyn::ex::UString::lossyFrom(resolved.str(), wyn::ex::Encoding::System);
     if (!coded->isNotCode(description))
         return 0;
     wyn::ex::UString codeText;

@@ -12,6 +12,7 @@
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/readersettings.h"
+#include "core/superstring.h"
 #include "core/writersettings.h"
 
 #include "arcobjects/geodatabase.h"
@@ -377,9 +378,33 @@ uint32_t GeodbNonSpatialFeature::writeFeature(IORXFeature& feature)
 {
     if (writeAttributes(feature))
         return 1;
-    // Validation asks the row for an interface the engine's rows do not
-    // offer; the engine checks every value as it is stored instead.
+    if (writerSettings_ && writerSettings_->validateFeatures)
+        if (const uint32_t status = validateRow())
+            return status;
     return storeRow() ? 1 : 0;
+}
+
+// The row, or the buffer, checks its values against its class (subtype,
+// domains, nullability, lengths) before it is stored.
+uint32_t GeodbNonSpatialFeature::validateRow()
+{
+    com::Ptr<IUnknown> target = row_ ? com::Ptr<IUnknown>(row_) : com::Ptr<IUnknown>(rowBuffer_);
+    if (!target)
+        return 0;
+    com::Ptr<IValidate> validation(target);
+    if (!validation)
+        throw com::ComError(E_POINTER, nullptr);
+    com::Bstr message;
+    VARIANT_BOOL valid = VARIANT_FALSE;
+    const HRESULT hr = validation->Validate(message.out(), &valid);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kRowNotValidated, tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorText(validation, IValidate::iid));
+    if (valid == VARIANT_FALSE)
+        return logNumberedMessage(log_, kORXError, kRowInvalid, tableName_,
+                                  SuperString(message.get()).stdString());
+    return 0;
 }
 
 uint32_t GeodbNonSpatialFeature::storeRow()

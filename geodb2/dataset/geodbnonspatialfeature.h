@@ -58,6 +58,7 @@ public:
     [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t finishRead() override;
     [[nodiscard]] uint32_t storeRow() override;
+    [[nodiscard]] uint32_t validateRow();
 
     // The table's read plan, when the cursor has one; not owned.
     void setReadPlan(GeodbReadPlan* plan) { readPlan_ = plan; }

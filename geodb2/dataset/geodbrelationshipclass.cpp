@@ -340,7 +340,7 @@ uint32_t GeodbRelationshipClass::buildAttributeFields(const Description& descrip
             continue;
         const std::string typeText = attribute->count() > 1 ? attribute->getElementText(1) : "";
         com::Ptr<IFieldEdit> field;
-        if (builder.buildAttributeField(wyn::ex::UString(name.c_str()),
+        if (builder.buildAttributeField(wyn::ex::UString::lossyFrom(name, wyn::ex::Encoding::System),
                                         wyn::ex::UString(typeText, wyn::ex::Encoding::Escaped), field))
             return 1;
         const HRESULT hr = edit->AddField(com::Ptr<IField>(field));

@@ -164,7 +164,7 @@ uint32_t GeodbTable::addAttributeFields()
             subtypeFieldName_ = name;
         }
         com::Ptr<IFieldEdit> field;
-        if (buildAttributeField(wyn::ex::UString(name.c_str()),
+        if (buildAttributeField(wyn::ex::UString::lossyFrom(name, wyn::ex::Encoding::System),
                                 wyn::ex::UString(typeText, wyn::ex::Encoding::Escaped), field))
             return 1;
         if (addField(com::Ptr<IField>(field)))

@@ -62,6 +62,14 @@ struct IRowSubtypes : IUnknown {
     virtual HRESULT InitDefaultValues() = 0;
 };
 
+// A row's check of its own values against its class before it is stored:
+// its subtype, its fields' nullability and lengths, and their domains.
+struct IValidate : IUnknown {
+    static constexpr IID iid = com::makeGuid("80E4FF2C-475D-11D2-9932-0000F80372B4");
+    // The reason (null when valid) and whether the row is valid.
+    virtual HRESULT Validate(BSTR* errorMessage, VARIANT_BOOL* isValid) = 0;
+};
+
 // A search, update or insert cursor; each operation is only valid on the
 // kind it belongs to.
 struct ICursor : IUnknown {
@@ -94,10 +102,12 @@ inline constexpr IID IID_IObject = IObject::iid;
 inline constexpr IID IID_IFeatureBuffer = IFeatureBuffer::iid;
 inline constexpr IID IID_IFeature = IFeature::iid;
 inline constexpr IID IID_IRowSubtypes = IRowSubtypes::iid;
+inline constexpr IID IID_IValidate = IValidate::iid;
 inline constexpr IID IID_ICursor = ICursor::iid;
 inline constexpr IID IID_IFeatureCursor = IFeatureCursor::iid;
 
 COM_SMARTPTR_TYPEDEF(IRowBuffer);
+COM_SMARTPTR_TYPEDEF(IValidate);
 COM_SMARTPTR_TYPEDEF(IRow);
 COM_SMARTPTR_TYPEDEF(IObject);
 COM_SMARTPTR_TYPEDEF(IFeatureBuffer);

@@ -33,12 +33,29 @@ TEST(FeatureDefinitions, TheFirstFeatureOfAnUndefinedTypeGivesItsDefinition)
          R"("attributes": {"name": "Main", "lanes": {"int32": 2}, "width": {"real64": 7.5}, )"
          R"("geodb_oid": {"int32": 7}, "big": {"int64": 5000000000}, "flag": {"boolean": true}}, "geometry": null})",
          {"KW_DEF", "roads", "geodb_type", "geodb_point", "name", "char(254)", "lanes", "integer", "width",
-          "double", "big", "double", "flag", "smallint"}},
+          "double", "big", "bigint", "flag", "smallint"}},
         {R"({"feature_type": "roads", "attributes": {"name": "Second"}, "geometry": null})", {}},
         {R"({"feature_type": "defined", "attributes": {"name": "x"}, "geometry": null})", {}},
         {R"({"feature_type": "rows", "attributes": {"geodb_type": "geodb_table", "code": {"int16": 1}}, )"
          R"("geometry": null})",
          {"KW_DEF", "rows", "geodb_type", "geodb_table", "code", "smallint"}},
+        // Every area kind makes a polygon class, every curve kind a polyline
+        // class, whichever comes first; a geometry's own measures make it
+        // M-aware.
+        {R"({"feature_type": "a1", "geometry": {"type": "multiarea", "parts": [{"type": "polygon", )"
+         R"("boundary": {"type": "line", "vertices": [[0,0],[0,1],[1,1],[0,0]]}}]}})",
+         {"KW_DEF", "a1", "geodb_type", "geodb_polygon"}},
+        {R"({"feature_type": "a2", "shape": {"type": 8, "dimension": 2, "vertices": )"
+         R"([[0,0],[0,9],[9,9],[0,0],[1,1],[2,1],[2,2],[1,1]]}})",
+         {"KW_DEF", "a2", "geodb_type", "geodb_polygon"}},
+        {R"({"feature_type": "a3", "shape": {"type": 512, "dimension": 2, "vertices": [[0,0],[0,9],[9,9],[0,0]], )"
+         R"("parts": [{"type": 4, "rings": [[0, 4]]}]}})",
+         {"KW_DEF", "a3", "geodb_type", "geodb_polygon"}},
+        {R"({"feature_type": "c1", "geometry": {"type": "multicurve", "parts": [{"type": "line", )"
+         R"("vertices": [[0,0,null,1],[1,1,null,2]]}]}})",
+         {"KW_DEF", "c1", "geodb_type", "geodb_polyline", "GEODB_HAS_MEASURES", "yes"}},
+        {R"({"feature_type": "p1", "geometry": {"type": "multipoint", "parts": [{"type": "point", "x": 1, "y": 2}]}})",
+         {"KW_DEF", "p1", "geodb_type", "geodb_multipoint"}},
         // A type comes back after another: it was defined already.
         {R"({"feature_type": "roads", "attributes": {"name": "Third"}, "geometry": null})", {}},
     };

@@ -56,6 +56,7 @@ private:
         com::Ptr<ICodedValueDomain> codes(status_);
         check(codes->AddCode(com::Variant(u"A"), text(u"Active").get()), "a code");
         check(codes->AddCode(com::Variant(u"R"), text(u"Retired: gone").get()), "a code");
+        check(codes->AddCode(com::Variant(u"P"), text(u"Geplant \u2013 sp\u00e4ter").get()), "a code");
         lanes_ = create<IDomain>(CLSID_RangeDomain, "a range domain");
         check(lanes_->put_Name(text(u"Lanes").get()), "naming the domain");
         check(lanes_->put_FieldType(esriFieldTypeInteger), "the domain's type");
@@ -82,6 +83,8 @@ private:
             {u"Ref", esriFieldTypeGUID},
             {u"GlobalID", esriFieldTypeGlobalID},
             {u"Kind", esriFieldTypeInteger},
+            {u"Serial", esriFieldTypeBigInteger},
+            {u"Pr\u00fcfer", esriFieldTypeString, 20},
         };
         std::vector<com::Ptr<IField>> fields;
         for (const FieldSpec& spec : specs)
@@ -101,13 +104,16 @@ private:
                       {u"Built", com::Variant::fromDate(date(1999, 12, 31, 23, 59, 58))},
                       {u"Data", blob(std::string_view("\0\xff\x10", 3))},
                       {u"Ref", com::Variant(u"{0F8FAD5B-D9CB-469F-A165-70867728950E}")},
-                      {u"Kind", com::Variant(int32_t{10})}});
+                      {u"Kind", com::Variant(int32_t{10})},
+                      {u"Serial", com::Variant(int64_t{9007199254740993})},
+                      {u"Pr\u00fcfer", com::Variant(u"J\u00fcrgen")}});
         store(table, {{u"Code", com::Variant(int16_t{32767})},
                       {u"Lanes", com::Variant(int32_t{1})},
                       {u"Status", com::Variant(u"R")},
                       {u"Built", com::Variant::fromDate(date(2030, 1, 2))},
                       {u"Kind", com::Variant(int32_t{20})}});
         store(table, {{u"Kind", com::Variant(int32_t{20})}});
+        store(table, {{u"Status", com::Variant(u"P")}, {u"Kind", com::Variant(int32_t{10})}});
     }
 
     com::Ptr<IFeatureClass> makeClass(std::u16string_view name, esriGeometryType type, bool hasZ, bool hasM)
@@ -278,6 +284,43 @@ TEST_F(RoundTrip, TheSample)
     expectRoundTrips(sample, 7);
 }
 
+// With _VALIDATE_FEATURES a row outside its field's coded or range domain
+// fails with the row's own reason; without it the row is stored as given.
+TEST_F(RoundTrip, ValidatedFeaturesKeepToTheirDomains)
+{
+    struct Case {
+        const char* name;
+        const char* attributes;
+        bool valid;
+    } cases[] = {
+        {"within both domains", R"("Surface":{"int16":2},"Depth":{"real64":12.5})", true},
+        {"not a code", R"("Surface":{"int16":9},"Depth":{"real64":12.5})", false},
+        {"outside the range", R"("Surface":{"int16":1},"Depth":{"real64":900.0})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool validating : {true, false}) {
+            const std::string sample =
+                path(std::string(validating ? "checked-" : "plain-") + std::to_string(&c - cases) + ".gdb");
+            ASSERT_EQ(createSampleGeodatabase(sample), "");
+            const std::string file = path("one.jsonl");
+            std::ofstream(file) << R"({"feature_type":"Inspections","attributes":{"Category":{"int16":1},)"
+                                << c.attributes << "}}\n";
+            const std::string directive =
+                validating ? "--directive GEODATABASE_FILE_VALIDATE_FEATURES=yes " : "";
+            const auto written = run(directive + "write GEODATABASE_FILE " + sample + " -i " + file);
+            if (c.valid || !validating) {
+                EXPECT_EQ(written.status, 0) << written.output;
+                EXPECT_EQ(written.output.find("402070"), std::string::npos) << written.output;
+            } else {
+                EXPECT_EQ(written.status, 1) << written.output;
+                EXPECT_NE(written.output.find("402070: Inspections: the row is not valid"), std::string::npos)
+                    << written.output;
+            }
+        }
+    }
+}
+
 TEST_F(RoundTrip, EveryFieldTypeAndShape)
 {
     const std::string source = path("every.gdb");
@@ -286,7 +329,14 @@ TEST_F(RoundTrip, EveryFieldTypeAndShape)
     } catch (const Failure& failure) {
         FAIL() << failure.what();
     }
-    expectRoundTrips(source, 10);
+    expectRoundTrips(source, 11);
+    // What made the copy lose or refuse values: 64-bit integers, names and
+    // descriptions beyond ASCII.
+    const std::string lines = readFile(path("lines.jsonl"));
+    EXPECT_NE(lines.find(R"("Serial":{"int64":9007199254740993})"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("Serial":"bigint")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"Pr\u00fcfer\":{\"text\":\"J\u00fcrgen\""), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Geplant \u2013 sp\u00e4ter"), std::string::npos) << lines;
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ std::string typeText(const orxhost::AttributeValue& value)
     case kORXAttrBoolean: return "smallint";
     case kORXAttrUInt16:
     case kORXAttrInt32: return "integer";
+    case kORXAttrUInt32:
+    case kORXAttrInt64: return "bigint";
     // Wider integers have no field of their own: a double holds them up to
     // 2^53 exactly.
-    case kORXAttrUInt32:
-    case kORXAttrInt64:
     case kORXAttrUInt64:
     case kORXAttrReal64: return "double";
     case kORXAttrReal32: return "float";

@@ -1,6 +1,8 @@
 #include "arcobjects/engine/rastercatalog.h"
 #include "arcobjects/engine/rowobject.h"
 
+#include "arcobjects/engine/rowvalidation.h"
+
 #include "arcobjects/engine/annotationobjects.h"
 #include "arcobjects/engine/cimobjects.h"
 #include "arcobjects/engine/dimensionobjects.h"
@@ -18,7 +20,8 @@
 namespace aoengine {
 
 namespace {
-using Base = com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, ISupportErrorInfo>;
+using Base =
+    com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, IValidate, ISupportErrorInfo>;
 }  // namespace
 
 Row::Row(com::Ptr<ITable> table, Table* owner, std::shared_ptr<const DatasetRecord> schema, RowValues values,
@@ -479,6 +482,23 @@ HRESULT SimpleRelationship::get_RelationshipClass(IRelationshipClass** relations
     *relationshipClass = owner_.GetInterfacePtr();
     if (*relationshipClass)
         (*relationshipClass)->AddRef();
+    return S_OK;
+}
+
+}  // namespace aoengine
+
+namespace aoengine {
+
+HRESULT Row::Validate(BSTR* errorMessage, VARIANT_BOOL* isValid)
+{
+    COM_FAULT_POINT("IValidate::Validate");
+    AOE_CHECK_OUT(errorMessage);
+    AOE_CHECK_OUT(isValid);
+    std::u16string reason;
+    const bool valid =
+        !owner_ || validateRowValues(schema(), owner_->workspace().store().catalog(), values_, reason);
+    *isValid = valid ? VARIANT_TRUE : VARIANT_FALSE;
+    *errorMessage = valid ? nullptr : SysAllocStringLen(reason.data(), static_cast<UINT>(reason.size()));
     return S_OK;
 }
 

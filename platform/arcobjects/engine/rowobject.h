@@ -12,8 +12,8 @@
 
 namespace aoengine {
 
-class Row
-    : public com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, ISupportErrorInfo> {
+class Row : public com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, IValidate,
+                               ISupportErrorInfo> {
 public:
     // table: the row's table; schema: the fields when the row comes from a
     // query over several tables (then table is null).
@@ -55,6 +55,8 @@ public:
     HRESULT get_OriginObject(IObject** origin) override;
     HRESULT get_DestinationObject(IObject** destination) override;
     HRESULT get_RelationshipClass(IRelationshipClass** relationshipClass) override;
+    // IValidate
+    HRESULT Validate(BSTR* errorMessage, VARIANT_BOOL* isValid) override;
 
 private:
     const DatasetRecord& schema() const { return *schema_; }

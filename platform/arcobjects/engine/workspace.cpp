@@ -25,6 +25,7 @@
 #include "arcobjects/relationship.h"
 #include "com/fault.h"
 
+#include <unicode/uchar.h>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
@@ -159,13 +160,17 @@ bool isValidName(std::u16string_view name, std::string& why)
         why = "a name is at most 160 characters long";
         return false;
     }
-    if (!((name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z'))) {
+    // Letters and digits of any script count, as in a name like Pr\u00fcfer.
+    auto isLetter = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= 0x80 && u_isalpha(c));
+    };
+    auto isDigit = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= 0x80 && u_isdigit(c)); };
+    if (!isLetter(name[0])) {
         why = "a name begins with a letter";
         return false;
     }
     for (char16_t c : name) {
-        bool ok =
-            (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+        bool ok = isLetter(c) || isDigit(c) || c == u'_';
         if (!ok) {
             why = "a name holds letters, digits and underscores only";
             return false;

@@ -23,7 +23,7 @@ TEST(FieldTypes, TypeOfAttributeType)
         {"smallint", 0},   {"smallint(3)", 0},    {"boolean", 0},      {"integer", 1},  {"integer(9)", 1},
         {"float(6,2)", 2}, {"double", 3},         {"double(10,2)", 3}, {"char(20)", 4}, {"varchar(20)", 4},
         {"blob", 8},       {"date", 5},           {"geodb_raster", 9}, {"guid", 10},    {"globalid", 11},
-        {"bigint", -1},    {"decimal(10,2)", -1}, {"Integer", -1},     {"BOOLEAN", -1}, {"blob(10)", -1},
+        {"bigint", 13},    {"decimal(10,2)", -1}, {"Integer", -1},     {"BOOLEAN", -1}, {"blob(10)", -1},
         {"", -1},
     };
     for (const Case& c : cases) {

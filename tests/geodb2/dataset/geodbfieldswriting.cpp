@@ -261,3 +261,46 @@ TEST_F(WritingFields, RefusedValueStopsTheRow)
 }
 
 }  // namespace
+
+namespace {
+
+// A blob the stream refuses fails the row with the field, the table and
+// the refusal; nothing is stored in its place.
+TEST_F(WritingFields, RefusedBlobImportFailsTheRow)
+{
+    com::faults().arm("IMemoryBlobStream::ImportMemory", E_OUTOFMEMORY, u"no room", 1);
+    orxhost::HostFeature feature;
+    const std::string bytes("\x01\x02\x03", 3);
+    feature.setAttributeEncoded("Bytes", bytes.data(), 3, "orx-binary");
+    com::Ptr<IRowBuffer> buffer;
+    EXPECT_EQ(write(feature, buffer), 1u);
+    EXPECT_TRUE(orxhost::test::logged(log, 402117, kORXError, {"Bytes", "Samples", "-2147024882"}))
+        << orxhost::test::describe(log);
+}
+
+}  // namespace
+
+namespace {
+
+// A description beyond ASCII arrives in the host's system encoding and
+// finds its code.
+TEST_F(WritingFields, DescriptionsBeyondAsciiFindTheirCodes)
+{
+    auto domain = std::make_shared<GeodbCodedValueDomain>(
+        &log, wyn::ex::UString(u"coded_domain(Ground:smallint:1:Wiese:2:Geb\u00fcsch)"));
+    ASSERT_EQ(domain->parseDefinition(com::Ptr<IWorkspaceDomains>(workspace)), 0u);
+    ASSERT_EQ(domain->addToWorkspace(), 0u);
+    writer.domains[domain->getName()] = domain;
+    writer.domainsLoaded = true;
+    table = makeTable(workspace, u"Plots",
+                      {{u"Ground", esriFieldTypeSmallInteger, 0, u"", domain->esriDomain()}});
+    TableDescription description;
+    description.name = ORXObsoleteStringImp("Plots");
+    orxhost::HostFeature feature;
+    feature.setAttribute("Ground_resolved", "Geb\xFCsch");
+    com::Ptr<IRowBuffer> buffer;
+    ASSERT_EQ(write(feature, buffer, description), 0u) << orxhost::test::describe(log);
+    EXPECT_EQ(stored(buffer, u"Ground"), "2");
+}
+
+}  // namespace

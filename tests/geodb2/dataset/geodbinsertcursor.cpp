@@ -156,6 +156,40 @@ protected:
     ParameterDictionary points{orxHashString, 16, orxEqualString};
 };
 
+// A feature whose geometry object has Z keeps it and is not reported; a
+// 2D one is raised to the default Z, and only that is said, once.
+TEST_F(InsertCursor, OnlyFeaturesWithoutZAreRaisedToTheClasssZ)
+{
+    auto featureClass = createdPoints("Raised");
+    IGeodbCursor* made = nullptr;
+    ASSERT_EQ(featureClass->createInsertCursor(made), 0u) << orxhost::test::describe(log);
+    std::unique_ptr<IGeodbCursor> cursor(made);
+    featureClass.reset();
+    writer.defaultZValue = 5.0;
+    orxhost::HostFeature high;
+    high.setFeatureType("Raised");
+    high.setGeometry(orxhost::geometryTools().createPoint3D(1.0, 2.0, 3.0));
+    high.setGeometryType(1);
+    ASSERT_EQ(cursor->writeFeature(high), 0u) << orxhost::test::describe(log);
+    EXPECT_EQ(log.count(901924), 0u) << orxhost::test::describe(log);
+    for (double x : {4.0, 6.0}) {
+        orxhost::HostFeature flat;
+        flat.setFeatureType("Raised");
+        flat.setGeometryType(1);
+        flat.addCoordinate(x, 5.0, 0.0);
+        ASSERT_EQ(cursor->writeFeature(flat), 0u) << orxhost::test::describe(log);
+    }
+    EXPECT_EQ(log.count(901924), 1u);
+    EXPECT_TRUE(orxhost::test::logged(log, 901924, kORXWarning, {"2", "Raised", "3"}));
+    ASSERT_EQ(cursor->flush(), 0u);
+    ASSERT_EQ(cursor->finish(), 0u) << orxhost::test::describe(log);
+    const auto rows = readBack(u"Raised");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_DOUBLE_EQ(rows[0].z, 3.0);
+    EXPECT_DOUBLE_EQ(rows[1].z, 5.0);
+    EXPECT_DOUBLE_EQ(rows[2].z, 5.0);
+}
+
 TEST_F(InsertCursor, RowsThroughTheBufferedAndTheDirectPath)
 {
     for (bool buffered : {true, false}) {

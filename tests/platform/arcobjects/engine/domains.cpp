@@ -344,3 +344,79 @@ TEST(Domains, DomainsGivenLaterMustBeStoredAndOfTheFieldsType)
 }
 
 }  // namespace
+
+namespace {
+
+// A row checks itself against its class: its subtype, the subtype's or
+// the field's domain, its fields' nullability and text lengths.
+TEST(Domains, RowsValidateAgainstSubtypesDomainsNullsAndLengths)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "valid.gdb");
+    com::Ptr<IWorkspaceDomains> domains(workspace);
+    ASSERT_EQ(domains->AddDomain(
+                  codedDomain(u"Lanes", esriFieldTypeInteger,
+                              {{com::Variant(int32_t{1}), u"One"}, {com::Variant(int32_t{2}), u"Two"}}),
+                  nullptr),
+              S_OK);
+    ASSERT_EQ(domains->AddDomain(rangeDomain(u"Speed", esriFieldTypeInteger, com::Variant(int32_t{0}),
+                                             com::Variant(int32_t{130})),
+                                 nullptr),
+              S_OK);
+    com::Ptr<IDomain> lanes, speed;
+    domains->get_DomainByName(com::Bstr(u"Lanes").get(), &lanes);
+    domains->get_DomainByName(com::Bstr(u"Speed").get(), &speed);
+    com::Ptr<IField> lanesField = field(u"LaneCount", esriFieldTypeInteger);
+    com::Ptr<IFieldEdit>(lanesField)->putref_Domain(lanes);
+    com::Ptr<IField> nameField = field(u"Name", esriFieldTypeString);
+    com::Ptr<IFieldEdit>(nameField)->put_Length(4);
+    com::Ptr<IFieldEdit>(nameField)->put_IsNullable(VARIANT_FALSE);
+    com::Ptr<ITable> roads =
+        createTable(workspace, u"Roads",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Kind", esriFieldTypeInteger),
+                            lanesField, field(u"MaxSpeed", esriFieldTypeInteger), nameField}));
+    ASSERT_TRUE(roads);
+    com::Ptr<ISubtypes> subtypes(roads);
+    ASSERT_EQ(subtypes->put_SubtypeFieldName(com::Bstr(u"Kind").get()), S_OK);
+    ASSERT_EQ(subtypes->AddSubtype(10, com::Bstr(u"Primary").get()), S_OK);
+    ASSERT_EQ(subtypes->AddSubtype(20, com::Bstr(u"Local").get()), S_OK);
+    ASSERT_EQ(subtypes->putref_Domain(10, com::Bstr(u"MaxSpeed").get(), speed), S_OK);
+
+    struct Case {
+        const char* name;
+        int32_t kind, laneCount, maxSpeed;
+        const char16_t* text;
+        const char16_t* reason;  // null: valid
+    } cases[] = {
+        {"valid", 10, 2, 100, u"Main", nullptr},
+        {"no such subtype", 30, 2, 100, u"Main",
+         u"The value 30 of the field Kind is not a subtype of Roads."},
+        {"not a code", 10, 3, 100, u"Main",
+         u"The value 3 of the field LaneCount is not a code of the domain Lanes."},
+        {"outside the subtype's range", 10, 1, 200, u"Main",
+         u"The value 200 of the field MaxSpeed is outside the range of the domain Speed."},
+        {"no range for this subtype", 20, 1, 200, u"Main", nullptr},
+        {"too long", 20, 1, 50, u"Mains", u"The value of the field Name is longer than its 4 characters."},
+        {"null where none may be", 20, 1, 50, nullptr, u"The field Name may not be null."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        com::Ptr<IRowBuffer> buffer;
+        ASSERT_EQ(roads->CreateRowBuffer(&buffer), S_OK);
+        buffer->put_Value(1, com::Variant(c.kind));
+        buffer->put_Value(2, com::Variant(c.laneCount));
+        buffer->put_Value(3, com::Variant(c.maxSpeed));
+        com::Variant text;
+        text.vt = VT_NULL;
+        buffer->put_Value(4, c.text ? com::Variant(std::u16string_view(c.text)) : text);
+        com::Ptr<IValidate> validation(buffer);
+        ASSERT_TRUE(validation);
+        com::Bstr reason;
+        VARIANT_BOOL valid = VARIANT_FALSE;
+        ASSERT_EQ(validation->Validate(reason.out(), &valid), S_OK);
+        EXPECT_EQ(valid != VARIANT_FALSE, c.reason == nullptr);
+        EXPECT_EQ(reason.str(), c.reason ? std::u16string(c.reason) : std::u16string());
+    }
+}
+
+}  // namespace
