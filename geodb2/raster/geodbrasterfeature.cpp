@@ -444,21 +444,15 @@ uint32_t GeodbRasterFeature::retrieveNodataValue(com::Ptr<IRasterBand> band,
                            std::string(coercion::interpretationName(interpretation)));
         return 0;
     }
-    // A value of another numeric type is taken when it converts exactly;
-    // otherwise the band keeps no nodata value, and says so.
-    com::Variant typed, asked, given;
-    if (FAILED(VariantChangeType(&typed, &value, 0, wanted)) ||
-        (value.vt != wanted &&
-         (FAILED(VariantChangeType(&asked, &value, 0, VT_R8)) ||
-          FAILED(VariantChangeType(&given, &typed, 0, VT_R8)) || asked.dblVal != given.dblVal))) {
-        logNumberedMessage(log_, kORXWarning, kCellTypeNotSupported,
-                           std::string(coercion::interpretationName(interpretation)));
+    // Only a value of the band's own type is its nodata value: one of
+    // another type (an array of values among them) leaves the band without
+    // one.
+    if (value.vt != wanted)
         return 0;
-    }
     IORXTile* tile = factory.createTile(interpretation, 1, 1);
     if (!tile)
         return 0;
-    if (tile->copyCellsFrom(&typed.llVal, coercion::bytesPerCell(interpretation))) {
+    if (tile->copyCellsFrom(&value.llVal, coercion::bytesPerCell(interpretation))) {
         tile->destroy();
         return 0;
     }

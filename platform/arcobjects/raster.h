@@ -125,6 +125,13 @@ struct IRasterBand : IUnknown {
     virtual HRESULT get_AttributeTable(ITable** table) = 0;
 };
 
+// Gives a band its attribute table (a table of the band's geodatabase), or
+// takes it away (null).
+struct IRasterBandEdit : IUnknown {
+    static constexpr IID iid = com::makeGuid("E1A8F3C5-2B6D-4E97-A0C4-5D8B7F19E263");
+    virtual HRESULT AlterAttributeTable(ITable* table) = 0;
+};
+
 struct IRasterBandCollection : IUnknown {
     static constexpr IID iid = com::makeGuid("7ACA3D10-0629-11D2-8D24-0000F8780535");
     virtual HRESULT get_Count(LONG* count) = 0;
@@ -292,6 +299,7 @@ COM_SMARTPTR_TYPEDEF(IRawPixels);
 COM_SMARTPTR_TYPEDEF(IRasterProps);
 COM_SMARTPTR_TYPEDEF(IRasterBand);
 COM_SMARTPTR_TYPEDEF(IRasterBandCollection);
+COM_SMARTPTR_TYPEDEF(IRasterBandEdit);
 COM_SMARTPTR_TYPEDEF(IRasterDataset);
 COM_SMARTPTR_TYPEDEF(IRasterDataset2);
 COM_SMARTPTR_TYPEDEF(IRasterDatasetEdit);

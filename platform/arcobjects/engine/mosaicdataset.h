@@ -22,11 +22,11 @@ namespace aoengine {
 
 // Read as a raster, a mosaic dataset shows its items through the mosaic
 // function (mosaicraster.h).
-class MosaicDataset
-    : public com::Object<MosaicDataset, IMosaicDataset, IMosaicBandProperties, IMosaicDatasetOperation,
-                         IMosaicDatasetDeletion, IRasterDataset, IRasterBandCollection,
-                         RecordDataset<MosaicDataset>, IGeoDataset, IMetadata, ISupportErrorInfo>,
-      public RasterInfoSource {
+class MosaicDataset : public com::Object<MosaicDataset, IMosaicDataset, IMosaicBandProperties,
+                                         IMosaicDatasetOperation, IMosaicDatasetDeletion, IRasterDataset,
+                                         IRasterBandCollection, RecordDataset<MosaicDataset>, IGeoDataset,
+                                         IMetadata, IUnmanagedRasterDataset, ISupportErrorInfo>,
+                      public RasterInfoSource {
 public:
     MosaicDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
     ~MosaicDataset() override;

@@ -264,8 +264,7 @@ HRESULT RasterDatasetCrawler::collect(const RasterType&, std::vector<ItemSource>
                     IDataSourceCrawler::iid);
     com::Ptr<IDataset> dataset(dataset_);
     com::Ptr<IRasterBandCollection> bands(dataset_);
-    com::Ptr<IGeoDataset> geo(dataset_);
-    if (!dataset || !bands || !geo)
+    if (!dataset || !bands)
         return fail(E_INVALIDARG, "The raster dataset is not one of a geodatabase.", IDataSourceCrawler::iid);
     com::Bstr name;
     com::Ptr<IWorkspace> workspace;

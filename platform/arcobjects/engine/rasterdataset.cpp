@@ -8,6 +8,7 @@
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/fdoerrors.h"
 #include "arcobjects/geometryfactory.h"
+#include "arcobjects/table.h"
 #include "com/fault.h"
 #include "com/variant.h"
 
@@ -73,6 +74,16 @@ RasterDataset::RasterDataset(Workspace& workspace, std::shared_ptr<DatasetRecord
 RasterDataset::~RasterDataset()
 {
     workspace_.forgetDataset(record_->id);
+}
+
+HRESULT RasterDataset::QueryInterface(REFIID riid, void** out)
+{
+    if (riid == IID_IGeoDataset && !record_->spatialReference) {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    return Object::QueryInterface(riid, out);
 }
 
 HRESULT RasterDataset::create(Workspace& workspace, std::u16string_view name, LONG bands,
@@ -240,6 +251,65 @@ HRESULT RasterDataset::DeleteColormap()
     if (FAILED(hr))
         info_ = before;
     return hr;
+}
+
+namespace {
+
+std::u16string attributeTableKey(LONG band)
+{
+    return u"AttributeTable" + utf16(std::to_string(band));
+}
+
+}  // namespace
+
+std::u16string RasterDataset::attributeTableName(LONG band) const
+{
+    const std::u16string key = attributeTableKey(band);
+    for (const auto& [entry, value] : record_->extProperties)
+        if (entry == key && value.vt == VT_BSTR)
+            return std::u16string(view(value.bstrVal));
+    return {};
+}
+
+HRESULT RasterDataset::setAttributeTable(LONG band, ITable* table)
+{
+    if (HRESULT hr = checkAlive(IRasterBandEdit::iid); FAILED(hr))
+        return hr;
+    std::u16string name;
+    if (table) {
+        const std::shared_ptr<DatasetRecord> found = workspace_.recordOf(table);
+        if (!found || found->type != esriDTTable || workspace_.store().catalog().byId(found->id) != found)
+            return fail(E_INVALIDARG, "A band's attribute table is a table of the band's geodatabase.",
+                        IRasterBandEdit::iid);
+        name = found->name;
+    }
+    const auto before = record_->extProperties;
+    const std::u16string key = attributeTableKey(band);
+    std::erase_if(record_->extProperties, [&](const auto& entry) { return entry.first == key; });
+    if (!name.empty())
+        record_->extProperties.emplace_back(key, com::Variant(std::u16string_view(name)));
+    Store::WriteScope scope(workspace_.store());
+    HRESULT hr = scope.begin();
+    if (SUCCEEDED(hr))
+        hr = workspace_.store().catalog().save(*record_);
+    if (SUCCEEDED(hr))
+        hr = scope.commit();
+    if (FAILED(hr))
+        record_->extProperties = before;
+    return hr;
+}
+
+HRESULT RasterDataset::openAttributeTable(LONG band, ITable** table)
+{
+    const std::u16string name = attributeTableName(band);
+    if (name.empty())
+        return S_OK;
+    auto record = workspace_.store().catalog().find(name);
+    if (!record || record->type != esriDTTable)
+        return fail(fdo::E_TABLE_NOT_FOUND,
+                    u"The attribute table " + name + u" of " + record_->name + u" no longer exists.",
+                    IRasterBand::iid);
+    return workspace_.datasetObject(record, IID_ITable, reinterpret_cast<void**>(table));
 }
 
 HRESULT RasterDataset::defineNodata(LONG band, double value)
@@ -590,7 +660,13 @@ HRESULT RasterBand::get_AttributeTable(ITable** table)
     COM_FAULT_POINT("IRasterBand::get_AttributeTable");
     AOE_CHECK_OUT(table);
     *table = nullptr;
-    return S_OK;
+    return owner_.openAttributeTable(index_, table);
+}
+
+HRESULT RasterBand::AlterAttributeTable(ITable* table)
+{
+    COM_FAULT_POINT("IRasterBandEdit::AlterAttributeTable");
+    return owner_.setAttributeTable(index_, table);
 }
 
 HRESULT RasterBand::CreatePixelBlock(IPnt* size, IPixelBlock** block)

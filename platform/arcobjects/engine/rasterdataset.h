@@ -23,6 +23,10 @@ public:
     RasterDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record, RasterInfo info);
     ~RasterDataset() override;
 
+    // A raster without a spatial reference has no place in the world: it
+    // answers no IGeoDataset.
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+
     // Creates the dataset's records (the caller holds a write scope).
     static HRESULT create(Workspace& workspace, std::u16string_view name, LONG bands, rstPixelType pixelType,
                           IRasterStorageDef* storage, IRasterDef* rasterDef, BSTR configKeyword,
@@ -74,6 +78,11 @@ public:
     HRESULT writeBlock(PixelBlock& block, double x, double y, double cellX, double cellY);
     // Gives a band without data written yet its nodata value.
     HRESULT defineNodata(LONG band, double value);
+    // The attribute table of a band: the name of a table of the
+    // geodatabase, empty without one.
+    std::u16string attributeTableName(LONG band) const;
+    HRESULT setAttributeTable(LONG band, ITable* table);
+    HRESULT openAttributeTable(LONG band, ITable** table);
     // The dataset's extent as an envelope.
     HRESULT extentEnvelope(IEnvelope** extent);
 
@@ -96,7 +105,8 @@ private:
     RasterInfo info_;
 };
 
-class RasterBand : public com::Object<RasterBand, IRasterBand, IRawPixels, IRasterProps, ISupportErrorInfo> {
+class RasterBand : public com::Object<RasterBand, IRasterBand, IRasterBandEdit, IRawPixels, IRasterProps,
+                                      ISupportErrorInfo> {
 public:
     RasterBand(com::Ptr<IRasterDataset> dataset, RasterDataset& owner, LONG index);
 
@@ -104,6 +114,8 @@ public:
     HRESULT HasColormap(VARIANT_BOOL* hasColormap) override;
     HRESULT get_Colormap(IRasterColormap** colormap) override;
     HRESULT get_AttributeTable(ITable** table) override;
+
+    HRESULT AlterAttributeTable(ITable* table) override;
 
     HRESULT CreatePixelBlock(IPnt* size, IPixelBlock** block) override;
     HRESULT Read(IPnt* topLeft, IPixelBlock* block) override;
