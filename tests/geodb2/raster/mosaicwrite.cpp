@@ -238,6 +238,27 @@ TEST_F(MosaicWrite, FilesAreAddedAnItemIsDeletedAndTheCloseFinishesTheMosaicData
     }
     EXPECT_EQ(fromBase64(band["cells"]), expected);
 
+    // A mosaic is no managed raster: read with the nodata as one alpha band,
+    // it keeps its nodata value and gets no alpha band.
+    const std::string alphaLines = dir.file("alpha.jsonl");
+    output.clear();
+    ASSERT_EQ(
+        runDriver("--directive \"GEODATABASE_FILE_MOSAIC_DATASET_NODATA_HANDLING_FOR_MANAGED_RASTERS=Single "
+                  "Alpha Band\" read GEODATABASE_FILE_MOSAIC_DATASET " +
+                      target + " -o " + alphaLines,
+                  output),
+        0)
+        << output;
+    {
+        std::ifstream in(alphaLines);
+        std::string line;
+        std::getline(in, line);
+        const nlohmann::json alpha = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(alpha.is_object()) << output;
+        ASSERT_EQ(alpha["geometry"]["bands"].size(), 1u);
+        EXPECT_TRUE(alpha["geometry"]["bands"][0].contains("nodata"));
+    }
+
     // Its catalog and boundary are no feature classes of their own.
     const std::string lines = dir.file("all.jsonl");
     output.clear();
