@@ -184,11 +184,26 @@ HRESULT PolylineObject::SimplifyNetwork()
     return S_OK;
 }
 
+bool PolygonObject::keptTreeHolds() const
+{
+    if (!kept_)
+        return false;
+    const Shape& kept = kept_->shape;
+    if (kept.zAware != zAware_ || kept.mAware != mAware_ || kept.idAware != idAware_ ||
+        kept.parts.size() != parts_.size())
+        return false;
+    const Awareness aware{zAware_, mAware_, idAware_};
+    for (std::size_t i = 0; i < parts_.size(); ++i)
+        if (!samePart(kept.parts[i], parts_[i]->partData(), aware))
+            return false;
+    return true;
+}
+
 const PolygonObject::RingTree& PolygonObject::ringTree()
 {
-    Shape shape = currentShape();
-    if (kept_ && sameShape(shape, kept_->shape))
+    if (keptTreeHolds())
         return kept_->tree;
+    Shape shape = currentShape();
     RingTree tree;
     std::vector<RingNesting> nesting;
     if (simplePolygonNesting(shape, nesting)) {

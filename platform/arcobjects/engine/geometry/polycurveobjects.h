@@ -86,6 +86,8 @@ private:
     // each handing out of rings, and working it out asks for the whole
     // simplicity check.
     const RingTree& ringTree();
+    // Whether the kept tree's shape is the shape as it is now.
+    bool keptTreeHolds() const;
     HRESULT handOut(const std::vector<std::size_t>& which, std::size_t count, IRing** rings);
 };
 
