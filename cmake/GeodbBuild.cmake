@@ -105,16 +105,23 @@ function(geodb_link_if_present target scope)
   endforeach()
 endfunction()
 
-# geodb_glob_tests(LABEL label [LIBS ...])
-# One test program per .cpp file of the current folder, named label_<file>.
-# Test programs link every library of the project that exists.
+# geodb_glob_tests(LABEL label LIBS ...)
+# One test program per .cpp file of the current folder, named label_<file>,
+# linking only the named libraries (the tested folder's, which brings the
+# ones below it, and the stand-ins the tests drive), so that a test program
+# fails to link when its folder uses a layer it should not.
 function(geodb_glob_tests)
   cmake_parse_arguments(T "" "LABEL" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  geodb_existing_libraries(libs)
+  set(libs)
+  foreach(lib IN LISTS T_LIBS)
+    if(TARGET ${lib} OR lib MATCHES "::")
+      list(APPEND libs ${lib})
+    endif()
+  endforeach()
   foreach(src IN LISTS sources)
     get_filename_component(stem ${src} NAME_WE)
-    geodb_add_test(NAME ${T_LABEL}_${stem} LABEL ${T_LABEL} SOURCES ${src} LIBS ${libs} ${T_LIBS})
+    geodb_add_test(NAME ${T_LABEL}_${stem} LABEL ${T_LABEL} SOURCES ${src} LIBS ${libs})
   endforeach()
 endfunction()
 
