@@ -366,6 +366,8 @@ inline constexpr uint32_t kKeyDateUnreadable = 901950;
 inline constexpr uint32_t kFeatureOutsideDomain = 901955;
 inline constexpr uint32_t kTransactionRolledBack = 901965;
 inline constexpr uint32_t kUnexpectedObject = 901966;
+// A call from the host that an exception stopped: what stopped, the error.
+inline constexpr uint32_t kHostCallStopped = 919900;
 inline constexpr uint32_t kRowNotCreated = 901967;
 inline constexpr uint32_t kFeatureNotCreated = 901968;
 inline constexpr uint32_t kRowNotStored = 901969;

@@ -5,6 +5,7 @@
 #include "core/geodbreleasechecks.h"
 #include "core/geodbutilitycenter.h"
 #include "plugin/geodbwriter.h"
+#include "plugin/hostboundary.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "orx/iorxlogfile.h"
@@ -152,7 +153,11 @@ ORXPluginCapabilities* ORX_getPluginCapabilities()
 uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
                           IORXReader** reader, const char* formatTypeName, const char* keyword)
 {
-    return createObject<GeodbReader>(kReaderSide, {log, mapping, extra}, reader, formatTypeName, keyword);
+    if (reader)
+        *reader = nullptr;
+    return guardHostCall(log, "ORX_createReader", "the plug-in", uint32_t{1}, [&] {
+        return createObject<GeodbReader>(kReaderSide, {log, mapping, extra}, reader, formatTypeName, keyword);
+    });
 }
 
 uint32_t ORX_destroyReader(IORXReader*& reader)
@@ -163,7 +168,11 @@ uint32_t ORX_destroyReader(IORXReader*& reader)
 uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
                           IORXWriter** writer, const char* formatTypeName, const char* keyword)
 {
-    return createObject<GeodbWriter>(kWriterSide, {log, mapping, extra}, writer, formatTypeName, keyword);
+    if (writer)
+        *writer = nullptr;
+    return guardHostCall(log, "ORX_createWriter", "the plug-in", uint32_t{1}, [&] {
+        return createObject<GeodbWriter>(kWriterSide, {log, mapping, extra}, writer, formatTypeName, keyword);
+    });
 }
 
 uint32_t ORX_destroyWriter(IORXWriter*& writer)

@@ -96,7 +96,7 @@ UString GeodbReader::closingWord() const
     return UString(formatTypeName_ == kw::ESRI_KNOWLEDGE_GRAPH ? "Esri Knowledge" : "Esri Geodatabase");
 }
 
-uint32_t GeodbReader::open(const char* datasetName, IORXStringArray& params)
+uint32_t GeodbReader::openUnguarded(const char* datasetName, IORXStringArray& params)
 {
     if (params.count() == 5) {
         const std::string query = params.getElementText(1);
@@ -233,7 +233,7 @@ uint32_t GeodbReader::processDefinitionLine(const IORXStringArray& line)
     return 0;
 }
 
-uint32_t GeodbReader::abort()
+uint32_t GeodbReader::abortUnguarded()
 {
     logProductMessage(log(), kReaderAborting, kORXWarning, closingWord());
     aborted_ = true;
@@ -241,7 +241,7 @@ uint32_t GeodbReader::abort()
     return 0;
 }
 
-uint32_t GeodbReader::close()
+uint32_t GeodbReader::closeUnguarded()
 {
     logProductMessage(log(), kReaderClosing, kORXInform, closingWord());
     if (workspace_)
@@ -249,7 +249,7 @@ uint32_t GeodbReader::close()
     return 0;
 }
 
-bool GeodbReader::isWorkspaceKindSupported()
+bool GeodbReader::isWorkspaceKindSupportedUnguarded()
 {
     switch (workspaceCategory(formatTypeFromName(formatTypeName_))) {
     case kWorkspaceEnterprise:
@@ -260,7 +260,7 @@ bool GeodbReader::isWorkspaceKindSupported()
     }
 }
 
-bool GeodbReader::getProperties(const char* category, IORXStringArray& properties)
+bool GeodbReader::getPropertiesUnguarded(const char* category, IORXStringArray& properties)
 {
     struct Category {
         const char* name;
@@ -305,12 +305,12 @@ bool GeodbReader::getProperties(const char* category, IORXStringArray& propertie
     return matched;
 }
 
-int32_t GeodbReader::queryOption(int32_t option)
+int32_t GeodbReader::queryOptionUnguarded(int32_t option)
 {
     return option == 1 ? static_cast<int32_t>(settings_->useRichGeometry) : 0;
 }
 
-uint32_t GeodbReader::setConstraints(IORXFeature& constraint)
+uint32_t GeodbReader::setConstraintsUnguarded(IORXFeature& constraint)
 {
     if (!opened_) {
         // The lazy open runs the whole open (definition lines and the start

@@ -51,7 +51,6 @@ public:
     [[nodiscard]] uint32_t getVersion() override { return 21; }
     [[nodiscard]] uint32_t read(IORXFeature& feature, uint32_t& endOfData) override;
     [[nodiscard]] uint32_t readOne(IORXFeature& feature, uint32_t& endOfData);
-    [[nodiscard]] uint32_t reportEscapedError(const std::string& what);
     [[nodiscard]] uint32_t readSchema(IORXFeature& feature, uint32_t& endOfData) override;
     bool isWorkspaceKindSupported() override;
     // Non-zero on failure.
@@ -76,6 +75,18 @@ public:
     }
 
 private:
+    // The work of the host's calls; the calls above run it through the
+    // host boundary's guard (geodbreaderentries.cpp).
+    [[nodiscard]] uint32_t openUnguarded(const char* datasetName, IORXStringArray& params);
+    [[nodiscard]] uint32_t abortUnguarded();
+    [[nodiscard]] uint32_t closeUnguarded();
+    [[nodiscard]] uint32_t readSchemaUnguarded(IORXFeature& feature, uint32_t& endOfData);
+    bool isWorkspaceKindSupportedUnguarded();
+    [[nodiscard]] uint32_t setConstraintsUnguarded(IORXFeature& constraint);
+    bool getPropertiesUnguarded(const char* category, IORXStringArray& properties);
+    int32_t queryOptionUnguarded(int32_t option);
+    // What a read that an exception stopped names: the table being read.
+    std::string readingWhat() const;
     IORXLogFile* log() const;
     IORXMappingFile* mapping() const;
     ReaderDirectiveSource directiveSource() const;

@@ -53,30 +53,6 @@ void GeodbReader::deleteCurrentDataset()
     currentDataset_ = nullptr;
 }
 
-// An error that escapes the reading code ends the read here, at the host's
-// boundary, with the table and the error named; the host then aborts the
-// reader, which closes the geodatabase.
-uint32_t GeodbReader::read(IORXFeature& feature, uint32_t& endOfData)
-{
-    try {
-        return readOne(feature, endOfData);
-    } catch (const std::exception& error) {
-        return reportEscapedError(error.what());
-    } catch (const CAtlException& error) {
-        return reportEscapedError(comErrorMessage("the reader", error.m_hr));
-    }
-}
-
-uint32_t GeodbReader::reportEscapedError(const std::string& what)
-{
-    const std::string table = settings_ ? settings_->currentTableName.str() : std::string();
-    const std::string line =
-        "Reading " + (table.empty() ? std::string("the geodatabase") : table) + " stopped: " + what;
-    if (IORXLogFile* logFile = log())
-        logFile->logMessageString(line.c_str(), kORXError);
-    return 1;
-}
-
 uint32_t GeodbReader::readOne(IORXFeature& feature, uint32_t& endOfData)
 {
     endOfData = 0;
@@ -274,7 +250,7 @@ uint32_t GeodbReader::subFieldText(IGeodbTable& table, SuperString& subFields)
     return 0;
 }
 
-uint32_t GeodbReader::readSchema(IORXFeature& feature, uint32_t& endOfData)
+uint32_t GeodbReader::readSchemaUnguarded(IORXFeature& feature, uint32_t& endOfData)
 {
     endOfData = 0;
     if (listingMode_)

@@ -111,7 +111,7 @@ WriterDirectiveSource GeodbWriter::directiveSource() const
     return source;
 }
 
-uint32_t GeodbWriter::open(const char* datasetName)
+uint32_t GeodbWriter::openUnguarded(const char* datasetName)
 {
     if (const uint32_t status = connect(datasetName))
         return status == kNoWorkspaceFactory ? status : 1;
@@ -170,7 +170,7 @@ uint32_t GeodbWriter::reportNoWorkspace()
     return logNumberedMessageU(writerLog(), kORXError, kNoWorkspaceFactory, displayName_);
 }
 
-uint32_t GeodbWriter::close()
+uint32_t GeodbWriter::closeUnguarded()
 {
     if (closed_)
         return 0;
@@ -304,7 +304,7 @@ void GeodbWriter::computeSpatialDomain()
                        doubleToString(zScale), doubleToString(gridSize));
 }
 
-uint32_t GeodbWriter::abort()
+uint32_t GeodbWriter::abortUnguarded()
 {
     rollBack_ = true;
     return 0;
@@ -315,7 +315,7 @@ uint32_t GeodbWriter::noWriteContext(const char* call)
     return logNumberedMessageU(writerLog(), kORXError, kNoWriteContext, displayName_, UString(call));
 }
 
-uint32_t GeodbWriter::startTransaction()
+uint32_t GeodbWriter::startTransactionUnguarded()
 {
     if (!writeContext_) {
         noWriteContext("startTransaction");
@@ -324,7 +324,7 @@ uint32_t GeodbWriter::startTransaction()
     return writeContext_->startTransaction() ? 1 : 0;
 }
 
-uint32_t GeodbWriter::commitTransaction()
+uint32_t GeodbWriter::commitTransactionUnguarded()
 {
     if (!writeContext_) {
         noWriteContext("commitTransaction");
@@ -333,7 +333,7 @@ uint32_t GeodbWriter::commitTransaction()
     return writeContext_->commitTransaction() ? 1 : 0;
 }
 
-uint32_t GeodbWriter::rollbackTransaction()
+uint32_t GeodbWriter::rollbackTransactionUnguarded()
 {
     if (!writeContext_) {
         noWriteContext("rollbackTransaction");
@@ -342,7 +342,7 @@ uint32_t GeodbWriter::rollbackTransaction()
     return writeContext_->rollbackTransaction() ? 1 : 0;
 }
 
-uint32_t GeodbWriter::addDefinitionLine(IORXStringArray& line)
+uint32_t GeodbWriter::addDefinitionLineUnguarded(IORXStringArray& line)
 {
     if (line.count() < 2 || !workspace_)
         return 0;

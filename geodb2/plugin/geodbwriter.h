@@ -131,6 +131,16 @@ public:
     const OidMap* oidMapOf(const std::string& table) const;
 
 private:
+    // The work of the host's calls; the calls above run it through the
+    // host boundary's guard (geodbwriterentries.cpp).
+    [[nodiscard]] uint32_t openUnguarded(const char* datasetName);
+    [[nodiscard]] uint32_t abortUnguarded();
+    [[nodiscard]] uint32_t closeUnguarded();
+    [[nodiscard]] uint32_t writeUnguarded(IORXFeature& feature);
+    [[nodiscard]] uint32_t startTransactionUnguarded();
+    [[nodiscard]] uint32_t commitTransactionUnguarded();
+    [[nodiscard]] uint32_t rollbackTransactionUnguarded();
+    [[nodiscard]] uint32_t addDefinitionLineUnguarded(IORXStringArray& line);
     WriterDirectiveSource directiveSource() const;
     [[nodiscard]] uint32_t connect(const char* datasetName);
     uint32_t reportNoWorkspace();

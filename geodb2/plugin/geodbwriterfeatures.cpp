@@ -69,7 +69,7 @@ void GeodbWriter::logOnce(const std::string& key, uint32_t number, const std::st
                             wyn::ex::UString(p2.c_str()));
 }
 
-uint32_t GeodbWriter::write(IORXFeature& feature)
+uint32_t GeodbWriter::writeUnguarded(IORXFeature& feature)
 {
     if (!workspace_ || !writeContext_) {
         noWriteContext("write");

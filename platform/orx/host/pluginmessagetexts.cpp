@@ -210,6 +210,7 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {901845, "The %0 %1 could not be opened (HRESULT %2): %3"},
     {901863, "The feature dataset %0 could not be opened (HRESULT %1): %2"},
     {901966, "The dataset of the feature type cannot be written to"},
+    {919900, "%0 stopped: %1"},
     {901979, "%0 has no configuration keyword; %1 is used"},
     // Searches and constraints.
     {901708, "A search envelope and a search feature cannot both be given"},

@@ -641,7 +641,7 @@ TEST_F(RasterListTest, AFailingCatalogueIsReported)
     EXPECT_TRUE(logged(log, kRasterTypeListFailed, kORXError, {"-2147467259"}));
 }
 
-TEST_F(ReaderTest, WithoutARasterCatalogueTheQueryRaisesANullPointerError)
+TEST_F(ReaderTest, WithoutARasterCatalogueTheQueryFailsTheOpenWithANullPointerError)
 {
     for (const CLSID& c :
          {rastertypes::kNameSourceClass, rastertypes::kRasterTypeClass, rastertypes::kRasterTypeNameClass})
@@ -651,12 +651,12 @@ TEST_F(ReaderTest, WithoutARasterCatalogueTheQueryRaisesANullPointerError)
     } restore;
     GeodbReader& reader = create();
     ORXObsoleteStringArrayImp params = listOf({"", "DYNAMIC_SELECT_MOSAIC_RASTER_TYPE_QUERY", "", "", ""});
-    try {
-        EXPECT_EQ(reader.open(gdb.c_str(), params), 0u);
-        ADD_FAILURE() << "no COM error";
-    } catch (const com::ComError& error) {
-        EXPECT_EQ(error.Error(), E_POINTER);
-    }
+    // The null pointer error stops the open at the host boundary.
+    uint32_t status = 0;
+    EXPECT_NO_THROW(status = reader.open(gdb.c_str(), params));
+    EXPECT_EQ(status, 1u);
+    ASSERT_TRUE(orxhost::test::loggedNumber(log, 919900, kORXError)) << orxhost::test::describe(log);
+    EXPECT_EQ(log.records().back().params[0], "GeodbReader::open");
 }
 
 }  // namespace

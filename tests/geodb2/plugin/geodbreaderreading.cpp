@@ -262,9 +262,11 @@ TEST_F(ReadingTest, AnErrorEscapingTheReadingCodeFailsTheReadNamingTheTable)
     com::faults().arm("SysAllocString", E_OUTOFMEMORY, u"", com::kAlways);
     EXPECT_EQ(reader.read(feature, end), 1u) << orxhost::test::describe(log);
     com::faults().disarm("SysAllocString");
-    const auto lines = log.textLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("Reading Owners stopped: "), std::string::npos) << lines.back();
+    ASSERT_FALSE(log.records().empty());
+    const auto& stopped = log.records().back();
+    EXPECT_EQ(stopped.number, 919900u) << orxhost::test::describe(log);
+    ASSERT_GE(stopped.params.size(), 1u);
+    EXPECT_EQ(stopped.params[0], "Reading Owners");
     EXPECT_EQ(reader.abort(), 0u);
 }
 
