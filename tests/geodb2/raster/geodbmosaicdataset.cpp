@@ -6,7 +6,6 @@
 #include "raster/geodbmosaicdataset.h"
 
 #include "core/geodbkeywordtables.h"
-#include "plugin/geodbreader.h"
 #include "core/writersettings.h"
 
 #include "arcobjects/mosaic.h"
