@@ -82,7 +82,7 @@ double cellValue(const Source& source, int band, int k)
     case PT_USHORT: return v * 250 + 2;
     case PT_SHORT: return v * 250 - 30000;
     case PT_ULONG: return double(v) * 17000000;
-    case PT_LONG: return double(v) * 17000000 - 2000000000.0;
+    case PT_LONG: return double(v) * 8000000 - 1000000000.0;
     case PT_FLOAT: return v * 0.25 - 20.5;
     default: return v * 1e10 - 3.25;
     }
