@@ -172,6 +172,8 @@ uint32_t GeodbSpatialFeature::readLinkedAnnotation(IORXFeature& feature)
                 logNumberedMessage(log_, kORXWarning, kLinkedAnnotationWithoutText, className);
                 continue;
             }
+            // What one annotation set must not show as another's.
+            scratch->reset();
             if (annotation.fetchFeature(*scratch)) {
                 status = 1;
                 break;

@@ -96,6 +96,28 @@ TEST_F(LinkedAnnotation, TextsOfEveryRelatedAnnotation)
     EXPECT_EQ(list(*features[1], "geodb_text_string"), std::vector<std::string>{});
 }
 
+// Each annotation is read into an empty feature: a text without a callout
+// lists no anchor point, even after one that has.
+TEST_F(LinkedAnnotation, EachTextListsOnlyItsOwnAttributes)
+{
+    relate(labels, u"RoadsLabels");
+    const LONG road = insertRow(roads, {}, point(1.0, 2.0));
+    com::Ptr<ITextSymbol> called = textSymbol(10.0, false, 0, 3);
+    com::Ptr<ICallout> callout = create<ICallout>(CLSID_LineCallout);
+    ASSERT_EQ(callout->put_AnchorPoint(com::Ptr<IPoint>(point(5.0, 6.0))), S_OK);
+    ASSERT_EQ(com::Ptr<IFormattedTextSymbol>(called)->put_Background(com::Ptr<ITextBackground>(callout)),
+              S_OK);
+    storeText(labels, u"Called", called, point(10.0, 20.0), 0, road);
+    storeText(labels, u"Plain", textSymbol(10.0, false, 0, 3), point(30.0, 40.0), 0, road);
+
+    auto features = readRoads();
+    ASSERT_EQ(features.size(), 1u) << orxhost::test::describe(log);
+    const auto anchors = list(*features[0], "geodb_text_leader_line_anchor_point");
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_FALSE(anchors[0].empty());
+    EXPECT_EQ(anchors[1], "");
+}
+
 TEST_F(LinkedAnnotation, NoAnnotationClassNoLists)
 {
     com::Ptr<ITable> notes = makeTable(workspace, u"Notes", {{kAnnoFeatureIdField, esriFieldTypeInteger}});
