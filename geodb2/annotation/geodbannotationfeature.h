@@ -130,6 +130,7 @@ private:
     std::string formatWord() const;
     [[nodiscard]] uint32_t placeTextElement(double x, double y);
     [[nodiscard]] uint32_t placeHostText(IORXGeometry& geometry);
+    [[nodiscard]] uint32_t rotateElement(double angle);
     // Graphics: lines, areas and groups of them, in "orx_color" and
     // "orx_fill_color".
     [[nodiscard]] uint32_t readGraphicColors(IORXFeature& feature);
@@ -145,7 +146,6 @@ private:
     LONG annotationClassId_ = -1;
     com::Ptr<IElementCollection> insertTarget_;
     LONG annotationStatus_ = 0;
-    double textAngle_ = 0.0;
     com::Ptr<IColor> graphicColor_, graphicFillColor_;
     com::Ptr<IElement> storedElement_;
     com::Ptr<IElement> element_;

@@ -21,6 +21,7 @@
 #include "arcobjects/annotation.h"
 #include "arcobjects/dataset.h"
 #include "arcobjects/geometryfactory.h"
+#include "arcobjects/geometrytopology.h"
 #include "arcobjects/graphicslayer.h"
 #include "arcobjects/row.h"
 #include "arcobjects/table.h"
@@ -40,6 +41,7 @@ const char* const kUtf16 = "utf-16le";
 constexpr LONG kPlaced = 0;
 constexpr LONG kUnplaced = 1;
 constexpr LONG kSolidFill = 0, kHollowFill = 1;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 esriGeometryType elementGeometryType(const IORXGeometry& geometry)
 {
@@ -226,15 +228,6 @@ uint32_t GeodbAnnotationFeature::writeOwnSymbol(IORXFeature& feature, const std:
 {
     if (symbolBuilder().buildTextSymbol(feature, text, textSymbol_))
         return 1;
-    // The text's angle goes with its symbol, where reading finds it.
-    textAngle_ = 0.0;
-    IORXGeometry* geometry = feature.getGeometry();
-    if (const auto* hostText = geometry ? static_cast<const IORXText*>(geometry->castTo(kORXText)) : nullptr)
-        textAngle_ = hostText->getRotation();
-    else
-        feature.getAttributeReal64("geodb_text_angle", textAngle_);
-    if (HRESULT hr = textSymbol_->put_Angle(textAngle_); FAILED(hr))
-        return reportPropertyError("Angle", "ITextSymbol", hr);
     if (writeCallout(feature, textSymbol_))
         return 1;
     if (HRESULT hr = textElement_->put_Symbol(textSymbol_); FAILED(hr))
@@ -372,7 +365,8 @@ uint32_t GeodbAnnotationFeature::placeHostText(IORXGeometry& geometry)
         return logNumberedMessage(log_, kORXError, kTextWithoutLocation, tableName_);
     if (type == esriGeometryPoint) {
         const auto* point = static_cast<const IORXPoint*>(location->castTo(kORXPoint));
-        return placeTextElement(point->getX(), point->getY());
+        return placeTextElement(point->getX(), point->getY()) || rotateElement(hostText->getRotation()) ? 1
+                                                                                                        : 0;
     }
     com::Ptr<IGeometry> shape;
     if (buildElementShape(*location, type, shape))
@@ -500,8 +494,33 @@ uint32_t GeodbAnnotationFeature::writeCurveGeometry(IORXFeature& feature)
     const double y = point ? point->getY() : feature.getYCoordinate(0);
     if (placeTextElement(x, y))
         return 1;
+    double angle = 0.0;
+    feature.getAttributeReal64("geodb_text_angle", angle);
+    if (rotateElement(angle))
+        return 1;
     annotationStatus_ = kPlaced;
     return handOverElement();
+}
+
+// The text's angle turns the element about its anchor point, whichever
+// symbol draws the text; a text along a line follows its line.
+uint32_t GeodbAnnotationFeature::rotateElement(double angle)
+{
+    com::Ptr<IGeometry> geometry;
+    noteComResult(element_->get_Geometry(&geometry), log_);
+    com::Ptr<IPoint> anchor(geometry);
+    if (!anchor)
+        return 0;
+    com::Ptr<ITransform2D> turn(element_);
+    if (!turn) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    if (HRESULT hr = turn->Rotate(anchor, angle * kRadiansPerDegree); FAILED(hr)) {
+        GEODB_LOG_COM_ERROR(log_, "ITransform2D::Rotate()", hr);
+        return 1;
+    }
+    return 0;
 }
 
 // The text's anchor point; the symbol already carries the text's angle.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "arcobjects/annotation.h"
+#include "arcobjects/geometrytopology.h"
 #include "arcobjects/engine/fieldaccess.h"
 #include "arcobjects/table.h"
 #include "com/errorinfo.h"
@@ -250,9 +251,13 @@ private:
     nlohmann::json background_ = nullptr;
 };
 
-class TextElement : public com::Object<TextElement, IElement, ITextElement, ISymbolCollectionElement,
-                                       IMultiPartTextElement, IClone, IAnnotationRecord, ISupportErrorInfo> {
+// Turning a text element turns its geometry and its text: the angle of
+// its symbol is the text's angle.
+class TextElement
+    : public com::Object<TextElement, IElement, ITextElement, ISymbolCollectionElement, IMultiPartTextElement,
+                         IClone, ITransform2D, IAnnotationRecord, ISupportErrorInfo> {
 public:
+    HRESULT Rotate(IPoint* origin, double angle) override;
     HRESULT Clone(IClone** copy) override;
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;

@@ -686,13 +686,44 @@ HRESULT TextElement::get_TextPath(ITextPath** path)
     return made->QueryInterface(IID_ITextPath, reinterpret_cast<void**>(path));
 }
 
+// A text drawn with a class symbol is turned by its element alone: the
+// class symbol's angle is not the text's.
 HRESULT TextElement::SharedSymbol(LONG id, ITextSymbol* symbol)
 {
     COM_FAULT_POINT("ISymbolCollectionElement::SharedSymbol");
     if (HRESULT hr = put_Symbol(symbol); FAILED(hr))
         return hr;
+    if (!symbol_.is_null())
+        symbol_["angle"] = 0.0;
     symbolId_ = id;
     return S_OK;
+}
+
+HRESULT TextElement::Rotate(IPoint* origin, double angle)
+{
+    COM_FAULT_POINT("ITransform2D::Rotate");
+    if (!origin || !std::isfinite(angle))
+        return fail(E_INVALIDARG, "The element cannot be turned about no point or by no angle.",
+                    IID_ITransform2D);
+    com::Ptr<IGeometry> geometry;
+    if (HRESULT hr = get_Geometry(&geometry); FAILED(hr))
+        return hr;
+    if (geometry) {
+        com::Ptr<ITransform2D> turn;
+        if (FAILED(geometry->QueryInterface(IID_ITransform2D, reinterpret_cast<void**>(&turn))) || !turn)
+            return fail(E_NOINTERFACE, "The element's geometry cannot be turned.", IID_ITransform2D);
+        if (HRESULT hr = turn->Rotate(origin, angle); FAILED(hr))
+            return hr;
+        if (HRESULT hr = encodeGeometry(geometry, geometry_); FAILED(hr))
+            return hr;
+    }
+    constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+    return editSymbol("ITransform2D::Rotate", [&](TextSymbol& symbol) {
+        double degrees = 0.0;
+        if (HRESULT hr = symbol.get_Angle(&degrees); FAILED(hr))
+            return hr;
+        return symbol.put_Angle(degrees + angle * kDegreesPerRadian);
+    });
 }
 
 template <class Edit>

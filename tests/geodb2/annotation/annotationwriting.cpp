@@ -123,6 +123,56 @@ TEST_F(ClassicWriting, HostTextsComeBackAsWritten)
     EXPECT_EQ(text(*features[0], "geodb_font_bold"), "true");
 }
 
+// The text's angle turns its element, whichever symbol draws it: the
+// class symbol's own angle (30 here) is not the text's.
+TEST_F(ClassicWriting, TextsKeepTheirRotationWithEverySymbol)
+{
+    schema.setAttributeReal("geodb_text_angle", 30.0);
+    auto cursor = cursorFor("Turned");
+    ASSERT_TRUE(cursor);
+    auto shared = hostText("Turned", "Shared", 1.0, 2.0, 1.0, 60.0);
+    shared->setAttribute("geodb_symbol_id", "0");
+    auto own = hostText("Turned", "Own", 3.0, 4.0, 1.0, 60.0);
+    auto pointWith = [](const char* text, const char* angle) {
+        auto feature = std::make_unique<orxhost::HostFeature>();
+        feature->setFeatureType("Turned");
+        feature->setGeometry(hostTools().createPoint2D(5.0, 6.0));
+        feature->setAttribute("geodb_text_string", text);
+        feature->setAttribute("geodb_symbol_id", "0");
+        if (angle)
+            feature->setAttribute("geodb_text_angle", angle);
+        return feature;
+    };
+    auto byAttribute = pointWith("ByAttribute", "45");
+    auto unturned = pointWith("Unturned", nullptr);
+    for (auto* feature : {shared.get(), own.get(), byAttribute.get(), unturned.get()})
+        ASSERT_EQ(cursor->writeFeature(*feature), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+
+    const auto features = readClassicBack("Turned");
+    ASSERT_EQ(features.size(), 4u) << orxhost::test::describe(log);
+    const struct {
+        const char* text;
+        double angle, x, y;
+    } expected[] = {{"Shared", 60.0, 1.0, 2.0},
+                    {"Own", 60.0, 3.0, 4.0},
+                    {"ByAttribute", 45.0, 5.0, 6.0},
+                    {"Unturned", 0.0, 5.0, 6.0}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(text(*features[i], "geodb_text_string"), expected[i].text);
+        EXPECT_NEAR(real(*features[i], "geodb_text_angle"), expected[i].angle, 1e-9);
+        const auto* back = static_cast<const IORXText*>(features[i]->getGeometryConst()->castTo(kORXText));
+        ASSERT_NE(back, nullptr);
+        EXPECT_NEAR(back->getRotation(), expected[i].angle, 1e-9);
+        const auto* at = static_cast<const IORXPoint*>(back->getLocation()->castTo(kORXPoint));
+        ASSERT_NE(at, nullptr);
+        EXPECT_NEAR(at->getX(), expected[i].x, 1e-12);
+        EXPECT_NEAR(at->getY(), expected[i].y, 1e-12);
+    }
+}
+
 TEST_F(ClassicWriting, RefusedFeaturesNameTheirFault)
 {
     auto cursor = cursorFor("Refusals");
@@ -185,6 +235,12 @@ TEST_F(ClassicWriting, AFailedPropertyIsReportedWithItsName)
     EXPECT_NE(cursor->writeFeature(*feature), 0u);
     EXPECT_TRUE(orxhost::test::loggedNumber(log, 901907, kORXError));
     EXPECT_NE(orxhost::test::describe(log).find("Status"), std::string::npos);
+    log.clear();
+    com::faults().arm("ITransform2D::Rotate", E_FAIL, u"not turned", 1);
+    auto turned = hostText("Faults", "B", 0, 0, 1, 45);
+    EXPECT_NE(cursor->writeFeature(*turned), 0u);
+    EXPECT_NE(orxhost::test::describe(log).find("ITransform2D::Rotate()"), std::string::npos)
+        << orxhost::test::describe(log);
     ASSERT_EQ(cursor->finish(), 0u);
 }
 
