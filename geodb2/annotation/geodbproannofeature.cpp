@@ -5,6 +5,7 @@
 #include "annotation/geodbtextattributes.h"
 
 #include "core/comresult.h"
+#include "core/geodbkeywordtables.h"
 #include "core/geodbfieldtypes.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
@@ -123,32 +124,55 @@ uint32_t GeodbProAnnoFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable
     annotationFeature_ = com::Ptr<IMEAnnotationFeature>(row);
     if (!annotationFeature_)
         return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "AnnotationFeature");
+    takeTextGraphic();
+    return GeodbSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
+}
+
+// A row whose annotation is no text graphic with a text symbol has no text
+// to read: it is read without one (and said so) rather than ending the
+// reading of its class.
+void GeodbProAnnoFeature::takeTextGraphic()
+{
+    textGraphic_ = nullptr;
+    textSymbol_ = nullptr;
     com::Ptr<IUnknown> graphic;
     noteComResult(annotationFeature_->get_Annotation(&graphic), log_);
-    textGraphic_ = com::Ptr<ICIMTextGraphic>(graphic);
-    if (!textGraphic_)
-        throw com::ComError(E_POINTER);
+    com::Ptr<ICIMTextGraphic> text(graphic);
     com::Ptr<ICIMSymbolReference> reference;
-    noteComResult(textGraphic_->get_Symbol(&reference), log_);
-    if (!reference)
-        throw com::ComError(E_POINTER);
+    if (text)
+        noteComResult(text->get_Symbol(&reference), log_);
     com::Ptr<IUnknown> symbol;
-    noteComResult(reference->get_Symbol(&symbol), log_);
+    if (reference)
+        noteComResult(reference->get_Symbol(&symbol), log_);
     textSymbol_ = com::Ptr<ICIMTextSymbol>(symbol);
-    return GeodbSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
+    if (textSymbol_)
+        textGraphic_ = text;
 }
 
 uint32_t GeodbProAnnoFeature::determineGeometryType()
 {
     geometryType_ = esriGeometryNull;
     com::Ptr<IGeometry> shape;
-    noteComResult(textGraphic_->get_Shape(&shape), log_);
+    if (textGraphic_)
+        noteComResult(textGraphic_->get_Shape(&shape), log_);
     VARIANT_BOOL empty = VARIANT_TRUE;
-    if (!shape || FAILED(shape->get_IsEmpty(&empty)) || empty)
+    if (!shape || FAILED(shape->get_IsEmpty(&empty)) || empty) {
+        logNumberedMessage(log_, kORXWarning, kAnnotationElementMissing, tableName_);
         return 0;
+    }
     esriGeometryType type = esriGeometryNull;
     if (FAILED(shape->get_GeometryType(&type))) {
         logNumberedMessage(log_, kORXWarning, kGeometryTypeUnread, tableName_);
+        return 0;
+    }
+    switch (type) {
+    case esriGeometryPoint:
+    case esriGeometryPolyline:
+    case esriGeometryPolygon:
+    case esriGeometryPath:
+    case esriGeometryLine: break;
+    default:
+        logNumberedMessage(log_, kORXWarning, kTextGeometryOfOtherType, geometryTypeName(type));
         return 0;
     }
     geometryType_ = static_cast<int32_t>(type);

@@ -48,6 +48,9 @@ private:
 
     [[nodiscard]] uint32_t buildTextGraphic(IORXFeature& feature);
     [[nodiscard]] uint32_t writeShape(IORXFeature& feature);
+    void takeTextGraphic();
+    bool holdsText(IORXFeature& feature) const;
+    bool inserts(IORXFeature& feature) const;
     [[nodiscard]] uint32_t putGraphicText(IORXFeature& feature);
     [[nodiscard]] uint32_t makeOwnSymbol();
     // Makes the reference and its text symbol the current ones; false for none.

@@ -12,6 +12,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "core/hostgeometrykinds.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
@@ -124,9 +125,29 @@ uint32_t GeodbProAnnoFeature::writeFeature(IORXFeature& feature)
         const std::u16string name(field);
         feature.removeAttribute(std::string(name.begin(), name.end()).c_str());
     }
-    if (writesShape(feature) && writeShape(feature))
-        return 1;
+    if (writesShape(feature) || holdsText(feature)) {
+        if (writeShape(feature))
+            return 1;
+    } else if (inserts(feature)) {
+        // A row without a graphic cannot be read again: nothing is stored.
+        return logNumberedMessage(log_, kORXError, kTextWithoutLocation, tableName_);
+    }
     return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
+}
+
+// A host text has no classic geometry type, but it is the text's place.
+bool GeodbProAnnoFeature::holdsText(IORXFeature& feature) const
+{
+    const IORXGeometry* geometry = feature.getGeometryConst();
+    return geometry && geometry->isKind(hostkind::kText);
+}
+
+// An update may leave the row's graphic as it is; an insert makes one.
+bool GeodbProAnnoFeature::inserts(IORXFeature& feature) const
+{
+    const char* type = feature.getFeatureType();
+    return !writerSettings_ || !writerSettings_->writerModes().lookup(type ? type : "") ||
+           writerSettings_->currentFeatureOperation == kOperationInsert;
 }
 
 // Points, as geometry objects or as the feature's own coordinates, place

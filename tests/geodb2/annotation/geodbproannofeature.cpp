@@ -208,6 +208,31 @@ TEST_F(ProReading, WordsColoursFontsAndCallouts)
     EXPECT_EQ(attribute(odd, "geodb_linked_feature_id"), "0");
 }
 
+// Rows without a text graphic, without a shape, or with a shape no text
+// stands on are read as rows without a text, each said; the rows after
+// them are read as ever.
+TEST_F(ProReading, RowsWithoutAUsableGraphicReadAsUndefined)
+{
+    com::Ptr<IFeatureClass> pro = makeProClass(u"Damaged", 1000.0, nullptr);
+    com::Ptr<IFeature> bare;
+    ASSERT_EQ(pro->CreateFeature(&bare), S_OK);
+    ASSERT_EQ(bare->Store(), S_OK);
+    store(pro, ProText{u"NoShape"}, nullptr);
+    com::Ptr<IPointCollection> dots = create<IPointCollection>(CLSID_Multipoint);
+    dots->AddPoint(point(1.0, 1.0), nullptr, nullptr);
+    store(pro, ProText{u"Dots"}, com::Ptr<IGeometry>(dots));
+    store(pro, ProText{u"Good"}, point(2.0, 3.0));
+
+    const auto features = read(pro, "Damaged");
+    ASSERT_EQ(features.size(), 4u) << orxhost::test::describe(log);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(attribute(*features[i], "geodb_type"), "geodb_undefined") << i;
+    EXPECT_EQ(attribute(*features[3], "geodb_type"), "geodb_pro_annotation");
+    EXPECT_EQ(attribute(*features[3], "geodb_text_string"), "Good");
+    EXPECT_EQ(log.messages(901737).size(), 2u) << orxhost::test::describe(log);
+    EXPECT_TRUE(orxhost::test::logged(log, 402407, kORXWarning, {"esriGeometryMultipoint"}));
+}
+
 TEST_F(ProReading, SchemaKindAndRefusals)
 {
     com::Ptr<IFeatureClass> pro = makeProClass(u"Pro", 1000.0, nullptr);

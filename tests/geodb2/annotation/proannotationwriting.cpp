@@ -371,6 +371,36 @@ TEST_F(ProWriting, LabelClassesAndCollectionSymbolsAreShared)
     EXPECT_EQ(attribute(*back[0], "geodb_anno_class_id"), "0");
 }
 
+// A host text places its graphic at its location; a feature with nothing
+// to place the text at is refused, never stored as a row without a
+// graphic.
+TEST_F(ProWriting, HostTextsArePlacedAndUnplacedTextsRefused)
+{
+    auto cursor = cursorFor("Texts");
+    ASSERT_TRUE(cursor);
+    orxhost::HostFeature text;
+    text.setFeatureType("Texts");
+    text.setGeometry(hostTools().createText(hostTools().createPoint2D(7.0, 8.0), "Kai", 1.0, 20.0));
+    ASSERT_EQ(cursor->writeFeature(text), 0u) << orxhost::test::describe(log);
+    orxhost::HostFeature nowhere;
+    nowhere.setFeatureType("Texts");
+    nowhere.setAttribute("geodb_text_string", "Nowhere");
+    EXPECT_NE(cursor->writeFeature(nowhere), 0u);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 402074, kORXError)) << orxhost::test::describe(log);
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+
+    const auto rows = stored("Texts");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, u"Kai");
+    EXPECT_EQ(rows[0].x, 7.0);
+    EXPECT_EQ(rows[0].y, 8.0);
+    const auto features = readBack("Texts");
+    ASSERT_EQ(features.size(), 1u) << orxhost::test::describe(log);
+    EXPECT_EQ(attribute(*features[0], "geodb_type"), "geodb_pro_annotation");
+    EXPECT_EQ(attribute(*features[0], "geodb_text_string"), "Kai");
+}
+
 TEST_F(ProWriting, RefusedFeaturesNameTheirFaultAndStoreNothing)
 {
     auto cursor = cursorFor("Refusals");
