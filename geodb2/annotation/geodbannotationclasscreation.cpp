@@ -13,6 +13,7 @@
 #include "core/geodbkeywordtables.h"
 #include "core/geodbutilitycenter.h"
 #include "core/orxobsoletestringimp.h"
+#include "core/smallstrings.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
 #include "core/geodbspatialreference.h"
@@ -30,9 +31,12 @@
 #include "orx/iorxsession.h"
 #include "arcobjects/workspace.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr double kPointsPerMetre = 72.0 / 0.0254;
+constexpr const char* kReferenceScaleSetting = "GEODB_ANNO_REFERENCE_SCALE";
 // A field the new class cannot take under its name: it is left out.
 constexpr HRESULT kFieldNameInvalid = static_cast<HRESULT>(0x80040357);
 constexpr HRESULT kFieldExists = static_cast<HRESULT>(0x80040654);
@@ -43,9 +47,7 @@ uint32_t GeodbAnnotationFeatureClass_v9::defineForWriting(IORXFeature& schema, c
 {
     if (GeodbAnnotationFeatureClass::defineForWriting(schema, workspace))
         return 1;
-    double scale = 0.0;
-    if (schema.getAttributeReal64("geodb_text_ref_scale", scale) && scale > 0.0)
-        referenceScale_ = scale;
+    takeReferenceScale(schema);
     // The default symbol is made from the schema when the class is created.
     IORXSession* session = nullptr;
     if (getUtilityService(log_, session))
@@ -56,6 +58,27 @@ uint32_t GeodbAnnotationFeatureClass_v9::defineForWriting(IORXFeature& schema, c
         return 1;
     schema.cloneInto(*schema_);
     return 0;
+}
+
+// The definition's GEODB_ANNO_REFERENCE_SCALE, else the schema's
+// geodb_text_ref_scale, else 1.
+void GeodbAnnotationFeatureClass_v9::takeReferenceScale(IORXFeature& schema)
+{
+    referenceScale_ = 1.0;
+    std::string given;
+    if (settingsDictionary_ && lookupParameter(*settingsDictionary_, kReferenceScaleSetting, given) &&
+        !given.empty()) {
+        if (!textToDouble(given, referenceScale_) || !std::isfinite(referenceScale_)) {
+            logNumberedMessage(log_, kORXWarning, kReferenceScaleUnreadable, given, kReferenceScaleSetting,
+                               tableName_.str());
+            referenceScale_ = 1.0;
+        }
+        return;
+    }
+    double scale = 0.0;
+    schema.getAttributeReal64("geodb_text_ref_scale", scale);
+    if (scale != 0.0 && std::isfinite(scale))
+        referenceScale_ = scale;
 }
 
 uint32_t GeodbAnnotationFeatureClass_v9::addField(com::Ptr<IField> field)

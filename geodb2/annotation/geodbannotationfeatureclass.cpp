@@ -1,9 +1,19 @@
 #include "annotation/geodbannotationfeatureclass.h"
 
+#include "core/comresult.h"
 #include "core/geodbformattypes.h"
+#include "core/geodbkeywordtables.h"
+#include "core/geodbmessages.h"
+#include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
 
+#include "workspace/geodbspatialreference.h"
+
+#include "arcobjects/annotation.h"
+#include "arcobjects/dataset.h"
+#include "arcobjects/spatialreference.h"
+#include "arcobjects/table.h"
 #include "orx/iorxfeature.h"
 
 #include <string>
@@ -56,6 +66,8 @@ constexpr Declaration kProSchema[] = {
     {"geodb_text_word_spacing", "double"}};
 
 constexpr const char* kElementField = "Element";
+constexpr double kMetresPerInch = 0.0254;
+constexpr double kPointsPerInch = 72.0;
 
 }  // namespace
 
@@ -95,6 +107,41 @@ uint32_t GeodbAnnotationFeatureClass::getGeometryKeyword(std::string& keyword, u
     keyword = "geodb_annotation";
     supported = 1;
     return 0;
+}
+
+// Typographic points one map unit covers at the class's reference scale,
+// from the class as stored: its extension's scale (0 counts as 1), and the
+// metres of its coordinates' unit, or of the scale's own units where the
+// coordinates have none.
+uint32_t GeodbAnnotationFeatureClass::prepareForWriting()
+{
+    com::Ptr<IClass> objectClass(featureClass_);
+    if (!objectClass)
+        throw com::ComError(E_POINTER);
+    com::Ptr<IUnknown> extension;
+    noteComResult(objectClass->get_Extension(&extension), log_);
+    com::Ptr<IAnnoClass> annotation(extension);
+    if (!annotation)
+        return logNumberedMessage(log_, kORXError, kNoAnnotationClassExtension, tableName_.str());
+    double scale = 0.0;
+    noteComResult(annotation->get_ReferenceScale(&scale), log_);
+    if (scale == 0.0)
+        scale = 1.0;
+    com::Ptr<ISpatialReference> reference;
+    if (com::Ptr<IGeoDataset> geo(featureClass_); geo)
+        noteComResult(geo->get_SpatialReference(&reference), log_);
+    double metres = 1.0;
+    if (com::Ptr<IUnknownCoordinateSystem>(reference)) {
+        LONG units = 0;
+        noteComResult(annotation->get_ReferenceScaleUnits(&units), log_);
+        metres = unitToMetres(units);
+    } else {
+        GeodbSpatialReference wrapped;
+        wrapped.setSpatialReference(reference);
+        metres = wrapped.metresPerUnit();
+    }
+    description_.pointsPerMapUnit = 1.0 / ((1.0 / metres) * kMetresPerInch * (1.0 / kPointsPerInch)) / scale;
+    return GeodbFeatureClass::prepareForWriting() ? 1 : 0;
 }
 
 GeodbProAnnoFeatureClass::GeodbProAnnoFeatureClass(const IORXString& tableName, IORXLogFile* log,

@@ -20,6 +20,9 @@ public:
 
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
     [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+    // The points per map unit of the class as stored, for the texts a
+    // writing cursor writes.
+    [[nodiscard]] uint32_t prepareForWriting() override;
 };
 
 // The class that creates new classic annotation classes; reading is its
@@ -38,6 +41,7 @@ public:
     [[nodiscard]] uint32_t addField(com::Ptr<IField> field) override;
 
 private:
+    void takeReferenceScale(IORXFeature& schema);
     [[nodiscard]] uint32_t afterCreateFromLayer(com::Ptr<IFeatureLayer> layer);
     [[nodiscard]] uint32_t buildScale(com::Ptr<IGraphicsLayerScale>& scale);
     [[nodiscard]] uint32_t referenceScaleUnits(LONG& units) const;

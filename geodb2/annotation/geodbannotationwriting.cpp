@@ -80,9 +80,10 @@ GeodbAnnotationFeature::GeodbAnnotationFeature(IORXLogFile* log, const TableDesc
 {
 }
 
+// Worked out by the class before the writing cursor was made.
 double GeodbAnnotationFeature::pointsPerMapUnit() const
 {
-    return 1.0 / display_.toMapUnits(1.0);
+    return description_ ? description_->pointsPerMapUnit : 0.0;
 }
 
 uint32_t GeodbAnnotationFeature::reportPropertyError(const char* property, const char* interfaceName,
@@ -98,8 +99,6 @@ uint32_t GeodbAnnotationFeature::writeFeature(IORXFeature& feature)
     // A direct insert writes into a row, a buffered one into a row buffer.
     annotationFeature_ =
         rowBuffer_ ? com::Ptr<IAnnotationFeature>(rowBuffer_) : com::Ptr<IAnnotationFeature>(row_);
-    if (display_.initialize(com::Ptr<IDataset>(table_)))
-        return 1;
     if (!insertTarget_ && !annotationFeature_) {
         GEODB_LOG_NULL_POINTER(log_);
         return 1;

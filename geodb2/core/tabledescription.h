@@ -25,7 +25,9 @@ struct TableDescription {
     uint32_t hasM = 0;
     // Handed on to the segment writers; no step gives it another value.
     uint32_t reservedFlag = 0;
-    double reservedNumber = 0.0;
+    // Classic annotation: typographic points one map unit covers at the
+    // class's reference scale; set before each writing cursor is made.
+    double pointsPerMapUnit = 0.0;
     GeodbSubtypeCodeNames* subtypeCodes = nullptr;  // not owned
     GeodbSubtypeNameCodes* subtypeNames = nullptr;  // not owned
     std::string subtypeFieldName;

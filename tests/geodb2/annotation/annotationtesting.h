@@ -98,14 +98,15 @@ namespace annotest {
 // scale is in the given units, holding the two text symbols given.
 inline com::Ptr<IFeatureClass> makeAnnotationClass(IWorkspace* workspace, const std::u16string& name,
                                                    double referenceScale, LONG units,
-                                                   const std::string& symbols)
+                                                   const std::string& symbols,
+                                                   ISpatialReference* reference = nullptr)
 {
     std::vector<FieldSpec> specs{{kAnnoFeatureIdField, esriFieldTypeInteger},
                                  {kAnnoClassIdField, esriFieldTypeInteger},
                                  {kAnnoSymbolIdField, esriFieldTypeInteger},
                                  {kAnnoStatusField, esriFieldTypeSmallInteger},
                                  {kAnnoElementField, esriFieldTypeBlob}};
-    com::Ptr<IFeatureClass> annotation = makeClassOfType(workspace, name, esriFTAnnotation, specs, nullptr,
+    com::Ptr<IFeatureClass> annotation = makeClassOfType(workspace, name, esriFTAnnotation, specs, reference,
                                                          kAnnotationFeatureClsid, kAnnotationExtensionClsid);
     com::Ptr<IPropertySet> properties = create<IPropertySet>(CLSID_PropertySet);
     properties->SetProperty(bstr(kAnnoReferenceScaleProperty).get(), com::Variant(referenceScale));

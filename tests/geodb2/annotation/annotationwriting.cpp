@@ -173,6 +173,88 @@ TEST_F(ClassicWriting, TextsKeepTheirRotationWithEverySymbol)
     }
 }
 
+// The definition's reference scale is the new class's, and texts written
+// to it are sized at that scale: 5 map units at 1:5000 in metres are
+// 72 / 0.0254 / 1000 points.  A scale that is no number is said and
+// taken as 1.
+TEST_F(ClassicWriting, TheDefinitionsReferenceScaleSizesTheTexts)
+{
+    const struct {
+        const char* name;
+        const char* given;
+        double scale;
+        bool warned;
+    } cases[] = {{"AtFiveThousand", "5000", 5000.0, false},
+                 {"Unreadable", "abc", 1.0, true},
+                 {"FromTheSchema", "", 1000.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        parameters.set("GEODB_ANNO_REFERENCE_SCALE", c.given);
+        auto cursor = cursorFor(c.name);
+        ASSERT_TRUE(cursor);
+        EXPECT_EQ(
+            orxhost::test::logged(log, 901853, kORXWarning, {c.given, "GEODB_ANNO_REFERENCE_SCALE", c.name}),
+            c.warned)
+            << orxhost::test::describe(log);
+        auto feature = hostText(c.name, "Sized", 0.0, 0.0, 5.0, 0.0);
+        ASSERT_EQ(cursor->writeFeature(*feature), 0u) << orxhost::test::describe(log);
+        ASSERT_EQ(cursor->finish(), 0u);
+        cursor.reset();
+        EXPECT_EQ(log.messages(901745).size(), 0u) << orxhost::test::describe(log);
+
+        com::Ptr<IFeatureClass> annotation;
+        ASSERT_EQ(
+            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u16(c.name)).get(), &annotation),
+            S_OK);
+        com::Ptr<IUnknown> extension;
+        ASSERT_EQ(com::Ptr<IClass>(annotation)->get_Extension(&extension), S_OK);
+        double scale = 0.0;
+        ASSERT_EQ(com::Ptr<IAnnoClass>(extension)->get_ReferenceScale(&scale), S_OK);
+        EXPECT_EQ(scale, c.scale);
+        const auto features = readClassicBack(c.name);
+        ASSERT_EQ(features.size(), 1u) << orxhost::test::describe(log);
+        EXPECT_NEAR(real(*features[0], "geodb_font_size"), 5.0 * 72.0 / (0.0254 * c.scale), 1e-9);
+        EXPECT_NEAR(real(*features[0], "geodb_text_size"), 5.0, 1e-9);
+    }
+}
+
+// An existing class gives its points per map unit once, before its
+// writing cursor is made: from its stored scale and, without a coordinate
+// system, the scale's units; a class without the annotation extension is
+// refused before any row, by name.
+TEST_F(ClassicWriting, AnExistingClassGivesItsPointsPerMapUnitBeforeWriting)
+{
+    com::Ptr<ISpatialReference> unknown = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+    makeAnnotationClass(workspace, u"InFeet", 1000.0, 3, "[]", unknown);
+    makeAnnotationClass(workspace, u"AtZero", 0.0, 9, "[]", unknown);
+    makeFeatureClass(workspace, u"Plain", {esriGeometryPolygon});
+    const struct {
+        const char* name;
+        uint32_t status;
+        double points;
+    } cases[] = {{"InFeet", 0, 0.3048 * 72.0 / 25.4}, {"AtZero", 0, 72.0 / 0.0254}, {"Plain", 901745, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        com::Ptr<IFeatureClass> existing;
+        ASSERT_EQ(
+            com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u16(c.name)).get(), &existing),
+            S_OK);
+        parameters.set("geodb_type", "geodb_annotation");
+        writer.setFeatureTypeParameters(c.name, nullptr);
+        GeodbAnnotationFeatureClass_v9 opened(&log, orxhost::HostString(c.name), &parameters,
+                                              std::make_shared<GeodbAttributeDefinitions>(), &writer);
+        ASSERT_EQ(opened.initializeForWriting(datasetOf(existing)), 0u) << orxhost::test::describe(log);
+        EXPECT_EQ(opened.prepareForWriting(), c.status) << orxhost::test::describe(log);
+        if (c.status) {
+            EXPECT_TRUE(orxhost::test::logged(log, c.status, kORXError, {c.name}));
+            continue;
+        }
+        EXPECT_NEAR(opened.tableDescription().pointsPerMapUnit, c.points, 1e-9);
+    }
+}
+
 TEST_F(ClassicWriting, RefusedFeaturesNameTheirFault)
 {
     auto cursor = cursorFor("Refusals");
