@@ -8,7 +8,7 @@
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
 
-#include "workspace/geodbspatialreference.h"
+#include "core/geodbspatialreference.h"
 
 #include "arcobjects/annotation.h"
 #include "arcobjects/dataset.h"
