@@ -13,10 +13,12 @@
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/readersettings.h"
+#include "geometry/geodbcompoundgeometry.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 
 #include "arcobjects/annotation.h"
+#include "arcobjects/geometrycollections.h"
 #include "arcobjects/graphicslayer.h"
 #include "arcobjects/dataset.h"
 #include "arcobjects/geometryfactory.h"
@@ -112,7 +114,12 @@ uint32_t GeodbAnnotationFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITa
     if (!annotationFeature_)
         return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "AnnotationFeature");
     com::Ptr<IElement> element;
-    noteComResult(annotationFeature_->get_Annotation(&element), log_);
+    // A stored element that cannot be read fails its row, not its class.
+    if (HRESULT hr = annotationFeature_->get_Annotation(&element); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "get", "Annotation",
+                                  "IAnnotationFeature", "annotation feature class", tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorTextOf(annotationFeature_, IAnnotationFeature::iid));
     element_ = storedElement_ = element;
     partIndex_ = 0;
     partCount_ = 0;
@@ -524,15 +531,26 @@ uint32_t GeodbAnnotationFeature::setGeometryText(IORXFeature& feature, const cha
     ScratchFeature scratch(session);
     if (!scratch.get())
         return 1;
-    std::unique_ptr<GeodbAtomicGeometry> reader;
-    if (geometryType == esriGeometryPoint)
-        reader = std::make_unique<GeodbPointGeometry>(log_, readerSettings_);
-    else
-        reader = std::make_unique<GeodbPathGeometry>(log_, 0, 0, 0, readerSettings_);
+    // A leader of several parts reads as the parts it has, not as one path
+    // bridging them.
+    LONG parts = 1;
+    if (com::Ptr<IGeometryCollection> collection(geometry); collection && geometryType != esriGeometryPoint)
+        noteComResult(collection->get_GeometryCount(&parts), log_);
     IORXGeometry* read = nullptr;
     GeodbNameValueList pairs;
-    if (reader->setSourceGeometry(geometry, geometryType) || reader->readGeometry(read, pairs) || !read)
-        return 1;
+    if (parts > 1) {
+        GeodbCompoundGeometry reader(log_, 0, 1, readerSettings_);
+        if (reader.setSourceGeometry(geometry, geometryType) || reader.readGeometry(read, pairs) || !read)
+            return 1;
+    } else {
+        std::unique_ptr<GeodbAtomicGeometry> reader;
+        if (geometryType == esriGeometryPoint)
+            reader = std::make_unique<GeodbPointGeometry>(log_, readerSettings_);
+        else
+            reader = std::make_unique<GeodbPathGeometry>(log_, 0, 0, 0, readerSettings_);
+        if (reader->setSourceGeometry(geometry, geometryType) || reader->readGeometry(read, pairs) || !read)
+            return 1;
+    }
     scratch.get()->setGeometry(read);
     ORXObsoleteStringImp text;
     scratch.get()->getGeometryAsText(text);

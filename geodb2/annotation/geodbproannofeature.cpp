@@ -9,6 +9,7 @@
 #include "core/geodbfieldtypes.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
+#include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
@@ -124,19 +125,25 @@ uint32_t GeodbProAnnoFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable
     annotationFeature_ = com::Ptr<IMEAnnotationFeature>(row);
     if (!annotationFeature_)
         return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "AnnotationFeature");
-    takeTextGraphic();
+    if (const uint32_t status = takeTextGraphic())
+        return status;
     return GeodbSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
 }
 
 // A row whose annotation is no text graphic with a text symbol has no text
 // to read: it is read without one (and said so) rather than ending the
 // reading of its class.
-void GeodbProAnnoFeature::takeTextGraphic()
+uint32_t GeodbProAnnoFeature::takeTextGraphic()
 {
     textGraphic_ = nullptr;
     textSymbol_ = nullptr;
     com::Ptr<IUnknown> graphic;
-    noteComResult(annotationFeature_->get_Annotation(&graphic), log_);
+    // A stored graphic that cannot be read fails its row.
+    if (HRESULT hr = annotationFeature_->get_Annotation(&graphic); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "get", "Annotation",
+                                  "IMEAnnotationFeature", "pro annotation feature class", tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorText(annotationFeature_, IMEAnnotationFeature::iid));
     com::Ptr<ICIMTextGraphic> text(graphic);
     com::Ptr<ICIMSymbolReference> reference;
     if (text)
@@ -147,6 +154,7 @@ void GeodbProAnnoFeature::takeTextGraphic()
     textSymbol_ = com::Ptr<ICIMTextSymbol>(symbol);
     if (textSymbol_)
         textGraphic_ = text;
+    return 0;
 }
 
 uint32_t GeodbProAnnoFeature::determineGeometryType()

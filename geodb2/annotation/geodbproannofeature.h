@@ -48,7 +48,7 @@ private:
 
     [[nodiscard]] uint32_t buildTextGraphic(IORXFeature& feature);
     [[nodiscard]] uint32_t writeShape(IORXFeature& feature);
-    void takeTextGraphic();
+    [[nodiscard]] uint32_t takeTextGraphic();
     bool holdsText(IORXFeature& feature) const;
     bool inserts(IORXFeature& feature) const;
     [[nodiscard]] uint32_t putGraphicText(IORXFeature& feature);

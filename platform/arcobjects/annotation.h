@@ -87,6 +87,8 @@ struct ITextMargins : IUnknown {
     virtual HRESULT PutMargins(double left, double top, double right, double bottom) = 0;
 };
 
+struct IFillSymbol;
+
 struct ILineCallout : IUnknown {
     static constexpr IID iid = com::makeGuid("C8D09ED1-4FBB-11D1-9A72-0080C7EC5C96");
     virtual HRESULT get_Gap(double* points) = 0;
@@ -97,6 +99,9 @@ struct ILineCallout : IUnknown {
     virtual HRESULT put_LeaderLine(ILineSymbol* symbol) = 0;
     virtual HRESULT get_AccentBar(ILineSymbol** symbol) = 0;
     virtual HRESULT put_AccentBar(ILineSymbol* symbol) = 0;
+    // The fill drawn around the text box; none draws no border.
+    virtual HRESULT get_Border(IFillSymbol** symbol) = 0;
+    virtual HRESULT putref_Border(IFillSymbol* symbol) = 0;
 };
 
 struct ISimpleLineCallout : IUnknown {

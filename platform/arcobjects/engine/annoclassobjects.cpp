@@ -1,4 +1,5 @@
 #include "arcobjects/engine/annoclassobjects.h"
+#include "arcobjects/engine/recordvalues.h"
 
 #include "arcobjects/engine/dimensionclassobjects.h"
 #include "arcobjects/engine/engineerror.h"
@@ -71,7 +72,7 @@ com::Ptr<ISymbolCollection> SymbolCollection::fromRecord(const json& record)
     if (record.is_array())
         for (const json& entry : record)
             if (entry.is_object() && entry.contains("id"))
-                collection->symbols_[entry.at("id").get<LONG>()] =
+                collection->symbols_[recordValue<LONG>(entry.at("id"))] =
                     Entry{entry.contains("name") ? textOf(entry.at("name")) : std::u16string(),
                           entry.value("symbol", json(nullptr))};
     return com::Ptr<ISymbolCollection>(static_cast<ISymbolCollection*>(collection));
@@ -174,7 +175,7 @@ HRESULT AnnotationClassCollection::Add(IAnnotationClassProperties* properties)
     if (stored.is_null())
         return fail(E_INVALIDARG, "Only this engine's class properties are collected.",
                     IID_IAnnotationClassCollection);
-    classes_[stored.at("id").get<LONG>()] = stored;
+    classes_[recordValue<LONG>(stored.at("id"))] = stored;
     return S_OK;
 }
 
@@ -192,7 +193,7 @@ com::Ptr<IAnnotationClassCollection> AnnotationClassCollection::fromRecord(const
     if (record.is_array())
         for (const json& entry : record)
             if (entry.is_object() && entry.contains("id"))
-                collection->classes_[entry.at("id").get<LONG>()] = entry;
+                collection->classes_[recordValue<LONG>(entry.at("id"))] = entry;
     return com::Ptr<IAnnotationClassCollection>(static_cast<IAnnotationClassCollection*>(collection));
 }
 

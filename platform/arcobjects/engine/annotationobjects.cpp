@@ -1,4 +1,5 @@
 #include "arcobjects/engine/annotationobjects.h"
+#include "arcobjects/engine/recordvalues.h"
 
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldvalue.h"
@@ -41,12 +42,83 @@ std::string hexOf(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-std::vector<uint8_t> bytesOfHex(const std::string& text)
+int hexDigit(char c)
 {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return bytes;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// False for a text that is no whole number of hexadecimal byte pairs.
+bool bytesOfHex(const std::string& text, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    if (text.size() % 2 != 0)
+        return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return true;
+}
+
+bool isGeometryKey(const std::string& key)
+{
+    return key == "geometry" || key == "lineGeometry" || key == "shape" || key == "point";
+}
+
+// A CIM object keeps its properties as they come and reads them when asked:
+// each must be of a kind a property has (a number, a truth value, a text
+// as its units, a geometry, an object) when it is read from the store.
+void checkCimProperties(const json& record)
+{
+    for (const auto& [key, member] : record.items()) {
+        if (key == kKind || member.is_null() || member.is_boolean() || member.is_object())
+            continue;
+        if (member.is_number()) {
+            if (!std::isfinite(member.get<double>()))
+                throw RecordDamaged();
+        } else if (member.is_string()) {
+            if (!isGeometryKey(key))
+                throw RecordDamaged();
+        } else if (member.is_array()) {
+            for (const json& item : member)
+                if (!item.is_object() && !(item.is_number() && std::isfinite(item.get<double>())))
+                    throw RecordDamaged();
+        }
+    }
+}
+
+// Every object a record holds is made once, so that a damaged value is
+// found while the record is read, not when a part of it is asked for.
+void checkObjects(const json& value)
+{
+    if (value.is_array()) {
+        for (const json& item : value)
+            checkObjects(item);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    if (value.contains(kKind)) {
+        (void)makeObject(value);  // only its refusal counts here
+        if (value.at(kKind).is_string() && value.at(kKind).get<std::string>().rfind("cim", 0) == 0)
+            checkCimProperties(value);
+    }
+    for (const auto& [key, member] : value.items()) {
+        if (isGeometryKey(key) && member.is_string()) {
+            com::Ptr<IGeometry> geometry;
+            if (FAILED(decodeGeometry(member.get<std::string>(), &geometry)))
+                throw RecordDamaged();
+        }
+        checkObjects(member);
+    }
 }
 
 }  // namespace
@@ -72,7 +144,9 @@ HRESULT decodeGeometry(const std::string& text, IGeometry** out)
     *out = nullptr;
     if (text.empty())
         return S_OK;
-    const std::vector<uint8_t> bytes = bytesOfHex(text);
+    std::vector<uint8_t> bytes;
+    if (!bytesOfHex(text, bytes))
+        return fail(E_FAIL, "The stored geometry is damaged.");
     return decodeShape(bytes.data(), bytes.size(), out);
 }
 
@@ -106,7 +180,7 @@ json optionalRgb(const std::optional<LONG>& rgb)
 
 std::optional<LONG> rgbOfRecord(const json& value)
 {
-    return value.is_null() ? std::nullopt : std::optional<LONG>(value.get<LONG>());
+    return value.is_null() ? std::nullopt : std::optional<LONG>(recordValue<LONG>(value));
 }
 
 }  // namespace
@@ -124,7 +198,7 @@ std::u16string textOf(const json& units)
     std::u16string text;
     if (units.is_array())
         for (const json& unit : units)
-            text += static_cast<char16_t>(unit.get<int>());
+            text += static_cast<char16_t>(recordValue<int>(unit));
     return text;
 }
 
@@ -182,8 +256,18 @@ HRESULT readStoredRecord(const FieldAccess& fields, json& record, REFIID iid)
     com::Variant holder;
     if (value.vt == VT_NULL || value.vt == VT_EMPTY || !blobBytes(value, data, size, holder) || size == 0)
         return S_OK;
-    record = json::parse(data, data + size, nullptr, false);
-    if (record.is_discarded()) {
+    if (withinRecordDepth(data, size))
+        record = json::parse(data, data + size, nullptr, false);
+    else
+        record = json::value_t::discarded;
+    bool readable = !record.is_discarded() && onlyFiniteNumbers(record);
+    try {
+        if (readable)
+            checkObjects(record);
+    } catch (const std::exception&) {
+        readable = false;
+    }
+    if (!readable) {
         record = nullptr;
         return fail(E_FAIL, "The stored annotation is damaged.", iid);
     }
@@ -194,6 +278,9 @@ HRESULT storeRecord(const FieldAccess& fields, const json& record)
 {
     if (record.is_null())
         return fields.put(kAnnoElementField, com::Variant::null());
+    // The record form has no text for them: they could not be read back.
+    if (!onlyFiniteNumbers(record))
+        return fail(E_INVALIDARG, "An annotation value that is not a finite number cannot be stored.");
     const std::string text = record.dump();
     com::Variant blob;
     if (HRESULT hr = makeBlob(text.data(), text.size(), blob); FAILED(hr))
@@ -213,9 +300,21 @@ json recordOf(IUnknown* object)
 
 com::Ptr<IUnknown> objectFromRecord(const json& record)
 {
-    const std::string kind = record.value(kKind, "");
+    try {
+        return makeObject(record);
+    } catch (const std::exception&) {
+        return nullptr;  // a damaged record makes no object
+    }
+}
+
+com::Ptr<IUnknown> makeObject(const json& record)
+{
+    if (!record.is_object() || !record.contains(kKind) || !record.at(kKind).is_string())
+        return nullptr;
+    const std::string kind = record.at(kKind).get<std::string>();
     if (kind == "color")
-        return com::Ptr<IUnknown>(static_cast<IColor*>(com::make<RgbColor>(record.at("rgb").get<LONG>())));
+        return com::Ptr<IUnknown>(
+            static_cast<IColor*>(com::make<RgbColor>(recordValue<LONG>(record.at("rgb")))));
     if (kind == "line")
         return com::Ptr<IUnknown>(SimpleLineSymbol::fromRecord(record));
     if (kind == "callout")
@@ -292,7 +391,7 @@ json SimpleLineSymbol::record()
 com::Ptr<ILineSymbol> SimpleLineSymbol::fromRecord(const json& record)
 {
     auto symbol = com::make<SimpleLineSymbol>();
-    symbol->width_ = record.at("width").get<double>();
+    symbol->width_ = recordValue<double>(record.at("width"));
     symbol->rgb_ = rgbOfRecord(record.at("rgb"));
     return com::Ptr<ILineSymbol>(static_cast<ILineSymbol*>(symbol));
 }
@@ -417,6 +516,19 @@ HRESULT Callout::get_AccentBar(ILineSymbol** symbol)
     return handOutObject(accent_, IID_ILineSymbol, symbol);
 }
 
+HRESULT Callout::get_Border(IFillSymbol** symbol)
+{
+    COM_FAULT_POINT("ILineCallout::get_Border");
+    return handOutObject(border_, IID_IFillSymbol, symbol);
+}
+
+HRESULT Callout::putref_Border(IFillSymbol* symbol)
+{
+    COM_FAULT_POINT("ILineCallout::putref_Border");
+    border_ = recordOf(symbol);
+    return S_OK;
+}
+
 HRESULT Callout::put_AccentBar(ILineSymbol* symbol)
 {
     COM_FAULT_POINT("ILineCallout::put_AccentBar");
@@ -443,8 +555,8 @@ HRESULT Callout::get_LineGeometry(IPolyline** line)
     AOE_CHECK_OUT(line);
     *line = nullptr;
     com::Ptr<IGeometry> geometry;
-    if (HRESULT hr =
-            decodeGeometry(lineGeometry_.is_string() ? lineGeometry_.get<std::string>() : "", &geometry);
+    if (HRESULT hr = decodeGeometry(lineGeometry_.is_string() ? recordValue<std::string>(lineGeometry_) : "",
+                                    &geometry);
         FAILED(hr))
         return hr;
     return geometry ? geometry->QueryInterface(IID_IPolyline, reinterpret_cast<void**>(line)) : S_OK;
@@ -472,23 +584,26 @@ json Callout::record()
                 {"margins", {margins_[0], margins_[1], margins_[2], margins_[3]}},
                 {"leader", leader_},
                 {"accent", accent_},
+                {"border", border_},
                 {"lineSymbol", lineSymbol_},
                 {"lineGeometry", lineGeometry_}};
 }
 
 com::Ptr<ITextBackground> Callout::fromRecord(const json& record)
 {
-    auto callout = com::make<Callout>(static_cast<Kind>(record.at("type").get<int>()));
+    auto callout = com::make<Callout>(static_cast<Kind>(recordValue<int>(record.at("type"))));
     const json& anchor = record.at("anchor");
     if (!anchor.is_null())
-        callout->anchor_ = std::make_pair(anchor[0].get<double>(), anchor[1].get<double>());
-    callout->tolerance_ = record.at("tolerance").get<double>();
-    callout->gap_ = record.at("gap").get<double>();
-    callout->style_ = record.at("style").get<LONG>();
+        callout->anchor_ =
+            std::make_pair(recordValue<double>(anchor.at(0)), recordValue<double>(anchor.at(1)));
+    callout->tolerance_ = recordValue<double>(record.at("tolerance"));
+    callout->gap_ = recordValue<double>(record.at("gap"));
+    callout->style_ = recordValue<LONG>(record.at("style"));
     for (int i = 0; i < 4; ++i)
-        callout->margins_[i] = record.at("margins")[i].get<double>();
+        callout->margins_[i] = recordValue<double>(record.at("margins").at(i));
     callout->leader_ = record.at("leader");
     callout->accent_ = record.at("accent");
+    callout->border_ = record.value("border", json(nullptr));
     callout->lineSymbol_ = record.at("lineSymbol");
     callout->lineGeometry_ = record.at("lineGeometry");
     return com::Ptr<ITextBackground>(static_cast<ITextBackground*>(callout));
@@ -560,9 +675,9 @@ com::Ptr<IFillSymbol> SimpleFillSymbol::fromRecord(const json& record)
 {
     auto symbol = com::make<SimpleFillSymbol>();
     if (!record.at("rgb").is_null())
-        symbol->rgb_ = record.at("rgb").get<LONG>();
+        symbol->rgb_ = recordValue<LONG>(record.at("rgb"));
     symbol->outline_ = record.at("outline");
-    symbol->style_ = record.at("style").get<LONG>();
+    symbol->style_ = recordValue<LONG>(record.at("style"));
     return com::Ptr<IFillSymbol>(static_cast<IFillSymbol*>(symbol));
 }
 
@@ -665,8 +780,8 @@ json GraphicElement::record()
 
 com::Ptr<IElement> GraphicElement::fromRecord(const json& record)
 {
-    auto element = com::make<GraphicElement>(static_cast<Kind>(record.at("type").get<int>()));
-    element->geometry_ = record.at("geometry").get<std::string>();
+    auto element = com::make<GraphicElement>(static_cast<Kind>(recordValue<int>(record.at("type"))));
+    element->geometry_ = recordValue<std::string>(record.at("geometry"));
     element->symbol_ = record.at("symbol");
     for (const json& part : record.at("elements"))
         element->elements_.push_back(part);

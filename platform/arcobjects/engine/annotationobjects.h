@@ -25,8 +25,11 @@ struct IAnnotationRecord : IUnknown {
     virtual nlohmann::json record() = 0;
 };
 
-// A new object from its record; null for a record of no known kind.
+// A new object from its record; null for a record of no known kind or a
+// damaged one.
 com::Ptr<IUnknown> objectFromRecord(const nlohmann::json& record);
+// The same, throwing RecordDamaged (or a JSON error) for a damaged record.
+com::Ptr<IUnknown> makeObject(const nlohmann::json& record);
 // The record of any of the engine's annotation objects; null for others.
 nlohmann::json recordOf(IUnknown* object);
 // A CIM object of a record whose kind begins with "cim".
@@ -143,6 +146,8 @@ public:
     HRESULT put_LeaderLine(ILineSymbol* symbol) override;
     HRESULT get_AccentBar(ILineSymbol** symbol) override;
     HRESULT put_AccentBar(ILineSymbol* symbol) override;
+    HRESULT get_Border(IFillSymbol** symbol) override;
+    HRESULT putref_Border(IFillSymbol* symbol) override;
     HRESULT get_LeftMargin(double* points) override;
     HRESULT get_RightMargin(double* points) override;
     HRESULT get_TopMargin(double* points) override;
@@ -162,7 +167,7 @@ private:
     double gap_ = 0.0;
     LONG style_ = 0;
     double margins_[4] = {0.0, 0.0, 0.0, 0.0};  // left, top, right, bottom
-    nlohmann::json leader_, accent_, lineSymbol_, lineGeometry_;
+    nlohmann::json leader_, accent_, border_, lineSymbol_, lineGeometry_;
 };
 
 class TextSymbol

@@ -1,4 +1,5 @@
 #include "arcobjects/engine/cimobjects.h"
+#include "arcobjects/engine/recordvalues.h"
 
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldvalue.h"
@@ -200,17 +201,30 @@ HRESULT CimObject::QueryInterface(REFIID riid, void** out)
     return Base::QueryInterface(riid, out);
 }
 
+// A stored value of the wrong kind fails the call that asks for it.
 HRESULT CimObject::number(const char* name, double fallback, double* value)
 {
     AOE_CHECK_OUT(value);
-    *value = record_.contains(name) ? record_.at(name).get<double>() : fallback;
+    *value = fallback;
+    try {
+        if (record_.contains(name))
+            *value = recordValue<double>(record_.at(name));
+    } catch (const RecordDamaged&) {
+        return fail(E_FAIL, "The stored annotation is damaged.", IID_ICIMTextGraphic);
+    }
     return S_OK;
 }
 
 HRESULT CimObject::integer(const char* name, LONG* value)
 {
     AOE_CHECK_OUT(value);
-    *value = record_.contains(name) ? static_cast<LONG>(record_.at(name).get<double>()) : 0;
+    *value = 0;
+    try {
+        if (record_.contains(name))
+            *value = recordValue<LONG>(record_.at(name));
+    } catch (const RecordDamaged&) {
+        return fail(E_FAIL, "The stored annotation is damaged.", IID_ICIMTextGraphic);
+    }
     return S_OK;
 }
 
@@ -252,7 +266,10 @@ HRESULT CimObject::putText(const char* name, BSTR text)
 
 HRESULT CimObject::geometry(const char* name, IGeometry** out)
 {
-    return decodeGeometry(record_.contains(name) ? record_.at(name).get<std::string>() : std::string(), out);
+    const json* stored = record_.contains(name) ? &record_.at(name) : nullptr;
+    if (stored && !stored->is_string())
+        return fail(E_FAIL, "The stored annotation is damaged.", IID_ICIMTextGraphic);
+    return decodeGeometry(stored ? stored->get<std::string>() : std::string(), out);
 }
 
 HRESULT CimObject::putGeometry(const char* name, IGeometry* geometry)
@@ -516,7 +533,11 @@ HRESULT CimObject::get_Value(LONG index, double* value)
     get_ValueCount(&count);
     if (index < 0 || index >= count)
         return fail(E_INVALIDARG, "There is no colour value of that index.", IID_ICIMRGBColor);
-    *value = record_.at("values").at(static_cast<size_t>(index)).get<double>();
+    try {
+        *value = recordValue<double>(record_.at("values").at(static_cast<size_t>(index)));
+    } catch (const std::exception&) {
+        return fail(E_FAIL, "The stored annotation is damaged.", IID_ICIMRGBColor);
+    }
     return S_OK;
 }
 

@@ -1,4 +1,5 @@
 #include "arcobjects/engine/dimensionclassobjects.h"
+#include "arcobjects/engine/recordvalues.h"
 
 #include "arcobjects/engine/annotationobjects.h"
 #include "arcobjects/engine/engineerror.h"
@@ -104,8 +105,8 @@ void DimensionStyles::load(const json& record)
         return;
     for (const json& entry : record)
         if (entry.is_object() && entry.contains("id") && entry.at("id").is_number_integer())
-            styles_.push_back(
-                Entry{entry.at("id").get<LONG>(), entry.contains("name") ? textOf(entry.at("name")) : u""});
+            styles_.push_back(Entry{recordValue<LONG>(entry.at("id")),
+                                    entry.contains("name") ? textOf(entry.at("name")) : u""});
 }
 
 // DimensionClassExtension

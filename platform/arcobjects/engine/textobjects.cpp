@@ -1,6 +1,7 @@
 // Text symbols, text elements, the annotation class extension and the
 // annotation feature.
 #include "arcobjects/engine/annotationobjects.h"
+#include "arcobjects/engine/recordvalues.h"
 #include "arcobjects/engine/annoclassobjects.h"
 
 #include "arcobjects/dataset.h"
@@ -187,12 +188,12 @@ HRESULT TextSymbol::get_Font(IFont** font)
         return hr;
     com::Bstr name(textOf(font_.at("name")));
     made->put_Name(name.get());
-    made->put_Size(CY{font_.at("size").get<int64_t>()});
-    made->put_Weight(font_.at("weight").get<SHORT>());
-    made->put_Italic(font_.at("italic").get<bool>());
-    made->put_Underline(font_.at("underline").get<bool>());
-    made->put_Strikethrough(font_.at("strikethrough").get<bool>());
-    made->put_Charset(font_.at("charset").get<SHORT>());
+    made->put_Size(CY{recordValue<int64_t>(font_.at("size"))});
+    made->put_Weight(recordValue<SHORT>(font_.at("weight")));
+    made->put_Italic(recordValue<bool>(font_.at("italic")));
+    made->put_Underline(recordValue<bool>(font_.at("underline")));
+    made->put_Strikethrough(recordValue<bool>(font_.at("strikethrough")));
+    made->put_Charset(recordValue<SHORT>(font_.at("charset")));
     *font = made.Detach();
     return S_OK;
 }
@@ -340,11 +341,11 @@ HRESULT TextSymbol::measureLines(HDC context, std::u16string_view text, LineMeas
     if (dpi == 0)
         return fail(E_INVALIDARG, "Text is measured on a device context.", IID_ITextEnvelope);
     const double points =
-        font_.is_null() ? size_ : static_cast<double>(font_.at("size").get<int64_t>()) / 10000.0;
+        font_.is_null() ? size_ : static_cast<double>(recordValue<int64_t>(font_.at("size"))) / 10000.0;
     LOGFONTW description;
     description.lfHeight = -win::emPixelsOfPoints(points * kMeasureScale);
-    description.lfWeight = font_.is_null() ? FW_NORMAL : font_.at("weight").get<LONG>();
-    description.lfItalic = !font_.is_null() && font_.at("italic").get<bool>() ? 1 : 0;
+    description.lfWeight = font_.is_null() ? FW_NORMAL : recordValue<LONG>(font_.at("weight"));
+    description.lfItalic = !font_.is_null() && recordValue<bool>(font_.at("italic")) ? 1 : 0;
     HFONT font = CreateFontIndirectW(&description);
     if (!font)
         return fail(E_FAIL, "The font cannot be made.", IID_ITextEnvelope);
@@ -500,7 +501,7 @@ HRESULT TextSymbol::QueryBoundary(HDC context, IDisplayTransformation* transform
     double margins[4] = {0.0, 0.0, 0.0, 0.0};
     if (!background_.is_null() && background_.value("type", -1) == 1)
         for (int i = 0; i < 4; ++i)
-            margins[i] = background_.at("margins")[i].get<double>();
+            margins[i] = recordValue<double>(background_.at("margins").at(i));
     double corners[8];
     if (HRESULT hr = textBox(context, transformation, geometry, margins, corners); FAILED(hr))
         return hr;
@@ -551,22 +552,32 @@ com::Ptr<ITextSymbol> TextSymbol::fromRecord(const json& record)
 void TextSymbol::load(const json& record)
 {
     font_ = record.at("font");
-    rgb_ = record.at("rgb").is_null() ? std::nullopt : std::optional<LONG>(record.at("rgb").get<LONG>());
-    size_ = record.at("size").get<double>();
-    angle_ = record.at("angle").get<double>();
-    horizontal_ = record.at("horizontal").get<LONG>();
-    vertical_ = record.at("vertical").get<LONG>();
+    if (!font_.is_null()) {
+        // Read when the font is asked for: checked now.
+        (void)textOf(font_.at("name"));
+        (void)recordValue<int64_t>(font_.at("size"));
+        (void)recordValue<SHORT>(font_.at("weight"));
+        (void)recordValue<SHORT>(font_.at("charset"));
+        for (const char* flag : {"italic", "underline", "strikethrough"})
+            (void)recordValue<bool>(font_.at(flag));
+    }
+    rgb_ =
+        record.at("rgb").is_null() ? std::nullopt : std::optional<LONG>(recordValue<LONG>(record.at("rgb")));
+    size_ = recordValue<double>(record.at("size"));
+    angle_ = recordValue<double>(record.at("angle"));
+    horizontal_ = recordValue<LONG>(record.at("horizontal"));
+    vertical_ = recordValue<LONG>(record.at("vertical"));
     text_ = textOf(record.at("text"));
-    breakCharacter_ = record.at("breakCharacter").get<LONG>();
-    clip_ = record.at("clip").get<bool>();
-    xOffset_ = record.at("xOffset").get<double>();
-    yOffset_ = record.at("yOffset").get<double>();
-    rightToLeft_ = record.at("rightToLeft").get<bool>();
-    leading_ = record.at("leading").get<double>();
-    characterSpacing_ = record.at("characterSpacing").get<double>();
-    characterWidth_ = record.at("characterWidth").get<double>();
-    wordSpacing_ = record.at("wordSpacing").get<double>();
-    flipAngle_ = record.at("flipAngle").get<double>();
+    breakCharacter_ = recordValue<LONG>(record.at("breakCharacter"));
+    clip_ = recordValue<bool>(record.at("clip"));
+    xOffset_ = recordValue<double>(record.at("xOffset"));
+    yOffset_ = recordValue<double>(record.at("yOffset"));
+    rightToLeft_ = recordValue<bool>(record.at("rightToLeft"));
+    leading_ = recordValue<double>(record.at("leading"));
+    characterSpacing_ = recordValue<double>(record.at("characterSpacing"));
+    characterWidth_ = recordValue<double>(record.at("characterWidth"));
+    wordSpacing_ = recordValue<double>(record.at("wordSpacing"));
+    flipAngle_ = recordValue<double>(record.at("flipAngle"));
     background_ = record.at("background");
 }
 
@@ -619,9 +630,9 @@ HRESULT TextElement::put_Symbol(ITextSymbol* symbol)
     if (symbol && symbol_.is_null())
         return fail(E_INVALIDARG, "The symbol is not one of this engine's text symbols.", IID_ITextElement);
     if (!symbol_.is_null() && !symbol_.at("font").is_null())
-        size_ = static_cast<double>(symbol_.at("font").at("size").get<int64_t>()) / 10000.0;
+        size_ = static_cast<double>(recordValue<int64_t>(symbol_.at("font").at("size"))) / 10000.0;
     if (!symbol_.is_null())
-        size_ = symbol_.at("size").get<double>();
+        size_ = recordValue<double>(symbol_.at("size"));
     return S_OK;
 }
 
@@ -759,11 +770,11 @@ HRESULT TextElement::editFont(const char* key, json value)
         if (which == "FontName")
             font->put_Name(com::Bstr(textOf(value)).get());
         else if (which == "Italic")
-            font->put_Italic(value.get<bool>() ? TRUE : FALSE);
+            font->put_Italic(recordValue<bool>(value) ? TRUE : FALSE);
         else if (which == "Underline")
-            font->put_Underline(value.get<bool>() ? TRUE : FALSE);
+            font->put_Underline(recordValue<bool>(value) ? TRUE : FALSE);
         else
-            font->put_Bold(value.get<bool>() ? TRUE : FALSE);
+            font->put_Bold(recordValue<bool>(value) ? TRUE : FALSE);
         return symbol.put_Font(font);
     });
 }
@@ -899,12 +910,12 @@ com::Ptr<IElement> TextElement::fromRecord(const json& record)
     auto element = com::make<TextElement>();
     element->text_ = textOf(record.at("text"));
     element->symbol_ = record.at("symbol");
-    element->scaleText_ = record.at("scaleText").get<bool>();
-    element->geometry_ = record.at("geometry").get<std::string>();
-    element->symbolId_ = record.at("symbolId").get<LONG>();
-    element->size_ = record.at("size").get<double>();
+    element->scaleText_ = recordValue<bool>(record.at("scaleText"));
+    element->geometry_ = recordValue<std::string>(record.at("geometry"));
+    element->symbolId_ = recordValue<LONG>(record.at("symbolId"));
+    element->size_ = recordValue<double>(record.at("size"));
     for (const json& part : record.value("parts", json::array()))
-        element->parts_.push_back({textOf(part.at("text")), part.at("geometry").get<std::string>()});
+        element->parts_.push_back({textOf(part.at("text")), recordValue<std::string>(part.at("geometry"))});
     return com::Ptr<IElement>(static_cast<IElement*>(element));
 }
 

@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -85,6 +88,24 @@ void storeProText(IFeatureClass* pro, const std::u16string& text, double height,
     EXPECT_EQ(feature->put_Annotation(graphic), S_OK);
     EXPECT_EQ(feature->put_AnnotationClassID(0), S_OK);
     EXPECT_EQ(row->Store(), S_OK);
+}
+
+void rawSql(const std::string& gdb, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((gdb + "/geodatabase.sqlite").c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+bool leftBeside(const std::string& gdb)
+{
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (std::filesystem::exists(gdb + "/geodatabase.sqlite" + suffix))
+            return true;
+    return false;
 }
 
 class AnnotationRoundTrip : public HostTest {
@@ -226,6 +247,47 @@ TEST_F(AnnotationRoundTrip, TextPartsBecomeFeaturesOfTheirAnnotationClasses)
                                                    : text["geometry"]["location"];
         EXPECT_EQ(at["x"], e.x);
         EXPECT_EQ(at["y"], e.y);
+    }
+}
+
+// A damaged stored element fails the read at its row with a numbered
+// error; nothing escapes as an exception and nothing is left beside the
+// geodatabase.
+TEST_F(AnnotationRoundTrip, ADamagedElementFailsTheReadWithANumberedError)
+{
+    const std::string source = dir.path() + "/source.gdb";
+    const std::string element = R"({"kind":"textElement","text":[65],"symbol":null,"scaleText":true,)";
+    const struct {
+        const char* what;
+        const char* table;
+        std::string record;
+    } cases[] = {
+        {"a size given as text", "Labels",
+         element + R"("geometry":"","symbolId":-1,"size":"ten","parts":[]})"},
+        {"an id beyond its type", "Labels",
+         element + R"("geometry":"","symbolId":1e300,"size":10,"parts":[]})"},
+        {"geometry of garbage", "Labels",
+         element + R"("geometry":"zz0q","symbolId":-1,"size":10,"parts":[]})"},
+        {"a text of no units", "Labels", R"({"kind":"textElement","text":"A","symbol":null})"},
+        {"nested arrays", "Labels", std::string(100000, '[') + std::string(100000, ']')},
+        {"a Pro height given as text", "ProLabels",
+         R"({"kind":"cimTextGraphic","text":[65],"symbol":{"kind":"cimSymbolReference",)"
+         R"("symbol":{"kind":"cimTextSymbol","height":"big"}}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string quoted;
+        for (char ch : c.record)
+            quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        rawSql(source, std::string("UPDATE \"") + c.table + "\" SET \"ELEMENT\" = CAST('" + quoted +
+                           "' AS BLOB) WHERE \"OBJECTID\" = 1");
+        std::string output;
+        EXPECT_EQ(
+            runTranslation("read GEODATABASE_FILE " + source + " -o " + dir.path() + "/out.jsonl", output), 1)
+            << output;
+        EXPECT_NE(output.find("901907"), std::string::npos) << output;
+        EXPECT_EQ(output.find("json"), std::string::npos) << output;
+        EXPECT_FALSE(leftBeside(source)) << output;
     }
 }
 
