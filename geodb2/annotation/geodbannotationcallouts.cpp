@@ -8,6 +8,7 @@
 
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
+#include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/writersettings.h"
 #include "dataset/geodbesriobjects.h"
@@ -129,10 +130,14 @@ uint32_t GeodbAnnotationFeature::applyCalloutSettings(IORXFeature& feature, Call
         if (HRESULT hr = callout->put_LeaderTolerance(tolerance * pointsPerMapUnit()); FAILED(hr))
             return reportPropertyError("put_LeaderTolerance", "ICallout", hr);
     if (target == CalloutTarget::OwnSymbol) {
-        // A bad anchor is logged and the callout goes on without one.
+        // An anchor that cannot be read fails the feature: written without
+        // it, the callout would point nowhere the feature said.
         com::Ptr<IPoint> anchor;
-        if (buildAnchorPoint(feature, anchor) == 0 && anchor)
-            (void)callout->put_AnchorPoint(anchor);
+        if (const uint32_t status = buildAnchorPoint(feature, anchor))
+            return status;
+        if (anchor)
+            if (HRESULT hr = callout->put_AnchorPoint(anchor); FAILED(hr))
+                return reportPropertyError("put_AnchorPoint", "ICallout", hr);
     }
     return 0;
 }
@@ -188,6 +193,8 @@ uint32_t GeodbAnnotationFeature::buildLineCallout(IORXFeature& feature, CalloutT
         return 1;
     if (HRESULT hr = callout->put_AccentBar(accent); FAILED(hr))
         return reportPropertyError("putref_AccentBar", "ILineCallout", hr);
+    if (HRESULT hr = callout->putref_Border(nullptr); FAILED(hr))
+        return reportPropertyError("putref_Border", "ILineCallout", hr);
     background = com::Ptr<ITextBackground>(callout);
     return 0;
 }
@@ -211,9 +218,8 @@ uint32_t GeodbAnnotationFeature::buildSimpleLineCallout(IORXFeature& feature, Ca
     const std::string path = textAttributeOr(feature, "geodb_text_leader_line");
     if (!path.empty()) {
         com::Ptr<IPolyline> line;
-        if (buildLeaderLine(path, line))
-            return logNumberedMessage(log_, kORXError, kLeaderLineUnread, formatWord(),
-                                      "geodb_text_leader_line", tableName_);
+        if (const uint32_t status = buildLeaderLine(path, line))
+            return status;
         if (HRESULT hr = callout->put_LineGeometry(line); FAILED(hr))
             return reportPropertyError("put_LineGeometry", "ISimpleLineCallout", hr);
     }
@@ -221,29 +227,38 @@ uint32_t GeodbAnnotationFeature::buildSimpleLineCallout(IORXFeature& feature, Ca
     return 0;
 }
 
-// The leader line's vertices, as the host line holds them.
+// The leader line as the line writer makes it of the host geometry: arcs
+// and several parts included.
 uint32_t GeodbAnnotationFeature::buildLeaderLine(const std::string& text, com::Ptr<IPolyline>& line)
 {
     IORXSession* session = nullptr;
     if (getUtilityService(log_, session))
         return 1;
+    auto refused = [&] {
+        return logNumberedMessage(log_, kORXError, kLeaderLineUnread, formatWord(), "geodb_text_leader_line",
+                                  tableName_);
+    };
     ScratchGeometry scratch(session, text);
-    const auto* hostLine =
-        scratch.geometry() ? static_cast<const IORXLine*>(scratch.geometry()->castTo(kORXLine)) : nullptr;
-    if (!hostLine || hostLine->numPoints() < 2)
+    if (!scratch.geometry())
+        return refused();
+    com::Ptr<IElement> element = makeEsriObject<IElement>(CLSID_LineElement);
+    if (!element) {
+        GEODB_LOG_NULL_POINTER(log_);
         return 1;
-    com::Ptr<IPointCollection> points = makeEsriObject<IPointCollection>(CLSID_Polyline);
-    if (!points)
-        throw com::ComError(E_POINTER);
-    for (unsigned i = 0; i < hostLine->numPoints(); ++i) {
-        com::Ptr<IPoint> vertex = makeEsriObject<IPoint>(CLSID_Point);
-        if (!vertex)
-            throw com::ComError(E_POINTER);
-        (void)vertex->PutCoords(hostLine->getPoint(i)->getX(), hostLine->getPoint(i)->getY());
-        if (FAILED(points->AddPoint(vertex, nullptr, nullptr)))
-            return 1;
     }
-    line = com::Ptr<IPolyline>(points);
+    if (writeIntoElement(*scratch.geometry(), esriGeometryPolyline, element))
+        return refused();
+    com::Ptr<IGeometry> shape;
+    if (HRESULT hr = element->get_Geometry(&shape); FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "get", "Geometry", "IElement",
+                                  "annotation feature class", tableName_,
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorTextOf(element, IElement::iid));
+    line = com::Ptr<IPolyline>(shape);
+    if (!line) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
     return 0;
 }
 

@@ -222,8 +222,10 @@ uint32_t GeodbAnnotationFeatureClass_v9::afterCreateFromLayer(com::Ptr<IFeatureL
     if (!layer || FAILED(layer->get_FeatureClass(&created)) || !created)
         return 1;
     bindCreatedClass(created);
+    // A class without the fields its definition asked for is not left
+    // behind.
     if (definition_ && addAttributeFields())
-        return 1;
+        return discardCreatedClass(1);
     com::Ptr<IFields> fields;
     (void)created->get_Fields(&fields);  // a class always has its field list
     fieldsEdit_ = fields;

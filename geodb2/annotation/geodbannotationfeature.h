@@ -27,6 +27,7 @@ struct IElement;
 struct IElementCollection;
 struct IMultiPartTextElement;
 class GeodbTextPlacer;
+class IGeodbGeometry;
 struct ILineCallout;
 struct ILineSymbol;
 struct ISimpleLineCallout;
@@ -134,8 +135,9 @@ private:
     // Graphics: lines, areas and groups of them, in "orx_color" and
     // "orx_fill_color".
     [[nodiscard]] uint32_t readGraphicColors(IORXFeature& feature);
-    [[nodiscard]] uint32_t buildElementShape(IORXGeometry& geometry, esriGeometryType type,
-                                             com::Ptr<IGeometry>& shape);
+    [[nodiscard]] uint32_t createElementGeometryWriter(esriGeometryType type, IElement* element,
+                                                       std::unique_ptr<IGeodbGeometry>& writer);
+    [[nodiscard]] uint32_t writeIntoElement(IORXGeometry& geometry, esriGeometryType type, IElement* element);
     [[nodiscard]] uint32_t writeGraphicElement(IORXGeometry& geometry, com::Ptr<IElement>& element);
     [[nodiscard]] uint32_t writeGroupElement(IORXGeometry& geometry, com::Ptr<IElement>& element);
     [[nodiscard]] uint32_t handOverElement();

@@ -16,7 +16,10 @@
 #include "core/geodbformattypes.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/superstring.h"
+#include "core/hostgeometrykinds.h"
+#include "geometry/geodbcompoundgeometry.h"
 #include "geometry/geodbpathgeometry.h"
+#include "geometry/geodbpointgeometry.h"
 
 #include "arcobjects/annotation.h"
 #include "arcobjects/dataset.h"
@@ -45,31 +48,36 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 esriGeometryType elementGeometryType(const IORXGeometry& geometry)
 {
-    if (geometry.isKind(kORXPoint))
+    if (geometry.isKind(hostkind::kPoint))
         return esriGeometryPoint;
-    if (geometry.isKind(kORXCurve))
+    if (geometry.isKind(hostkind::kPath))
         return esriGeometryPath;
-    if (geometry.isKind(kORXPolygon))
+    if (geometry.isKind(hostkind::kArea))
         return esriGeometryPolygon;
-    if (geometry.isKind(kORXMultiCurve))
+    if (geometry.isKind(hostkind::kMultiCurve))
         return esriGeometryPolyline;
     return esriGeometryNull;
+}
+
+bool isGraphic(const IORXGeometry& geometry)
+{
+    return geometry.isKind(hostkind::kPath) || geometry.isKind(hostkind::kArea);
 }
 
 bool needsGroupElement(const IORXGeometry& geometry)
 {
     if (!geometry.isCollectionCandidate())
         return false;
-    if (geometry.isKind(kORXAggregate) || geometry.isKind(kORXMultiArea)) {
-        const auto* collection = static_cast<const IORXAggregate*>(geometry.castTo(kORXAggregate));
+    if (geometry.isKind(hostkind::kAggregate) || geometry.isKind(hostkind::kMultiArea)) {
+        const auto* collection = static_cast<const IORXAggregate*>(geometry.castTo(hostkind::kAggregate));
         for (unsigned i = 0; collection && i < collection->getPartCount(); ++i) {
             const IORXGeometry* part = collection->getPart(i);
-            if (!part || !(part->isKind(kORXCurve) || part->isKind(kORXPolygon) || needsGroupElement(*part)))
+            if (!part || !(isGraphic(*part) || needsGroupElement(*part)))
                 return false;
         }
         return true;
     }
-    return geometry.isKind(kORXMultiCurve);
+    return geometry.isKind(hostkind::kMultiCurve);
 }
 
 }  // namespace
@@ -104,7 +112,7 @@ uint32_t GeodbAnnotationFeature::writeFeature(IORXFeature& feature)
         return 1;
     }
     IORXGeometry* geometry = feature.getGeometry();
-    const bool hostText = geometry && geometry->isKind(kORXText);
+    const bool hostText = geometry && geometry->isKind(hostkind::kText);
     if (!hostText && !feature.hasAttribute("geodb_text_string") &&
         !feature.hasAttribute("geodb_text_string_with_format_tags")) {
         // No text: lines, areas and collections of them become graphics.
@@ -116,7 +124,7 @@ uint32_t GeodbAnnotationFeature::writeFeature(IORXFeature& feature)
     }
     if (!hostText) {
         const std::string type = textAttributeOr(feature, "geodb_type");
-        if (geometry && geometry->isKind(kORXPoint) && type != "geodb_annotation" &&
+        if (geometry && geometry->isKind(hostkind::kPoint) && type != "geodb_annotation" &&
             type != "geodb_pro_annotation" && type != "geodb_arc" && type != "geodb_ellipse")
             feature.setAttribute("geodb_type", "geodb_annotation");
     }
@@ -342,7 +350,7 @@ uint32_t GeodbAnnotationFeature::writeGeometry(IORXGeometry& geometry, const std
     if (needsGroupElement(geometry)) {
         if (writeGroupElement(geometry, element_))
             return 1;
-    } else if (geometry.isKind(kORXCurve) || geometry.isKind(kORXPolygon)) {
+    } else if (isGraphic(geometry)) {
         if (writeGraphicElement(geometry, element_))
             return 1;
     } else if (placeHostText(geometry)) {
@@ -362,18 +370,10 @@ uint32_t GeodbAnnotationFeature::placeHostText(IORXGeometry& geometry)
     const esriGeometryType type = location ? elementGeometryType(*location) : esriGeometryNull;
     if (type == esriGeometryNull)
         return logNumberedMessage(log_, kORXError, kTextWithoutLocation, tableName_);
-    if (type == esriGeometryPoint) {
-        const auto* point = static_cast<const IORXPoint*>(location->castTo(kORXPoint));
-        return placeTextElement(point->getX(), point->getY()) || rotateElement(hostText->getRotation()) ? 1
-                                                                                                        : 0;
-    }
-    com::Ptr<IGeometry> shape;
-    if (buildElementShape(*location, type, shape))
-        return 1;
     element_ = com::Ptr<IElement>(textElement_);
-    if (HRESULT hr = element_->put_Geometry(shape); FAILED(hr))
-        return reportPropertyError("Geometry", "IElement", hr);
-    return 0;
+    if (writeIntoElement(*location, type, element_))
+        return 1;
+    return rotateElement(hostText->getRotation());
 }
 
 uint32_t GeodbAnnotationFeature::readGraphicColors(IORXFeature& feature)
@@ -388,20 +388,39 @@ uint32_t GeodbAnnotationFeature::readGraphicColors(IORXFeature& feature)
     return 0;
 }
 
-// A shape of the class's kind built from a host geometry by the path writer.
-uint32_t GeodbAnnotationFeature::buildElementShape(IORXGeometry& geometry, esriGeometryType type,
-                                                   com::Ptr<IGeometry>& shape)
+// The writer whose shape becomes the element's geometry: a point writer
+// for a point, the compound writer for several lines and for areas (which
+// may hold holes), a path writer for one line.
+uint32_t GeodbAnnotationFeature::createElementGeometryWriter(esriGeometryType type, IElement* element,
+                                                             std::unique_ptr<IGeodbGeometry>& writer)
 {
-    shape = makeEsriObject<IGeometry>(type == esriGeometryPolygon ? CLSID_Polygon : CLSID_Polyline);
-    if (!shape) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
+    const uint32_t simplify = writerSettings_ ? writerSettings_->simplifyGeometry : 0;
+    if (type == esriGeometryPolyline || type == esriGeometryPolygon) {
+        auto compound =
+            std::make_unique<GeodbCompoundGeometry>(log_, description_, simplify, writerSettings_);
+        if (compound->setTargetElement(com::Ptr<IUnknown>(element), type))
+            return 1;
+        writer = std::move(compound);
+        return 0;
     }
-    GeodbPathGeometry writer(log_, description_, 0, 0);
-    const esriGeometryType shapeType =
-        type == esriGeometryPolygon ? esriGeometryPolygon : esriGeometryPolyline;
-    return writer.setSourceGeometry(shape, shapeType) || writer.buildFromGeometry(geometry, tableName_) ? 1
-                                                                                                        : 0;
+    std::unique_ptr<GeodbAtomicGeometry> atomic;
+    if (type == esriGeometryPoint)
+        atomic = std::make_unique<GeodbPointGeometry>(log_, description_);
+    else
+        atomic = std::make_unique<GeodbPathGeometry>(log_, description_, simplify, 0);
+    (void)atomic->setTargetElement(com::Ptr<IUnknown>(element), type);  // keeps the target; cannot fail
+    writer = std::move(atomic);
+    return 0;
+}
+
+uint32_t GeodbAnnotationFeature::writeIntoElement(IORXGeometry& geometry, esriGeometryType type,
+                                                  IElement* element)
+{
+    std::unique_ptr<IGeodbGeometry> writer;
+    if (createElementGeometryWriter(type, element, writer))
+        return 1;
+    const ORXObsoleteStringImp name(tableName_);
+    return writer->checkGeometry(geometry, name) || writer->writeGeometryParts(geometry, tableName_) ? 1 : 0;
 }
 
 uint32_t GeodbAnnotationFeature::writeGraphicElement(IORXGeometry& geometry, com::Ptr<IElement>& element)
@@ -444,17 +463,12 @@ uint32_t GeodbAnnotationFeature::writeGraphicElement(IORXGeometry& geometry, com
     } else {
         return 0;
     }
-    com::Ptr<IGeometry> shape;
-    if (buildElementShape(geometry, type, shape))
-        return 1;
-    if (HRESULT hr = element->put_Geometry(shape); FAILED(hr))
-        return reportPropertyError("Geometry", "IElement", hr);
-    return 0;
+    return writeIntoElement(geometry, type, element);
 }
 
 uint32_t GeodbAnnotationFeature::writeGroupElement(IORXGeometry& geometry, com::Ptr<IElement>& element)
 {
-    auto* collection = static_cast<IORXAggregate*>(geometry.castTo(kORXAggregate));
+    auto* collection = static_cast<IORXAggregate*>(geometry.castTo(hostkind::kAggregate));
     com::Ptr<IGroupElement> group = makeEsriObject<IGroupElement>(CLSID_GroupElement);
     for (unsigned i = 0; collection && i < collection->getPartCount(); ++i) {
         IORXGeometry* part = collection->getPart(i);
@@ -463,9 +477,9 @@ uint32_t GeodbAnnotationFeature::writeGroupElement(IORXGeometry& geometry, com::
             return 1;
         }
         com::Ptr<IElement> member;
-        if (needsGroupElement(*part)                               ? writeGroupElement(*part, member)
-            : part->isKind(kORXCurve) || part->isKind(kORXPolygon) ? writeGraphicElement(*part, member)
-                                                                   : 0)
+        if (needsGroupElement(*part) ? writeGroupElement(*part, member)
+            : isGraphic(*part)       ? writeGraphicElement(*part, member)
+                                     : 0)
             return 1;
         if (!member)
             continue;
@@ -639,16 +653,19 @@ uint32_t GeodbAnnotationFeature::applySymbolOverrides(IORXFeature& feature, cons
     if (present("geodb_font_name", value))
         if (HRESULT hr = element->put_FontName(SuperString(value).bstr()); FAILED(hr))
             return failed("FontName", hr);
-    const std::pair<const char*, HRESULT (ISymbolCollectionElement::*)(VARIANT_BOOL)> flags[] = {
-        {"geodb_font_italic", &ISymbolCollectionElement::put_Italic},
-        {"geodb_font_underline", &ISymbolCollectionElement::put_Underline},
-        {"geodb_font_bold", &ISymbolCollectionElement::put_Bold}};
-    for (const auto& [name, put] : flags)
-        if (present(name, value))
-            if (HRESULT hr = (element.GetInterfacePtr()->*put)(
+    const struct {
+        const char* name;
+        const char* property;
+        HRESULT (ISymbolCollectionElement::*put)(VARIANT_BOOL);
+    } flags[] = {{"geodb_font_italic", "Italic", &ISymbolCollectionElement::put_Italic},
+                 {"geodb_font_underline", "Underline", &ISymbolCollectionElement::put_Underline},
+                 {"geodb_font_bold", "Bold", &ISymbolCollectionElement::put_Bold}};
+    for (const auto& flag : flags)
+        if (present(flag.name, value))
+            if (HRESULT hr = (element.GetInterfacePtr()->*flag.put)(
                     GeodbTextSymbolBuilder::isTrueText(value) ? VARIANT_TRUE : VARIANT_FALSE);
                 FAILED(hr))
-                return failed(name + 5, hr);
+                return failed(flag.property, hr);
     std::string integers, fractions;
     const bool hasIntegers = present("geodb_color", integers);
     if (hasIntegers || present("geodb_text_color", fractions)) {
@@ -658,19 +675,23 @@ uint32_t GeodbAnnotationFeature::applySymbolOverrides(IORXFeature& feature, cons
         if (HRESULT hr = element->put_Color(color); FAILED(hr))
             return failed("Color", hr);
     }
-    const std::pair<const char*, HRESULT (ISymbolCollectionElement::*)(double)> numbers[] = {
-        {"geodb_text_x_offset", &ISymbolCollectionElement::put_XOffset},
-        {"geodb_text_y_offset", &ISymbolCollectionElement::put_YOffset},
-        {"geodb_text_flip_angle", &ISymbolCollectionElement::put_FlipAngle},
-        {"geodb_text_character_width", &ISymbolCollectionElement::put_CharacterWidth},
-        {"geodb_text_char_spacing", &ISymbolCollectionElement::put_CharacterSpacing},
-        {"geodb_text_word_spacing", &ISymbolCollectionElement::put_WordSpacing},
-        {"geodb_text_line_spacing", &ISymbolCollectionElement::put_Leading}};
-    for (const auto& [name, put] : numbers) {
-        double number = 0.0;
-        if (feature.getAttributeReal64(name, number))
-            if (HRESULT hr = (element.GetInterfacePtr()->*put)(number); FAILED(hr))
-                return failed(name, hr);
+    const struct {
+        const char* name;
+        const char* property;
+        HRESULT (ISymbolCollectionElement::*put)(double);
+    } numbers[] = {
+        {"geodb_text_x_offset", "XOffset", &ISymbolCollectionElement::put_XOffset},
+        {"geodb_text_y_offset", "YOffset", &ISymbolCollectionElement::put_YOffset},
+        {"geodb_text_flip_angle", "FlipAngle", &ISymbolCollectionElement::put_FlipAngle},
+        {"geodb_text_character_width", "CharacterWidth", &ISymbolCollectionElement::put_CharacterWidth},
+        {"geodb_text_char_spacing", "CharacterSpacing", &ISymbolCollectionElement::put_CharacterSpacing},
+        {"geodb_text_word_spacing", "WordSpacing", &ISymbolCollectionElement::put_WordSpacing},
+        {"geodb_text_line_spacing", "Leading", &ISymbolCollectionElement::put_Leading}};
+    for (const auto& number : numbers) {
+        double given = 0.0;
+        if (feature.getAttributeReal64(number.name, given))
+            if (HRESULT hr = (element.GetInterfacePtr()->*number.put)(given); FAILED(hr))
+                return failed(number.property, hr);
     }
     if (present("geodb_h_align", value))
         if (HRESULT hr = element->put_HorizontalAlignment(builder.horizontalAlignment(value)); FAILED(hr))

@@ -159,7 +159,7 @@ uint32_t GeodbProAnnoFeature::writeShape(IORXFeature& feature)
         return feature.getGeometryType() == kORXTypePoint
                    ? writeCurveGeometry(feature)
                    : logNumberedMessage(log_, kORXError, kNotPathSegments);
-    if (geometry->castTo(kORXPoint))
+    if (geometry->isKind(hostkind::kPoint))
         return writeCurveGeometry(feature);
     return writeGeometry(*geometry, feature.getFeatureType());
 }
@@ -526,7 +526,7 @@ uint32_t GeodbProAnnoFeature::writeGeometry(IORXGeometry& geometry, const std::s
     if (!text)
         return logNumberedMessage(log_, kORXError, kNotPathSegments);
     IORXGeometry* location = const_cast<IORXText*>(text)->getLocation();
-    if (!location || !location->isKind(kORXPoint))
+    if (!location || !location->isKind(hostkind::kPoint))
         return logNumberedMessage(log_, kORXError, kTextWithoutLocation, tableName_);
     geometryType_ = esriGeometryPoint;
     GeodbPointGeometry writer(log_, description_);

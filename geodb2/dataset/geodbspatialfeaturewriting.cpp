@@ -12,6 +12,7 @@
 #include "geometry/geodbpointgeometry.h"
 
 #include "core/geodbmessages.h"
+#include "core/hostgeometrykinds.h"
 #include "core/geodbformattypes.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
@@ -75,8 +76,8 @@ uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
     if (writesShape(feature)) {
         IORXGeometry* geometry = feature.getGeometry();
         uint32_t status = 0;
-        if ((geometry && geometry->castTo(kORXRaster)) || type == "geodb_dimension" ||
-            (geometry && geometry->castTo(kORXPoint) &&
+        if ((geometry && geometry->isKind(hostkind::kRaster)) || type == "geodb_dimension" ||
+            (geometry && geometry->isKind(hostkind::kPoint) &&
              (type == "geodb_annotation" || type == "geodb_pro_annotation" || type == "geodb_arc" ||
               type == "geodb_ellipse"))) {
             status = writeCurveGeometry(feature);

@@ -8,6 +8,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 
+#include "arcobjects/annotation.h"
 #include "arcobjects/cim.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrycollections.h"
@@ -92,13 +93,18 @@ uint32_t GeodbAtomicGeometry::storeInFeatureBuffer(const std::string& name)
     return 1;
 }
 
-// Elements (annotation graphics) are targets of the annotation
-// conversions, which bring the interfaces they store through; until then
-// such a target stores nothing.
+// An annotation graphic takes the part as its geometry.
 uint32_t GeodbAtomicGeometry::storeInElement()
 {
-    logNumberedMessage(log_, kORXError, kUnexpectedObject);
-    return 1;
+    com::Ptr<IElement> element(targetElement_);
+    if (!element)
+        throw com::ComError(E_POINTER);
+    const HRESULT hr = element->put_Geometry(shape_);
+    if (SUCCEEDED(hr))
+        return 0;
+    return logNumberedMessage(log_, kORXError, kElementShapeNotStored,
+                              int64ToString(static_cast<int32_t>(hr)),
+                              getComErrorText(shape_, IGeometry::iid));
 }
 
 // A CIM text graphic takes the shape as its own; other objects take none.

@@ -21,6 +21,7 @@
 #include "core/orxobsoletestringimp.h"
 #include "core/writersettings.h"
 
+#include "arcobjects/annotation.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrycollections.h"
 #include "arcobjects/geometryenums.h"
@@ -113,8 +114,7 @@ public:
             return writeRing(simple, esriMultiPatchOuterRing);
         return 0;
     }
-    // Kinds a multipatch cannot hold, or whose solid and mesh forms are
-    // written by the multipatch converter.
+    // Kinds a multipatch cannot hold.
     int visitPoint(const IORXPoint&) override { return 1; }
     int visitMultiPoint(const IORXMultiPoint&) override { return 1; }
     int visitArc(const IORXArc&) override { return 1; }
@@ -129,23 +129,80 @@ public:
     int visitEllipse(const IORXEllipse&) override { return 1; }
     int visitGeometryKindD(const IORXGeometryKindD&) override { return 1; }
     int visitRaster(const IORXRaster&) override { return 1; }
-    int visitSolidKindA(const IORXSolidKindA&) override { return 1; }
-    int visitSolidKindB(const IORXSolidKindB&) override { return 1; }
-    int visitBoundarySolid(const IORXBoundarySolid&) override { return 1; }
-    int visitCompositeSurface(const IORXCompositeSurface&) override { return 1; }
-    int visitSurfaceKindA(const IORXSurfaceKindA&) override { return 1; }
-    int visitMultiSolid(const IORXMultiSolid&) override { return 1; }
-    int visitCompositeSolid(const IORXCompositeSolid&) override { return 1; }
-    int visit3DKindA(const IORX3DKindA&) override { return 1; }
-    int visitMesh(const IORXMesh&) override { return 1; }
     int visitGeometryKindE(const IORXGeometryKindE&) override { return 1; }
     int visitGeometryKindF(const IORXGeometryKindF&) override { return 1; }
     int visitCurveKindA(const IORXCurveKindA&) override { return 1; }
     int visitCurveKindB(const IORXCurveKindB&) override { return 1; }
-    int visitGeometryKindA(const IORXGeometryKindA&) override { return 1; }
-    int visit3DKindB(const IORX3DKindB&) override { return 1; }
+    // Solids and composite surfaces are written as the faces they are made
+    // of; the kinds with a converted form as that form.
+    int visitBoundarySolid(const IORXBoundarySolid& g) override
+    {
+        for (unsigned i = 0; i < g.outerSurfaceCount(); ++i)
+            if (visitMember(g.getOuterSurface(i)))
+                return 1;
+        for (unsigned i = 0; i < g.innerSurfaceCount(); ++i)
+            if (visitMember(g.getInnerSurface(i)))
+                return 1;
+        return 0;
+    }
+    int visitCompositeSurface(const IORXCompositeSurface& g) override
+    {
+        for (unsigned i = 0; i < g.surfaceCount(); ++i)
+            if (visitMember(g.getSurface(i)))
+                return 1;
+        return 0;
+    }
+    int visitMultiSolid(const IORXMultiSolid& g) override
+    {
+        for (unsigned i = 0; i < g.solidCount(); ++i)
+            if (visitMember(g.getSolid(i)))
+                return 1;
+        return 0;
+    }
+    int visitCompositeSolid(const IORXCompositeSolid& g) override
+    {
+        for (unsigned i = 0; i < g.simpleSolidCount(); ++i)
+            if (visitMember(g.getSimpleSolid(i)))
+                return 1;
+        return 0;
+    }
+    // A mesh is written face by face.
+    int visitMesh(const IORXMesh& g) override
+    {
+        auto& mesh = const_cast<IORXMesh&>(g);  // its parts are made on demand
+        if (mesh.prepareParts() != 0)
+            return 1;
+        IORXPartIterator* parts = mesh.createPartIterator();
+        if (!parts)
+            return 1;
+        int status = 0;
+        for (IORXGeometry* part = parts->next(); part && status == 0; part = parts->next())
+            status = part->acceptGeometryVisitorConst(*this) ? 1 : 0;
+        mesh.destroyPartIterator(parts);
+        return status;
+    }
+    int visitSolidKindA(const IORXSolidKindA& g) override { return visitConverted(g.asBoundarySolid()); }
+    int visitSolidKindB(const IORXSolidKindB& g) override { return visitConverted(g.asBoundarySolid()); }
+    int visitSurfaceKindA(const IORXSurfaceKindA& g) override { return visitConverted(g.asFace()); }
+    int visit3DKindA(const IORX3DKindA& g) override { return visitMember(g.asGeometry()); }
+    int visit3DKindB(const IORX3DKindB& g) override { return visitConverted(g.asGeometry()); }
+    int visitGeometryKindA(const IORXGeometryKindA& g) override { return visitConverted(g.asGeometry()); }
 
 private:
+    int visitMember(const IORXGeometry* member)
+    {
+        return !member || member->acceptGeometryVisitorConst(*this);
+    }
+    // A form made for the visit, released after it.
+    int visitConverted(IORXGeometry* converted)
+    {
+        if (!converted)
+            return 1;
+        const int status = converted->acceptGeometryVisitorConst(*this);
+        tools_.releaseGeometry(converted);
+        return status ? 1 : 0;
+    }
+
     int addTriangles(GeodbAtomicGeometry& converter, const IORXGeometry& g)
     {
         (void)converter.setTargetCollection(com::Ptr<IGeometryCollection>(shape_), esriGeometryMultiPatch);
@@ -509,8 +566,17 @@ uint32_t GeodbCompoundGeometry::storeShape(const std::string& name)
                                getComErrorText(shape_, IGeometry::iid));
         return 1;
     }
-    if (targetElement_)
-        return logNumberedMessage(log_, kORXError, kElementShapeNotStored);
+    if (targetElement_) {
+        com::Ptr<IElement> element(targetElement_);
+        if (!element)
+            throw com::ComError(E_POINTER);
+        const HRESULT hr = element->put_Geometry(shape_);
+        if (SUCCEEDED(hr))
+            return 0;
+        return logNumberedMessage(log_, kORXError, kElementShapeNotStored,
+                                  int64ToString(static_cast<int32_t>(hr)),
+                                  getComErrorText(shape_, IGeometry::iid));
+    }
     if (log_)
         log_->logMessageNum(kUnexpectedObject, kORXError);
     return 1;

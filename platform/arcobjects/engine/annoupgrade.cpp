@@ -1,4 +1,5 @@
 #include "arcobjects/engine/annoupgrade.h"
+#include "arcobjects/engine/recordvalues.h"
 
 #include "arcobjects/engine/annoclassobjects.h"
 #include "arcobjects/engine/cimobjects.h"
@@ -156,7 +157,7 @@ bool readClassicExtension(IFeatureClass* featureClass, ClassicRecords& records)
     (void)classic->get_SymbolCollection(&symbols);
     (void)classic->get_AnnoClasses(&classes);
     for (const json& entry : recordOf(symbols)) {
-        const LONG id = entry.at("id").get<LONG>();
+        const LONG id = recordValue<LONG>(entry.at("id"));
         com::Ptr<ICIMSymbolIdentifier> identifier = makeCim<ICIMSymbolIdentifier>("cimSymbolIdentifier");
         (void)identifier->put_ID(id);
         (void)identifier->put_Symbol(cimTextSymbol(collectionSymbol(symbols, id)));
@@ -165,7 +166,7 @@ bool readClassicExtension(IFeatureClass* featureClass, ClassicRecords& records)
     for (const json& entry : recordOf(classes)) {
         const LONG symbolId = entry.value("symbolId", 0);
         com::Ptr<ICIMLabelClass> label = makeCim<ICIMLabelClass>("cimLabelClass");
-        (void)label->put_ID(entry.at("id").get<LONG>());
+        (void)label->put_ID(recordValue<LONG>(entry.at("id")));
         (void)label->put_Name(com::Bstr(textOf(entry.value("name", json::array()))).get());
         (void)label->put_TextSymbol(cimReference(collectionSymbol(symbols, symbolId), symbolId));
         records.labelClasses.push_back(recordOf(label));
@@ -216,6 +217,22 @@ bool alterToPro(IFeatureClass* featureClass, const ClassicRecords& records)
                              extension, static_cast<IPropertySet*>(properties.GetInterfacePtr())));
 }
 
+// The classic extension and every row's stored element as they were
+// before the upgrade began.
+void putBack(IFeatureClass* featureClass, IUID* extension, IPropertySet* properties, LONG elementField,
+             const std::vector<std::pair<LONG, com::Variant>>& elements)
+{
+    (void)com::Ptr<IClassSchemaEdit>(featureClass)->AlterClassExtensionCLSID(extension, properties);
+    if (elementField < 0)
+        return;
+    for (const auto& [oid, stored] : elements) {
+        com::Ptr<IFeature> row;
+        if (SUCCEEDED(featureClass->GetFeature(oid, &row)) && row &&
+            SUCCEEDED(row->put_Value(elementField, stored)))
+            (void)row->Store();  // each row is put back as far as it can be
+    }
+}
+
 }  // namespace
 
 bool upgradeAnnotationClass(IFeatureWorkspace* workspace, const std::u16string& name,
@@ -240,10 +257,22 @@ bool upgradeAnnotationClass(IFeatureWorkspace* workspace, const std::u16string& 
         result.addMessage(u"ERROR 999999: The rows of " + name + u" cannot be read.");
         return false;
     }
+    // What the class was, to put back when the upgrade fails half-way.
+    com::Ptr<IUID> classicExtension;
+    com::Ptr<IPropertySet> classicProperties;
+    (void)com::Ptr<IClass>(featureClass)->get_EXTCLSID(&classicExtension);
+    (void)com::Ptr<IClass>(featureClass)->get_ExtensionProperties(&classicProperties);
+    std::vector<std::pair<LONG, com::Variant>> elements;
+    LONG elementField = -1;
+    (void)featureClass->FindField(com::Bstr(kAnnoElementField).get(), &elementField);
     for (com::Ptr<IFeature> row; cursor->NextFeature(&row) == S_OK && row; row = nullptr) {
         LONG oid = 0;
         com::Ptr<IUnknown> graphic;
         (void)row->get_OID(&oid);
+        com::Variant stored;
+        if (elementField >= 0)
+            (void)row->get_Value(elementField, stored.out());
+        elements.emplace_back(oid, stored);
         if (!graphicOfRow(row, graphic)) {
             result.addMessage(u"ERROR 000230: Feature " + utf16(std::to_string(oid)) + u" of " + name +
                               u" holds a graphic that is no text; a Pro annotation class holds texts only.");
@@ -261,7 +290,8 @@ bool upgradeAnnotationClass(IFeatureWorkspace* workspace, const std::u16string& 
         if (FAILED(featureClass->GetFeature(oid, &row)) || !row ||
             FAILED(com::Ptr<IMEAnnotationFeature>(row)->put_Annotation(graphic)) || FAILED(row->Store())) {
             result.addMessage(u"ERROR 999999: Feature " + utf16(std::to_string(oid)) + u" of " + name +
-                              u" could not be upgraded.");
+                              u" could not be upgraded; the class is left as it was.");
+            putBack(featureClass, classicExtension, classicProperties, elementField, elements);
             return false;
         }
     }

@@ -122,6 +122,12 @@ TEST_F(AnnotationClassCreation, RefusedFieldsAndARefusedClass)
             // Only the field refused is left out.
             EXPECT_FALSE(hasField(u16(c.name).c_str(), u"First"));
             EXPECT_TRUE(hasField(u16(c.name).c_str(), u"Second"));
+        } else {
+            // A failed set-up leaves no class behind.
+            com::Ptr<IFeatureClass> left;
+            EXPECT_NE(
+                com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u16(c.name)).get(), &left),
+                S_OK);
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 
 using namespace annotest;
 
@@ -255,6 +256,26 @@ TEST_F(ClassicWriting, AnExistingClassGivesItsPointsPerMapUnitBeforeWriting)
     }
 }
 
+// A value the store could not give back (an infinite offset) is refused
+// with a numbered error, never stored as an element that cannot be read.
+TEST_F(ClassicWriting, AValueTheStoreCannotGiveBackIsRefused)
+{
+    auto cursor = cursorFor("Infinite");
+    ASSERT_TRUE(cursor);
+    auto feature = hostText("Infinite", "Far", 0.0, 0.0, 1.0, 0.0);
+    feature->setAttributeReal("geodb_text_x_offset", std::numeric_limits<double>::infinity());
+    const uint32_t written = cursor->writeFeature(*feature);
+    const uint32_t flushed = written ? 0u : cursor->flush();
+    EXPECT_TRUE(written != 0 || flushed != 0);
+    bool numbered = false;
+    for (const auto& record : log.records())
+        numbered = numbered || (record.kind == orxhost::LogRecord::kNumbered && record.severity == kORXError);
+    EXPECT_TRUE(numbered) << orxhost::test::describe(log);
+    (void)cursor->finish();  // the refusal is the test's; finishing adds nothing
+    cursor.reset();
+    EXPECT_TRUE(readClassicBack("Infinite").empty()) << orxhost::test::describe(log);
+}
+
 TEST_F(ClassicWriting, RefusedFeaturesNameTheirFault)
 {
     auto cursor = cursorFor("Refusals");
@@ -323,6 +344,25 @@ TEST_F(ClassicWriting, AFailedPropertyIsReportedWithItsName)
     EXPECT_NE(cursor->writeFeature(*turned), 0u);
     EXPECT_NE(orxhost::test::describe(log).find("ITransform2D::Rotate()"), std::string::npos)
         << orxhost::test::describe(log);
+    // An override names the property it could not set, not the attribute.
+    const std::pair<const char*, const char*> overrides[] = {{"geodb_font_italic", "Italic"},
+                                                             {"geodb_text_x_offset", "XOffset"}};
+    for (const auto& [attribute, property] : overrides) {
+        SCOPED_TRACE(property);
+        log.clear();
+        com::faults().arm(("ISymbolCollectionElement::put_" + std::string(property)).c_str(), E_FAIL,
+                          u"not overridden", 1);
+        auto shared = hostText("Faults", "C", 0, 0, 1, 0);
+        shared->setAttribute("geodb_symbol_id", "0");
+        shared->setAttribute(attribute, "1");
+        EXPECT_NE(cursor->writeFeature(*shared), 0u);
+        EXPECT_TRUE(
+            orxhost::test::logged(log, 901907, kORXError,
+                                  {"set", property, "ISymbolCollectionElement", "annotation feature class",
+                                   "Faults", "-2147467259", "not overridden"}))
+            << orxhost::test::describe(log);
+        com::faults().reset();
+    }
     ASSERT_EQ(cursor->finish(), 0u);
 }
 
@@ -459,6 +499,60 @@ TEST_F(ClassicWriting, CalloutsComeBackAsWritten)
     EXPECT_TRUE(features[1]->attributeExists("geodb_text_leader_line_anchor_point"));
 }
 
+// Leader lines are written as the line writer makes them: arcs and
+// several parts too.  An anchor that is no point text fails its feature;
+// a line callout's border is set to none.
+TEST_F(ClassicWriting, LeaderLinesOfArcsAndPartsAndRefusedAnchors)
+{
+    auto cursor = cursorFor("Leaders");
+    ASSERT_TRUE(cursor);
+    auto asText = [](IORXGeometry* geometry) {
+        orxhost::HostFeature holder;
+        holder.setGeometry(geometry);
+        ORXObsoleteStringImp text;
+        holder.getGeometryAsText(text);
+        return text.str();
+    };
+    IORXMultiCurve* parts = hostTools().createMultiCurve();
+    const double xs[] = {0.0, 1.0}, ys[] = {0.0, 1.0};
+    parts->appendPart(hostTools().createLineXY(2, xs, ys));
+    parts->appendPart(hostTools().createArcByThreePoints(hostTools().createPoint2D(2.0, 0.0),
+                                                         hostTools().createPoint2D(3.0, 1.0),
+                                                         hostTools().createPoint2D(4.0, 0.0)));
+    auto led = hostText("Leaders", "Led", 5, 5, 1, 0);
+    led->setAttribute("geodb_text_leader_line", asText(parts).c_str());
+    ASSERT_EQ(cursor->writeFeature(*led), 0u) << orxhost::test::describe(log);
+
+    auto stray = hostText("Leaders", "Stray", 5, 5, 1, 0);
+    stray->setAttributeReal("geodb_text_leader_line_tolerance", 1.0);
+    stray->setAttribute("geodb_text_leader_line_anchor_point", "not a geometry");
+    EXPECT_NE(cursor->writeFeature(*stray), 0u);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, 402141, kORXError)) << orxhost::test::describe(log);
+
+    com::faults().arm("ILineCallout::putref_Border", E_FAIL, u"no border", 1);
+    auto boxed = hostText("Leaders", "Boxed", 5, 5, 1, 0);
+    boxed->setAttributeReal("geodb_text_lc_gap", 1.0);
+    EXPECT_NE(cursor->writeFeature(*boxed), 0u);
+    EXPECT_TRUE(orxhost::test::logged(log, 901907, kORXError,
+                                      {"set", "putref_Border", "ILineCallout", "annotation feature class",
+                                       "Leaders", "-2147467259", "no border"}))
+        << orxhost::test::describe(log);
+    com::faults().reset();
+    ASSERT_EQ(cursor->finish(), 0u);
+    cursor.reset();
+
+    const auto features = readClassicBack("Leaders");
+    ASSERT_EQ(features.size(), 1u) << orxhost::test::describe(log);
+    EXPECT_EQ(text(*features[0], "geodb_text_string"), "Led");
+    orxhost::HostFeature back;
+    ASSERT_EQ(back.setGeometryFromText(text(*features[0], "geodb_text_leader_line").c_str()), 0);
+    const IORXGeometry* leader = back.getGeometryConst();
+    ASSERT_NE(leader, nullptr);
+    const auto* collection = static_cast<const IORXAggregate*>(leader->castTo(kORXAggregate));
+    ASSERT_NE(collection, nullptr) << text(*features[0], "geodb_text_leader_line");
+    EXPECT_EQ(collection->getPartCount(), 2u);
+}
+
 // Texts along lines keep their line; lines, areas and collections of them
 // without a text become graphic elements in the colours given.
 TEST_F(ClassicWriting, TextsAlongLinesAndGraphics)
@@ -522,6 +616,114 @@ TEST_F(ClassicWriting, TextsAlongLinesAndGraphics)
     LONG count = 0;
     groupElement->get_ElementCount(&count);
     EXPECT_EQ(count, 2);
+}
+
+// Areas of every kind become polygon elements: an outline colour alone
+// gives a hollow fill, a fill colour a solid one; holes stay holes; areas
+// and lines together become groups.
+TEST_F(ClassicWriting, AreasOfEveryKindBecomePolygonGraphics)
+{
+    auto cursor = cursorFor("Areas");
+    ASSERT_TRUE(cursor);
+    auto square = [](double x0, double y0, double size) {
+        const double xs[] = {x0, x0, x0 + size, x0 + size, x0}, ys[] = {y0, y0 + size, y0 + size, y0, y0};
+        return hostTools().createAreaFromLine(hostTools().createLineXY(5, xs, ys));
+    };
+    auto write = [&](IORXGeometry* geometry, const char* outline, const char* fill) {
+        orxhost::HostFeature feature;
+        feature.setFeatureType("Areas");
+        feature.setGeometry(geometry);
+        if (outline)
+            feature.setAttribute("orx_color", outline);
+        if (fill)
+            feature.setAttribute("orx_fill_color", fill);
+        EXPECT_EQ(cursor->writeFeature(feature), 0u) << orxhost::test::describe(log);
+    };
+    write(square(0, 0, 10), "1,0,0", nullptr);
+    write(square(0, 0, 10), "1,0,0", "0,0,1");
+    write(hostTools().createEllipse(hostTools().createPoint2D(5.0, 5.0), 4.0, 2.0, 0.0, 0), "0,1,0", nullptr);
+    IORXDonut* donut = hostTools().createDonutFromArea(square(0, 0, 10));
+    ASSERT_EQ(donut->addInnerBoundary(square(2, 2, 2)), 0);
+    write(donut, nullptr, "1,1,0");
+    IORXAggregate* mixed = hostTools().createAggregate();
+    const double xs[] = {0.0, 5.0}, ys[] = {0.0, 5.0};
+    mixed->appendPart(hostTools().createLineXY(2, xs, ys));
+    mixed->appendPart(square(20, 20, 5));
+    write(mixed, "0,0,0", nullptr);
+    IORXMultiArea* areas = hostTools().createMultiArea();
+    areas->appendPart(square(0, 0, 1));
+    areas->appendPart(square(5, 5, 1));
+    write(areas, nullptr, nullptr);
+    ASSERT_EQ(cursor->finish(), 0u) << orxhost::test::describe(log);
+    cursor.reset();
+
+    com::Ptr<IFeatureClass> annotation;
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u"Areas").get(), &annotation),
+              S_OK);
+    auto elementOf = [&](LONG oid) {
+        com::Ptr<IFeature> row;
+        EXPECT_EQ(annotation->GetFeature(oid, &row), S_OK);
+        com::Ptr<IElement> element;
+        if (row)
+            com::Ptr<IAnnotationFeature>(row)->get_Annotation(&element);
+        return element;
+    };
+    auto ringsOf = [](IElement* element) {
+        com::Ptr<IGeometry> shape;
+        element->get_Geometry(&shape);
+        LONG count = 0;
+        if (com::Ptr<IGeometryCollection> rings(shape); rings)
+            rings->get_GeometryCount(&count);
+        return count;
+    };
+    const struct {
+        LONG oid;
+        LONG style, rings;
+        LONG outline, fill;  // RGB values; -1 for none
+    } polygons[] = {
+        {1, 1, 1, 255, -1}, {2, 0, 1, 255, 0xFF0000}, {3, 1, 1, 0xFF00, -1}, {4, 0, 2, -1, 0xFFFF}};
+    for (const auto& p : polygons) {
+        SCOPED_TRACE(p.oid);
+        com::Ptr<IElement> element = elementOf(p.oid);
+        com::Ptr<IFillShapeElement> polygon(element);
+        ASSERT_TRUE(polygon);
+        EXPECT_EQ(ringsOf(element), p.rings);
+        com::Ptr<IFillSymbol> symbol;
+        ASSERT_EQ(polygon->get_Symbol(&symbol), S_OK);
+        LONG style = -1;
+        symbol->get_Style(&style);
+        EXPECT_EQ(style, p.style);
+        com::Ptr<IColor> fill;
+        symbol->get_Color(&fill);
+        LONG rgb = -1;
+        if (fill && p.fill >= 0)
+            fill->get_RGB(&rgb);
+        if (p.fill >= 0)
+            EXPECT_EQ(rgb, p.fill);
+        com::Ptr<ILineSymbol> outline;
+        symbol->get_Outline(&outline);
+        com::Ptr<IColor> edge;
+        if (outline)
+            outline->get_Color(&edge);
+        if (p.outline >= 0) {
+            ASSERT_TRUE(edge);
+            edge->get_RGB(&rgb);
+            EXPECT_EQ(rgb, p.outline);
+        }
+    }
+    for (LONG oid : {5, 6}) {
+        SCOPED_TRACE(oid);
+        com::Ptr<IGroupElement> group(elementOf(oid));
+        ASSERT_TRUE(group);
+        LONG count = 0;
+        group->get_ElementCount(&count);
+        ASSERT_EQ(count, 2);
+        com::Ptr<IElement> first, second;
+        group->get_Element(0, &first);
+        group->get_Element(1, &second);
+        EXPECT_EQ(static_cast<bool>(com::Ptr<ILineElement>(first)), oid == 5);
+        EXPECT_TRUE(com::Ptr<IFillShapeElement>(second));
+    }
 }
 
 TEST(ColorTexts, ComponentsAreReadClampedOrRefused)

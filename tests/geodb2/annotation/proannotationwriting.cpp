@@ -9,6 +9,7 @@
 
 #include "core/orxobsoletestringimp.h"
 #include "core/writersettings.h"
+#include "arcobjects/gpgeoprocessor.h"
 #include "com/fault.h"
 #include "orx/iorxgeometryall.h"
 
@@ -496,6 +497,36 @@ TEST_F(ProWriting, CreationNeedsACoordinateSystemAndASucceedingUpgrade)
     GeodbProAnnoFeatureClass undefined(&log, orxhost::HostString("Undefined"), &parameters,
                                        std::make_shared<GeodbAttributeDefinitions>(), &writer);
     EXPECT_NE(undefined.create(), 0u);
+}
+
+// An upgrade whose rows cannot all be rewritten puts the class back as it
+// was: classic, with every text it held.
+TEST_F(ProWriting, AnUpgradeThatFailsHalfWayIsUndone)
+{
+    makeGeneratedLabels(workspace);
+    com::Bstr path;
+    ASSERT_EQ(workspace->get_PathName(path.out()), S_OK);
+    com::Ptr<IGeoProcessor> geoprocessor = create<IGeoProcessor>(CLSID_GeoProcessor);
+    com::Ptr<IVariantArray> input = create<IVariantArray>(CLSID_VarArray);
+    ASSERT_EQ(input->Add(com::Variant(std::u16string_view(path.str() + u"\\Labels"))), S_OK);
+    com::faults().arm("IMEAnnotationFeature::put_Annotation", E_FAIL, u"row refused", 1);
+    com::Ptr<IGeoProcessorResult> result;
+    EXPECT_NE(geoprocessor->Execute(bstr(u"UpgradeDataset_management").get(), input, nullptr, &result), S_OK);
+    com::faults().reset();
+
+    com::Ptr<IFeatureClass> labels = opened("Labels");
+    ASSERT_TRUE(labels);
+    com::Ptr<IUnknown> extension;
+    com::Ptr<IClass>(labels)->get_Extension(&extension);
+    EXPECT_TRUE(com::Ptr<IAnnoClass>(extension));
+    settings.currentTableName = ORXObsoleteStringImp("Labels");
+    GeodbAnnotationFeatureClass_v9 dataset(orxhost::HostString("Labels"), &log, orxhost::HostString(""),
+                                           &settings);
+    ASSERT_EQ(dataset.initializeForReading(datasetOf(labels)), 0u);
+    const auto features = readAll(log, settings, dataset);
+    ASSERT_EQ(features.size(), 3u) << orxhost::test::describe(log);
+    for (const auto& feature : features)
+        EXPECT_EQ(attribute(*feature, "geodb_type"), "geodb_annotation");
 }
 
 TEST_F(ProWriting, TheCreatedClassHasTheProSchema)

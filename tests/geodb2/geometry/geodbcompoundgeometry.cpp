@@ -7,7 +7,9 @@
 
 #include "segmenttesting.h"
 
+#include "arcobjects/annotation.h"
 #include "arcobjects/geometrymultipatch.h"
+#include "com/fault.h"
 
 #include <memory>
 
@@ -325,6 +327,70 @@ TEST_F(CompoundWriting, FacesBecomeTypedRingsOfAMultipatch)
         types.push_back(type);
     }
     EXPECT_EQ(types, (std::vector<int32_t>{16, 32, 32}));
+}
+
+// Solids, composite surfaces and meshes go into a multipatch face by face;
+// an annotation element takes the written shape as its geometry, and one
+// that refuses it is reported.
+TEST_F(CompoundWriting, SolidsAndMeshesBecomeRingsAndElementsTakeTheShape)
+{
+    auto face = [&](double x0) {
+        const double xs[] = {x0, x0, x0 + 1, x0 + 1, x0}, ys[] = {0, 1, 1, 0, 0}, zs[] = {1, 1, 1, 1, 1};
+        return tools.createFace(tools.createAreaFromLine(tools.createLineXYZ(5, xs, ys, zs)), 1);
+    };
+    IORXBoundarySolid* solid = tools.createBoundarySolid();
+    ASSERT_EQ(solid->appendOuterSurface(face(0)), 0);
+    ASSERT_EQ(solid->appendOuterSurface(face(2)), 0);
+    IORXCompositeSurface* composite = tools.createCompositeSurface();
+    ASSERT_EQ(composite->appendSurface(face(4)), 0);
+    IORXMultiSolid* solids = tools.createMultiSolid();
+    IORXBoundarySolid* inner = tools.createBoundarySolid();
+    ASSERT_EQ(inner->appendOuterSurface(face(6)), 0);
+    ASSERT_EQ(solids->appendSolid(inner), 0);
+    IORXMesh* mesh = tools.createMesh();
+    const double mx[] = {0, 1, 1}, my[] = {0, 0, 1}, mz[] = {2, 2, 2};
+    ASSERT_EQ(mesh->addVertices(3, mx, my, mz), 0);
+    const uint32_t corners[] = {0, 1, 2, 0};
+    ASSERT_EQ(mesh->addFace(corners, 4, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(mesh->finishMesh(), 0);
+    const struct {
+        const char* what;
+        IORXGeometry* geometry;
+        LONG rings;
+    } cases[] = {{"boundary solid", solid, 2},
+                 {"composite surface", composite, 1},
+                 {"multi-solid", solids, 1},
+                 {"mesh", mesh, 1}};
+    description.hasZ = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        com::Ptr<IFeatureBuffer> buffer = featureBuffer(esriGeometryMultiPatch, true);
+        GeodbCompoundGeometry writer(&log, &description, 0, nullptr);
+        writer.setTargetFeatureBuffer(buffer, esriGeometryMultiPatch);
+        EXPECT_EQ(writer.writeGeometryParts(*c.geometry, "Shapes"), 0u) << orxhost::test::describe(log);
+        com::Ptr<IGeometry> shape;
+        buffer->get_Shape(&shape);
+        EXPECT_EQ(partCountOf(shape), c.rings);
+        tools.releaseGeometry(c.geometry);
+    }
+
+    description.hasZ = 0;
+    const double xs[] = {0, 1, 2}, ys[] = {0, 1, 0};
+    IORXMultiCurve* curves = tools.createMultiCurve();
+    curves->appendPart(tools.createLineXY(3, xs, ys));
+    curves->appendPart(tools.createLineXY(3, xs, ys));
+    com::Ptr<IElement> element = create<IElement>(CLSID_LineElement);
+    GeodbCompoundGeometry writer(&log, &description, 0, nullptr);
+    ASSERT_EQ(writer.setTargetElement(com::Ptr<IUnknown>(element), esriGeometryPolyline), 0u);
+    EXPECT_EQ(writer.writeGeometryParts(*curves, "Shapes"), 0u) << orxhost::test::describe(log);
+    com::Ptr<IGeometry> shape;
+    element->get_Geometry(&shape);
+    EXPECT_EQ(partCountOf(shape), 2);
+    com::faults().arm("IElement::put_Geometry", E_FAIL, u"no geometry here", 1);
+    EXPECT_NE(writer.writeGeometryParts(*curves, "Shapes"), 0u);
+    EXPECT_TRUE(orxhost::test::logged(log, 402073, kORXError, {"-2147467259"}))
+        << orxhost::test::describe(log);
+    tools.releaseGeometry(curves);
 }
 
 }  // namespace
