@@ -5,11 +5,14 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
+#include "core/superstring.h"
 #include "dataset/geodbesriobjects.h"
 
 #include "arcobjects/dimension.h"
+#include "arcobjects/dataset.h"
 #include "arcobjects/esrienums.h"
 #include "arcobjects/table.h"
+#include "arcobjects/workspace.h"
 #include "arcobjects/fields.h"
 #include "com/bstr.h"
 #include "orx/iorxfeature.h"
@@ -32,6 +35,44 @@ GeodbDimensionFeatureClass::GeodbDimensionFeatureClass(const IORXString& tableNa
                                                        GeodbReaderSettings* settings)
     : GeodbFeatureClass(tableName, log, kKindDimension, whereClause, settings)
 {
+}
+
+uint32_t GeodbDimensionFeatureClass::create()
+{
+    if (createFieldList())
+        return 1;
+    auto uid = [](const char* text) {
+        com::Ptr<IUID> made = makeEsriObject<IUID>(CLSID_UID);
+        if (!made)
+            throw com::ComError(E_POINTER);
+        (void)made->put_Value(com::Variant(wyn::ex::UString(text).utf16()));  // a valid identifier text
+        return made;
+    };
+    com::Ptr<IUID> instance = uid(newClassInstanceClsid()), extension = uid(newClassExtensionClsid());
+    const ORXObsoleteStringImp keyword = getConfigurationKeyword();
+    const ORXObsoleteStringImp shapeName(getShapeFieldName());
+    const SuperString name(tableName_.str());
+    featureClass_ = nullptr;
+    HRESULT hr = S_OK;
+    com::Ptr<IUnknown> creator;
+    if (featureDataset_) {
+        creator = com::Ptr<IUnknown>(featureDataset_);
+        hr = featureDataset_->CreateFeatureClass(
+            name.bstr(), com::Ptr<IFields>(fieldsEdit_), instance, extension, newClassFeatureType(),
+            SuperString(shapeName.str()).bstr(), SuperString(keyword.str()).bstr(), &featureClass_);
+    } else {
+        if (!workspace_)
+            throw com::ComError(E_POINTER);
+        creator = com::Ptr<IUnknown>(workspace_);
+        hr = workspace_->CreateFeatureClass(name.bstr(), com::Ptr<IFields>(fieldsEdit_), instance, extension,
+                                            newClassFeatureType(), SuperString(shapeName.str()).bstr(),
+                                            SuperString(keyword.str()).bstr(), &featureClass_);
+    }
+    if (FAILED(hr))
+        return logNumberedMessage(
+            log_, kORXError, kDimensionClassNotCreated, tableName_.str(), hresultText(hr),
+            getComErrorTextOf(creator, featureDataset_ ? IFeatureDataset::iid : IFeatureWorkspace::iid));
+    return afterCreate();
 }
 
 // The fields of a new class: the object id and shape, then what the

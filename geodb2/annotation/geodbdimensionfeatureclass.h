@@ -17,6 +17,8 @@ public:
                                GeodbReaderSettings* settings);
 
     [[nodiscard]] uint32_t addSystemFields() override;
+    // A dimension class refused by the geodatabase is reported as such.
+    [[nodiscard]] uint32_t create() override;
     [[nodiscard]] uint32_t afterCreate() override;
     [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
 

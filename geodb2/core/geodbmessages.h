@@ -237,6 +237,7 @@ inline constexpr uint32_t kMissingDataset = 901742;
 inline constexpr uint32_t kFormatRefusedForReadingOrWriting = 901743;
 inline constexpr uint32_t kNoAnnotationClassExtension = 901745;
 inline constexpr uint32_t kReferenceScaleUnreadable = 901853;
+inline constexpr uint32_t kDimensionClassNotCreated = 901814;
 inline constexpr uint32_t kGeodatabaseDeleted = 901746;
 inline constexpr uint32_t kNoHostTypeText = 901747;
 inline constexpr uint32_t kGeometryDefUnread = 901748;

@@ -84,6 +84,7 @@ std::map<uint32_t, std::string>& catalogue()
         {901731, "The annotation's text symbol has no font; Arial of 10 points is used"},
         {901737, "Table `%0': an annotation row has no element, text element, text symbol or text geometry"},
         {901745, "Table `%0' has no annotation class extension"},
+        {901814, "The dimension feature class `%0' could not be created (HRESULT %1): %2"},
         {901853, "`%0' given for %1 of `%2' is not a number; the reference scale 1 is used"},
         {402398, "Annotation class `%0': a linked annotation without a text geometry is left out"},
         {402400, "The background of an annotation's text symbol could not be read (HRESULT %0): %1"},

@@ -98,6 +98,7 @@ TEST_F(DimensionClassCreation, FailedSetUpNamesItsStepAndLeavesNoClass)
     };
     const Case cases[] = {
         {"IObjectClassDescription::get_RequiredFields", 901964, "Failing"},
+        {"IFeatureWorkspace::CreateFeatureClass", 901814, "Failing"},
         {"IClass::get_Extension", 901956, "Failing"},
         {"IDimensionClassExtension::get_DimensionStyles", 901907, "DimensionStyles"},
         {"IDimensionStyle::put_Name", 901907, "IDimensionStyle"},
