@@ -58,7 +58,98 @@ com::Ptr<IUnknown> cimFill(LONG rgb)
     return com::Ptr<IUnknown>(polygon);
 }
 
-// A CIM text symbol drawing as the classic one does (its callout aside).
+com::Ptr<IUnknown> cimColour(IColor* colour)
+{
+    LONG rgb = 0;
+    if (colour)
+        (void)colour->get_RGB(&rgb);  // the engine's colours answer
+    com::Ptr<IDoubleArray> values(static_cast<IDoubleArray*>(com::make<DoubleArray>()));
+    for (double value : {double(rgb & 0xFF), double((rgb >> 8) & 0xFF), double((rgb >> 16) & 0xFF), 255.0})
+        (void)values->Add(value);  // adding never fails
+    com::Ptr<ICIMRGBColor> made = makeCim<ICIMRGBColor>("cimRGBColor");
+    (void)made->put_Values(values);
+    return com::Ptr<IUnknown>(made);
+}
+
+// A classic line symbol as a CIM line symbol of one solid stroke.
+com::Ptr<IUnknown> cimLine(ILineSymbol* classic)
+{
+    if (!classic)
+        return nullptr;
+    double width = 1.0;
+    com::Ptr<IColor> colour;
+    (void)classic->get_Width(&width);
+    (void)classic->get_Color(&colour);
+    com::Ptr<ICIMSolidStroke> stroke = makeCim<ICIMSolidStroke>("cimSolidStroke");
+    (void)com::Ptr<ICIMStroke>(stroke)->put_Width(width);
+    (void)stroke->put_Color(cimColour(colour));
+    com::Ptr<ICIMMultiLayerSymbol> line = makeCim<ICIMMultiLayerSymbol>("cimLineSymbol");
+    (void)line->AddLayer(stroke);
+    return com::Ptr<IUnknown>(line);
+}
+
+// The CIM's line-callout styles have no "custom" (classic 5): it becomes
+// the base style; the circular ones move down by one.
+LONG cimCalloutStyle(LONG classic)
+{
+    if (classic == 5)
+        return 0;
+    return classic > 5 ? classic - 1 : classic;
+}
+
+// The classic symbol's callout as the CIM draws it: a line callout with its
+// gap, style, margins, leader and accent bar, or a simple line callout
+// with its leader; the leader tolerance either way.  Null for none.
+com::Ptr<IUnknown> cimCallout(ITextSymbol* classic)
+{
+    com::Ptr<IFormattedTextSymbol> formatted(classic);
+    com::Ptr<ITextBackground> background;
+    if (!formatted || FAILED(formatted->get_Background(&background)) || !background)
+        return nullptr;
+    com::Ptr<IUnknown> made;
+    if (com::Ptr<ILineCallout> line(background); line) {
+        com::Ptr<ICIMLineCallout> cim = makeCim<ICIMLineCallout>("cimLineCallout");
+        double gap = 0.0, left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+        LONG style = 0;
+        (void)line->get_Gap(&gap);
+        (void)line->get_Style(&style);
+        (void)cim->put_Gap(gap);
+        (void)cim->put_LineStyle(cimCalloutStyle(style));
+        if (com::Ptr<ITextMargins> margins(line); margins) {
+            (void)margins->get_LeftMargin(&left);
+            (void)margins->get_TopMargin(&top);
+            (void)margins->get_RightMargin(&right);
+            (void)margins->get_BottomMargin(&bottom);
+        }
+        com::Ptr<ICIMTextMargin> margin = makeCim<ICIMTextMargin>("cimTextMargin");
+        (void)margin->PutMargins(left, right, top, bottom);
+        (void)cim->put_TextMargin(margin);
+        com::Ptr<ILineSymbol> leader, accent;
+        (void)line->get_LeaderLine(&leader);
+        (void)line->get_AccentBar(&accent);
+        if (leader)
+            (void)cim->put_LeaderLineSymbol(cimLine(leader));
+        if (accent)
+            (void)cim->put_AccentBarSymbol(cimLine(accent));
+        made = com::Ptr<IUnknown>(cim);
+    } else if (com::Ptr<ISimpleLineCallout> simple(background); simple) {
+        com::Ptr<ICIMSimpleLineCallout> cim = makeCim<ICIMSimpleLineCallout>("cimSimpleLineCallout");
+        com::Ptr<ILineSymbol> leader;
+        (void)simple->get_LineSymbol(&leader);
+        if (leader)
+            (void)cim->put_LeaderLineSymbol(cimLine(leader));
+        made = com::Ptr<IUnknown>(cim);
+    } else {
+        return nullptr;
+    }
+    double tolerance = 0.0;
+    if (com::Ptr<ICallout> callout(background); callout)
+        (void)callout->get_LeaderTolerance(&tolerance);
+    (void)com::Ptr<ICIMCallout>(made)->put_LeaderTolerance(tolerance);
+    return made;
+}
+
+// A CIM text symbol drawing as the classic one does, callout included.
 com::Ptr<ICIMTextSymbol> cimTextSymbol(ITextSymbol* classic)
 {
     com::Ptr<ICIMTextSymbol> symbol = makeCim<ICIMTextSymbol>("cimTextSymbol");
@@ -116,6 +207,8 @@ com::Ptr<ICIMTextSymbol> cimTextSymbol(ITextSymbol* classic)
         (void)symbol->put_WordSpacing(words);
         (void)symbol->put_FlipAngle(flip);
     }
+    if (com::Ptr<IUnknown> callout = cimCallout(classic))
+        (void)symbol->put_Callout(callout);
     return symbol;
 }
 
@@ -199,6 +292,18 @@ bool graphicOfRow(IFeature* row, com::Ptr<IUnknown>& graphic)
     (void)made->put_Text(value.get());
     (void)made->put_Symbol(cimReference(symbol, symbolId));
     (void)made->put_Shape(shape);
+    // The callout's anchor is the graphic's leader.
+    com::Ptr<IFormattedTextSymbol> formatted(symbol);
+    com::Ptr<ITextBackground> background;
+    if (formatted && SUCCEEDED(formatted->get_Background(&background)))
+        if (com::Ptr<ICallout> callout(background); callout) {
+            com::Ptr<IPoint> anchor;
+            if (SUCCEEDED(callout->get_AnchorPoint(&anchor)) && anchor) {
+                com::Ptr<ICIMLeader> leader = makeCim<ICIMLeader>("cimLeader");
+                (void)leader->put_Point(com::Ptr<IGeometry>(anchor));
+                (void)made->AddLeader(leader);
+            }
+        }
     graphic = com::Ptr<IUnknown>(made);
     return true;
 }

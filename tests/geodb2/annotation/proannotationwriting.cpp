@@ -529,6 +529,31 @@ TEST_F(ProWriting, AnUpgradeThatFailsHalfWayIsUndone)
         EXPECT_EQ(attribute(*feature, "geodb_type"), "geodb_annotation");
 }
 
+// An upgraded class draws its texts' callouts as the classic symbols did.
+TEST_F(ProWriting, AnUpgradeCarriesTheCalloutsIntoTheCimSymbols)
+{
+    makeGeneratedLabels(workspace);
+    com::Bstr path;
+    ASSERT_EQ(workspace->get_PathName(path.out()), S_OK);
+    com::Ptr<IGeoProcessor> geoprocessor = create<IGeoProcessor>(CLSID_GeoProcessor);
+    com::Ptr<IVariantArray> input = create<IVariantArray>(CLSID_VarArray);
+    ASSERT_EQ(input->Add(com::Variant(std::u16string_view(path.str() + u"\\Labels"))), S_OK);
+    com::Ptr<IGeoProcessorResult> result;
+    ASSERT_EQ(geoprocessor->Execute(bstr(u"UpgradeDataset_management").get(), input, nullptr, &result), S_OK);
+
+    const auto features = readBack("Labels");
+    ASSERT_EQ(features.size(), 3u) << orxhost::test::describe(log);
+    const IORXFeature* quay = nullptr;
+    for (const auto& feature : features)
+        if (attribute(*feature, "geodb_text_string") == "Quay")
+            quay = feature.get();
+    ASSERT_NE(quay, nullptr);
+    // A custom style has no CIM form: the base style draws it.
+    EXPECT_EQ(attribute(*quay, "geodb_text_lc_style"), "base");
+    EXPECT_NEAR(real(*quay, "geodb_text_lc_gap"), 2.0 * 0.0254 / 72.0 * 2000.0, 1e-9);
+    EXPECT_NEAR(real(*quay, "geodb_text_lc_margin_left"), 1.0 * 0.0254 / 72.0 * 2000.0, 1e-9);
+}
+
 TEST_F(ProWriting, TheCreatedClassHasTheProSchema)
 {
     auto cursor = cursorFor("Schema");
