@@ -300,6 +300,35 @@ uint32_t GeodbAnnotationFeature::readFeature(IORXFeature& feature)
     return 0;
 }
 
+// The pieces of a split row carry the row's fields, read once; the row's
+// element is the whole annotation, no piece's, and is left out of them.
+uint32_t GeodbAnnotationFeature::readAttributes(IORXFeature& feature)
+{
+    if (!splitsParts() && !splitsComplex())
+        return GeodbSpatialFeature::readAttributes(feature);
+    if (attributeCache_) {
+        copyCachedRow(feature);
+        return 0;
+    }
+    if (GeodbSpatialFeature::readAttributes(feature))
+        return 1;
+    const std::u16string field(kAnnoElementField);
+    const std::string element(field.begin(), field.end());
+    feature.removeAttribute(element.c_str());
+    if (attributeCache_) {
+        attributeCache_->removeAttribute(element.c_str());
+        return 0;
+    }
+    IORXSession* session = nullptr;
+    if (getUtilityService(log_, session))
+        return 1;
+    attributeCache_ = session->createFeature();
+    if (!attributeCache_)
+        return 1;
+    feature.copyAttributesTo(*attributeCache_);
+    return 0;
+}
+
 uint32_t GeodbAnnotationFeature::finishRead()
 {
     if (splitsComplex() && placer_ && !placer_->isDone()) {

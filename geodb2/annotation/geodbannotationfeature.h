@@ -50,6 +50,7 @@ public:
     [[nodiscard]] uint32_t determineGeometryType() override;
     [[nodiscard]] uint32_t readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs) override;
     [[nodiscard]] uint32_t readGeometryIntoFeature(IORXFeature&) override { return 1; }
+    [[nodiscard]] uint32_t readAttributes(IORXFeature& feature) override;
 
     [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t writeGeometry(IORXGeometry& geometry, const std::string& name) override;

@@ -21,6 +21,16 @@
 
 namespace {
 
+// A copy made through the object's IClone; null when it cannot be made.
+template <class I, class Source>
+com::Ptr<I> cloneOf(const com::Ptr<Source>& source)
+{
+    com::Ptr<IClone> copy;
+    if (com::Ptr<IClone> original(source); original)
+        (void)original->Clone(&copy);  // a refused copy is the null answer
+    return com::Ptr<I>(copy);
+}
+
 constexpr double kSameAngle = 0.001;
 constexpr double kNaturalWidth = 100.0, kNaturalSpacing = 0.0, kNaturalWordSpacing = 100.0,
                  kSpacingSlack = 1.0;
@@ -96,6 +106,8 @@ uint32_t GeodbTextPlacer::placeText(com::Ptr<ITextElement> element, com::Ptr<ITe
     xOffset_ = yOffset_ = 0.0;
     textElement_ = element;
     textSymbol_ = symbol;
+    pieceElementTemplate_ = nullptr;
+    pieceSymbolTemplate_ = nullptr;
     geometryType_ = geometryType;
     if (!geometry || !textElement_ || !textSymbol_)
         return message(kORXWarning, "Invalid input for text");
@@ -284,6 +296,7 @@ bool GeodbTextPlacer::nextRunSymbol()
     if (textParser_->Next(&run) != S_OK)
         return false;
     runSymbol_ = run;
+    pieceSymbolTemplate_ = nullptr;
     return true;
 }
 
@@ -446,24 +459,32 @@ uint32_t GeodbTextPlacer::nextPart(com::Ptr<ITextElement>& element, com::Ptr<ITe
     pieceX_ += ox * cosine - oy * sine;
     pieceY_ += ox * sine + oy * cosine;
 
-    com::Ptr<IClone> elementClone;
-    noteComResult(com::Ptr<IClone>(textElement_)->Clone(&elementClone), log_);
-    com::Ptr<ITextElement> pieceElement(elementClone);
+    if (!pieceElementTemplate_) {
+        pieceElementTemplate_ = cloneOf<ITextElement>(textElement_);
+        if (!pieceElementTemplate_)
+            return message(kORXWarning, "Could not clone TextElement");
+        noteComResult(pieceElementTemplate_->put_Text(com::Bstr(std::u16string()).get()), log_);
+    }
+    com::Ptr<ITextElement> pieceElement = cloneOf<ITextElement>(pieceElementTemplate_);
     if (!pieceElement)
         return message(kORXWarning, "Could not clone TextElement");
     com::Bstr pieceText(emptyText_ ? std::u16string() : piece);
     noteComResult(pieceElement->put_Text(pieceText.get()), log_);
-    com::Ptr<IClone> symbolClone;
-    noteComResult(com::Ptr<IClone>(runSymbol_)->Clone(&symbolClone), log_);
-    com::Ptr<ITextSymbol> pieceSymbol(symbolClone);
+    if (!pieceSymbolTemplate_) {
+        pieceSymbolTemplate_ = cloneOf<ITextSymbol>(runSymbol_);
+        if (!pieceSymbolTemplate_)
+            return message(kORXWarning, "Could not clone TextSymbol");
+        noteComResult(pieceSymbolTemplate_->put_Text(com::Bstr(std::u16string()).get()), log_);
+        if (com::Ptr<ISimpleTextSymbol> simple(pieceSymbolTemplate_); simple) {
+            noteComResult(simple->put_XOffset(0.0), log_);
+            noteComResult(simple->put_YOffset(0.0), log_);
+        }
+        noteComResult(pieceSymbolTemplate_->put_HorizontalAlignment(kAlignLeft), log_);
+        noteComResult(pieceSymbolTemplate_->put_VerticalAlignment(kAlignBottom), log_);
+    }
+    com::Ptr<ITextSymbol> pieceSymbol = cloneOf<ITextSymbol>(pieceSymbolTemplate_);
     if (!pieceSymbol)
         return message(kORXWarning, "Could not clone TextSymbol");
-    if (com::Ptr<ISimpleTextSymbol> simple(pieceSymbol); simple) {
-        noteComResult(simple->put_XOffset(0.0), log_);
-        noteComResult(simple->put_YOffset(0.0), log_);
-    }
-    noteComResult(pieceSymbol->put_HorizontalAlignment(kAlignLeft), log_);
-    noteComResult(pieceSymbol->put_VerticalAlignment(kAlignBottom), log_);
     symbol = pieceSymbol;
     element = pieceElement;
     ++piecesProduced_;

@@ -65,6 +65,11 @@ private:
     com::Ptr<ITextElement> textElement_;
     com::Ptr<ITextSymbol> textSymbol_;
     com::Ptr<ITextSymbol> runSymbol_;
+    // The element and the run symbol without their text, made once and
+    // cloned for each piece: a clone of the whole text for every piece
+    // would make splitting quadratic in the text.
+    com::Ptr<ITextElement> pieceElementTemplate_;
+    com::Ptr<ITextSymbol> pieceSymbolTemplate_;
     // One baseline per text line from the symbol's line layout; empty until built.
     std::vector<com::Ptr<ICurve>> lineGeometries_;
     com::Ptr<ITextPath> textPath_;

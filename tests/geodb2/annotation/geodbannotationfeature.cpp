@@ -103,6 +103,30 @@ TEST_F(ClassicReading, WorkedNumbers)
     }
 }
 
+// Map units of a class without a coordinate system are its reference
+// scale's units (feet here); a class without any spatial reference is read
+// in metres, and says so for every row.
+TEST_F(ClassicReading, UnitsOfClassesWithoutACoordinateSystem)
+{
+    com::Ptr<ISpatialReference> unknown = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+    com::Ptr<IFeatureClass> inFeet = makeAnnotationClass(workspace, u"InFeet", 1000.0, 3, "[]", unknown);
+    storeText(inFeet, u"Feet", textSymbol(72.0, false, 0, 3), point(1.0, 1.0), 0);
+    auto feet = read(inFeet, "InFeet");
+    ASSERT_EQ(feet.size(), 1u) << orxhost::test::describe(log);
+    EXPECT_DOUBLE_EQ(real(*feet[0], "geodb_text_size"), 0.0254 / 0.3048 * 1000.0);
+    EXPECT_EQ(log.messages(901740).size(), 0u) << orxhost::test::describe(log);
+
+    log.clear();
+    com::Ptr<IFeatureClass> bare = makeAnnotationClass(workspace, u"Bare", 1000.0, 3, "[]");
+    for (const char16_t* text : {u"One", u"Two", u"Three"})
+        storeText(bare, text, textSymbol(72.0, false, 0, 3), point(1.0, 1.0), 0);
+    auto rows = read(bare, "Bare");
+    ASSERT_EQ(rows.size(), 3u) << orxhost::test::describe(log);
+    EXPECT_DOUBLE_EQ(real(*rows[0], "geodb_text_size"), 25.4);
+    EXPECT_EQ(log.messages(901740).size(), 3u) << orxhost::test::describe(log);
+    EXPECT_TRUE(orxhost::test::logged(log, 901740, kORXWarning, {"Bare"}));
+}
+
 TEST_F(ClassicReading, TwoSymbolsCalloutTagsAndCurvedBaseline)
 {
     com::Ptr<IFeatureClass> annotation = makeAnnotationClass(workspace, u"Labels", 2000.0, 9, "[]");
@@ -354,6 +378,10 @@ TEST_F(SplitReading, ComplexSplittingNumbersEveryPieceOfARow)
         ASSERT_EQ(texts[text].size(), 1u);
         EXPECT_EQ(attribute(*texts[text][0], "geodb_text_part_count"), number);
         EXPECT_TRUE(texts[text][0]->getGeometryConst()->isKind(kORXText));
+        // A piece carries the row's fields but not its element, the whole
+        // annotation: pieces of a long text stay small.
+        EXPECT_EQ(attribute(*texts[text][0], "ELEMENT"), "<absent>");
+        EXPECT_NE(attribute(*texts[text][0], "OBJECTID"), "<absent>");
     }
     EXPECT_EQ(attribute(*texts["Alpha"][0], "geodb_text_lc_style"), "midpoint");
     EXPECT_FALSE(texts["Beta"][0]->attributeExists("geodb_text_lc_style"));
