@@ -355,10 +355,18 @@ uint32_t GeodbProAnnoFeature::setTextSymbolProperties(IORXFeature& feature, bool
         {"geodb_text_character_width", "LetterWidth", &ICIMTextSymbol::put_LetterWidth, 100.0},
         {"geodb_text_word_spacing", "WordSpacing", &ICIMTextSymbol::put_WordSpacing, 100.0},
         {"geodb_text_flip_angle", "FlipAngle", &ICIMTextSymbol::put_FlipAngle, 0.0}};
+    // A host text's own rotation is its angle when no attribute says one.
+    const IORXGeometry* geometry = feature.getGeometryConst();
+    const auto* hostText =
+        geometry ? static_cast<const IORXText*>(geometry->castTo(hostkind::kText)) : nullptr;
     auto putReals = [&](const auto& reals) -> uint32_t {
         for (const Real& real : reals) {
             double value = real.fallback;
-            if (!feature.getAttributeReal64(real.attribute, value) && shared)
+            const bool given = feature.getAttributeReal64(real.attribute, value);
+            const bool turned = !given && hostText && real.put == &ICIMTextSymbol::put_Angle;
+            if (turned)
+                value = hostText->getRotation();
+            else if (!given && shared)
                 continue;
             if (HRESULT hr = (textSymbol_.GetInterfacePtr()->*real.put)(value); FAILED(hr))
                 return reportPropertyError(real.property, "ICIMTextSymbol", hr);

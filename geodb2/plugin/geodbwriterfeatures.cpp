@@ -6,6 +6,7 @@
 
 #include "plugin/geodbannotationtextparts.h"
 #include "plugin/geodbentrypoints.h"
+#include "core/hostgeometrykinds.h"
 #include "core/geodbfeaturepredicates.h"
 #include "core/geodbformattypes.h"
 #include "core/numberedmessages.h"
@@ -16,6 +17,7 @@
 #include "dataset/igeodbcontext.h"
 #include "arcobjects/spatialreference.h"
 #include "dataset/igeodbcursor.h"
+#include "orx/iorxgeometryall.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxgeometry.h"
 #include "orx/iorxgeometrytext.h"
@@ -236,10 +238,24 @@ uint32_t GeodbWriter::skipUnplacedProAnnotation(IORXFeature& feature, bool& skip
         feature.getAttribute("geodb_type", attribute);  // left empty without one
         type = attribute.data();
     }
-    if (strcasecmp(type, "geodb_pro_annotation") == 0 &&
+    if (strcasecmp(type, "geodb_pro_annotation") == 0 && !placedByGeometry(feature) &&
         (std::isnan(feature.getXCoordinate(0)) || std::isnan(feature.getYCoordinate(0))))
         skip = true;
     return 0;
+}
+
+// A point, or a text at a point, places a Pro text as its first coordinate
+// does.
+bool GeodbWriter::placedByGeometry(IORXFeature& feature)
+{
+    IORXGeometry* geometry = feature.getGeometry();
+    if (!geometry)
+        return false;
+    if (geometry->isKind(hostkind::kPoint))
+        return true;
+    auto* text = static_cast<IORXText*>(geometry->castTo(hostkind::kText));
+    IORXGeometry* location = text ? text->getLocation() : nullptr;
+    return location && location->isKind(hostkind::kPoint);
 }
 
 uint32_t GeodbWriter::handleFailedFeature(IORXFeature& feature)

@@ -4,6 +4,8 @@
 // the same texts, places, symbols and callouts.
 #include "annotationtesting.h"
 
+#include "orx/host/featurejson.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sqlite3.h>
@@ -289,6 +291,148 @@ TEST_F(AnnotationRoundTrip, ADamagedElementFailsTheReadWithANumberedError)
         EXPECT_EQ(output.find("json"), std::string::npos) << output;
         EXPECT_FALSE(leftBeside(source)) << output;
     }
+}
+
+// Texts of several scripts, graphics and dimensions written by the host
+// driver into new classic, Pro and dimension classes and read back: the
+// texts keep their angle, size, callout and leader; the graphics are
+// stored as the elements of their kinds.
+TEST_F(AnnotationRoundTrip, WrittenClassesKeepAnglesSizesCalloutsLeadersAndGraphics)
+{
+    const std::string target = dir.path() + "/written.gdb", lines = dir.path() + "/written.jsonl",
+                      back = dir.path() + "/back.jsonl";
+    ORXGeometryTools& tools = orxhost::geometryTools();
+    std::vector<std::unique_ptr<orxhost::HostFeature>> features;
+    // Each class is defined from its first feature: its kind, coordinate
+    // system and reference scale.
+    auto add = [&](const char* type, IORXGeometry* geometry) {
+        features.push_back(std::make_unique<orxhost::HostFeature>());
+        orxhost::HostFeature& feature = *features.back();
+        feature.setFeatureType(type);
+        feature.setCoordSys("EPSG:3857");
+        feature.setGeometry(geometry);
+        const std::string name(type);
+        feature.setAttribute("geodb_type", name == "Beschriftung" ? "geodb_annotation"
+                                           : name == "ProTexte"   ? "geodb_pro_annotation"
+                                                                  : "geodb_dimension");
+        feature.setAttributeReal("geodb_text_ref_scale", 2000.0);
+        return &feature;
+    };
+    auto square = [&](double x0, double y0, double size) {
+        const double xs[] = {x0, x0, x0 + size, x0 + size, x0}, ys[] = {y0, y0 + size, y0 + size, y0, y0};
+        return tools.createAreaFromLine(tools.createLineXY(5, xs, ys));
+    };
+    auto asText = [](IORXGeometry* geometry) {
+        orxhost::HostFeature holder;
+        holder.setGeometry(geometry);
+        ORXObsoleteStringImp text;
+        holder.getGeometryAsText(text);
+        return text.str();
+    };
+    orxhost::HostFeature* street =
+        add("Beschriftung", tools.createText(tools.createPoint2D(10.0, 20.0), "Straße", 5.0, 60.0));
+    street->setAttribute("geodb_text_lc_style", "midpoint");
+    street->setAttributeReal("geodb_text_lc_gap", 1.5);
+    orxhost::HostFeature* city =
+        add("Beschriftung", tools.createText(tools.createPoint2D(30.0, 40.0), "東京", 2.0, 0.0));
+    IORXMultiCurve* leader = tools.createMultiCurve();
+    const double lx[] = {30.0, 25.0}, ly[] = {40.0, 35.0}, mx[] = {26.0, 20.0}, my[] = {34.0, 30.0};
+    leader->appendPart(tools.createLineXY(2, lx, ly));
+    leader->appendPart(tools.createLineXY(2, mx, my));
+    city->setAttribute("geodb_text_leader_line", asText(leader).c_str());
+    city->setAttribute("geodb_text_leader_line_anchor_point",
+                       asText(tools.createPoint2D(20.0, 30.0)).c_str());
+    add("Beschriftung", square(0, 0, 10))->setAttribute("orx_color", "1,0,0");
+    add("Beschriftung", tools.createEllipse(tools.createPoint2D(50.0, 50.0), 4.0, 2.0, 0.0, 0))
+        ->setAttribute("orx_fill_color", "0,0,1");
+    IORXDonut* donut = tools.createDonutFromArea(square(100, 100, 10));
+    ASSERT_EQ(donut->addInnerBoundary(square(102, 102, 2)), 0);
+    add("Beschriftung", donut)->setAttribute("orx_fill_color", "0,1,0");
+    IORXAggregate* mixed = tools.createAggregate();
+    const double ax[] = {0.0, 5.0}, ay[] = {0.0, 5.0};
+    mixed->appendPart(tools.createLineXY(2, ax, ay));
+    mixed->appendPart(square(20, 20, 5));
+    add("Beschriftung", mixed)->setAttribute("orx_color", "0,0,0");
+    add("ProTexte", tools.createText(tools.createPoint2D(5.0, 6.0), "Ærø", 1.0, 30.0));
+    orxhost::HostFeature* measure = add("Masse", tools.createPoint2D(0.0, 0.0));
+    for (const auto& [name, value] :
+         std::vector<std::pair<const char*, const char*>>{{"geodb_type", "geodb_dimension"},
+                                                          {"geodb_dim_style_id", "0"},
+                                                          {"geodb_dim_begin_dimension_x", "0"},
+                                                          {"geodb_dim_begin_dimension_y", "0"},
+                                                          {"geodb_dim_end_dimension_x", "30"},
+                                                          {"geodb_dim_end_dimension_y", "40"},
+                                                          {"geodb_dim_text_angle", "15"}})
+        measure->setAttribute(name, value);
+    {
+        std::ofstream out(lines);
+        for (const auto& feature : features)
+            out << orxhost::featureToJsonLine(*feature) << "\n";
+    }
+    std::string output;
+    ASSERT_EQ(runTranslation("write GEODATABASE_FILE " + target + " -i " + lines, output), 0) << output;
+    ASSERT_EQ(runTranslation("read GEODATABASE_FILE " + target + " -o " + back, output), 0) << output;
+
+    std::map<std::string, json> texts;
+    std::vector<json> classic, pro, dimensions;
+    std::ifstream in(back);
+    for (std::string line; std::getline(in, line);) {
+        json feature = json::parse(line, nullptr, false);
+        const std::string type = feature.value("feature_type", "");
+        if (type == "Masse")
+            dimensions.push_back(feature);
+        if (type == "Beschriftung")
+            classic.push_back(feature);
+        if (type == "ProTexte")
+            pro.push_back(feature);
+        const json& geometry = feature["geometry"];
+        if (geometry.is_object() && geometry.value("type", "") == "text")
+            texts[geometry.value("text", "")] = feature;
+    }
+    ASSERT_EQ(classic.size(), 6u) << output;
+    ASSERT_EQ(texts.count("Straße"), 1u) << output;
+    const json& streetBack = texts.at("Straße")["attributes"];
+    EXPECT_NEAR(streetBack["geodb_text_angle"]["real64"].get<double>(), 60.0, 1e-9) << streetBack.dump();
+    EXPECT_NEAR(streetBack["geodb_text_size"]["real64"].get<double>(), 5.0, 1e-9) << streetBack.dump();
+    EXPECT_NEAR(streetBack["geodb_text_ref_scale"]["real64"].get<double>(), 2000.0, 1e-9);
+    EXPECT_EQ(streetBack["geodb_text_lc_style"], "midpoint");
+    EXPECT_NEAR(streetBack["geodb_text_lc_gap"]["real64"].get<double>(), 1.5, 1e-9);
+    ASSERT_EQ(texts.count("東京"), 1u) << output;
+    const json& cityBack = texts.at("東京")["attributes"];
+    ASSERT_TRUE(cityBack.contains("geodb_text_leader_line")) << cityBack.dump();
+    EXPECT_NE(cityBack.dump().find("multicurve"), std::string::npos) << cityBack.dump();
+    EXPECT_TRUE(cityBack.contains("geodb_text_leader_line_anchor_point")) << cityBack.dump();
+    // Pro texts come at their shape, their text in the attributes.
+    ASSERT_EQ(pro.size(), 1u) << output;
+    const json& proBack = pro[0]["attributes"];
+    EXPECT_EQ(proBack["geodb_text_string"]["text"], "Ærø") << proBack.dump();
+    EXPECT_NEAR(proBack["geodb_text_angle"]["real64"].get<double>(), 30.0, 1e-9);
+    EXPECT_EQ(proBack["geodb_type"], "geodb_pro_annotation");
+    ASSERT_EQ(dimensions.size(), 1u) << output;
+    EXPECT_NEAR(dimensions[0]["attributes"]["geodb_dim_text_angle"]["real64"].get<double>(), 15.0, 1e-9)
+        << dimensions[0].dump();
+
+    // The graphics, as the engine keeps them.
+    com::Ptr<IWorkspaceFactory> factory = create<IWorkspaceFactory>(CLSID_FileGDBWorkspaceFactory);
+    com::Ptr<IPropertySet> properties = create<IPropertySet>(CLSID_PropertySet);
+    properties->SetProperty(bstr(u"DATABASE").get(), com::Variant(std::u16string_view(u16(target))));
+    com::Ptr<IWorkspace> workspace;
+    ASSERT_EQ(factory->Open(properties, 0, &workspace), S_OK);
+    com::Ptr<IFeatureClass> labels;
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenFeatureClass(bstr(u"Beschriftung").get(), &labels),
+              S_OK);
+    std::vector<std::string> kinds;
+    com::Ptr<IFeatureCursor> rows;
+    ASSERT_EQ(labels->Search(nullptr, VARIANT_FALSE, &rows), S_OK);
+    for (com::Ptr<IFeature> row; rows->NextFeature(&row) == S_OK && row; row = nullptr) {
+        com::Ptr<IElement> element;
+        com::Ptr<IAnnotationFeature>(row)->get_Annotation(&element);
+        kinds.push_back(com::Ptr<ITextElement>(element)        ? "text"
+                        : com::Ptr<IGroupElement>(element)     ? "group"
+                        : com::Ptr<IFillShapeElement>(element) ? "polygon"
+                                                               : "other");
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"text", "text", "polygon", "polygon", "polygon", "group"}));
 }
 
 }  // namespace
