@@ -333,4 +333,26 @@ TEST_F(RasterBandsTest, ManagedRastersGetOneAlphaBandForTheirNodata)
     EXPECT_GT(log.count(kNodataMasksDisagree), 0u);
 }
 
+TEST_F(RasterBandsTest, ARasterWhoseFirstBandCannotBeHadIsRefusedNamingTheCaller)
+{
+    com::Ptr<IRasterDataset> raster = small(u"Lost", PT_UCHAR);
+    GeodbRasterDataset reading(ORXObsoleteStringImp("Lost"), &log, &settings);
+    ASSERT_EQ(reading.initializeForReading(com::Ptr<IDataset>(raster)), 0u);
+    log.clear();
+    com::faults().arm("IRasterBandCollection::Item", E_FAIL, u"refused", 1);
+    orxhost::HostFeature schema;
+    uint32_t produced = 0;
+    EXPECT_EQ(reading.getSchema(schema, produced), 1u);
+    ASSERT_EQ(log.count(kUnsuitableObject), 1u);
+    EXPECT_EQ(log.records().back().params[0], "GeodbRasterDataset::getSchema");
+    GeodbRasterFeature feature(&log, &settings);
+    ASSERT_EQ(feature.attachRasterDataset(raster), 0u);
+    com::faults().arm("IRasterBandCollection::Item", E_FAIL, u"refused", 1);
+    orxhost::HostFeature host;
+    EXPECT_EQ(feature.readAttributes(host), 1u);
+    ASSERT_EQ(log.count(kUnsuitableObject), 2u);
+    EXPECT_EQ(log.records().back().params[0], "GeodbRasterFeature::readAttributes");
+    com::faults().reset();
+}
+
 }  // namespace
