@@ -143,6 +143,7 @@ private:
     [[nodiscard]] uint32_t addDefinitionLineUnguarded(IORXStringArray& line);
     WriterDirectiveSource directiveSource() const;
     [[nodiscard]] uint32_t connect(const char* datasetName);
+    [[nodiscard]] uint32_t closeOnce();
     uint32_t reportNoWorkspace();
     uint32_t noWriteContext(const char* call);
     [[nodiscard]] uint32_t createSortPipeline(IORXPipeline*& pipeline, const char* name,
@@ -181,6 +182,8 @@ private:
     IORXPipeline* badFeaturesPipeline_ = nullptr;
     bool rollBack_ = false;
     bool closed_ = false;
+    // The status of a close that failed, answered by every later close.
+    uint32_t closeFailure_ = 0;
     uint32_t targetReady_ = 0;
     std::string currentFeatureType_;
     std::string currentRelationshipFeatureType_;
