@@ -38,13 +38,10 @@ namespace {
 
 constexpr const char* kSource = "geodbworkspace";
 
-// Not-found answers of a dataset open: the dataset is not there.
-constexpr HRESULT kNotThere[] = {fdo::E_TABLE_NOT_FOUND,
-                                 static_cast<HRESULT>(0x80041529u),
-                                 fdo::E_FEATURE_DATASET_NOT_FOUND,
-                                 E_NOTIMPL,
-                                 E_NOINTERFACE,
-                                 E_FAIL};
+// Not-found answers of a dataset open: the dataset is not there.  Every
+// other failure is one: reading on without the dataset would lose it.
+constexpr HRESULT kNotThere[] = {fdo::E_TABLE_NOT_FOUND, static_cast<HRESULT>(0x80041529u),
+                                 fdo::E_FEATURE_DATASET_NOT_FOUND};
 // The dataset is there, but no object came back.
 constexpr HRESULT kThereButNoObject = static_cast<HRESULT>(0x80041352u);
 
