@@ -98,6 +98,7 @@ public:
     [[nodiscard]] uint32_t prepareRoadDataset(IORXFeature& feature, const std::string& type,
                                               IGeodbDataset*& dataset);
     [[nodiscard]] uint32_t dropUnsuitableDataset(IGeodbDataset* dataset, const char* caller);
+    [[nodiscard]] uint32_t dropFeatureWithoutTarget(IORXFeature& feature);
     [[nodiscard]] uint32_t writeRasterFeature(IORXFeature& feature);
     // The mosaic road: the feature type's mosaic dataset made ready (and
     // kept for the close), then the feature's rasters added, its items
