@@ -413,6 +413,7 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402496, "%0: a writer needs a mapping file"},
     {402497, "%0: features of type %1 without a coordinate for their text are not written"},
     {402494, "%0: features of type %1 have nothing to write into and are dropped"},
+    {402420, "%0: the dataset made ready for the feature type is not of the kind it writes"},
     // Writing: the workspace's set-up, definitions and domains.
     {901928, "Writing began without the writer's settings"},
     {402123, "Importing the schema of the workspace document %0"},
