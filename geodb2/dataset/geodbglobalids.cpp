@@ -46,7 +46,8 @@ bool preservesGlobalIds(const GeodbWriterSettings* settings)
     }
 }
 
-uint32_t unregisterGlobalIds(IORXLogFile* log, com::Ptr<ITable> table, const std::string& tableName)
+uint32_t unregisterGlobalIds(IORXLogFile* log, com::Ptr<ITable> table, const std::string& tableName,
+                             GeodbWriterSettings& settings)
 {
     const auto globalIds = tableInterface<IClassGlobalIDs>(table);
     VARIANT_BOOL has = VARIANT_FALSE;
@@ -61,6 +62,7 @@ uint32_t unregisterGlobalIds(IORXLogFile* log, com::Ptr<ITable> table, const std
     const std::string name = SuperString(field.get()).stdString();
     if (HRESULT hr = registration->UnregisterGlobalID(field.get()); FAILED(hr))
         return registrationFailed(log, "unregister", name, tableName, hr, registration);
+    settings.unregisteredGlobalIds.push_back({com::Ptr<IUnknown>(table), tableName});
     return 0;
 }
 
@@ -86,4 +88,14 @@ uint32_t registerGlobalIds(IORXLogFile* log, com::Ptr<ITable> table, const std::
         return registrationFailed(log, "register", SuperString(field.get()).stdString(), tableName, hr,
                                   registration);
     return 0;
+}
+
+uint32_t restoreGlobalIds(IORXLogFile* log, GeodbWriterSettings& settings)
+{
+    uint32_t status = 0;
+    for (const auto& unregistered : settings.unregisteredGlobalIds)
+        if (registerGlobalIds(log, com::Ptr<ITable>(unregistered.table), unregistered.name))
+            status = 1;
+    settings.unregisteredGlobalIds.clear();
+    return status;
 }

@@ -18,11 +18,16 @@ class IORXLogFile;
 bool preservesGlobalIds(const GeodbWriterSettings* settings);
 
 // The table's global-ID field, when it has one, made a field that takes
-// the values given; 0, or 402197 logged and answered.
+// the values given, and the table noted in the settings for
+// `restoreGlobalIds`; 0, or 402197 logged and answered.
 [[nodiscard]] uint32_t unregisterGlobalIds(IORXLogFile* log, com::Ptr<ITable> table,
-                                           const std::string& tableName);
+                                           const std::string& tableName, GeodbWriterSettings& settings);
 
 // The field unregistered before, when it is still a GUID field, registered
 // as the table's global-ID field again; 0, or 402197 logged and answered.
 [[nodiscard]] uint32_t registerGlobalIds(IORXLogFile* log, com::Ptr<ITable> table,
                                          const std::string& tableName);
+
+// Every table the writer unregistered registered again, once its write
+// context ended; 1 when one could not be, after its 402197.
+[[nodiscard]] uint32_t restoreGlobalIds(IORXLogFile* log, GeodbWriterSettings& settings);

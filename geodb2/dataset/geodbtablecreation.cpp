@@ -245,7 +245,7 @@ uint32_t GeodbTable::unregisterForGlobalIds()
 {
     if (!preservesGlobalIds(writerSettings_))
         return 0;
-    return unregisterGlobalIds(log_, table_, tableName_.str());
+    return unregisterGlobalIds(log_, table_, tableName_.str(), *writerSettings_);
 }
 
 // Subtypes.

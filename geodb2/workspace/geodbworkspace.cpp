@@ -1,4 +1,5 @@
 #include "workspace/geodbworkspace.h"
+#include "dataset/geodbglobalids.h"
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
@@ -196,9 +197,11 @@ uint32_t GeodbWorkspace::closeOnce(uint32_t aborted)
     });
     // A cursor that could not finish rolls the work back: its rows are not
     // all there.
-    if (writeContext_ && finishContext(writeContext_, aborted || failedCursor ? 0 : 1))
-        return 1;
-    if (failedCursor)
+    const bool contextFailed = writeContext_ && finishContext(writeContext_, aborted || failedCursor ? 0 : 1);
+    // A global-ID field unregistered for this writer is a global-ID field
+    // again also when its rows were rolled back.
+    const bool restoreFailed = restoreGlobalIds(logFile_, *writerSettings_) != 0;
+    if (contextFailed || restoreFailed || failedCursor)
         return 1;
     if (aborted)
         return 0;

@@ -1,7 +1,8 @@
-// Reads that log an error end with exit status 1, never 0 with fewer
-// features: a search the engine refuses, a where clause stopped at the
+// Reads and writes that log an error end with exit status 1, never 0 with
+// fewer features: a search the engine refuses, a where clause stopped at the
 // engine's time limit, version differences asked of geodatabases that keep
-// no versions, and an End statement that fails at the close.
+// no versions, an End statement that fails at the close, and global IDs
+// that cannot be kept.
 #include "programrun.h"
 
 #include "samplegdb.h"
@@ -68,6 +69,28 @@ TEST_F(FailedRuns, AReadThatLogsAnErrorFails)
             EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
         }
     }
+}
+
+// A writer that logs an error fails the run too: a second copy that keeps
+// the global IDs the first copy kept cannot register them (402197), and
+// its rows are rolled back.
+TEST_F(FailedRuns, AWriteThatLogsAnErrorFails)
+{
+    const std::string target = dir.file("kept.gdb");
+    const std::string keep = "--directive GEODATABASE_FILE_PRESERVE_GLOBALID=yes ";
+    const ProgramRun first =
+        translate(keep + "copy GEODATABASE_FILE " + sample + " GEODATABASE_FILE " + target);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string before = dir.file("before.jsonl");
+    ASSERT_EQ(translate("read GEODATABASE_FILE " + target + " -o " + before).status, 0);
+
+    const ProgramRun again =
+        translate(keep + "copy GEODATABASE_FILE " + sample + " GEODATABASE_FILE " + target);
+    EXPECT_EQ(again.status, 1) << again.output;
+    EXPECT_NE(again.output.find("ERROR   402197"), std::string::npos) << again.output;
+    const std::string after = dir.file("after.jsonl");
+    ASSERT_EQ(translate("read GEODATABASE_FILE " + target + " -o " + after).status, 0);
+    EXPECT_EQ(programtest::readFile(after), programtest::readFile(before));
 }
 
 }  // namespace

@@ -78,6 +78,19 @@ protected:
                                                     enginetest::field(u"Name", esriFieldTypeString, 20)}));
     }
 
+    // Whether Assets has a registered global-ID field.
+    bool hasGlobalIds() const
+    {
+        com::Ptr<IWorkspace> workspace;
+        com::Ptr<ITable> table;
+        VARIANT_BOOL registered = VARIANT_FALSE;
+        return enginetest::openWorkspace(gdb, workspace) == S_OK &&
+               com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Assets").get(), &table) ==
+                   S_OK &&
+               com::Ptr<IClassGlobalIDs>(table)->get_HasGlobalID(&registered) == S_OK &&
+               registered == VARIANT_TRUE;
+    }
+
     enginetest::TempDir dir;
     std::string gdb;
     HostLogFile log;
@@ -414,6 +427,10 @@ TEST_F(WriterTest, PreservedGlobalIdsAreKeptAndARefusedRegistrationFailsTheClose
         ORX_destroyWriter(writers.back());
         writers.pop_back();
         GeodbWorkspaceFactory::destroyForTesting();
+        // Its rows rolled back, the refused writer leaves the field the
+        // table's global-ID field again.
+        if (round == 1)
+            EXPECT_TRUE(hasGlobalIds());
     }
     // The first and the third row are there, with their own global IDs, in a
     // field that is the table's global-ID field again.
@@ -433,9 +450,9 @@ TEST_F(WriterTest, PreservedGlobalIdsAreKeptAndARefusedRegistrationFailsTheClose
         ids.push_back(value.vt == VT_BSTR ? enginetest::narrow(com::bstrView(value.bstrVal)) : "");
     }
     EXPECT_EQ(ids, (std::vector<std::string>{kept[0], kept[2]}));
-    VARIANT_BOOL registered = VARIANT_FALSE;
-    ASSERT_EQ(com::Ptr<IClassGlobalIDs>(table)->get_HasGlobalID(&registered), S_OK);
-    EXPECT_EQ(registered, VARIANT_TRUE);
+    table = nullptr;
+    workspace = nullptr;
+    EXPECT_TRUE(hasGlobalIds());
 }
 
 }  // namespace
