@@ -143,9 +143,10 @@ struct IClassGlobalIDs : IUnknown {
     virtual HRESULT get_GlobalIDFieldName(BSTR* name) = 0;
 };
 
-// Registering makes a GUID field the class's global-ID field (its values
-// must be unique); unregistering makes the global-ID field a GUID field
-// that keeps the values written into it (a row without one gets its own).
+// Registering makes a GUID field the class's global-ID field again;
+// unregistering makes the global-ID field a GUID field that keeps the
+// values written into it (a row without one gets its own; a value given
+// twice is refused).
 struct IGlobalIDRegistration : IUnknown {
     static constexpr IID iid = com::makeGuid("F14139C3-B498-4B42-AA6C-5960028554E0");
     virtual HRESULT RegisterGlobalID(BSTR fieldName) = 0;

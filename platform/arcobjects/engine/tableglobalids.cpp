@@ -22,6 +22,13 @@ std::string registrationKey(const DatasetRecord& record)
     return unregisteredGlobalIdKey(record.id);
 }
 
+// While the field takes the values writers give, the database refuses a
+// value given twice, so that no row that could not be registered is stored.
+std::string uniqueIndexName(const DatasetRecord& record)
+{
+    return quoteIdentifier("gdb_unregistered_gid_" + std::to_string(record.id));
+}
+
 }  // namespace
 
 std::u16string Table::unregisteredGlobalIdField()
@@ -77,6 +84,11 @@ HRESULT Table::UnregisterGlobalID(BSTR fieldName)
         return hr;
     if (HRESULT hr = store().catalog().setInfo(registrationKey(*record_), utf8(field.name)); FAILED(hr))
         return hr;
+    if (HRESULT hr =
+            store().exec("CREATE UNIQUE INDEX " + uniqueIndexName(*record_) + " ON " +
+                         quoteIdentifier(record_->sqlTable()) + " (" + quoteIdentifier(field.name) + ")");
+        FAILED(hr))
+        return hr;
     // The column keeps its NOT NULL: a row written without a value gets one
     // of its own, as under a registered field.
     const FieldDef before = field;
@@ -111,9 +123,9 @@ HRESULT Table::RegisterGlobalID(BSTR fieldName)
     Store::WriteScope scope(store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
         return hr;
-    if (HRESULT hr = checkUniqueGlobalIds(field); FAILED(hr))
-        return hr;
     if (HRESULT hr = store().catalog().setInfo(registrationKey(*record_), ""); FAILED(hr))
+        return hr;
+    if (HRESULT hr = store().exec("DROP INDEX IF EXISTS " + uniqueIndexName(*record_)); FAILED(hr))
         return hr;
     const FieldDef before = field;
     field.type = esriFieldTypeGlobalID;
@@ -127,29 +139,6 @@ HRESULT Table::RegisterGlobalID(BSTR fieldName)
         return hr;
     }
     return scope.commit();
-}
-
-// A global ID names one row: values given twice are refused, whatever their
-// case.
-HRESULT Table::checkUniqueGlobalIds(const FieldDef& field)
-{
-    const std::string column = quoteIdentifier(field.name);
-    Statement repeated;
-    if (HRESULT hr = store().prepare("SELECT upper(" + column + ") FROM " +
-                                         quoteIdentifier(record_->sqlTable()) + " WHERE " + column +
-                                         " IS NOT NULL GROUP BY upper(" + column + ") HAVING count(*) > 1",
-                                     repeated);
-        FAILED(hr))
-        return hr;
-    switch (repeated.step()) {
-    case StepResult::Done: return S_OK;
-    case StepResult::Row:
-        return fail(fdo::E_INVALID_VALUE,
-                    u"The global IDs of " + record_->name + u" cannot be registered: " +
-                        repeated.columnText16(0) + u" is the value of more than one row.",
-                    IGlobalIDRegistration::iid);
-    default: return repeated.failure("The global IDs cannot be checked");
-    }
 }
 
 }  // namespace aoengine

@@ -243,7 +243,6 @@ private:
     }
     // The GUID field the global IDs were unregistered into; empty when none.
     std::u16string unregisteredGlobalIdField();
-    HRESULT checkUniqueGlobalIds(const FieldDef& field);
     // A registered table's column of a field (object_id, c0, c1, ...) and
     // its insert statement: the fields in order, then the state.
     std::string versionedColumn(size_t field) const;

@@ -1,7 +1,7 @@
 // The global-ID registration of a table: unregistered, the global-ID field
 // is a GUID field that keeps the values written into it (a row without one
 // gets its own), and its name stays known, also to a workspace opened
-// later; registering again refuses values given to two rows.
+// later, while a value given twice is refused.
 #include "enginetesting.h"
 
 #include "com/fault.h"
@@ -106,7 +106,7 @@ TEST(GlobalIds, AnUnregisteredFieldKeepsTheValuesGivenAndIsRegisteredAgain)
     EXPECT_EQ(registeredName(table), u"GlobalID");
 }
 
-TEST(GlobalIds, RegistrationRefusesWhatIsNoGlobalIdOfOneRowEach)
+TEST(GlobalIds, OnlyGlobalIdFieldsAreUnregisteredAndNoValueIsGivenTwice)
 {
     TempDir dir;
     com::Ptr<IWorkspace> workspace = createWorkspace(dir, "ids.gdb");
@@ -117,15 +117,20 @@ TEST(GlobalIds, RegistrationRefusesWhatIsNoGlobalIdOfOneRowEach)
     EXPECT_EQ(registration->UnregisterGlobalID(com::Bstr(u"OBJECTID").get()), fdo::E_INVALID_FIELD);
     ASSERT_EQ(registration->UnregisterGlobalID(name.get()), S_OK);
     EXPECT_EQ(registration->UnregisterGlobalID(name.get()), fdo::E_INVALID_FIELD) << "unregistered already";
-    // One value for two rows, in other letter cases: no global ID.
+    // A value given twice, in any letter case, is refused: every row
+    // stored can be registered.
     addRow(table, kKept);
     std::u16string lower(kKept);
     for (char16_t& c : lower)
         c = static_cast<char16_t>(std::tolower(c));
-    addRow(table, lower.c_str());
-    EXPECT_EQ(registration->RegisterGlobalID(name.get()), fdo::E_INVALID_VALUE);
-    EXPECT_NE(narrow(errorText()).find("more than one row"), std::string::npos) << narrow(errorText());
-    EXPECT_EQ(typeOf(table, u"GlobalID"), esriFieldTypeGUID) << "the field stays as it was";
+    for (const std::u16string& again : {std::u16string(kKept), lower}) {
+        com::Ptr<IRow> twice;
+        ASSERT_EQ(table->CreateRow(&twice), S_OK);
+        ASSERT_EQ(twice->put_Value(1, text(again.c_str())), S_OK);
+        EXPECT_EQ(twice->Store(), fdo::E_INVALID_VALUE) << narrow(again);
+    }
+    EXPECT_EQ(registration->RegisterGlobalID(name.get()), S_OK) << narrow(errorText());
+    EXPECT_EQ(typeOf(table, u"GlobalID"), esriFieldTypeGlobalID);
 }
 
 }  // namespace
