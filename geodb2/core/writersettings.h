@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IGeodbDomain;
 class IORXFeature;
@@ -50,6 +51,14 @@ public:
     std::string transactionType;
     uint8_t enableFastDeletes = 0;
     uint8_t preserveGlobalId = 0;
+    // The tables whose global-ID field this writer unregistered (each an
+    // ITable) and their names: registered again when the workspace closes,
+    // also after a roll back took the rows written.
+    struct UnregisteredGlobalIds {
+        com::Ptr<IUnknown> table;
+        std::string name;
+    };
+    std::vector<UnregisteredGlobalIds> unregisteredGlobalIds;
     // Text values cut to their field's length.
     uint32_t truncatedTextValues = 0;
 

@@ -84,10 +84,16 @@ uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, int32_t& go
     }
     if (FAILED(hr)) {
         const bool exhausted = hr == fdo::E_CURSOR_INVALID || hr == fdo::E_CURSOR_WRONG_TYPE;
-        warnFetchFailure(settings_, log_, featureTypeName_.str(),
-                         exhausted ? kCursorExhausted : kRowFetchFailed, hr);
-        if (exhausted || ++consecutiveFailures_ >= kMaxConsecutiveFailures)
+        if (exhausted) {
+            warnFetchFailure(settings_, log_, featureTypeName_.str(), kCursorExhausted, hr);
             endOfData = 1;
+            return 0;
+        }
+        if (const uint32_t status =
+                fetchFailureEndsRead(log_, featureTypeName_.str(), hr, ++consecutiveFailures_,
+                                     getComErrorText(current_, IDifferenceCursor::iid)))
+            return status;
+        warnFetchFailure(settings_, log_, featureTypeName_.str(), kRowFetchFailed, hr);
         return 0;
     }
     consecutiveFailures_ = 0;

@@ -1,4 +1,5 @@
 #include "dataset/geodbinsertcursor.h"
+#include "dataset/geodbglobalids.h"
 
 #include "dataset/geodbesriobjects.h"
 #include "dataset/geodbnonspatialfeature.h"
@@ -442,7 +443,9 @@ uint32_t GeodbInsertCursor::finish()
     }
     // Load-only mode ends here rather than when the cursor goes, so that a
     // failure to end it fails the writer's close instead of following it.
-    return endLoadOnlyMode();
+    if (endLoadOnlyMode())
+        return 1;
+    return preservesGlobalIds(settings_) ? registerGlobalIds(log_, table_, description_.name.str()) : 0;
 }
 
 void GeodbInsertCursor::dropSpatialIndex()

@@ -313,23 +313,19 @@ uint32_t GeodbQuery::search(IGeodbCursor*& cursor)
             if (FAILED(hr))
                 errorText = getComErrorText(source, ISelectionSearchSource::iid);
         }
-        if (FAILED(hr)) {
-            logNumberedMessage(log_, kORXWarning,
-                               third ? kThirdSourceSearchFailed : kSecondSourceSearchFailed, tableName,
-                               int64ToString(hr), errorText);
-            return 0;
-        }
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError,
+                                      third ? kThirdSourceSearchFailed : kSecondSourceSearchFailed, tableName,
+                                      int64ToString(hr), errorText);
         return esriCursor ? wrapCursor(com::Ptr<IUnknown>(esriCursor), cursor, 1) : 0;
     }
     if (featureLayer_) {
         com::Ptr<IMEFeatureLayer> layer(featureLayer_);
         com::Ptr<IFeatureCursor> featureCursor;
         const HRESULT hr = layer->SearchFeatures(filter_, VARIANT_FALSE, &featureCursor);
-        if (FAILED(hr)) {
-            logNumberedMessage(log_, kORXWarning, kFeatureLayerSearchFailed, tableName, int64ToString(hr),
-                               getComErrorText(layer, IMEFeatureLayer::iid));
-            return 0;
-        }
+        if (FAILED(hr))
+            return logNumberedMessage(log_, kORXError, kFeatureLayerSearchFailed, tableName,
+                                      int64ToString(hr), getComErrorText(layer, IMEFeatureLayer::iid));
         com::Ptr<ICursor> esriCursor(featureCursor);
         return esriCursor ? wrapCursor(com::Ptr<IUnknown>(esriCursor), cursor, 2) : 0;
     }

@@ -87,8 +87,17 @@ void warnFetchFailure(GeodbReaderSettings* settings, IORXLogFile* log, const std
                            tableName, int64ToString(hr));
 }
 
+uint32_t fetchFailureEndsRead(IORXLogFile* log, const std::string& tableName, HRESULT hr,
+                              uint32_t consecutiveFailures, const std::string& errorText)
+{
+    if (hr != fdo::E_SQL_TIME_LIMIT && consecutiveFailures < kMaxConsecutiveFailures)
+        return 0;
+    return logNumberedMessage(log, kORXError, kRowsNotRead, tableName, int64ToString(hr), errorText);
+}
+
 // The next row, or none: at the end (endOfData set) and after a failure,
-// which is warned once per table.
+// which is warned once per table; a failure that leaves no more rows to
+// read fails the read.
 uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
 {
     HRESULT hr = S_OK;
@@ -113,13 +122,18 @@ uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
         row = nullptr;
         const bool exhausted =
             featureCursor_ ? isOneOf(hr, kFeatureCursorExhausted) : isOneOf(hr, kTableCursorExhausted);
-        warnFetchFailure(settings_, log_, tableName_.str(), exhausted ? kCursorExhausted : kRowFetchFailed,
-                         hr);
-        // The row is skipped and the caller asks again; a cursor that keeps
-        // failing without moving on ends the table instead of being asked
-        // for ever.
-        if (exhausted || ++consecutiveFailures_ >= kMaxConsecutiveFailures)
+        if (exhausted) {
+            warnFetchFailure(settings_, log_, tableName_.str(), kCursorExhausted, hr);
             endOfData = 1;
+            return 0;
+        }
+        // The row is skipped and the caller asks again, but not for ever.
+        const std::string errorText = featureCursor_ ? getComErrorText(featureCursor_, IFeatureCursor::iid)
+                                                     : getComErrorText(cursor_, ICursor::iid);
+        if (const uint32_t status =
+                fetchFailureEndsRead(log_, tableName_.str(), hr, ++consecutiveFailures_, errorText))
+            return status;
+        warnFetchFailure(settings_, log_, tableName_.str(), kRowFetchFailed, hr);
         return 0;
     }
     consecutiveFailures_ = 0;
@@ -197,7 +211,8 @@ void GeodbSearchCursor::endRowFeature(IGeodbFeature* rowFeature)
 uint32_t GeodbSearchCursor::readNextRecord(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
 {
     com::Ptr<IRow> row;
-    (void)fetchRow(row, endOfData);  // a failed fetch has logged and leaves no row
+    if (const uint32_t status = fetchRow(row, endOfData))
+        return status;
     if (!row)
         return 0;
     IGeodbFeature* rowFeature = nullptr;

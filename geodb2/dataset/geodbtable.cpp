@@ -426,11 +426,12 @@ uint32_t openSearchCursor(com::Ptr<ITable> table, GeodbQuery& query, VARIANT_BOO
 {
     cursor = nullptr;
     com::Ptr<ICursor> rows;
+    // Rows asked for and not had fail the read: a refused search is no
+    // empty table.
     if (const HRESULT hr = table->Search(query.filter(), recycling, &rows); FAILED(hr)) {
         const IORXString& name = dataset.getName();
-        logNumberedMessage(log, kORXWarning, kSearchFailed, std::string(name.data(), name.length()),
-                           int64ToString(hr), getComErrorText(table, ITable::iid));
-        return 0;
+        return logNumberedMessage(log, kORXError, kSearchFailed, std::string(name.data(), name.length()),
+                                  int64ToString(hr), getComErrorText(table, ITable::iid));
     }
     auto search = std::make_unique<GeodbSearchCursor>(log, dataset.getDatasetKind(),
                                                       dataset.getCoordSysName(), settings);

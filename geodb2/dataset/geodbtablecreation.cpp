@@ -2,6 +2,7 @@
 // definition, its subtypes, opening an existing table for writing, and the
 // insert and update cursors.
 #include "dataset/geodbtable.h"
+#include "dataset/geodbglobalids.h"
 
 #include "core/comresult.h"
 #include "dataset/geodbdomain.h"
@@ -242,10 +243,9 @@ uint32_t GeodbTable::checkUpdateKeyColumn(const std::string& column, const std::
 
 uint32_t GeodbTable::unregisterForGlobalIds()
 {
-    // Only enterprise geodatabases keep global-ID registrations, and the
-    // engine's enterprise connections are refused before a table is
-    // reached: there is nothing to unregister.
-    return 0;
+    if (!preservesGlobalIds(writerSettings_))
+        return 0;
+    return unregisterGlobalIds(log_, table_, tableName_.str(), *writerSettings_);
 }
 
 // Subtypes.

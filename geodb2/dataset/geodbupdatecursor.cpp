@@ -1,4 +1,5 @@
 #include "dataset/geodbupdatecursor.h"
+#include "dataset/geodbglobalids.h"
 
 #include "dataset/igeodbfeature.h"
 
@@ -302,10 +303,8 @@ uint32_t GeodbUpdateCursor::applyPendingChanges()
     return 0;
 }
 
+// The global IDs a writer that keeps them unregistered are registered again.
 uint32_t GeodbUpdateCursor::finish()
 {
-    // Global-ID fields are registered in enterprise geodatabases only, and
-    // the engine's enterprise connections are refused before a table is
-    // reached.
-    return 0;
+    return preservesGlobalIds(settings_) ? registerGlobalIds(log_, table_, description_.name.str()) : 0;
 }

@@ -241,11 +241,13 @@ uint32_t GeodbReader::abortUnguarded()
     return 0;
 }
 
+// A failed End statement fails the close, and so the read: its message is
+// an error.
 uint32_t GeodbReader::closeUnguarded()
 {
     logProductMessage(log(), kReaderClosing, kORXInform, closingWord());
-    if (workspace_)
-        (void)workspace_->close(aborted_ ? 1 : 0);  // a failed End statement has logged its message
+    if (workspace_ && workspace_->close(aborted_ ? 1 : 0))
+        return 1;
     return 0;
 }
 

@@ -174,8 +174,22 @@ uint32_t GeodbWriter::closeUnguarded()
 {
     if (closed_)
         return 0;
-    if (finishMosaicDatasets())
+    // A close that failed rolled the work back: trying again ends what it
+    // left, but never turns the failure into a success.
+    if (closeFailure_) {
+        (void)finishWriting();  // its failure is the one answered again
+        return closeFailure_;
+    }
+    closeFailure_ = closeOnce();
+    return closeFailure_;
+}
+
+uint32_t GeodbWriter::closeOnce()
+{
+    if (finishMosaicDatasets()) {
+        rollBack_ = true;
         return 1;
+    }
     // Every failing step marks the work for rolling back: a later close or
     // the destructor must never commit what this close refused.
     // The batched updates and deletes of the features that were written are
@@ -190,9 +204,16 @@ uint32_t GeodbWriter::closeUnguarded()
         if (const uint32_t status = replayPipeline(sorterPipeline_, writeSortedFeature))
             return status;
     }
-    if (relationshipPipeline_)
+    if (relationshipPipeline_) {
+        // The rows relationships lead to must be in the tables before they
+        // are fetched, also where no commit has written them yet.
+        if (workspace_ && workspace_->flushWritingCursors()) {
+            rollBack_ = true;
+            return 1;
+        }
         if (const uint32_t status = replayPipeline(relationshipPipeline_, writeRelationshipPipelineFeature))
             return status;
+    }
     if (settings_->truncatedTextValues != 0)
         logNumberedMessageU(writerLog(), kORXWarning, kTextValuesCut, displayName_,
                             UString(std::to_string(settings_->truncatedTextValues).c_str()));

@@ -99,6 +99,7 @@ public:
     [[nodiscard]] uint32_t prepareRoadDataset(IORXFeature& feature, const std::string& type,
                                               IGeodbDataset*& dataset);
     [[nodiscard]] uint32_t dropUnsuitableDataset(IGeodbDataset* dataset, const char* caller);
+    [[nodiscard]] uint32_t dropFeatureWithoutTarget(IORXFeature& feature);
     [[nodiscard]] uint32_t writeRasterFeature(IORXFeature& feature);
     // The mosaic road: the feature type's mosaic dataset made ready (and
     // kept for the close), then the feature's rasters added, its items
@@ -144,6 +145,7 @@ private:
     [[nodiscard]] uint32_t addDefinitionLineUnguarded(IORXStringArray& line);
     WriterDirectiveSource directiveSource() const;
     [[nodiscard]] uint32_t connect(const char* datasetName);
+    [[nodiscard]] uint32_t closeOnce();
     uint32_t reportNoWorkspace();
     uint32_t noWriteContext(const char* call);
     [[nodiscard]] uint32_t createSortPipeline(IORXPipeline*& pipeline, const char* name,
@@ -182,6 +184,8 @@ private:
     IORXPipeline* badFeaturesPipeline_ = nullptr;
     bool rollBack_ = false;
     bool closed_ = false;
+    // The status of a close that failed, answered by every later close.
+    uint32_t closeFailure_ = 0;
     uint32_t targetReady_ = 0;
     std::string currentFeatureType_;
     std::string currentRelationshipFeatureType_;

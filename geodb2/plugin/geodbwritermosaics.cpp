@@ -43,7 +43,7 @@ uint32_t GeodbWriter::setupForWritingToMosaicDataset(IORXFeature& feature)
 uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
 {
     if (targetReady_ == 0 || !currentMosaicDataset_)
-        return 0;
+        return dropFeatureWithoutTarget(feature);
     if (isMetadataFeature(feature))
         return currentMosaicDataset_->writeMetadata(feature) ? 1 : 0;
     uint32_t operation = settings_->featureOperationFor(feature);

@@ -27,6 +27,16 @@ uint32_t GeodbWriter::prepareRoadDataset(IORXFeature& feature, const std::string
                                                 0);
 }
 
+// Nothing to write into: the feature is dropped, said once per type, as on
+// the table road.
+uint32_t GeodbWriter::dropFeatureWithoutTarget(IORXFeature& feature)
+{
+    const char* type = feature.getFeatureType();
+    const std::string typeText = type ? type : "";
+    logOnce(typeText, kFeaturesDropped, typeText);
+    return 0;
+}
+
 // A dataset of another kind than the road writes is dropped; it fails the
 // feature only when the target was ready for writing.
 uint32_t GeodbWriter::dropUnsuitableDataset(IGeodbDataset* dataset, const char* caller)
@@ -56,7 +66,7 @@ uint32_t GeodbWriter::setupForWritingToRasterDataset(IORXFeature& feature)
 uint32_t GeodbWriter::writeRasterFeature(IORXFeature& feature)
 {
     if (targetReady_ == 0 || !currentRasterDataset_)
-        return 0;
+        return dropFeatureWithoutTarget(feature);
     if (isMetadataFeature(feature))
         return currentRasterDataset_->writeMetadata(feature) ? 1 : 0;
     if (currentRasterDataset_->writeFeature(feature) == 0)

@@ -316,14 +316,19 @@ uint32_t GeodbWorkspaceFactory::openEnterpriseGeodatabase(com::Ptr<IPropertySet>
     if (enterpriseConnectionProperties(request, properties))
         return 1;
 
+    // Readers with one login share one connection; a writer's transactions
+    // and edit sessions are its own, so each writer has a connection no
+    // other reader or writer uses.
     const std::string key = connectionKey(properties);
     com::Ptr<IWorkspace> esriWorkspace;
-    if (const com::Ptr<IWorkspace>* cached = connectionCache_.lookup(key)) {
+    const com::Ptr<IWorkspace>* cached = request.isWriter() ? nullptr : connectionCache_.lookup(key);
+    if (cached) {
         esriWorkspace = *cached;
     } else {
         if (connectEnterprise(properties, request.settings, esriWorkspace))
             return 1;
-        connectionCache_.set(key, esriWorkspace);
+        if (!request.isWriter())
+            connectionCache_.set(key, esriWorkspace);
     }
 
     auto* workspace =

@@ -69,11 +69,12 @@ uint32_t GeodbKnowledgeGraphWorkspace::readHistoricalVersionList(IORXFeature&, u
     return 0;
 }
 
+// Only enterprise geodatabases keep versions to tell differences between.
 uint32_t GeodbKnowledgeGraphWorkspace::nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion)
 {
     dataset = nullptr;
     companion = nullptr;
-    return 1;
+    return logNumberedMessage(logFile_, kORXError, kNoVersionDifferences, "Knowledge graph");
 }
 
 double GeodbKnowledgeGraphWorkspace::defaultXYScale()

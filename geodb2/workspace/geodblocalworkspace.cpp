@@ -80,11 +80,12 @@ uint32_t GeodbLocalWorkspace::readHistoricalVersionList(IORXFeature&, uint32_t& 
     return 0;
 }
 
+// Only enterprise geodatabases keep versions to tell differences between.
 uint32_t GeodbLocalWorkspace::nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion)
 {
     dataset = nullptr;
     companion = nullptr;
-    return 1;
+    return logNumberedMessage(logFile_, kORXError, kNoVersionDifferences, getKindName());
 }
 
 uint32_t GeodbLocalWorkspace::fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes)

@@ -1,4 +1,5 @@
 #include "workspace/geodbworkspace.h"
+#include "dataset/geodbglobalids.h"
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
@@ -38,13 +39,10 @@ namespace {
 
 constexpr const char* kSource = "geodbworkspace";
 
-// Not-found answers of a dataset open: the dataset is not there.
-constexpr HRESULT kNotThere[] = {fdo::E_TABLE_NOT_FOUND,
-                                 static_cast<HRESULT>(0x80041529u),
-                                 fdo::E_FEATURE_DATASET_NOT_FOUND,
-                                 E_NOTIMPL,
-                                 E_NOINTERFACE,
-                                 E_FAIL};
+// Not-found answers of a dataset open: the dataset is not there.  Every
+// other failure is one: reading on without the dataset would lose it.
+constexpr HRESULT kNotThere[] = {fdo::E_TABLE_NOT_FOUND, static_cast<HRESULT>(0x80041529u),
+                                 fdo::E_FEATURE_DATASET_NOT_FOUND};
 // The dataset is there, but no object came back.
 constexpr HRESULT kThereButNoObject = static_cast<HRESULT>(0x80041352u);
 
@@ -199,9 +197,11 @@ uint32_t GeodbWorkspace::closeOnce(uint32_t aborted)
     });
     // A cursor that could not finish rolls the work back: its rows are not
     // all there.
-    if (writeContext_ && finishContext(writeContext_, aborted || failedCursor ? 0 : 1))
-        return 1;
-    if (failedCursor)
+    const bool contextFailed = writeContext_ && finishContext(writeContext_, aborted || failedCursor ? 0 : 1);
+    // A global-ID field unregistered for this writer is a global-ID field
+    // again also when its rows were rolled back.
+    const bool restoreFailed = restoreGlobalIds(logFile_, *writerSettings_) != 0;
+    if (contextFailed || restoreFailed || failedCursor)
         return 1;
     if (aborted)
         return 0;

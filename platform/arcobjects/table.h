@@ -134,6 +134,25 @@ struct IClassSchemaEdit : IUnknown {
     virtual HRESULT AlterClassExtensionCLSID(IUID* extClsid, IPropertySet* properties) = 0;
 };
 
+// Whether a class keeps global IDs, and the field that holds them: also the
+// field unregistered through IGlobalIDRegistration, while it takes the
+// values writers give.
+struct IClassGlobalIDs : IUnknown {
+    static constexpr IID iid = com::makeGuid("310E1637-77D5-4847-9361-F98EEF1E5BAC");
+    virtual HRESULT get_HasGlobalID(VARIANT_BOOL* has) = 0;
+    virtual HRESULT get_GlobalIDFieldName(BSTR* name) = 0;
+};
+
+// Registering makes a GUID field the class's global-ID field again;
+// unregistering makes the global-ID field a GUID field that keeps the
+// values written into it (a row without one gets its own; a value given
+// twice is refused).
+struct IGlobalIDRegistration : IUnknown {
+    static constexpr IID iid = com::makeGuid("F14139C3-B498-4B42-AA6C-5960028554E0");
+    virtual HRESULT RegisterGlobalID(BSTR fieldName) = 0;
+    virtual HRESULT UnregisterGlobalID(BSTR fieldName) = 0;
+};
+
 // Implemented by class extension objects: the class hands itself and the
 // extension's stored properties to a new extension.
 struct IClassExtension : IUnknown {

@@ -51,6 +51,14 @@ inline std::string readFile(const std::string& path)
     return text;
 }
 
+// Feature lines with the subtype fields' width the writer gives them
+// (32-bit integers); everything else, global IDs included, as it stands.
+inline std::string withWrittenSubtypeWidths(const std::string& lines)
+{
+    static const std::regex subtypeWidth(R"re("Category":\{"int16":)re");
+    return std::regex_replace(lines, subtypeWidth, R"("Category":{"int32":)");
+}
+
 // Feature lines read back after a write, with what the writer makes anew
 // masked: a new row gets a new global ID, a new relationship a new row ID,
 // and the writer makes every subtype field a 32-bit integer field; those

@@ -321,6 +321,38 @@ TEST_F(RoundTrip, ValidatedFeaturesKeepToTheirDomains)
     }
 }
 
+// Asked to, the writer keeps the global IDs of what it copies or writes, in
+// file and mobile geodatabases alike.
+TEST_F(RoundTrip, GlobalIdsAreKeptOnRequest)
+{
+    const std::string sample = path("sample.gdb");
+    ASSERT_EQ(createSampleGeodatabase(sample), "");
+    const std::string lines = readLines("GEODATABASE_FILE", sample);
+    ASSERT_NE(lines.find("\"GlobalID\":{\"text\":\"{"), std::string::npos) << lines;
+    const std::string expected = programtest::withWrittenSubtypeWidths(lines);
+    const std::string file = path("lines.jsonl");
+    std::ofstream(file) << lines;
+    const struct {
+        const char* format;
+        const char* target;
+        bool copy;
+    } runs[] = {{"GEODATABASE_FILE", "copied.gdb", true},
+                {"ESRI_MOBILE_GEODATABASE", "copied.geodatabase", true},
+                {"GEODATABASE_FILE", "written.gdb", false}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.target);
+        const std::string target = path(r.target);
+        const std::string keep = "--directive " + std::string(r.format) + "_PRESERVE_GLOBALID=yes ";
+        const auto ran = r.copy ? run(resolving("GEODATABASE_FILE") + keep + "copy GEODATABASE_FILE " +
+                                      sample + " " + r.format + " " + target)
+                                : run(keep + "write " + r.format + " " + target + " -i " + file);
+        ASSERT_EQ(ran.status, 0) << ran.output;
+        EXPECT_NE(ran.output.find("402454"), std::string::npos) << ran.output;
+        expectSameLines(programtest::withWrittenSubtypeWidths(readLines(r.format, target)), expected,
+                        r.target);
+    }
+}
+
 TEST_F(RoundTrip, EveryFieldTypeAndShape)
 {
     const std::string source = path("every.gdb");

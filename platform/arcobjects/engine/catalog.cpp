@@ -206,6 +206,36 @@ HRESULT Catalog::createTables()
     return S_OK;
 }
 
+namespace {
+constexpr std::string_view kUnregisteredGlobalIdPrefix = "unregistered_global_id.";
+}  // namespace
+
+std::string unregisteredGlobalIdKey(int64_t datasetId)
+{
+    return std::string(kUnregisteredGlobalIdPrefix) + std::to_string(datasetId);
+}
+
+HRESULT Catalog::loadUnregisteredGlobalIds(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
+{
+    Statement statement;
+    if (HRESULT hr = store_.prepare("SELECT key, value FROM gdb_info WHERE key LIKE ?", statement);
+        FAILED(hr))
+        return hr;
+    const std::string pattern = std::string(kUnregisteredGlobalIdPrefix) + "%";
+    statement.bindText(1, std::string_view(pattern));
+    StepResult step;
+    while ((step = statement.step()) == StepResult::Row) {
+        const std::string key = statement.columnText(0);
+        const std::string value = statement.columnText(1);
+        char* end = nullptr;
+        const long long id = std::strtoll(key.c_str() + kUnregisteredGlobalIdPrefix.size(), &end, 10);
+        auto found = loaded.find(id);
+        if (*end == '\0' && found != loaded.end() && !value.empty())
+            found->second->unregisteredGlobalId = utf16(value);
+    }
+    return step == StepResult::Done ? S_OK : statement.failure("The catalog cannot be read");
+}
+
 HRESULT Catalog::getInfo(const std::string& key, std::string& value)
 {
     Statement statement;
@@ -286,6 +316,8 @@ HRESULT Catalog::load()
     if (HRESULT hr = loadFields(loaded); FAILED(hr))
         return hr;
     if (HRESULT hr = loadDetails(loaded); FAILED(hr))
+        return hr;
+    if (HRESULT hr = loadUnregisteredGlobalIds(loaded); FAILED(hr))
         return hr;
     skipDamaged(loaded);
     // Keep the identity of records already shown; copy in what was read.

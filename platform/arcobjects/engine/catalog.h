@@ -114,6 +114,11 @@ struct DatasetRecord {
     enum class GridState { None = 0, Current = 1, Stale = 2 };
     GridState gridState = GridState::None;
 
+    // The GUID field the global IDs were unregistered into while a writer
+    // gives their values (kept in gdb_info under unregisteredGlobalIdKey);
+    // empty when none.
+    std::u16string unregisteredGlobalId;
+
     // Runtime state, not stored.
     bool dropped = false;
     bool loadOnly = false;
@@ -146,6 +151,9 @@ struct DatasetRecord {
     std::string sqlTable() const;
     std::string indexTable() const;
 };
+
+// The gdb_info key of the field a dataset's global IDs were unregistered into.
+std::string unregisteredGlobalIdKey(int64_t datasetId);
 
 struct DomainRecord {
     int64_t id = 0;
@@ -201,6 +209,7 @@ private:
     HRESULT loadFields(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
     HRESULT loadDetails(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
     HRESULT loadDomains();
+    HRESULT loadUnregisteredGlobalIds(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded);
     HRESULT writeDetails(const DatasetRecord& record);
     HRESULT deleteDetails(int64_t id);
 

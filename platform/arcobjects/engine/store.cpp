@@ -5,6 +5,7 @@
 #include "arcobjects/fdoerrors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 
 namespace aoengine {
@@ -40,7 +41,22 @@ HRESULT Statement::run(std::string_view what)
 // Store
 
 namespace {
-std::atomic<int64_t> stepTimeLimitMs{Store::kDefaultStepTimeLimit.count()};
+// Tests of whole programs shorten the limit through the environment.
+constexpr const char* kStepTimeLimitVariable = "AOENGINE_STEP_TIME_LIMIT_MS";
+
+int64_t initialStepTimeLimit()
+{
+    const char* given = std::getenv(kStepTimeLimitVariable);
+    if (!given || !*given)
+        return Store::kDefaultStepTimeLimit.count();
+    char* end = nullptr;
+    const long long ms = std::strtoll(given, &end, 10);
+    if (*end != '\0' || ms <= 0)
+        return Store::kDefaultStepTimeLimit.count();
+    return std::min<int64_t>(ms, Store::kMaxStepTimeLimit.count());
+}
+
+std::atomic<int64_t> stepTimeLimitMs{initialStepTimeLimit()};
 constexpr const char* kEditOperation = "edit_operation";
 constexpr const char* kEngineWrite = "engine_write";
 }  // namespace

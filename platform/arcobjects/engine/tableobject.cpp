@@ -38,7 +38,7 @@ constexpr size_t kMaxParametersPerInsert = 999;
 
 using Base = com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes, IClassSchemaEdit,
                          IFeatureClassLoad, IMetadata, IRelationshipClass, IVersionedObject, IArchivableClass,
-                         IVersionedTable, ISupportErrorInfo>;
+                         IVersionedTable, IClassGlobalIDs, IGlobalIDRegistration, ISupportErrorInfo>;
 
 class EnumSubtype : public com::Object<EnumSubtype, IEnumSubtype, ISupportErrorInfo> {
 public:
@@ -173,7 +173,9 @@ HRESULT Table::QueryInterface(REFIID riid, void** out)
     bool rows = record_->isTableLike();
     bool refused = ((riid == IID_IFeatureClass || riid == IID_IGeoDataset || riid == IID_IFeatureClassLoad) &&
                     !feature) ||
-                   ((riid == IID_ITable || riid == IID_IClass || riid == IID_IObjectClass) && !rows) ||
+                   ((riid == IID_ITable || riid == IID_IClass || riid == IID_IObjectClass ||
+                     riid == IClassGlobalIDs::iid || riid == IGlobalIDRegistration::iid) &&
+                    !rows) ||
                    ((riid == IID_ISubtypes || riid == IID_IClassSchemaEdit) && (relationship || !rows)) ||
                    (riid == IID_IRelationshipClass && !relationship);
     // Only an enterprise geodatabase's tables are versioned; only those
@@ -333,7 +335,8 @@ HRESULT Table::checkRowValues(const RowValues& row)
 {
     for (size_t i = 0; i < record_->fields.size(); ++i) {
         const FieldDef& field = record_->fields[i];
-        if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGlobalID)
+        if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGlobalID ||
+            takesNewGlobalId(field, row.values[i]))
             continue;
         if (field.type == esriFieldTypeGeometry) {
             bool hasShape = row.shapeEncoded ? !row.shapeBlob.empty()
@@ -381,8 +384,9 @@ HRESULT Table::prepareInsert(RowValues& row, std::vector<uint8_t>& scratch, std:
     if (HRESULT hr = writeShape(row, scratch, shape); FAILED(hr))
         return hr;
     for (size_t i = 0; i < record_->fields.size(); ++i)
-        if (record_->fields[i].type == esriFieldTypeGlobalID &&
-            (row.values[i].vt == VT_NULL || row.values[i].vt == VT_EMPTY))
+        if ((record_->fields[i].type == esriFieldTypeGlobalID &&
+             (row.values[i].vt == VT_NULL || row.values[i].vt == VT_EMPTY)) ||
+            takesNewGlobalId(record_->fields[i], row.values[i]))
             row.values[i] = com::Variant(std::u16string_view(newGuidText()));
     return S_OK;
 }

@@ -45,9 +45,10 @@ struct RowValues {
     bool shapeEncoded = false;
 };
 
-class Table : public com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes,
-                                 IClassSchemaEdit, IFeatureClassLoad, IMetadata, IRelationshipClass,
-                                 IVersionedObject, IArchivableClass, IVersionedTable, ISupportErrorInfo> {
+class Table
+    : public com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes, IClassSchemaEdit,
+                         IFeatureClassLoad, IMetadata, IRelationshipClass, IVersionedObject, IArchivableClass,
+                         IVersionedTable, IClassGlobalIDs, IGlobalIDRegistration, ISupportErrorInfo> {
 public:
     Table(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
     ~Table() override;
@@ -118,6 +119,12 @@ public:
     HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
     HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
     HRESULT Insert(VARIANT_BOOL useBuffering, ICursor** cursor) override;
+
+    // IClassGlobalIDs, IGlobalIDRegistration (tableglobalids.cpp)
+    HRESULT get_HasGlobalID(VARIANT_BOOL* has) override;
+    HRESULT get_GlobalIDFieldName(BSTR* name) override;
+    HRESULT RegisterGlobalID(BSTR fieldName) override;
+    HRESULT UnregisterGlobalID(BSTR fieldName) override;
 
     // IObjectClass
     HRESULT get_ObjectClassID(LONG* id) override;
@@ -227,6 +234,15 @@ private:
     HRESULT versionedTarget(std::optional<VersionedTableLayout>& layout, VersionEditor*& editor);
     // A registered table keeps the fields it was registered with.
     HRESULT checkFieldsMayChange();
+    // Whether the value is a null for the field global IDs were unregistered
+    // into: the row gets a global ID of its own then.
+    bool takesNewGlobalId(const FieldDef& field, const VARIANT& value) const
+    {
+        return !record_->unregisteredGlobalId.empty() && (value.vt == VT_NULL || value.vt == VT_EMPTY) &&
+               field.type == esriFieldTypeGUID && field.name == record_->unregisteredGlobalId;
+    }
+    // The GUID field the global IDs were unregistered into; empty when none.
+    std::u16string unregisteredGlobalIdField();
     // A registered table's column of a field (object_id, c0, c1, ...) and
     // its insert statement: the fields in order, then the state.
     std::string versionedColumn(size_t field) const;

@@ -764,11 +764,14 @@ void HostFeature::removeAttribute(const char* name)
     removeValue(name ? name : "");
 }
 
+// A cleared attribute is there, empty, whether it was before or not.
 void HostFeature::clearAttribute(const char* name)
 {
     const std::size_t at = position(name ? name : "");
     if (at != count_)
         slots_[at].value = textValue(u"");
+    else
+        setAttribute(name ? name : "", "");
 }
 
 void HostFeature::normalizeAttributeNameCase(int32_t caseMode, const char* pattern, int32_t scope)

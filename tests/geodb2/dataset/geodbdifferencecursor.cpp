@@ -165,12 +165,19 @@ TEST_F(DifferenceCursor, FailingStepsAreWarnedOnceAndDoNotLoopForEver)
         EXPECT_TRUE(orxhost::test::logged(log, c.warning, kORXWarning, {"Parcels", std::to_string(c.hr)}));
     }
 
-    // A cursor that keeps failing ends the table after a bound.
+    // A cursor that keeps failing fails the read after a bound: the rows
+    // it has not given are not there to read.
     auto stuck = com::make<ScriptedDifferences>(std::deque<ScriptedDifferences::Step>{{E_FAIL, 0, nullptr}});
     stuck->repeatFailures = true;
     auto cursor = cursorOver(stuck, script({}), script({}));
-    EXPECT_TRUE(readAll(*cursor, 1000).empty());
+    orxhost::HostFeature feature;
+    int32_t got = 0, end = 0;
+    uint32_t status = 0;
+    for (int calls = 0; status == 0 && end == 0 && calls < 1000; ++calls)
+        status = cursor->readNextFeature(feature, got, end);
+    EXPECT_EQ(status, kRowsNotRead);
     EXPECT_EQ(stuck->calls, static_cast<int>(kMaxConsecutiveFailures));
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, kRowsNotRead, kORXError));
 }
 
 TEST_F(DifferenceCursor, AnUnversionedTableHasNoDifferences)

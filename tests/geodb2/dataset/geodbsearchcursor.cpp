@@ -7,6 +7,7 @@
 #include "dataset/geodbfeatureclass.h"
 #include "dataset/geodbkindmakers.h"
 #include "dataset/geodbnonspatialfeature.h"
+#include "arcobjects/fdoerrors.h"
 #include "dataset/geodbquery.h"
 #include "dataset/igeodbfeature.h"
 
@@ -247,10 +248,34 @@ TEST_F(SearchCursor, FetchFailures)
     com::faults().disarm("IFeatureCursor::NextFeature");
     EXPECT_EQ(log.messages(402399).size(), 1u);
 
-    // A cursor that fails for ever ends the table too.
-    com::faults().arm("IFeatureCursor::NextFeature", E_FAIL, {}, com::kAlways);
-    EXPECT_EQ(readAll(*wells).size(), 0u);
-    com::faults().disarm("IFeatureCursor::NextFeature");
+    // A cursor that fails for ever, or a statement stopped at its time
+    // limit, has rows it cannot give: the read fails, it does not end.
+    const struct {
+        HRESULT hr;
+        int32_t times;
+        uint32_t failedFetches;
+    } endings[] = {{E_FAIL, com::kAlways, kMaxConsecutiveFailures}, {fdo::E_SQL_TIME_LIMIT, 1, 1}};
+    for (const auto& e : endings) {
+        log.clear();
+        GeodbQuery query(&log, &settings);
+        ASSERT_EQ(query.setTable(*wells), 0u);
+        IGeodbCursor* cursor = nullptr;
+        ASSERT_EQ(query.runSearch(nullptr, cursor), 0u);
+        com::faults().arm("IFeatureCursor::NextFeature", e.hr, u"was stopped", e.times);
+        orxhost::HostFeature feature;
+        int32_t got = 0, end = 0;
+        uint32_t status = 0, calls = 0;
+        while (status == 0 && end == 0 && calls < 2 * kMaxConsecutiveFailures) {
+            status = cursor->readNextFeature(feature, got, end);
+            ++calls;
+        }
+        com::faults().disarm("IFeatureCursor::NextFeature");
+        delete cursor;
+        EXPECT_EQ(status, kRowsNotRead) << e.hr;
+        EXPECT_EQ(calls, e.failedFetches) << e.hr;
+        EXPECT_TRUE(orxhost::test::logged(log, kRowsNotRead, kORXError,
+                                          {"Wells", std::to_string(e.hr), "was stopped"}));
+    }
 }
 
 // Every piece of a row split at its arcs is a feature of the row's type.

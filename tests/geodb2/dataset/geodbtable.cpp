@@ -268,7 +268,7 @@ TEST_F(Table, ObjectIdFieldAndConfigurationKeyword)
     EXPECT_EQ(writing.getConfigurationKeyword().str(), "SMALL");
 }
 
-TEST_F(Table, RefusedSearchIsAWarningWithoutACursor)
+TEST_F(Table, RefusedSearchIsAnErrorWithoutACursor)
 {
     auto table = reading();
     ASSERT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
@@ -277,10 +277,9 @@ TEST_F(Table, RefusedSearchIsAWarningWithoutACursor)
     EXPECT_EQ(query.setTable(*table), 0u);
     com::faults().arm("ITable::Search", E_FAIL, u"search refused");
     IGeodbCursor* cursor = reinterpret_cast<IGeodbCursor*>(1);
-    EXPECT_EQ(table->createSearchCursor(query, VARIANT_FALSE, cursor), 0u);
+    EXPECT_EQ(table->createSearchCursor(query, VARIANT_FALSE, cursor), 901722u);
     EXPECT_EQ(cursor, nullptr);
-    EXPECT_TRUE(
-        orxhost::test::logged(log, 901722, kORXWarning, {"Parcels", "-2147467259", "search refused"}));
+    EXPECT_TRUE(orxhost::test::logged(log, 901722, kORXError, {"Parcels", "-2147467259", "search refused"}));
 }
 
 TEST_F(Table, NoDifferencesWithoutVersions)

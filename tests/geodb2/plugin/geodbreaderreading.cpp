@@ -177,7 +177,7 @@ TEST_F(ReadingTest, TheDirectiveWhereClauseAndATypeOfItsOwn)
 TEST_F(ReadingTest, TheArchiveClauseJoinsEachWhereClause)
 {
     // The engine keeps no archive fields: a search that names them fails
-    // (a warning, no rows), which shows that the clause went into it.
+    // the read, which shows that the clause went into it.
     directives({"_IDS Owners", "_DEF Owners geodb_where_wwjd SHARE%20>%2010"});
     EXPECT_EQ(readAll(opened(), "NAME").values.at("Owners"), (std::vector<std::string>{"b", "c"}));
 
@@ -185,15 +185,17 @@ TEST_F(ReadingTest, TheArchiveClauseJoinsEachWhereClause)
     GeodbReader& archived = opened();
     EXPECT_EQ(archived.options().whereClause.stdString(), "GDB_FROM_DATE <= date '2020-1-1 0:0:0'");
     const Read plain = readAll(archived, "NAME");
-    EXPECT_EQ(plain.status, 0u);
+    EXPECT_EQ(plain.status, 1u);
     EXPECT_EQ(plain.values.count("Owners"), 0u);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, kSearchFailed, kORXError));
 
     log.clear();
     directives({"_IDS Owners", "_ARCHIVE_WHERE GDB_FROM_DATE <= 2020-01-01",
                 "_DEF Owners geodb_where_wwjd SHARE%20>%2010"});
     const Read both = readAll(opened(), "NAME");
+    EXPECT_EQ(both.status, 1u);
     EXPECT_EQ(both.values.count("Owners"), 0u);
-    EXPECT_EQ(log.worstSeverity(), kORXWarning) << orxhost::test::describe(log);
+    EXPECT_TRUE(orxhost::test::logged(log, kSearchFailed, kORXError, {"Owners"}, false));
 }
 
 TEST_F(ReadingTest, DefinedAttributesOnly)

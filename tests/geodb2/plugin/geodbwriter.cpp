@@ -5,6 +5,13 @@
 #include "plugin/geodbwriter.h"
 
 #include "enginetesting.h"
+#include "rasterfiles.h"
+
+#include "arcobjects/mosaic.h"
+#include "arcobjects/mosaicoperations.h"
+#include "arcobjects/spatialreference.h"
+#include "arcobjects/table.h"
+#include "com/fault.h"
 
 #include "plugin/geodbentrypoints.h"
 #include "core/writersettings.h"
@@ -59,6 +66,29 @@ protected:
         EXPECT_EQ(ORX_createWriter(&log, &mapping, nullptr, &writer, formatTypeName, kKeyword), 0u);
         writers.push_back(writer);
         return *static_cast<GeodbWriter*>(writer);
+    }
+
+    // A table with a global-ID field in the geodatabase written.
+    void makeAssets()
+    {
+        com::Ptr<IWorkspace> workspace = enginetest::createWorkspace(dir, "out.gdb");
+        enginetest::createTable(workspace, u"Assets",
+                                enginetest::fields({enginetest::field(u"OBJECTID", esriFieldTypeOID),
+                                                    enginetest::field(u"GlobalID", esriFieldTypeGlobalID),
+                                                    enginetest::field(u"Name", esriFieldTypeString, 20)}));
+    }
+
+    // Whether Assets has a registered global-ID field.
+    bool hasGlobalIds() const
+    {
+        com::Ptr<IWorkspace> workspace;
+        com::Ptr<ITable> table;
+        VARIANT_BOOL registered = VARIANT_FALSE;
+        return enginetest::openWorkspace(gdb, workspace) == S_OK &&
+               com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Assets").get(), &table) ==
+                   S_OK &&
+               com::Ptr<IClassGlobalIDs>(table)->get_HasGlobalID(&registered) == S_OK &&
+               registered == VARIANT_TRUE;
     }
 
     enginetest::TempDir dir;
@@ -270,6 +300,159 @@ TEST_F(WriterTest, RowsWithRelationshipsMapTheirSourceIdsToTheStoredOnes)
     EXPECT_EQ(*map->lookup(5000000000), 2);
     EXPECT_EQ(*map->lookup(7), 3);
     EXPECT_EQ(writer.close(), 0u);
+}
+
+// The raster and mosaic roads say once that a feature type has nothing to
+// write into, as the table road does, and write on.
+TEST_F(WriterTest, RasterAndMosaicTypesWithoutATargetAreSaidOnce)
+{
+    const struct {
+        const char* format;
+        const char* definition;
+        const char* lookup;
+    } roads[] = {
+        {"GEODATABASE_FILE_RASTER_DATASET", "_DEF Tiles geodb_type geodb_raster",
+         "IRasterWorkspaceEx::OpenRasterDataset"},
+        {"GEODATABASE_FILE_MOSAIC_DATASET", "_DEF Tiles RASTER_TYPE \"Raster Dataset\"",
+         "IMosaicWorkspaceExtension::OpenMosaicDataset"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.format);
+        mapping = orxhost::HostMappingFile(&log);
+        directives({road.definition});
+        log.clear();
+        GeodbWriter& writer = create(road.format);
+        ASSERT_EQ(writer.open(dir.file(std::string(road.format) + ".gdb").c_str()), 0u)
+            << orxhost::test::describe(log);
+        // The dataset is there but gives no object: it is passed over.
+        com::faults().arm(road.lookup, static_cast<HRESULT>(0x80041352u), u"no object", com::kAlways);
+        for (int i = 0; i < 2; ++i) {
+            orxhost::HostFeature feature;
+            feature.setFeatureType("Tiles");
+            EXPECT_EQ(writer.write(feature), 0u) << orxhost::test::describe(log);
+        }
+        com::faults().reset();
+        EXPECT_EQ(log.count(kFeaturesDropped), 1u) << orxhost::test::describe(log);
+        EXPECT_TRUE(logged(log, kFeaturesDropped, kORXWarning, {"Esri Geodatabase", "Tiles"}));
+        EXPECT_EQ(writer.close(), 0u) << orxhost::test::describe(log);
+    }
+}
+
+// A mosaic dataset that cannot be finished at the close fails it, rolls the
+// work back, and a close tried again fails the same way.
+TEST_F(WriterTest, AMosaicFinishThatFailsRollsTheWorkBack)
+{
+    const std::string tiles = dir.file("tiles");
+    std::filesystem::create_directory(tiles);
+    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/a.tif", {}));
+    {
+        com::Ptr<IWorkspace> workspace = enginetest::createWorkspace(dir, "out.gdb");
+        com::Ptr<IMosaicWorkspaceExtension> extension;
+        ASSERT_EQ(enginetest::create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper)
+                      ->FindExtension(workspace, &extension),
+                  S_OK);
+        com::Ptr<IMosaicDataset> made;
+        ASSERT_EQ(extension->CreateMosaicDataset(
+                      com::Bstr(u"Tiles").get(),
+                      enginetest::create<ISpatialReference>(CLSID_UnknownCoordinateSystem),
+                      enginetest::create<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters),
+                      nullptr, &made),
+                  S_OK);
+    }
+    directives({"_DEF Tiles RASTER_TYPE \"Raster Dataset\""});
+    GeodbWriter& writer = create("GEODATABASE_FILE_MOSAIC_DATASET");
+    ASSERT_EQ(writer.open(gdb.c_str()), 0u) << orxhost::test::describe(log);
+    orxhost::HostFeature feature;
+    feature.setFeatureType("Tiles");
+    feature.setAttribute("geodb_raster_path", tiles.c_str());
+    ASSERT_EQ(writer.write(feature), 0u) << orxhost::test::describe(log);
+    com::faults().arm("IMosaicDatasetOperation::CalculateCellSizeRanges", E_FAIL, u"step refused", 1);
+    EXPECT_EQ(writer.close(), 1u);
+    EXPECT_TRUE(writer.rollsBack());
+    EXPECT_EQ(writer.close(), 1u);
+    EXPECT_EQ(log.count(kWriterClosing), 0u);
+    com::faults().reset();
+}
+
+// The fields a writer cannot write are named once per feature type.
+TEST_F(WriterTest, FieldsThatCannotBeWrittenAreNamed)
+{
+    makeAssets();
+    directives({"_DEF Assets geodb_type geodb_table Name char(20)"});
+    GeodbWriter& writer = create();
+    ASSERT_EQ(writer.open(gdb.c_str()), 0u) << orxhost::test::describe(log);
+    for (const char* name : {"a", "b"}) {
+        orxhost::HostFeature feature;
+        feature.setFeatureType("Assets");
+        feature.setAttribute("Name", name);
+        ASSERT_EQ(writer.write(feature), 0u) << orxhost::test::describe(log);
+        EXPECT_FALSE(feature.attributeExists("geodb_private_uneditable_field_names"));
+    }
+    EXPECT_EQ(writer.close(), 0u) << orxhost::test::describe(log);
+    EXPECT_EQ(log.count(kFieldNotWritable), 2u) << orxhost::test::describe(log);
+    EXPECT_TRUE(logged(log, kFieldNotWritable, kORXInform, {"Esri Geodatabase", "OBJECTID", "Assets"}));
+    EXPECT_TRUE(logged(log, kFieldNotWritable, kORXInform, {"Esri Geodatabase", "GlobalID", "Assets"}));
+}
+
+// A writer that keeps global IDs stores the ones its features carry, and a
+// registration that fails at the end fails the close and rolls back.
+TEST_F(WriterTest, PreservedGlobalIdsAreKeptAndARefusedRegistrationFailsTheClose)
+{
+    makeAssets();
+    directives(
+        {"_PRESERVE_GLOBALID yes", "_DEF Assets geodb_type geodb_table Name char(20) GlobalID globalid"});
+    const char* kept[] = {"{8D5C1E3A-0B7F-4A61-9C2E-5F1D3B7A9E04}", "{0A1B2C3D-4E5F-4061-8C2E-5F1D3B7A9E05}",
+                          "{1B2C3D4E-5F60-4172-9D3F-6A2E4C8B0F16}"};
+    // The first writer keeps its global IDs; the second's registration is
+    // refused and its rows rolled back; the third registers the field again.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        log.clear();
+        GeodbWriter& writer = create();
+        ASSERT_EQ(writer.open(gdb.c_str()), 0u) << orxhost::test::describe(log);
+        orxhost::HostFeature feature;
+        feature.setFeatureType("Assets");
+        feature.setAttribute("Name", "a");
+        feature.setAttribute("GlobalID", kept[round]);
+        ASSERT_EQ(writer.write(feature), 0u) << orxhost::test::describe(log);
+        if (round != 1) {
+            EXPECT_EQ(writer.close(), 0u) << orxhost::test::describe(log);
+        } else {
+            com::faults().arm("IGlobalIDRegistration::RegisterGlobalID", E_FAIL, u"refused", 1);
+            EXPECT_EQ(writer.close(), kFinishingFailed);
+            EXPECT_TRUE(logged(log, kGlobalIdRegistrationFailed, kORXError,
+                               {"register", "GlobalID", "Assets", std::to_string(E_FAIL), "refused"}));
+            com::faults().reset();
+        }
+        ORX_destroyWriter(writers.back());
+        writers.pop_back();
+        GeodbWorkspaceFactory::destroyForTesting();
+        // Its rows rolled back, the refused writer leaves the field the
+        // table's global-ID field again.
+        if (round == 1)
+            EXPECT_TRUE(hasGlobalIds());
+    }
+    // The first and the third row are there, with their own global IDs, in a
+    // field that is the table's global-ID field again.
+    com::Ptr<IWorkspace> workspace;
+    ASSERT_EQ(enginetest::openWorkspace(gdb, workspace), S_OK);
+    com::Ptr<ITable> table;
+    ASSERT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->OpenTable(com::Bstr(u"Assets").get(), &table), S_OK);
+    LONG rows = 0;
+    ASSERT_EQ(table->RowCount(nullptr, &rows), S_OK);
+    EXPECT_EQ(rows, 2);
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    std::vector<std::string> ids;
+    for (com::Ptr<IRow> row; cursor->NextRow(&row) == S_OK;) {
+        com::Variant value;
+        row->get_Value(1, value.out());
+        ids.push_back(value.vt == VT_BSTR ? enginetest::narrow(com::bstrView(value.bstrVal)) : "");
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{kept[0], kept[2]}));
+    table = nullptr;
+    workspace = nullptr;
+    EXPECT_TRUE(hasGlobalIds());
 }
 
 }  // namespace

@@ -178,6 +178,20 @@ TEST_F(WriterRelationships, ADefinedClassIsCreatedAndRelatesTheRowsTheSourceIdsB
     EXPECT_EQ(features->OpenRelationshipClass(com::Bstr(u"ParcelOwners").get(), &created), S_OK);
 }
 
+// Without transactions nothing commits the rows before the close: the
+// relationships still find the rows written in the same run.
+TEST_F(WriterRelationships, RowsWrittenWithoutTransactionsAreRelatedAtTheClose)
+{
+    GeodbWriter& w = open({"_TRANSACTION_TYPE NONE", kTables[0], kTables[1],
+                           "_DEF ParcelOwners geodb_type geodb_relationship GEODB_REL_ORIGIN_CLASS Parcels "
+                           "GEODB_REL_DESTINATION_CLASS Owners GEODB_REL_ORIGIN_PRIMARY_KEY Code "
+                           "GEODB_REL_ORIGIN_FOREIGN_KEY ParcelCode"});
+    ASSERT_EQ(writeParcel(w, 7, 70), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(writeRelationship(w, "ParcelOwners", 7, 2), 0u);
+    ASSERT_EQ(w.close(), 0u) << orxhost::test::describe(log);
+    EXPECT_EQ(parcelCodeOf(2), 70);
+}
+
 TEST_F(WriterRelationships, AttributedRelationshipsTakeTheFeaturesAttributes)
 {
     com::Ptr<IRelationshipClass> shares =
@@ -273,6 +287,9 @@ TEST_F(WriterRelationships, RefusedRelationshipsFailTheCloseWithTheirNumbers)
             << orxhost::test::describe(log);
         EXPECT_EQ(w.close(), kPipelineDeliveryFailed);
         EXPECT_TRUE(logged(log, c.number, kORXError, c.parameters));
+        // Trying again finds nothing left to replay, but the close failed.
+        EXPECT_EQ(w.close(), kPipelineDeliveryFailed);
+        EXPECT_EQ(log.count(kWriterClosing), 0u);
         ORX_destroyWriter(writer);
         GeodbWorkspaceFactory::destroyForTesting();
         com::faults().reset();

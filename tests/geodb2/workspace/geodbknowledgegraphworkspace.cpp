@@ -184,6 +184,10 @@ TEST_F(KnowledgeGraphOpen, TheGraphDataModelChoosesTheDatasetClass)
     EXPECT_EQ(workspace->readVersionList(feature, end), 0u);
     EXPECT_EQ(end, 1u);
     EXPECT_TRUE(loggedNumber(log, kNoVersionList, kORXWarning));
+    IGeodbDataset* dataset = nullptr;
+    com::Ptr<IUnknown> companion;
+    EXPECT_EQ(workspace->nextDataset(dataset, companion), kNoVersionDifferences);
+    EXPECT_TRUE(logged(log, kNoVersionDifferences, kORXError, {"Knowledge graph"}));
     EXPECT_EQ(workspace->defaultXYScale(), 100.0);
 }
 

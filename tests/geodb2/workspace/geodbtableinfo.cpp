@@ -169,13 +169,12 @@ TEST_F(TableInfo, SearchesItsTable)
     EXPECT_NE(cursor, nullptr);
     delete cursor;
 
-    // A failed search reads as no rows, with a warning.
+    // A failed search is an error, never a table without rows.
     com::faults().arm("ITable::Search", E_FAIL, u"locked");
     cursor = reinterpret_cast<IGeodbCursor*>(1);
-    EXPECT_EQ(info.createSearchCursor(query, VARIANT_FALSE, cursor), 0u);
+    EXPECT_EQ(info.createSearchCursor(query, VARIANT_FALSE, cursor), kSearchFailed);
     EXPECT_EQ(cursor, nullptr);
-    EXPECT_TRUE(logged(log, kSearchFailed, kORXWarning, {"plain", std::to_string(E_FAIL)}, false));
-    EXPECT_TRUE(orxhost::test::loggedNumber(log, kSearchFailed, kORXWarning));
+    EXPECT_TRUE(logged(log, kSearchFailed, kORXError, {"plain", std::to_string(E_FAIL), "locked"}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "orx/host/hostfeature.h"
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/fdoerrors.h"
 #include "arcobjects/mosaic.h"
 #include "com/object.h"
 
@@ -308,8 +309,10 @@ TEST_F(ReadingWorkspace, LocalKindsHaveNoVersions)
         EXPECT_TRUE(logged(log, kNoHistoricalVersionList, kORXWarning, {kind}));
         IGeodbDataset* dataset = reinterpret_cast<IGeodbDataset*>(1);
         com::Ptr<IUnknown> companion;
-        EXPECT_EQ(workspace->nextDataset(dataset, companion), 1u);
+        // Asked for version differences, they fail with their message.
+        EXPECT_EQ(workspace->nextDataset(dataset, companion), kNoVersionDifferences);
         EXPECT_EQ(dataset, nullptr);
+        EXPECT_TRUE(logged(log, kNoVersionDifferences, kORXError, {kind}));
     }
 }
 
@@ -433,8 +436,8 @@ TEST_F(ReadingWorkspace, OpenFailuresAreToldApartByTheirResult)
         std::vector<uint32_t> messages;
     } cases[] = {
         {static_cast<HRESULT>(0x80040351u), u"", 0, {kMissingDataset}},
-        {E_FAIL, u"", 0, {kMissingDataset}},
-        {E_NOINTERFACE, u"", 0, {kMissingDataset}},
+        {E_FAIL, u"the table is locked", 0, {kDatasetNotOpened, kPythonNeeded}},
+        {E_NOINTERFACE, u"the table is locked", 1, {kDatasetNotOpened}},
         {static_cast<HRESULT>(0x80041352u), u"", 0, {kDatasetUnopenableDesktop}},
         {static_cast<HRESULT>(0x80041352u), u"", 1, {kDatasetUnopenablePro}},
         {E_ACCESSDENIED, u"the table is locked", 0, {kDatasetNotOpened, kPythonNeeded}},
@@ -491,7 +494,7 @@ TEST_F(ReadingWorkspace, OnlyTheFirstFailingOpenOfAProcessIsTriedAgain)
     EXPECT_EQ(com::journal().count("IFeatureWorkspace::OpenTable"), 2u);
 
     com::journal().clear();
-    com::faults().arm("IFeatureWorkspace::OpenTable", E_FAIL);
+    com::faults().arm("IFeatureWorkspace::OpenTable", fdo::E_TABLE_NOT_FOUND);
     EXPECT_EQ(workspace->findDataset(HostString("T2"), dataset, exists), 0u);
     EXPECT_EQ(dataset, nullptr);
     EXPECT_EQ(exists, 0u);

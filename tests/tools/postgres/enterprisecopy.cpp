@@ -33,6 +33,23 @@ TEST_F(EnterpriseCopy, TheSampleIsCopiedInAndOutAndReadsAsTheFileGeodatabase)
                                  expected, "copied out");
 }
 
+// Asked to, the copy keeps the global IDs of the rows it copies in.
+TEST_F(EnterpriseCopy, ACopyThatKeepsGlobalIdsKeepsThem)
+{
+    const std::string sample = path("sample.gdb");
+    ASSERT_EQ(samplegdb::createSampleGeodatabase(sample), "");
+    const std::string types = "Inspections Wells";
+    const std::string expected =
+        programtest::withWrittenSubtypeWidths(readLines("GEODATABASE_FILE", sample, types));
+    expectRun(options("GEODATABASE_FILE", types) +
+              "--directive GEODATABASE_SDE_PRESERVE_GLOBALID=yes copy "
+              "GEODATABASE_FILE " +
+              sample + " GEODATABASE_SDE " + enterprise());
+    programtest::expectSameLines(
+        programtest::withWrittenSubtypeWidths(readLines("GEODATABASE_SDE", enterprise(), types)), expected,
+        "copied in");
+}
+
 TEST_F(EnterpriseCopy, LinesAndAreasWrittenFromFeatureLinesReadAsInAFileGeodatabase)
 {
     const std::string lines = path("shapes.jsonl");

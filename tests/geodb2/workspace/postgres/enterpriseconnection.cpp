@@ -10,8 +10,10 @@
 #include "workspace/geodbworkspacefactory.h"
 
 #include "workspacetesting.h"
+#include "enginetesting.h"
 
 #include "arcobjects/engine/enterpriseworkspace.h"
+#include "arcobjects/workspace.h"
 #include "com/fault.h"
 #include "orx/host/hostfeature.h"
 
@@ -142,18 +144,20 @@ std::string attribute(const orxhost::HostFeature& feature, const char* name)
     return feature.getAttribute(name, value) ? value.str() : "<none>";
 }
 
-TEST_F(EnterpriseServer, WritersWithOneLoginShareOneConnection)
+// A writer's transactions are its own: two writers with one login each
+// have a connection of their own, and the one that rolls back leaves the
+// other's rows; readers with one login share one connection.
+TEST_F(EnterpriseServer, EachWriterHasAConnectionOfItsOwnAndReadersShareOne)
 {
     mapLogin(kPassword, "SDE.DEFAULT");
     GeodbWorkspace* first = nullptr;
     GeodbWorkspace* second = nullptr;
     ASSERT_EQ(openWriter(kSde, database_->name(), &first), 0u) << orxhost::test::describe(log);
     ASSERT_EQ(openWriter(kSde, database_->name(), &second), 0u) << orxhost::test::describe(log);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(static_cast<IWorkspace*>(first->esriWorkspace()),
+    EXPECT_NE(static_cast<IWorkspace*>(first->esriWorkspace()),
               static_cast<IWorkspace*>(second->esriWorkspace()));
     auto& factory = *GeodbWorkspaceFactory::existingInstance();
-    EXPECT_EQ(factory.cachedConnections(), 1u);
+    EXPECT_EQ(factory.cachedConnections(), 0u);
     EXPECT_EQ(factory.referenceCount(), 2);
     auto& workspace = dynamic_cast<GeodbSDEWorkspace&>(*first);
     EXPECT_EQ(workspace.userName(), role_);
@@ -168,9 +172,52 @@ TEST_F(EnterpriseServer, WritersWithOneLoginShareOneConnection)
     EXPECT_TRUE(logged(log, kEnterpriseRelease, kORXInform, {writerSettings.releaseText, "PostgreSQL"}));
     EXPECT_FALSE(passwordLogged(kPassword));
 
+    // Both write at once; the first rolls back, the second commits.
+    enginetest::createTable(first->esriWorkspace(), u"Wells",
+                            enginetest::fields({enginetest::field(u"OBJECTID", esriFieldTypeOID),
+                                                enginetest::field(u"Name", esriFieldTypeString, 20)}));
+    const auto addWell = [](GeodbWorkspace* writer, const char16_t* name) {
+        com::Ptr<ITable> table;
+        ASSERT_EQ(com::Ptr<IFeatureWorkspace>(writer->esriWorkspace())
+                      ->OpenTable(com::Bstr(u"Wells").get(), &table),
+                  S_OK);
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->CreateRow(&row), S_OK);
+        ASSERT_EQ(row->put_Value(1, com::Variant(std::u16string_view(name))), S_OK);
+        ASSERT_EQ(row->Store(), S_OK) << enginetest::narrow(enginetest::errorText());
+    };
+    com::Ptr<ITransactions> rolledBack(first->esriWorkspace()), committed(second->esriWorkspace());
+    ASSERT_EQ(rolledBack->StartTransaction(), S_OK);
+    ASSERT_EQ(committed->StartTransaction(), S_OK) << enginetest::narrow(enginetest::errorText());
+    addWell(first, u"dropped");
+    addWell(second, u"kept");
+    ASSERT_EQ(rolledBack->AbortTransaction(), S_OK);
+    ASSERT_EQ(committed->CommitTransaction(), S_OK) << enginetest::narrow(enginetest::errorText());
+
+    GeodbWorkspace* reader = nullptr;
+    GeodbWorkspace* another = nullptr;
+    ASSERT_EQ(openReader(kSde, database_->name(), &reader), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(openReader(kSde, database_->name(), &another), 0u) << orxhost::test::describe(log);
+    EXPECT_EQ(static_cast<IWorkspace*>(reader->esriWorkspace()),
+              static_cast<IWorkspace*>(another->esriWorkspace()));
+    EXPECT_EQ(factory.cachedConnections(), 1u);
+    com::Ptr<ITable> wells;
+    ASSERT_EQ(
+        com::Ptr<IFeatureWorkspace>(reader->esriWorkspace())->OpenTable(com::Bstr(u"Wells").get(), &wells),
+        S_OK);
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(wells->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    std::vector<std::u16string> names;
+    for (com::Ptr<IRow> row; cursor->NextRow(&row) == S_OK;) {
+        com::Variant value;
+        row->get_Value(1, value.out());
+        names.emplace_back(com::bstrView(value.bstrVal));
+    }
+    EXPECT_EQ(names, std::vector<std::u16string>{u"kept"});
+
     // Another version is another connection.
     mapLogin(kPassword, "DEFAULT");
-    ASSERT_EQ(openWriter(kSde, database_->name()), 0u) << orxhost::test::describe(log);
+    ASSERT_EQ(openReader(kSde, database_->name()), 0u) << orxhost::test::describe(log);
     EXPECT_EQ(factory.cachedConnections(), 2u);
 }
 
