@@ -2,6 +2,8 @@
 // to standard error and output.
 #pragma once
 
+#include "commandrun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,26 +14,8 @@
 
 namespace programtest {
 
-struct ProgramRun {
-    int status;
-    std::string output;  // standard error (and output), in order
-};
-
-// Runs a shell command line, collecting what it writes to standard output.
-inline ProgramRun runCommand(const std::string& command)
-{
-    ProgramRun result{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using ProgramRun = testsupport::CommandRun;
+using testsupport::runCommand;
 
 inline ProgramRun run(const std::string& arguments)
 {

@@ -2,6 +2,7 @@
 // driver, written into a new geodatabase (whose annotation class the
 // writer creates) and read again: the classic annotation comes back with
 // the same texts, places, symbols and callouts.
+#include "commandrun.h"
 #include "annotationtesting.h"
 
 #include "orx/host/featurejson.h"
@@ -24,15 +25,9 @@ namespace {
 int runTranslation(const std::string& arguments, std::string& output)
 {
     const std::string command = std::string(ORX_TRANSLATE_PROGRAM) + " " + arguments + " 2>&1 </dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testsupport::CommandRun run = testsupport::runCommand(command);
+    output += run.output;
+    return run.status;
 }
 
 // The row's own fields, which the lines carry along but which the writer

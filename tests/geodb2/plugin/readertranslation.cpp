@@ -2,6 +2,7 @@
 // geodatabase of the engine read into a feature file, with the opening
 // message first, the features, and the closing message last; a failed open
 // aborts before closing.
+#include "commandrun.h"
 #include "enginetesting.h"
 
 #include <gtest/gtest.h>
@@ -34,25 +35,11 @@ std::string driverProgram()
     return fs::exists(program) ? fs::canonical(program).string() : std::string();
 }
 
-struct DriverRun {
-    int status = -1;
-    std::string output;
-};
+using DriverRun = testsupport::CommandRun;
 
 DriverRun translate(const std::string& arguments)
 {
-    DriverRun result;
-    const std::string command = driverProgram() + " " + arguments + " 2>&1 </dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testsupport::runCommand(driverProgram() + " " + arguments + " 2>&1 </dev/null");
 }
 
 // Position of a message number in the output, npos when absent.

@@ -3,6 +3,7 @@
 // its name, and the close brings the cell size ranges, the boundary and the
 // overviews up to date; an unreadable file fails its feature and adds
 // nothing.
+#include "commandrun.h"
 #include "rastertesting.h"
 #include "rasterfiles.h"
 
@@ -22,6 +23,7 @@
 #include <map>
 
 using namespace dstest;
+using testsupport::fromBase64;
 
 namespace {
 
@@ -32,15 +34,9 @@ int runDriver(const std::string& arguments, std::string& output)
     const std::string command = "/usr/bin/time -f 'max-rss-kb %M' timeout 120 " +
                                 std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " +
                                 arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testsupport::CommandRun run = testsupport::runCommand(command);
+    output += run.output;
+    return run.status;
 }
 
 // The largest resident memory of the last run, in megabytes.
@@ -83,23 +79,6 @@ std::map<std::u16string, Item> catalogItems(IMosaicDataset* mosaic)
         items[std::u16string(com::bstrView(value(u"Name").bstrVal))] = item;
     }
     return items;
-}
-
-std::vector<uint8_t> fromBase64(const std::string& text)
-{
-    static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<uint8_t> bytes;
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const size_t digit = kDigits.find(c);
-        if (digit == std::string::npos)
-            break;  // the padding
-        bits = (bits << 6) | uint32_t(digit);
-        if ((count += 6) >= 8)
-            bytes.push_back(uint8_t(bits >> (count -= 8)));
-    }
-    return bytes;
 }
 
 class MosaicWrite : public ::testing::Test {

@@ -2,6 +2,7 @@
 // system of its own: created and filled through the engine, then read by
 // the host driver through the plug-in, one raster feature per item with
 // the item's own coordinate system, name and cells.
+#include "commandrun.h"
 #include "rastertesting.h"
 #include "rasterfiles.h"
 #include "enginetesting.h"
@@ -15,6 +16,7 @@
 #include <map>
 
 using namespace dstest;
+using testsupport::fromBase64;
 
 namespace {
 
@@ -22,32 +24,9 @@ int runDriver(const std::string& arguments, std::string& output)
 {
     const std::string command =
         std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<uint8_t> fromBase64(const std::string& text)
-{
-    static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<uint8_t> bytes;
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const size_t digit = kDigits.find(c);
-        if (digit == std::string::npos)
-            break;
-        bits = (bits << 6) | uint32_t(digit);
-        if ((count += 6) >= 8)
-            bytes.push_back(uint8_t(bits >> (count -= 8)));
-    }
-    return bytes;
+    const testsupport::CommandRun run = testsupport::runCommand(command);
+    output += run.output;
+    return run.status;
 }
 
 struct ItemFile {

@@ -1,6 +1,7 @@
 // A raster dataset copied from one file geodatabase into a new one by the
 // host driver through the plug-in: reader and writer of the raster-dataset
 // format, the cells, nodata value and colour map arriving unchanged.
+#include "commandrun.h"
 #include "rastertesting.h"
 
 #include <sys/wait.h>
@@ -18,15 +19,9 @@ int runDriver(const std::string& arguments, std::string& output)
 {
     const std::string command =
         std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testsupport::CommandRun run = testsupport::runCommand(command);
+    output += run.output;
+    return run.status;
 }
 
 std::vector<uint8_t> cellsOfDataset(IRasterDataset* dataset, LONG band, LONG rows, LONG columns,

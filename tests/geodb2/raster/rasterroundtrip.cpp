@@ -2,6 +2,7 @@
 // nodata values, colour maps and an alpha band, are put into a file
 // geodatabase and copied into another by the host driver; what arrives is
 // compared, cell for cell, with GDAL's own reading of the files.
+#include "commandrun.h"
 #include "rastertesting.h"
 
 #include <gdal.h>
@@ -25,15 +26,9 @@ int runDriver(const std::string& arguments, std::string& output)
 {
     const std::string command =
         std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testsupport::CommandRun run = testsupport::runCommand(command);
+    output += run.output;
+    return run.status;
 }
 
 struct Source {
