@@ -30,11 +30,6 @@
 
 namespace {
 
-constexpr int32_t kTableKind = 10;
-constexpr int32_t kPointKind = 1;
-constexpr int32_t kMultipointKind = 2;
-constexpr int32_t kLineKind = 3;
-constexpr int32_t kAreaKind = 5;
 constexpr LONG kFileGridCount = 3;
 // How a refused element's report names the element's text.
 constexpr const char* kSourceTextMarker = " - Source Text = ";
@@ -199,7 +194,7 @@ uint32_t GeodbInsertCursor::setTableAndEsriCursor(com::Ptr<ICursor> cursor, com:
 
 void GeodbInsertCursor::decideGridEstimate()
 {
-    if (!created_ || datasetKind_ == kTableKind || !settings_)
+    if (!created_ || datasetKind_ == kKindTable || !settings_)
         return;
     // A first grid not given counts as 0.
     const double gridSize1 =
@@ -262,11 +257,11 @@ uint32_t GeodbInsertCursor::createRowBuffer(com::Ptr<IRowBuffer>& buffer)
 bool GeodbInsertCursor::reusesRowBuffer() const
 {
     switch (datasetKind_) {
-    case kTableKind:
-    case kPointKind:
-    case kMultipointKind:
-    case kLineKind:
-    case kAreaKind: return true;
+    case kKindTable:
+    case kKindPoint:
+    case kKindMultipoint:
+    case kKindPolyline:
+    case kKindPolygon: return true;
     default: return false;
     }
 }
@@ -517,7 +512,7 @@ uint32_t GeodbInsertCursor::setGridSizes()
     }
     estimate_.computeGridSizes(area);
     const LONG grids =
-        settings_ && workspaceCategory(settings_->formatType) == kWorkspaceFile && datasetKind_ != kPointKind
+        settings_ && workspaceCategory(settings_->formatType) == kWorkspaceFile && datasetKind_ != kKindPoint
             ? kFileGridCount
             : 1;
     if (HRESULT hr = edit->put_GridCount(grids); FAILED(hr)) {

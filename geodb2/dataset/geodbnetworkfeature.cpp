@@ -1,5 +1,7 @@
 #include "dataset/geodbnetworkfeature.h"
 
+#include "core/geodbformattypes.h"
+
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbtypekeywords.h"
@@ -23,10 +25,6 @@
 #include "orx/orxpluginutil.h"
 
 namespace {
-
-constexpr int32_t kDatasetKindSimpleJunction = 11;
-constexpr int32_t kDatasetKindSimpleEdge = 12;
-constexpr int32_t kDatasetKindComplexEdge = 13;
 
 struct AncillaryRoleText {
     esriNetworkFeatureAncillaryRole role;
@@ -265,7 +263,7 @@ GeodbSimpleEdgeFeature::GeodbSimpleEdgeFeature(IORXLogFile* log, GeodbReaderSett
 
 GeodbSimpleEdgeFeature::GeodbSimpleEdgeFeature(IORXLogFile* log, const TableDescription& description,
                                                GeodbWriterSettings* settings)
-    : GeodbEdgeFeature(log, description, kDatasetKindSimpleEdge, settings)
+    : GeodbEdgeFeature(log, description, kKindSimpleEdge, settings)
 {
 }
 
@@ -301,7 +299,7 @@ GeodbComplexEdgeFeature::GeodbComplexEdgeFeature(IORXLogFile* log, GeodbReaderSe
 
 GeodbComplexEdgeFeature::GeodbComplexEdgeFeature(IORXLogFile* log, const TableDescription& description,
                                                  GeodbWriterSettings* settings)
-    : GeodbEdgeFeature(log, description, kDatasetKindComplexEdge, settings)
+    : GeodbEdgeFeature(log, description, kKindComplexEdge, settings)
 {
 }
 
@@ -484,7 +482,7 @@ GeodbSimpleJunctionFeature::GeodbSimpleJunctionFeature(IORXLogFile* log, GeodbRe
 
 GeodbSimpleJunctionFeature::GeodbSimpleJunctionFeature(IORXLogFile* log, const TableDescription& description,
                                                        GeodbWriterSettings* settings)
-    : GeodbNetworkFeature(log, description, kDatasetKindSimpleJunction, settings)
+    : GeodbNetworkFeature(log, description, kKindSimpleJunction, settings)
 {
 }
 
