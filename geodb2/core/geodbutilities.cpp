@@ -28,8 +28,10 @@ uint32_t failed(IORXLogFile* log, const char* call, HRESULT hr, int line)
 
 std::string convertCase(const std::string& text, bool lower)
 {
-    const wyn::ex::UString converted = wyn::ex::UString::lossyFrom(text, wyn::ex::Encoding(27));
-    return (lower ? converted.toLower() : converted.toUpper()).getLossyConversion(wyn::ex::Encoding(27));
+    const wyn::ex::UString converted =
+        wyn::ex::UString::lossyFrom(text, wyn::ex::Encoding(wyn::ex::Encoding::System));
+    return (lower ? converted.toLower() : converted.toUpper())
+        .getLossyConversion(wyn::ex::Encoding(wyn::ex::Encoding::System));
 }
 
 }  // namespace

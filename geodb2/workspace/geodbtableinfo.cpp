@@ -175,7 +175,7 @@ void GeodbTableInfo::readFeatureClassKind()
     const bool archive = settings_ && settings_->archiveWhereGiven;
     const bool ignoreNetwork = settings_ && settings_->ignoreNetworkInfo;
     const std::string name = text(getName());
-    const std::string product = productWord_.getLossyConversion(wyn::ex::Encoding(27));
+    const std::string product = productWord_.getLossyConversion(wyn::ex::Encoding(wyn::ex::Encoding::System));
     // A network class is read by its shape when an archive where clause is
     // given, as a plain point or line when network information is ignored.
     auto network = [&](uint32_t networkKind, uint32_t plainKind) {

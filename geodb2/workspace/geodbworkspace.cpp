@@ -554,7 +554,8 @@ uint32_t GeodbWorkspace::runSqlStatements(const wyn::ex::UString& phase, const I
 {
     for (uint32_t i = 0; i < scripts.count(); ++i) {
         const std::string script = scripts.getElementText(i);
-        const wyn::ex::UString decoded = wyn::ex::UString::lossyFrom(script, wyn::ex::Encoding(30));
+        const wyn::ex::UString decoded =
+            wyn::ex::UString::lossyFrom(script, wyn::ex::Encoding(wyn::ex::Encoding::Escaped));
         wyn::ex::UStringArray statements;
         if (const uint32_t splitStatus = splitSqlStatements(decoded, statements))
             logNumberedMessage(logFile_, kORXWarning, splitStatus, script);

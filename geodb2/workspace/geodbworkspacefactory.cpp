@@ -72,7 +72,8 @@ std::string lowerAscii(std::string text)
 
 bool removeFolder(const std::string& path)
 {
-    const wyn::ex::UString wide = wyn::ex::UString::lossyFrom(path, wyn::ex::Encoding(27));
+    const wyn::ex::UString wide =
+        wyn::ex::UString::lossyFrom(path, wyn::ex::Encoding(wyn::ex::Encoding::System));
     return RemoveDirectoryW(reinterpret_cast<LPCWSTR>(wide.data())) != 0;
 }
 
@@ -519,8 +520,9 @@ uint32_t GeodbWorkspaceFactory::runGeoprocessingTool(const char* toolName, const
         ++digits;
     // At most nine digits: a longer run is no release number either.
     if (digits == 0 || digits > 9 || std::stoul(oem.substr(0, digits)) < 10)
-        return logNumberedMessageU(logFile_, kORXError, kOemVersionTooOld, productWord_,
-                                   wyn::ex::UString::lossyFrom(oem, wyn::ex::Encoding(27)));
+        return logNumberedMessageU(
+            logFile_, kORXError, kOemVersionTooOld, productWord_,
+            wyn::ex::UString::lossyFrom(oem, wyn::ex::Encoding(wyn::ex::Encoding::System)));
 
     com::Ptr<IUnknown> object;
     com::Ptr<IVariantArray> parameters;
@@ -561,11 +563,12 @@ uint32_t GeodbWorkspaceFactory::runGeoprocessingTool(const char* toolName, const
                 logFile_->logMessageString(line.c_str(), kORXInform);
         }
     }
-    return logNumberedMessageU(logFile_, kORXError, kToolFailed, productWord_,
-                               wyn::ex::UString::lossyFrom(folder, wyn::ex::Encoding(27)),
-                               wyn::ex::UString::lossyFrom(fileName, wyn::ex::Encoding(27)),
-                               wyn::ex::UString::lossyFrom(version, wyn::ex::Encoding(27)),
-                               wyn::ex::UString(hresultText(hr).c_str()));
+    return logNumberedMessageU(
+        logFile_, kORXError, kToolFailed, productWord_,
+        wyn::ex::UString::lossyFrom(folder, wyn::ex::Encoding(wyn::ex::Encoding::System)),
+        wyn::ex::UString::lossyFrom(fileName, wyn::ex::Encoding(wyn::ex::Encoding::System)),
+        wyn::ex::UString::lossyFrom(version, wyn::ex::Encoding(wyn::ex::Encoding::System)),
+        wyn::ex::UString(hresultText(hr).c_str()));
 }
 
 uint32_t GeodbWorkspaceFactory::workspaceTypeOf(uint32_t formatType, const std::string& datasetName)
