@@ -6,6 +6,7 @@
 #include "core/geodbutilities.h"
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/fdoerrors.h"
 #include "com/comerror.h"
 #include "orx/iorxlogfile.h"
 #include "orx/iorxstring.h"
@@ -13,10 +14,6 @@
 namespace {
 
 constexpr const char* kCreatedVersionDescription = "Corvane Software Created Version";
-constexpr HRESULT kVersionExists = static_cast<HRESULT>(0x800415B6u);
-constexpr HRESULT kNotReconciled = static_cast<HRESULT>(0x8004110Bu);
-constexpr HRESULT kPostRefusedHr = static_cast<HRESULT>(0x80041110u);
-constexpr HRESULT kRedefined = static_cast<HRESULT>(0x80041105u);
 
 std::string decimal(HRESULT hr)
 {
@@ -65,7 +62,7 @@ uint32_t GeodbVersion::createChildVersion(const IORXString& childName)
     com::Ptr<IVersion> child;
     SuperString bareText(bare);
     HRESULT hr = version_->CreateVersion(bareText.bstr(), &child);
-    if (hr == kVersionExists)
+    if (hr == fdo::E_VERSION_ALREADY_EXISTS)
         return logNumberedMessage(logFile_, kORXError, kChildVersionExists, qualified, "CHILD_VERSION_NAME");
     if (FAILED(hr) || !child)
         return logNumberedMessage(logFile_, kORXError, kChildVersionNotCreated, qualified, name_,
@@ -195,9 +192,12 @@ uint32_t GeodbVersion::postTo(const std::string& target, bool& posted)
         return 0;
     }
     switch (hr) {
-    case kNotReconciled: return logNumberedMessage(logFile_, kORXError, kPostNotReconciled, name_, target);
-    case kPostRefusedHr: return logNumberedMessage(logFile_, kORXError, kPostRefused, name_, target);
-    case kRedefined: return logNumberedMessage(logFile_, kORXError, kPostVersionRedefined, name_, target);
+    case fdo::E_VERSION_NOT_RECONCILED:
+        return logNumberedMessage(logFile_, kORXError, kPostNotReconciled, name_, target);
+    case fdo::E_VERSION_CANNOT_POST:
+        return logNumberedMessage(logFile_, kORXError, kPostRefused, name_, target);
+    case fdo::E_VERSION_REDEFINED:
+        return logNumberedMessage(logFile_, kORXError, kPostVersionRedefined, name_, target);
     default: break;
     }
     return logNumberedMessage(logFile_, kORXError, kPostFailed, name_, target, decimal(hr),
