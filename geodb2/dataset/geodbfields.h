@@ -131,8 +131,6 @@ public:
     using AnnotationColumns = ORXTValHashDictionary<std::string, std::string>;
     const AnnotationColumns& annotationColumns();
 
-    // Writing one feature's attributes.
-    bool isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field, IORXFeature& feature);
     // With `absent`, an attribute of that name that is not there is not
     // written but answered there (true), for a look under another name.
     // Inline: it is done for every field of every row.

@@ -207,21 +207,6 @@ std::vector<std::string> GeodbFields::relationshipKeyFields(IORXFeature& feature
     return keyFields;
 }
 
-bool GeodbFields::isFieldSkippedForWriting(const std::string& name, com::Ptr<IField> field,
-                                           IORXFeature& feature)
-{
-    VARIANT_BOOL editable = VARIANT_TRUE;
-    esriFieldType type = esriFieldTypeString;
-    (void)field->get_Editable(&editable);
-    (void)field->get_Type(&type);
-    if (!editable || type == esriFieldTypeGeometry)
-        return true;
-    if (name == "AnnotationClassID" && isAnnotationClass())
-        return true;
-    const std::vector<std::string> keyFields = relationshipKeyFields(feature);
-    return std::find(keyFields.begin(), keyFields.end(), name) != keyFields.end();
-}
-
 template <auto Getter, VARTYPE Type, auto Member, class T>
 uint32_t GeodbFields::readNumber(IORXFeature& feature, const GeodbWriteFieldPlan& field, const char* key,
                                  VARIANT& value)

@@ -340,13 +340,6 @@ uint32_t GeodbNonSpatialFeature::readRelatedRow(IORXFeature& feature)
     return 0;
 }
 
-uint32_t GeodbNonSpatialFeature::notAvailable(const char* operation)
-{
-    logErrorWithLocation(log_, std::string(operation) + "() is not available yet (" + tableName_ + ").",
-                         __FILE__, __LINE__);
-    return 1;
-}
-
 uint32_t GeodbNonSpatialFeature::writeAttributes(IORXFeature& feature)
 {
     if (!row_ && !rowBuffer_)

@@ -98,7 +98,6 @@ public:
 protected:
     // Reads the values of any row of the table into the feature.
     [[nodiscard]] uint32_t readValuesOf(com::Ptr<IRow> row, IORXFeature& feature);
-    [[nodiscard]] uint32_t notAvailable(const char* operation);
     // The field list that writes into the buffer, made once and attached
     // again only when the buffer changes.
     GeodbFields& writingFieldsFor(const com::Ptr<IRowBuffer>& buffer);

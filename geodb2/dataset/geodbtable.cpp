@@ -492,10 +492,3 @@ uint32_t GeodbTable::prepareForWriting()
     description_.defaultSubtypeCode = defaultSubtypeCode_;
     return 0;
 }
-
-uint32_t GeodbTable::notAvailable(const char* operation)
-{
-    logErrorWithLocation(log_, std::string(operation) + "() is not available yet (" + tableName_.str() + ").",
-                         __FILE__, __LINE__);
-    return 1;
-}

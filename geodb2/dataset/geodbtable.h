@@ -171,10 +171,6 @@ public:
     com::Ptr<ITable> table() const;
 
 protected:
-    // Operations not built yet (the writing side, version differences):
-    // logs which one and answers 1.
-    [[nodiscard]] uint32_t notAvailable(const char* operation);
-
     IORXLogFile* log_;
     wyn::ex::UString formatDisplayName_;
     com::Ptr<IFeatureWorkspace> workspace_;
