@@ -16,12 +16,6 @@ namespace {
 // One past the highest dataset kind code.
 constexpr size_t kKindSlots = kKindGraphRelationship + 1;
 
-IGeodbDataset* readTable(uint32_t, const IORXString& name, IORXLogFile* log, const IORXString& where,
-                         GeodbReaderSettings* settings)
-{
-    return new GeodbTable(name, log, where, settings);
-}
-
 IGeodbDataset* readFeatureClass(uint32_t kind, const IORXString& name, IORXLogFile* log,
                                 const IORXString& where, GeodbReaderSettings* settings)
 {
@@ -32,42 +26,6 @@ IGeodbDataset* readRelationshipClass(uint32_t kind, const IORXString& name, IORX
                                      const IORXString& where, GeodbReaderSettings* settings)
 {
     return new GeodbRelationshipClass(name, log, static_cast<int32_t>(kind), where, settings);
-}
-
-IGeodbDataset* writeTable(uint32_t, const IORXString& name, IORXLogFile* log, ParameterDictionary* parameters,
-                          std::shared_ptr<GeodbAttributeDefinitions> definition,
-                          GeodbWriterSettings* settings)
-{
-    return new GeodbTable(log, name, parameters, std::move(definition), settings);
-}
-
-IGeodbDataset* writeFeatureClass(uint32_t, const IORXString& name, IORXLogFile* log,
-                                 ParameterDictionary* parameters,
-                                 std::shared_ptr<GeodbAttributeDefinitions> definition,
-                                 GeodbWriterSettings* settings)
-{
-    return new GeodbFeatureClass(log, name, parameters, std::move(definition), settings);
-}
-
-IGeodbDataset* writeRelationshipClass(uint32_t, const IORXString& name, IORXLogFile* log,
-                                      ParameterDictionary* parameters,
-                                      std::shared_ptr<GeodbAttributeDefinitions> definition,
-                                      GeodbWriterSettings* settings)
-{
-    return new GeodbRelationshipClass(log, name, parameters, std::move(definition), settings);
-}
-
-template <class Feature>
-IGeodbFeature* readFeature(IORXLogFile* log, GeodbReaderSettings* settings)
-{
-    return new Feature(log, settings);
-}
-
-template <class Feature>
-GeodbNonSpatialFeature* writeFeature(uint32_t, IORXLogFile* log, const TableDescription& description,
-                                     GeodbWriterSettings* settings)
-{
-    return new Feature(log, description, settings);
 }
 
 GeodbNonSpatialFeature* writeSpatialFeature(uint32_t kind, IORXLogFile* log,
@@ -84,24 +42,27 @@ KindTable ownKinds()
 {
     KindTable kinds{};
     for (const uint32_t kind : {kKindPoint, kKindMultipoint, kKindPolyline, kKindPolygon, kKindMultipatch})
-        kinds[kind] = {readFeatureClass, writeFeatureClass, readFeature<GeodbSpatialFeature>,
-                       writeSpatialFeature};
-    kinds[kKindTable] = {readTable, writeTable, readFeature<GeodbNonSpatialFeature>,
-                         writeFeature<GeodbNonSpatialFeature>};
-    kinds[kKindSimpleJunction] = {readFeatureClass, writeFeatureClass,
-                                  readFeature<GeodbSimpleJunctionFeature>,
-                                  writeFeature<GeodbSimpleJunctionFeature>};
-    kinds[kKindSimpleEdge] = {readFeatureClass, writeFeatureClass, readFeature<GeodbSimpleEdgeFeature>,
-                              writeFeature<GeodbSimpleEdgeFeature>};
-    kinds[kKindComplexEdge] = {readFeatureClass, writeFeatureClass, readFeature<GeodbComplexEdgeFeature>,
-                               writeFeature<GeodbComplexEdgeFeature>};
+        kinds[kind] = {readFeatureClass, makeWritingDataset<GeodbFeatureClass>,
+                       makeReadingFeature<GeodbSpatialFeature>, writeSpatialFeature};
+    kinds[kKindTable] = {makeReadingDataset<GeodbTable>, makeWritingDataset<GeodbTable>,
+                         makeReadingFeature<GeodbNonSpatialFeature>,
+                         makeWritingFeature<GeodbNonSpatialFeature>};
+    kinds[kKindSimpleJunction] = {readFeatureClass, makeWritingDataset<GeodbFeatureClass>,
+                                  makeReadingFeature<GeodbSimpleJunctionFeature>,
+                                  makeWritingFeature<GeodbSimpleJunctionFeature>};
+    kinds[kKindSimpleEdge] = {readFeatureClass, makeWritingDataset<GeodbFeatureClass>,
+                              makeReadingFeature<GeodbSimpleEdgeFeature>,
+                              makeWritingFeature<GeodbSimpleEdgeFeature>};
+    kinds[kKindComplexEdge] = {readFeatureClass, makeWritingDataset<GeodbFeatureClass>,
+                               makeReadingFeature<GeodbComplexEdgeFeature>,
+                               makeWritingFeature<GeodbComplexEdgeFeature>};
     // A raster catalog reads as a feature class whose rows are rasters; its
     // features come from the raster kinds.
     kinds[kKindRasterCatalog].readingDataset = readFeatureClass;
     for (const uint32_t kind : {kKindRelationship, kKindAttributedRelationship})
-        kinds[kind] = {readRelationshipClass, writeRelationshipClass, nullptr, nullptr};
-    kinds[kKindGraphEntity].readingFeature = readFeature<GeodbKnowledgeGraphEntityFeature>;
-    kinds[kKindGraphRelationship].readingFeature = readFeature<GeodbKnowledgeGraphRelationshipFeature>;
+        kinds[kind] = {readRelationshipClass, makeWritingDataset<GeodbRelationshipClass>, nullptr, nullptr};
+    kinds[kKindGraphEntity].readingFeature = makeReadingFeature<GeodbKnowledgeGraphEntityFeature>;
+    kinds[kKindGraphRelationship].readingFeature = makeReadingFeature<GeodbKnowledgeGraphRelationshipFeature>;
     return kinds;
 }
 

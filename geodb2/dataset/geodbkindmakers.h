@@ -42,6 +42,39 @@ struct GeodbKindMakers {
                                               GeodbWriterSettings* settings) = nullptr;
 };
 
+// Makers for classes whose constructors take the usual arguments: reading
+// (name, log, where clause, settings) and writing (log, name, parameters,
+// definition, settings) datasets; reading (log, settings) and writing (log,
+// description, settings) features.  The class's header is included where
+// they are used.
+template <class Dataset>
+IGeodbDataset* makeReadingDataset(uint32_t, const IORXString& name, IORXLogFile* log, const IORXString& where,
+                                  GeodbReaderSettings* settings)
+{
+    return new Dataset(name, log, where, settings);
+}
+
+template <class Dataset>
+IGeodbDataset*
+makeWritingDataset(uint32_t, const IORXString& name, IORXLogFile* log, ParameterDictionary* parameters,
+                   std::shared_ptr<GeodbAttributeDefinitions> definition, GeodbWriterSettings* settings)
+{
+    return new Dataset(log, name, parameters, std::move(definition), settings);
+}
+
+template <class Feature>
+IGeodbFeature* makeReadingFeature(IORXLogFile* log, GeodbReaderSettings* settings)
+{
+    return new Feature(log, settings);
+}
+
+template <class Feature>
+GeodbNonSpatialFeature* makeWritingFeature(uint32_t, IORXLogFile* log, const TableDescription& description,
+                                           GeodbWriterSettings* settings)
+{
+    return new Feature(log, description, settings);
+}
+
 // Sets the makers the argument holds for the kind; a null maker leaves the
 // kind's maker as it was.
 void registerKindMakers(uint32_t kind, const GeodbKindMakers& makers);
