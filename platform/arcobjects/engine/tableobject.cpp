@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include <climits>
 
@@ -1258,32 +1259,59 @@ HRESULT Table::get_ExtensionProperties(IPropertySet** properties)
     return S_OK;
 }
 
+namespace {
+
+// A row object as the interface Out; the row interfaces are reached through
+// IFeature, the feature buffer directly.
+template <class Out>
+Out* rowInterface(Row* row)
+{
+    if constexpr (std::is_base_of_v<Out, IFeature>)
+        return static_cast<Out*>(static_cast<IFeature*>(row));
+    else
+        return static_cast<Out*>(row);
+}
+
+}  // namespace
+
+template <class Out>
+HRESULT Table::handOutNewRow(bool isBuffer, REFIID iid, Out** out)
+{
+    *out = nullptr;
+    if (HRESULT hr = checkAlive(iid); FAILED(hr))
+        return hr;
+    com::Ptr<Row> created;
+    if (HRESULT hr = createRowObject(isBuffer, created); FAILED(hr))
+        return hr;
+    *out = rowInterface<Out>(created.Detach());
+    return S_OK;
+}
+
+template <class Out>
+HRESULT Table::handOutStoredRow(LONG oid, REFIID iid, Out** out)
+{
+    *out = nullptr;
+    if (HRESULT hr = checkAlive(iid); FAILED(hr))
+        return hr;
+    com::Ptr<Row> found;
+    if (HRESULT hr = readRow(oid, found, fdo::E_ROW_NOT_FOUND); FAILED(hr))
+        return hr;
+    *out = rowInterface<Out>(found.Detach());
+    return S_OK;
+}
+
 HRESULT Table::CreateRow(IRow** row)
 {
     COM_FAULT_POINT("ITable::CreateRow");
     AOE_CHECK_OUT(row);
-    *row = nullptr;
-    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
-        return hr;
-    com::Ptr<Row> created;
-    if (HRESULT hr = createRowObject(false, created); FAILED(hr))
-        return hr;
-    *row = static_cast<IRow*>(static_cast<IFeature*>(created.Detach()));
-    return S_OK;
+    return handOutNewRow(false, IID_ITable, row);
 }
 
 HRESULT Table::GetRow(LONG oid, IRow** row)
 {
     COM_FAULT_POINT("ITable::GetRow");
     AOE_CHECK_OUT(row);
-    *row = nullptr;
-    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
-        return hr;
-    com::Ptr<Row> found;
-    if (HRESULT hr = readRow(oid, found, fdo::E_ROW_NOT_FOUND); FAILED(hr))
-        return hr;
-    *row = static_cast<IRow*>(static_cast<IFeature*>(found.Detach()));
-    return S_OK;
+    return handOutStoredRow(oid, IID_ITable, row);
 }
 
 HRESULT Table::GetRows(VARIANT oids, VARIANT_BOOL recycling, ICursor** cursor)
@@ -1297,14 +1325,7 @@ HRESULT Table::CreateRowBuffer(IRowBuffer** buffer)
 {
     COM_FAULT_POINT("ITable::CreateRowBuffer");
     AOE_CHECK_OUT(buffer);
-    *buffer = nullptr;
-    if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
-        return hr;
-    com::Ptr<Row> created;
-    if (HRESULT hr = createRowObject(true, created); FAILED(hr))
-        return hr;
-    *buffer = static_cast<IRowBuffer*>(static_cast<IFeature*>(created.Detach()));
-    return S_OK;
+    return handOutNewRow(true, IID_ITable, buffer);
 }
 
 HRESULT Table::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer)
@@ -1539,28 +1560,14 @@ HRESULT Table::CreateFeature(IFeature** feature)
 {
     COM_FAULT_POINT("IFeatureClass::CreateFeature");
     AOE_CHECK_OUT(feature);
-    *feature = nullptr;
-    if (HRESULT hr = checkAlive(IID_IFeatureClass); FAILED(hr))
-        return hr;
-    com::Ptr<Row> created;
-    if (HRESULT hr = createRowObject(false, created); FAILED(hr))
-        return hr;
-    *feature = static_cast<IFeature*>(created.Detach());
-    return S_OK;
+    return handOutNewRow(false, IID_IFeatureClass, feature);
 }
 
 HRESULT Table::GetFeature(LONG oid, IFeature** feature)
 {
     COM_FAULT_POINT("IFeatureClass::GetFeature");
     AOE_CHECK_OUT(feature);
-    *feature = nullptr;
-    if (HRESULT hr = checkAlive(IID_IFeatureClass); FAILED(hr))
-        return hr;
-    com::Ptr<Row> found;
-    if (HRESULT hr = readRow(oid, found, fdo::E_ROW_NOT_FOUND); FAILED(hr))
-        return hr;
-    *feature = static_cast<IFeature*>(found.Detach());
-    return S_OK;
+    return handOutStoredRow(oid, IID_IFeatureClass, feature);
 }
 
 HRESULT Table::GetFeatures(VARIANT oids, VARIANT_BOOL recycling, IFeatureCursor** cursor)
@@ -1575,14 +1582,7 @@ HRESULT Table::CreateFeatureBuffer(IFeatureBuffer** buffer)
 {
     COM_FAULT_POINT("IFeatureClass::CreateFeatureBuffer");
     AOE_CHECK_OUT(buffer);
-    *buffer = nullptr;
-    if (HRESULT hr = checkAlive(IID_IFeatureClass); FAILED(hr))
-        return hr;
-    com::Ptr<Row> created;
-    if (HRESULT hr = createRowObject(true, created); FAILED(hr))
-        return hr;
-    *buffer = static_cast<IFeatureBuffer*>(created.Detach());
-    return S_OK;
+    return handOutNewRow(true, IID_IFeatureClass, buffer);
 }
 
 HRESULT Table::FeatureCount(IQueryFilter* filter, LONG* count)

@@ -252,6 +252,12 @@ private:
     void makeDefaults(RowValues& row) const;
     HRESULT gridChanged();
     HRESULT createRowObject(bool isBuffer, com::Ptr<Row>& out);
+    // What the ITable and IFeatureClass twins share: a new row or buffer, or
+    // the stored row `oid`, handed out as Out; errors name the interface iid.
+    template <class Out>
+    HRESULT handOutNewRow(bool isBuffer, REFIID iid, Out** out);
+    template <class Out>
+    HRESULT handOutStoredRow(LONG oid, REFIID iid, Out** out);
     HRESULT extentOfShapes(IEnvelope** extent);
     HRESULT finishExtent(const Envelope& total, com::Ptr<IEnvelope>& envelope, IEnvelope** extent);
     void startLoadedExtent();
