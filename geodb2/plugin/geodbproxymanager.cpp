@@ -1,4 +1,5 @@
 #include "plugin/geodbproxymanager.h"
+#include "plugin/geodbkinds.h"
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
@@ -163,6 +164,8 @@ extern "C" {
 IGeodbProxyManager* gdbCreateGeodbProxyManager(IORXPluginServices* services, IORXCoordSysManager* extra,
                                                void*, IORXLogFile* log, GeodbReaderSettings* settings)
 {
+    // The manager's searches make features of every kind, as a reader's do.
+    registerGeodbKinds();
     createUtilityCenter(log, services, extra);
     IGeodbUtilityCenter* centre = utilityCenterInstance();
     auto* manager = new (std::nothrow) GeodbProxyManager(log, centre, settings);
