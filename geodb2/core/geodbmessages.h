@@ -73,6 +73,7 @@ inline constexpr uint32_t kClassCreationStarts = 402129;
 inline constexpr uint32_t kClassCreationInDatasetStarts = 402130;
 inline constexpr uint32_t kRasterCatalogNotWritable = 402135;
 inline constexpr uint32_t kGeodatabaseInUse = 402136;
+inline constexpr uint32_t kTargetIsSourceBeingRead = 902460;
 inline constexpr uint32_t kSeveralAlphaBands = 402138;
 inline constexpr uint32_t kAlphaWithNodata = 402139;
 inline constexpr uint32_t kOemVersionTooOld = 402140;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -171,4 +172,55 @@ UString normalizeDatasetPath(const UString& path, bool keepTrailingSeparator, bo
         (separatorForDirectory && file.kind() == utilgen::kFileKindDirectory))
         result += style == utilgen::kStyleSlash ? u'/' : u'\\';
     return result;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path systemPath(const std::string& path)
+{
+    std::error_code ignored;
+    return fs::weakly_canonical(win::posixPath(wide(path)), ignored);
+}
+
+// Whether path or one of its parents is the same file as other.
+bool liesIn(const fs::path& path, const fs::path& other)
+{
+    std::error_code ec;
+    if (!fs::exists(other, ec))
+        return false;
+    for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+        if (fs::exists(at, ec) && fs::equivalent(at, other, ec))
+            return true;
+        if (at == at.parent_path())
+            break;
+    }
+    return false;
+}
+
+// Whether an entry of the folder is the same file as file; a geodatabase
+// folder is flat, so its own entries are enough.
+bool folderHoldsFile(const fs::path& folder, const fs::path& file)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) || !fs::is_regular_file(file, ec))
+        return false;
+    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec))
+        if (fs::equivalent(entry->path(), file, ec))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool pathsShareFiles(const std::string& first, const std::string& second)
+{
+    if (first.empty() || second.empty())
+        return false;
+    const fs::path a = systemPath(first);
+    const fs::path b = systemPath(second);
+    if (a.empty() || b.empty())
+        return false;
+    return a == b || liesIn(a, b) || liesIn(b, a) || folderHoldsFile(a, b) || folderHoldsFile(b, a);
 }

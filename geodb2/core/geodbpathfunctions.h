@@ -34,3 +34,7 @@ std::string fileExtension(const std::string& path);
 // come back unchanged.
 wyn::ex::UString normalizeDatasetPath(const wyn::ex::UString& path, bool keepTrailingSeparator,
                                       bool separatorForDirectory, int32_t style);
+// Whether two paths name one file, one lies inside the other, or a file
+// directly inside one folder is the other file (a hard link), by file
+// identity: links, "..", letter case and bind mounts do not hide it.
+bool pathsShareFiles(const std::string& first, const std::string& second);

@@ -205,6 +205,8 @@ uint32_t GeodbWorkspaceFactory::openWorkspace(GeodbWorkspaceFactory* factory, IO
 
 void GeodbWorkspaceFactory::release(GeodbWorkspaceFactory* factory, GeodbWorkspace*& workspace)
 {
+    if (factory)
+        std::erase_if(factory->readerDatasets_, [&](const auto& open) { return open.first == workspace; });
     delete workspace;
     workspace = nullptr;
     if (!factory)
@@ -260,9 +262,13 @@ uint32_t GeodbWorkspaceFactory::openLocalGeodatabase(com::Ptr<IPropertySet> prop
                                               : isOneOf(hr, kFileCreationResults);
     };
 
-    if (request.isWriter())
+    const std::string path = propertyText(properties, u"DATABASE");
+    if (request.isWriter()) {
+        if (const uint32_t status = refuseReadersDataset(path))
+            return status;
         if (const uint32_t status = deleteExistingGeodatabase(properties, request))
             return status;
+    }
 
     request.workspace = nullptr;
     com::Ptr<IWorkspace> esriWorkspace;
@@ -274,7 +280,6 @@ uint32_t GeodbWorkspaceFactory::openLocalGeodatabase(com::Ptr<IPropertySet> prop
         const std::string release = recordGeodatabaseRelease(esriWorkspace, request.settings);
         logOpenedGeodatabase(properties, kindWord, release);
     } else {
-        const std::string path = propertyText(properties, u"DATABASE");
         if (isOneOf(hr, kRefusedResults))
             return logNumberedMessage(logFile_, kORXError, kGeodatabaseRefused, path);
         return logNumberedMessage(logFile_, kORXError, kGeodatabaseNotOpened, kindWord, path, hresultText(hr),
@@ -287,6 +292,18 @@ uint32_t GeodbWorkspaceFactory::openLocalGeodatabase(com::Ptr<IPropertySet> prop
         return 1;
     }
     request.workspace = workspace;
+    if (!request.isWriter())
+        readerDatasets_.emplace_back(workspace, path);
+    return 0;
+}
+
+uint32_t GeodbWorkspaceFactory::refuseReadersDataset(const std::string& target)
+{
+    // Writing onto what is being read would read its own rows back, and an
+    // overwrite would delete the source.
+    for (const auto& [workspace, source] : readerDatasets_)
+        if (pathsShareFiles(target, source))
+            return logNumberedMessage(logFile_, kORXError, kTargetIsSourceBeingRead, target, source);
     return 0;
 }
 

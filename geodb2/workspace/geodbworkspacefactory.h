@@ -18,6 +18,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct IPropertySet;
 struct IWorkspace;
@@ -150,6 +152,9 @@ private:
                               const std::string& releaseText);
 
     [[nodiscard]] uint32_t deleteExistingGeodatabase(com::Ptr<IPropertySet> properties, OpenRequest& request);
+    // Non-zero, after its message, when a writer's target is a geodatabase
+    // a reader of this process has open, lies inside one or holds one.
+    [[nodiscard]] uint32_t refuseReadersDataset(const std::string& target);
     static bool isGeodatabase(com::Ptr<IWorkspaceFactory> esriFactory, const std::string& path);
     [[nodiscard]] uint32_t refuseToDelete(const char* kindWord, const std::string& path);
     // The message of a deletion that removed the geodatabase, or did not.
@@ -171,6 +176,8 @@ private:
     com::Ptr<IWorkspaceFactory> mobileFactory_;
     IORXLogFile* logFile_;
     uint32_t pinned_ = 0;
+    // The local geodatabases readers have open, by their workspace.
+    std::vector<std::pair<const GeodbWorkspace*, std::string>> readerDatasets_;
     ORXTValHashDictionary<std::string, com::Ptr<IWorkspace>> connectionCache_;
     std::array<unsigned char, 32> digestKey_{};
     bool digestKeyReady_ = false;

@@ -9,6 +9,7 @@
 #include "orx/host/featurejson.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostmappingfile.h"
+#include "orx/host/hostmessages.h"
 #include "orx/host/hostsession.h"
 #include "orx/host/hoststring.h"
 #include "orx/iorxfeature.h"
@@ -98,6 +99,12 @@ int Translation::fail(const std::string& message)
     return 1;
 }
 
+int Translation::failNumbered(uint32_t number, std::vector<std::string> params)
+{
+    log_->logNumbered(number, kORXError, std::move(params));
+    return 1;
+}
+
 bool Translation::prepare()
 {
     log_ = std::make_unique<orxhost::HostLogFile>(&messages_);
@@ -163,6 +170,47 @@ IORXWriter* Translation::createWriter(const Endpoint& target)
     return writer;
 }
 
+namespace {
+
+// Whether one path is the same file as the other or as one of its parents.
+bool liesIn(const fs::path& path, const fs::path& other)
+{
+    std::error_code ec;
+    if (!fs::exists(other, ec))
+        return false;
+    for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+        if (fs::exists(at, ec) && fs::equivalent(at, other, ec))
+            return true;
+        if (at == at.parent_path())
+            break;
+    }
+    return false;
+}
+
+// Whether path names the dataset, a file inside it (a hard link to one of
+// its files included) or a folder holding it, by file identity.
+bool isPartOf(const std::string& path, const std::string& dataset)
+{
+    std::error_code ec;
+    const fs::path file = fs::weakly_canonical(path, ec);
+    if (ec || file.empty())
+        return false;
+    const fs::path data = fs::weakly_canonical(dataset, ec);
+    if (ec || data.empty())
+        return false;
+    if (file == data || liesIn(file, data) || liesIn(data, file))
+        return true;
+    if (!fs::is_regular_file(file, ec) || !fs::is_directory(data, ec))
+        return false;
+    // A geodatabase folder is flat: its own entries are its files.
+    for (fs::directory_iterator entry(data, ec), end; !ec && entry != end; entry.increment(ec))
+        if (fs::equivalent(entry->path(), file, ec))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int Translation::run()
 {
     if (!prepare())
@@ -173,6 +221,11 @@ int Translation::run()
             return read([]() -> std::ostream* { return &std::cout; });
         return readToFile(options_.featureFile);
     case Command::Write: {
+        if (!options_.featureFile.empty() && isPartOf(options_.featureFile, options_.target.dataset))
+            return failNumbered(
+                orxhost::kMsgFeatureFileUnreadable,
+                {options_.featureFile,
+                 "it is part of the dataset " + options_.target.dataset + ", which is being written"});
         orxhost::FeatureFileReader features(log_.get());
         const uint32_t opened = options_.featureFile.empty() ? features.open(std::cin, "standard input")
                                                              : features.open(options_.featureFile);
@@ -186,33 +239,14 @@ int Translation::run()
     return 0;
 }
 
-namespace {
-
-// Whether path names the dataset or a file inside it.
-bool isPartOf(const std::string& path, const std::string& dataset)
-{
-    std::error_code ec;
-    const fs::path file = fs::weakly_canonical(path, ec);
-    if (ec)
-        return false;
-    const fs::path data = fs::weakly_canonical(dataset, ec);
-    if (ec || data.empty())
-        return false;
-    if (file == data || (fs::exists(file, ec) && fs::equivalent(file, data, ec)))
-        return true;
-    const auto [end, rest] = std::mismatch(data.begin(), data.end(), file.begin(), file.end());
-    return end == data.end() && fs::is_directory(data, ec);
-}
-
-}  // namespace
-
 // The feature file is opened, and so emptied, only once the reader has
 // opened: a dataset that cannot be read never costs the file its contents.
 int Translation::readToFile(const std::string& file)
 {
     if (isPartOf(file, options_.source.dataset))
-        return fail("the feature file " + file + " is part of the dataset " + options_.source.dataset +
-                    ", which is being read");
+        return failNumbered(
+            orxhost::kMsgFeatureFileUnwritable,
+            {file, "it is part of the dataset " + options_.source.dataset + ", which is being read"});
     // Written in large pieces: a million features are half a gigabyte.
     std::vector<char> buffer(kFeatureFileBuffer);
     std::ofstream out;

@@ -6,10 +6,12 @@
 #include "commandline.h"
 #include "pluginlibrary.h"
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orxhost {
 class FeatureFileReader;
@@ -55,6 +57,8 @@ private:
     int readEach(IORXReader& reader, IORXFeature& feature, Progress& progress,
                  const std::function<int()>& use);
     int fail(const std::string& message);
+    // Logs a host message with its parameters as an error; answers 1.
+    int failNumbered(uint32_t number, std::vector<std::string> params);
 
     IORXReader* createReader(const Endpoint& source);
     IORXWriter* createWriter(const Endpoint& target);

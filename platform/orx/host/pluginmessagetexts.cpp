@@ -146,6 +146,8 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {901688, "No user and password given: connecting with operating-system authentication"},
     // Opening, creating and deleting geodatabases.
     {402136, "Geodatabase %0 is in use and cannot be overwritten"},
+    {902460,
+     "Geodatabase %0 is not written: it is the geodatabase %1 being read, lies inside it or holds it"},
     {402200, "The mobile geodatabase %0 could not be created (HRESULT %1): %2"},
     {402052, "%0 could not be opened: a name is too long for the database (ORA-00972)"},
     {901652, "The %0 geodatabase %1 could not be created (%2): %3"},

@@ -1,0 +1,134 @@
+// orx-translate run by a hostile user: targets that are the source, damaged
+// shapes and values, stale locks, odd paths.  Each case must end with a
+// numbered ERROR and status 1, and leave every file outside its target as
+// it was.
+#include "programrun.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using programtest::ProgramRun;
+using programtest::readFile;
+using programtest::runCommand;
+
+// Real-shaped lines: a polygon with a hole, a line with M, non-ASCII texts.
+constexpr const char* kSampleLines =
+    R"({"feature_type": "parcels", "coordinate_system": "EPSG:4326", "attributes": {"owner": "Zoë Müller", "area": {"real64": 12.5}}, )"
+    R"("geometry": {"type": "polygon", "boundary": {"type": "line", "vertices": [[0, 0], [10, 0], [10, 10], [0, 10], [0, 0]]}, )"
+    R"("holes": [{"type": "line", "vertices": [[2, 2], [2, 4], [4, 4], [2, 2]]}]}})"
+    "\n"
+    R"({"feature_type": "parcels", "coordinate_system": "EPSG:4326", "attributes": {"owner": "山田 太郎", "area": {"real64": 3.0}}, )"
+    R"("geometry": {"type": "polygon", "boundary": {"type": "line", "vertices": [[20, 20], [30, 20], [30, 30], [20, 20]]}}})"
+    "\n";
+
+using Snapshot = std::map<std::string, std::string>;
+
+// Every file below the folder with its bytes; links by their target.
+Snapshot snapshot(const std::string& folder)
+{
+    Snapshot files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string relative = fs::relative(it->path(), folder, ec).string();
+        if (it->is_symlink(ec))
+            files[relative] = "link to " + fs::read_symlink(it->path(), ec).string();
+        else if (it->is_regular_file(ec))
+            files[relative] = readFile(it->path().string());
+        else
+            files[relative] = "folder";
+    }
+    return files;
+}
+
+class DamagedInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(dir_.file("sample.jsonl")) << kSampleLines;
+        const ProgramRun made = inDir("write GEODATABASE_FILE a.gdb -i sample.jsonl");
+        ASSERT_EQ(made.status, 0) << made.output;
+        const ProgramRun mobile = inDir("write ESRI_MOBILE_GEODATABASE m.geodatabase -i sample.jsonl");
+        ASSERT_EQ(mobile.status, 0) << mobile.output;
+    }
+
+    // orx-translate with the arguments, run in the test's folder.
+    ProgramRun inDir(const std::string& arguments, const std::string& before = "") const
+    {
+        return runCommand("cd '" + dir_.path() + "' && " + before + std::string(ORX_TRANSLATE_PROGRAM) + " " +
+                          arguments + " 2>&1 </dev/null");
+    }
+
+    void shell(const std::string& command) const
+    {
+        ASSERT_EQ(std::system(("cd '" + dir_.path() + "' && " + command).c_str()), 0) << command;
+    }
+
+    // Runs a refused translation: a numbered error, status 1, and nothing
+    // changed but what lies below `target` (which may be empty).
+    void expectRefused(const std::string& arguments, const std::string& number,
+                       const std::string& target = "", const std::string& before = "") const
+    {
+        const Snapshot was = snapshot(dir_.path());
+        const ProgramRun r = inDir(arguments, before);
+        EXPECT_EQ(r.status, 1) << arguments << "\n" << r.output;
+        EXPECT_TRUE(std::regex_search(r.output, std::regex("ERROR +" + number + ":"))) << arguments << "\n"
+                                                                                       << r.output;
+        EXPECT_EQ(r.output.find("AddressSanitizer"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
+        Snapshot now = snapshot(dir_.path());
+        Snapshot kept = was;
+        if (!target.empty()) {
+            std::erase_if(now, [&](const auto& file) { return file.first.rfind(target, 0) == 0; });
+            std::erase_if(kept, [&](const auto& file) { return file.first.rfind(target, 0) == 0; });
+        }
+        EXPECT_TRUE(now == kept) << arguments << ": a file outside the target changed";
+    }
+
+    testsupport::TempDir dir_{"damaged"};
+};
+
+TEST_F(DamagedInput, AWriterRefusesItsSourceAndWhatHoldsIt)
+{
+    const std::string overwrite = "--directive GEODATABASE_FILE_OVERWRITE_GEODB=yes ";
+    const std::string mobileOverwrite = "--directive ESRI_MOBILE_GEODATABASE_OVERWRITE_GEODB=yes ";
+    shell("mkdir -p outer.gdb && " ORX_TRANSLATE_PROGRAM
+          " write GEODATABASE_FILE outer.gdb/in.gdb -i sample.jsonl "
+          ">/dev/null 2>&1 && ln -s a.gdb link.gdb && ln m.geodatabase hard.geodatabase");
+    const char* targets[] = {"a.gdb", "a.gdb/../a.gdb", "./a.gdb/", "link.gdb", "a.gdb/inner.gdb"};
+    for (const char* target : targets) {
+        expectRefused(std::string("copy GEODATABASE_FILE a.gdb GEODATABASE_FILE ") + target, "902460");
+        expectRefused(overwrite + "copy GEODATABASE_FILE a.gdb GEODATABASE_FILE " + target, "902460");
+    }
+    // The target holds the source.
+    expectRefused(overwrite + "copy GEODATABASE_FILE outer.gdb/in.gdb GEODATABASE_FILE outer.gdb", "902460");
+    // Mobile geodatabases, a hard link included.
+    for (const char* target : {"m.geodatabase", "hard.geodatabase", "./m.geodatabase"})
+        expectRefused(mobileOverwrite +
+                          "copy ESRI_MOBILE_GEODATABASE m.geodatabase ESRI_MOBILE_GEODATABASE " + target,
+                      "902460");
+}
+
+TEST_F(DamagedInput, TheDriverRefusesFeatureFilesThatArePartOfTheDataset)
+{
+    shell("ln a.gdb/geodatabase.sqlite hard && ln m.geodatabase hard-mobile && cp sample.jsonl "
+          "a.gdb/lines.jsonl");
+    expectRefused("read GEODATABASE_FILE a.gdb -o hard", "970012");
+    expectRefused("read ESRI_MOBILE_GEODATABASE m.geodatabase -o hard-mobile", "970012");
+    expectRefused("read GEODATABASE_FILE a.gdb -o a.gdb/geodatabase.sqlite", "970012");
+    expectRefused("write GEODATABASE_FILE a.gdb -i a.gdb/lines.jsonl", "970010");
+    expectRefused(
+        "--directive GEODATABASE_FILE_OVERWRITE_GEODB=yes write GEODATABASE_FILE a.gdb -i a.gdb/lines.jsonl",
+        "970010");
+}
+
+}  // namespace
