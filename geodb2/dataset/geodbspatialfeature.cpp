@@ -1,5 +1,7 @@
 #include "dataset/geodbspatialfeature.h"
 
+#include "geometry/geodbshaperefusal.h"
+
 #include "core/comresult.h"
 #include "geometry/geodbcompoundgeometry.h"
 #include "core/geodbmessages.h"
@@ -145,6 +147,13 @@ uint32_t GeodbSpatialFeature::determineGeometryType()
     if (!shape) {
         geometryType_ = esriGeometryNull;
         return 0;
+    }
+    if (!hasOnlyFiniteVertices(shape)) {
+        LONG oid = 0;
+        if (com::Ptr<IRow> row = com::Ptr<IRow>(featureBuffer_))
+            noteComResult(row->get_OID(&oid), log_);
+        return logNumberedMessage(log_, kORXError, kShapeCoordinateNotReadable, tableName_,
+                                  std::to_string(oid));
     }
     esriGeometryType type = esriGeometryNull;
     if (FAILED(shape->get_GeometryType(&type))) {

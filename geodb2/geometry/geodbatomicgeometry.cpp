@@ -83,6 +83,8 @@ uint32_t GeodbAtomicGeometry::storePart(const std::string& name)
 
 uint32_t GeodbAtomicGeometry::storeInFeatureBuffer(const std::string& name)
 {
+    if (reportNonFiniteShape(log_, shape_, name))
+        return 1;
     const HRESULT hr = targetFeatureBuffer_->putref_Shape(shape_);
     if (SUCCEEDED(hr))
         return 0;

@@ -320,7 +320,7 @@ uint32_t GeodbCompoundGeometry::readPolyline(IORXGeometry*& geometry, GeodbNameV
     if (partCount_ < 1) {
         geometry = tools->createNullGeometry();
         logNumberedMessage(log_, kORXWarning, kPolylineWithoutParts,
-                           readerSettings_ ? readerSettings_->datasetName : std::string());
+                           readerSettings_ ? readerSettings_->currentTableName.str() : std::string());
         return 0;
     }
     std::vector<IORXGeometry*> curves;
@@ -401,7 +401,7 @@ uint32_t GeodbCompoundGeometry::readPolygon(IORXGeometry*& geometry, GeodbNameVa
     if (exteriorCount == 0)
         return readRingsAsAreas(geometry, pairs);
     std::vector<IRing*> rings(exteriorCount, nullptr);
-    const std::string dataset = readerSettings_ ? readerSettings_->datasetName : std::string();
+    const std::string dataset = readerSettings_ ? readerSettings_->currentTableName.str() : std::string();
     if (FAILED(polygon->QueryExteriorRingsEx(exteriorCount, rings.data()))) {
         geometry = tools->createNullGeometry();
         logNumberedMessage(log_, kORXWarning, kExteriorRingsUnread, dataset);
@@ -426,7 +426,7 @@ uint32_t GeodbCompoundGeometry::readExteriorRing(com::Ptr<IRing> ring, IORXGeome
                                                  GeodbNameValueList& pairs)
 {
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
-    const std::string dataset = readerSettings_ ? readerSettings_->datasetName : std::string();
+    const std::string dataset = readerSettings_ ? readerSettings_->currentTableName.str() : std::string();
     IORXGeometry* area = nullptr;
     if (readPart(*pathReader(0, 0), com::Ptr<IGeometry>(ring), esriGeometryPolygon, area, pairs)) {
         tools->releaseGeometry(area);

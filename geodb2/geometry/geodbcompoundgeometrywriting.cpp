@@ -558,6 +558,8 @@ uint32_t GeodbCompoundGeometry::simplifyShape()
 uint32_t GeodbCompoundGeometry::storeShape(const std::string& name)
 {
     if (targetBuffer_) {
+        if (reportNonFiniteShape(log_, shape_, name))
+            return 1;
         const HRESULT hr = targetBuffer_->putref_Shape(shape_);
         if (SUCCEEDED(hr))
             return 0;

@@ -159,7 +159,7 @@ void GeodbPathGeometry::warnEmptyPath()
 {
     if (!readerSettings_)
         return;
-    const std::string& dataset = readerSettings_->datasetName;
+    const std::string dataset = readerSettings_->currentTableName.str();
     logNumberedMessageOnce(readerSettings_->reportedWarnings, onceKey(dataset, kPathWithoutSegments), log_,
                            kORXWarning, kPathWithoutSegments, dataset);
 }

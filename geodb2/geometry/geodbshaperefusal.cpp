@@ -4,7 +4,12 @@
 #include "core/numberedmessages.h"
 
 #include "arcobjects/fdoerrors.h"
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometrycollections.h"
+#include "com/ptr.h"
 #include "orx/iorxlogfile.h"
+
+#include <cmath>
 
 bool reportKnownShapeRefusal(IORXLogFile* log, HRESULT hr, const std::string& name)
 {
@@ -17,4 +22,43 @@ bool reportKnownShapeRefusal(IORXLogFile* log, HRESULT hr, const std::string& na
         return true;
     }
     return false;
+}
+
+namespace {
+
+bool finitePoint(IPoint* point)
+{
+    double x = 0.0, y = 0.0;
+    return !point || FAILED(point->QueryCoords(&x, &y)) || (std::isfinite(x) && std::isfinite(y));
+}
+
+}  // namespace
+
+bool hasOnlyFiniteVertices(IGeometry* shape)
+{
+    if (com::Ptr<IPointCollection> points = com::Ptr<IPointCollection>(shape)) {
+        LONG count = 0;
+        if (FAILED(points->get_PointCount(&count)))
+            return true;  // nothing can be asked, so nothing is refused here
+        for (LONG i = 0; i < count; ++i) {
+            com::Ptr<IPoint> point;
+            if (SUCCEEDED(points->get_Point(i, &point)) && !finitePoint(point))
+                return false;
+        }
+        return true;
+    }
+    // A point of NaN coordinates is the empty point; an infinite one is not.
+    com::Ptr<IPoint> point(shape);
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    if (!point || (SUCCEEDED(point->get_IsEmpty(&empty)) && empty == VARIANT_TRUE))
+        return true;
+    return finitePoint(point);
+}
+
+bool reportNonFiniteShape(IORXLogFile* log, IGeometry* shape, const std::string& name)
+{
+    if (!shape || hasOnlyFiniteVertices(shape))
+        return false;
+    logNumberedMessage(log, kORXError, kShapeCoordinateNotFinite, name);
+    return true;
 }

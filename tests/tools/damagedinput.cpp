@@ -131,4 +131,23 @@ TEST_F(DamagedInput, TheDriverRefusesFeatureFilesThatArePartOfTheDataset)
         "970010");
 }
 
+TEST_F(DamagedInput, ShapesWithCoordinatesThatAreNoFiniteNumbersAreRefused)
+{
+    const char* geometries[] = {
+        R"({"type": "line", "vertices": [[0, 0], ["NaN", 1], [2, 2]]})",
+        R"({"type": "line", "vertices": [[0, 0], [1, "Infinity"]]})",
+        R"({"type": "polygon", "boundary": {"type": "line", "vertices": [[0, 0], [10, 0], [10, "NaN"], [0, 0]]}})",
+        R"({"type": "point", "x": "-Infinity", "y": 1})",
+    };
+    int n = 0;
+    for (const char* geometry : geometries) {
+        const std::string file = "bad" + std::to_string(++n) + ".jsonl";
+        std::ofstream(dir_.file(file))
+            << R"({"feature_type": "bad)" << n << R"(", "attributes": {"name": "Zoë"}, "geometry": )"
+            << geometry << "}\n";
+        expectRefused("write GEODATABASE_FILE out.gdb -i " + file, "902461", "out.gdb");
+        expectRefused("write ESRI_MOBILE_GEODATABASE m.geodatabase -i " + file, "902461", "m.geodatabase");
+    }
+}
+
 }  // namespace

@@ -9,6 +9,8 @@ namespace {
 const std::pair<uint32_t, const char*> kTexts[] = {
     // Classic annotation writing.
     {402074, "Annotation text of feature type `%0' has no point location; the text is not written"},
+    {902462,
+     "%0: the geometry of object %1 holds a coordinate that is not a finite number and cannot be read"},
     {901841,
      "No text could be read from `%0' (nor from the text geometry) in UTF-16; the annotation is not written"},
     {901898, "The text of an annotation element of `%0' could not be set"},
@@ -297,6 +299,7 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {901831, "The end points of an arc could not be set (HRESULT %0): %1"},
     {901832, "The point's coordinates could not be set (HRESULT %0): %1"},
     {901833, "The geometry was refused (HRESULT %0): %1"},
+    {902461, "%0: a geometry with a coordinate that is not a finite number (NaN or infinity) is not written"},
     {901835, "Vertex %0 was asked for, but the feature has only %1 vertices"},
     {901836, "The end points of a line could not be set (HRESULT %0): %1"},
     {901837, "The %0 arc could not be built (HRESULT %1): %2"},

@@ -7,6 +7,9 @@
 
 #include "orx/iorxgeometryall.h"
 
+#include <limits>
+#include <vector>
+
 using namespace dstest;
 
 namespace {
@@ -127,6 +130,46 @@ TEST_F(ShapeChoice, ConvertersByShape)
 
     SpatialFeature detached(&log, &settings);
     EXPECT_THROW((void)detached.determineGeometryType(), com::ComError);
+}
+
+// A stored shape with a vertex that is not a finite number fails its row
+// with a message naming the class and the object, not the read as a whole
+// with a message of no type.
+TEST_F(ShapeChoice, AVertexThatIsNoFiniteNumberFailsItsRow)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char16_t* name;
+        const char* text;
+        esriGeometryType type;
+        REFCLSID clsid;
+        std::vector<std::pair<double, double>> vertices;
+    } cases[] = {
+        {u"NanLine", "NanLine", esriGeometryPolyline, CLSID_Polyline, {{0, 0}, {nan, 1}, {2, 2}}},
+        {u"InfiniteLine", "InfiniteLine", esriGeometryPolyline, CLSID_Polyline, {{0, 0}, {1, inf}}},
+        {u"NanPoints", "NanPoints", esriGeometryMultipoint, CLSID_Multipoint, {{0, 0}, {1, nan}}},
+    };
+    for (const Case& c : cases) {
+        com::Ptr<IFeatureClass> features = makeFeatureClass(workspace, c.name, {c.type});
+        com::Ptr<IPointCollection> shape = create<IPointCollection>(c.clsid);
+        for (auto [x, y] : c.vertices)
+            ASSERT_EQ(shape->AddPoint(point(x, y), nullptr, nullptr), S_OK);
+        const LONG oid = insertRow(features, {}, com::Ptr<IGeometry>(shape));
+        com::Ptr<IFeatureCursor> cursor;
+        ASSERT_EQ(features->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+        com::Ptr<IFeature> row;
+        ASSERT_EQ(cursor->NextFeature(&row), S_OK);
+        log.clear();
+        settings.currentTableName = ORXObsoleteStringImp(c.text);
+        SpatialFeature reader(&log, &settings);
+        EXPECT_EQ(reader.setRowAndTable(com::Ptr<IRow>(row), com::Ptr<ITable>(features)), 1u);
+        const orxhost::LogRecord* refused = log.lastMessage(902462);
+        ASSERT_NE(refused, nullptr) << orxhost::test::describe(log);
+        EXPECT_EQ(refused->severity, kORXError);
+        EXPECT_EQ(refused->params.at(0), c.text);
+        EXPECT_EQ(refused->params.at(1), std::to_string(oid));
+    }
 }
 
 }  // namespace
