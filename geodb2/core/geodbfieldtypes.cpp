@@ -6,6 +6,7 @@
 #include "orx/iorxstring.h"
 
 #include <array>
+#include <optional>
 #include <cctype>
 #include <string_view>
 
@@ -56,11 +57,20 @@ const char* fieldTypeWord(int32_t fieldType)
     }
 }
 
-// The integer between two positions of the text, or -1 when it does not read.
-int32_t sizeNumber(const std::string& text, size_t begin, size_t end)
+// The size between two positions of the text: a number of 0 or more, or
+// nothing when the text there is no such number (a sign, letters, too big).
+std::optional<int32_t> sizeNumber(const std::string& text, size_t begin, size_t end)
 {
     int32_t value = 0;
-    return textToInt(text.substr(begin, end - begin).c_str(), value) ? value : -1;
+    if (!textToInt(text.substr(begin, end - begin).c_str(), value) || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+uint32_t refuseSize(IORXLogFile* log, const std::string& typeText, const std::string& attributeName,
+                    const std::string& tableName)
+{
+    return logNumberedMessage(log, kORXError, kFieldSizeUnreadable, attributeName, tableName, typeText);
 }
 
 // What the limits changed, for the warnings.
@@ -250,8 +260,12 @@ uint32_t parseAttributeType(IORXLogFile* log, std::string typeText, int32_t& wid
             width = -1;
             decimals = -1;
         } else {
-            width = sizeNumber(typeText, open + 1, comma);
-            decimals = sizeNumber(typeText, comma + 1, close);
+            const std::optional<int32_t> w = sizeNumber(typeText, open + 1, comma);
+            const std::optional<int32_t> d = sizeNumber(typeText, comma + 1, close);
+            if (!w || !d)
+                return refuseSize(log, typeText, attributeName, tableName);
+            width = *w;
+            decimals = *d;
         }
     } else {
         parsed = 1;
@@ -260,10 +274,14 @@ uint32_t parseAttributeType(IORXLogFile* log, std::string typeText, int32_t& wid
             parsed = 0;
             return 0;
         }
-        if (open == std::string::npos || close == std::string::npos || open > close)
+        if (open == std::string::npos || close == std::string::npos || open > close) {
             width = -1;
-        else
-            width = sizeNumber(typeText, open + 1, close);
+        } else {
+            const std::optional<int32_t> w = sizeNumber(typeText, open + 1, close);
+            if (!w)
+                return refuseSize(log, typeText, attributeName, tableName);
+            width = *w;
+        }
     }
 
     const Changes changes = applyLimits(fieldType, width, decimals);

@@ -214,6 +214,10 @@ uint32_t GeodbFields::readNumber(IORXFeature& feature, const GeodbWriteFieldPlan
     T number{};
     if ((feature.*Getter)(key, number) != 1)
         return 0;
+    // The geodatabase keeps no NaN: it would be stored as a null unseen.
+    if constexpr (std::is_floating_point_v<T>)
+        if (std::isnan(number))
+            return logNumberedMessage(log_, kORXError, kFieldValueNotANumber, key, tableName_);
     if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>)
         if (field.subtypeField)
             if (uint32_t status = checkSubtypeValue(feature, key, number))

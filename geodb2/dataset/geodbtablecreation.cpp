@@ -632,8 +632,9 @@ uint32_t GeodbTable::applyFieldType(com::Ptr<IFieldEdit> field, const wyn::ex::U
     if (uint32_t status = fieldTypeFromAttributeType(log_, typeText, fieldType))
         return status;
     int32_t width = 0, decimals = 0, given = 0;
-    (void)parseAttributeType(log_, narrow(typeText), width, decimals, given, fieldType, tableName_.str(),
-                             narrow(fieldName), false);
+    if (parseAttributeType(log_, narrow(typeText), width, decimals, given, fieldType, tableName_.str(),
+                           narrow(fieldName), false))
+        return 1;
     (void)field->put_Type(static_cast<esriFieldType>(fieldType));  // every code of the type table is accepted
     auto failed = [&](const char* call, HRESULT hr) {
         logErrorWithLocation(log_, comErrorMessage(call, hr), __FILE__, __LINE__);

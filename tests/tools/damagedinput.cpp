@@ -150,4 +150,37 @@ TEST_F(DamagedInput, ShapesWithCoordinatesThatAreNoFiniteNumbersAreRefused)
     }
 }
 
+TEST_F(DamagedInput, ValuesAndDefinitionsTheGeodatabaseCannotKeepAreRefused)
+{
+    std::ofstream(dir_.file("nan.jsonl"))
+        << R"({"feature_type": "t", "attributes": {"d": {"real64": "NaN"}}, "geometry": null})"
+        << "\n";
+    std::ofstream(dir_.file("nan32.jsonl"))
+        << R"({"feature_type": "t", "attributes": {"d": {"real32": "NaN"}}, "geometry": null})"
+        << "\n";
+    expectRefused("write GEODATABASE_FILE out.gdb -i nan.jsonl", "902465", "out.gdb");
+    expectRefused("write GEODATABASE_FILE out.gdb -i nan32.jsonl", "902465", "out.gdb");
+    std::ofstream(dir_.file("w.jsonl"))
+        << R"({"feature_type": "w", "attributes": {"name": "Zoë"}, "geometry": null})"
+        << "\n";
+    for (const char* width : {"char(-5)", "char(abc)", "char(99999999999)", "double(x,2)"})
+        expectRefused(std::string("--directive \"GEODATABASE_FILE_DEF=w name ") + width +
+                          "\" write GEODATABASE_FILE out.gdb -i w.jsonl",
+                      "902464", "out.gdb");
+}
+
+TEST_F(DamagedInput, TheFailedFeatureDumpIsNeverTheFileBeingRead)
+{
+    std::ofstream(dir_.file("nan.jsonl"))
+        << R"({"feature_type": "t", "attributes": {"d": {"real64": "NaN"}}, "geometry": null})"
+        << "\n";
+    shell("ln nan.jsonl hard.jsonl && ln -s nan.jsonl link.jsonl");
+    const std::string dump = "--directive GEODATABASE_FILE_IGNORE_FAILED_FEATURE_ENTRY=yes "
+                             "--directive GEODATABASE_FILE_DUMP_FAILED_FEATURES=yes ";
+    for (const char* file : {"nan.jsonl", "./nan.jsonl", "hard.jsonl", "link.jsonl"})
+        expectRefused(dump + "--directive GEODATABASE_FILE_FFS_DUMP_FILE=" + file +
+                          " write GEODATABASE_FILE out.gdb -i nan.jsonl",
+                      "970021", "out.gdb");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "orx/host/coordsys.h"
 #include "orx/host/featurefile.h"
 #include "orx/host/featurejson.h"
+#include "orx/host/filesbeingread.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostmappingfile.h"
 #include "orx/host/hostmessages.h"
@@ -226,6 +227,7 @@ int Translation::run()
                 orxhost::kMsgFeatureFileUnreadable,
                 {options_.featureFile,
                  "it is part of the dataset " + options_.target.dataset + ", which is being written"});
+        const orxhost::FileBeingRead held(options_.featureFile);
         orxhost::FeatureFileReader features(log_.get());
         const uint32_t opened = options_.featureFile.empty() ? features.open(std::cin, "standard input")
                                                              : features.open(options_.featureFile);

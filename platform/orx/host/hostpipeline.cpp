@@ -1,6 +1,7 @@
 #include "orx/host/hostpipeline.h"
 
 #include "orx/host/featurejson.h"
+#include "orx/host/filesbeingread.h"
 #include "orx/host/hostfeature.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostmessages.h"
@@ -164,6 +165,8 @@ public:
     uint32_t take(std::unique_ptr<HostFeature> feature, Features& out) override
     {
         if (!file_.is_open()) {
+            if (isFileBeingRead(path))
+                return kMsgPipelineRecordFailed;
             file_.open(path, std::ios::binary | std::ios::trunc);
             if (!file_)
                 return kMsgPipelineRecordFailed;

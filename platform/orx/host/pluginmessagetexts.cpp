@@ -11,6 +11,9 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402074, "Annotation text of feature type `%0' has no point location; the text is not written"},
     {902462,
      "%0: the geometry of object %1 holds a coordinate that is not a finite number and cannot be read"},
+    {902464, "Attribute %0 of %1: the size in the type `%2' is not a number of 0 or more; the attribute is "
+             "not defined"},
+    {902465, "Attribute %0 of %1 is NaN, which the geodatabase cannot keep; the feature is not written"},
     {901841,
      "No text could be read from `%0' (nor from the text geometry) in UTF-16; the annotation is not written"},
     {901898, "The text of an annotation element of `%0' could not be set"},

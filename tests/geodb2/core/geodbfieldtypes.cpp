@@ -55,7 +55,6 @@ TEST(FieldTypes, SizesAreReadAndLimited)
         {"smallint", 0, 0, 0, 8, 0},
         {"integer(12)", 1, 3, 38, 8, 1},
         {"integer(0)", 1, 1, 10, 8, 1},
-        {"integer(x)", 1, 1, 10, 8, 1},
         {"integer( 0x0A )", 1, 1, 10, 8, 1},
         {"float(5,0)", 2, 1, 5, 0, 1},
         {"float(5)", 2, 2, 6, 3, 1},
@@ -63,11 +62,8 @@ TEST(FieldTypes, SizesAreReadAndLimited)
         {"double(10,12)", 3, 3, 10, 5, 1},
         {"double(40,2)", 3, 3, 38, 2, 1},
         {"double(9,0)", 3, 1, 9, 0, 1},
-        {"double(12,-1)", 3, 3, 12, 6, 1},
-        {"double(,)", 3, 3, 38, 19, 1},
         {"double", 3, 3, 0, 0, 0},
         {"char", 4, 4, 254, 8, 1},
-        {"char(ab)", 4, 4, 254, 8, 1},
         {"char)20(", 4, 4, 254, 8, 1},
         {"char(20)", 4, 4, 20, 8, 1},
         {"char(20.00)", 4, 4, 20, 8, 1},
@@ -84,6 +80,31 @@ TEST(FieldTypes, SizesAreReadAndLimited)
             EXPECT_EQ(decimals, c.decimals) << c.text;
         }
         EXPECT_EQ(parsed, c.parsed) << c.text;
+    }
+}
+
+// A size that is given but is no number of 0 or more is refused, never
+// taken as the type's default.
+TEST(FieldTypes, SizesThatDoNotReadAreRefused)
+{
+    struct Case {
+        const char* text;
+        int32_t fieldType;
+    } cases[] = {
+        {"char(-5)", 4},   {"char(abc)", 4},      {"char(99999999999)", 4}, {"char()", 4},
+        {"integer(x)", 1}, {"smallint(-1)", 0},   {"double(12,-1)", 3},     {"double(,)", 3},
+        {"float(a,2)", 2}, {"double(1e99,2)", 3},
+    };
+    for (const Case& c : cases) {
+        HostLogFile log;
+        int32_t width = 0, decimals = 0, parsed = 0, fieldType = c.fieldType;
+        EXPECT_NE(parseAttributeType(&log, c.text, width, decimals, parsed, fieldType, "roads", "NAME", true),
+                  0u)
+            << c.text;
+        const orxhost::LogRecord* refused = log.lastMessage(902464);
+        ASSERT_NE(refused, nullptr) << c.text;
+        EXPECT_EQ(refused->severity, kORXError);
+        EXPECT_TRUE(orxhost::test::paramsMatch(refused->params, {"NAME", "roads", c.text})) << c.text;
     }
 }
 
