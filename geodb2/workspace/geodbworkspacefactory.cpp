@@ -434,10 +434,13 @@ uint32_t GeodbWorkspaceFactory::deleteFileGeodatabase(const std::string& path)
 {
     if (!directoryExists(path))
         return 0;
+    // A lock counts while a live process holds it: one left by a writer that
+    // died can be deleted, and is.
     std::vector<std::string> locks;
-    listDirectoryEntries(".lock", path, locks, false);
-    if (!locks.empty())
-        return logNumberedMessage(logFile_, kORXError, kGeodatabaseInUse, path);
+    listDirectoryEntries(".lock", path, locks, true);
+    for (const std::string& lock : locks)
+        if (!removeFileIfPresent(lock))
+            return logNumberedMessage(logFile_, kORXError, kGeodatabaseInUse, path);
     if (!isGeodatabase(fileFactory_, path))
         return refuseToDelete("File", path);
     deleteDirectoryTree(path);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -280,6 +281,19 @@ bool copyContents(const std::string& from, const std::string& to, mode_t mode)
     if (!ok)
         ::unlink(to.c_str());  // never leave a partial copy behind
     return ok;
+}
+
+// Whether a live handle holds the file locked, as a writer holds its lock
+// file: Windows keeps such a file from being deleted, and once the holder
+// has died the file can go.
+bool isHeldOpen(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // closing gives up a lock taken here
+    return held;
 }
 
 bool entryExists(const std::string& path)
@@ -566,6 +580,10 @@ int _wremove(const WCHAR* path)
     if (S_ISDIR(own.st_mode) || (isLink(posix, &target) && S_ISDIR(target.st_mode)) ||
         (S_ISREG(own.st_mode) && isReadOnly(own))) {
         errno = EACCES;  // directories and read-only files are not deleted by remove
+        return -1;
+    }
+    if (S_ISREG(own.st_mode) && isHeldOpen(posix)) {
+        errno = EACCES;  // Windows refuses to delete a file another handle holds
         return -1;
     }
     return ::unlink(posix.c_str());

@@ -183,4 +183,26 @@ TEST_F(DamagedInput, TheFailedFeatureDumpIsNeverTheFileBeingRead)
                       "970021", "out.gdb");
 }
 
+// A lock counts while a live process holds it; a writer that hits the
+// file-size limit fails with an error instead of dying of the signal.
+TEST_F(DamagedInput, OnlyALiveWriterKeepsAGeodatabaseFromBeingOverwritten)
+{
+    const std::string overwrite = "--directive GEODATABASE_FILE_OVERWRITE_GEODB=yes ";
+    shell("touch a.gdb/writer.lock");
+    expectRefused(overwrite + "write GEODATABASE_FILE a.gdb -i sample.jsonl", "402136", "", "flock a.gdb/writer.lock ");
+    // The holder is gone, its lock file is not.
+    const ProgramRun stale = inDir(overwrite + "write GEODATABASE_FILE a.gdb -i sample.jsonl");
+    EXPECT_EQ(stale.status, 0) << stale.output;
+
+    {
+        std::ofstream big(dir_.file("big.jsonl"));
+        for (int i = 0; i < 3000; ++i)
+            big << R"({"feature_type": "big", "attributes": {"name": ")" << std::string(200, 'x') << i
+                << R"("}, "geometry": null})" << "\n";
+    }
+    expectRefused("write GEODATABASE_FILE big.gdb -i big.jsonl", "901866", "big.gdb", "ulimit -f 200; ");
+    const ProgramRun again = inDir(overwrite + "write GEODATABASE_FILE big.gdb -i sample.jsonl");
+    EXPECT_EQ(again.status, 0) << again.output;
+}
+
 }  // namespace

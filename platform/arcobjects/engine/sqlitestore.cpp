@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -246,11 +247,17 @@ std::string immutableUri(const std::string& file)
 }
 // Once, before SQLite's first use in the process: no counting of the memory
 // SQLite holds, which would take a lock at every allocation and nothing here
-// reads.  Should SQLite be in use already, it stays as it was.
+// reads.  Should SQLite be in use already, it stays as it was.  A file-size
+// limit is met as an error, not a signal.
 void configureSqlite()
 {
     static const bool configured = [] {
         (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // A write past the file-size limit then fails as a full disk does,
+        // instead of the signal killing the process in the middle of it.
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            (void)::signal(SIGXFSZ, SIG_IGN);  // a failure keeps the default, as before
         return true;
     }();
     (void)configured;

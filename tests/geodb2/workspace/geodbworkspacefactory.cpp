@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -365,19 +368,26 @@ TEST_F(WorkspaceFactoryOverwrite, NothingIsDeletedUnlessAsked)
     }
 }
 
+// A lock counts while a live process holds it (as a writer holds its
+// lock file); a lock file left by a writer that died does not.
 TEST_F(WorkspaceFactoryOverwrite, AGeodatabaseInUseIsNotTouched)
 {
     useMapping({"GEODB_OVERWRITE_GEODB yes"});
     const std::string path = existing("busy.gdb");
-    writeFile(path + "/edits.lock", "held by another process");
+    writeFile(path + "/writer.lock", "4711\n");
+    const int held = ::open((path + "/writer.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(openWriter("GEODATABASE_FILE", path), 1u);
     EXPECT_TRUE(logged(log, kGeodatabaseInUse, kORXError, {path}));
-    EXPECT_TRUE(fs::exists(path + "/edits.lock"));
+    EXPECT_TRUE(fs::exists(path + "/writer.lock"));
     EXPECT_EQ(log.count(kGeodatabaseCreated), 0u);
     log.clear();
-    fs::remove(path + "/edits.lock");
+    // The holder is gone; its lock file stays behind.
+    ::close(held);
+    ASSERT_TRUE(fs::exists(path + "/writer.lock"));
     GeodbWorkspace* workspace = nullptr;
-    ASSERT_EQ(openWriter("GEODATABASE_FILE", path, &workspace), 0u);
+    ASSERT_EQ(openWriter("GEODATABASE_FILE", path, &workspace), 0u) << orxhost::test::describe(log);
     EXPECT_FALSE(hasOldTable(workspace));
 }
 
