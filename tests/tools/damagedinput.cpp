@@ -189,7 +189,8 @@ TEST_F(DamagedInput, OnlyALiveWriterKeepsAGeodatabaseFromBeingOverwritten)
 {
     const std::string overwrite = "--directive GEODATABASE_FILE_OVERWRITE_GEODB=yes ";
     shell("touch a.gdb/writer.lock");
-    expectRefused(overwrite + "write GEODATABASE_FILE a.gdb -i sample.jsonl", "402136", "", "flock a.gdb/writer.lock ");
+    expectRefused(overwrite + "write GEODATABASE_FILE a.gdb -i sample.jsonl", "402136", "",
+                  "flock a.gdb/writer.lock ");
     // The holder is gone, its lock file is not.
     const ProgramRun stale = inDir(overwrite + "write GEODATABASE_FILE a.gdb -i sample.jsonl");
     EXPECT_EQ(stale.status, 0) << stale.output;
@@ -198,11 +199,40 @@ TEST_F(DamagedInput, OnlyALiveWriterKeepsAGeodatabaseFromBeingOverwritten)
         std::ofstream big(dir_.file("big.jsonl"));
         for (int i = 0; i < 3000; ++i)
             big << R"({"feature_type": "big", "attributes": {"name": ")" << std::string(200, 'x') << i
-                << R"("}, "geometry": null})" << "\n";
+                << R"("}, "geometry": null})"
+                << "\n";
     }
     expectRefused("write GEODATABASE_FILE big.gdb -i big.jsonl", "901866", "big.gdb", "ulimit -f 200; ");
     const ProgramRun again = inDir(overwrite + "write GEODATABASE_FILE big.gdb -i sample.jsonl");
     EXPECT_EQ(again.status, 0) << again.output;
+}
+
+// One path rule, the platform's: a '\' in an existing name is a
+// character, so a decoy at the path with '/' in its place is never used.
+TEST_F(DamagedInput, ABackslashInAnExistingNameIsACharacter)
+{
+    std::ofstream(dir_.file("decoy.jsonl"))
+        << R"({"feature_type": "decoy", "attributes": {"n": "decoy"}, "geometry": null})"
+        << "\n";
+    shell("mkdir -p c/a && mv a.gdb 'c/a\\b.gdb' && " ORX_TRANSLATE_PROGRAM
+          " write GEODATABASE_FILE c/a/b.gdb -i decoy.jsonl >/dev/null 2>&1");
+    const std::string decoy = readFile(dir_.file("c/a/b.gdb/geodatabase.sqlite"));
+    const ProgramRun read = inDir("read GEODATABASE_FILE 'c/a\\b.gdb'");
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_NE(read.output.find("Zoë Müller"), std::string::npos) << read.output;
+    EXPECT_EQ(read.output.find("decoy"), std::string::npos) << read.output;
+    const ProgramRun written = inDir("write GEODATABASE_FILE 'c/a\\b.gdb' -i sample.jsonl");
+    EXPECT_EQ(written.status, 0) << written.output;
+    EXPECT_EQ(readFile(dir_.file("c/a/b.gdb/geodatabase.sqlite")), decoy);
+    const ProgramRun again = inDir("read GEODATABASE_FILE 'c/a\\b.gdb'");
+    auto features = [](const std::string& output) {
+        size_t count = 0;
+        for (size_t at = output.find("\"feature_type\""); at != std::string::npos;
+             at = output.find("\"feature_type\"", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(features(again.output), features(read.output) + 2) << again.output;
 }
 
 }  // namespace

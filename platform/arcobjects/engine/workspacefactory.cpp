@@ -7,6 +7,7 @@
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/fdoerrors.h"
 #include "com/fault.h"
+#include "win/filesystem.h"
 
 #include <filesystem>
 
@@ -36,11 +37,8 @@ bool hasExtension(const std::string& name, const char* extension)
 
 std::string localPath(std::u16string_view path)
 {
-    std::string out = utf8(path);
-    for (char& c : out)
-        if (c == '\\')
-            c = '/';
-    return out;
+    // The platform's one rule: a '\\' in an existing name is a character.
+    return win::posixPath(path);
 }
 
 com::Ptr<IWorkspaceFactory> makeWorkspaceFactory(StoreKind kind)

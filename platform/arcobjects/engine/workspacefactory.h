@@ -32,7 +32,8 @@ private:
 
 com::Ptr<IWorkspaceFactory> makeWorkspaceFactory(StoreKind kind);
 
-// A path as the engine uses it: "\" taken as "/".
+// A path as the engine uses it: the platform's POSIX form of it, where a
+// "\" separates folders unless an existing name holds it.
 std::string localPath(std::u16string_view path);
 
 }  // namespace aoengine

@@ -1,6 +1,7 @@
 #include "arcobjects/engine/geometry/materialobjects.h"
 
 #include "arcobjects/engine/geometry/textureimage.h"
+#include "win/filesystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,34 +32,9 @@ HRESULT creatorFailure(std::u16string_view text)
 
 std::string narrowPath(std::u16string_view path)
 {
-    // Paths reach the engine as UTF-16; files are opened by their UTF-8 name.
-    std::string out;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        char32_t c = path[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-            path[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c == u'\\')
-            c = u'/';
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    // Paths reach the engine as UTF-16; files are opened by their UTF-8 name
+    // in the platform's form.
+    return win::posixPath(path);
 }
 
 }  // namespace
