@@ -6,6 +6,9 @@
 #include "arcobjects/fdoerrors.h"
 #include "com/fault.h"
 
+#include <cmath>
+#include <limits>
+
 namespace aoengine {
 
 namespace {
@@ -63,6 +66,60 @@ int compareValues(const VARIANT& a, const VARIANT& b)
         return a.llVal < b.llVal ? -1 : (a.llVal > b.llVal ? 1 : 0);
     double x = numberOf(a), y = numberOf(b);
     return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+namespace {
+
+// The number a numeric value stands for, as compareValues compares it.
+double numberFor(const VARIANT& v)
+{
+    switch (v.vt) {
+    case VT_I2: return v.iVal;
+    case VT_I4: return v.lVal;
+    case VT_R4: return v.fltVal;
+    case VT_R8: return v.dblVal;
+    case VT_DATE: return v.date;
+    default: return numberOf(v);
+    }
+}
+
+}  // namespace
+
+std::string codeKey(const VARIANT& value)
+{
+    std::string key;
+    auto append = [&key](const void* bytes, size_t size) {
+        key.append(static_cast<const char*>(bytes), size);
+    };
+    if (value.vt == VT_BSTR) {
+        key = "S";
+        const std::u16string_view text = view(value.bstrVal);
+        append(text.data(), text.size() * sizeof(char16_t));
+    } else if (value.vt == VT_I8) {
+        key = "I";
+        append(&value.llVal, sizeof value.llVal);
+    } else {
+        // Equal numbers give one key: -0 is 0, and every NaN is one.
+        double number = numberFor(value);
+        if (number == 0.0)
+            number = 0.0;
+        if (std::isnan(number))
+            number = std::numeric_limits<double>::quiet_NaN();
+        key = "D";
+        append(&number, sizeof number);
+    }
+    return key;
+}
+
+bool CodeSet::accepts(const VARIANT& code) const
+{
+    return keys_.empty() || code.vt == type_;
+}
+
+bool CodeSet::insert(const VARIANT& code)
+{
+    type_ = code.vt;
+    return keys_.insert(codeKey(code)).second;
 }
 
 HRESULT DomainObject::QueryInterface(REFIID riid, void** out)
@@ -240,11 +297,35 @@ HRESULT DomainObject::AddCode(VARIANT value, BSTR name)
     com::Variant code;
     if (HRESULT hr = toFieldType(data_.fieldType, value, code, IID_ICodedValueDomain); FAILED(hr))
         return hr;
+    if (!codeIndexCurrent()) {
+        // Built once for the codes there, then kept with each code added.
+        codeIndex_ = CodeSet();
+        for (const auto& [existing, description] : data_.codes)
+            if (!codeIndex_->accepts(existing) || !codeIndex_->insert(existing)) {
+                codeIndex_.reset();  // codes of mixed types: compared one by one
+                break;
+            }
+    }
+    if (codeIndex_ && !codeIndex_->accepts(code))
+        codeIndex_.reset();  // the field type changed under the codes
+    if (codeIndex_ ? !codeIndex_->insert(code) : hasCode(code))
+        return fail(fdo::E_DOMAIN_INVALID, "The domain has that code already.", IID_ICodedValueDomain);
+    data_.codes.emplace_back(std::move(code), std::u16string(view(name)));
+    indexedCodes_ = codeIndex_ ? data_.codes.size() : kNoIndex;
+    return S_OK;
+}
+
+bool DomainObject::codeIndexCurrent() const
+{
+    return codeIndex_ && indexedCodes_ == data_.codes.size();
+}
+
+bool DomainObject::hasCode(const VARIANT& code) const
+{
     for (const auto& [existing, description] : data_.codes)
         if (compareValues(existing, code) == 0)
-            return fail(fdo::E_DOMAIN_INVALID, "The domain has that code already.", IID_ICodedValueDomain);
-    data_.codes.emplace_back(std::move(code), std::u16string(view(name)));
-    return S_OK;
+            return true;
+    return false;
 }
 
 HRESULT DomainObject::DeleteCode(VARIANT value)
@@ -256,6 +337,7 @@ HRESULT DomainObject::DeleteCode(VARIANT value)
     for (auto it = data_.codes.begin(); it != data_.codes.end(); ++it) {
         if (compareValues(it->first, code) == 0) {
             data_.codes.erase(it);
+            indexedCodes_ = kNoIndex;
             return S_OK;
         }
     }
@@ -328,6 +410,7 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
         LONG count = 0;
         if (FAILED(hr = coded->get_CodeCount(&count)))
             return hr;
+        CodeSet seen;  // every code converted to the one field type
         for (LONG i = 0; i < count; ++i) {
             com::Variant value, code;
             com::Bstr codeName;
@@ -335,10 +418,9 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
                 return hr;
             if (FAILED(hr = toFieldType(out.fieldType, value, code, IID_IDomain)))
                 return hr;
-            for (const auto& [existing, text] : out.codes)
-                if (compareValues(existing, code) == 0)
-                    return fail(fdo::E_DOMAIN_INVALID, u"The domain " + out.name + u" has a code twice.",
-                                IID_IDomain);
+            if (!seen.insert(code))  // one field type: every key compares
+                return fail(fdo::E_DOMAIN_INVALID, u"The domain " + out.name + u" has a code twice.",
+                            IID_IDomain);
             out.codes.emplace_back(std::move(code), codeName.str());
         }
         return S_OK;

@@ -8,9 +8,28 @@
 #include "com/object.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace aoengine {
+
+// The codes of a domain by a key of each, so that a code is told from the
+// codes there in one look instead of a comparison with each of them.
+class CodeSet {
+public:
+    // Whether the code is of the type of the codes there (keys of values of
+    // different types do not compare).
+    bool accepts(const VARIANT& code) const;
+    // False when the set holds an equal code already; the code must be
+    // accepted.
+    bool insert(const VARIANT& code);
+
+private:
+    std::unordered_set<std::string> keys_;
+    VARTYPE type_ = VT_EMPTY;
+};
 
 class DomainObject
     : public com::Object<DomainObject, IDomain, ICodedValueDomain, IRangeDomain, ISupportErrorInfo> {
@@ -53,7 +72,13 @@ public:
     HRESULT put_MaxValue(VARIANT value) override;
 
 private:
+    static constexpr size_t kNoIndex = static_cast<size_t>(-1);
+    bool codeIndexCurrent() const;
+    bool hasCode(const VARIANT& code) const;
+
     DomainRecord data_;
+    std::optional<CodeSet> codeIndex_;
+    size_t indexedCodes_ = kNoIndex;  // the number of codes the index was kept for
 };
 
 // Reads a domain of any implementation into a record and checks it:
@@ -63,6 +88,9 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out);
 
 // Whether two values of a field type are equal, or which is smaller.
 int compareValues(const VARIANT& a, const VARIANT& b);
+// A key equal for two values of one type just when compareValues finds
+// them equal.
+std::string codeKey(const VARIANT& value);
 
 class EnumDomain : public com::Object<EnumDomain, IEnumDomain, ISupportErrorInfo> {
 public:

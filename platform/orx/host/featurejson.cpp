@@ -308,6 +308,19 @@ Json shapeToJson(const ClassicShape& s)
     return out;
 }
 
+// The "type" of a shape or part: absent is 0, else an unsigned 32-bit number.
+bool typeCodeFromJson(const Json& j, uint32_t& type)
+{
+    type = 0;
+    if (!j.contains("type"))
+        return true;
+    const Json& code = j["type"];
+    if (!code.is_number_unsigned() || code.get<uint64_t>() > std::numeric_limits<uint32_t>::max())
+        return false;
+    type = static_cast<uint32_t>(code.get<uint64_t>());
+    return true;
+}
+
 bool shapeFromJson(const Json& j, ClassicShape& s, std::string& error)
 {
     s = ClassicShape{};
@@ -320,7 +333,10 @@ bool shapeFromJson(const Json& j, ClassicShape& s, std::string& error)
         error = "a shape's \"type\" and \"dimension\" are numbers";
         return false;
     }
-    s.type = j.value("type", 0u);
+    if (!typeCodeFromJson(j, s.type)) {
+        error = "a shape's \"type\" is a host feature type code";
+        return false;
+    }
     s.dimension = j.value("dimension", 2) == 3 ? 3 : 2;
     for (const Json& p : j["vertices"]) {
         ShapeVertex v{0, 0, std::numeric_limits<double>::quiet_NaN()};
@@ -342,10 +358,15 @@ bool shapeFromJson(const Json& j, ClassicShape& s, std::string& error)
             return false;
         }
         ShapePart part;
-        part.type = p.value("type", 0u);
+        if (!typeCodeFromJson(p, part.type)) {
+            error = "a part's \"type\" is a host feature type code";
+            return false;
+        }
         for (const Json& r : p.value("rings", Json::array())) {
+            // Compared so that no sum can wrap round.
+            const uint64_t vertices = s.vertices.size();
             if (!r.is_array() || r.size() != 2 || !r[0].is_number_unsigned() || !r[1].is_number_unsigned() ||
-                r[0].get<uint64_t>() + r[1].get<uint64_t>() > s.vertices.size()) {
+                r[0].get<uint64_t>() > vertices || r[1].get<uint64_t>() > vertices - r[0].get<uint64_t>()) {
                 error = "a ring is [first vertex, count] inside the vertices";
                 return false;
             }

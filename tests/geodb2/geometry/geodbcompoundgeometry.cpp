@@ -91,7 +91,7 @@ TEST_F(CompoundGeometry, MultipointsReadAsPointsOrMultipoints)
 
 TEST_F(CompoundGeometry, PolylineWithoutPartsIsAnEmptyGeometry)
 {
-    settings.datasetName = "Roads";
+    settings.currentTableName = ORXObsoleteStringImp("Roads");
     IORXGeometry* geometry = nullptr;
     GeodbNameValueList pairs;
     ASSERT_EQ(reader(create<IGeometry>(CLSID_Polyline), esriGeometryPolyline)->readGeometry(geometry, pairs),

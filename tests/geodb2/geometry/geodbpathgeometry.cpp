@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        settings.datasetName = "Roads";
+        settings.currentTableName = ORXObsoleteStringImp("Roads");
     }
 
     std::unique_ptr<GeodbPathGeometry> reader(com::Ptr<IGeometry> shape, esriGeometryType type,

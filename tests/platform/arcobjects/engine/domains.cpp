@@ -419,4 +419,47 @@ TEST(Domains, RowsValidateAgainstSubtypesDomainsNullsAndLengths)
     }
 }
 
+// A code is told from the codes there in one look: a domain of many codes
+// is made, and stored, in time proportional to its codes.  Codes that
+// compare equal in the field's type are refused however they are given.
+TEST(Domains, ManyCodesAreAddedOnceEach)
+{
+    constexpr int32_t kCodes = 50000;
+    struct Case {
+        esriFieldType type;
+        com::Variant (*code)(int32_t);
+        com::Variant duplicate;
+    } cases[] = {
+        {esriFieldTypeInteger, [](int32_t i) { return com::Variant(i); }, com::Variant(u"17")},
+        {esriFieldTypeDouble, [](int32_t i) { return com::Variant(i * 0.5); }, com::Variant(8.5f)},
+        {esriFieldTypeString,
+         [](int32_t i) {
+             const std::string text = "C" + std::to_string(i);
+             return com::Variant(std::u16string(text.begin(), text.end()));
+         },
+         com::Variant(u"C17")},
+    };
+    for (const Case& c : cases) {
+        com::Ptr<ICodedValueDomain> coded = create<ICodedValueDomain>(CLSID_CodedValueDomain);
+        com::Ptr<IDomain> domain(coded);
+        ASSERT_EQ(domain->put_Name(com::Bstr(u"Many").get()), S_OK);
+        ASSERT_EQ(domain->put_FieldType(c.type), S_OK);
+        const com::Bstr description(u"a code");
+        for (int32_t i = 0; i < kCodes; ++i)
+            ASSERT_EQ(coded->AddCode(c.code(i), description.get()), S_OK) << i;
+        EXPECT_EQ(coded->AddCode(c.duplicate, description.get()), fdo::E_DOMAIN_INVALID);
+        ASSERT_EQ(coded->DeleteCode(c.duplicate), S_OK);
+        EXPECT_EQ(coded->AddCode(c.duplicate, description.get()), S_OK) << "a deleted code may come again";
+        EXPECT_EQ(coded->AddCode(c.duplicate, description.get()), fdo::E_DOMAIN_INVALID);
+        LONG count = 0;
+        ASSERT_EQ(coded->get_CodeCount(&count), S_OK);
+        EXPECT_EQ(count, kCodes);
+
+        TempDir dir;
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "many.gdb");
+        EXPECT_EQ(com::Ptr<IWorkspaceDomains>(workspace)->AddDomain(domain, nullptr), S_OK)
+            << narrow(errorText());
+    }
+}
+
 }  // namespace

@@ -224,6 +224,19 @@ TEST(FeatureJson, MalformedFeaturesAreRefusedWithAReason)
         {R"({"shape":{"vertices":[[1]]}})", "a vertex is an array of two or three numbers"},
         {R"({"shape":{"vertices":[[0,0]],"parts":[{"type":2,"rings":[[0,5]]}]}})",
          "a ring is [first vertex, count] inside the vertices"},
+        // Bounds that would wrap round, and type codes no host type has.
+        {R"({"shape":{"vertices":[[0,0],[1,1]],"parts":[{"type":2,"rings":[[18446744073709551615,2]]}]}})",
+         "a ring is [first vertex, count] inside the vertices"},
+        {R"({"shape":{"vertices":[[0,0],[1,1]],"parts":[{"type":2,"rings":[[1,18446744073709551615]]}]}})",
+         "a ring is [first vertex, count] inside the vertices"},
+        {R"({"shape":{"vertices":[[0,0],[1,1]],"parts":[{"type":2,"rings":[[4294967296,2]]}]}})",
+         "a ring is [first vertex, count] inside the vertices"},
+        {R"({"shape":{"type":-1,"vertices":[[0,0]]}})", "a shape's \"type\" is a host feature type code"},
+        {R"({"shape":{"type":4294967296,"vertices":[[0,0]]}})",
+         "a shape's \"type\" is a host feature type code"},
+        {R"({"shape":{"type":1.5,"vertices":[[0,0]]}})", "a shape's \"type\" is a host feature type code"},
+        {R"({"shape":{"vertices":[[0,0]],"parts":[{"type":-1,"rings":[[0,1]]}]}})",
+         "a part's \"type\" is a host feature type code"},
     };
     for (const Case& c : cases) {
         HostFeature f;
