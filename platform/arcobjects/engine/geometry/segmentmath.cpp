@@ -436,6 +436,21 @@ double segmentAreaTerm(const Segment& s)
     return 0.5 * (x1 * y2 - x2 * y1);
 }
 
+namespace {
+
+// An angle of more than two turns covers no more of its curve than two turns
+// to the same end do; the vertices of the rest would only lie on each other
+// and make every test of the shape quadratic in them.
+double boundedTurns(double span)
+{
+    constexpr double kTurn = 2.0 * kPi;
+    if (!(std::fabs(span) > 2.0 * kTurn))
+        return span;
+    return std::copysign(std::fmod(std::fabs(span), kTurn) + kTurn, span);
+}
+
+}  // namespace
+
 void densifySegment(const Segment& s, double maxDeviation, std::vector<Vertex>& out)
 {
     const Curve& c = s.curve;
@@ -448,21 +463,23 @@ void densifySegment(const Segment& s, double maxDeviation, std::vector<Vertex>& 
         return std::min(step, kPi / 4.0);
     };
     if (c.kind == CurveKind::CircularArc && !c.isLine && c.semiMajor > 0.0) {
-        const int n = piecesFor(c.centralAngle, stepFor(c.semiMajor));
+        const double span = boundedTurns(c.centralAngle);
+        const int n = piecesFor(span, stepFor(c.semiMajor));
         for (int i = 1; i < n; ++i) {
             const double f = static_cast<double>(i) / n;
             double x, y;
-            circlePoint(c, c.fromAngle + c.centralAngle * f, x, y);
+            circlePoint(c, c.fromAngle + span * f, x, y);
             out.push_back(withAttributes(x, y, s, f));
         }
     } else if (c.kind == CurveKind::EllipticArc && c.semiMajor > 0.0) {
         double t0, t1;
         ellipseParamRange(c, t0, t1);
-        const int n = piecesFor(t1 - t0, stepFor(c.semiMajor));
+        const double span = boundedTurns(t1 - t0);
+        const int n = piecesFor(span, stepFor(c.semiMajor));
         for (int i = 1; i < n; ++i) {
             const double f = static_cast<double>(i) / n;
             double x, y;
-            ellipsePointAtParam(c, t0 + (t1 - t0) * f, x, y);
+            ellipsePointAtParam(c, t0 + span * f, x, y);
             out.push_back(withAttributes(x, y, s, f));
         }
     } else if (c.kind == CurveKind::Bezier) {

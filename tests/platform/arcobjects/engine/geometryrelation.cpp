@@ -1,9 +1,12 @@
 // Exact relations of the spatial filters, against answers worked out by hand.
 #include "geometrytesting.h"
 
+#include "arcobjects/engine/geometry/geometrybase.h"
 #include "arcobjects/engine/geometry/relation.h"
+#include "arcobjects/engine/geometry/segmentmath.h"
 #include "arcobjects/engine/geometry/shapecodec.h"
 
+#include <cmath>
 #include <vector>
 
 using namespace geomtest;
@@ -183,6 +186,48 @@ TEST(Relation, BadRequestsAreRefused)
               E_POINTER);
     EXPECT_EQ(aoengine::relateShapes(p, blob.data(), 3, kIntersects, nullptr, result), E_INVALIDARG);
     EXPECT_FALSE(result);
+}
+
+}  // namespace
+
+namespace {
+
+// An arc stored with a central angle of many turns (a damaged record; the
+// engine's own constructions keep it within a turn) is densified for the
+// topology tests as two turns at most: the test answers at once, in bounded
+// memory, and finds the arc not simple.
+TEST(Topology, AnArcOfManyTurnsIsTestedInBoundedWork)
+{
+    const auto arcLine = [](double central, bool elliptic) {
+        aoengine::geom::Shape shape;
+        shape.type = esriGeometryPolyline;
+        aoengine::geom::Part part;
+        aoengine::geom::Curve arc;
+        arc.kind = elliptic ? aoengine::geom::CurveKind::EllipticArc : aoengine::geom::CurveKind::CircularArc;
+        arc.cx = 0.0;
+        arc.cy = 0.0;
+        arc.semiMajor = 1000.0;
+        arc.ratio = elliptic ? 0.5 : 1.0;
+        arc.fromAngle = 0.0;
+        arc.centralAngle = central;
+        const double end = std::fmod(central, 2.0 * M_PI);
+        part.vertices.push_back(aoengine::geom::Vertex{1000.0, 0.0});
+        part.vertices.push_back(
+            aoengine::geom::Vertex{1000.0 * std::cos(end), 1000.0 * std::sin(end) * arc.ratio});
+        part.curves.push_back(arc);
+        shape.parts.push_back(part);
+        return shape;
+    };
+    for (const bool elliptic : {false, true}) {
+        for (const double central : {65536.0, -65536.0, 1e12}) {
+            std::vector<aoengine::geom::Vertex> vertices;
+            aoengine::geom::densifySegment(arcLine(central, elliptic).parts[0].segment(0), 1e-6, vertices);
+            EXPECT_LE(vertices.size(), 70000u) << central;
+            EXPECT_FALSE(aoengine::isSimpleShape(arcLine(central, elliptic), nullptr)) << central;
+        }
+        // Within two turns nothing changes: half a turn is simple.
+        EXPECT_TRUE(aoengine::isSimpleShape(arcLine(M_PI, elliptic), nullptr));
+    }
 }
 
 }  // namespace
