@@ -224,3 +224,16 @@ bool pathsShareFiles(const std::string& first, const std::string& second)
         return false;
     return a == b || liesIn(a, b) || liesIn(b, a) || folderHoldsFile(a, b) || folderHoldsFile(b, a);
 }
+
+std::string addressWithoutUserInfo(const std::string& address)
+{
+    const size_t scheme = address.find("://");
+    if (scheme == std::string::npos)
+        return address;
+    const size_t start = scheme + 3;
+    const size_t end = address.find_first_of("/?#", start);
+    const size_t at = address.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at == std::string::npos || at < start)
+        return address;
+    return address.substr(0, start) + address.substr(at + 1);
+}

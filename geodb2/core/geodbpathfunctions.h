@@ -38,3 +38,6 @@ wyn::ex::UString normalizeDatasetPath(const wyn::ex::UString& path, bool keepTra
 // directly inside one folder is the other file (a hard link), by file
 // identity: links, "..", letter case and bind mounts do not hide it.
 bool pathsShareFiles(const std::string& first, const std::string& second);
+// A service address as it may be shown: without the user and password it
+// may carry (scheme://user:password@host/...).
+std::string addressWithoutUserInfo(const std::string& address);

@@ -85,15 +85,15 @@ uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, int32_t& go
     if (FAILED(hr)) {
         const bool exhausted = hr == fdo::E_CURSOR_INVALID || hr == fdo::E_CURSOR_WRONG_TYPE;
         if (exhausted) {
-            warnFetchFailure(settings_, log_, featureTypeName_.str(), kCursorExhausted, hr);
+            warnFetchFailure(settings_, log_, featureTypeName_.str(), kCursorExhausted, hr, "");
             endOfData = 1;
             return 0;
         }
+        const std::string errorText = getComErrorText(current_, IDifferenceCursor::iid);
         if (const uint32_t status =
-                fetchFailureEndsRead(log_, featureTypeName_.str(), hr, ++consecutiveFailures_,
-                                     getComErrorText(current_, IDifferenceCursor::iid)))
+                fetchFailureEndsRead(log_, featureTypeName_.str(), hr, ++consecutiveFailures_, errorText))
             return status;
-        warnFetchFailure(settings_, log_, featureTypeName_.str(), kRowFetchFailed, hr);
+        warnFetchFailure(settings_, log_, featureTypeName_.str(), kRowFetchFailed, hr, errorText);
         return 0;
     }
     consecutiveFailures_ = 0;

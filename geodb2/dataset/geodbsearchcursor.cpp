@@ -77,14 +77,14 @@ uint32_t GeodbSearchCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeatu
 }
 
 void warnFetchFailure(GeodbReaderSettings* settings, IORXLogFile* log, const std::string& tableName,
-                      uint32_t number, HRESULT hr)
+                      uint32_t number, HRESULT hr, const std::string& reason)
 {
     if (!settings) {
-        logNumberedMessage(log, kORXWarning, number, tableName, int64ToString(hr));
+        logNumberedMessage(log, kORXWarning, number, tableName, int64ToString(hr), reason);
         return;
     }
     logNumberedMessageOnce(settings->reportedWarnings, onceKey(tableName, number), log, kORXWarning, number,
-                           tableName, int64ToString(hr));
+                           tableName, int64ToString(hr), reason);
 }
 
 uint32_t fetchFailureEndsRead(IORXLogFile* log, const std::string& tableName, HRESULT hr,
@@ -123,7 +123,7 @@ uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
         const bool exhausted =
             featureCursor_ ? isOneOf(hr, kFeatureCursorExhausted) : isOneOf(hr, kTableCursorExhausted);
         if (exhausted) {
-            warnFetchFailure(settings_, log_, tableName_.str(), kCursorExhausted, hr);
+            warnFetchFailure(settings_, log_, tableName_.str(), kCursorExhausted, hr, "");
             endOfData = 1;
             return 0;
         }
@@ -133,7 +133,7 @@ uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
         if (const uint32_t status =
                 fetchFailureEndsRead(log_, tableName_.str(), hr, ++consecutiveFailures_, errorText))
             return status;
-        warnFetchFailure(settings_, log_, tableName_.str(), kRowFetchFailed, hr);
+        warnFetchFailure(settings_, log_, tableName_.str(), kRowFetchFailed, hr, errorText);
         return 0;
     }
     consecutiveFailures_ = 0;

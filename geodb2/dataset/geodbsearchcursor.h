@@ -31,7 +31,7 @@ inline constexpr uint32_t kMaxConsecutiveFailures = 100;
 // Warns of a failed fetch from a table: once per table and message, or
 // every time without settings.
 void warnFetchFailure(GeodbReaderSettings* settings, IORXLogFile* log, const std::string& tableName,
-                      uint32_t number, HRESULT hr);
+                      uint32_t number, HRESULT hr, const std::string& reason);
 
 // Whether a failed fetch ends the read: a statement stopped at its time
 // limit, or a cursor that failed kMaxConsecutiveFailures times in a row,

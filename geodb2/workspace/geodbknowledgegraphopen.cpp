@@ -6,6 +6,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "core/geodbpathfunctions.h"
 #include "core/numberedmessages.h"
 #include "core/superstring.h"
 
@@ -116,19 +117,17 @@ uint32_t GeodbWorkspaceFactory::signInToPortal(const KnowledgeGraphCredentials& 
                                         com::Variant(std::u16string_view(bstrOf(credentials.url).view()))));
         com::Bstr owning;
         if (FAILED(noteComResult(manager->GetOwningSystemUrl(service, owning.out()), logFile_)))
-            return logNumberedMessage(logFile_, kORXError, kPortalSignInFailed, credentials.url);
+            return logNumberedMessage(logFile_, kORXError, kPortalSignInFailed,
+                                      addressWithoutUserInfo(credentials.url));
         portalUrl = SuperString(owning.get()).stdString();
     }
     // The password goes only to an https portal of the server the mapping
     // file names, never to an address the service hands back elsewhere.
     const std::string portalHost = httpsHost(portalUrl);
     if (portalHost.empty() || portalHost != httpsHost(credentials.url)) {
-        if (logFile_)
-            logFile_->logMessageString(("No credentials are sent to the portal `" + portalUrl +
-                                        "': it is not an https address of the service's server")
-                                           .c_str(),
-                                       kORXError);
-        return logNumberedMessage(logFile_, kORXError, kPortalSignInFailed, credentials.url);
+        logNumberedMessage(logFile_, kORXError, kCredentialsNotSent, addressWithoutUserInfo(portalUrl));
+        return logNumberedMessage(logFile_, kORXError, kPortalSignInFailed,
+                                  addressWithoutUserInfo(credentials.url));
     }
     com::Ptr<IAGOSignOnX> signOn = createObject<IAGOSignOnX>(CLSID_AGOSignOnX);
     if (!signOn)
@@ -155,6 +154,7 @@ uint32_t GeodbWorkspaceFactory::signInToPortal(const KnowledgeGraphCredentials& 
                                                        bstrOf(credentials.password).get(), token.out(),
                                                        referer.out(), &expires, &ssl);
     if (FAILED(hr))
-        return logNumberedMessage(logFile_, kORXError, kPortalSignInFailed, credentials.url);
+        return logNumberedMessage(logFile_, kORXError, kPortalSignInFailed,
+                                  addressWithoutUserInfo(credentials.url));
     return 0;
 }

@@ -160,10 +160,7 @@ uint32_t GeodbWorkspace::readOrigin(const char* suffix, const char* label, doubl
         return 0;
     if (textToDouble(value.str(), origin))
         return 0;
-    const std::string line =
-        std::string("Unable to convert value taken from ") + label + " keyword to a float data type.";
-    logFile_->logMessageString(line.c_str(), kORXError);
-    return 1;
+    return logNumberedMessage(logFile_, kORXError, kKeywordValueNotANumber, label, value.str());
 }
 
 uint32_t GeodbWorkspace::readScale(const char* suffix, const char* label, const char* axes, double fallback,
@@ -175,10 +172,7 @@ uint32_t GeodbWorkspace::readScale(const char* suffix, const char* label, const 
         return 0;
     }
     if (!textToDouble(value.str(), scale)) {
-        const std::string line =
-            std::string("Unable to convert value taken from ") + label + " keyword to a float data type.";
-        logFile_->logMessageString(line.c_str(), kORXError);
-        return 1;
+        return logNumberedMessage(logFile_, kORXError, kKeywordValueNotANumber, label, value.str());
     }
     if (scale < 0.0) {
         scale = std::fabs(scale);

@@ -330,7 +330,8 @@ uint32_t GeodbWorkspaceFactory::openKnowledgeGraph(com::Ptr<IPropertySet> proper
     (void)noteComResult(properties->RemoveProperty(com::Bstr(u"PASSWORD").get()), logFile_);
     com::Ptr<IWorkspace> esriWorkspace;
     if (FAILED(knowledgeGraphFactory_->Open(properties, 0, &esriWorkspace)) || !esriWorkspace)
-        return logNumberedMessage(logFile_, kORXError, kKnowledgeGraphNotOpened, credentials.url);
+        return logNumberedMessage(logFile_, kORXError, kKnowledgeGraphNotOpened,
+                                  addressWithoutUserInfo(credentials.url));
     auto* workspace = new GeodbKnowledgeGraphWorkspace(request.mappingFile, logFile_, request.hostObject,
                                                        request.formatTypeName, request.keyword);
     if (workspace->open(esriWorkspace)) {

@@ -105,4 +105,22 @@ TEST_F(GraphTranslation, WrittenEntitiesAndRelationshipsReadBack)
     EXPECT_EQ(occurrences(readFile(out), R"("geodb_type":"kg_relationship")"), 4u);
 }
 
+// An address that carries a user and password is never shown with them:
+// the refusal to send credentials elsewhere is numbered and names the
+// address without its secret.
+TEST_F(GraphTranslation, AnAddressHoldingASecretIsNeverEchoed)
+{
+    std::string address = kServiceUrlText;
+    address.insert(address.find("://") + 3, "analyst:s3cr3t-pw@");
+    std::ofstream(mappingFile()) << "ESRI_KNOWLEDGE_GRAPH_SERVER " << address << "\n"
+                                 << "ESRI_KNOWLEDGE_GRAPH_USER_NAME " << kUser << "\n"
+                                 << "ESRI_KNOWLEDGE_GRAPH_PASSWORD " << kPassword << "\n";
+    const ProgramRun r = run("--mapping-file " + mappingFile() + " read ESRI_KNOWLEDGE_GRAPH " +
+                             kServiceUrlText + " -o " + work.path() + "/out.jsonl");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(occurrences(r.output, "s3cr3t-pw"), 0u) << r.output;
+    EXPECT_EQ(occurrences(r.output, kPassword), 0u) << r.output;
+    EXPECT_NE(r.output.find("ERROR   902466"), std::string::npos) << r.output;
+}
+
 }  // namespace

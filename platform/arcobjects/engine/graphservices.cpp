@@ -177,26 +177,40 @@ std::string serverRoot()
     return root ? std::string(root) : std::string();
 }
 
+std::string shownAddress(std::u16string_view url)
+{
+    const std::string address = utf8(url);
+    const size_t scheme = address.find("://");
+    if (scheme == std::string::npos)
+        return address;
+    const size_t start = scheme + 3;
+    const size_t end = address.find_first_of("/?#", start);
+    const size_t at = address.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at == std::string::npos || at < start)
+        return address;
+    return address.substr(0, start) + address.substr(at + 1);
+}
+
 std::optional<ServiceAddress> parseServiceAddress(std::u16string_view url, std::string& why)
 {
     ServiceAddress address;
     std::string path;
     if (!splitUrl(utf8(url), address.https, address.host, path)) {
-        why = "The service address " + utf8(url) + " is no http or https address of a server.";
+        why = "The service address " + shownAddress(url) + " is no http or https address of a server.";
         return std::nullopt;
     }
     while (!path.empty() && path.back() == '/')
         path.pop_back();
     size_t last = path.rfind('/');
     if (last == std::string::npos || lower(path.substr(last + 1)) != kServiceKind) {
-        why = "The address " + utf8(url) + " names no knowledge graph service.";
+        why = "The address " + shownAddress(url) + " names no knowledge graph service.";
         return std::nullopt;
     }
     path.erase(last);
     size_t nameStart = path.rfind('/');
     address.name = nameStart == std::string::npos ? std::string() : path.substr(nameStart + 1);
     if (!isServiceName(address.name)) {
-        why = "The service name in " + utf8(url) + " is no valid name.";
+        why = "The service name in " + shownAddress(url) + " is no valid name.";
         return std::nullopt;
     }
     return address;

@@ -34,6 +34,9 @@ std::string serverRoot();
 
 // The parts of a service address, or why it is none.
 std::optional<ServiceAddress> parseServiceAddress(std::u16string_view url, std::string& why);
+// An address as an error text may show it: without the user and password
+// it may carry (scheme://user:password@host/...).
+std::string shownAddress(std::u16string_view url);
 // The host of a portal address ("https://host[:port]/..."), lower case.
 std::optional<std::string> portalHost(std::u16string_view url, bool& https);
 

@@ -142,7 +142,7 @@ HRESULT PortalSignOn::GetTokenWithCredentials(OLE_HANDLE, BSTR portalUrl, BSTR u
     auto host = portalHost(view(portalUrl), https);
     if (!host)
         return fail(E_INVALIDARG,
-                    "The portal address " + utf8(view(portalUrl)) + " is no http or https address.",
+                    "The portal address " + shownAddress(view(portalUrl)) + " is no http or https address.",
                     IAGOSignOnX::iid);
     if (!serverKnown(*host))
         return fail(kUnknownServer, "The portal server " + *host + " cannot be reached.", IAGOSignOnX::iid);

@@ -14,6 +14,9 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {902464, "Attribute %0 of %1: the size in the type `%2' is not a number of 0 or more; the attribute is "
              "not defined"},
     {902465, "Attribute %0 of %1 is NaN, which the geodatabase cannot keep; the feature is not written"},
+    {902466,
+     "No credentials are sent to the portal `%0': it is not an https address of the service's server"},
+    {902467, "The value `%1' of the %0 keyword is not a number"},
     {901841,
      "No text could be read from `%0' (nor from the text geometry) in UTF-16; the annotation is not written"},
     {901898, "The text of an annotation element of `%0' could not be set"},
@@ -213,7 +216,7 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402471, "Version differences are not available for %0 geodatabases: they keep no versions"},
     {901759, "%0 is a table: a spatial constraint reads nothing from it"},
     {901772, "%0: the rows could not be counted (HRESULT %1): %2"},
-    {901774, "%0: the version differences could not be read further (HRESULT %1)"},
+    {901774, "%0: a row cannot be read (HRESULT %1): %2"},
     {901787, "%0 is a referenced mosaic dataset, which the raster catalog format does not read"},
     {901793, "Reading %0"},
     {901845, "The %0 %1 could not be opened (HRESULT %2): %3"},

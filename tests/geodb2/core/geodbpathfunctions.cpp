@@ -3,10 +3,12 @@
 #include "core/geodbpathfunctions.h"
 
 #include "filetesting.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -191,6 +193,52 @@ TEST_F(PathTree, DeleteTreeLeavesAFolderThatIsALink)
     deleteDirectoryTree(windows("link.gdb"));
     EXPECT_TRUE(fs::exists(at("outside/keep.txt")));
     deleteDirectoryTree(windows("missing"));  // nothing to do, nothing thrown
+}
+
+TEST(PathFunctions, AddressesAreShownWithoutTheirUserAndPassword)
+{
+    struct Case {
+        const char* address;
+        const char* shown;
+    } cases[] = {
+        {"https://analyst:s3cret@graph.example/server/rest", "https://graph.example/server/rest"},
+        {"https://analyst@graph.example:6443/a?b=c", "https://graph.example:6443/a?b=c"},
+        {"https://a:b@c@graph.example", "https://graph.example"},
+        {"https://graph.example/x@y", "https://graph.example/x@y"},  // an @ in the path is no user
+        {"https://graph.example", "https://graph.example"},
+        {"C:\\data\\a@b.gdb", "C:\\data\\a@b.gdb"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(addressWithoutUserInfo(c.address), c.shown) << c.address;
+}
+
+// One file seen through another name is still that file.
+TEST(PathFunctions, PathsShareFilesByIdentity)
+{
+    testsupport::TempDir dir;
+    const fs::path root(dir.path());
+    fs::create_directories(root / "a.gdb");
+    std::ofstream(root / "a.gdb" / "geodatabase.sqlite") << "db";
+    fs::create_directory_symlink(root / "a.gdb", root / "link.gdb");
+    fs::create_hard_link(root / "a.gdb" / "geodatabase.sqlite", root / "hard");
+    const std::string a = (root / "a.gdb").string();
+    struct Case {
+        fs::path other;
+        bool shares;
+    } cases[] = {
+        {root / "a.gdb", true},
+        {root / "a.gdb" / ".." / "a.gdb", true},
+        {root / "link.gdb", true},
+        {root / "a.gdb" / "new.gdb", true},
+        {root, true},
+        {root / "hard", true},
+        {root / "b.gdb", false},
+        {root / "a.gdbx", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pathsShareFiles(c.other.string(), a), c.shares) << c.other;
+    EXPECT_FALSE(pathsShareFiles("", a));
 }
 
 }  // namespace

@@ -237,9 +237,13 @@ TEST_F(SearchCursor, FetchFailures)
     auto wells = openClass(esriClass, "Wells", 1);
 
     // A failure that is not the end skips one fetch; reading goes on.
-    com::faults().arm("IFeatureCursor::NextFeature", E_FAIL, {}, 1);
+    // The message carries the engine's reason.
+    com::faults().arm("IFeatureCursor::NextFeature", E_FAIL,
+                      u"The next row cannot be read: page 7 is damaged", 1);
     EXPECT_EQ(readAll(*wells).size(), 2u);
-    EXPECT_TRUE(orxhost::test::logged(log, 901774, kORXWarning, {"Wells", "-2147467259"}));
+    EXPECT_TRUE(
+        orxhost::test::logged(log, 901774, kORXWarning,
+                              {"Wells", "-2147467259", "The next row cannot be read: page 7 is damaged"}));
 
     // The codes of an exhausted cursor end the table, warned once per table.
     com::faults().arm("IFeatureCursor::NextFeature", static_cast<HRESULT>(0x8004151C), {}, com::kAlways);
