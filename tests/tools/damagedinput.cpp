@@ -235,4 +235,17 @@ TEST_F(DamagedInput, ABackslashInAnExistingNameIsACharacter)
     EXPECT_EQ(features(again.output), features(read.output) + 2) << again.output;
 }
 
+// A geodatabase another writer is still making is in use, not foreign.
+TEST_F(DamagedInput, AGeodatabaseBeingMadeIsInUseNotForeign)
+{
+    shell("mkdir made.gdb && touch made.gdb/geodatabase.sqlite made.gdb/writer.lock");
+    const std::string read = "read GEODATABASE_FILE made.gdb";
+    expectRefused(read, "901662", "", "flock made.gdb/writer.lock ");
+    const ProgramRun held = inDir(read, "flock made.gdb/writer.lock ");
+    EXPECT_EQ(held.output.find("901686"), std::string::npos) << held.output;
+    EXPECT_NE(held.output.find("being made by another process"), std::string::npos) << held.output;
+    // Once its maker is gone it is what it is: no geodatabase.
+    expectRefused(read, "901686");
+}
+
 }  // namespace

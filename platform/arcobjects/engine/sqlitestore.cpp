@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -210,6 +211,18 @@ bool isLink(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// Whether a live process holds the write lock at the path (a lock left by a
+// process that died is held by no one).
+bool lockHeld(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 bool exists(const std::string& path)
 {
     struct stat info {};
@@ -364,7 +377,9 @@ HRESULT SqliteStore::openDatabase(bool create)
     std::error_code ec;
     if (!create && !std::filesystem::exists(file, ec)) {
         if (kind() == StoreKind::File && std::filesystem::is_directory(location(), ec))
-            return fail(fdo::E_NOT_A_GEODATABASE, "The folder " + location() + " is not a file geodatabase.");
+            return lockHeld(lockPath_) ? beingMade()
+                                       : fail(fdo::E_NOT_A_GEODATABASE,
+                                              "The folder " + location() + " is not a file geodatabase.");
         return fail(HRESULT_FROM_WIN32(2), "The geodatabase " + location() + " does not exist.");
     }
     if (HRESULT hr = refuseLinks(file); FAILED(hr))
@@ -465,8 +480,17 @@ HRESULT SqliteStore::checkFormat(const std::string& file)
 {
     std::string format;
     if (FAILED(catalog().getInfo("format", format)) || format != kFormat)
-        return fail(fdo::E_NOT_A_GEODATABASE, "The file " + file + " is not a geodatabase of this engine.");
+        return lockHeld(lockPath_) ? beingMade()
+                                   : fail(fdo::E_NOT_A_GEODATABASE,
+                                          "The file " + file + " is not a geodatabase of this engine.");
     return S_OK;
+}
+
+// A geodatabase another process is making holds no catalog yet: it is in
+// use, not foreign.
+HRESULT SqliteStore::beingMade() const
+{
+    return fail(fdo::E_LOCK_CONFLICT, "The geodatabase " + location() + " is being made by another process.");
 }
 
 HRESULT SqliteStore::failure(int rc, std::string_view what) const

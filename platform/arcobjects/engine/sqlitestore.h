@@ -62,6 +62,7 @@ private:
     HRESULT refuseLinks(const std::string& file) const;
     static int progress(void* store) noexcept;
     HRESULT checkFormat(const std::string& file);
+    HRESULT beingMade() const;
     void releaseWriteLock() noexcept;
 
     sqlite3* db_ = nullptr;
