@@ -47,6 +47,17 @@ struct FieldDef {
     std::shared_ptr<GeometryDefData> geometry;
 };
 
+// A field of a name, type and length, its alias the name.
+inline FieldDef plainField(const char16_t* name, esriFieldType type, LONG length = 0)
+{
+    FieldDef def;
+    def.name = name;
+    def.alias = name;
+    def.type = type;
+    def.length = length;
+    return def;
+}
+
 struct IndexDef {
     std::u16string name;
     std::vector<std::u16string> fields;

@@ -181,12 +181,7 @@ HRESULT FeatureDataset::Rename(BSTR name)
         return fail(fdo::E_TABLE_ALREADY_EXISTS, "A dataset of that name exists already.", IID_IDataset);
     std::u16string before = record_->name;
     record_->name = std::u16string(view(name));
-    Store::WriteScope scope(workspace_.store());
-    HRESULT hr = scope.begin();
-    if (SUCCEEDED(hr))
-        hr = workspace_.store().catalog().save(*record_);
-    if (SUCCEEDED(hr))
-        hr = scope.commit();
+    HRESULT hr = workspace_.store().saveRecord(*record_);
     if (FAILED(hr))
         record_->name = before;
     return hr;

@@ -55,22 +55,12 @@ constexpr LONG kDefaultOverviewTile = 5120;
 // No extent needs more overview levels than this.
 constexpr int kMostOverviewLevels = 32;
 
-FieldDef field(const char16_t* name, esriFieldType type, LONG length = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.alias = name;
-    def.type = type;
-    def.length = length;
-    return def;
-}
-
 HRESULT createClass(Workspace& workspace, const std::u16string& name, ISpatialReference* reference,
                     std::vector<FieldDef> attributes)
 {
     DatasetRecord layout;
-    layout.fields.push_back(field(u"OBJECTID", esriFieldTypeOID));
-    FieldDef shape = field(kShapeField, esriFieldTypeGeometry);
+    layout.fields.push_back(plainField(u"OBJECTID", esriFieldTypeOID));
+    FieldDef shape = plainField(kShapeField, esriFieldTypeGeometry);
     shape.geometry = std::make_shared<GeometryDefData>();
     shape.geometry->geometryType = esriGeometryPolygon;
     shape.geometry->spatialReference = unknownOf(reference);
@@ -313,10 +303,11 @@ HRESULT MosaicCatalog::create(Workspace& workspace, DatasetRecord& mosaic, ISpat
             return hr;
     if (HRESULT hr = createClass(
             workspace, items, reference,
-            {field(kNameField, esriFieldTypeString, 255), field(kPathField, esriFieldTypeString, 1024),
-             field(kTagField, esriFieldTypeString, 64), field(kCategoryField, esriFieldTypeInteger),
-             field(kLowField, esriFieldTypeDouble), field(kHighField, esriFieldTypeDouble),
-             field(kMinField, esriFieldTypeDouble), field(kMaxField, esriFieldTypeDouble)});
+            {plainField(kNameField, esriFieldTypeString, 255),
+             plainField(kPathField, esriFieldTypeString, 1024),
+             plainField(kTagField, esriFieldTypeString, 64), plainField(kCategoryField, esriFieldTypeInteger),
+             plainField(kLowField, esriFieldTypeDouble), plainField(kHighField, esriFieldTypeDouble),
+             plainField(kMinField, esriFieldTypeDouble), plainField(kMaxField, esriFieldTypeDouble)});
         FAILED(hr))
         return hr;
     if (HRESULT hr = createClass(workspace, boundary, reference, {}); FAILED(hr))

@@ -437,12 +437,7 @@ HRESULT MosaicDataset::SetBandProperty(BSTR name, LONG band, VARIANT value)
         }
     if (!replaced)
         record_->extProperties.emplace_back(key, com::Variant(value));
-    Store::WriteScope scope(workspace_.store());
-    if (HRESULT hr = scope.begin(); FAILED(hr))
-        return hr;
-    if (HRESULT hr = workspace_.store().catalog().save(*record_); FAILED(hr))
-        return hr;
-    return scope.commit();
+    return workspace_.store().saveRecord(*record_);
 }
 
 HRESULT MosaicDataset::get_SpatialReference(ISpatialReference** reference)

@@ -31,16 +31,6 @@ constexpr uint64_t kStripCells = 1 << 20;
 // the catalog's coordinate system.
 constexpr int kPointsPerSide = 16;
 
-FieldDef field(const char16_t* name, esriFieldType type, LONG length = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.alias = name;
-    def.type = type;
-    def.length = length;
-    return def;
-}
-
 HRESULT refused(HRESULT hr, const std::u16string& text)
 {
     return fail(hr, text, IRasterWorkspaceEx::iid);
@@ -169,14 +159,14 @@ HRESULT createRasterCatalog(Workspace& workspace, BSTR name, ISpatialReference* 
     AOE_CHECK_OUT(catalog);
     *catalog = nullptr;
     DatasetRecord layout;
-    layout.fields.push_back(field(u"OBJECTID", esriFieldTypeOID));
-    FieldDef shape = field(kShapeField, esriFieldTypeGeometry);
+    layout.fields.push_back(plainField(u"OBJECTID", esriFieldTypeOID));
+    FieldDef shape = plainField(kShapeField, esriFieldTypeGeometry);
     shape.geometry = std::make_shared<GeometryDefData>();
     shape.geometry->geometryType = esriGeometryPolygon;
     shape.geometry->spatialReference = unknownOf(reference);
     layout.fields.push_back(shape);
-    layout.fields.push_back(field(kNameField, esriFieldTypeString, 255));
-    layout.fields.push_back(field(kCatalogRasterField.data(), esriFieldTypeString, 255));
+    layout.fields.push_back(plainField(kNameField, esriFieldTypeString, 255));
+    layout.fields.push_back(plainField(kCatalogRasterField.data(), esriFieldTypeString, 255));
     com::Ptr<IFields> fields = makeFields(layout, {}, {});
     com::Ptr<IFeatureClass> created;
     if (HRESULT hr = workspace.createFeatureClass(0, name, fields, nullptr, nullptr, esriFTRasterCatalogItem,

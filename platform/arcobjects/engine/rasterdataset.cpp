@@ -211,12 +211,7 @@ HRESULT RasterDataset::AlterSpatialReference(ISpatialReference* reference)
         return hr;
     com::Ptr<IUnknown> before = record_->spatialReference;
     record_->spatialReference = com::Ptr<IUnknown>(reference);
-    Store::WriteScope scope(workspace_.store());
-    HRESULT hr = scope.begin();
-    if (SUCCEEDED(hr))
-        hr = workspace_.store().catalog().save(*record_);
-    if (SUCCEEDED(hr))
-        hr = scope.commit();
+    HRESULT hr = workspace_.store().saveRecord(*record_);
     if (FAILED(hr))
         record_->spatialReference = before;
     return hr;
@@ -288,12 +283,7 @@ HRESULT RasterDataset::setAttributeTable(LONG band, ITable* table)
     std::erase_if(record_->extProperties, [&](const auto& entry) { return entry.first == key; });
     if (!name.empty())
         record_->extProperties.emplace_back(key, com::Variant(std::u16string_view(name)));
-    Store::WriteScope scope(workspace_.store());
-    HRESULT hr = scope.begin();
-    if (SUCCEEDED(hr))
-        hr = workspace_.store().catalog().save(*record_);
-    if (SUCCEEDED(hr))
-        hr = scope.commit();
+    HRESULT hr = workspace_.store().saveRecord(*record_);
     if (FAILED(hr))
         record_->extProperties = before;
     return hr;

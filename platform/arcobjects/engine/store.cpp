@@ -220,6 +220,17 @@ HRESULT Store::WriteScope::begin()
     return S_OK;
 }
 
+HRESULT Store::saveRecord(const DatasetRecord& record)
+{
+    WriteScope scope(*this);
+    HRESULT hr = scope.begin();
+    if (SUCCEEDED(hr))
+        hr = catalog().save(record);
+    if (SUCCEEDED(hr))
+        hr = scope.commit();
+    return hr;
+}
+
 HRESULT Store::WriteScope::commit()
 {
     if (!open_)

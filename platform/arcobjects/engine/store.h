@@ -19,6 +19,7 @@
 namespace aoengine {
 
 class Catalog;
+struct DatasetRecord;
 
 // What one step of a statement gave.
 enum class StepResult { Row, Done, Failed };
@@ -179,6 +180,8 @@ public:
     StoreKind kind() const noexcept { return kind_; }
     const std::string& location() const noexcept { return location_; }
     Catalog& catalog() noexcept { return *catalog_; }
+    // Saves one catalog record in a write scope of its own.
+    [[nodiscard]] HRESULT saveRecord(const DatasetRecord& record);
 
     [[nodiscard]] virtual HRESULT prepare(std::string_view sql, Statement& out) = 0;
     // A statement kept for reuse (borrowed); reset after each use by the
