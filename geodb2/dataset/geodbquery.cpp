@@ -20,6 +20,7 @@
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometryfactory.h"
+#include "arcobjects/queryfilter.h"
 #include "com/apartment.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
@@ -112,6 +113,13 @@ uint32_t GeodbQuery::setTable(IGeodbTable& table)
 uint32_t GeodbQuery::setWhereClause(const SuperString& whereClause)
 {
     whereClause_ = whereClause;
+    return 0;
+}
+
+uint32_t GeodbQuery::setTables(const IORXStringArray& tables)
+{
+    for (uint32_t i = 0; i < tables.count(); ++i)
+        tables_ += (tables_.empty() ? "" : ",") + std::string(tables.getElementText(i));
     return 0;
 }
 
@@ -334,7 +342,45 @@ uint32_t GeodbQuery::search(IGeodbCursor*& cursor)
 
 uint32_t GeodbQuery::runSearch(GeodbWorkspace*, IGeodbCursor*& cursor)
 {
+    if (!table_ && !tables_.empty()) {
+        cursor = nullptr;
+        return evaluateQueryDefinition(cursor);
+    }
     return runProxySearch(cursor);
+}
+
+void GeodbQuery::setQueryDefinition(com::Ptr<IQueryDef> definition)
+{
+    queryDefinition_ = definition;
+}
+
+// A feature type defined by a SELECT: the workspace's query definition over
+// the named tables, read as rows of a table.
+uint32_t GeodbQuery::evaluateQueryDefinition(IGeodbCursor*& cursor)
+{
+    const std::string name = settings_ ? settings_->currentTableName.str() : std::string();
+    if (!queryDefinition_)
+        return logNumberedMessage(log_, kORXError, kSearchFailed, name, int64ToString(E_POINTER));
+    const SuperString tables(tables_);
+    HRESULT hr = queryDefinition_->put_Tables(tables.bstr());
+    if (SUCCEEDED(hr))
+        hr = queryDefinition_->put_SubFields(subFields_.bstr());
+    if (SUCCEEDED(hr) && !whereClause_.stdString().empty())
+        hr = queryDefinition_->put_WhereClause(whereClause_.bstr());
+    com::Ptr<ICursor> esriCursor;
+    if (SUCCEEDED(hr))
+        hr = queryDefinition_->Evaluate(&esriCursor);
+    if (FAILED(hr) || !esriCursor)
+        return logNumberedMessage(log_, kORXError, kSearchFailed, name,
+                                  int64ToString(FAILED(hr) ? hr : E_POINTER),
+                                  getComErrorText(queryDefinition_, IQueryDef::iid));
+    auto* search = new GeodbSearchCursor(log_, kKindTable, ORXObsoleteStringImp(), settings_);
+    if (search->setTableAndCursor(com::Ptr<IUnknown>(esriCursor))) {
+        delete search;
+        return 1;
+    }
+    cursor = search;
+    return 0;
 }
 
 uint32_t GeodbQuery::runProxySearch(IGeodbCursor*& cursor)

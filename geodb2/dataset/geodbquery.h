@@ -13,6 +13,7 @@
 #include <string>
 
 struct IGeometry;
+struct IQueryDef;
 struct IQueryFilter;
 struct IUnknown;
 class GeodbReaderSettings;
@@ -22,6 +23,7 @@ class IGeodbTable;
 class IORXFeature;
 class IORXLogFile;
 class IORXString;
+class IORXStringArray;
 
 // Search order codes of the caller.
 inline constexpr uint32_t kSearchSpatialFirst = 1;
@@ -45,6 +47,11 @@ public:
                                              const IORXString& relationText);
     [[nodiscard]] uint32_t setFeatureSearch(IORXFeature& feature, uint32_t searchOrder, uint32_t relation,
                                             const IORXString& relationText);
+    // Tables of a query definition that reads no bound table, and the
+    // workspace's query definition that reads them (null when the
+    // workspace could not make one).
+    [[nodiscard]] uint32_t setTables(const IORXStringArray& tables);
+    void setQueryDefinition(com::Ptr<IQueryDef> definition);
     // Search sources of the proxy interface.  Each offers a search method
     // taking (filter, recycling, out cursor).
     void setFeatureLayer(com::Ptr<IUnknown> layer);
@@ -67,6 +74,7 @@ private:
     [[nodiscard]] uint32_t buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometry>& geometry);
     [[nodiscard]] uint32_t buildFilter(IGeodbCursor*& cursor, bool& searchable);
     [[nodiscard]] uint32_t search(IGeodbCursor*& cursor);
+    [[nodiscard]] uint32_t evaluateQueryDefinition(IGeodbCursor*& cursor);
     [[nodiscard]] uint32_t wrapCursor(com::Ptr<IUnknown> esriCursor, IGeodbCursor*& cursor, uint32_t failure);
 
     IORXLogFile* log_;
@@ -78,6 +86,9 @@ private:
     SuperString whereClause_;
     SuperString subFields_;
     IGeodbTable* table_ = nullptr;
+    // Table names of a query definition, joined by commas.
+    std::string tables_;
+    com::Ptr<IQueryDef> queryDefinition_;
     com::Ptr<IQueryFilter> filter_;
     com::Ptr<IUnknown> thirdSource_;
     com::Ptr<IUnknown> secondSource_;

@@ -108,6 +108,7 @@ private:
     [[nodiscard]] uint32_t readNextDifferenceTable(uint32_t& endOfData);
     [[nodiscard]] uint32_t nextDatasetForReading();
     [[nodiscard]] uint32_t openTableCursor(IGeodbTable& table);
+    [[nodiscard]] uint32_t openSelectCursor(uint32_t& endOfData);
     [[nodiscard]] uint32_t subFieldText(IGeodbTable& table, SuperString& subFields);
     // What readDatasetSchemas asks each dataset for.
     enum class SchemaKind : uint8_t { Schema, Metadata, MetadataSchema };

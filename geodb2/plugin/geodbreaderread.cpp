@@ -15,6 +15,7 @@
 #include "raster/geodbrasterdataset.h"
 #include "workspace/geodbworkspace.h"
 
+#include "arcobjects/queryfilter.h"
 #include "arcobjects/table.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
@@ -132,8 +133,7 @@ uint32_t GeodbReader::readNextTableFeature(uint32_t& endOfData)
         // must not end as if every dataset had been read.
         if (status)
             return 1;
-        endOfData = 1;
-        return 0;
+        return openSelectCursor(endOfData);
     }
     if (status)
         return 1;
@@ -209,6 +209,30 @@ uint32_t GeodbReader::openTableCursor(IGeodbTable& table)
     if (query.runSearch(workspace_, currentCursor_))
         return 1;
     logNumberedMessage(log(), kORXInform, kTableSearchOpened, settings_->currentTableName.str());
+    return 0;
+}
+
+// After the datasets, the feature types defined by a SELECT, each read
+// through a query definition of the workspace.
+uint32_t GeodbReader::openSelectCursor(uint32_t& endOfData)
+{
+    std::string name, columns, tables, where;
+    if (!workspace_->nextSelectDefinition(name, columns, tables, where)) {
+        endOfData = 1;
+        return 0;
+    }
+    settings_->currentTableName = ORXObsoleteStringImp(name);
+    // The statement's table list, commas and all.
+    ORXObsoleteStringArrayImp tableNames;
+    tableNames.append(tables.c_str());
+    GeodbQuery query(log(), settings_.get());
+    com::Ptr<IQueryDef> definition;
+    (void)workspace_->createQueryDef(definition);  // the query reports a definition that was not made
+    query.setQueryDefinition(definition);
+    if (query.setTables(tableNames) || query.setSubFieldText(SuperString(columns)) ||
+        query.setWhereClause(SuperString(where)) || query.runSearch(workspace_, currentCursor_))
+        return 1;
+    logNumberedMessage(log(), kORXInform, kTableSearchOpened, name);
     return 0;
 }
 

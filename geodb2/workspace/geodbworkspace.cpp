@@ -401,6 +401,7 @@ void GeodbWorkspace::resetReading()
     selectDefinitions_.clear();
     relationshipClassNames_.clear();
     readIndex_ = 0;
+    selectIndex_ = 0;
     metadataState_ = MetadataState::NotStarted;
     versionListRequested_ = 0;
 }
@@ -936,6 +937,7 @@ uint32_t GeodbWorkspace::readDefinitionWhereClauses(const std::string& definitio
 uint32_t GeodbWorkspace::readSelectDefinitions()
 {
     selectDefinitions_.clear();
+    selectIndex_ = 0;
     return readOwnOrFormatDefinitions(
         *mappingFile_, keyword_.str(), formatTypeName_.str(),
         [this](const std::string& keyword) { return collectSelectDefinitions(keyword); },
@@ -985,6 +987,21 @@ HRESULT GeodbWorkspace::createQueryDef(com::Ptr<IQueryDef>& queryDef)
 {
     queryDef = nullptr;
     return featureWorkspace_->CreateQueryDef(&queryDef);
+}
+
+bool GeodbWorkspace::nextSelectDefinition(std::string& name, std::string& columns, std::string& tables,
+                                          std::string& whereClause)
+{
+    constexpr uint32_t kGroupSize = 4;
+    const uint32_t first = selectIndex_ * kGroupSize;
+    if (first + kGroupSize > selectDefinitions_.count())
+        return false;
+    ++selectIndex_;
+    name = selectDefinitions_.getElementText(first);
+    columns = selectDefinitions_.getElementText(first + 1);
+    tables = selectDefinitions_.getElementText(first + 2);
+    whereClause = selectDefinitions_.getElementText(first + 3);
+    return true;
 }
 
 com::Ptr<IUnknown> GeodbWorkspace::rasterWorkspace()

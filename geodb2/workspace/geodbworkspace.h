@@ -249,6 +249,10 @@ public:
     static void splitSelectStatement(const IORXStringArray& words, uint32_t selectIndex, IORXString& columns,
                                      IORXString& tables, IORXString& whereClause);
     [[nodiscard]] HRESULT createQueryDef(com::Ptr<IQueryDef>& queryDef);
+    // The next feature type defined by a SELECT that reading has not yet
+    // reached: its name, column list, table list and where clause.
+    [[nodiscard]] bool nextSelectDefinition(std::string& name, std::string& columns, std::string& tables,
+                                            std::string& whereClause);
 
     // The raster workspace interface, null when the geodatabase has none.
     com::Ptr<IUnknown> rasterWorkspace();
@@ -322,6 +326,8 @@ protected:
     ORXObsoleteStringArrayImp selectDefinitions_;
     wyn::ex::UString productWord_;
     uint32_t readIndex_ = 0;
+    // The SELECT definitions read so far, counted in groups.
+    uint32_t selectIndex_ = 0;
     ORXTValHashDictionary<std::string, std::string> whereClauses_;
     IGeodbContext* writeContext_ = nullptr;
     std::unique_ptr<ORXTValHashDictionary<std::string, std::shared_ptr<GeodbAttributeDefinitions>>>

@@ -283,3 +283,48 @@ TEST_F(ReadingTest, SchemaReadingPassesOverDatasetsThatCannotBeOpened)
 }
 
 }  // namespace
+
+TEST_F(ReadingTest, FeatureTypesDefinedByASelectAreReadAfterTheTables)
+{
+    directives({"_DEF Rich SELECT NAME , SHARE FROM Owners WHERE SHARE > 10",
+                "_DEF Paired SELECT Owners.NAME , Wells.DEPTH FROM Owners , Wells WHERE Owners.OBJECTID = "
+                "Wells.OBJECTID AND Wells.DEPTH < 300"});
+    const Read read = readAll(opened(), "NAME");
+    ASSERT_EQ(read.status, 0u) << orxhost::test::describe(log);
+    // The tables are read as tables, the SELECT types as their rows.
+    EXPECT_EQ(read.values.at("Owners").size(), 3u);
+    ASSERT_EQ(read.values.count("Rich"), 1u) << orxhost::test::describe(log);
+    EXPECT_EQ(read.values.at("Rich"), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(read.names.at("Rich")[0], (std::vector<std::string>{"geodb_type", "NAME", "SHARE"}));
+    ASSERT_EQ(read.values.count("Paired"), 1u);
+    EXPECT_EQ(read.values.at("Paired"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(orxhost::test::logged(log, kTableSearchOpened, kORXInform, {"Rich"}));
+}
+
+TEST_F(ReadingTest, ASelectThatCannotBeEvaluatedFailsTheRead)
+{
+    struct Case {
+        const char* line;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"_DEF Lost SELECT NAME FROM Nowhere", nullptr},
+        {"_DEF Lost SELECT NAME FROM Owners WHERE NOSUCH = = 1", nullptr},
+        {"_DEF Lost SELECT NAME FROM Owners", "IFeatureWorkspace::CreateQueryDef"},
+        {"_DEF Lost SELECT NAME FROM Owners", "IQueryDef::Evaluate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        log.clear();
+        directives({c.line, "_IDS Owners"});
+        GeodbReader& reader = opened();
+        if (c.fault)
+            com::faults().arm(c.fault, E_FAIL, u"refused", com::kAlways);
+        const Read read = readAll(reader, "NAME");
+        com::faults().reset();
+        EXPECT_EQ(read.status, 1u);
+        EXPECT_EQ(read.values.at("Owners").size(), 3u);
+        EXPECT_TRUE(orxhost::test::loggedNumber(log, kSearchFailed, kORXError))
+            << orxhost::test::describe(log);
+    }
+}
