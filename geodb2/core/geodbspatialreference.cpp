@@ -142,9 +142,9 @@ uint32_t GeodbSpatialReference::spatialReferenceFromCoordSys(const IORXString& c
     IORXCoordSysManager* service = coordSysService();
     if (!service)
         return 1;
+    // The service reports what it refuses.
     if (service->coordSysToFlavourText(coordSysName.data(), coordSysText_) != 0)
-        return logNumberedMessage(pluginLog(), kORXError, kUnknownCoordSysText, text(kind), text(featureType),
-                                  text(coordSysName));
+        return 1;
 
     switch (classifyCoordSysText(coordSysText_.str())) {
     case CoordSysKind::Other:
@@ -350,11 +350,8 @@ uint32_t GeodbSpatialReference::coordSysFromSpatialReference(IORXString& coordSy
     IORXCoordSysManager* service = coordSysService();
     if (!service)
         return 1;
-    // The host refusing the text fails the dataset, named in the message.
-    if (service->flavourTextToCoordSys(coordSysText_.data(), coordSysName) != 0)
-        return logNumberedMessage(pluginLog(), kORXError, kUnknownCoordSysText, std::string(),
-                                  text(featureType), coordSysText_.str());
-    return 0;
+    // The service reports what it refuses.
+    return service->flavourTextToCoordSys(coordSysText_.data(), coordSysName) != 0 ? 1 : 0;
 }
 
 double GeodbSpatialReference::metresPerUnit() const

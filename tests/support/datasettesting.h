@@ -247,7 +247,7 @@ protected:
     orxhost::HostLogFile log;
     orxhost::HostSession session{&log};
     orxhost::HostPluginServices services{session};
-    orxhost::HostCoordSysManager coordSys;
+    orxhost::HostCoordSysManager coordSys{&log};
     GeodbReaderSettings settings{&log};
 };
 

@@ -117,7 +117,7 @@ bool Translation::prepare()
     for (const auto& [name, value] : options_.directives)
         mapping_->addDirective(name.c_str(), value.c_str());
 
-    coordinateSystems_ = std::make_unique<orxhost::HostCoordSysManager>();
+    coordinateSystems_ = std::make_unique<orxhost::HostCoordSysManager>(log_.get());
     session_ = std::make_unique<orxhost::HostSession>(log_.get());
     services_ = std::make_unique<orxhost::HostPluginServices>(*session_);
     // The host fills the plug-in utility library's statics before it loads

@@ -1,6 +1,8 @@
 #include "orx/host/coordsys.h"
 
 #include "orx/iorxstring.h"
+#include "orx/host/hostlogfile.h"
+#include "orx/host/hostmessages.h"
 
 #include <proj.h>
 
@@ -56,7 +58,7 @@ std::string wktName(const std::string& text)
 
 }  // namespace
 
-HostCoordSysManager::HostCoordSysManager() : context_(proj_context_create())
+HostCoordSysManager::HostCoordSysManager(IORXLogFile* log) : log_(log), context_(proj_context_create())
 {
     // Messages of PROJ stay out of the host's output; failures show as
     // non-zero answers.
@@ -79,15 +81,17 @@ uint32_t HostCoordSysManager::coordSysToFlavourText(const char* coordSysName, IO
     }
     std::string esri;
     if (!esriTextOfAuthorityName(name, esri))
-        return 1;
+        return refused(kMsgCoordSysUnknown, {name, kEsriFlavour});
     setText(text, esri);
     return 0;
 }
 
 uint32_t HostCoordSysManager::flavourTextToCoordSys(const char* flavourText, IORXString& name)
 {
-    if (!flavourText || !*flavourText || !isEsriFlavour(name))
+    if (!flavourText || !isEsriFlavour(name))
         return 1;
+    if (!*flavourText)
+        return refused(kMsgCoordSysTextUnknown, {kEsriFlavour, flavourText});
     if (const auto it = named_.find(std::string_view(flavourText)); it != named_.end()) {
         setText(name, it->second);
         return 0;
@@ -98,12 +102,19 @@ uint32_t HostCoordSysManager::flavourTextToCoordSys(const char* flavourText, IOR
         // A text PROJ cannot read is no coordinate system.
         PjHolder parsed(proj_create_from_wkt(context_, text.c_str(), nullptr, nullptr, nullptr), {context_});
         if (!parsed)
-            return 1;
+            return refused(kMsgCoordSysTextUnknown, {kEsriFlavour, text});
         found = registerText(text);
     }
     setText(name, found);
     named_.emplace(text, found);
     return 0;
+}
+
+uint32_t HostCoordSysManager::refused(uint32_t number, std::vector<std::string> params) const
+{
+    if (auto* host = dynamic_cast<HostLogFile*>(log_))
+        host->logNumbered(number, kORXWarning, std::move(params));
+    return 1;
 }
 
 bool HostCoordSysManager::esriTextOfAuthorityName(const std::string& name, std::string& text) const

@@ -3,7 +3,9 @@
 // "ESRI:102100") and gives its Esri well-known text; Esri text it is handed
 // becomes the authority name PROJ identifies it as, or, for a text no
 // authority defines, a name of its own under which the service keeps the
-// text for later requests.
+// text for later requests.  A name or text it refuses is reported to its
+// log, when it has one, as a warning: the caller decides what the refusal
+// fails.
 #pragma once
 
 #include "orx/iorxcoordsysmanager.h"
@@ -12,8 +14,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct pj_ctx;
+class IORXLogFile;
 
 namespace orxhost {
 
@@ -24,7 +28,7 @@ public:
     // Prefix of the names the service gives to texts it registers.
     static constexpr const char* kRegisteredPrefix = "WKT:";
 
-    HostCoordSysManager();
+    explicit HostCoordSysManager(IORXLogFile* log = nullptr);
     ~HostCoordSysManager() override;
     HostCoordSysManager(const HostCoordSysManager&) = delete;
     HostCoordSysManager& operator=(const HostCoordSysManager&) = delete;
@@ -39,7 +43,9 @@ private:
     bool esriTextOfAuthorityName(const std::string& name, std::string& text) const;
     bool authorityNameOfText(const std::string& text, std::string& name) const;
     std::string registerText(const std::string& text);
+    uint32_t refused(uint32_t number, std::vector<std::string> params) const;
 
+    IORXLogFile* log_;
     pj_ctx* context_;
     // Registered name -> Esri text.
     std::map<std::string, std::string> registered_;

@@ -22,6 +22,8 @@ std::map<uint32_t, std::string>& catalogue()
         {kMsgPipelineRecordFailed, "Pipeline `%0': features could not be recorded to `%1'"},
         {kMsgPipelineFailed, "Pipeline `%0': %1 failed"},
         {kMsgUnknownFormat, "The host has no format named `%0'"},
+        {kMsgCoordSysUnknown, "The coordinate system `%0' is not known; it has no %1 text"},
+        {kMsgCoordSysTextUnknown, "The %0 text `%1' describes no coordinate system the host knows"},
         // Raster datasets.
         {402034, "Cannot create %0 `%1': a dataset of that name exists already"},
         {402095, "Raster dataset `%0': the raster over the whole dataset could not be made (HRESULT %1): %2"},

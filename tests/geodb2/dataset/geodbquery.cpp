@@ -9,6 +9,7 @@
 #include "datasettesting.h"
 
 #include "orx/host/hostfeaturevector.h"
+#include "orx/host/hostmessages.h"
 
 #include <set>
 
@@ -185,7 +186,7 @@ TEST_F(Query, ConstraintsThatCannotBecomeSearchShapes)
     elsewhere.setCoordSys("EPSG:999999");
     EXPECT_EQ(query.setFeatureSearch(elsewhere, kSearchSpatialFirst, 1, orxhost::HostString("")), 1u);
     EXPECT_TRUE(
-        orxhost::test::logged(log, 901915, kORXError, {"constraint", "(query feature)", "EPSG:999999"}))
+        orxhost::test::logged(log, orxhost::kMsgCoordSysUnknown, kORXWarning, {"EPSG:999999", "ESRI"}))
         << orxhost::test::describe(log);
 }
 

@@ -12,6 +12,7 @@
 #include "core/numberedmessages.h"
 #include "core/writersettings.h"
 #include "orx/host/coordsys.h"
+#include "orx/host/hostmessages.h"
 #include "orx/host/hostsession.h"
 #include "orx/orxpluginutil.h"
 
@@ -66,6 +67,7 @@ TEST(SpatialReferenceUnits, LengthsNameTheirOwnUnitOnly)
 // The service as the host hands it over, counting its calls.
 class CountingCoordSys final : public IORXCoordSysManager {
 public:
+    explicit CountingCoordSys(IORXLogFile* log) : service(log) {}
     uint32_t coordSysToFlavourText(const char* name, IORXString& text) override
     {
         ++toText;
@@ -74,8 +76,9 @@ public:
     uint32_t flavourTextToCoordSys(const char* text, IORXString& name) override
     {
         ++toName;
-        return service.flavourTextToCoordSys(text, name);
+        return refuseTexts ? 1 : service.flavourTextToCoordSys(text, name);
     }
+    bool refuseTexts = false;
     HostCoordSysManager service;
     int toText = 0;
     int toName = 0;
@@ -136,7 +139,7 @@ protected:
     orxhost::HostLogFile log;
     orxhost::HostSession session{&log};
     orxhost::HostPluginServices services{session};
-    CountingCoordSys coordSys;
+    CountingCoordSys coordSys{&log};
     GeodbWriterSettings writer{&log};
 };
 
@@ -202,11 +205,27 @@ TEST_F(SpatialReferenceTest, LocalAndOtherTextsByTheirFirstWord)
     EXPECT_TRUE(logged(log, kUnknownCoordSysText, kORXError, {"class", "roads", esriText("EPSG:5703")}));
 }
 
-TEST_F(SpatialReferenceTest, ANameTheServiceRefusesIsReportedWithItsDataset)
+TEST_F(SpatialReferenceTest, WhatTheServiceRefusesFailsWithTheServicesMessageAlone)
 {
-    GeodbSpatialReference reference;
-    EXPECT_EQ(fromName(reference, "EPSG:999999"), kUnknownCoordSysText);
-    EXPECT_TRUE(logged(log, kUnknownCoordSysText, kORXError, {"class", "roads", "EPSG:999999"}));
+    // 901915 is the message of a text of no known kind; a refusal of the
+    // service is reported by the service.
+    {
+        GeodbSpatialReference reference;
+        EXPECT_EQ(fromName(reference, "EPSG:999999"), 1u);
+        EXPECT_TRUE(logged(log, orxhost::kMsgCoordSysUnknown, kORXWarning, {"EPSG:999999", "ESRI"}));
+        EXPECT_EQ(log.records().size(), 1u) << orxhost::test::describe(log);
+    }
+    {
+        // A text the service knows no coordinate system for.
+        log.clear();
+        GeodbSpatialReference reference;
+        ASSERT_EQ(fromName(reference, "EPSG:4326"), 0u);
+        coordSys.refuseTexts = true;
+        uint32_t status = 0;
+        EXPECT_EQ(backToName(reference, status), "ESRI");
+        EXPECT_EQ(status, 1u);
+        EXPECT_EQ(log.records().size(), 0u) << orxhost::test::describe(log);
+    }
 }
 
 TEST_F(SpatialReferenceTest, TextsLongerThan2048CharactersAreNotCut)
@@ -532,7 +551,7 @@ TEST_F(NewDatasetDomain, AFailedConversionStopsBeforeTheDomain)
                                                       HostString("class"), writer, domain, out),
               1u);
     EXPECT_EQ(out, nullptr);
-    EXPECT_TRUE(logged(log, kUnknownCoordSysText, kORXError, {"class", "roads", "EPSG:999999"}));
+    EXPECT_TRUE(logged(log, orxhost::kMsgCoordSysUnknown, kORXWarning, {"EPSG:999999", "ESRI"}));
 }
 
 }  // namespace

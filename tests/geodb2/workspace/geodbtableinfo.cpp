@@ -51,7 +51,7 @@ protected:
     orxhost::HostLogFile log;
     orxhost::HostSession session{&log};
     orxhost::HostPluginServices services{session};
-    orxhost::HostCoordSysManager coordSys;
+    orxhost::HostCoordSysManager coordSys{&log};
     GeodbReaderSettings settings{&log};
     TempDir dir;
     com::Ptr<IWorkspace> esri;

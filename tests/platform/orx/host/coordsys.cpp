@@ -2,7 +2,10 @@
 // back, and texts no authority defines kept under names of its own.
 #include "orx/host/coordsys.h"
 
+#include "orx/host/hostlogfile.h"
+#include "orx/host/hostmessages.h"
 #include "orx/host/hoststring.h"
+#include "orx/host/hosttest.h"
 
 #include <gtest/gtest.h>
 
@@ -57,28 +60,37 @@ TEST(HostCoordSys, AuthorityNamesRoundTripThroughEsriText)
     EXPECT_EQ(service.registeredCount(), 0u);
 }
 
-TEST(HostCoordSys, RefusalsLeaveTheTextAsItWas)
+TEST(HostCoordSys, RefusalsLeaveTheTextAsItWasAndAreReported)
 {
-    HostCoordSysManager service;
+    orxhost::HostLogFile log;
+    HostCoordSysManager service(&log);
     for (const char* name : {"EPSG:999999", "no such system", "", ":4326", "EPSG:", "+proj=longlat"}) {
+        log.clear();
         uint32_t status = 0;
         EXPECT_EQ(esriText(service, name, status), HostCoordSysManager::kEsriFlavour) << name;
         EXPECT_NE(status, 0u) << name;
+        EXPECT_TRUE(orxhost::test::logged(log, orxhost::kMsgCoordSysUnknown, kORXWarning, {name, "ESRI"}))
+            << orxhost::test::describe(log);
     }
+    for (const char* text : {"", "not a text", "PROJCS[\"broken\""}) {
+        log.clear();
+        uint32_t status = 0;
+        EXPECT_EQ(nameOf(service, text, status), HostCoordSysManager::kEsriFlavour) << text;
+        EXPECT_NE(status, 0u) << text;
+        EXPECT_TRUE(orxhost::test::logged(log, orxhost::kMsgCoordSysTextUnknown, kORXWarning, {"ESRI", text}))
+            << orxhost::test::describe(log);
+    }
+    log.clear();
     // Only the Esri flavour is known.
     HostString other("WKT2");
     EXPECT_NE(service.coordSysToFlavourText("EPSG:4326", other), 0u);
     EXPECT_EQ(other.str(), "WKT2");
     EXPECT_NE(service.coordSysToFlavourText(nullptr, other), 0u);
-
-    for (const char* text : {"", "not a text", "PROJCS[\"broken\""}) {
-        uint32_t status = 0;
-        EXPECT_EQ(nameOf(service, text, status), HostCoordSysManager::kEsriFlavour) << text;
-        EXPECT_NE(status, 0u) << text;
-    }
     HostString name("WKT2");
     EXPECT_NE(service.flavourTextToCoordSys("GEOGCS[\"x\"]", name), 0u);
     EXPECT_EQ(service.registeredCount(), 0u);
+    // A call of another flavour is the caller's mistake, not a refusal.
+    EXPECT_EQ(log.records().size(), 0u);
 }
 
 TEST(HostCoordSys, TextsOfNoAuthorityAreKeptUnderNamesOfTheirOwn)
