@@ -6,6 +6,9 @@
 #include "orx/iorxlogfile.h"
 #include "orx/iorxstring.h"
 
+#include "arcobjects/spatialreference.h"
+#include "com/bstr.h"
+
 #include <array>
 #include <cctype>
 #include <string_view>
@@ -251,6 +254,20 @@ uint32_t unitFromAbbreviationText(const std::string& abbreviation)
         if (abbreviation == kUnits[i].abbreviation)
             return static_cast<uint32_t>(i);
     return 0;
+}
+
+uint32_t unitFromAbbreviation(const com::Ptr<IUnknown>& unit)
+{
+    const com::Ptr<IUnit> named(unit);
+    if (!named)
+        return 0;
+    com::Bstr abbreviation;
+    if (FAILED(named->get_Abbreviation(abbreviation.out())))
+        return 0;  // a unit that cannot say is no unit of the table
+    std::string text;
+    for (char16_t c : abbreviation.view())
+        text += c < 0x80 ? static_cast<char>(c) : '?';
+    return unitFromAbbreviationText(text);
 }
 
 bool mosaicMethodFromName(const std::string& name, uint32_t& code)

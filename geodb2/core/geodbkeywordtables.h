@@ -5,6 +5,8 @@
 #include "core/geodbmessages.h"
 #include "orx/orxcellinterpretation.h"
 
+#include "com/ptr.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +36,9 @@ double unitToMetres(int32_t unit);
 [[nodiscard]] uint32_t unitFromName(IORXLogFile* log, std::string name, uint32_t& unit);
 // The unit code of an abbreviation ("mi", "ft"), compared exactly; 0 for none.
 [[nodiscard]] uint32_t unitFromAbbreviationText(const std::string& abbreviation);
+// The unit code of a unit object by its abbreviation; 0 for no object, an
+// object that is no unit or tells no abbreviation, or one of no code.
+[[nodiscard]] uint32_t unitFromAbbreviation(const com::Ptr<IUnknown>& unit);
 
 bool mosaicMethodFromName(const std::string& name, uint32_t& code);
 bool mosaicOperatorFromName(const std::string& name, uint32_t& code);

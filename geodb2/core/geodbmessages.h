@@ -339,6 +339,7 @@ inline constexpr uint32_t kYesNoExpected = 901887;
 inline constexpr uint32_t kGridSizeNotANumber = 901889;
 inline constexpr uint32_t kGridSizeRefused = 901890;
 inline constexpr uint32_t kGridCountRefused = 901891;
+inline constexpr uint32_t kGridIndexNotSet = 402049;
 inline constexpr uint32_t kWritingInTransactions = 901892;
 inline constexpr uint32_t kShapeNotSimplified = 901893;
 inline constexpr uint32_t kXYDomainNotSet = 901894;

@@ -269,9 +269,12 @@ void GeodbSpatialReference::fillMissingDomainValues(SpatialDomainSettings& domai
     (void)spatialReference_->GetFalseOriginAndUnits(&x, &y, &xy);
     (void)spatialReference_->GetZFalseOriginAndUnits(&z, &zUnits);
     (void)spatialReference_->GetMFalseOriginAndUnits(&m, &mUnits);
+    // A domain the reference has not set either (the Z domain of a class
+    // given only an XY scale) starts at 0, with a scale that is raised to
+    // its least below.
     auto fill = [](double& value, double current) {
         if (std::isnan(value))
-            value = current;
+            value = std::isfinite(current) ? current : 0.0;
     };
     fill(domain.xOrigin, x);
     fill(domain.yOrigin, y);

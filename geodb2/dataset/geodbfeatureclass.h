@@ -62,6 +62,8 @@ public:
     [[nodiscard]] uint32_t addShapeField();
     [[nodiscard]] uint32_t buildGeometryDef();
     [[nodiscard]] uint32_t setSpatialIndexGrids(com::Ptr<IGeometryDefEdit> edit);
+    [[nodiscard]] uint32_t setGridsFromEnvironment(com::Ptr<IGeometryDefEdit> edit,
+                                                   com::Ptr<IUnknown> environment);
     bool hasGridSettings();
     [[nodiscard]] uint32_t readHasMeasures(VARIANT_BOOL& hasM);
     [[nodiscard]] uint32_t buildSpatialReference(const std::string& name, bool forFeatureDataset);

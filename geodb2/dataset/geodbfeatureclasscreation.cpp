@@ -22,6 +22,7 @@
 #include "arcobjects/fdoerrors.h"
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/geometryenums.h"
+#include "arcobjects/gpenvironment.h"
 #include "com/apartment.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxlogfile.h"
@@ -38,6 +39,15 @@ constexpr HRESULT kBelowLowBound = static_cast<HRESULT>(0x8004030C);
 std::string hresultText(HRESULT hr)
 {
     return int64ToString(static_cast<int32_t>(hr));
+}
+
+// The grid size that asks the geoprocessing tool for the environment's.
+constexpr double kEnvironmentGridSize = -1.0;
+
+// The installed release computes grids from an environment from 9.2 on.
+bool from92(const GeodbWriterSettings& settings)
+{
+    return settings.releaseMajor > 9 || (settings.releaseMajor == 9 && settings.releaseMinor >= 2);
 }
 std::string narrow(const wyn::ex::UString& text)
 {
@@ -364,6 +374,25 @@ bool GeodbFeatureClass::hasGridSettings()
     return !value.empty() && textToDouble(value, size) && size != 0.0;
 }
 
+// The geoprocessing tool sets the grids the environment gives.
+uint32_t GeodbFeatureClass::setGridsFromEnvironment(com::Ptr<IGeometryDefEdit> edit,
+                                                    com::Ptr<IUnknown> environment)
+{
+    com::Ptr<IGPUtilities> utilities = makeEsriObject<IGPUtilities>(CLSID_GPUtilities);
+    if (!utilities) {
+        GEODB_LOG_NULL_POINTER(log_);
+        return 1;
+    }
+    const com::Ptr<IGPEnvironmentManager> manager(environment);
+    const com::Ptr<IGeometryDef> definition(edit);
+    const HRESULT hr = utilities->SetGridIndex(manager, nullptr, kEnvironmentGridSize, kEnvironmentGridSize,
+                                               kEnvironmentGridSize, nullptr, definition);
+    if (FAILED(hr))
+        return logNumberedMessage(log_, kORXError, kGridIndexNotSet, tableName_.str(), hresultText(hr),
+                                  getComErrorText(utilities, IGPUtilities::iid));
+    return 0;
+}
+
 uint32_t GeodbFeatureClass::setSpatialIndexGrids(com::Ptr<IGeometryDefEdit> edit)
 {
     auto countRefused = [&](HRESULT hr) {
@@ -394,9 +423,13 @@ uint32_t GeodbFeatureClass::setSpatialIndexGrids(com::Ptr<IGeometryDefEdit> edit
         }
         return 0;
     }
-    // The engine has no geoprocessing utilities to compute grids from an
-    // environment, so one grid of the writer's size is set; a class created
-    // by this writer gets sizes estimated from its features at the end.
+    com::Ptr<IUnknown> environment;
+    if (IGeodbUtilityCenter* center = utilityCenterInstance())
+        center->getComObject(environment);
+    if (environment && writerSettings_ && (writerSettings_->productIsArcGISPro || from92(*writerSettings_)))
+        return setGridsFromEnvironment(edit, environment);
+    // One grid of the writer's size; a class created by this writer gets
+    // sizes estimated from its features at the end.
     if (HRESULT hr = edit->put_GridCount(1); FAILED(hr))
         return countRefused(hr);
     double size = writerSettings_ ? writerSettings_->spatialDomain.gridSize1 : 0.0;

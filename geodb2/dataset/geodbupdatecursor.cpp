@@ -106,6 +106,12 @@ uint32_t GeodbUpdateCursor::selectRows(IORXFeature& feature, bool recycling, com
         wyn::ex::UString evaluated;
         if (uint32_t status = evaluateWhereClause(builder, feature, kContext, log_, evaluated, true, empty))
             return status;
+        // A clause that comes out empty names no rows: the feature is passed
+        // over (its report says so) rather than failed.
+        if (empty) {
+            skipped = true;
+            return 0;
+        }
         clause = evaluated.toUtf8();
         limitedLog(settings_, kEvaluatedClause, kORXInform, {kContext, clause});
         if (hasOrxWhere) {

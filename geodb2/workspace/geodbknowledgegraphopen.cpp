@@ -92,7 +92,11 @@ uint32_t GeodbWorkspaceFactory::knowledgeGraphProperties(IORXMappingFile* mappin
                                       {wyn::ex::UString(directive.shownName)});
             return logFile_ ? LogFile::log(logFile_, message) : LogFile::log(message);
         }
-        com::Variant text(value.utf16());
+        // Directive values come in the host's escaped text form (the text is
+        // ASCII, so reading it as system text kept it whole).
+        const wyn::ex::UString decoded = wyn::ex::UString::lossyFrom(
+            value.getLossyConversion(wyn::ex::Encoding::System), wyn::ex::Encoding::Escaped);
+        com::Variant text(decoded.utf16());
         com::check(properties->SetProperty(com::Bstr(directive.property).get(), text));
     }
     return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "arcobjects/esrisystem.h"
+#include "arcobjects/fields.h"
 #include "arcobjects/gdbxmlimport.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/spatialreference.h"
@@ -13,6 +14,9 @@ struct IGPEnvironmentManager : IUnknown {
     // Null when the environment sets no output coordinate system.
     virtual HRESULT get_OutputCoordinateSystem(ISpatialReference** reference) = 0;
     virtual HRESULT putref_OutputCoordinateSystem(ISpatialReference* reference) = 0;
+    // The output spatial grids 1 to 3: 0 when the environment sets none.
+    virtual HRESULT get_SpatialGrid(LONG grid, double* size) = 0;
+    virtual HRESULT put_SpatialGrid(LONG grid, double size) = 0;
 };
 
 struct IGPUtilities : IUnknown {
@@ -25,6 +29,13 @@ struct IGPUtilities : IUnknown {
                                   IEnvelope* extent, double xyResolution, double xyTolerance,
                                   double zResolution, double zTolerance, IUnknown* workspace,
                                   ISpatialReference** result) = 0;
+    // Sets the spatial index grids of a geometry definition: each size of
+    // -1 is the environment's grid of that level; the grids are the sizes
+    // from the first up to the first that is 0.  Without any, one grid of
+    // size 0, which the engine sizes from the class's features.
+    virtual HRESULT SetGridIndex(IGPEnvironmentManager* environment, IUnknown* inputs, double grid1,
+                                 double grid2, double grid3, IUnknown* workspace,
+                                 IGeometryDef* definition) = 0;
 };
 
 inline constexpr CLSID CLSID_GPUtilities = com::makeGuid("59E42101-2F33-4B6D-8CEE-EED9D98D1957");

@@ -6,6 +6,13 @@
 #include "com/ptr.h"
 #include "com/unknown.h"
 
+// What every unit tells of itself: its short name ("m", "ft").
+struct IUnit : IUnknown {
+    static constexpr IID iid = com::makeGuid("5C26F2E6-5F3B-4C0F-9E5A-8C8D4F2B6A31");
+
+    virtual HRESULT get_Abbreviation(BSTR* abbreviation) = 0;
+};
+
 struct ILinearUnit : IUnknown {
     static constexpr IID iid = com::makeGuid("1E47E0CB-788F-4028-BB72-C9D3D6CD19AB");
 
@@ -109,6 +116,7 @@ struct ISpatialReferenceTolerance : IUnknown {
 };
 
 inline constexpr IID IID_ILinearUnit = ILinearUnit::iid;
+inline constexpr IID IID_IUnit = IUnit::iid;
 inline constexpr IID IID_ISpatialReference = ISpatialReference::iid;
 inline constexpr IID IID_IProjectedCoordinateSystem = IProjectedCoordinateSystem::iid;
 inline constexpr IID IID_IGeographicCoordinateSystem = IGeographicCoordinateSystem::iid;

@@ -26,17 +26,23 @@ private:
     bool writing_ = false;
 };
 
-// Kept as the line "outputCoordinateSystem <the reference's stored text>".
+// Kept as lines "spatialGrid<n> <size>" for the grids it sets, then the
+// line "outputCoordinateSystem" followed by the reference's stored text.
 class EnvironmentManager
     : public com::Object<EnvironmentManager, IGPEnvironmentManager, IPersistStream, ISupportErrorInfo> {
 public:
     HRESULT get_OutputCoordinateSystem(ISpatialReference** reference) override;
     HRESULT putref_OutputCoordinateSystem(ISpatialReference* reference) override;
+    HRESULT get_SpatialGrid(LONG grid, double* size) override;
+    HRESULT put_SpatialGrid(LONG grid, double size) override;
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
+    static constexpr LONG kGrids = 3;
+
 private:
     com::Ptr<ISpatialReference> output_;
+    double grids_[kGrids] = {0.0, 0.0, 0.0};
 };
 
 class GPUtilities : public com::Object<GPUtilities, IGPUtilities, ISupportErrorInfo> {
@@ -44,6 +50,8 @@ public:
     HRESULT GetGPSpRefEnv(IGPEnvironmentManager* environment, ISpatialReference* current, IEnvelope* extent,
                           double xyResolution, double xyTolerance, double zResolution, double zTolerance,
                           IUnknown* workspace, ISpatialReference** result) override;
+    HRESULT SetGridIndex(IGPEnvironmentManager* environment, IUnknown* inputs, double grid1, double grid2,
+                         double grid3, IUnknown* workspace, IGeometryDef* definition) override;
 };
 
 }  // namespace aoengine

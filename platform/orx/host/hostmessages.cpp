@@ -99,6 +99,8 @@ std::map<uint32_t, std::string>& catalogue()
         {402022, "The setting %0 is needed for `%1'"},
         {402023, "Table `%0': the value `%1' of field `%2' is not a subtype of the table"},
         {402026, "The grid settings of `%0' give no grid size"},
+        {402049,
+         "%0: the spatial index grids of the geoprocessing environment could not be set (HRESULT %1): %2"},
         {402027, "The value `%0' cannot be written to field `%1' of table `%2'"},
         {402030,
          "Table `%0': the rows to change cannot be selected: set %1 or give the object ID field `%2'"},

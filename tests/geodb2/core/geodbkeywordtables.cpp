@@ -2,6 +2,10 @@
 #include "core/geodbkeywordtables.h"
 
 #include "core/orxobsoletestringimp.h"
+#include "enginetesting.h"
+
+#include "arcobjects/spatialreference.h"
+#include "com/fault.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hosttest.h"
 
@@ -123,6 +127,54 @@ TEST(KeywordTables, Units)
     EXPECT_EQ(unitFromAbbreviationText("M"), 0u);
     EXPECT_EQ(unitFromAbbreviationText("nmi"), 6u);
     EXPECT_EQ(unitFromAbbreviationText(""), 0u);  // no abbreviation is no unit
+}
+
+// The linear unit of a projected system whose unit has this name.
+com::Ptr<IUnknown> unitNamed(const std::string& name, double metres)
+{
+    const std::string wkt =
+        "PROJCS[\"Grid\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+        "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+        "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],"
+        "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",9.0],"
+        "PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"" +
+        name + "\"," + std::to_string(metres) + "]]";
+    auto system = enginetest::create<IESRISpatialReferenceGEN>(CLSID_ProjectedCoordinateSystem);
+    LONG read = 0;
+    EXPECT_EQ(system->ImportFromESRISpatialReference(com::Bstr(enginetest::u16(wkt)).get(), &read), S_OK);
+    com::Ptr<ILinearUnit> unit;
+    EXPECT_EQ(com::Ptr<IProjectedCoordinateSystem>(system)->get_CoordinateUnit(&unit), S_OK);
+    return com::Ptr<IUnknown>(unit);
+}
+
+TEST(KeywordTables, UnitsFromTheAbbreviationsOfUnitObjects)
+{
+    struct Case {
+        const char* name;
+        double metres;
+        uint32_t unit;
+    } cases[] = {
+        {"Meter", 1.0, 9},
+        {"Foot", 0.3048, 3},
+        {"Kilometer", 1000.0, 10},
+        {"Inch", 0.0254, 1},
+        {"Statute_Mile", 1609.347, 5},
+        // Abbreviations the table does not hold, and a unit without one.
+        {"Foot_US", 0.3048006096012192, 0},
+        {"Nautical_Mile", 1852.0, 0},
+        {"Chain", 20.1168, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unitFromAbbreviation(unitNamed(c.name, c.metres)), c.unit) << c.name;
+    EXPECT_EQ(unitFromAbbreviation(nullptr), 0u);
+    // An object that is no unit, and a unit that cannot tell its abbreviation.
+    EXPECT_EQ(unitFromAbbreviation(
+                  com::Ptr<IUnknown>(enginetest::create<ISpatialReference>(CLSID_ProjectedCoordinateSystem))),
+              0u);
+    com::Ptr<IUnknown> feet = unitNamed("Foot", 0.3048);
+    com::faults().arm("IUnit::get_Abbreviation", E_FAIL, u"no abbreviation");
+    EXPECT_EQ(unitFromAbbreviation(feet), 0u);
+    EXPECT_EQ(unitFromAbbreviation(feet), 3u);
 }
 
 TEST(KeywordTables, MosaicMethodsAndOperators)

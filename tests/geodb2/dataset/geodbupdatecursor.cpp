@@ -168,6 +168,40 @@ TEST_F(UpdateCursor, FeatureValuesNeverWidenTheSelection)
     EXPECT_EQ(count("1 = 1"), kRows);
 }
 
+TEST_F(UpdateCursor, AWhereBuilderClauseSelectsTheRowsAndOneThatComesOutEmptyPassesTheFeatureOver)
+{
+    writer.currentFeatureOperation = kOperationDelete;
+    struct Case {
+        const char* builder;  // in the host's escaped form
+        uint32_t status;
+        LONG deleted;
+        uint32_t message;
+        int32_t severity;
+    } cases[] = {
+        {"Code%20=%20@Value(CODE)", 0, 100, 929507, kORXInform},
+        {"WHERE", 0, 0, 929510, kORXWarning},
+        {"%20WHERE%20%20", 0, 0, 929510, kORXWarning},
+        {"%20", 0, 0, 929510, kORXWarning},
+    };
+    LONG left = kRows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.builder);
+        log.clear();
+        WriterModeRecord mode;
+        mode.whereBuilderClause = c.builder;
+        writer.setWriterMode("Parcels", mode);
+        auto cursor = cursorWith(nullptr);
+        orxhost::HostFeature feature;
+        feature.setFeatureType("Parcels");
+        feature.setAttributeInt("CODE", 3);
+        EXPECT_EQ(cursor->writeFeature(feature), c.status) << orxhost::test::describe(log);
+        EXPECT_TRUE(orxhost::test::loggedNumber(log, c.message, c.severity)) << orxhost::test::describe(log);
+        EXPECT_EQ(log.count(kNoRowSelection), 0u);
+        left -= c.deleted;
+        EXPECT_EQ(count("1 = 1"), left);
+    }
+}
+
 // Only the versioned-table refusal has a message of its own; a statement
 // the engine stopped is an update cursor that failed like any other.
 TEST_F(UpdateCursor, RefusedUpdateCursorFailsTheFeature)

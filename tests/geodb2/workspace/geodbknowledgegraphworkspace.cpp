@@ -88,6 +88,21 @@ TEST_F(KnowledgeGraphOpen, SignsInToTheOwningPortalAndOpensTheService)
     EXPECT_TRUE(workspace->findRelationshipType(wyn::ex::UString("Visited")));
 }
 
+TEST_F(KnowledgeGraphOpen, DirectivesAreDecodedFromTheHostsEscapedForm)
+{
+    // A user and password with a percent sign, a blank and letters beyond
+    // ASCII, given as the host writes them.
+    const std::u16string user = u"zo\u00eb", password = u"pa%ss w\u00f6rd \u20ac";
+    ASSERT_EQ(aoengine::addPortalAccount(kgtest::kHost, user, password), S_OK);
+    const auto escaped = [](const std::u16string& text) {
+        return wyn::ex::UString(text).getLossyConversion(wyn::ex::Encoding::Escaped);
+    };
+    ASSERT_EQ(escaped(password), "pa%25ss%20w%F6rd%20%u20AC");
+    useDirectives(escaped(user), escaped(password));
+    ASSERT_NE(openGraph(), nullptr);
+    EXPECT_TRUE(aoengine::isSignedIn(kgtest::kPortalUrl));
+}
+
 TEST_F(KnowledgeGraphOpen, APersistentConnectionPinsTheFactory)
 {
     useDirectives(kgtest::kUser, kgtest::kPassword);

@@ -109,6 +109,29 @@ HRESULT LinearUnitObject::get_Name(BSTR* name)
     return S_OK;
 }
 
+HRESULT LinearUnitObject::get_Abbreviation(BSTR* abbreviation)
+{
+    COM_FAULT_POINT("IUnit::get_Abbreviation");
+    if (!abbreviation)
+        return E_POINTER;
+    struct Named {
+        std::u16string_view name;
+        std::u16string_view abbreviation;
+    };
+    static constexpr Named kAbbreviations[] = {
+        {u"Meter", u"m"},          {u"Kilometer", u"km"},    {u"Centimeter", u"cm"}, {u"Millimeter", u"mm"},
+        {u"Decimeter", u"dm"},     {u"Foot", u"ft"},         {u"Foot_US", u"ftUS"},  {u"Inch", u"in"},
+        {u"Yard", u"yd"},          {u"Statute_Mile", u"mi"}, {u"Mile_US", u"miUS"},  {u"Point", u"pt"},
+        {u"Nautical_Mile", u"nm"},
+    };
+    std::u16string_view found;
+    for (const Named& unit : kAbbreviations)
+        if (unit.name == name_)
+            found = unit.abbreviation;
+    *abbreviation = com::Bstr(std::u16string(found)).detach();
+    return S_OK;
+}
+
 HRESULT LinearUnitObject::get_MetersPerUnit(double* metresPerUnit)
 {
     COM_FAULT_POINT("ILinearUnit::get_MetersPerUnit");

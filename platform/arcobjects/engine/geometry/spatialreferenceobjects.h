@@ -12,7 +12,9 @@
 
 namespace aoengine {
 
-class LinearUnitObject : public com::Object<LinearUnitObject, ILinearUnit> {
+// A linear unit named as Esri well-known text names it; its abbreviation
+// is the usual one of that name, empty for a name without one.
+class LinearUnitObject : public com::Object<LinearUnitObject, ILinearUnit, IUnit> {
 public:
     LinearUnitObject() = default;
     LinearUnitObject(std::u16string name, double metresPerUnit)
@@ -22,6 +24,7 @@ public:
 
     HRESULT get_Name(BSTR* name) override;
     HRESULT get_MetersPerUnit(double* metresPerUnit) override;
+    HRESULT get_Abbreviation(BSTR* abbreviation) override;
 
 private:
     std::u16string name_ = u"Meter";
