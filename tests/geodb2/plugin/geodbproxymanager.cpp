@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace enginetest;
@@ -61,7 +62,8 @@ struct FeatureLayer : com::Object<FeatureLayer, IMEFeatureLayer, IFeatureLayerCl
     }
     HRESULT SearchFeatures(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override
     {
-        ++searches;
+        if (++searches >= refuseFrom)
+            return E_FAIL;
         return featureClass->Search(filter, recycling, cursor);
     }
     HRESULT get_FeatureClass(IFeatureClass** out) override
@@ -74,6 +76,7 @@ struct FeatureLayer : com::Object<FeatureLayer, IMEFeatureLayer, IFeatureLayerCl
     com::Ptr<IFeatureClass> featureClass;
     bool tells;
     int searches = 0;
+    int refuseFrom = 1000;  // the search from which on the layer refuses
 };
 
 class ProxyTest : public ::testing::Test {
@@ -239,6 +242,46 @@ TEST_F(ProxyTest, SourcesWithoutATableAreReported)
               kFeatureLayerWithoutClass);
     EXPECT_TRUE(logged(log, kFeatureLayerWithoutClass, kORXError, {}));
     EXPECT_EQ(cursor, nullptr);
+}
+
+// A source that refuses the query's search leaves nothing to read, with a
+// warning naming the table; the read goes on with the next dataset.
+TEST_F(ProxyTest, ASourceThatRefusesTheSearchReadsNothingWithAWarning)
+{
+    com::Ptr<IUnknown> source(
+        static_cast<ISelectionSearchSource*>(com::make<TableSource>(com::Ptr<ITable>(wells)).Detach()),
+        false);
+    auto layer = com::make<FeatureLayer>(wells);
+    layer->refuseFrom = 2;  // the query's search, after the layer's own
+    struct Case {
+        const char* name;
+        std::function<uint32_t(IGeodbCursor*&)> search;
+        uint32_t message;
+        std::string text;  // these sources keep no error text
+    };
+    const std::vector<Case> cases = {
+        {"second", [&](IGeodbCursor*& c) { return manager->searchSecondSource(source, ProxyEnvelope{}, c); },
+         kSecondSourceSearchFailed, ""},
+        {"third", [&](IGeodbCursor*& c) { return manager->searchThirdSource(source, ProxyEnvelope{}, c); },
+         kThirdSourceSearchFailed, ""},
+        {"feature layer",
+         [&](IGeodbCursor*& c) {
+             return manager->searchFeatureLayer(com::Ptr<IUnknown>(layer), ProxyEnvelope{0, 0, 10, 10}, c);
+         },
+         kFeatureLayerSearchFailed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        if (c.message != kFeatureLayerSearchFailed)
+            com::faults().arm("ITable::Search", E_FAIL, u"busy");
+        IGeodbCursor* cursor = nullptr;
+        EXPECT_EQ(c.search(cursor), 0u) << orxhost::test::describe(log);
+        com::faults().reset();
+        EXPECT_EQ(cursor, nullptr);
+        EXPECT_TRUE(logged(log, c.message, kORXWarning, {"Wells", std::to_string(E_FAIL), c.text}))
+            << orxhost::test::describe(log);
+    }
 }
 
 TEST_F(ProxyTest, ManagersShareTheUtilityCentre)

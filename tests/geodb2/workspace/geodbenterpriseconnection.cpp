@@ -113,6 +113,45 @@ TEST_F(EnterpriseConnection, AnUnreadableConnectionFileIsNamed)
     EXPECT_TRUE(logged(log, kConnectionFileUnreadable, kORXError, {dir.file("missing.sde")}));
 }
 
+// An operating-system login takes no user or password: given, they are
+// passed over with a warning naming where they came from.
+TEST_F(EnterpriseConnection, AnOperatingSystemLoginPassesOverAUserAndPassword)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> file;  // lines after the header
+        bool warned;
+    } cases[] = {
+        {"user", {"SERVER=db", "INSTANCE=5432", "AUTHENTICATION_MODE=OSA", "USER=editor"}, true},
+        {"password given with the keywords", {"SERVER=db", "INSTANCE=5432", "AUTHENTICATION_MODE=OSA"}, true},
+        {"neither", {"SERVER=db", "INSTANCE=5432", "AUTHENTICATION_MODE=OSA"}, false},
+    };
+    com::faults().arm("IWorkspaceFactory::Open", fdo::E_BAD_STORE, u"stop here", com::kAlways);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("login" + std::to_string(index++) + ".sde");
+        std::string text = "[geodatabase connection]\n";
+        for (const std::string& line : c.file)
+            text += line + "\n";
+        writeFile(path, text);
+        log.clear();
+        if (std::string(c.what).find("keywords") != std::string::npos)
+            useMapping({"GEODB_CONNECTION_FILE " + path, "GEODB_PASSWORD secret"});
+        else
+            useMapping({"GEODB_CONNECTION_FILE " + path});
+        EXPECT_EQ(openWriter(kSde, "gis"), 1u);
+        EXPECT_EQ(static_cast<bool>(logged(log, kOsaIgnoresCredentials, kORXWarning, {path})), c.warned)
+            << orxhost::test::describe(log);
+        // The connect was tried: the login was not refused.
+        EXPECT_EQ(log.count(kEnterpriseCredentialsMissing), 0u) << orxhost::test::describe(log);
+        const auto lines = log.textLines();
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+    com::faults().disarm("IWorkspaceFactory::Open");
+}
+
 TEST_F(EnterpriseConnection, TheCacheKeyTellsLoginsApartAndHoldsNoPassword)
 {
     auto key = [&](std::initializer_list<std::pair<const char16_t*, const char*>> entries) {

@@ -10,6 +10,7 @@
 #include "dataset/geodbcontexts.h"
 #include "dataset/igeodbcursor.h"
 #include "dataset/igeodbtable.h"
+#include "workspace/geodbreadingdatasets.h"
 #include "orx/host/hostfeature.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,265 @@ TEST_F(WritingWorkspace, DirectivesOfWriterBeginReachTheirSettings)
         GeodbWorkspaceFactory::release(GeodbWorkspaceFactory::instance(nullptr), workspace);
         opened.clear();
     }
+}
+
+// Domains named by definition lines against those of the geodatabase and
+// of earlier lines.
+TEST_F(WritingWorkspace, DomainsOfTheDefinitionLines)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> earlier;  // a writer run before, on the same geodatabase
+        std::vector<std::string> lines;
+        const char* fault;
+        uint32_t status;
+        uint32_t message;
+        int32_t severity;
+        std::vector<std::string> params;
+    };
+    const std::string paved = "GEODB_DEF a geodb_type geodb_table S coded_domain(Surface:smallint:1:Paved)";
+    const std::string gravel = "GEODB_DEF b geodb_type geodb_table S coded_domain(Surface:smallint:1:Gravel)";
+    const Case cases[] = {
+        {"the same domain twice",
+         {},
+         {paved, "GEODB_DEF b geodb_type geodb_table S coded_domain(Surface:smallint:1:Paved)"},
+         nullptr,
+         0,
+         0,
+         0,
+         {}},
+        {"a later line defines it otherwise",
+         {},
+         {paved, gravel},
+         nullptr,
+         0,
+         kDomainDiffersFromEarlier,
+         kORXWarning,
+         {"Surface", "coded_domain(Surface:smallint:1:Paved)", "coded_domain(Surface:smallint:1:Gravel)"}},
+        {"the geodatabase defines it otherwise",
+         {paved},
+         {gravel},
+         nullptr,
+         0,
+         kDomainDiffersFromGeodatabase,
+         kORXWarning,
+         {"Surface"}},
+        {"a domain named only, defined nowhere",
+         {},
+         {"GEODB_DEF a geodb_type geodb_table S coded_domain(Lost)"},
+         nullptr,
+         1,
+         kUndefinedDomain,
+         kORXError,
+         {"Lost"}},
+        {"a domain named only, in the geodatabase",
+         {paved},
+         {"GEODB_DEF b geodb_type geodb_table S coded_domain(Surface)"},
+         nullptr,
+         0,
+         0,
+         0,
+         {}},
+        {"a domain of no known kind",
+         {},
+         {"GEODB_DEF a geodb_type geodb_table S shape_domain(Surface:1)"},
+         nullptr,
+         1,
+         kUnknownDomainKind,
+         kORXError,
+         {"shape_domain(Surface:1)"}},
+        {"a stored domain of a type not read",
+         {paved},
+         {},
+         "IDomain::get_Type",
+         0,
+         kUnknownDomainType,
+         kORXWarning,
+         {"Surface"}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.file("domains" + std::to_string(index++) + ".gdb");
+        for (const std::vector<std::string>* run : {&c.earlier, &c.lines}) {
+            if (run == &c.earlier && run->empty())
+                continue;
+            GeodbWriterSettings settings(&log);
+            mapping = orxhost::HostMappingFile(&log);
+            std::string text;
+            for (const std::string& line : *run)
+                text += line + "\n";
+            ASSERT_TRUE(mapping.loadText(text));
+            log.clear();
+            GeodbWorkspace* workspace = nullptr;
+            ASSERT_EQ(openWriter("GEODATABASE_FILE", file, &workspace), 0u) << orxhost::test::describe(log);
+            const bool last = run == &c.lines;
+            if (last && c.fault)
+                com::faults().arm(c.fault, E_FAIL, u"refused", com::kAlways);
+            const uint32_t status = workspace->beginWriting(&settings);
+            com::faults().reset();
+            if (last) {
+                EXPECT_EQ(status != 0, c.status != 0) << orxhost::test::describe(log);
+                if (c.message)
+                    EXPECT_TRUE(logged(log, c.message, c.severity, c.params)) << orxhost::test::describe(log);
+                else
+                    EXPECT_LT(log.worstSeverity(), kORXWarning) << orxhost::test::describe(log);
+            } else {
+                ASSERT_EQ(status, 0u) << orxhost::test::describe(log);
+            }
+            EXPECT_EQ(workspace->close(status ? 1 : 0), 0u);
+            GeodbWorkspaceFactory::release(GeodbWorkspaceFactory::instance(nullptr), workspace);
+            opened.clear();
+        }
+    }
+    // Without the domains loaded, nothing can be checked against them.
+    useMapping({});
+    GeodbWorkspace* workspace = nullptr;
+    ASSERT_EQ(openWriter("GEODATABASE_FILE", dir.file("unbegun.gdb"), &workspace), 0u);
+    log.clear();
+    EXPECT_EQ(workspace->checkPendingDomains(), kDomainsNotLoaded);
+    EXPECT_TRUE(loggedNumber(log, kDomainsNotLoaded, kORXError));
+}
+
+// What a writer's features meet when their writing cursor is looked for:
+// a relationship class takes none, and a table tells its uneditable fields.
+TEST_F(WritingWorkspace, WritingCursorsOfRelationshipClassesAndUneditableFields)
+{
+    {
+        com::Ptr<IWorkspace> esri = makeGeodatabase(dir.path(), "w.gdb");
+        com::Ptr<ITable> owners = makeTable(esri, u"Owners");
+        com::Ptr<IFeatureClass> parcels = makePointClass(esri, u"Parcels");
+        makeRelationship(esri, u"Owns", owners, parcels);
+    }
+    GeodbWorkspace* workspace = begin({});
+    ASSERT_NE(workspace, nullptr);
+    struct Case {
+        const char* type;
+        bool asksForFields;
+        uint32_t status;
+        uint32_t message;
+        const char* fields;  // the attribute afterwards; null: absent
+    } cases[] = {
+        {"Owns", false, kRelationshipClassFeatures, kRelationshipClassFeatures, nullptr},
+        {"Owners", true, 0, 0, "OBJECTID"},
+        {"Parcels", true, 0, 0, "OBJECTID"},
+        {"Parcels", false, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        log.clear();
+        auto feature = featureOf(c.type);
+        if (c.asksForFields)
+            feature->setAttribute("geodb_private_uneditable_field_names", "");
+        IGeodbCursor* cursor = nullptr;
+        uint32_t ready = 0, skip = 0;
+        EXPECT_EQ(workspace->findWritingCursor(*feature, cursor, ready, 0, skip), c.status)
+            << orxhost::test::describe(log);
+        if (c.message)
+            EXPECT_TRUE(logged(log, c.message, kORXError, {c.type})) << orxhost::test::describe(log);
+        ORXObsoleteStringImp names;
+        const bool present = feature->getAttribute("geodb_private_uneditable_field_names", names) != 0;
+        EXPECT_EQ(present, c.fields != nullptr);
+        if (c.fields && present)
+            EXPECT_EQ(names.str(), c.fields);
+    }
+    EXPECT_EQ(workspace->close(1), 0u);
+}
+
+// Datasets for writing: network classes under ArcGIS Pro, a dataset that is
+// there but cannot be opened, and dropping what table handling drops.
+TEST_F(WritingWorkspace, DatasetsForWritingAndDroppingThem)
+{
+    {
+        com::Ptr<IWorkspace> esri = makeGeodatabase(dir.path(), "w.gdb");
+        com::Ptr<ITable> owners = makeTable(esri, u"Owners");
+        com::Ptr<IFeatureClass> parcels = makePointClass(esri, u"Parcels");
+        makeRelationship(esri, u"Owns", owners, parcels);
+        makeTable(esri, u"Locked");
+        makeTable(esri, u"Gone");
+    }
+    GeodbWorkspace* workspace = begin({"GEODB_DEF Junctions geodb_type geodb_simple_junction"});
+    ASSERT_NE(workspace, nullptr);
+
+    struct Open {
+        const char* name;
+        bool pro;
+        const char* fault;
+        uint32_t status;
+        uint32_t message;
+        int32_t severity;
+        std::vector<std::string> params;
+        bool handedOut;
+    } opens[] = {
+        {"Junctions",
+         true,
+         nullptr,
+         kNetworkOnPro,
+         kNetworkOnPro,
+         kORXError,
+         {"Esri Geodatabase", "Esri ArcGIS Python 2.7"},
+         false},
+        {"Owners", false, nullptr, 0, 0, 0, {}, true},
+    };
+    for (const Open& c : opens) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        writerSettings.productIsArcGISPro = c.pro ? 1 : 0;
+        if (c.fault)
+            com::faults().arm(c.fault, E_ACCESSDENIED, u"locked", com::kAlways);
+        orxhost::HostFeature schema;
+        schema.setFeatureType(c.name);
+        IGeodbDataset* dataset = nullptr;
+        uint32_t ready = 0;
+        EXPECT_EQ(workspace->openDatasetForWriting(HostString(c.name), schema, dataset, ready, 0), c.status)
+            << orxhost::test::describe(log);
+        com::faults().reset();
+        if (c.message)
+            EXPECT_TRUE(logged(log, c.message, c.severity, c.params)) << orxhost::test::describe(log);
+        EXPECT_EQ(dataset != nullptr, c.handedOut);
+        deleteDataset(dataset);
+    }
+    writerSettings.productIsArcGISPro = 0;
+
+    struct Drop {
+        const char* name;
+        const char* fault;
+        uint32_t status;
+        uint32_t message;
+        int32_t severity;
+        std::vector<std::string> params;
+        bool stays;
+    } drops[] = {
+        {"Owns", nullptr, 0, kRelationshipClassKept, kORXWarning, {"Owns"}, true},
+        {"Gone",
+         "IDataset::Delete",
+         kDropFailed,
+         kDropFailed,
+         kORXError,
+         {"Gone", std::to_string(E_ACCESSDENIED), "in use"},
+         true},
+        {"Gone", nullptr, 0, 0, 0, {}, false},
+    };
+    for (const Drop& c : drops) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        com::Ptr<IDataset> dataset;
+        uint32_t exists = 0;
+        ASSERT_EQ(workspace->findDataset(HostString(c.name), dataset, exists), 0u);
+        ASSERT_NE(dataset, nullptr);
+        if (c.fault)
+            com::faults().arm(c.fault, E_ACCESSDENIED, u"in use");
+        EXPECT_EQ(workspace->deleteExistingDataset(HostString(c.name), dataset), c.status)
+            << orxhost::test::describe(log);
+        com::faults().reset();
+        if (c.message)
+            EXPECT_TRUE(logged(log, c.message, c.severity, c.params)) << orxhost::test::describe(log);
+        EXPECT_EQ(dataset != nullptr, c.stays);
+        com::Ptr<IDataset> again;
+        ASSERT_EQ(workspace->findDataset(HostString(c.name), again, exists), 0u);
+        EXPECT_EQ(again != nullptr, c.stays);
+    }
+    EXPECT_EQ(workspace->close(1), 0u);
 }
 
 TEST_F(WritingWorkspace, BeginWithoutSettingsFails)
