@@ -98,15 +98,7 @@ uint32_t GeodbAtomicGeometry::storeInFeatureBuffer(const std::string& name)
 // An annotation graphic takes the part as its geometry.
 uint32_t GeodbAtomicGeometry::storeInElement()
 {
-    com::Ptr<IElement> element(targetElement_);
-    if (!element)
-        throw com::ComError(E_POINTER);
-    const HRESULT hr = element->put_Geometry(shape_);
-    if (SUCCEEDED(hr))
-        return 0;
-    return logNumberedMessage(log_, kORXError, kElementShapeNotStored,
-                              int64ToString(static_cast<int32_t>(hr)),
-                              getComErrorText(shape_, IGeometry::iid));
+    return storeShapeInElement(log_, targetElement_, shape_);
 }
 
 // A CIM text graphic takes the shape as its own; other objects take none.

@@ -568,17 +568,8 @@ uint32_t GeodbCompoundGeometry::storeShape(const std::string& name)
                                getComErrorText(shape_, IGeometry::iid));
         return 1;
     }
-    if (targetElement_) {
-        com::Ptr<IElement> element(targetElement_);
-        if (!element)
-            throw com::ComError(E_POINTER);
-        const HRESULT hr = element->put_Geometry(shape_);
-        if (SUCCEEDED(hr))
-            return 0;
-        return logNumberedMessage(log_, kORXError, kElementShapeNotStored,
-                                  int64ToString(static_cast<int32_t>(hr)),
-                                  getComErrorText(shape_, IGeometry::iid));
-    }
+    if (targetElement_)
+        return storeShapeInElement(log_, targetElement_, shape_);
     if (log_)
         log_->logMessageNum(kUnexpectedObject, kORXError);
     return 1;

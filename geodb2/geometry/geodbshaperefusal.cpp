@@ -1,8 +1,10 @@
 #include "geometry/geodbshaperefusal.h"
 
 #include "core/geodbmessages.h"
+#include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 
+#include "arcobjects/annotation.h"
 #include "arcobjects/fdoerrors.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrycollections.h"
@@ -61,4 +63,16 @@ bool reportNonFiniteShape(IORXLogFile* log, IGeometry* shape, const std::string&
         return false;
     logNumberedMessage(log, kORXError, kShapeCoordinateNotFinite, name);
     return true;
+}
+
+uint32_t storeShapeInElement(IORXLogFile* log, IUnknown* target, IGeometry* shape)
+{
+    com::Ptr<IElement> element(target);
+    if (!element)
+        throw com::ComError(E_POINTER);
+    const HRESULT hr = element->put_Geometry(shape);
+    if (SUCCEEDED(hr))
+        return 0;
+    return logNumberedMessage(log, kORXError, kElementShapeNotStored, int64ToString(static_cast<int32_t>(hr)),
+                              getComErrorTextOf(shape, IGeometry::iid));
 }

@@ -3,10 +3,12 @@
 
 #include "com/types.h"
 
+#include <cstdint>
 #include <string>
 
 class IORXLogFile;
 struct IGeometry;
+struct IUnknown;
 
 // Logs the message of a known refusal of the shape of feature type `name`
 // (of another geometry type or Z/M awareness than the class, outside the
@@ -22,3 +24,8 @@ bool reportNonFiniteShape(IORXLogFile* log, IGeometry* shape, const std::string&
 // Whether every vertex of the shape has a finite x and y (a point of NaN
 // coordinates is the empty point and counts as finite).
 bool hasOnlyFiniteVertices(IGeometry* shape);
+
+// Gives the shape to an annotation graphic element as its geometry: 0, or
+// the number of the message logged for a refusal.  A target that is no
+// element is a null interface (thrown, as every null interface is).
+[[nodiscard]] uint32_t storeShapeInElement(IORXLogFile* log, IUnknown* target, IGeometry* shape);
