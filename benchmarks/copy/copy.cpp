@@ -15,6 +15,8 @@
 #include "arcobjects/geometryenums.h"
 #include "arcobjects/geometryfactory.h"
 
+#include "childrun.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,8 +31,6 @@
 #include <iostream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -122,34 +122,9 @@ void makeEngineSource(const std::string& gdb)
     check(transactions->CommitTransaction(), "committing the points");
 }
 
-// Runs a program; its status, CPU seconds and peak resident size (kB).
-struct ChildRun {
-    int status = -1;
-    double cpuSeconds = 0.0;
-    long peakKilobytes = 0;
-};
-
-// Runs the program through copy_measure, which spawns it from a small
-// process so that the peak resident size is the program's own, not this
-// process's with the sources it made.
 ChildRun runChild(const std::vector<std::string>& arguments)
 {
-    const std::string figures = path("figures.txt");
-    std::vector<std::string> all = {COPY_MEASURE_PROGRAM, figures};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (const std::string& a : all)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    fs::remove(figures);
-    ChildRun run;
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        !(std::ifstream(figures) >> run.status >> run.cpuSeconds >> run.peakKilobytes))
-        run.status = -1;
-    return run;
+    return runMeasured(path("figures.txt"), arguments);
 }
 
 const std::string& engineSource()

@@ -12,6 +12,8 @@
 // before timing starts, the plug-in's by writing the generated lines; with
 // --folder they are kept there for later runs.  --program runs another
 // build of the driver (its own plug-in beside it).
+#include "childrun.h"
+
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,8 +28,6 @@
 #include <iostream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -194,31 +194,9 @@ std::string geoJsonLine(long i)
 
 // ---------------------------------------------------------------- runs
 
-struct ChildRun {
-    int status = -1;
-    double cpuSeconds = 0.0;
-    long peakKilobytes = 0;
-};
-
-// Runs the program through copy_measure (see measure.cpp).
 ChildRun runChild(const std::vector<std::string>& arguments)
 {
-    const std::string figures = path("figures.txt");
-    std::vector<std::string> all = {COPY_MEASURE_PROGRAM, figures};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (const std::string& a : all)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    fs::remove(figures);
-    ChildRun run;
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        !(std::ifstream(figures) >> run.status >> run.cpuSeconds >> run.peakKilobytes))
-        run.status = -1;
-    return run;
+    return runMeasured(path("figures.txt"), arguments);
 }
 
 struct Sources {
