@@ -518,6 +518,7 @@ inline constexpr uint32_t kFeaturesDropped = 402494;
 inline constexpr uint32_t kUnplacedFeatureSkipped = 402497;
 inline constexpr uint32_t kDomainsNotListed = 402495;
 inline constexpr uint32_t kNoMappingFile = 402496;
+inline constexpr uint32_t kEnvironmentNotKept = 402498;
 inline constexpr uint32_t kBadFeaturesPipelineFailed = 901803;
 inline constexpr uint32_t kPipelineFinishFailed = 901804;
 inline constexpr uint32_t kSortingPipelineBuilt = 901805;

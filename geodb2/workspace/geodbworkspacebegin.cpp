@@ -253,6 +253,12 @@ uint32_t GeodbWorkspace::loadEnvironmentManagerFile()
         // The file is trusted configuration: a persisted geoprocessing
         // environment, loaded once per process.
         if (!path.empty() && isExistingFile(path.str())) {
+            // Only the utility centre keeps it for the datasets this writer
+            // makes: loaded without one it would be lost unseen.
+            if (!center)
+                return logNumberedMessage(logFile_, kORXError, kEnvironmentNotKept,
+                                          productWord_.getLossyConversion(wyn::ex::Encoding::System),
+                                          path.str());
             com::Ptr<IStream> stream = createRunning<IStream>(kFileStreamClsid);
             com::Ptr<IFile> file(stream);
             if (!file) {
@@ -278,8 +284,7 @@ uint32_t GeodbWorkspace::loadEnvironmentManagerFile()
                                      "geodbworkspace", 3183);
                 return 1;
             }
-            if (center)
-                center->setComObject(managerInterface);
+            center->setComObject(managerInterface);
         }
     }
     writerSettings_->esriWorkspace = com::Ptr<IUnknown>(workspace_);

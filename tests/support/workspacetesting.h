@@ -12,6 +12,7 @@
 #include "arcobjects/engine/enterprisefactory.h"
 #include "arcobjects/geodatabase.h"
 #include "arcobjects/geometryenums.h"
+#include "arcobjects/mosaic.h"
 #include "arcobjects/spatialreference.h"
 #include "com/apartment.h"
 #include "com/bstr.h"
@@ -166,6 +167,21 @@ inline com::Ptr<IRelationshipClass> makeRelationship(IWorkspace* workspace, cons
                   nullptr, com::Bstr(u"CODE").get(), nullptr, &relationship),
               S_OK);
     return relationship;
+}
+
+// A mosaic dataset made through the workspace's mosaic extension.
+inline void makeMosaicDataset(IWorkspace* workspace, const char16_t* name)
+{
+    com::Ptr<IMosaicWorkspaceExtension> extension;
+    ASSERT_EQ(create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper)
+                  ->FindExtension(workspace, &extension),
+              S_OK);
+    com::Ptr<IMosaicDataset> made;
+    ASSERT_EQ(extension->CreateMosaicDataset(
+                  com::Bstr(name).get(), create<ISpatialReference>(CLSID_UnknownCoordinateSystem),
+                  create<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters), nullptr,
+                  &made),
+              S_OK);
 }
 
 // The engine's enterprise workspace factory, whose presence tells the

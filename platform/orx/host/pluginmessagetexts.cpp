@@ -422,6 +422,7 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402081, "A relationship feature has no attribute %0"},
     {402492, "%0: %1 needs an open writer"},
     {402496, "%0: a writer needs a mapping file"},
+    {402498, "%0: the environment settings file `%1' cannot be applied: the plug-in is not initialised"},
     {402497, "%0: features of type %1 without a coordinate for their text are not written"},
     {402494, "%0: features of type %1 have nothing to write into and are dropped"},
     {402420, "%0: the dataset made ready for the feature type is not of the kind it writes"},

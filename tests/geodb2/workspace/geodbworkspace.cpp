@@ -134,19 +134,7 @@ protected:
         makeTable(esri, u"T2");
     }
 
-    void makeMosaicDataset(const char16_t* name)
-    {
-        com::Ptr<IMosaicWorkspaceExtension> extension;
-        ASSERT_EQ(create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper)
-                      ->FindExtension(esri, &extension),
-                  S_OK);
-        com::Ptr<IMosaicDataset> made;
-        ASSERT_EQ(extension->CreateMosaicDataset(
-                      com::Bstr(name).get(), create<ISpatialReference>(CLSID_UnknownCoordinateSystem),
-                      create<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters), nullptr,
-                      &made),
-                  S_OK);
-    }
+    void makeMosaicDataset(const char16_t* name) { wstest::makeMosaicDataset(esri, name); }
 
     GeodbWorkspace* openData(const std::string& type = "GEODATABASE_FILE")
     {

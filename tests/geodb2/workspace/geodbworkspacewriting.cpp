@@ -5,13 +5,17 @@
 
 #include "workspacetesting.h"
 
+#include "arcobjects/gpenvironment.h"
 #include "arcobjects/version.h"
 #include "core/writersettings.h"
 #include "dataset/geodbcontexts.h"
 #include "dataset/igeodbcursor.h"
 #include "dataset/igeodbtable.h"
 #include "workspace/geodbreadingdatasets.h"
+#include "core/geodbformattypes.h"
+#include "core/geodbutilitycenter.h"
 #include "orx/host/hostfeature.h"
+#include "orx/host/hostsession.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,30 @@ public:
 
 private:
     Calls& calls_;
+};
+
+// The engine found the dataset but gave no object for it.
+constexpr HRESULT kThereButNoObject = static_cast<HRESULT>(0x80041352u);
+
+// The process's utility centre for one test.
+class UtilityCentre {
+public:
+    explicit UtilityCentre(orxhost::HostLogFile& log) : session_(&log), services_(session_)
+    {
+        createUtilityCenter(&log, &services_, nullptr);
+        utilityCenterInstance()->addRef();
+    }
+    ~UtilityCentre()
+    {
+        if (IGeodbUtilityCenter* center = utilityCenterInstance())
+            center->release();
+    }
+    UtilityCentre(const UtilityCentre&) = delete;
+    UtilityCentre& operator=(const UtilityCentre&) = delete;
+
+private:
+    orxhost::HostSession session_;
+    orxhost::HostPluginServices services_;
 };
 
 std::unique_ptr<orxhost::HostFeature> featureOf(const std::string& type, const char* operation = nullptr)
@@ -417,8 +445,12 @@ TEST_F(WritingWorkspace, DatasetsForWritingAndDroppingThem)
         makeRelationship(esri, u"Owns", owners, parcels);
         makeTable(esri, u"Locked");
         makeTable(esri, u"Gone");
+        makeMosaicDataset(esri, u"Scenes");
     }
-    GeodbWorkspace* workspace = begin({"GEODB_DEF Junctions geodb_type geodb_simple_junction"});
+    // The centre names the kinds in the messages.
+    const UtilityCentre centre(log);
+    GeodbWorkspace* workspace = begin(
+        {"GEODB_DEF Junctions geodb_type geodb_simple_junction", "GEODB_DEF Meta geodb_type geodb_metadata"});
     ASSERT_NE(workspace, nullptr);
 
     struct Open {
@@ -440,13 +472,31 @@ TEST_F(WritingWorkspace, DatasetsForWritingAndDroppingThem)
          {"Esri Geodatabase", "Esri ArcGIS Python 2.7"},
          false},
         {"Owners", false, nullptr, 0, 0, 0, {}, true},
+        // There, but the engine gives no object: passed over, and so are the
+        // later features of the type.
+        {"Locked",
+         false,
+         "IFeatureWorkspace::OpenTable",
+         0,
+         kDatasetSkippedForWriting,
+         kORXWarning,
+         {"Locked"},
+         false},
+        {"Meta",
+         false,
+         nullptr,
+         kKindNotWritable,
+         kKindNotWritable,
+         kORXError,
+         {"Meta", "Esri Geodatabase", "geodb_metadata"},
+         false},
     };
     for (const Open& c : opens) {
         SCOPED_TRACE(c.name);
         log.clear();
         writerSettings.productIsArcGISPro = c.pro ? 1 : 0;
         if (c.fault)
-            com::faults().arm(c.fault, E_ACCESSDENIED, u"locked", com::kAlways);
+            com::faults().arm(c.fault, kThereButNoObject, u"locked", com::kAlways);
         orxhost::HostFeature schema;
         schema.setFeatureType(c.name);
         IGeodbDataset* dataset = nullptr;
@@ -460,6 +510,19 @@ TEST_F(WritingWorkspace, DatasetsForWritingAndDroppingThem)
         deleteDataset(dataset);
     }
     writerSettings.productIsArcGISPro = 0;
+    {
+        // A skipped type is not looked for again.
+        orxhost::HostFeature schema;
+        schema.setFeatureType("Locked");
+        IGeodbDataset* dataset = nullptr;
+        uint32_t ready = 1;
+        log.clear();
+        com::journal().clear();
+        EXPECT_EQ(workspace->prepareDatasetForWriting(HostString("Locked"), schema, dataset, ready, 0), 0u);
+        EXPECT_EQ(dataset, nullptr);
+        EXPECT_EQ(ready, 0u);
+        EXPECT_FALSE(com::journal().contains("IFeatureWorkspace::OpenTable"));
+    }
 
     struct Drop {
         const char* name;
@@ -479,10 +542,28 @@ TEST_F(WritingWorkspace, DatasetsForWritingAndDroppingThem)
          {"Gone", std::to_string(E_ACCESSDENIED), "in use"},
          true},
         {"Gone", nullptr, 0, 0, 0, {}, false},
+        // A mosaic dataset goes through its workspace extension.
+        {"Scenes",
+         "IMosaicWorkspaceExtension::OpenMosaicDataset",
+         kMosaicNotOpened,
+         kMosaicNotOpened,
+         kORXError,
+         {"Scenes", std::to_string(E_ACCESSDENIED), "in use"},
+         true},
+        {"Scenes",
+         "IMosaicDatasetDeletion::DeleteMosaicDataset",
+         kMosaicNotDropped,
+         kMosaicNotDropped,
+         kORXError,
+         {"Scenes", std::to_string(E_ACCESSDENIED), "in use"},
+         true},
+        {"Scenes", nullptr, 0, 0, 0, {}, false},
     };
     for (const Drop& c : drops) {
         SCOPED_TRACE(c.name);
         log.clear();
+        const bool mosaic = std::string_view(c.name) == "Scenes";
+        writerSettings.formatType = mosaic ? kFormatFileMosaicDataset : kFormatFile;
         com::Ptr<IDataset> dataset;
         uint32_t exists = 0;
         ASSERT_EQ(workspace->findDataset(HostString(c.name), dataset, exists), 0u);
@@ -1095,4 +1176,109 @@ TEST_F(WritingWorkspace, ATemplateGeodatabaseGivesItsSchemaBeforeWritingBegins)
     EXPECT_TRUE(logged(log, kTemplateNamesConflict, kORXError,
                        {dir.file("template.gdb"), "Surface, Inspections, Wells"}));
     EXPECT_EQ(log.count(kSqlStatementRun), 0u);
+
+    // A template that cannot be read, and an import the engine refuses.
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* fault;
+        const char* text;  // in the engine's reason
+    } cases[] = {
+        {"no template there", dir.file("none.gdb"), nullptr, "cannot be opened"},
+        {"the import refused", dir.file("template.gdb"), "IGdbXmlImport::ImportWorkspace", "disk full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        GeodbWorkspace* fresh = nullptr;
+        ASSERT_EQ(openWriter("GEODATABASE_FILE", dir.file(std::string(c.what) + ".gdb"), &fresh), 0u);
+        GeodbWriterSettings settings(&log);
+        settings.templateFile = c.path;
+        if (c.fault)
+            com::faults().arm(c.fault, E_FAIL, u"disk full");
+        EXPECT_EQ(fresh->beginWriting(&settings), 1u);
+        com::faults().reset();
+        const auto* failed = log.lastMessage(kTemplateImportFailed);
+        ASSERT_NE(failed, nullptr) << orxhost::test::describe(log);
+        EXPECT_EQ(failed->severity, kORXError);
+        EXPECT_EQ(failed->params[0], c.path);
+        EXPECT_EQ(failed->params[1].front(), '-');
+        EXPECT_NE(failed->params[2].find(c.text), std::string::npos) << failed->params[2];
+        EXPECT_FALSE(loggedNumber(log, kTemplateImported, kORXInform));
+    }
+}
+
+// The environment-manager file is loaded once per process into the utility
+// centre, which keeps it for the spatial-index grids and coordinate systems
+// of every later writer.
+TEST_F(WritingWorkspace, TheEnvironmentFileIsLoadedOncePerProcess)
+{
+    const std::string good = dir.file("env.txt"), bad = dir.file("bad.txt");
+    writeFile(good, "spatialGrid1 250\nspatialGrid2 1000\n");
+    writeFile(bad, "no environment\n");
+    const auto textLogged = [&](const std::string& fragment) {
+        for (const auto& record : log.records())
+            if (record.severity == kORXError && record.text.find(fragment) != std::string::npos)
+                return true;
+        return false;
+    };
+    const auto beginWith = [&](const std::string& path) {
+        useMapping({"GEODB_ENV_MGR_FILE " + path});
+        log.clear();
+        GeodbWorkspace* workspace = nullptr;
+        EXPECT_EQ(openWriter("GEODATABASE_FILE", dir.file("e.gdb"), &workspace), 0u);
+        GeodbWriterSettings settings(&log);
+        const uint32_t status = workspace->beginWriting(&settings);
+        EXPECT_EQ(workspace->close(1), 0u);
+        return status;
+    };
+    // Without the utility centre there is nowhere to keep it.
+    EXPECT_EQ(beginWith(good), 1u);
+    EXPECT_TRUE(logged(log, kEnvironmentNotKept, kORXError, {"Esri Geodatabase", good}));
+    EXPECT_FALSE(com::journal().contains("IPersistStream::Load"));
+    const UtilityCentre centre(log);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* fault;
+        uint32_t status;
+        const char* error;  // a located error holding this
+    } cases[] = {
+        {"a missing file is ignored", dir.file("none.txt"), nullptr, 0, nullptr},
+        {"a file that holds no environment", bad, nullptr, 1, "IPersistStream::Load(). HRESULT = "},
+        {"a file that cannot be opened", good, "IFile::Open", 1, "IFile::Open(). HRESULT = "},
+        {"no file stream", good, "IUnknown::QueryInterface", 1, "NULL pointer check failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fault && std::string_view(c.fault) == "IUnknown::QueryInterface")
+            com::faults().arm(com::queryFaultName(IFile::iid), E_NOINTERFACE, {}, com::kAlways);
+        else if (c.fault)
+            com::faults().arm(c.fault, E_ACCESSDENIED, u"locked");
+        EXPECT_EQ(beginWith(c.path), c.status) << orxhost::test::describe(log);
+        com::faults().reset();
+        if (c.error)
+            EXPECT_TRUE(textLogged(c.error)) << orxhost::test::describe(log);
+        else
+            EXPECT_LT(log.worstSeverity(), kORXWarning) << orxhost::test::describe(log);
+        com::Ptr<IUnknown> kept;
+        utilityCenterInstance()->getComObject(kept);
+        EXPECT_EQ(kept, nullptr);
+    }
+
+    ASSERT_EQ(beginWith(good), 0u) << orxhost::test::describe(log);
+    com::Ptr<IUnknown> kept;
+    utilityCenterInstance()->getComObject(kept);
+    com::Ptr<IGPEnvironmentManager> environment(kept);
+    ASSERT_NE(environment, nullptr);
+    double grid = 0;
+    ASSERT_EQ(environment->get_SpatialGrid(2, &grid), S_OK);
+    EXPECT_EQ(grid, 1000.0);
+    // A later writer keeps what the first loaded, whatever its file says now.
+    com::journal().clear();
+    EXPECT_EQ(beginWith(bad), 0u) << orxhost::test::describe(log);
+    EXPECT_FALSE(com::journal().contains("IPersistStream::Load"));
+    com::Ptr<IUnknown> again;
+    utilityCenterInstance()->getComObject(again);
+    EXPECT_EQ(again, kept);
 }
