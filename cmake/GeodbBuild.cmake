@@ -11,7 +11,13 @@ endif()
 
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 # Every test program links the plug-in's libraries with their debug
-# information; compressed, a build folder takes a third of the disk.
+# information; compressed in objects and in what is linked, the release and
+# sanitizer builds together fit a small disk.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz GEODB_HAVE_GZ)
+if(GEODB_HAVE_GZ)
+  add_compile_options(-gz)
+endif()
 add_link_options(-Wl,--compress-debug-sections=zlib)
 
 if(GEODB_SANITIZE)
