@@ -2,28 +2,19 @@
 // directives it refuses, the transaction calls, close with and without an
 // abort, a close that fails and is tried again, and the spatial domain of
 // sorted features.
-#include "plugin/geodbwriter.h"
+#include "writertesting.h"
 
-#include "enginetesting.h"
 #include "rasterfiles.h"
 
 #include "arcobjects/mosaic.h"
 #include "arcobjects/mosaicoperations.h"
 #include "arcobjects/spatialreference.h"
-#include "arcobjects/table.h"
 #include "com/fault.h"
 
-#include "plugin/geodbentrypoints.h"
 #include "core/writersettings.h"
-#include "workspace/geodbworkspacefactory.h"
 
 #include "orx/host/hostfeature.h"
-#include "orx/host/hostlogfile.h"
-#include "orx/host/hostmappingfile.h"
-#include "orx/host/hostsession.h"
-#include "orx/host/hosttest.h"
-
-#include <gtest/gtest.h>
+#include "orx/host/hostmessages.h"
 
 #include <filesystem>
 #include <string>
@@ -34,40 +25,11 @@ namespace {
 using orxhost::HostLogFile;
 using orxhost::test::logged;
 using orxhost::test::loggedNumber;
+using writertest::dumps;
+using writertest::kKeyword;
 
-constexpr const char* kKeyword = "GEODB_OUT";
-
-class WriterTest : public ::testing::Test {
+class WriterTest : public writertest::WriterTest {
 protected:
-    void SetUp() override
-    {
-        ORX_initialize(&services);
-        gdb = dir.file("out.gdb");
-    }
-    void TearDown() override
-    {
-        for (IORXWriter*& writer : writers)
-            ORX_destroyWriter(writer);
-        ORX_initialize(nullptr);
-        GeodbWorkspaceFactory::destroyForTesting();
-    }
-
-    void directives(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += std::string(kKeyword) + line + "\n";
-        ASSERT_TRUE(mapping.loadText(text)) << mapping.lastError();
-    }
-
-    GeodbWriter& create(const char* formatTypeName = "GEODATABASE_FILE")
-    {
-        IORXWriter* writer = nullptr;
-        EXPECT_EQ(ORX_createWriter(&log, &mapping, nullptr, &writer, formatTypeName, kKeyword), 0u);
-        writers.push_back(writer);
-        return *static_cast<GeodbWriter*>(writer);
-    }
-
     // A table with a global-ID field in the geodatabase written.
     void makeAssets()
     {
@@ -90,14 +52,6 @@ protected:
                com::Ptr<IClassGlobalIDs>(table)->get_HasGlobalID(&registered) == S_OK &&
                registered == VARIANT_TRUE;
     }
-
-    enginetest::TempDir dir;
-    std::string gdb;
-    HostLogFile log;
-    orxhost::HostSession session{&log};
-    orxhost::HostPluginServices services{session};
-    orxhost::HostMappingFile mapping{&log};
-    std::vector<IORXWriter*> writers;
 };
 
 TEST_F(WriterTest, DisplayNamesFollowTheExactTypeName)
@@ -214,15 +168,6 @@ TEST_F(WriterTest, TheSpatialDomainOfSortedFeaturesIsComputedFromTheirExtent)
     EXPECT_TRUE(logged(log, kSpatialDomainComputed, kORXInform,
                        {"-1", "-1", "-20000", "1e+07", "10000", "0.838860798828125"}))
         << orxhost::test::describe(log);
-}
-
-// The features dumped to the log at a severity.
-std::size_t dumps(const HostLogFile& log, int32_t severity)
-{
-    std::size_t count = 0;
-    for (const orxhost::LogRecord& r : log.records())
-        count += r.kind == orxhost::LogRecord::kFeature && r.severity == severity ? 1 : 0;
-    return count;
 }
 
 TEST_F(WriterTest, FailedFeaturesFailTheWriteOrAreCountedOrRecorded)
@@ -453,6 +398,92 @@ TEST_F(WriterTest, PreservedGlobalIdsAreKeptAndARefusedRegistrationFailsTheClose
     table = nullptr;
     workspace = nullptr;
     EXPECT_TRUE(hasGlobalIds());
+}
+
+// A writer that cannot build its relationship pipeline fails its open and
+// rolls back what the workspace began.
+TEST_F(WriterTest, APipelineThatCannotBeBuiltFailsTheOpen)
+{
+    const struct {
+        const char* fault;
+        uint32_t message;
+    } cases[] = {{"IORXSession::createPipeline", kPipelineNotCreated},
+                 {"IORXPipeline::addFactoryDefinition", kPipelineDefinitionRefused}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        log.clear();
+        GeodbWriter& writer = create();
+        com::faults().arm(c.fault, E_FAIL, u"refused");
+        EXPECT_EQ(writer.open(gdb.c_str()), 1u);
+        com::faults().reset();
+        EXPECT_TRUE(loggedNumber(log, c.message, kORXError)) << orxhost::test::describe(log);
+        EXPECT_TRUE(writer.rollsBack());
+        destroyLast();
+        EXPECT_TRUE(loggedNumber(log, kTransactionRolledBack, kORXInform)) << orxhost::test::describe(log);
+        EXPECT_EQ(log.count(kLastTransactionCommitted), 0u);
+    }
+}
+
+// The relationship pipeline gives its features back at the close; when it
+// cannot, the close fails, the rows written are rolled back, and a close
+// tried again answers the same failure.
+TEST_F(WriterTest, APipelineThatFailsAtTheCloseFailsItAndRollsBack)
+{
+    const struct {
+        const char* fault;
+        uint32_t status;
+    } cases[] = {{"IORXPipeline::outputFeatures", kPipelineDeliveryFailed},
+                 {"IORXPipeline::finish", kPipelineFinishFailed}};
+    directives({"_DEF roads geodb_type geodb_table lanes integer"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        log.clear();
+        GeodbWriter& writer = create();
+        ASSERT_EQ(writer.open(gdb.c_str()), 0u) << orxhost::test::describe(log);
+        orxhost::HostFeature road;
+        road.setFeatureType("roads");
+        road.setAttributeInt("lanes", 2);
+        ASSERT_EQ(writer.write(road), 0u) << orxhost::test::describe(log);
+        com::faults().arm(c.fault, E_FAIL, u"refused");
+        EXPECT_EQ(writer.close(), c.status);
+        com::faults().reset();
+        EXPECT_TRUE(loggedNumber(log, c.status, kORXError)) << orxhost::test::describe(log);
+        EXPECT_TRUE(writer.rollsBack());
+        EXPECT_EQ(writer.close(), c.status);
+        EXPECT_EQ(log.count(kWriterClosing), 0u);
+        destroyLast();
+        EXPECT_EQ(rowCount(u"roads"), 0) << orxhost::test::describe(log);
+    }
+}
+
+// A failed-feature file that cannot be completed when the writer finishes
+// is warned about: the rows written stay, and the close succeeds.
+TEST_F(WriterTest, AFailedFeatureFileThatCannotBeCompletedIsWarnedAbout)
+{
+    directives({"_IGNORE_FAILED_FEATURE_ENTRY yes", "_DUMP_FAILED_FEATURES yes", "_FFS_DUMP_FILE /dev/full",
+                "_DEF roads geodb_type geodb_table lanes integer"});
+    GeodbWriter& writer = create();
+    ASSERT_EQ(writer.open(gdb.c_str()), 0u) << orxhost::test::describe(log);
+    for (const char* lanes : {"2", "many"}) {
+        orxhost::HostFeature road;
+        road.setFeatureType("roads");
+        road.setAttribute("lanes", lanes);
+        ASSERT_EQ(writer.write(road), 0u) << orxhost::test::describe(log);
+    }
+    session.hostSwitch() = orxhost::HostSwitch();
+    EXPECT_EQ(writer.close(), 0u) << orxhost::test::describe(log);
+    EXPECT_TRUE(loggedNumber(log, orxhost::kMsgPipelineRecordFailed, kORXWarning))
+        << orxhost::test::describe(log);
+    EXPECT_TRUE(loggedNumber(log, kPipelineFinishFailed, kORXWarning));
+    EXPECT_EQ(log.count(kPipelineFinishFailed), 1u);
+    EXPECT_TRUE(loggedNumber(log, kWriterClosing, kORXInform));
+    // The warnings are logged with the switch off, the pipelines ended with it on.
+    const std::vector<int32_t> switched = session.hostSwitch().history();
+    ASSERT_GE(switched.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(switched.begin(), switched.begin() + 4),
+              (std::vector<int32_t>{1, 0, 1, 0}));
+    destroyLast();
+    EXPECT_EQ(rowCount(u"roads"), 1);
 }
 
 }  // namespace
