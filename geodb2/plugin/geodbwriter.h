@@ -88,7 +88,7 @@ public:
     [[nodiscard]] uint32_t insertFeature(IORXFeature& feature);
     [[nodiscard]] uint32_t writeAnnotationTextParts(IORXFeature& feature);
     [[nodiscard]] uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);
-    static bool placedByGeometry(IORXFeature& feature);
+    static void firstVertexOfGeometry(IORXFeature& feature, double& x, double& y);
     [[nodiscard]] uint32_t handleFailedFeature(IORXFeature& feature);
     // A feature that was not written: passed over (0) when failed features
     // are ignored and handled; otherwise logged in full (1).

@@ -6,13 +6,13 @@
 
 #include "plugin/geodbannotationtextparts.h"
 #include "plugin/geodbentrypoints.h"
-#include "core/hostgeometrykinds.h"
 #include "core/geodbfeaturepredicates.h"
 #include "core/geodbformattypes.h"
 #include "core/numberedmessages.h"
 #include "core/writersettings.h"
 #include "core/geodbspatialreference.h"
 #include "workspace/geodbworkspace.h"
+#include "geometry/orxendpointvisitor.h"
 
 #include "dataset/igeodbcontext.h"
 #include "arcobjects/spatialreference.h"
@@ -24,6 +24,7 @@
 #include "orx/iorxlogfile.h"
 #include "orx/iorxpipeline.h"
 #include "orx/iorxsession.h"
+#include "orx/orxpluginutil.h"
 
 #include <cmath>
 #include <strings.h>
@@ -238,24 +239,29 @@ uint32_t GeodbWriter::skipUnplacedProAnnotation(IORXFeature& feature, bool& skip
         feature.getAttribute("geodb_type", attribute);  // left empty without one
         type = attribute.data();
     }
-    if (strcasecmp(type, "geodb_pro_annotation") == 0 && !placedByGeometry(feature) &&
-        (std::isnan(feature.getXCoordinate(0)) || std::isnan(feature.getYCoordinate(0))))
-        skip = true;
+    if (strcasecmp(type, "geodb_pro_annotation") != 0)
+        return 0;
+    double x = feature.getXCoordinate(0), y = feature.getYCoordinate(0);
+    firstVertexOfGeometry(feature, x, y);
+    skip = std::isnan(x) || std::isnan(y);
     return 0;
 }
 
-// A point, or a text at a point, places a Pro text as its first coordinate
-// does.
-bool GeodbWriter::placedByGeometry(IORXFeature& feature)
+// A geometry object holds the feature's vertices in place of its own
+// coordinates: its first point (a text's location) is the first vertex.
+void GeodbWriter::firstVertexOfGeometry(IORXFeature& feature, double& x, double& y)
 {
-    IORXGeometry* geometry = feature.getGeometry();
-    if (!geometry)
-        return false;
-    if (geometry->isKind(hostkind::kPoint))
-        return true;
-    auto* text = static_cast<IORXText*>(geometry->castTo(hostkind::kText));
-    IORXGeometry* location = text ? text->getLocation() : nullptr;
-    return location && location->isKind(hostkind::kPoint);
+    const IORXGeometry* geometry = feature.getGeometryConst();
+    ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!geometry || !tools)
+        return;
+    ORXEndPointVisitor start(ORXEndPointVisitor::kStart, *tools);
+    if (geometry->acceptGeometryVisitorConst(start) != 0)
+        return;  // a geometry without points: the coordinates stand
+    if (const IORXPoint* point = start.getFoundPoint()) {
+        x = point->getX();
+        y = point->getY();
+    }
 }
 
 uint32_t GeodbWriter::handleFailedFeature(IORXFeature& feature)

@@ -15,6 +15,7 @@
 #include "orx/host/hostmappingfile.h"
 #include "orx/host/hostsession.h"
 #include "orx/host/hosttest.h"
+#include "orx/orxpluginutil.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ protected:
     void SetUp() override
     {
         ORX_initialize(&services);
+        // The host hands its geometry tools to every plug-in it loads.
+        ORXPluginStatics::setGeometryTools(session.getGeometryTools());
         gdb = dir.file("out.gdb");
     }
     void TearDown() override
@@ -37,6 +40,7 @@ protected:
         for (IORXWriter*& writer : writers)
             ORX_destroyWriter(writer);
         ORX_initialize(nullptr);
+        ORXPluginStatics::setGeometryTools(nullptr);
         GeodbWorkspaceFactory::destroyForTesting();
     }
 
