@@ -11,6 +11,7 @@
 #include "arcobjects/spatialreference.h"
 #include "com/fault.h"
 
+#include "core/writermoderecord.h"
 #include "core/writersettings.h"
 
 #include "orx/host/hostfeature.h"
@@ -38,6 +39,28 @@ protected:
                                 enginetest::fields({enginetest::field(u"OBJECTID", esriFieldTypeOID),
                                                     enginetest::field(u"GlobalID", esriFieldTypeGlobalID),
                                                     enginetest::field(u"Name", esriFieldTypeString, 20)}));
+    }
+
+    // A mosaic dataset Tiles in the geodatabase written, and a folder of one
+    // raster to add to it.
+    std::string makeMosaic()
+    {
+        const std::string tiles = dir.file("tiles");
+        std::filesystem::create_directory(tiles);
+        EXPECT_TRUE(testsupport::writeGeoTiff(tiles + "/a.tif", {}));
+        com::Ptr<IWorkspace> workspace = enginetest::createWorkspace(dir, "out.gdb");
+        com::Ptr<IMosaicWorkspaceExtension> extension;
+        EXPECT_EQ(enginetest::create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper)
+                      ->FindExtension(workspace, &extension),
+                  S_OK);
+        com::Ptr<IMosaicDataset> made;
+        EXPECT_EQ(extension->CreateMosaicDataset(
+                      com::Bstr(u"Tiles").get(),
+                      enginetest::create<ISpatialReference>(CLSID_UnknownCoordinateSystem),
+                      enginetest::create<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters),
+                      nullptr, &made),
+                  S_OK);
+        return tiles;
     }
 
     // Whether Assets has a registered global-ID field.
@@ -287,23 +310,7 @@ TEST_F(WriterTest, RasterAndMosaicTypesWithoutATargetAreSaidOnce)
 // work back, and a close tried again fails the same way.
 TEST_F(WriterTest, AMosaicFinishThatFailsRollsTheWorkBack)
 {
-    const std::string tiles = dir.file("tiles");
-    std::filesystem::create_directory(tiles);
-    ASSERT_TRUE(testsupport::writeGeoTiff(tiles + "/a.tif", {}));
-    {
-        com::Ptr<IWorkspace> workspace = enginetest::createWorkspace(dir, "out.gdb");
-        com::Ptr<IMosaicWorkspaceExtension> extension;
-        ASSERT_EQ(enginetest::create<IMosaicWorkspaceExtensionHelper>(CLSID_MosaicWorkspaceExtensionHelper)
-                      ->FindExtension(workspace, &extension),
-                  S_OK);
-        com::Ptr<IMosaicDataset> made;
-        ASSERT_EQ(extension->CreateMosaicDataset(
-                      com::Bstr(u"Tiles").get(),
-                      enginetest::create<ISpatialReference>(CLSID_UnknownCoordinateSystem),
-                      enginetest::create<ICreateMosaicDatasetParameters>(CLSID_CreateMosaicDatasetParameters),
-                      nullptr, &made),
-                  S_OK);
-    }
+    const std::string tiles = makeMosaic();
     directives({"_DEF Tiles RASTER_TYPE \"Raster Dataset\""});
     GeodbWriter& writer = create("GEODATABASE_FILE_MOSAIC_DATASET");
     ASSERT_EQ(writer.open(gdb.c_str()), 0u) << orxhost::test::describe(log);
@@ -317,6 +324,51 @@ TEST_F(WriterTest, AMosaicFinishThatFailsRollsTheWorkBack)
     EXPECT_EQ(writer.close(), 1u);
     EXPECT_EQ(log.count(kWriterClosing), 0u);
     com::faults().reset();
+}
+
+// A mosaic feature can add rasters or delete items: one asking for an
+// update or any other operation is refused, and the close leaves the mosaic
+// dataset unfinished.
+TEST_F(WriterTest, MosaicFeaturesAskingForOtherOperationsAreRefused)
+{
+    const std::string tiles = makeMosaic();
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        uint32_t operation;  // set as the type's writer mode when not Insert
+        uint32_t message;
+    } cases[] = {
+        {"update",
+         {"_DEF Tiles RASTER_TYPE \"Raster Dataset\" orx_feature_operation Update orx_match_columns Name"},
+         kOperationInsert,
+         kMosaicUpdateRefused},
+        {"put", {"_DEF Tiles RASTER_TYPE \"Raster Dataset\""}, kOperationPut, kMosaicOperationRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mapping = orxhost::HostMappingFile(&log);
+        directives(c.lines);
+        log.clear();
+        GeodbWriter& writer = create("GEODATABASE_FILE_MOSAIC_DATASET");
+        ASSERT_EQ(writer.open(gdb.c_str()), 0u) << orxhost::test::describe(log);
+        if (c.operation != kOperationInsert) {
+            WriterModeRecord mode;
+            mode.featureOperation = c.operation;
+            writer.settings()->setWriterMode("Tiles", mode);
+        }
+        orxhost::HostFeature feature;
+        feature.setFeatureType("Tiles");
+        feature.setAttribute("Name", "a");
+        feature.setAttribute("geodb_raster_path", tiles.c_str());
+        EXPECT_EQ(writer.write(feature), 1u) << orxhost::test::describe(log);
+        EXPECT_TRUE(loggedNumber(log, c.message, kORXError)) << orxhost::test::describe(log);
+        com::journal().clear();
+        EXPECT_EQ(writer.close(), 0u) << orxhost::test::describe(log);
+        EXPECT_TRUE(logged(log, kMosaicNotFinished, kORXWarning, {"Tiles"})) << orxhost::test::describe(log);
+        EXPECT_EQ(com::journal().count("IMosaicDatasetOperation::CalculateCellSizeRanges"), 0u);
+        destroyLast();
+        EXPECT_EQ(rowCount(u"AMD_Tiles_CAT"), 0) << "no raster was added";
+    }
 }
 
 // The fields a writer cannot write are named once per feature type.
