@@ -244,6 +244,47 @@ TEST_F(ProxyTest, SourcesWithoutATableAreReported)
     EXPECT_EQ(cursor, nullptr);
 }
 
+// A source that refuses the query's search fails it: the error names the
+// table and the source's result, and no cursor is handed out.
+TEST_F(ProxyTest, ASourceThatRefusesTheSearchFailsIt)
+{
+    com::Ptr<IUnknown> source(
+        static_cast<ISelectionSearchSource*>(com::make<TableSource>(com::Ptr<ITable>(wells)).Detach()),
+        false);
+    auto layer = com::make<FeatureLayer>(wells);
+    layer->refuseFrom = 2;  // the query's search, after the layer's own
+    struct Case {
+        const char* name;
+        std::function<uint32_t(IGeodbCursor*&)> search;
+        uint32_t message;
+    };
+    const std::vector<Case> cases = {
+        {"second", [&](IGeodbCursor*& c) { return manager->searchSecondSource(source, ProxyEnvelope{}, c); },
+         kSecondSourceSearchFailed},
+        {"third", [&](IGeodbCursor*& c) { return manager->searchThirdSource(source, ProxyEnvelope{}, c); },
+         kThirdSourceSearchFailed},
+        {"feature layer",
+         [&](IGeodbCursor*& c) {
+             return manager->searchFeatureLayer(com::Ptr<IUnknown>(layer), ProxyEnvelope{0, 0, 10, 10}, c);
+         },
+         kFeatureLayerSearchFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        if (c.message != kFeatureLayerSearchFailed)
+            com::faults().arm("ITable::Search", E_FAIL, u"busy");
+        IGeodbCursor* cursor = nullptr;
+        EXPECT_EQ(c.search(cursor), 1u) << orxhost::test::describe(log);
+        com::faults().reset();
+        EXPECT_EQ(cursor, nullptr);
+        // These sources keep no error text of their own.
+        EXPECT_TRUE(logged(log, c.message, kORXError, {"Wells", std::to_string(E_FAIL), ""}))
+            << orxhost::test::describe(log);
+        EXPECT_EQ(log.count(c.message), 1u);
+    }
+}
+
 TEST_F(ProxyTest, ManagersShareTheUtilityCentre)
 {
     HostLogFile other;
