@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -219,6 +220,34 @@ TEST_F(EnterpriseServer, EachWriterHasAConnectionOfItsOwnAndReadersShareOne)
     mapLogin(kPassword, "DEFAULT");
     ASSERT_EQ(openReader(kSde, database_->name()), 0u) << orxhost::test::describe(log);
     EXPECT_EQ(factory.cachedConnections(), 2u);
+}
+
+// A connection without a user or password logs in as the account the
+// process runs under, and says so: the connection message names no user.
+TEST_F(EnterpriseServer, AnOperatingSystemLoginIsSaidToBeOne)
+{
+    // The account the server knows this process as: the server's own
+    // administrator, which logs in over the private socket without a password.
+    const char* before = std::getenv("PGUSER");
+    const std::string kept = before ? before : "";
+    ASSERT_EQ(setenv("PGUSER", address_.user.c_str(), 1), 0);
+    useMapping(
+        {"GEODB_SERVER " + address_.host, "GEODB_INSTANCE " + address_.port, "GEODB_VERSION SDE.DEFAULT"});
+    GeodbWorkspace* workspace = nullptr;
+    const uint32_t status = openWriter(kSde, database_->name(), &workspace);
+    if (before)
+        setenv("PGUSER", kept.c_str(), 1);
+    else
+        unsetenv("PGUSER");
+    ASSERT_EQ(status, 0u) << orxhost::test::describe(log);
+    EXPECT_TRUE(orxhost::test::loggedNumber(log, kOsaConnection, kORXInform));
+    EXPECT_TRUE(
+        logged(log, kEnterpriseConnectedOsa, kORXInform,
+               {address_.host, database_->name(), "transactional version", "SDE.DEFAULT", address_.port, ""}))
+        << orxhost::test::describe(log);
+    EXPECT_EQ(log.count(kEnterpriseConnected), 0u);
+    EXPECT_TRUE(logged(log, kEnterpriseRelease, kORXInform, {writerSettings.releaseText, "PostgreSQL"}));
+    EXPECT_NE(workspace, nullptr);
 }
 
 TEST_F(EnterpriseServer, ARefusedLoginIsReportedWithoutItsPassword)
