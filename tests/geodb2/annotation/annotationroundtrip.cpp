@@ -247,6 +247,61 @@ TEST_F(AnnotationRoundTrip, TextPartsBecomeFeaturesOfTheirAnnotationClasses)
     }
 }
 
+// Pro texts with nothing to place them at are left out, said once, and the
+// write goes on: a text whose location is not a number, one at a point
+// that is not, and a text part of a well that gives no place.
+TEST_F(AnnotationRoundTrip, ProTextsWithoutAPlaceAreLeftOut)
+{
+    const std::string target = dir.path() + "/unplaced.gdb", lines = dir.path() + "/unplaced.jsonl",
+                      back = dir.path() + "/back.jsonl";
+    const json pro = {{"schema",
+                       {{"feature_type", "ProLabels"},
+                        {"coordinate_system", "EPSG:4326"},
+                        {"attributes", {{"orx_geometry{0}", "geodb_pro_annotation"}}}}}};
+    auto point = [](json x, json y) { return json{{"type", "point"}, {"x", x}, {"y", y}}; };
+    auto text = [&](const char* value, json at) {
+        return json{
+            {"feature_type", "ProLabels"},
+            {"coordinate_system", "EPSG:4326"},
+            {"attributes", {{"geodb_type", "geodb_pro_annotation"}}},
+            {"geometry",
+             {{"type", "text"}, {"text", value}, {"size", 2.0}, {"rotation", 0.0}, {"location", at}}}};
+    };
+    const json well = {{"feature_type", "Wells"},
+                       {"coordinate_system", "EPSG:4326"},
+                       {"attributes",
+                        {{"geodb_type", "geodb_point"},
+                         {"Name", "Brunnen Süd"},
+                         {"geodb_text_feat_class_name", "ProLabels"},
+                         {"geodb_text_string", "nowhere"}}},
+                       {"geometry", point(5.0, 6.0)}};
+    {
+        std::ofstream out(lines);
+        for (const json& line : {pro, text("Mühle", point(1.0, 2.0)), text("lost", point("NaN", 2.0)),
+                                 text("adrift", point(3.0, "NaN")), well})
+            out << line.dump() << "\n";
+    }
+    std::string output;
+    ASSERT_EQ(runTranslation("write GEODATABASE_FILE " + target + " -i " + lines, output), 0) << output;
+    EXPECT_NE(output.find("402497"), std::string::npos) << output;
+    EXPECT_EQ(output.find("402497"), output.rfind("402497")) << output;
+    ASSERT_EQ(runTranslation("read GEODATABASE_FILE " + target + " -o " + back, output), 0) << output;
+    const auto texts = featuresOf(back, "ProLabels");
+    ASSERT_EQ(texts.size(), 1u) << output;
+    const json& placed = texts.begin()->second;
+    EXPECT_EQ(placed["attributes"]["geodb_text_string"]["text"], "Mühle");
+    const json at = placed["geometry"].is_null() ? json{{"x", placed["shape"]["vertices"][0][0]},
+                                                        {"y", placed["shape"]["vertices"][0][1]}}
+                                                 : placed["geometry"]["location"];
+    EXPECT_EQ(at["x"], 1.0);
+    EXPECT_EQ(at["y"], 2.0);
+    std::ifstream in(back);
+    int wells = 0;
+    for (std::string line; std::getline(in, line);)
+        wells += json::parse(line, nullptr, false).value("feature_type", "") == "Wells" ? 1 : 0;
+    EXPECT_EQ(wells, 1) << output;
+}
+
 // A damaged stored element fails the read at its row with a numbered
 // error; nothing escapes as an exception and nothing is left beside the
 // geodatabase.
