@@ -1,6 +1,7 @@
 #include "core/orxfile.h"
 
 #include "core/orxdirectory.h"
+#include "core/stringutilities.h"
 #include "win/filesystem.h"
 #include "wyn/uregex.h"
 
@@ -137,16 +138,6 @@ bool reroot(std::shared_ptr<FileInfo>& chain, const std::shared_ptr<FileInfo>& b
     return true;
 }
 
-std::string narrow(const UString& text)
-{
-    return text.getLossyConversion(Encoding::System);
-}
-
-UString fromNarrow(const std::string& text)
-{
-    return UString::lossyFrom(text, Encoding::System);
-}
-
 }  // namespace
 
 // ---- utilgen::FileInfo ----------------------------------------------------
@@ -229,7 +220,7 @@ ORXFile::ORXFile(std::u16string_view path, int32_t mode, int32_t preset)
 }
 
 ORXFile::ORXFile(const std::string& path, int32_t mode, int32_t preset)
-    : ORXFile(fromNarrow(path), mode, preset)
+    : ORXFile(widen(path, Encoding::System), mode, preset)
 {
 }
 
@@ -484,7 +475,7 @@ bool ORXFile::removeEntry(const Confirmation& confirm)
 
 bool ORXFile::copyTo(const std::string& target, bool overwrite)
 {
-    const UString wide = fromNarrow(target);
+    const UString wide = widen(target, Encoding::System);
     return copyTo(wide.utf16(), overwrite);
 }
 
@@ -510,7 +501,7 @@ bool ORXFile::copyTo(std::u16string_view target, bool overwrite)
 
 bool ORXFile::moveTo(const std::string& target, bool overwrite)
 {
-    const UString wide = fromNarrow(target);
+    const UString wide = widen(target, Encoding::System);
     return moveTo(wide.utf16(), overwrite);
 }
 
@@ -576,22 +567,22 @@ std::u16string ORXFile::windowsPath() const
 
 std::string ORXFile::nameNarrow() const
 {
-    return narrow(name());
+    return narrow(name(), Encoding::System);
 }
 
 std::string ORXFile::extensionNarrow() const
 {
-    return narrow(extension());
+    return narrow(extension(), Encoding::System);
 }
 
 std::string ORXFile::pathWithoutExtensionNarrow() const
 {
-    return narrow(pathWithoutExtension());
+    return narrow(pathWithoutExtension(), Encoding::System);
 }
 
 std::string ORXFile::fullPathNarrow(int32_t style) const
 {
-    return narrow(fullPath(style));
+    return narrow(fullPath(style), Encoding::System);
 }
 
 ORXDirectory* ORXFile::parent()

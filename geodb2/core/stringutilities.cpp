@@ -99,6 +99,21 @@ std::string& wwjdEncode(std::string& out, const std::string& text, int32_t encod
     return out;
 }
 
+std::string narrow(const UString& text, Encoding encoding)
+{
+    return text.getLossyConversion(encoding);
+}
+
+std::string narrow(std::u16string_view text, Encoding encoding)
+{
+    return UString(text).getLossyConversion(encoding);
+}
+
+UString widen(std::string_view bytes, Encoding encoding)
+{
+    return UString::lossyFrom(bytes, encoding);
+}
+
 void splitString(const std::string& text, std::vector<std::string>& out, char separator)
 {
     splitPlain(std::string_view(text), out, separator);

@@ -1,6 +1,6 @@
 #pragma once
 // Small text operations shared across the plug-in: the host's escaped text
-// form, splitting and joining lists held in one text, quoting, replacing,
+// form, narrow texts of an encoding, splitting and joining lists held in one text, quoting, replacing,
 // trimming, a buffer fill and the growth step of the name fixer's
 // dictionary.  Nothing here logs; nothing throws.
 
@@ -20,6 +20,13 @@ std::string& wwjdDecode(std::string& out, const std::string& text, int32_t targe
 // Encodes bytes of the given toolkit encoding into the escaped form; bytes
 // that are not valid in it are replaced first.  out may be text.
 std::string& wwjdEncode(std::string& out, const std::string& text, int32_t encoding);
+
+// The text as bytes of an encoding (System for the host's narrow texts,
+// FileNames for paths, Default for UTF-8), each character the encoding
+// cannot hold as its replacement; widen reads such bytes back the same way.
+std::string narrow(const wyn::ex::UString& text, wyn::ex::Encoding encoding);
+std::string narrow(std::u16string_view text, wyn::ex::Encoding encoding);
+wyn::ex::UString widen(std::string_view bytes, wyn::ex::Encoding encoding);
 
 // Plain split: every separator ends a piece, so empty pieces stay; the
 // empty text gives no piece; a separator of 0 stands for the character 1.

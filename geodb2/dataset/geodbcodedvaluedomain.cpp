@@ -6,6 +6,7 @@
 #include "core/geodbfieldtypes.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
+#include "core/stringutilities.h"
 #include "orx/iorxlogfile.h"
 
 #include <cctype>
@@ -13,11 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string narrow(const wyn::ex::UString& text)
-{
-    return text.getLossyConversion(wyn::ex::Encoding::Default);
-}
 
 wyn::ex::UString hresultText(HRESULT hr)
 {
@@ -78,8 +74,8 @@ bool GeodbCodedValueDomain::hasCharWidth() const
     if (open == wyn::ex::UString::npos || close == wyn::ex::UString::npos || close < open)
         return false;
     int64_t width = 0;
-    return textToInt64(narrow(type.substr(open + 1, close - open - 1)), width) && width >= INT32_MIN &&
-           width <= INT32_MAX;
+    return textToInt64(narrow(type.substr(open + 1, close - open - 1), wyn::ex::Encoding::Default), width) &&
+           width >= INT32_MIN && width <= INT32_MAX;
 }
 
 uint32_t GeodbCodedValueDomain::attach(com::Ptr<IDomain> domain)
@@ -109,9 +105,9 @@ uint32_t GeodbCodedValueDomain::reportInvalidDefinition()
 
 void GeodbCodedValueDomain::getHostTypeText(wyn::ex::UString& text)
 {
-    std::string inside = quoteItem(narrow(name_));
+    std::string inside = quoteItem(narrow(name_, wyn::ex::Encoding::Default));
     if (items_.count() >= 2 && items_[1].contains(wyn::ex::UString(u"char")))
-        inside += ":" + quoteItem(narrow(items_[1]));
+        inside += ":" + quoteItem(narrow(items_[1], wyn::ex::Encoding::Default));
     text = wyn::ex::UString::lossyFrom("coded_domain(" + inside + ")", wyn::ex::Encoding::Default);
 }
 
@@ -199,9 +195,10 @@ uint32_t GeodbCodedValueDomain::buildDefinition(wyn::ex::UString& scratch)
     if (const uint32_t status = checkNameAndFieldType(scratch))
         return status;
     fillCodeMaps();
-    std::vector<std::string> narrowItems{narrow(name_), narrow(scratch)};
+    std::vector<std::string> narrowItems{narrow(name_, wyn::ex::Encoding::Default),
+                                         narrow(scratch, wyn::ex::Encoding::Default)};
     for (const wyn::ex::UString& item : codeList_)
-        narrowItems.push_back(narrow(item));
+        narrowItems.push_back(narrow(item, wyn::ex::Encoding::Default));
     wyn::ex::UStringArray withHead{name_, scratch};
     for (const wyn::ex::UString& item : codeList_)
         withHead.append(item);
@@ -227,7 +224,7 @@ uint32_t GeodbCodedValueDomain::codeVariant(const wyn::ex::UString& code, int32_
         value = std::move(converted);
         return 0;
     }
-    std::string text = narrow(code);
+    std::string text = narrow(code, wyn::ex::Encoding::Default);
     int64_t whole = 0;
     auto badNumber = [&] {
         return logNumberedMessageU(log_, kORXError, kCodeNotANumber, code, definitionText_, type);

@@ -13,6 +13,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/smallstrings.h"
+#include "core/stringutilities.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
 #include "core/geodbspatialreference.h"
@@ -48,10 +49,6 @@ constexpr double kEnvironmentGridSize = -1.0;
 bool from92(const GeodbWriterSettings& settings)
 {
     return settings.releaseMajor > 9 || (settings.releaseMajor == 9 && settings.releaseMinor >= 2);
-}
-std::string narrow(const wyn::ex::UString& text)
-{
-    return text.getLossyConversion(wyn::ex::Encoding::Default);
 }
 
 enum class YesNo { Yes, No, Other };
@@ -164,7 +161,8 @@ uint32_t GeodbFeatureClass::resolveFeatureDataset(IORXFeature& schema)
         return 1;
     if (featureDataset_)
         return readFeatureDatasetSpatialReference() ? 1 : 0;
-    logNumberedMessage(log_, kORXInform, kFeatureDatasetToBeCreated, narrow(formatDisplayName_), name);
+    logNumberedMessage(log_, kORXInform, kFeatureDatasetToBeCreated,
+                       narrow(formatDisplayName_, wyn::ex::Encoding::Default), name);
     return createFeatureDataset(name) ? 1 : 0;
 }
 
@@ -235,11 +233,12 @@ uint32_t GeodbFeatureClass::create()
     if (featureDataset_) {
         com::Bstr datasetName;
         (void)com::Ptr<IDataset>(featureDataset_)->get_Name(datasetName.out());  // only named in the message
-        logNumberedMessage(log_, kORXInform, kClassCreationInDatasetStarts, narrow(formatDisplayName_),
-                           tableName_.str(), SuperString(datasetName.get()).stdString());
+        logNumberedMessage(log_, kORXInform, kClassCreationInDatasetStarts,
+                           narrow(formatDisplayName_, wyn::ex::Encoding::Default), tableName_.str(),
+                           SuperString(datasetName.get()).stdString());
     } else {
-        logNumberedMessage(log_, kORXInform, kClassCreationStarts, narrow(formatDisplayName_),
-                           tableName_.str());
+        logNumberedMessage(log_, kORXInform, kClassCreationStarts,
+                           narrow(formatDisplayName_, wyn::ex::Encoding::Default), tableName_.str());
     }
     if (datasetKind_ == 11 || datasetKind_ == 12 || datasetKind_ == 13) {
         ORXObsoleteStringImp keyword;

@@ -62,23 +62,18 @@ constexpr AnnotationColumn kAnnotationColumns[] = {
     {"CHARACTERWIDTH", "geodb_text_character_width"},
 };
 
-std::string narrow(BSTR text)
-{
-    return SuperString(text).stdString();
-}
-
 std::string fieldName(com::Ptr<IField> field)
 {
     com::Bstr name;
     (void)field->get_Name(name.out());  // a failure leaves the name empty
-    return narrow(name.get());
+    return narrow(name.view(), wyn::ex::Encoding::System);
 }
 
 std::string fieldAlias(com::Ptr<IField> field)
 {
     com::Bstr alias;
     (void)field->get_AliasName(alias.out());  // a failure leaves the alias empty
-    return narrow(alias.get());
+    return narrow(alias.view(), wyn::ex::Encoding::System);
 }
 
 int32_t fieldType(com::Ptr<IField> field)
@@ -341,7 +336,8 @@ uint32_t cachedDomain(IORXLogFile* log, GeodbReaderSettings& settings, com::Ptr<
         logNumberedMessage(log, kORXWarning, kStringDomainNotRead);
         return 0;
     } else {
-        logNumberedMessage(log, kORXWarning, kUnknownDomainType, narrow(name.get()));
+        logNumberedMessage(log, kORXWarning, kUnknownDomainType,
+                           narrow(name.view(), wyn::ex::Encoding::System));
         return 0;
     }
     if (made->attach(domain))

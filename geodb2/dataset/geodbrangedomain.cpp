@@ -5,6 +5,7 @@
 #include "core/geodbfieldtypes.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
+#include "core/stringutilities.h"
 #include "dataset/geodbcodedvaluedomain.h"
 #include "orx/iorxlogfile.h"
 
@@ -12,11 +13,6 @@
 #include <cmath>
 
 namespace {
-
-std::string narrow(const wyn::ex::UString& text)
-{
-    return text.getLossyConversion(wyn::ex::Encoding::Default);
-}
 
 wyn::ex::UString hresultText(HRESULT hr)
 {
@@ -95,8 +91,10 @@ uint32_t GeodbRangeDomain::buildDefinition(wyn::ex::UString& scratch)
         low = textOf(minimum);
         high = textOf(maximum);
     }
-    setDefinitionFromItems(wyn::ex::UString(u"range_domain"),
-                           {narrow(name_), narrow(scratch), narrow(low), narrow(high)});
+    setDefinitionFromItems(wyn::ex::UString(u"range_domain"), {narrow(name_, wyn::ex::Encoding::Default),
+                                                               narrow(scratch, wyn::ex::Encoding::Default),
+                                                               narrow(low, wyn::ex::Encoding::Default),
+                                                               narrow(high, wyn::ex::Encoding::Default)});
     return 0;
 }
 
@@ -138,10 +136,11 @@ uint32_t GeodbRangeDomain::putBounds(const VARIANT& minimum, const VARIANT& maxi
 uint32_t GeodbRangeDomain::setIntegerRange()
 {
     int64_t low = 0, high = 0;
-    bool lowValid =
-        GeodbCodedValueDomain::textToInt64(narrow(items_[2]), low) && low >= INT32_MIN && low <= INT32_MAX;
+    bool lowValid = GeodbCodedValueDomain::textToInt64(narrow(items_[2], wyn::ex::Encoding::Default), low) &&
+                    low >= INT32_MIN && low <= INT32_MAX;
     bool highValid =
-        GeodbCodedValueDomain::textToInt64(narrow(items_[3]), high) && high >= INT32_MIN && high <= INT32_MAX;
+        GeodbCodedValueDomain::textToInt64(narrow(items_[3], wyn::ex::Encoding::Default), high) &&
+        high >= INT32_MIN && high <= INT32_MAX;
     if (!lowValid || !highValid)
         return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1],
                                    lowValid ? items_[3] : items_[2], name_);
@@ -153,8 +152,8 @@ uint32_t GeodbRangeDomain::setIntegerRange()
 uint32_t GeodbRangeDomain::setFloatRange()
 {
     double low = 0, high = 0;
-    bool lowValid = textToDouble(narrow(items_[2]), low);
-    bool highValid = textToDouble(narrow(items_[3]), high);
+    bool lowValid = textToDouble(narrow(items_[2], wyn::ex::Encoding::Default), low);
+    bool highValid = textToDouble(narrow(items_[3], wyn::ex::Encoding::Default), high);
     if (!lowValid || !highValid)
         return logNumberedMessageU(log_, kORXError, kBoundNotAValue, items_[1],
                                    lowValid ? items_[3] : items_[2], name_);

@@ -33,11 +33,6 @@ namespace {
 
 constexpr const char* kAliasSuffix = "_alias";
 
-std::string narrow(const wyn::ex::UString& text)
-{
-    return text.getLossyConversion(wyn::ex::Encoding::Default);
-}
-
 std::string hresultText(HRESULT hr)
 {
     return int64ToString(static_cast<int32_t>(hr));
@@ -64,7 +59,7 @@ void splitDomainFieldType(const wyn::ex::UString& typeText, wyn::ex::UString& do
 {
     domainName = wyn::ex::UString();
     fieldType = wyn::ex::UString();
-    std::string copy = narrow(typeText);
+    std::string copy = narrow(typeText, wyn::ex::Encoding::Default);
     std::smatch match;
     static const std::regex kLeading("^[a-z_]+\\(");
     if (std::regex_search(copy, match, kLeading))
@@ -81,7 +76,8 @@ void splitDomainFieldType(const wyn::ex::UString& typeText, wyn::ex::UString& do
 
 uint32_t GeodbTable::create()
 {
-    logNumberedMessage(log_, kORXInform, kTableCreationStarts, narrow(formatDisplayName_), tableName_.str());
+    logNumberedMessage(log_, kORXInform, kTableCreationStarts,
+                       narrow(formatDisplayName_, wyn::ex::Encoding::Default), tableName_.str());
     if (createFieldList())
         return 1;
     com::Ptr<IUID> clsid = makeEsriObject<IUID>(CLSID_UID);
@@ -181,7 +177,7 @@ uint32_t GeodbTable::buildAttributeField(const wyn::ex::UString& name, const wyn
     if (!field)
         throw com::ComError(E_POINTER, nullptr);
     (void)field->put_Name(com::Bstr(name.utf16()).get());
-    if (const std::string* alias = fieldAliases_.lookup(narrow(name)))
+    if (const std::string* alias = fieldAliases_.lookup(narrow(name, wyn::ex::Encoding::Default)))
         (void)field->put_AliasName(SuperString(*alias).bstr());
     if (isDomainType(typeText))
         return applyDomainFieldType(field, name, typeText);
@@ -237,7 +233,7 @@ uint32_t GeodbTable::checkUpdateKeyColumn(const std::string& column, const std::
     wyn::ex::UString typeText;
     if (normalizeAttributeType(log_, typeText, type))
         return 1;
-    description_.updateKeys.push_back(narrow(typeText));
+    description_.updateKeys.push_back(narrow(typeText, wyn::ex::Encoding::Default));
     return 0;
 }
 
@@ -594,8 +590,9 @@ uint32_t GeodbTable::applyAliasName()
         throw com::ComError(E_POINTER, nullptr);
     const HRESULT hr = edit->AlterAliasName(SuperString(classAliasName_.str()).bstr());
     if (FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kClassAliasRefused, narrow(formatDisplayName_),
-                                  tableName_.str(), classAliasName_.str(), hresultText(hr),
+        return logNumberedMessage(log_, kORXError, kClassAliasRefused,
+                                  narrow(formatDisplayName_, wyn::ex::Encoding::Default), tableName_.str(),
+                                  classAliasName_.str(), hresultText(hr),
                                   getComErrorText(edit, IClassSchemaEdit::iid));
     return 0;
 }
@@ -632,8 +629,8 @@ uint32_t GeodbTable::applyFieldType(com::Ptr<IFieldEdit> field, const wyn::ex::U
     if (uint32_t status = fieldTypeFromAttributeType(log_, typeText, fieldType))
         return status;
     int32_t width = 0, decimals = 0, given = 0;
-    if (parseAttributeType(log_, narrow(typeText), width, decimals, given, fieldType, tableName_.str(),
-                           narrow(fieldName), false))
+    if (parseAttributeType(log_, narrow(typeText, wyn::ex::Encoding::Default), width, decimals, given,
+                           fieldType, tableName_.str(), narrow(fieldName, wyn::ex::Encoding::Default), false))
         return 1;
     (void)field->put_Type(static_cast<esriFieldType>(fieldType));  // every code of the type table is accepted
     auto failed = [&](const char* call, HRESULT hr) {

@@ -3,6 +3,7 @@
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
+#include "core/stringutilities.h"
 
 #include "orx/iorxfeature.h"
 #include "orx/iorxformat.h"
@@ -104,16 +105,6 @@ bool ensureDirectory(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::is_directory(path, error) || std::filesystem::create_directories(path, error);
-}
-
-std::string narrow(const wyn::ex::UString& text)
-{
-    return text.getLossyConversion(wyn::ex::Encoding::FileNames);
-}
-
-wyn::ex::UString wide(const std::string& text)
-{
-    return wyn::ex::UString::lossyFrom(text, wyn::ex::Encoding::FileNames);
 }
 
 }  // namespace
@@ -312,15 +303,15 @@ std::string TextureFileWriter::uniqueBaseName(const std::string& format, const s
     try {
         name = wyn::ex::UString(base, wyn::ex::Encoding::FileNames);
     } catch (const wyn::ex::TranscodingException&) {
-        name = wide(base) + wyn::ex::UString(u"__invalid__");
+        name = widen(base, wyn::ex::Encoding::FileNames) + wyn::ex::UString(u"__invalid__");
     }
-    return narrow(legalizeName(record->second, name, kAllNameRules));
+    return narrow(legalizeName(record->second, name, kAllNameRules), wyn::ex::Encoding::FileNames);
 }
 
 void TextureFileWriter::rememberBaseName(const std::string& format, const std::string& base)
 {
     auto record = nameRecords_.try_emplace(format, nameRule_).first;
-    record->second.used.insert(wide(base), 1);
+    record->second.used.insert(widen(base, wyn::ex::Encoding::FileNames), 1);
 }
 
 // --- ORXTextureManager -------------------------------------------------------
@@ -403,7 +394,8 @@ uint32_t ORXTextureManager::readImageFile(const std::string& name, uint32_t& ras
     wyn::ex::UString setting;
     wyn::ex::Encoding encoding = wyn::ex::Encoding::FileNames;
     if (MappingFile::fetch("ORX_NAMES_ENCODING", setting))
-        encoding = wyn::ex::Encoding::byName(narrow(setting)).value_or(wyn::ex::Encoding::FileNames);
+        encoding = wyn::ex::Encoding::byName(narrow(setting, wyn::ex::Encoding::FileNames))
+                       .value_or(wyn::ex::Encoding::FileNames);
     encoding = encoding.resolved();
     if (encoding.code() != wyn::ex::Encoding::Default) {
         try {

@@ -98,14 +98,6 @@ bool heldForm(IUnknown* object, com::Ptr<IUnknown>& held)
     return true;
 }
 
-std::string narrow(std::u16string_view text)
-{
-    std::string key;
-    for (char16_t c : text)
-        key += static_cast<char>(c);
-    return key;
-}
-
 // The records of CIM objects a JSON text property holds; null when the
 // property is absent or holds no list.
 json arrayProperty(IPropertySet* properties, const char16_t* name)
