@@ -2,6 +2,7 @@
 
 #include "com/fault.h"
 #include "com/live.h"
+#include "wyn/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,43 +22,6 @@
 namespace {
 
 // ---- text -------------------------------------------------------------------
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::string toUtf8(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a lone surrogate cannot be named on disk
-        }
-        appendUtf8(out, c);
-    }
-    return out;
-}
 
 // Decodes UTF-8 file names; malformed bytes become U+FFFD.
 std::u16string toUtf16(std::string_view text)
@@ -359,7 +323,7 @@ namespace win {
 
 std::string posixPath(std::u16string_view windowsPath)
 {
-    std::string path = toUtf8(windowsPath);
+    std::string path = wyn::ex::utf8FromUtf16(windowsPath);
     const bool drive = path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     if (drive && (path.size() == 2 || path[2] == '/' || path[2] == '\\')) {

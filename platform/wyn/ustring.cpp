@@ -3,6 +3,7 @@
 #include "wyn/escapedtext.h"
 #include "wyn/exceptions.h"
 #include "wyn/ustringarray.h"
+#include "wyn/utf8.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -138,20 +139,6 @@ bool bytesToUnicodeDirectly(std::string_view bytes, Encoding concrete, std::u16s
         out[i] = unit;
     }
     return true;
-}
-
-void appendUtf8(std::string& out, char16_t unit)
-{
-    if (unit < 0x80) {
-        out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        out += static_cast<char>(0xC0 | (unit >> 6));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (unit >> 12));
-        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
 }
 
 bool unicodeToBytesDirectly(std::u16string_view text, Encoding concrete, std::string& out)

@@ -1,5 +1,7 @@
 #include "orx/host/geometrycollections.h"
 
+#include "wyn/utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -216,36 +218,6 @@ bool utf8ToUtf16(const std::string& utf8, std::u16string& out)
     return true;
 }
 
-std::string utf16ToUtf8(const std::u16string& utf16)
-{
-    std::string out;
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        uint32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a lone surrogate cannot be written in UTF-8
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 namespace {
 
 enum class Encoding { kUnknown, kUtf8, kUtf16 };
@@ -286,7 +258,7 @@ void* Text::castTo(int kind)
 
 std::string Text::getText() const
 {
-    return utf16ToUtf8(text_);
+    return wyn::ex::utf8FromUtf16(text_);
 }
 
 int Text::getTextEncoded(const char* encoding, std::string& bytes) const

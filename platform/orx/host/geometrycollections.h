@@ -186,9 +186,7 @@ public:
     Box box() const override { return Box{}; }
 };
 
-// Text conversions of the host: UTF-8 and UTF-16 (little-endian bytes).
-// False for malformed input.
+// UTF-8 text as UTF-16 (little-endian bytes); false for malformed input.
 bool utf8ToUtf16(const std::string& utf8, std::u16string& out);
-std::string utf16ToUtf8(const std::u16string& utf16);
 
 }  // namespace orxhost

@@ -8,6 +8,7 @@
 #include "orx/host/geometrycurves.h"
 #include "orx/host/geometryjsonraster.h"
 #include "orx/host/geometrysurfaces.h"
+#include "wyn/utf8.h"
 
 namespace orxhost {
 namespace {
@@ -180,7 +181,7 @@ public:
             units.push_back(static_cast<char16_t>(static_cast<unsigned char>(utf16[i]) |
                                                   (static_cast<unsigned char>(utf16[i + 1]) << 8)));
         std::u16string back;
-        const std::string utf8 = utf16ToUtf8(units);
+        const std::string utf8 = wyn::ex::utf8FromUtf16(units);
         if (utf8ToUtf16(utf8, back) && back == units) {
             result["text"] = utf8;
         } else {
