@@ -319,14 +319,7 @@ uint32_t GeodbAnnotationFeature::readAttributes(IORXFeature& feature)
         attributeCache_->removeAttribute(element.c_str());
         return 0;
     }
-    IORXSession* session = nullptr;
-    if (getUtilityService(log_, session))
-        return 1;
-    attributeCache_ = session->createFeature();
-    if (!attributeCache_)
-        return 1;
-    feature.copyAttributesTo(*attributeCache_);
-    return 0;
+    return cacheRowAttributes(feature);
 }
 
 uint32_t GeodbAnnotationFeature::finishRead()

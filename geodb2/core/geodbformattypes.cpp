@@ -1,6 +1,7 @@
 #include "core/geodbformattypes.h"
 
 #include "core/geodbtypekeywords.h"
+#include "arcobjects/geometryenums.h"
 #include "orx/iorxstring.h"
 
 #include <array>
@@ -175,4 +176,22 @@ void toDbmsKind(int32_t engineCode, uint32_t& dbmsKind)
     for (size_t i = 0; i < kDbms.size(); ++i)
         if (kDbms[i].engineCode == engineCode)
             dbmsKind = static_cast<uint32_t>(i + 1);
+}
+
+int32_t geometryTypeOfKind(int32_t kind, int32_t annotationType)
+{
+    switch (kind) {
+    case kKindPoint:
+    case kKindSimpleJunction: return esriGeometryPoint;
+    case kKindMultipoint: return esriGeometryMultipoint;
+    case kKindPolyline:
+    case kKindSimpleEdge:
+    case kKindComplexEdge: return esriGeometryPolyline;
+    case kKindPolygon:
+    case kKindDimension: return esriGeometryPolygon;
+    case kKindAnnotation:
+    case kKindProAnnotation: return annotationType;
+    case kKindMultipatch: return esriGeometryMultiPatch;
+    default: return esriGeometryNull;
+    }
 }

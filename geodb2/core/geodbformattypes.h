@@ -82,6 +82,12 @@ enum GeodbKind : uint32_t {
     kKindGraphRelationship = 23,
 };
 
+// The Esri geometry type a feature class of the kind holds; esriGeometryNull
+// for a kind without geometry.  Annotation and Pro annotation classes store
+// polygons, yet a reader takes their type from each shape: the caller names
+// the type it takes for them.
+int32_t geometryTypeOfKind(int32_t kind, int32_t annotationType);
+
 // Format type names.
 namespace kw {
 inline constexpr const char* GEODATABASE_MDB = "GEODATABASE_MDB";

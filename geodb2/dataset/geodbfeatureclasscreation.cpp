@@ -73,24 +73,6 @@ std::string underscoredGridKey(int i)
     return "GEODB_GRID_" + std::to_string(i) + "_";
 }
 
-int32_t geometryTypeOfKind(int32_t kind)
-{
-    switch (kind) {
-    case 1:
-    case 11: return esriGeometryPoint;
-    case 2: return esriGeometryMultipoint;
-    case 3:
-    case 12:
-    case 13: return esriGeometryPolyline;
-    case 5:
-    case 7:
-    case 8:
-    case 9: return esriGeometryPolygon;
-    case 15: return esriGeometryMultiPatch;
-    default: return 0;
-    }
-}
-
 LONG defaultAverageNumPoints(int32_t geometryType)
 {
     switch (geometryType) {
@@ -319,7 +301,7 @@ uint32_t GeodbFeatureClass::buildGeometryDef()
     com::Ptr<IGeometryDefEdit> edit(geometryDef_);
     if (!edit)
         throw com::ComError(E_POINTER, nullptr);
-    const int32_t geometryType = geometryTypeOfKind(datasetKind_);
+    const int32_t geometryType = geometryTypeOfKind(datasetKind_, esriGeometryPolygon);
     if (!geometryType) {
         logNumberedMessage(log_, kORXError, kUnexpectedObject);
         return 1;

@@ -444,15 +444,8 @@ uint32_t GeodbComplexEdgeFeature::readAttributes(IORXFeature& feature)
     if (elementCount_ <= 0)
         return 0;
     // Every later piece gets the row's attributes from the cache.
-    if (elementCount_ > 1 && !attributeCache_) {
-        IORXSession* session = nullptr;
-        if (getUtilityService(log_, session) || !session)
-            return 1;
-        attributeCache_ = session->createFeature();
-        if (!attributeCache_)
-            return 1;
-        feature.copyAttributesTo(*attributeCache_);
-    }
+    if (elementCount_ > 1 && !attributeCache_ && cacheRowAttributes(feature))
+        return 1;
     return readElementAttributes(feature);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/comresult.h"
 #include "geometry/geodbcompoundgeometry.h"
+#include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbmultipatchgeometry.h"
@@ -29,24 +30,6 @@
 
 namespace {
 
-int32_t geometryTypeForKind(int32_t datasetKind)
-{
-    switch (datasetKind) {
-    case 1:
-    case 11: return esriGeometryPoint;
-    case 2: return esriGeometryMultipoint;
-    case 3:
-    case 12:
-    case 13: return esriGeometryPolyline;
-    case 5:
-    case 9: return esriGeometryPolygon;
-    case 7:
-    case 8: return 7;
-    case 15: return esriGeometryMultiPatch;
-    default: return 0;
-    }
-}
-
 bool readReal(const IORXFeature& feature, const char* name, double& value)
 {
     return feature.getAttributeReal(name, value) != 0;
@@ -61,7 +44,8 @@ GeodbSpatialFeature::GeodbSpatialFeature(IORXLogFile* log, GeodbReaderSettings* 
 
 GeodbSpatialFeature::GeodbSpatialFeature(IORXLogFile* log, const TableDescription& description,
                                          int32_t datasetKind, GeodbWriterSettings* settings)
-    : GeodbNonSpatialFeature(log, description, settings), geometryType_(geometryTypeForKind(datasetKind))
+    : GeodbNonSpatialFeature(log, description, settings),
+      geometryType_(geometryTypeOfKind(datasetKind, esriGeometryAny))
 {
 }
 
@@ -226,8 +210,13 @@ uint32_t GeodbSpatialFeature::readAttributes(IORXFeature& feature)
                                        ORXObsoleteStringImp(readerSettings_->featureDatasetName));
     if (geometryType_ == esriGeometryNull || !converter_ || converter_->hasNonLinearSegments() == 0)
         return 0;
+    return cacheRowAttributes(feature);
+}
+
+uint32_t GeodbSpatialFeature::cacheRowAttributes(IORXFeature& feature)
+{
     IORXSession* session = nullptr;
-    if (getUtilityService(log_, session))
+    if (getUtilityService(log_, session) || !session)
         return 1;
     attributeCache_ = session->createFeature();
     if (!attributeCache_)

@@ -79,6 +79,9 @@ protected:
     void rebuildArc(IORXFeature& feature);
     void rebuildEllipse(IORXFeature& feature);
     void logPieceOid(IORXFeature& feature);
+    // Keeps the row's attributes for its later pieces; 1 when the host
+    // gives no feature to keep them in.
+    [[nodiscard]] uint32_t cacheRowAttributes(IORXFeature& feature);
     // The row's type and attributes onto a later piece, from the cache.
     void copyCachedRow(IORXFeature& feature);
     virtual bool isAnnotationFeature() const { return false; }
