@@ -36,6 +36,7 @@ struct Fault {
     std::vector<std::u16string> records;
     bool withRecords = false;
     int remaining = 0;
+    int passing = 0;  // calls that go through before the first shot
     int fired = 0;
 };
 
@@ -123,6 +124,16 @@ void FaultInjector::arm(const std::string& name, HRESULT hr, std::u16string text
     storeArmed(name, std::move(fault));
 }
 
+void FaultInjector::armAfter(const std::string& name, int passing, HRESULT hr, std::u16string text, int times)
+{
+    Fault fault;
+    fault.hr = hr;
+    fault.text = std::move(text);
+    fault.remaining = times < 0 ? kAlways : times;
+    fault.passing = std::max(passing, 0);
+    storeArmed(name, std::move(fault));
+}
+
 void FaultInjector::armWithRecords(const std::string& name, HRESULT hr, std::u16string text,
                                    std::vector<std::u16string> recordTexts, int times)
 {
@@ -176,6 +187,10 @@ HRESULT FaultInjector::take(std::string_view name)
         if (it == table.faults.end() || it->second.remaining == 0)
             return S_OK;
         Fault& fault = it->second;
+        if (fault.passing > 0) {
+            --fault.passing;
+            return S_OK;
+        }
         ++fault.fired;
         if (fault.remaining > 0)
             --fault.remaining;

@@ -27,6 +27,9 @@ public:
     // holds recordTexts[0], and so on; text is the outer description.
     void armWithRecords(const std::string& name, HRESULT hr, std::u16string text,
                         std::vector<std::u16string> recordTexts, int times = 1);
+    // As arm, but the first `passing` calls of the point go through before
+    // the fault fires: for a call that fails only after others succeeded.
+    void armAfter(const std::string& name, int passing, HRESULT hr, std::u16string text = {}, int times = 1);
     void disarm(const std::string& name);
     void reset();
 

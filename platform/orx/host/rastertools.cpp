@@ -104,6 +104,8 @@ IORXRasterBandProperties* MemoryRasterTools::createBandProperties(const char* na
                                                                   uint32_t kind, uint32_t tileRows,
                                                                   uint32_t tileColumns)
 {
+    if (com::faultPointHit("IORXRasterTools::createBandProperties") != S_OK)
+        return nullptr;
     return new MemoryRasterBandProperties(name, interpretation, kind, tileRows, tileColumns);
 }
 

@@ -355,4 +355,72 @@ TEST_F(RasterBandsTest, ARasterWhoseFirstBandCannotBeHadIsRefusedNamingTheCaller
     com::faults().reset();
 }
 
+// A band the host cannot make, or a colour map whose entries cannot be
+// had, fails the read with its message and leaves nothing on the feature.
+TEST_F(RasterBandsTest, ABandOrColourMapThatCannotBeHadFailsTheRead)
+{
+    RasterSpec spec{u"Classes", PT_UCHAR, 4, 5, 0, 4, 1};
+    spec.bands = {{std::vector<uint8_t>(20, 1), std::nullopt}};
+    spec.colormap = {{0, 0x0000FF}, {1, 0x00FF00}};
+    spec.reference = wgs84();
+    com::Ptr<IRasterDataset> raster = makeRaster(workspace, spec);
+    struct Case {
+        const char* name;
+        std::string fault;
+        HRESULT hr;
+        uint32_t message;
+        const char* parameter;
+    };
+    const Case cases[] = {
+        {"HostBand", "IORXRasterTools::createBandProperties", E_FAIL, kHostBandNotMade, "UINT8"},
+        {"Colormap", com::queryFaultName(IRasterColormap2::iid), E_NOINTERFACE, kColormapUnreadable, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        GeodbRasterFeature feature(&log, &settings);
+        ASSERT_EQ(feature.attachRasterDataset(raster), 0u);
+        com::faults().arm(c.fault, c.hr, u"refused", 1);
+        orxhost::HostFeature host;
+        EXPECT_NE(feature.fetchFeature(host), 0u);
+        EXPECT_EQ(com::faults().fired(c.fault), 1);
+        com::faults().reset();
+        ASSERT_EQ(log.count(c.message), 1u);
+        EXPECT_EQ(log.records().back().params[0], c.parameter);
+        EXPECT_EQ(host.getGeometry(), nullptr);
+    }
+    // Unrefused, the same raster reads with its palette.
+    log.clear();
+    GeodbRasterFeature feature(&log, &settings);
+    ASSERT_EQ(feature.attachRasterDataset(raster), 0u);
+    orxhost::HostFeature host;
+    ASSERT_EQ(feature.fetchFeature(host), 0u);
+    auto* read = dynamic_cast<IORXRaster*>(host.getGeometry());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getBand(0)->getPaletteCount(), 1u);
+}
+
+// Only a raster dataset opens: another dataset is refused naming it, no
+// dataset at all without a name.
+TEST_F(RasterBandsTest, AnObjectThatIsNoRasterDatasetIsRefused)
+{
+    com::Ptr<ITable> table = makeTable(workspace, u"Wells", {});
+    com::Ptr<IRasterDataset> raster = small(u"Hidden", PT_UCHAR);
+    GeodbRasterDataset reading(ORXObsoleteStringImp("Scene"), &log, &settings);
+    EXPECT_EQ(reading.open(datasetOf(table)), kNotARasterDataset);
+    ASSERT_EQ(log.count(kNotARasterDataset), 1u);
+    EXPECT_EQ(log.records().back().params[0], "Wells");
+    // A raster dataset that does not answer as one is refused alike.
+    const com::Ptr<IDataset> hidden = datasetOf(raster);
+    com::faults().arm(com::queryFaultName(IRasterDataset::iid), E_NOINTERFACE, u"", 1);
+    EXPECT_EQ(reading.initializeForReading(hidden), 1u);
+    com::faults().reset();
+    ASSERT_EQ(log.count(kNotARasterDataset), 2u);
+    EXPECT_EQ(log.records().back().params[0], "Hidden");
+    EXPECT_EQ(reading.open(nullptr), kUnexpectedObject);
+    ASSERT_EQ(log.count(kUnexpectedObject), 1u);
+    EXPECT_EQ(log.records().back().params[0], "");
+    EXPECT_FALSE(reading.isOpen());
+}
+
 }  // namespace

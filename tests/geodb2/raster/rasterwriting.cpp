@@ -246,6 +246,47 @@ TEST_F(RasterWritingTest, PalettesMakeTheColourMapOrAreRefused)
     }
 }
 
+// A palette whose keys or colours the host's tiles refuse to convert is
+// refused naming them, and the dataset is left without a colour map.
+TEST_F(RasterWritingTest, ARefusedPaletteConversionNamesTheKeysOrColours)
+{
+    struct Case {
+        const char* name;
+        int passing;  // tile visits that go through: the keys' comes first
+        uint32_t message;
+        const char* interpretation;
+        const char* accepted;
+    };
+    const Case cases[] = {
+        {"KeysRefused", 0, kPaletteKeyType, "UINT8", "UINT16, UINT8"},
+        {"ColoursRefused", 1, kPaletteColourType, "RGB24", "RGB24"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        IORXRaster* raster = hostRaster({{UINT8, {}, {{UINT8, RGB24}}}});
+        com::faults().armAfter("IORXTile::accept", c.passing, E_FAIL, u"refused", 1);
+        EXPECT_NE(write(c.name, raster), 0u);
+        EXPECT_EQ(com::faults().fired("IORXTile::accept"), 1);
+        com::faults().reset();
+        ASSERT_EQ(log.count(c.message), 1u);
+        const std::vector<std::string>& params = log.records().back().params;
+        EXPECT_EQ(params[0], formatTypeName(writerSettings.formatType));
+        EXPECT_EQ(params[1], "writer");
+        EXPECT_EQ(params[2], c.interpretation);
+        EXPECT_EQ(params[3], c.accepted);
+        com::Ptr<IRasterDataset> dataset;
+        ASSERT_EQ(com::Ptr<IRasterWorkspaceEx>(target)->OpenRasterDataset(
+                      bstr(std::u16string(c.name, c.name + std::strlen(c.name))).get(), &dataset),
+                  S_OK);
+        com::Ptr<IRasterBand> first;
+        com::Ptr<IRasterBandCollection>(dataset)->Item(0, &first);
+        VARIANT_BOOL has = VARIANT_TRUE;
+        ASSERT_EQ(first->HasColormap(&has), S_OK);
+        EXPECT_EQ(has, VARIANT_FALSE);
+    }
+}
+
 TEST_F(RasterWritingTest, AStoreWithoutAStorageDefinitionIsRefused)
 {
     ASSERT_EQ(write("First", hostRaster({{UINT8, {}}})), 0u);

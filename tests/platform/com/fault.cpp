@@ -112,6 +112,15 @@ TEST(Faults, DisarmResetAndFiredCounts)
     EXPECT_EQ(com::faults().fired("IShape::get_Area"), 0);
 }
 
+TEST(Faults, AFaultArmedAfterSomeCallsLetsThemThroughFirst)
+{
+    ISolidPtr cube = com::make<Cube>();
+    com::faults().armAfter("IShape::get_Area", 2, E_FAIL, u"third", 1);
+    EXPECT_EQ(areaCalls(cube, 4), (std::vector<HRESULT>{S_OK, S_OK, E_FAIL, S_OK}));
+    EXPECT_EQ(com::faults().fired("IShape::get_Area"), 1);
+    com::faults().reset();
+}
+
 TEST(Faults, JournalRecordsCallsInOrder)
 {
     ISolidPtr cube = com::make<Cube>();
