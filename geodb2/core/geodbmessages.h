@@ -501,7 +501,7 @@ inline constexpr uint32_t kAddRastersToolFailed = 402188;
 inline constexpr uint32_t kSelectingItems = 402189;
 inline constexpr uint32_t kMosaicOperationRefused = 402190;
 inline constexpr uint32_t kMosaicNotFinished = 402191;
-inline constexpr uint32_t kRasterNotReadable = 402197;
+inline constexpr uint32_t kRasterNotReadable = 402485;
 inline constexpr uint32_t kRasterPathEmpty = 402192;
 // Not logged: the status of a raster catalog the workspace cannot open, which
 // the geoprocessing tool then adds.

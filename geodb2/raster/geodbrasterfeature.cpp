@@ -142,7 +142,11 @@ uint32_t GeodbRasterFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable>
     }
     com::Ptr<IRasterDataset> itemDataset;
     if (HRESULT hr = catalogItem->get_RasterDataset(&itemDataset); FAILED(hr)) {
+        // The engine's reason names the item (a raster file that is gone,
+        // say); the located error alone does not.
+        const std::string why = getComErrorText(catalogItem, IRasterCatalogItem::iid);
         GEODB_LOG_COM_ERROR(log_, "IRasterCatalogItem::get_RasterDataset", hr);
+        logNumberedMessage(log_, kORXError, kRasterNotReadable, name_.str(), resultText(hr), why);
         return 1;
     }
     {

@@ -60,12 +60,6 @@ constexpr int kNoMosaicExtensionLine = 4083;
 // The lines a mosaic dataset read as a raster catalog reports its failures at.
 constexpr int kMosaicReferencedLine = 4115;
 constexpr int kMosaicCatalogLine = 4126;
-// The name of a mosaic dataset; its first operation tells whether the
-// mosaic dataset is referenced.
-struct MosaicDatasetName : IUnknown {
-    static constexpr IID iid = com::makeGuid("8911E302-D22B-42CB-B994-D3774B276460");
-    virtual HRESULT get_IsReferenced(VARIANT_BOOL* referenced) = 0;
-};
 
 bool geoprocessorRetryDone = false;
 
@@ -447,8 +441,8 @@ bool GeodbWorkspace::acceptsDatasetType(int32_t type, com::Ptr<IUnknown> dataset
         if (type == esriDTMosaicDataset) {
             // Only a mosaic dataset that is not referenced is read as a
             // catalog; a name that cannot tell is not read.
-            com::Ptr<MosaicDatasetName> mosaicName;
-            if (!dataset || FAILED(dataset.QueryInterface(MosaicDatasetName::iid, &mosaicName)) ||
+            com::Ptr<IMosaicDatasetName> mosaicName;
+            if (!dataset || FAILED(dataset.QueryInterface(IMosaicDatasetName::iid, &mosaicName)) ||
                 !mosaicName)
                 return false;
             VARIANT_BOOL referenced = VARIANT_TRUE;

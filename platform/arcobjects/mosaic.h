@@ -39,6 +39,13 @@ struct IMosaicBandProperties : IUnknown {
     virtual HRESULT SetBandProperty(BSTR name, LONG band, VARIANT value) = 0;
 };
 
+// The name of a mosaic dataset: whether it is referenced, told without
+// opening it.
+struct IMosaicDatasetName : IUnknown {
+    static constexpr IID iid = com::makeGuid("8911E302-D22B-42CB-B994-D3774B276460");
+    virtual HRESULT get_IsReferenced(VARIANT_BOOL* referenced) = 0;
+};
+
 struct IMosaicWorkspaceExtension : IUnknown {
     static constexpr IID iid = com::makeGuid("6C2CC1C8-88E9-41B6-9DFC-28B477A4BF7D");
     virtual HRESULT CreateMosaicDataset(BSTR name, ISpatialReference* reference,

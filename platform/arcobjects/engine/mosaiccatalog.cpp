@@ -2,6 +2,7 @@
 
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldobjects.h"
+#include "arcobjects/engine/fileraster.h"
 #include "arcobjects/engine/geometry/geosbridge.h"
 #include "arcobjects/engine/mosaicraster.h"
 #include "arcobjects/engine/rasterprojection.h"
@@ -55,8 +56,21 @@ constexpr LONG kDefaultOverviewTile = 5120;
 // No extent needs more overview levels than this.
 constexpr int kMostOverviewLevels = 32;
 
+// The tag of an item that shows one band of its file: "Band <n>".
+constexpr std::u16string_view kBandTag = u"Band ";
+
+// The file band an item's tag names (from 0), or -1 for all of them.
+LONG fileBandOf(const std::u16string& tag)
+{
+    if (!tag.starts_with(kBandTag))
+        return -1;
+    return LONG(std::strtol(utf8(tag.substr(kBandTag.size())).c_str(), nullptr, 10)) - 1;
+}
+
+// The items class is a catalog of raster items (its rows answer as such);
+// the boundary class is a plain feature class.
 HRESULT createClass(Workspace& workspace, const std::u16string& name, ISpatialReference* reference,
-                    std::vector<FieldDef> attributes)
+                    std::vector<FieldDef> attributes, esriFeatureType featureType)
 {
     DatasetRecord layout;
     layout.fields.push_back(plainField(u"OBJECTID", esriFieldTypeOID));
@@ -69,7 +83,7 @@ HRESULT createClass(Workspace& workspace, const std::u16string& name, ISpatialRe
         layout.fields.push_back(std::move(def));
     com::Ptr<IFields> fields = makeFields(layout, {}, {});
     com::Ptr<IFeatureClass> created;
-    return workspace.createFeatureClass(0, com::Bstr(name).get(), fields, nullptr, nullptr, esriFTSimple,
+    return workspace.createFeatureClass(0, com::Bstr(name).get(), fields, nullptr, nullptr, featureType,
                                         com::Bstr(std::u16string_view(kShapeField)).get(), nullptr, &created);
 }
 
@@ -271,6 +285,26 @@ HRESULT makePolygon(const std::vector<WKSPoint>& ring, IGeometry** out)
     return polygon->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(out));
 }
 
+HRESULT mosaicItemRaster(IRowBuffer* row, com::Ptr<IWorkspace> workspace, IRasterDataset** dataset)
+{
+    AOE_CHECK_OUT(dataset);
+    *dataset = nullptr;
+    com::Ptr<IFields> fields;
+    if (HRESULT hr = row->get_Fields(&fields); FAILED(hr))
+        return hr;
+    LONG pathIndex = -1, tagIndex = -1;
+    (void)fields->FindField(com::Bstr(std::u16string_view(kPathField)).get(), &pathIndex);  // -1 stays
+    (void)fields->FindField(com::Bstr(std::u16string_view(kTagField)).get(), &tagIndex);    // -1 stays
+    com::Variant path, tag;
+    if (pathIndex < 0 || FAILED(row->get_Value(pathIndex, path.out())) || path.vt != VT_BSTR ||
+        SysStringLen(path.bstrVal) == 0)
+        return fail(fdo::E_TABLE_NOT_FOUND, u"The catalog row names no raster.", IRasterCatalogItem::iid);
+    LONG band = -1;
+    if (tagIndex >= 0 && SUCCEEDED(row->get_Value(tagIndex, tag.out())) && tag.vt == VT_BSTR)
+        band = fileBandOf(std::u16string(view(tag.bstrVal)));
+    return FileRasterDataset::open(std::u16string(view(path.bstrVal)), band, std::move(workspace), dataset);
+}
+
 int32_t recordNumber(const DatasetRecord& record, std::u16string_view name)
 {
     for (const auto& [entry, stored] : record.extProperties)
@@ -307,10 +341,11 @@ HRESULT MosaicCatalog::create(Workspace& workspace, DatasetRecord& mosaic, ISpat
              plainField(kPathField, esriFieldTypeString, 1024),
              plainField(kTagField, esriFieldTypeString, 64), plainField(kCategoryField, esriFieldTypeInteger),
              plainField(kLowField, esriFieldTypeDouble), plainField(kHighField, esriFieldTypeDouble),
-             plainField(kMinField, esriFieldTypeDouble), plainField(kMaxField, esriFieldTypeDouble)});
+             plainField(kMinField, esriFieldTypeDouble), plainField(kMaxField, esriFieldTypeDouble)},
+            esriFTRasterCatalogItem);
         FAILED(hr))
         return hr;
-    if (HRESULT hr = createClass(workspace, boundary, reference, {}); FAILED(hr))
+    if (HRESULT hr = createClass(workspace, boundary, reference, {}, esriFTSimple); FAILED(hr))
         return hr;
     mosaic.extProperties.emplace_back(kCatalogProperty, com::Variant(std::u16string_view(items)));
     mosaic.extProperties.emplace_back(kBoundaryProperty, com::Variant(std::u16string_view(boundary)));
@@ -795,7 +830,6 @@ HRESULT MosaicCatalog::items(const std::u16string& orderField, std::vector<Mosai
     if (!orderField.empty() && order < 0)
         return fail(E_INVALIDARG, u"The catalog of " + mosaic_.name + u" has no field " + orderField + u".",
                     IMosaicDataset::iid);
-    constexpr std::u16string_view kBandTag = u"Band ";
     return eachRow(items, u"", [&](IRow* row) {
         com::Ptr<IFeature> feature(row);
         com::Ptr<IEnvelope> box;
@@ -809,8 +843,7 @@ HRESULT MosaicCatalog::items(const std::u16string& orderField, std::vector<Mosai
         item.cellSize = numberOf(row, low);
         item.minimumCell = numberOf(row, minimum);
         item.maximumCell = numberOf(row, maximum);
-        if (const std::u16string text = textOf(row, tag); text.starts_with(kBandTag))
-            item.fileBand = LONG(std::strtol(utf8(text.substr(kBandTag.size())).c_str(), nullptr, 10)) - 1;
+        item.fileBand = fileBandOf(textOf(row, tag));
         if (order >= 0) {
             com::Variant value, number;
             if (SUCCEEDED(row->get_Value(order, value.out())) && SUCCEEDED(number.changeType(VT_R8, &value)))

@@ -9,6 +9,8 @@
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/geometry.h"
 #include "arcobjects/mosaicoperations.h"
+#include "arcobjects/raster.h"
+#include "arcobjects/row.h"
 
 #include <memory>
 #include <optional>
@@ -34,6 +36,10 @@ struct MosaicItem {
     LONG fileBand = -1;
     std::optional<double> orderValue;  // of the field the rule orders by
 };
+
+// The raster of a row of a mosaic dataset's catalog: the file it names,
+// or the one band of it the row shows.
+HRESULT mosaicItemRaster(IRowBuffer* row, com::Ptr<IWorkspace> workspace, IRasterDataset** dataset);
 
 // A polygon of one ring (closed, clockwise).
 HRESULT makePolygon(const std::vector<WKSPoint>& ring, IGeometry** out);

@@ -79,6 +79,11 @@ HRESULT addProductBands(IArray* bands, DatasetRecord& record)
 
 }  // namespace
 
+bool mosaicIsReferenced(const DatasetRecord& record)
+{
+    return recordNumber(record, kReferencedProperty) != 0;
+}
+
 HRESULT MosaicDataset::create(Workspace& workspace, std::u16string_view name, ISpatialReference* reference,
                               ICreateMosaicDatasetParameters* parameters, IMosaicDataset** dataset)
 {
@@ -153,7 +158,7 @@ HRESULT MosaicDataset::get_Referenced(VARIANT_BOOL* referenced)
     *referenced = VARIANT_FALSE;
     if (HRESULT hr = checkAlive(IMosaicDataset::iid); FAILED(hr))
         return hr;
-    if (recordNumber(*record_, kReferencedProperty) != 0)
+    if (mosaicIsReferenced(*record_))
         *referenced = VARIANT_TRUE;
     return S_OK;
 }

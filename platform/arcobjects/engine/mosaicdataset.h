@@ -20,6 +20,9 @@
 
 namespace aoengine {
 
+// Whether the mosaic dataset of the record refers to another's items.
+bool mosaicIsReferenced(const DatasetRecord& record);
+
 // Read as a raster, a mosaic dataset shows its items through the mosaic
 // function (mosaicraster.h).
 class MosaicDataset : public com::Object<MosaicDataset, IMosaicDataset, IMosaicBandProperties,

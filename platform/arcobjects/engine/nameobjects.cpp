@@ -4,6 +4,7 @@
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/mosaiccatalog.h"
+#include "arcobjects/engine/mosaicdataset.h"
 #include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/workspace.h"
@@ -134,13 +135,21 @@ DatasetName::DatasetName(Workspace& workspace, std::shared_ptr<DatasetRecord> re
 
 HRESULT DatasetName::QueryInterface(REFIID riid, void** out)
 {
-    if (riid == IID_IFeatureDatasetName && record_->type != esriDTFeatureDataset) {
+    if ((riid == IID_IFeatureDatasetName && record_->type != esriDTFeatureDataset) ||
+        (riid == IMosaicDatasetName::iid && record_->type != esriDTMosaicDataset)) {
         if (out)
             *out = nullptr;
         return E_NOINTERFACE;
     }
-    return com::Object<DatasetName, IDatasetName, IName, IFeatureDatasetName, ISQLPrivilege,
-                       ISupportErrorInfo>::QueryInterface(riid, out);
+    return Object::QueryInterface(riid, out);
+}
+
+HRESULT DatasetName::get_IsReferenced(VARIANT_BOOL* referenced)
+{
+    COM_FAULT_POINT("IMosaicDatasetName::get_IsReferenced");
+    AOE_CHECK_OUT(referenced);
+    *referenced = mosaicIsReferenced(*record_) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
 }
 
 HRESULT DatasetName::get_Name(BSTR* name)

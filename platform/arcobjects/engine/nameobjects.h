@@ -3,6 +3,7 @@
 
 #include "arcobjects/dataset.h"
 #include "arcobjects/engine/store.h"
+#include "arcobjects/mosaic.h"
 #include "arcobjects/workspace.h"
 #include "com/errorinfo.h"
 #include "com/object.h"
@@ -42,7 +43,7 @@ private:
 // A dataset's name: opens the dataset on demand.  Feature dataset names
 // also list the names of the classes they hold.
 class DatasetName : public com::Object<DatasetName, IDatasetName, IName, IFeatureDatasetName, ISQLPrivilege,
-                                       ISupportErrorInfo> {
+                                       IMosaicDatasetName, ISupportErrorInfo> {
 public:
     DatasetName(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
 
@@ -63,6 +64,9 @@ public:
     HRESULT get_RelationshipClassNames(IEnumDatasetName** names) override;
 
     HRESULT get_SQLPrivileges(LONG* privileges) override;
+
+    // Mosaic datasets only.
+    HRESULT get_IsReferenced(VARIANT_BOOL* referenced) override;
 
 private:
     HRESULT children(esriDatasetType type, IEnumDatasetName** names);

@@ -36,9 +36,9 @@ HRESULT refused(HRESULT hr, const std::u16string& text)
     return fail(hr, text, IRasterWorkspaceEx::iid);
 }
 
-// The spatial reference of a coordinate system GDAL gave as WKT; null for
-// a file without one.
-HRESULT referenceFromWkt(const std::string& given, com::Ptr<ISpatialReference>& reference)
+}  // namespace
+
+HRESULT spatialReferenceFromWkt(const std::string& given, com::Ptr<ISpatialReference>& reference)
 {
     reference = nullptr;
     if (given.empty())
@@ -59,6 +59,8 @@ HRESULT referenceFromWkt(const std::string& given, com::Ptr<ISpatialReference>& 
     reference = com::Ptr<ISpatialReference>(made);
     return S_OK;
 }
+
+namespace {
 
 // The file's outline in the catalog's coordinate system.
 HRESULT footprintOf(const RasterFileInfo& info, const std::string& catalogSystem, const std::u16string& path,
@@ -183,7 +185,8 @@ HRESULT addRasterCatalogItem(Workspace& workspace, BSTR catalogName, BSTR path, 
     *oid = -1;
     const std::u16string catalogText(view(catalogName)), pathText(view(path));
     auto record = workspace.store().catalog().find(catalogText);
-    if (!record || !isRasterCatalog(*record))
+    // A mosaic dataset's catalog of items is filled by the mosaic dataset.
+    if (!record || !isRasterCatalog(*record) || record->findField(kCatalogRasterField) < 0)
         return refused(fdo::E_TABLE_NOT_FOUND, u"There is no raster catalog " + catalogText + u".");
     std::string why;
     std::unique_ptr<RasterFile> file = RasterFile::open(localPath(pathText), why);
@@ -191,7 +194,7 @@ HRESULT addRasterCatalogItem(Workspace& workspace, BSTR catalogName, BSTR path, 
         return refused(E_FAIL, u"The raster " + pathText + u" cannot be read: " + utf16(why) + u".");
     const RasterFileInfo& info = file->info();
     com::Ptr<ISpatialReference> reference;
-    if (HRESULT hr = referenceFromWkt(info.coordinateSystem, reference); FAILED(hr))
+    if (HRESULT hr = spatialReferenceFromWkt(info.coordinateSystem, reference); FAILED(hr))
         return hr;
 
     com::Ptr<IFeatureClass> catalog;
@@ -279,6 +282,9 @@ HRESULT RasterCatalogItem::get_RasterDataset(IRasterDataset** dataset)
     LONG index = -1;
     if (HRESULT hr = fields->FindField(com::Bstr(kCatalogRasterField).get(), &index); FAILED(hr))
         return hr;
+    // An item of a mosaic dataset names a raster file instead.
+    if (index < 0)
+        return mosaicItemRaster(row_, workspaceRef_, dataset);
     com::Variant value;
     if (index < 0 || FAILED(row_->get_Value(index, value.out())) || value.vt != VT_BSTR)
         return fail(fdo::E_TABLE_NOT_FOUND, u"The catalog row names no raster dataset.",

@@ -22,6 +22,10 @@ inline constexpr std::u16string_view kCatalogRasterField = u"Raster";
 inline constexpr std::u16string_view kCatalogOwnerProperty = u"RasterCatalog";
 
 bool isRasterCatalog(const DatasetRecord& record);
+
+// The spatial reference of a coordinate system GDAL gave as WKT; null for
+// a file without one.
+HRESULT spatialReferenceFromWkt(const std::string& wkt, com::Ptr<ISpatialReference>& reference);
 // The type a dataset shows: a feature class of raster items is a raster
 // catalog.
 esriDatasetType shownDatasetType(const DatasetRecord& record);

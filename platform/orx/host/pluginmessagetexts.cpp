@@ -357,7 +357,7 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {402188,
      "AddRastersToMosaicDataset_management could not add %0 to the mosaic dataset %1 (HRESULT %2): %3"},
     {402189, "Selecting the items of the mosaic dataset %0 to delete"},
-    {402197, "The raster %0 cannot be read (HRESULT %1): %2"},
+    {402485, "The raster %0 cannot be read (HRESULT %1): %2"},
     {402191,
      "A feature of the mosaic dataset %0 failed: its cell size ranges, boundary and overviews are not "
      "brought up to date"},

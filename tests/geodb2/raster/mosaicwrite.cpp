@@ -349,7 +349,7 @@ TEST_F(MosaicWrite, ItemsThatAreNoRegularFilesAreRefusedNamingTheirPath)
     ASSERT_EQ(mkfifo((tiles + "/good.tif").c_str(), 0600), 0);
     output.clear();
     EXPECT_TRUE(read(output).is_null()) << output;
-    EXPECT_NE(output.find("402197"), std::string::npos) << output;
+    EXPECT_NE(output.find("402485"), std::string::npos) << output;
     EXPECT_NE(output.find("good.tif"), std::string::npos) << output;
     EXPECT_NE(output.find("no regular file"), std::string::npos) << output;
     EXPECT_EQ(output.find("NULL pointer"), std::string::npos) << output;

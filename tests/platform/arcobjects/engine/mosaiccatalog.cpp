@@ -323,6 +323,88 @@ TEST_F(MosaicCatalogTest, ItsClassesBelongToTheMosaicDatasetAndAreNotListedBesid
         S_OK);
 }
 
+// Each item of the catalog is a raster catalog item whose raster is its
+// file, or the one band of the file the item shows, with the file's
+// coordinate system; an item whose file is gone says so.  The mosaic
+// dataset's name tells that it refers to no other's items.
+TEST_F(MosaicCatalogTest, ItemsAreRasterCatalogItemsOverTheirFiles)
+{
+    tiff("north.tif", {4, 3, 2, 500000, 4000030, 10, 7, "EPSG:32633", "Int16", "-1"});
+    com::Ptr<IRasterTypeObject> type = rasterType(u"Raster Dataset");
+    com::Ptr<IRasterTypeTemplateList> templates;
+    ASSERT_EQ(type->get_Templates(&templates), S_OK);
+    com::Ptr<IRasterTypeTemplate> byBand;
+    ASSERT_EQ(templates->get_Element(1, &byBand), S_OK);
+    ASSERT_EQ(byBand->put_Enabled(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(addFiles(folder, esriDuplicateItemsAllow, u"*", type), S_OK) << narrow(errorText());
+    com::Ptr<ITable> catalog;
+    ASSERT_EQ(mosaic->get_Catalog(&catalog), S_OK);
+    esriDatasetType shown{};
+    ASSERT_EQ(com::Ptr<IDataset>(catalog)->get_Type(&shown), S_OK);
+    EXPECT_EQ(shown, esriDTRasterCatalog);
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(catalog->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    std::vector<LONG> bands;
+    com::Ptr<IRow> row;
+    while (cursor->NextRow(&row) == S_OK && row) {
+        com::Ptr<IRasterCatalogItem> item(row);
+        ASSERT_TRUE(item);
+        com::Ptr<IRasterDataset> raster;
+        ASSERT_EQ(item->get_RasterDataset(&raster), S_OK) << narrow(errorText());
+        LONG count = 0;
+        ASSERT_EQ(com::Ptr<IRasterBandCollection>(raster)->get_Count(&count), S_OK);
+        bands.push_back(count);
+        EXPECT_TRUE(com::Ptr<IUnmanagedRasterDataset>(raster));
+        com::Ptr<ISpatialReference> reference;
+        ASSERT_EQ(com::Ptr<IGeoDataset>(raster)->get_SpatialReference(&reference), S_OK);
+        com::Bstr system;
+        ASSERT_EQ(reference->get_Name(system.out()), S_OK);
+        EXPECT_NE(system.str().find(u"UTM_Zone_33N"), std::u16string::npos) << narrow(system.str());
+        com::Ptr<IRasterBand> band;
+        ASSERT_EQ(com::Ptr<IRasterBandCollection>(raster)->Item(0, &band), S_OK);
+        com::Variant nodata;
+        ASSERT_EQ(com::Ptr<IRasterProps>(band)->get_NoDataValue(nodata.out()), S_OK);
+        EXPECT_EQ(nodata.vt, VT_I2);
+        EXPECT_EQ(nodata.iVal, -1);
+        com::Ptr<IPnt> size = create<IPnt>(CLSID_Pnt), origin = create<IPnt>(CLSID_Pnt);
+        size->SetCoords(5, 3);
+        origin->SetCoords(0, 0);
+        com::Ptr<IPixelBlock> block;
+        ASSERT_EQ(com::Ptr<IRawPixels>(band)->CreatePixelBlock(size, &block), S_OK);
+        ASSERT_EQ(com::Ptr<IRawPixels>(band)->Read(origin, block), S_OK);
+        com::Variant cells, mask;
+        com::Ptr<IPixelBlock3>(block)->get_PixelDataByRef(0, cells.out());
+        com::Ptr<IPixelBlock3>(block)->get_NoDataMaskByRef(0, mask.out());
+        const auto arrayOf = [](const VARIANT& v) { return (v.vt & VT_BYREF) ? *v.pparray : v.parray; };
+        const auto* values = static_cast<const int16_t*>(arrayOf(cells)->pvData);
+        const auto* bits = static_cast<const uint8_t*>(arrayOf(mask)->pvData);
+        for (int k = 0; k < 15; ++k) {
+            const bool inside = k % 5 < 4;  // the fifth column lies beyond the file
+            EXPECT_EQ(values[k], inside ? 7 : -1) << k;
+            EXPECT_EQ((bits[k / 8] >> (7 - k % 8)) & 1, inside ? 1 : 0) << k;
+        }
+    }
+    EXPECT_EQ(bands, (std::vector<LONG>{2, 1, 1}));
+
+    std::filesystem::remove(folder + "/north.tif");
+    ASSERT_EQ(catalog->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    ASSERT_EQ(cursor->NextRow(&row), S_OK);
+    com::Ptr<IRasterDataset> gone;
+    EXPECT_EQ(com::Ptr<IRasterCatalogItem>(row)->get_RasterDataset(&gone), E_FAIL);
+    EXPECT_NE(errorText().find(u"north.tif cannot be read: it does not exist"), std::u16string::npos)
+        << narrow(errorText());
+
+    com::Ptr<IEnumDatasetName> names;
+    ASSERT_EQ(workspace->get_DatasetNames(esriDTMosaicDataset, &names), S_OK);
+    com::Ptr<IDatasetName> name;
+    ASSERT_EQ(names->Next(&name), S_OK);
+    com::Ptr<IMosaicDatasetName> mosaicName(name);
+    ASSERT_TRUE(mosaicName);
+    VARIANT_BOOL referenced = VARIANT_TRUE;
+    ASSERT_EQ(mosaicName->get_IsReferenced(&referenced), S_OK);
+    EXPECT_EQ(referenced, VARIANT_FALSE);
+}
+
 TEST_F(MosaicCatalogTest, DroppingTheMosaicDatasetDropsItsCatalog)
 {
     ASSERT_EQ(com::Ptr<IDataset>(mosaic)->Delete(), S_OK) << narrow(errorText());
