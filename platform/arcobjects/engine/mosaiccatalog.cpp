@@ -261,6 +261,34 @@ HRESULT eachRow(IFeatureClass* items, const std::u16string& where, Visit visit)
     }
 }
 
+// An item added from a raster dataset of a file geodatabase names it by
+// its name inside the geodatabase's folder: that dataset is its raster.
+HRESULT openGeodatabaseRaster(const std::u16string& path, IRasterDataset** dataset, bool& inGeodatabase)
+{
+    inGeodatabase = false;
+    const size_t cut = path.rfind(u'\\');
+    if (cut == std::u16string::npos || cut + 1 == path.size())
+        return S_OK;
+    const com::Bstr folder(std::u16string_view(path).substr(0, cut));
+    com::Ptr<IWorkspaceFactory> factory;
+    if (HRESULT hr = CoCreateInstance(CLSID_FileGDBWorkspaceFactory, nullptr, 23, IWorkspaceFactory::iid,
+                                      reinterpret_cast<void**>(&factory));
+        FAILED(hr))
+        return hr;
+    VARIANT_BOOL isWorkspace = VARIANT_FALSE;
+    if (FAILED(factory->IsWorkspace(folder.get(), &isWorkspace)) || isWorkspace == VARIANT_FALSE)
+        return S_OK;
+    inGeodatabase = true;
+    com::Ptr<IWorkspace> source;
+    if (HRESULT hr = factory->OpenFromFile(folder.get(), 0, &source); FAILED(hr))
+        return hr;
+    const com::Ptr<IRasterWorkspaceEx> rasters(source);
+    if (!rasters)
+        return fail(E_NOINTERFACE, u"The geodatabase of the item " + path + u" keeps no rasters.",
+                    IRasterCatalogItem::iid);
+    return rasters->OpenRasterDataset(com::Bstr(std::u16string_view(path).substr(cut + 1)).get(), dataset);
+}
+
 const std::u16string kPrimaryItems = u"Category = 1";
 const std::u16string kOverviewItems = u"Category = 2";
 
@@ -302,7 +330,11 @@ HRESULT mosaicItemRaster(IRowBuffer* row, com::Ptr<IWorkspace> workspace, IRaste
     LONG band = -1;
     if (tagIndex >= 0 && SUCCEEDED(row->get_Value(tagIndex, tag.out())) && tag.vt == VT_BSTR)
         band = fileBandOf(std::u16string(view(tag.bstrVal)));
-    return FileRasterDataset::open(std::u16string(view(path.bstrVal)), band, std::move(workspace), dataset);
+    const std::u16string text(view(path.bstrVal));
+    bool inGeodatabase = false;
+    if (HRESULT hr = openGeodatabaseRaster(text, dataset, inGeodatabase); inGeodatabase || FAILED(hr))
+        return hr;
+    return FileRasterDataset::open(text, band, std::move(workspace), dataset);
 }
 
 int32_t recordNumber(const DatasetRecord& record, std::u16string_view name)

@@ -1,6 +1,7 @@
 // A mosaic dataset read as a raster catalog: GeoTIFF files GDAL made, of
-// several cell types, band counts and coordinate systems, are added to a
-// mosaic dataset by the host driver, which then reads the mosaic dataset
+// several cell types, band counts and coordinate systems, and a raster
+// dataset of another geodatabase are added to a mosaic dataset by the host
+// driver, which then reads the mosaic dataset
 // under the raster-catalog format, one raster feature per item with the
 // item's own coordinate system and cells; these are compared with the
 // cells the test made and with GDAL's own reading of the files.
@@ -165,6 +166,17 @@ double valueAt(const Source& source, const std::vector<uint8_t>& cells, size_t k
     return *at;
 }
 
+// The raster dataset of the other geodatabase: 16-bit cells.
+constexpr LONG kDatasetRows = 6, kDatasetColumns = 9;
+
+std::vector<int16_t> datasetCells()
+{
+    std::vector<int16_t> cells(size_t(kDatasetRows * kDatasetColumns));
+    for (size_t k = 0; k < cells.size(); ++k)
+        cells[k] = int16_t(k * 311 - 7000);
+    return cells;
+}
+
 bool sameValue(double a, double b)
 {
     return a == b || (std::isnan(a) && std::isnan(b));
@@ -181,13 +193,26 @@ protected:
         target = dir.file("mosaics.gdb");
         for (const Source& source : kSources)
             ASSERT_TRUE(makeGeoTiff(tiles, scratch, source)) << source.name;
+        {
+            com::Ptr<IWorkspace> source = makeGeodatabase(dir.path(), "source.gdb");
+            rastertest::RasterSpec spec{u"Elevation", PT_SHORT, kDatasetRows, kDatasetColumns,
+                                        16.5,         36.02,    0.001};
+            spec.bands = {{rastertest::cellsOf(datasetCells()), std::nullopt}};
+            spec.reference = wgs84();
+            ASSERT_TRUE(rastertest::makeRaster(source, spec));
+        }
         const std::string mapping = dir.file("mosaic.fmi");
         std::ofstream(mapping)
             << "GEODATABASE_FILE_MOSAIC_DATASET_DEF Tiles RASTER_TYPE \"Raster Dataset\"\n";
         const std::string features = dir.file("features.jsonl");
         std::ofstream(features) << "{\"feature_type\": \"Tiles\", \"coordinate_system\": \"EPSG:32633\", "
                                    "\"attributes\": {\"geodb_raster_path\": \""
-                                << tiles << "\", \"orx_db_operation\": \"INSERT\"}, \"geometry\": null}\n";
+                                << tiles << "\", \"orx_db_operation\": \"INSERT\"}, \"geometry\": null}\n"
+                                << "{\"feature_type\": \"Tiles\", \"coordinate_system\": \"EPSG:32633\", "
+                                   "\"attributes\": {\"geodb_raster_path\": \""
+                                << dir.file("source.gdb")
+                                << "/Elevation\", \"geodb_input_data_type\": \"DATASET\", "
+                                << "\"orx_db_operation\": \"INSERT\"}, \"geometry\": null}\n";
         std::string output;
         ASSERT_EQ(runDriver("--mapping-file " + mapping + " write GEODATABASE_FILE_MOSAIC_DATASET " + target +
                                 " -i " + features,
@@ -220,7 +245,7 @@ TEST_F(MosaicCatalogRead, EachItemIsReadAsItsFilesRasterInItsOwnCoordinateSystem
     std::map<std::string, nlohmann::json> features;
     std::string output;
     ASSERT_EQ(read(features, output), 0) << output;
-    ASSERT_EQ(features.size(), std::size(kSources)) << output;
+    ASSERT_EQ(features.size(), std::size(kSources) + 1) << output;
     for (const Source& source : kSources) {
         SCOPED_TRACE(source.name);
         GdalRaster gdal;
@@ -261,6 +286,27 @@ TEST_F(MosaicCatalogRead, EachItemIsReadAsItsFilesRasterInItsOwnCoordinateSystem
             }
         }
     }
+}
+
+TEST_F(MosaicCatalogRead, AnItemOfAnotherGeodatabasesRasterDatasetIsReadAsThatDataset)
+{
+    std::map<std::string, nlohmann::json> features;
+    std::string output;
+    ASSERT_EQ(read(features, output), 0) << output;
+    ASSERT_EQ(features.count("Elevation"), 1u) << output;
+    const nlohmann::json& feature = features.at("Elevation");
+    EXPECT_EQ(feature["coordinate_system"], "EPSG:4326");
+    const nlohmann::json& raster = feature["geometry"];
+    ASSERT_TRUE(raster.is_object()) << feature.dump().substr(0, 300);
+    EXPECT_EQ(raster["columns"], kDatasetColumns);
+    EXPECT_EQ(raster["rows"], kDatasetRows);
+    EXPECT_NEAR(raster["origin"][0].get<double>(), 16.5, 1e-9);
+    EXPECT_NEAR(raster["origin"][1].get<double>(), 36.02, 1e-9);
+    ASSERT_EQ(raster["bands"].size(), 1u);
+    const std::vector<uint8_t> cells = fromBase64(raster["bands"][0]["cells"]);
+    const std::vector<int16_t> made = datasetCells();
+    ASSERT_EQ(cells.size(), made.size() * 2);
+    EXPECT_EQ(std::memcmp(cells.data(), made.data(), cells.size()), 0);
 }
 
 TEST_F(MosaicCatalogRead, AnItemWhoseFileIsGoneFailsTheReadNamingIt)
