@@ -3,6 +3,7 @@
 // without a spatial reference, the single alpha band of managed rasters and
 // the alpha plane the populator builds from the bands' masks.
 #include "rastertesting.h"
+#include "rasterfiles.h"
 
 #include "raster/geodbrasterdataset.h"
 #include "raster/geodbrasterfeature.h"
@@ -421,6 +422,39 @@ TEST_F(RasterBandsTest, AnObjectThatIsNoRasterDatasetIsRefused)
     ASSERT_EQ(log.count(kUnexpectedObject), 1u);
     EXPECT_EQ(log.records().back().params[0], "");
     EXPECT_FALSE(reading.isOpen());
+}
+
+// A catalog item whose raster dataset cannot be opened for reading as a
+// dataset is still read, without a coordinate system of its own.
+TEST_F(RasterBandsTest, ACatalogItemWhoseDatasetCannotBeOpenedIsReadWithoutACoordinateSystem)
+{
+    com::Ptr<IRasterWorkspaceEx> rasters(workspace);
+    com::Ptr<IUnknown> made;
+    ASSERT_EQ(rasters->CreateRasterCatalog(bstr(u"Scenes").get(), wgs84(), bstr(u"DEFAULTS").get(), &made),
+              S_OK);
+    const std::string file = dir.file("north.tif");
+    ASSERT_TRUE(testsupport::writeGeoTiff(file, {4, 3, 1, 500000, 4000030, 10, 7, "EPSG:32633"}));
+    LONG oid = 0;
+    ASSERT_EQ(rasters->AddRasterCatalogItem(bstr(u"Scenes").get(), bstr(u16(file)).get(), &oid), S_OK);
+    const com::Ptr<ITable> catalog(made);
+    com::Ptr<IRow> row;
+    ASSERT_EQ(catalog->GetRow(oid, &row), S_OK);
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened);
+        log.clear();
+        settings.currentTableName = ORXObsoleteStringImp("Scenes");
+        GeodbRasterFeature feature(&log, &settings);
+        if (!opened)
+            com::faults().arm(com::queryFaultName(IID_IDataset), E_NOINTERFACE, u"", 1);
+        ASSERT_EQ(feature.setRowAndTable(row, catalog), 0u);
+        com::faults().reset();
+        EXPECT_EQ(log.count(kUnexpectedObject), opened ? 0u : 1u);
+        orxhost::HostFeature host;
+        ASSERT_EQ(feature.fetchFeature(host), 0u);
+        EXPECT_TRUE(feature.isRasterFlag());
+        EXPECT_EQ(std::string(host.getCoordSys()), opened ? "EPSG:32633" : "");
+        EXPECT_EQ(attribute(host, "orx_basename"), "north");
+    }
 }
 
 }  // namespace
