@@ -11,6 +11,8 @@
 #include "com/ptr.h"
 #include "orx/iorxlogfile.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 bool reportKnownShapeRefusal(IORXLogFile* log, HRESULT hr, const std::string& name)
@@ -28,10 +30,24 @@ bool reportKnownShapeRefusal(IORXLogFile* log, HRESULT hr, const std::string& na
 
 namespace {
 
+constexpr LONG kFiniteCheckBlock = 512;
+
 bool finitePoint(IPoint* point)
 {
     double x = 0.0, y = 0.0;
     return !point || FAILED(point->QueryCoords(&x, &y)) || (std::isfinite(x) && std::isfinite(y));
+}
+
+// Vertex by vertex, for a collection that cannot hand out its coordinates
+// in blocks.
+bool eachPointFinite(IPointCollection* points, LONG from, LONG count)
+{
+    for (LONG i = from; i < count; ++i) {
+        com::Ptr<IPoint> point;
+        if (SUCCEEDED(points->get_Point(i, &point)) && !finitePoint(point))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -42,10 +58,16 @@ bool hasOnlyFiniteVertices(IGeometry* shape)
         LONG count = 0;
         if (FAILED(points->get_PointCount(&count)))
             return true;  // nothing can be asked, so nothing is refused here
-        for (LONG i = 0; i < count; ++i) {
-            com::Ptr<IPoint> point;
-            if (SUCCEEDED(points->get_Point(i, &point)) && !finitePoint(point))
-                return false;
+        // The coordinates come in blocks: a point object per vertex would
+        // cost more than the rest of a polygon's conversion.
+        std::array<WKSPoint, kFiniteCheckBlock> block;
+        for (LONG from = 0; from < count; from += kFiniteCheckBlock) {
+            const LONG n = std::min<LONG>(kFiniteCheckBlock, count - from);
+            if (FAILED(points->QueryWKSPoints(from, n, block.data())))
+                return eachPointFinite(points, from, count);
+            for (LONG i = 0; i < n; ++i)
+                if (!std::isfinite(block[i].X) || !std::isfinite(block[i].Y))
+                    return false;
         }
         return true;
     }
