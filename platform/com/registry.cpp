@@ -5,6 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -12,12 +16,23 @@
 #include <new>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace {
 
+// Geometry conversions create a class for every vertex and segment: the
+// lookup is a hash of the class ID, not a walk down an ordered tree.
+struct ClsidHash {
+    std::size_t operator()(const CLSID& clsid) const noexcept
+    {
+        const auto halves = std::bit_cast<std::array<uint64_t, 2>>(clsid);
+        return std::hash<uint64_t>{}(halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15ull));
+    }
+};
+
 struct Registry {
     std::mutex mutex;
-    std::map<CLSID, com::ClassFactory> classes;
+    std::unordered_map<CLSID, com::ClassFactory, ClsidHash> classes;
 };
 
 Registry& registry()
@@ -174,6 +189,7 @@ std::vector<CLSID> registeredClasses()
     std::vector<CLSID> classes;
     for (const auto& entry : r.classes)
         classes.push_back(entry.first);
+    std::sort(classes.begin(), classes.end());
     return classes;
 }
 

@@ -19,17 +19,19 @@ bool exportShapeOf(IUnknown* geometry, Shape& shape)
     return true;
 }
 
+// Made from the vertex itself, without a shape value in between: segments
+// and point collections hand out a point for every end or vertex asked for.
 HRESULT newPoint(const Vertex& vertex, ISpatialReference* reference, bool zAware, bool mAware, IPoint** out)
 {
     if (!out)
         return E_POINTER;
-    Shape shape;
-    shape.type = esriGeometryPoint;
-    shape.zAware = zAware;
-    shape.mAware = mAware;
-    shape.parts.assign(1, Part{});
-    shape.parts[0].vertices.push_back(vertex);
-    return createGeometry(shape, reference, out);
+    *out = nullptr;
+    com::Ptr<PointObject> point = com::make<PointObject>();
+    point->takeVertex(vertex, zAware, mAware, false);
+    if (reference)
+        (void)point->putref_SpatialReference(
+            reference);  // only a test's fault refuses it, as on any creation
+    return point->QueryInterface(IPoint::iid, reinterpret_cast<void**>(out));
 }
 
 bool readVertex(IPoint* point, Vertex& vertex)

@@ -585,22 +585,38 @@ template class SegmentObject<CircularArcObject, ICircularArc, IConstructCircular
 template class SegmentObject<EllipticArcObject, IEllipticArc>;
 template class SegmentObject<BezierCurveObject, IBezierCurve>;
 
+namespace {
+
+template <class T>
+HRESULT madeSegment(const Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
+                    ISegment** out)
+{
+    com::Ptr<T> made = com::make<T>();
+    made->takeSegment(segment, zAware, mAware);
+    if (reference)
+        (void)made->putref_SpatialReference(reference);  // only a test's fault refuses it, as on any creation
+    return made->QueryInterface(ISegment::iid, reinterpret_cast<void**>(out));
+}
+
+}  // namespace
+
+// Made from the segment itself, without a shape value in between: a path
+// hands out one for every segment it is asked for.
 HRESULT newSegment(const Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
                    ISegment** out)
 {
-    Shape shape;
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
     switch (segment.curve.kind) {
-    case CurveKind::Line: shape.type = esriGeometryLine; break;
-    case CurveKind::CircularArc: shape.type = esriGeometryCircularArc; break;
-    case CurveKind::EllipticArc: shape.type = esriGeometryEllipticArc; break;
-    case CurveKind::Bezier: shape.type = esriGeometryBezier3Curve; break;
+    case CurveKind::Line: return madeSegment<LineObject>(segment, reference, zAware, mAware, out);
+    case CurveKind::CircularArc:
+        return madeSegment<CircularArcObject>(segment, reference, zAware, mAware, out);
+    case CurveKind::EllipticArc:
+        return madeSegment<EllipticArcObject>(segment, reference, zAware, mAware, out);
+    case CurveKind::Bezier: return madeSegment<BezierCurveObject>(segment, reference, zAware, mAware, out);
     }
-    shape.zAware = zAware;
-    shape.mAware = mAware;
-    shape.parts.assign(1, Part{});
-    shape.parts[0].vertices = {segment.from, segment.to};
-    shape.parts[0].curves = {segment.curve};
-    return createGeometry(shape, reference, out);
+    return failWith(E_INVALIDARG, u"No geometry class for this geometry type.", IGeometry::iid);
 }
 
 }  // namespace aoengine

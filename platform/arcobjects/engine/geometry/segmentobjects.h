@@ -41,6 +41,19 @@ public:
         shape.parts[0].curves = {segment_.curve};
     }
     void readShape(const geom::Shape& shape);
+    // Takes the segment and the awareness, as readShape does from a shape of
+    // one segment: the class keeps its own kind of curve.
+    void takeSegment(const geom::Segment& segment, bool zAware, bool mAware)
+    {
+        const geom::CurveKind kind = segment_.curve.kind;
+        this->zAware_ = zAware;
+        this->mAware_ = mAware;
+        this->idAware_ = false;
+        segment_ = segment;
+        segment_.curve.kind = kind;
+        this->self().awarenessChanged();
+        this->changed();
+    }
 
     const geom::Segment& segment() const { return segment_; }
     bool segmentValue(geom::Segment& segment) const
