@@ -15,8 +15,13 @@ double partLength(const Part& part)
 
 void addPartToBox(const Part& part, Box& box)
 {
-    if (part.vertices.size() == 1)
-        box.add(part.vertices[0]);
+    // Straight segments reach no further than their ends: the vertices
+    // alone give their box.
+    if (part.vertices.size() == 1 || !part.hasCurves()) {
+        for (const Vertex& v : part.vertices)
+            box.add(v);
+        return;
+    }
     for (std::size_t i = 0; i < part.segmentCount(); ++i)
         addSegmentToBox(part.segment(i), box);
 }
