@@ -2,6 +2,7 @@
 #include "arcobjects/engine/geometry/geometrybase.h"
 #include "arcobjects/engine/geometry/geosbridge.h"
 #include "arcobjects/engine/geometry/partmath.h"
+#include "arcobjects/engine/geometry/ringsweep.h"
 
 #include <algorithm>
 #include <map>
@@ -67,6 +68,10 @@ std::vector<std::vector<Vertex>> densifiedRings(const Shape& shape, double devia
 
 bool geosValid(const Shape& shape, double deviation)
 {
+    // Rings that keep clear of one another bound a valid area: the exact
+    // test is for rings that come close (most stored areas do not).
+    if (ringsClearlyApart(shape))
+        return true;
     GeosGeometry g = toGeos(shape, deviation);
     return g && GEOSisValid_r(geosContext(), g.get()) == 1;
 }

@@ -1,0 +1,140 @@
+// Rings are swept from left to right: each segment is tried against the
+// segments whose x range it overlaps, with signs of orientation that are
+// trusted only outside a bound on their rounding error.
+#include "arcobjects/engine/geometry/ringsweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace aoengine {
+
+using namespace geom;
+
+namespace {
+
+// The bound of the rounding error of an orientation computed in doubles
+// (Shewchuk's, for the determinant taken relative to the third point),
+// four times over.
+constexpr double kRoundingBound = 4 * 3.3306690738754716e-16;
+// Pairs of segments tried for each segment before the exact test is left
+// to decide: rings that run side by side for long stretches cost that.
+constexpr std::size_t kPairsPerSegment = 32;
+
+struct Swept {
+    double xmin, xmax, ymin, ymax;
+    Vertex from, to;
+    std::size_t ring;
+    std::size_t index;  // within its ring
+};
+
+// +1 or -1 for c left or right of the line a->b; 0 where rounding could
+// change the answer.
+int side(const Vertex& a, const Vertex& b, const Vertex& c)
+{
+    const double left = (a.x - c.x) * (b.y - c.y);
+    const double right = (a.y - c.y) * (b.x - c.x);
+    const double det = left - right;
+    const double bound = kRoundingBound * (std::fabs(left) + std::fabs(right));
+    if (det > bound)
+        return 1;
+    if (det < -bound)
+        return -1;
+    return 0;
+}
+
+// Both ends of one segment strictly on one side of the other's line.
+bool apart(const Swept& s, const Swept& t)
+{
+    const int a = side(s.from, s.to, t.from);
+    if (a != 0 && a == side(s.from, s.to, t.to))
+        return true;
+    const int c = side(t.from, t.to, s.from);
+    return c != 0 && c == side(t.from, t.to, s.to);
+}
+
+// Consecutive segments a->b and b->c meet at b alone when they turn or go
+// on forward; going back along the same line they overlap.
+bool meetAtJointOnly(const Vertex& a, const Vertex& b, const Vertex& c)
+{
+    if (side(a, b, c) != 0)
+        return true;
+    const double p = (b.x - a.x) * (c.x - b.x);
+    const double q = (b.y - a.y) * (c.y - b.y);
+    return p + q > kRoundingBound * (std::fabs(p) + std::fabs(q));
+}
+
+bool clearPair(const Swept& s, const Swept& t, const std::vector<std::size_t>& ringSegments)
+{
+    if (s.ring == t.ring) {
+        const std::size_t n = ringSegments[s.ring];
+        if ((s.index + 1) % n == t.index)
+            return meetAtJointOnly(s.from, s.to, t.to);
+        if ((t.index + 1) % n == s.index)
+            return meetAtJointOnly(t.from, t.to, s.to);
+    }
+    return apart(s, t);
+}
+
+bool finite(const Vertex& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+// The segments of closed straight rings of three segments or more, without
+// repeated vertices; false when a part is not such a ring.
+bool collectSegments(const Shape& shape, std::vector<Swept>& segments, std::vector<std::size_t>& ringSegments)
+{
+    for (std::size_t r = 0; r < shape.parts.size(); ++r) {
+        const Part& part = shape.parts[r];
+        const std::vector<Vertex>& v = part.vertices;
+        if (part.hasCurves() || v.size() < 4 || v.front().x != v.back().x || v.front().y != v.back().y)
+            return false;
+        for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+            const Vertex& a = v[i];
+            const Vertex& b = v[i + 1];
+            if (!finite(a) || !finite(b) || (a.x == b.x && a.y == b.y))
+                return false;
+            segments.push_back(Swept{std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
+                                     std::max(a.y, b.y), a, b, r, i});
+        }
+        ringSegments.push_back(v.size() - 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ringsClearlyApart(const Shape& shape)
+{
+    if (shape.type != esriGeometryPolygon && shape.type != esriGeometryRing)
+        return false;
+    std::vector<Swept> segments;
+    std::vector<std::size_t> ringSegments;
+    if (!collectSegments(shape, segments, ringSegments))
+        return false;
+    std::sort(segments.begin(), segments.end(),
+              [](const Swept& a, const Swept& b) { return a.xmin < b.xmin; });
+    std::size_t budget = kPairsPerSegment * segments.size();
+    std::vector<const Swept*> active;
+    for (const Swept& s : segments) {
+        for (std::size_t k = 0; k < active.size();) {
+            const Swept& t = *active[k];
+            if (t.xmax < s.xmin) {
+                active[k] = active.back();
+                active.pop_back();
+                continue;
+            }
+            ++k;
+            if (t.ymax < s.ymin || s.ymax < t.ymin)
+                continue;
+            if (budget-- == 0 || !clearPair(s, t, ringSegments))
+                return false;
+        }
+        active.push_back(&s);
+    }
+    return true;
+}
+
+}  // namespace aoengine
