@@ -398,7 +398,10 @@ HRESULT SqliteStore::openDatabase(bool create)
             return fail(fdo::E_BAD_STORE,
                         "The geodatabase " + location() + " cannot be created: " + sqlite3_errmsg(db_));
     (void)exec("PRAGMA synchronous=NORMAL");  // a tuning only
-    (void)exec("PRAGMA cache_size=-32768");   // a tuning only
+    // A tuning only.  Eight megabytes a connection: a copy holds two, and
+    // its reads and appends go through the file in order, where a larger
+    // cache holds pages that are not asked for again.
+    (void)exec("PRAGMA cache_size=-8192");
     if (create) {
         if (HRESULT hr = acquireWriteLock(); FAILED(hr))
             return hr;
