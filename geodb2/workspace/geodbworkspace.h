@@ -276,6 +276,10 @@ public:
         return relationshipClassNames_;
     }
     const ORXObsoleteStringArrayImp& skippedFeatureTypes() const noexcept { return skippedFeatureTypes_; }
+    const std::vector<wyn::ex::UString>& geodatabaseDomainNames() const noexcept
+    {
+        return geodatabaseDomainNames_;
+    }
     const ORXTValHashDictionary<std::string, std::string>& whereClauses() const noexcept
     {
         return whereClauses_;

@@ -50,6 +50,9 @@ struct IEnumDomain : IUnknown {
 
 inline constexpr CLSID CLSID_CodedValueDomain = com::makeGuid("F84C6C1B-47FF-11D2-9933-0000F80372B4");
 inline constexpr CLSID CLSID_RangeDomain = com::makeGuid("F84C6C1A-47FF-11D2-9933-0000F80372B4");
+// A string domain: the texts a text field may hold, each with a description,
+// given and read through ICodedValueDomain.
+inline constexpr CLSID CLSID_StringDomain = com::makeGuid("F87F324C-CEB1-4432-9889-F675509E1312");
 
 inline constexpr IID IID_IDomain = IDomain::iid;
 inline constexpr IID IID_ICodedValueDomain = ICodedValueDomain::iid;

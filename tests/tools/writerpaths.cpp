@@ -135,6 +135,36 @@ TEST_F(WriterPaths, ACoordinateSystemTheHostDoesNotKnowFailsTheFeatureWithTheHos
     EXPECT_EQ(written.output.find("901915"), std::string::npos) << written.output;
 }
 
+// A geodatabase that holds a string domain is written all the same: the
+// writer passes the domain over with a warning and checks no values by it.
+TEST_F(WriterPaths, AStringDomainOfTheGeodatabaseIsPassedOverWhenWriting)
+{
+    write("wells.jsonl", points("Wells"));
+    ASSERT_EQ(run("write GEODATABASE_FILE " + path("d.gdb") + " -i " + path("wells.jsonl")).status, 0);
+    {
+        auto factory =
+            create<IWorkspaceFactory>(CLSID_FileGDBWorkspaceFactory, "the file geodatabase factory");
+        com::Ptr<IWorkspace> workspace;
+        check(factory->OpenFromFile(text(samplegdb::utf16(path("d.gdb"))).get(), 0, &workspace),
+              "opening it");
+        auto texts = create<ICodedValueDomain>(CLSID_StringDomain, "a string domain");
+        check(com::Ptr<IDomain>(texts)->put_Name(text(u"Quartier").get()), "naming it");
+        check(texts->AddCode(com::Variant(std::u16string_view(u"Lämmli")), text(u"Quartier Lämmli").get()),
+              "a text of it");
+        check(com::Ptr<IWorkspaceDomains>(workspace)->AddDomain(com::Ptr<IDomain>(texts), nullptr),
+              "storing it");
+    }
+    const auto again = run("write GEODATABASE_FILE " + path("d.gdb") + " -i " + path("wells.jsonl"));
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("901704"), std::string::npos) << again.output;
+    const auto read = run("read GEODATABASE_FILE " + path("d.gdb"));
+    ASSERT_EQ(read.status, 0) << read.output;
+    size_t copies = 0;
+    for (size_t at = 0; (at = read.output.find("Brunnen 2 Zürich", at)) != std::string::npos; ++at)
+        ++copies;
+    EXPECT_EQ(copies, 2u) << read.output;
+}
+
 TEST_F(WriterPaths, FeatureTypesDefinedByASelectAreRead)
 {
     write("wells.jsonl", points("Wells"));

@@ -31,6 +31,23 @@ bool codedType(esriFieldType type)
     return rangeType(type) || type == esriFieldTypeString;
 }
 
+// Whether the domain's values are a list of codes.
+bool listsCodes(esriDomainType type)
+{
+    return type == esriDTCodedValue || type == esriDTString;
+}
+
+// The field types a domain of the kind may have.
+bool allowsFieldType(esriDomainType domain, esriFieldType field)
+{
+    switch (domain) {
+    case esriDTRange: return rangeType(field);
+    case esriDTCodedValue: return codedType(field);
+    case esriDTString: return field == esriFieldTypeString;
+    default: return false;
+    }
+}
+
 // The value converted to the domain's field type.
 HRESULT toFieldType(esriFieldType type, const VARIANT& value, com::Variant& out, const IID& iid)
 {
@@ -124,7 +141,7 @@ bool CodeSet::insert(const VARIANT& code)
 
 HRESULT DomainObject::QueryInterface(REFIID riid, void** out)
 {
-    if (riid == IID_ICodedValueDomain && data_.type != esriDTCodedValue) {
+    if (riid == IID_ICodedValueDomain && !listsCodes(data_.type)) {
         if (out)
             *out = nullptr;
         return E_NOINTERFACE;
@@ -191,8 +208,7 @@ HRESULT DomainObject::get_FieldType(esriFieldType* type)
 HRESULT DomainObject::put_FieldType(esriFieldType type)
 {
     COM_FAULT_POINT("IDomain::put_FieldType");
-    bool allowed = data_.type == esriDTRange ? rangeType(type) : codedType(type);
-    if (!allowed)
+    if (!allowsFieldType(data_.type, type))
         return fail(fdo::E_DOMAIN_INVALID, "A domain of this kind cannot have that field type.", IID_IDomain);
     data_.fieldType = type;
     return S_OK;
@@ -254,7 +270,7 @@ HRESULT DomainObject::MemberOf(VARIANT value, VARIANT_BOOL* member)
     if (value.vt == VT_EMPTY || value.vt == VT_NULL ||
         FAILED(VariantChangeType(&converted, &value, 0, varTypeOf(data_.fieldType))))
         return S_OK;
-    if (data_.type == esriDTCodedValue) {
+    if (listsCodes(data_.type)) {
         for (const auto& [code, name] : data_.codes)
             if (compareValues(code, converted) == 0)
                 *member = VARIANT_TRUE;
@@ -399,10 +415,12 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
     if (out.name.empty())
         return fail(fdo::E_DOMAIN_INVALID, "A domain needs a name.", IID_IDomain);
     out.codes.clear();
-    if (out.type == esriDTCodedValue) {
-        if (!codedType(out.fieldType))
+    if (listsCodes(out.type)) {
+        if (!allowsFieldType(out.type, out.fieldType))
             return fail(fdo::E_DOMAIN_INVALID,
-                        u"The coded-value domain " + out.name + u" has a field type without codes.",
+                        out.type == esriDTString
+                            ? u"The string domain " + out.name + u" is not of a text field type."
+                            : u"The coded-value domain " + out.name + u" has a field type without codes.",
                         IID_IDomain);
         com::Ptr<ICodedValueDomain> coded(domain);
         if (!coded)
@@ -426,7 +444,8 @@ HRESULT readDomain(IDomain* domain, DomainRecord& out)
         return S_OK;
     }
     if (out.type != esriDTRange)
-        return fail(fdo::E_DOMAIN_INVALID, "Only coded-value and range domains are kept.", IID_IDomain);
+        return fail(fdo::E_DOMAIN_INVALID, "Only coded-value, range and string domains are kept.",
+                    IID_IDomain);
     if (!rangeType(out.fieldType))
         return fail(fdo::E_DOMAIN_INVALID,
                     u"The range domain " + out.name + u" has a field type without order.", IID_IDomain);

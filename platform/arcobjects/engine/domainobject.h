@@ -1,5 +1,7 @@
-// Coded-value and range domains.  A domain made by a caller holds its own
-// definition; one taken from a workspace holds a copy of the stored one.
+// Coded-value, range and string domains.  A domain made by a caller holds
+// its own definition; one taken from a workspace holds a copy of the stored
+// one.  A string domain is a list of the texts a text field may hold: its
+// field type is always text, and its texts are given and read as codes.
 #pragma once
 
 #include "arcobjects/domain.h"
@@ -34,7 +36,12 @@ private:
 class DomainObject
     : public com::Object<DomainObject, IDomain, ICodedValueDomain, IRangeDomain, ISupportErrorInfo> {
 public:
-    explicit DomainObject(esriDomainType type) { data_.type = type; }
+    explicit DomainObject(esriDomainType type)
+    {
+        data_.type = type;
+        if (type == esriDTString)
+            data_.fieldType = esriFieldTypeString;
+    }
     explicit DomainObject(DomainRecord data) : data_(std::move(data)) {}
 
     HRESULT QueryInterface(REFIID riid, void** out) override;

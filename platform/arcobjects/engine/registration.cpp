@@ -60,6 +60,7 @@ struct Registration {
         com::registerClass(CLSID_SpatialFilter, factoryOf<SpatialFilter>());
         com::registerClass(CLSID_CodedValueDomain, factoryOf<DomainObject>(esriDTCodedValue));
         com::registerClass(CLSID_RangeDomain, factoryOf<DomainObject>(esriDTRange));
+        com::registerClass(CLSID_StringDomain, factoryOf<DomainObject>(esriDTString));
         com::registerClass(CLSID_DimensionShape, factoryOf<DimensionShape>());
         registerAnnotationClasses();
         registerAnnotationClassObjects();

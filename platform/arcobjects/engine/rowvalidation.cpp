@@ -44,12 +44,13 @@ std::u16string valueText(const VARIANT& value)
 bool fitsDomain(const DomainRecord& domain, const FieldDef& field, const VARIANT& value,
                 std::u16string& reason)
 {
-    if (domain.type == esriDTCodedValue) {
+    if (domain.type == esriDTCodedValue || domain.type == esriDTString) {
         for (const auto& [code, description] : domain.codes)
             if (sameValue(code, value))
                 return true;
-        reason = u"The value " + valueText(value) + u" of the field " + field.name +
-                 u" is not a code of the domain " + domain.name + u".";
+        reason = u"The value " + valueText(value) + u" of the field " + field.name + u" is not " +
+                 (domain.type == esriDTString ? u"a text" : u"a code") + u" of the domain " + domain.name +
+                 u".";
         return false;
     }
     double number = 0, low = 0, high = 0;

@@ -389,6 +389,53 @@ TEST_F(WritingWorkspace, DomainsOfTheDefinitionLines)
     EXPECT_TRUE(loggedNumber(log, kDomainsNotLoaded, kORXError));
 }
 
+// The domains a geodatabase holds are loaded when writing begins, each
+// kind the writer checks values against into the writer settings; a
+// geodatabase that offers no domains at all cannot be written.
+TEST_F(WritingWorkspace, TheGeodatabasesDomainsAreLoadedByTheirKind)
+{
+    {
+        com::Ptr<IWorkspace> esri = makeGeodatabase(dir.path(), "w.gdb");
+        com::Ptr<IWorkspaceDomains> domains(esri);
+        com::Ptr<ICodedValueDomain> coded = create<ICodedValueDomain>(CLSID_CodedValueDomain);
+        com::Ptr<IDomain>(coded)->put_Name(com::Bstr(u"Surface").get());
+        com::Ptr<IDomain>(coded)->put_FieldType(esriFieldTypeSmallInteger);
+        ASSERT_EQ(coded->AddCode(com::Variant(int16_t{1}), com::Bstr(u"Paved").get()), S_OK);
+        com::Ptr<IRangeDomain> range = create<IRangeDomain>(CLSID_RangeDomain);
+        com::Ptr<IDomain>(range)->put_Name(com::Bstr(u"Depth").get());
+        com::Ptr<IDomain>(range)->put_FieldType(esriFieldTypeDouble);
+        ASSERT_EQ(range->put_MinValue(com::Variant(0.0)), S_OK);
+        ASSERT_EQ(range->put_MaxValue(com::Variant(250.0)), S_OK);
+        com::Ptr<ICodedValueDomain> texts = create<ICodedValueDomain>(CLSID_StringDomain);
+        com::Ptr<IDomain>(texts)->put_Name(com::Bstr(u"Quartier").get());
+        ASSERT_EQ(texts->AddCode(com::Variant(std::u16string_view(u"Lämmli")), com::Bstr(u"a quarter").get()),
+                  S_OK);
+        for (com::Ptr<IDomain> domain :
+             {com::Ptr<IDomain>(coded), com::Ptr<IDomain>(range), com::Ptr<IDomain>(texts)})
+            ASSERT_EQ(domains->AddDomain(domain, nullptr), S_OK);
+    }
+    GeodbWorkspace* workspace = begin({});
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(log.count(kStringDomainNotRead), 1u);
+    EXPECT_TRUE(loggedNumber(log, kStringDomainNotRead, kORXWarning));
+    EXPECT_EQ(writerSettings.domains.size(), 2u);
+    EXPECT_EQ(writerSettings.domains.count(wyn::ex::UString("Surface")), 1u);
+    EXPECT_EQ(writerSettings.domains.count(wyn::ex::UString("Depth")), 1u);
+    // The string domain is known by its name all the same.
+    EXPECT_EQ(workspace->geodatabaseDomainNames().size(), 3u);
+    EXPECT_EQ(workspace->close(1), 0u);
+
+    log.clear();
+    GeodbWriterSettings settings(&log);
+    GeodbWorkspace* without = nullptr;
+    ASSERT_EQ(openWriter("GEODATABASE_FILE", dir.file("w.gdb"), &without), 0u);
+    com::faults().arm(com::queryFaultName(IWorkspaceDomains::iid), E_NOINTERFACE, {}, com::kAlways);
+    EXPECT_NE(without->beginWriting(&settings), 0u);
+    com::faults().reset();
+    EXPECT_TRUE(logged(log, kNoWorkspaceDomains, kORXError, {})) << orxhost::test::describe(log);
+    EXPECT_TRUE(settings.domains.empty());
+}
+
 // What a writer's features meet when their writing cursor is looked for:
 // a relationship class takes none, and a table tells its uneditable fields.
 TEST_F(WritingWorkspace, WritingCursorsOfRelationshipClassesAndUneditableFields)

@@ -463,3 +463,82 @@ TEST(Domains, ManyCodesAreAddedOnceEach)
 }
 
 }  // namespace
+
+// A string domain lists the texts a text field may hold: it keeps them
+// through a reopen, tells its texts from others, and a row whose text is
+// none of them does not validate.
+TEST(Domains, AStringDomainListsTheTextsAFieldMayHold)
+{
+    TempDir dir;
+    {
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "strings.gdb");
+        com::Ptr<ICodedValueDomain> texts = create<ICodedValueDomain>(CLSID_StringDomain);
+        com::Ptr<IDomain> domain(texts);
+        ASSERT_TRUE(domain);
+        EXPECT_FALSE(com::Ptr<IRangeDomain>(domain));
+        esriFieldType fieldType = esriFieldTypeInteger;
+        domain->get_FieldType(&fieldType);
+        EXPECT_EQ(fieldType, esriFieldTypeString);
+        EXPECT_EQ(domain->put_FieldType(esriFieldTypeInteger), fdo::E_DOMAIN_INVALID);
+        domain->put_Name(com::Bstr(u"Quarter").get());
+        ASSERT_EQ(texts->AddCode(text(u"Nord"), com::Bstr(u"north").get()), S_OK);
+        ASSERT_EQ(texts->AddCode(text(u"Süd"), com::Bstr(u"south").get()), S_OK);
+        EXPECT_EQ(texts->AddCode(text(u"Nord"), com::Bstr(u"again").get()), fdo::E_DOMAIN_INVALID);
+        ASSERT_EQ(com::Ptr<IWorkspaceDomains>(workspace)->AddDomain(domain, nullptr), S_OK)
+            << narrow(errorText());
+    }
+    com::Ptr<IWorkspace> workspace;
+    ASSERT_EQ(openWorkspace(dir.file("strings.gdb"), workspace), S_OK);
+    com::Ptr<IWorkspaceDomains> domains(workspace);
+    com::Ptr<IDomain> quarter;
+    ASSERT_EQ(domains->get_DomainByName(com::Bstr(u"Quarter").get(), &quarter), S_OK);
+    esriDomainType type = esriDTRange;
+    quarter->get_Type(&type);
+    EXPECT_EQ(type, esriDTString);
+    com::Ptr<ICodedValueDomain> stored(quarter);
+    ASSERT_TRUE(stored);
+    LONG count = 0;
+    stored->get_CodeCount(&count);
+    ASSERT_EQ(count, 2);
+    com::Variant second;
+    com::Bstr description;
+    stored->get_Value(1, &second);
+    stored->get_Name(1, description.out());
+    EXPECT_EQ(second.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string_view(second.bstrVal), u"Süd");
+    EXPECT_EQ(description.view(), u"south");
+    for (const auto& [value, member] :
+         {std::pair{u"Süd", VARIANT_TRUE}, {u"süd", VARIANT_FALSE}, {u"West", VARIANT_FALSE}}) {
+        VARIANT_BOOL is = VARIANT_FALSE;
+        ASSERT_EQ(quarter->MemberOf(text(value), &is), S_OK);
+        EXPECT_EQ(is, member) << narrow(value);
+    }
+
+    // Only a text field takes it; its rows hold one of its texts.
+    com::Ptr<IField> number = field(u"Number", esriFieldTypeInteger);
+    com::Ptr<IFieldEdit>(number)->putref_Domain(quarter);
+    com::Ptr<ITable> wrong;
+    EXPECT_EQ(com::Ptr<IFeatureWorkspace>(workspace)->CreateTable(
+                  com::Bstr(u"Wrong").get(), fields({field(u"OBJECTID", esriFieldTypeOID), number}), nullptr,
+                  nullptr, nullptr, &wrong),
+              fdo::E_DOMAIN_INVALID);
+    com::Ptr<IField> name = field(u"Quarter", esriFieldTypeString);
+    com::Ptr<IFieldEdit>(name)->putref_Domain(quarter);
+    com::Ptr<ITable> parcels =
+        createTable(workspace, u"Parcels", fields({field(u"OBJECTID", esriFieldTypeOID), name}));
+    ASSERT_TRUE(parcels);
+    EXPECT_EQ(domains->DeleteDomain(com::Bstr(u"Quarter").get()), fdo::E_DOMAIN_IN_USE);
+    for (const auto& [value, reason] :
+         {std::pair{u"Nord", u""},
+          {u"West", u"The value West of the field Quarter is not a text of the domain "
+                    u"Quarter."}}) {
+        com::Ptr<IRowBuffer> buffer;
+        ASSERT_EQ(parcels->CreateRowBuffer(&buffer), S_OK);
+        buffer->put_Value(1, text(value));
+        com::Bstr why;
+        VARIANT_BOOL valid = VARIANT_FALSE;
+        ASSERT_EQ(com::Ptr<IValidate>(buffer)->Validate(why.out(), &valid), S_OK);
+        EXPECT_EQ(valid != VARIANT_FALSE, *reason == u'\0') << narrow(value);
+        EXPECT_EQ(why.view(), std::u16string_view(reason));
+    }
+}
