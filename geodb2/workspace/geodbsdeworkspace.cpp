@@ -283,8 +283,7 @@ uint32_t GeodbSDEWorkspace::checkChildVersionDatasets()
         if (!dataset)
             continue;
         GeodbTableInfo info(name, logFile_, readerSettings_);
-        if (info.open(dataset))
-            return 1;
+        info.setDataset(dataset);
         if (!info.getDatasetFlag())
             return logNumberedMessage(logFile_, kORXError, kChildDatasetNotVersioned, name.str());
         if (info.getPrivileges() != kAllPrivileges)

@@ -67,6 +67,8 @@ HRESULT onDatasets(EnterpriseWorkspace& self, HRESULT (EnterpriseWorkspace::*dat
     if (HRESULT hr = (self.*datasets)(workspace); FAILED(hr))
         return hr;
     com::Ptr<IFeatureWorkspace> features(workspace);
+    if (!features)
+        return fail(E_NOINTERFACE, "The version's datasets cannot be reached.", IFeatureWorkspace::iid);
     return call(features.GetInterfacePtr());
 }
 
@@ -171,6 +173,8 @@ HRESULT onDomains(EnterpriseWorkspace& self, HRESULT (EnterpriseWorkspace::*data
     if (HRESULT hr = (self.*datasets)(workspace); FAILED(hr))
         return hr;
     com::Ptr<IWorkspaceDomains> domains(workspace);
+    if (!domains)
+        return fail(E_NOINTERFACE, "The version's domains cannot be reached.", IWorkspaceDomains::iid);
     return call(domains.GetInterfacePtr());
 }
 

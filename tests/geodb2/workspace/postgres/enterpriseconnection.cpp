@@ -13,6 +13,7 @@
 #include "enginetesting.h"
 
 #include "arcobjects/engine/enterpriseworkspace.h"
+#include "arcobjects/version.h"
 #include "arcobjects/workspace.h"
 #include "com/fault.h"
 #include "orx/host/hostfeature.h"
@@ -505,6 +506,216 @@ TEST_F(EnterpriseServer, VersionDifferencesNeedExactlyOneVersionToCompareWith)
         settings.setCompareTransactionalVersion(version);
         EXPECT_NE(workspace->beginReading(none, &settings, 0, 0), 0u);
         EXPECT_TRUE(orxhost::test::loggedNumber(log, message, kORXError)) << orxhost::test::describe(log);
+    }
+}
+
+// The enterprise kind's own steps over a real connection: table names lose
+// the database and, when asked, the user's qualifier; the datasets named for
+// a child version must be versioned and fully writable; multi-user editing
+// is versioned only.
+TEST_F(EnterpriseServer, TableQualifiersAreRemovedByTheDatabaseSystemAndTheUser)
+{
+    mapLogin(kPassword, "SDE.DEFAULT");
+    struct Case {
+        const char* what;
+        const char* dbmsFault;  // the connection cannot tell its database system
+        bool removeQualifier;
+        std::string name, expected;
+    } cases[] = {
+        {"database and owner", nullptr, false, "gis." + role_ + ".roads", role_ + ".roads"},
+        {"a bare name", nullptr, true, "roads", "roads"},
+        {"the user's own, in any case", nullptr, true, "gis." + upperRole() + ".roads", "roads"},
+        {"another owner's", nullptr, true, "gis.other.roads", "other.roads"},
+        {"a user name that only begins the owner", nullptr, true, "gis." + role_ + "x.roads",
+         role_ + "x.roads"},
+        {"no database system: nothing is the database", "IDatabaseConnectionInfo::get_ConnectionDBMS", false,
+         "gis." + role_ + ".roads", "gis." + role_ + ".roads"},
+        {"no database system: the user's qualifier goes", "IDatabaseConnectionInfo::get_ConnectionDBMS", true,
+         role_ + ".roads", "roads"},
+    };
+    orxhost::HostStringArray none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        if (c.dbmsFault)
+            com::faults().arm(c.dbmsFault, E_FAIL, u"not connected");
+        GeodbWorkspace* opened = nullptr;
+        ASSERT_EQ(openReader(kSde, database_->name(), &opened), 0u) << orxhost::test::describe(log);
+        com::faults().reset();
+        auto& workspace = dynamic_cast<GeodbSDEWorkspace&>(*opened);
+        EXPECT_EQ(workspace.dbmsKind(), c.dbmsFault ? 0u : uint32_t{kDbmsPostgreSql});
+        if (c.dbmsFault)
+            EXPECT_TRUE(logged(log, kDbmsNotKnown, kORXWarning, {std::to_string(E_FAIL), "not connected"}));
+        GeodbReaderSettings settings{&log};
+        settings.removeTableQualifier = c.removeQualifier ? 1 : 0;
+        ASSERT_EQ(workspace.beginReading(none, &settings, 0, 0), 0u) << orxhost::test::describe(log);
+        std::string name = c.name;
+        workspace.removeTableQualifier(name);
+        EXPECT_EQ(name, c.expected);
+    }
+}
+
+TEST_F(EnterpriseServer, DatasetsOfAChildVersionMustBeVersionedAndWritable)
+{
+    mapLogin(kPassword, "SDE.DEFAULT");
+    GeodbWorkspace* opened = nullptr;
+    ASSERT_EQ(openReader(kSde, database_->name(), &opened), 0u) << orxhost::test::describe(log);
+    auto& workspace = dynamic_cast<GeodbSDEWorkspace&>(*opened);
+    const auto fields = [] {
+        return enginetest::fields({enginetest::field(u"OBJECTID", esriFieldTypeOID),
+                                   enginetest::field(u"Name", esriFieldTypeString, 20)});
+    };
+    com::Ptr<ITable> wells = enginetest::createTable(workspace.esriWorkspace(), u"Wells", fields());
+    enginetest::createTable(workspace.esriWorkspace(), u"Plain", fields());
+    ASSERT_EQ(com::Ptr<IVersionedObject>(wells)->RegisterAsVersioned(VARIANT_TRUE), S_OK)
+        << enginetest::narrow(enginetest::errorText());
+    struct Case {
+        std::vector<const char*> names;
+        bool childVersion;
+        const char* fault;
+        uint32_t status;
+        std::vector<std::string> params;
+    } cases[] = {
+        {{"Wells", "Plain"}, true, nullptr, kChildDatasetNotVersioned, {"Plain"}},
+        {{"Missing", "Wells"}, true, nullptr, 0, {}},
+        {{"Wells"}, true, "ISQLPrivilege::get_SQLPrivileges", kChildDatasetPrivileges, {role_, "Wells"}},
+        // Without a child version nothing is looked at.
+        {{"Plain"}, false, nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.back());
+        log.clear();
+        mapping.addDirective("GEODB_CHILD_VERSION_NAME", c.childVersion ? "survey" : "");
+        workspace.resetReading();
+        orxhost::HostStringArray names;
+        for (const char* name : c.names)
+            names.append(name);
+        ASSERT_EQ(workspace.processFeatureList(names), 0u);
+        if (c.fault)
+            com::faults().arm(c.fault, E_ACCESSDENIED, u"no grant", com::kAlways);
+        EXPECT_EQ(workspace.checkChildVersionDatasets(), c.status) << orxhost::test::describe(log);
+        com::faults().reset();
+        if (c.status)
+            EXPECT_TRUE(logged(log, c.status, kORXError, c.params));
+        else
+            EXPECT_LT(log.worstSeverity(), kORXError) << orxhost::test::describe(log);
+    }
+}
+
+TEST_F(EnterpriseServer, MultiuserEditingIsVersionedOnly)
+{
+    struct Case {
+        const char* transactionType;
+        const char* fault;
+        uint32_t message;
+    } cases[] = {
+        {"EDIT_SESSION", nullptr, kNonVersionedEditingUnsupported},
+        {"VERSIONING", "IMultiuserWorkspaceEdit::StartMultiuserEditing", kEditingNotStarted},
+        {"VERSIONING", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transactionType);
+        mapLogin(kPassword, "SDE.DEFAULT");
+        mapping.addDirective("GEODB_TRANSACTION_TYPE", c.transactionType);
+        GeodbWriterSettings settings{&log};
+        GeodbWorkspace* workspace = nullptr;
+        ASSERT_EQ(open(settings, kSde, database_->name(), true, &workspace), 0u)
+            << orxhost::test::describe(log);
+        log.clear();
+        // The edit-session context starts editing as writing begins.
+        if (c.fault)
+            com::faults().arm(c.fault, E_FAIL, u"server gone");
+        EXPECT_EQ(workspace->beginWriting(&settings) != 0, c.message != 0) << orxhost::test::describe(log);
+        com::faults().reset();
+        if (c.message == kNonVersionedEditingUnsupported)
+            EXPECT_TRUE(logged(log, c.message, kORXError, {}));
+        else if (c.message)
+            EXPECT_TRUE(logged(log, c.message, kORXError, {std::to_string(E_FAIL), "server gone"}));
+        else
+            EXPECT_TRUE(workspace->isBeingEdited());
+        EXPECT_EQ(workspace->close(1), 0u) << orxhost::test::describe(log);
+    }
+}
+
+// Differences are read between two versions of a versioned table, and from
+// a historical version only where the table keeps its history.
+TEST_F(EnterpriseServer, DifferencesNeedTablesThatBothVersionsKeep)
+{
+    mapLogin(kPassword, "SDE.DEFAULT");
+    GeodbWorkspace* opened = nullptr;
+    ASSERT_EQ(openReader(kSde, database_->name(), &opened), 0u) << orxhost::test::describe(log);
+    auto* transactional = dynamic_cast<GeodbSDEWorkspace*>(opened);
+    const auto fields = [] {
+        return enginetest::fields({enginetest::field(u"OBJECTID", esriFieldTypeOID),
+                                   enginetest::field(u"Name", esriFieldTypeString, 20)});
+    };
+    com::Ptr<ITable> wells = enginetest::createTable(transactional->esriWorkspace(), u"Wells", fields());
+    enginetest::createTable(transactional->esriWorkspace(), u"Plain", fields());
+    ASSERT_EQ(com::Ptr<IVersionedObject>(wells)->RegisterAsVersioned(VARIANT_TRUE), S_OK)
+        << enginetest::narrow(enginetest::errorText());
+    com::Ptr<IVersion> defaultVersion, other;
+    ASSERT_EQ(
+        com::Ptr<IVersionedWorkspace>(transactional->esriWorkspace())->get_DefaultVersion(&defaultVersion),
+        S_OK);
+    ASSERT_EQ(defaultVersion->CreateVersion(com::Bstr(u"other").get(), &other), S_OK);
+    com::Ptr<IHistoricalMarker> marker;
+    ASSERT_EQ(com::Ptr<IHistoricalWorkspace>(transactional->esriWorkspace())
+                  ->AddHistoricalMarker(com::Bstr(u"spring").get(), com::Variant(), &marker),
+              S_OK);
+
+    useMapping({"GEODB_SERVER " + address_.host, "GEODB_INSTANCE " + address_.port, "GEODB_USERID " + role_,
+                std::string("GEODB_PASSWORD ") + kPassword,
+                "GEODB_HISTORICAL_VERSION_TIMESTAMP 2030-01-01 00:00:00"});
+    ASSERT_EQ(openReader(kSde, database_->name(), &opened), 0u) << orxhost::test::describe(log);
+    auto* historical = dynamic_cast<GeodbSDEWorkspace*>(opened);
+    ASSERT_TRUE(historical->historicalConnection());
+
+    // A comparison version that gives no versioned workspace leaves none to
+    // compare with.
+    const std::string notVersioned = com::queryFaultName(IVersionedWorkspace::iid);
+    struct Case {
+        const char* what;
+        bool overHistory;
+        const char* name;
+        std::string fault;
+        uint32_t status;
+    } cases[] = {
+        {"a table that is not versioned", false, "Plain", "", kComparisonDatasetNotVersioned},
+        {"a comparison version without datasets", false, "Wells", notVersioned, kComparisonWorkspaceUnusable},
+        {"two versions of a versioned table", false, "Wells", "", 0},
+        {"history that is not kept", true, "Wells", "IArchivableClass::get_IsArchiving",
+         kComparisonDatasetNotArchiving},
+        {"history that is kept", true, "Wells", "", 0},
+    };
+    orxhost::HostStringArray none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeodbSDEWorkspace* workspace = c.overHistory ? historical : transactional;
+        GeodbReaderSettings settings{&log};
+        settings.readVersionDifferences = 1;
+        settings.setCompareTransactionalVersion(c.overHistory ? "" : "other");
+        settings.setCompareHistoricalVersionName(c.overHistory ? "spring" : "");
+        if (c.fault == notVersioned)
+            com::faults().arm(c.fault, E_NOINTERFACE, {}, com::kAlways);
+        ASSERT_EQ(workspace->beginReading(none, &settings, 0, 0), 0u) << orxhost::test::describe(log);
+        com::faults().reset();
+        EXPECT_EQ(workspace->comparisonWorkspace() == nullptr, c.fault == notVersioned);
+        orxhost::HostStringArray names;
+        names.append(c.name);
+        ASSERT_EQ(workspace->processFeatureList(names), 0u);
+        log.clear();
+        if (!c.fault.empty() && c.fault != notVersioned)
+            com::faults().arm(c.fault, E_FAIL, {}, com::kAlways);
+        IGeodbDataset* dataset = nullptr;
+        com::Ptr<IUnknown> companion;
+        EXPECT_EQ(workspace->nextDataset(dataset, companion), c.status) << orxhost::test::describe(log);
+        com::faults().reset();
+        if (c.status == kComparisonWorkspaceUnusable)
+            EXPECT_TRUE(logged(log, c.status, kORXError, {}));
+        else if (c.status)
+            EXPECT_TRUE(logged(log, c.status, kORXError, {c.name}));
+        EXPECT_EQ(dataset != nullptr, c.status == 0);
+        EXPECT_EQ(companion != nullptr, c.status == 0);
     }
 }
 
