@@ -243,9 +243,8 @@ HRESULT DatasetName::get_SQLPrivileges(LONG* privileges)
 {
     COM_FAULT_POINT("ISQLPrivilege::get_SQLPrivileges");
     AOE_CHECK_OUT(privileges);
-    // The owner of a local geodatabase may do everything.
-    *privileges = esriSelectPrivilege | esriUpdatePrivilege | esriInsertPrivilege | esriDeletePrivilege;
-    return S_OK;
+    *privileges = 0;
+    return workspace_.store().tablePrivileges(record_->sqlTable(), *privileges);
 }
 
 // Enumerations

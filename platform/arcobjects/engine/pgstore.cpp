@@ -686,6 +686,26 @@ HRESULT PgStore::hasTable(const std::string& name, bool& exists)
     return S_OK;
 }
 
+HRESULT PgStore::tablePrivileges(const std::string& name, LONG& privileges)
+{
+    privileges = 0;
+    PgResult result;
+    if (HRESULT hr =
+            connection_->exec("SELECT has_table_privilege(t, 'SELECT'), has_table_privilege(t, 'UPDATE'),"
+                              " has_table_privilege(t, 'INSERT'), has_table_privilege(t, 'DELETE')"
+                              " FROM to_regclass(quote_ident($1)) AS t WHERE t IS NOT NULL",
+                              {PgParam::text(foldedName(name))}, result);
+        FAILED(hr))
+        return hr;
+    if (result.rows() != 1)
+        return Store::tablePrivileges(name, privileges);  // no table of its own: the catalog's
+    const LONG kinds[] = {esriSelectPrivilege, esriUpdatePrivilege, esriInsertPrivilege, esriDeletePrivilege};
+    for (int i = 0; i < 4; ++i)
+        if (result.text(0, i) == "t")
+            privileges |= kinds[i];
+    return S_OK;
+}
+
 bool PgStore::columnOrigin(unsigned table, int column, std::string& tableName, std::string& columnName)
 {
     auto key = std::make_pair(table, column);

@@ -39,6 +39,8 @@ public:
     int64_t totalChanges() override { return totalChanges_; }
     void noteChanges(int64_t rows) noexcept { totalChanges_ += rows; }
     HRESULT hasTable(const std::string& name, bool& exists) override;
+    // The server's grants to the connected role.
+    HRESULT tablePrivileges(const std::string& name, LONG& privileges) override;
 
     HRESULT acquireWriteLock() override { return S_OK; }
     bool holdsWriteLock() const noexcept override { return true; }

@@ -80,6 +80,12 @@ Store::~Store() = default;
 
 // Transactions
 
+HRESULT Store::tablePrivileges(const std::string&, LONG& privileges)
+{
+    privileges = esriSelectPrivilege | esriUpdatePrivilege | esriInsertPrivilege | esriDeletePrivilege;
+    return S_OK;
+}
+
 HRESULT Store::startTransaction()
 {
     if (editing_)

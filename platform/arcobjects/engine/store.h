@@ -214,6 +214,9 @@ public:
     virtual int64_t totalChanges() = 0;
     // Whether the database has a table (or view) of that name.
     [[nodiscard]] virtual HRESULT hasTable(const std::string& name, bool& exists) = 0;
+    // What the connected user may do with the rows of a table (a sum of
+    // esriSQLPrivilege); the owner of a local geodatabase may do everything.
+    [[nodiscard]] virtual HRESULT tablePrivileges(const std::string& name, LONG& privileges);
 
     // The exclusive right to write this geodatabase, held from the first
     // write until the store closes, where the database needs one.

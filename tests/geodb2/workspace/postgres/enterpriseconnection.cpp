@@ -600,6 +600,22 @@ TEST_F(EnterpriseServer, DatasetsOfAChildVersionMustBeVersionedAndWritable)
         else
             EXPECT_LT(log.worstSeverity(), kORXError) << orxhost::test::describe(log);
     }
+
+    // The rights are the server's: a user who may not delete its rows
+    // cannot write the table in a child version.
+    std::unique_ptr<aoengine::PgConnection> admin = pgtest::connect(database_->name());
+    ASSERT_TRUE(admin);
+    const std::string role = *aoengine::pgIdentifier(role_);
+    ASSERT_EQ(admin->exec("ALTER ROLE " + role + " NOSUPERUSER"), S_OK);
+    ASSERT_EQ(admin->exec("REVOKE DELETE ON TABLE wells FROM " + role), S_OK);
+    mapping.addDirective("GEODB_CHILD_VERSION_NAME", "survey");
+    workspace.resetReading();
+    orxhost::HostStringArray wellsOnly;
+    wellsOnly.append("Wells");
+    ASSERT_EQ(workspace.processFeatureList(wellsOnly), 0u);
+    log.clear();
+    EXPECT_EQ(workspace.checkChildVersionDatasets(), kChildDatasetPrivileges) << orxhost::test::describe(log);
+    EXPECT_TRUE(logged(log, kChildDatasetPrivileges, kORXError, {role_, "Wells"}));
 }
 
 TEST_F(EnterpriseServer, MultiuserEditingIsVersionedOnly)
