@@ -193,4 +193,35 @@ TEST_F(EnterpriseVersions, AReadAtAHistoricalMarkerGivesTheRowsAsTheyWere)
                                  "DEFAULT at the marker");
 }
 
+// What a user is refused against a versioned geodatabase: writing in an
+// edit session outside versions, and reading for a child version a table
+// that is not versioned.
+TEST_F(EnterpriseVersions, EditsOutsideVersionsAndChildReadsOfPlainTablesAreRefused)
+{
+    const std::string lines = path("wells.jsonl");
+    std::ofstream(lines) << wells();
+    const auto editing = expectRun(options("GEODATABASE_SDE", kWells) +
+                                       "--directive GEODATABASE_SDE_TRANSACTION_TYPE=EDIT_SESSION write "
+                                       "GEODATABASE_SDE " +
+                                       enterprise() + " -i " + lines,
+                                   1);
+    EXPECT_NE(editing.output.find("402137"), std::string::npos) << editing.output;
+
+    enginetest::createTable(engine(), u"Parcels",
+                            enginetest::fields({enginetest::field(u"OBJECTID", esriFieldTypeOID),
+                                                enginetest::field(u"Name", esriFieldTypeString, 30)}));
+    const auto reading = expectRun(options("GEODATABASE_SDE", "Parcels") +
+                                       "--directive GEODATABASE_SDE_CHILD_VERSION_NAME=survey read "
+                                       "GEODATABASE_SDE " +
+                                       enterprise(),
+                                   1);
+    EXPECT_NE(reading.output.find("901770"), std::string::npos) << reading.output;
+    // Wells is versioned: its child version's reader reads it.
+    const auto versioned = expectRun(options("GEODATABASE_SDE", kWells) +
+                                     "--directive GEODATABASE_SDE_CHILD_VERSION_NAME=work read "
+                                     "GEODATABASE_SDE " +
+                                     enterprise());
+    EXPECT_EQ(versioned.output.find("901770"), std::string::npos) << versioned.output;
+}
+
 }  // namespace
