@@ -9,6 +9,7 @@
 #include "core/geodbfeaturepredicates.h"
 #include "core/geodbformattypes.h"
 #include "core/numberedmessages.h"
+#include "core/stringutilities.h"
 #include "core/writersettings.h"
 #include "core/geodbspatialreference.h"
 #include "workspace/geodbworkspace.h"
@@ -68,8 +69,8 @@ void GeodbWriter::logOnce(const std::string& key, uint32_t number, const std::st
                           const std::string& p2)
 {
     if (warned_.insert(std::to_string(number) + '\x1f' + key).second)
-        logNumberedMessageU(writerLog(), kORXWarning, number, displayName_, wyn::ex::UString(p1.c_str()),
-                            wyn::ex::UString(p2.c_str()));
+        logNumberedMessageU(writerLog(), kORXWarning, number, displayName_,
+                            widen(p1, wyn::ex::Encoding::System), widen(p2, wyn::ex::Encoding::System));
 }
 
 uint32_t GeodbWriter::writeUnguarded(IORXFeature& feature)
@@ -188,9 +189,10 @@ uint32_t GeodbWriter::selectWritingCursor(IORXFeature& feature)
             if (end == std::string::npos)
                 end = text.size();
             if (end > start)
-                logNumberedMessageU(writerLog(), kORXInform, kFieldNotWritable, displayName_,
-                                    wyn::ex::UString(text.substr(start, end - start).c_str()),
-                                    wyn::ex::UString(type.c_str()));
+                logNumberedMessageU(
+                    writerLog(), kORXInform, kFieldNotWritable, displayName_,
+                    widen(std::string_view(text).substr(start, end - start), wyn::ex::Encoding::System),
+                    widen(type, wyn::ex::Encoding::System));
             start = end + 1;
         }
         feature.removeAttribute(kUneditableFieldsAttribute);

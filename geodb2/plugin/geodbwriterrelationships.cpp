@@ -14,6 +14,7 @@
 #include "core/numberconversion.h"
 #include "core/writermoderecord.h"
 #include "core/superstring.h"
+#include "core/stringutilities.h"
 #include "core/writersettings.h"
 #include "core/geodbutilities.h"
 
@@ -210,8 +211,9 @@ int64_t GeodbWriter::translatedId(int64_t id, const std::string& className, cons
     const std::string key = currentRelationshipFeatureType_ + '\x1f' + role;
     if (warned_.insert(std::to_string(kUntranslatedRelationshipId) + '\x1f' + key).second)
         logNumberedMessageU(writerLog(), kORXWarning, kUntranslatedRelationshipId, displayName_,
-                            wyn::ex::UString(currentRelationshipFeatureType_.c_str()), wyn::ex::UString(role),
-                            wyn::ex::UString(int64ToString(id).c_str()), wyn::ex::UString(className.c_str()));
+                            widen(currentRelationshipFeatureType_, wyn::ex::Encoding::System),
+                            wyn::ex::UString(role), wyn::ex::UString(int64ToString(id).c_str()),
+                            widen(className, wyn::ex::Encoding::System));
     return id;
 }
 
