@@ -149,6 +149,14 @@ bool Donut::hasVertexValues(const char* name) const
                        [name](const auto& h) { return h->hasVertexValues(name); });
 }
 
+void Donut::editVertices(const VertexEdit& edit)
+{
+    // Rings of another maker stay as they are.
+    (void)editGeometryVertices(*outer_, edit);
+    for (auto& ring : inner_)
+        (void)editGeometryVertices(*ring, edit);
+}
+
 void Donut::reverse()
 {
     if (outer_)

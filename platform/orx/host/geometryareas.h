@@ -32,6 +32,10 @@ public:
     void reverse() override { boundary_->reverse(); }
     IORXGeometry* clone() const override { return new Polygon(*this); }
     Box box() const override { return boxOf(*boundary_); }
+    void editVertices(const VertexEdit& edit) override
+    {
+        (void)editGeometryVertices(*boundary_, edit);  // a boundary of another maker stays as it is
+    }
 
     int orientRings(int orientation) override;
     double getAreaSize() const override;
@@ -68,6 +72,7 @@ public:
     bool hasMeasures() const override { return boundary_->hasMeasures(); }
     void reverse() override { boundary_->reverse(); }
     IORXGeometry* clone() const override { return new Ellipse(*this); }
+    void editVertices(const VertexEdit& edit) override { boundary_->editVertices(edit); }
     Box box() const override { return boxOf(*boundary_); }
 
     int orientRings(int orientation) override;
@@ -104,6 +109,7 @@ public:
     void reverse() override;
     IORXGeometry* clone() const override { return new Donut(*this); }
     Box box() const override;
+    void editVertices(const VertexEdit& edit) override;
 
     int orientRings(int orientation) override;
     double getAreaSize() const override;

@@ -47,6 +47,13 @@ void AggregateBase<Interface>::reverse()
 }
 
 template <class Interface>
+void AggregateBase<Interface>::editVertices(const VertexEdit& edit)
+{
+    for (auto& p : parts_)
+        (void)editGeometryVertices(*p, edit);  // members of other makers stay as they are
+}
+
+template <class Interface>
 Box AggregateBase<Interface>::box() const
 {
     Box b;

@@ -20,6 +20,7 @@ public:
     bool hasVertexValues(const char* name) const override;
     void reverse() override;
     Box box() const override;
+    void editVertices(const VertexEdit& edit) override;
 
     unsigned partCount() const override { return static_cast<unsigned>(parts_.size()); }
     IORXGeometry* getPart(unsigned index) override;
@@ -139,6 +140,10 @@ public:
     void reverse() override {}
     IORXGeometry* clone() const override { return new Text(*this); }
     Box box() const override { return boxOf(*location_); }
+    void editVertices(const VertexEdit& edit) override
+    {
+        (void)editGeometryVertices(*location_, edit);  // a location of another maker stays as it is
+    }
 
     std::string getText() const override;
     int getTextEncoded(const char* encoding, std::string& bytes) const override;
@@ -184,6 +189,7 @@ public:
     void reverse() override {}
     IORXGeometry* clone() const override { return new NullGeometry(*this); }
     Box box() const override { return Box{}; }
+    void editVertices(const VertexEdit&) override {}
 };
 
 // UTF-8 text as UTF-16 (little-endian bytes); false for malformed input.

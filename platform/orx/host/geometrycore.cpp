@@ -69,6 +69,23 @@ void destroyOwnedGeometry(IORXGeometry* geometry)
     geometry->destroy();
 }
 
+bool editGeometryVertices(IORXGeometry& geometry, const VertexEdit& edit)
+{
+    if (GeometryObject* object = hostObject(&geometry)) {
+        object->editVertices(edit);
+        return true;
+    }
+    auto* point = static_cast<IORXPoint*>(geometry.castTo(kORXPoint));
+    if (!point)
+        return false;
+    Vertex v = vertexOf(*point);
+    edit(v);
+    point->setXY(v.x, v.y);
+    // A Z the point refuses (an infinite one) leaves the one it had.
+    (void)point->setZ(v.z);
+    return true;
+}
+
 bool sameXY(double ax, double ay, double bx, double by)
 {
     return sameCoordinate(ax, bx) && sameCoordinate(ay, by);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -21,12 +22,21 @@ inline constexpr double kPi = 3.141592653589793;
 // with their GeometryObject.
 inline constexpr int kHostGeometryObject = -0x484f5354;
 
+struct Vertex;
+
+// A change made to one vertex: a feature's move or change of dimension.
+using VertexEdit = std::function<void(Vertex&)>;
+
 // Counted, and marked while another geometry (or a feature) owns it.
 class GeometryObject {
 public:
     static long liveCount();
     bool owned() const { return owned_; }
     void setOwned(bool owned) { owned_ = owned; }
+    // Applies the edit to every vertex the geometry holds, those of its
+    // parts, boundaries and segments included (an arc's centre and interior
+    // point too); normals, texture coordinates and measures stay.
+    virtual void editVertices(const VertexEdit& edit) = 0;
 
 protected:
     GeometryObject();
@@ -40,6 +50,11 @@ private:
 
 // The host's own part of any geometry; null for geometries of other makers.
 GeometryObject* hostObject(const IORXGeometry* geometry);
+
+// Applies an edit to every vertex of any geometry: the host's own through
+// editVertices, a point of another maker through its coordinates; false,
+// with the geometry unchanged, for any other geometry of another maker.
+bool editGeometryVertices(IORXGeometry& geometry, const VertexEdit& edit);
 
 // Marks a geometry as held by its owner (a feature, an aggregate ...):
 // destroy() and releaseGeometry() on it then do nothing, so a borrower that

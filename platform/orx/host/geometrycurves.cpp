@@ -115,6 +115,12 @@ void Line::reverse()
     named_.reverse();
 }
 
+void Line::editVertices(const VertexEdit& edit)
+{
+    for (auto& p : points_)
+        (void)editGeometryVertices(*p, edit);  // a point of any maker takes the edit
+}
+
 Box Line::box() const
 {
     Box b;
@@ -424,6 +430,15 @@ void Arc::reverse()
     shape_.sweep = -shape_.sweep;
 }
 
+void Arc::editVertices(const VertexEdit& edit)
+{
+    edit(start_);
+    edit(end_);
+    edit(shape_.centre);
+    if (hasInterior_)
+        edit(interior_);
+}
+
 Box Arc::box() const
 {
     Box b;
@@ -605,6 +620,12 @@ void Path::reverse()
     std::reverse(segments_.begin(), segments_.end());
     for (auto& s : segments_)
         s->reverse();
+}
+
+void Path::editVertices(const VertexEdit& edit)
+{
+    for (auto& s : segments_)
+        (void)editGeometryVertices(*s, edit);  // segments of other makers stay as they are
 }
 
 Box Path::box() const

@@ -26,6 +26,7 @@ public:
     void reverse() override {}
     IORXGeometry* clone() const override { return new Point(*this); }
     Box box() const override;
+    void editVertices(const VertexEdit& edit) override { edit(vertex_); }
 
     // IORXPoint
     double getX() const override { return vertex_.x; }
@@ -68,6 +69,7 @@ public:
     void reverse() override;
     IORXGeometry* clone() const override { return new Line(*this); }
     Box box() const override;
+    void editVertices(const VertexEdit& edit) override;
 
     // IORXCurve
     int getStartPoint(IORXPoint& into) const override;
@@ -147,6 +149,7 @@ public:
     void reverse() override;
     IORXGeometry* clone() const override { return new Arc(*this); }
     Box box() const override;
+    void editVertices(const VertexEdit& edit) override;
 
     // IORXCurve
     int getStartPoint(IORXPoint& into) const override;
@@ -217,6 +220,7 @@ public:
     void reverse() override;
     IORXGeometry* clone() const override { return new Path(*this); }
     Box box() const override;
+    void editVertices(const VertexEdit& edit) override;
 
     // IORXCurve
     int getStartPoint(IORXPoint& into) const override;

@@ -318,6 +318,15 @@ void Mesh::reverse()
     parts_.clear();
 }
 
+void Mesh::editVertices(const VertexEdit& edit)
+{
+    for (Vertex& v : vertices_)
+        edit(v);
+    // The parts are faces made from the vertices: they move with them.
+    for (auto& part : parts_)
+        (void)editGeometryVertices(*part, edit);
+}
+
 Box Mesh::box() const
 {
     Box b;
@@ -565,6 +574,13 @@ void MemberList<T>::reverse()
     std::reverse(members_.begin(), members_.end());
     for (auto& m : members_)
         m->reverse();
+}
+
+template <class T>
+void MemberList<T>::editVertices(const VertexEdit& edit)
+{
+    for (auto& m : members_)
+        (void)editGeometryVertices(*m, edit);  // members of other makers stay as they are
 }
 
 template <class T>

@@ -70,6 +70,11 @@ public:
     }
     IORXGeometry* clone() const override { return new Face(*this); }
     Box box() const override { return area_ ? boxOf(*area_) : Box{}; }
+    void editVertices(const VertexEdit& edit) override
+    {
+        if (area_)
+            (void)editGeometryVertices(*area_, edit);  // an area of another maker stays as it is
+    }
     int prepare() override;
 
     IORXArea* getArea() override { return area_.get(); }
@@ -91,6 +96,11 @@ public:
     bool hasVertexValues(const char* name) const override { return named_.has(name); }
     void reverse() override;
     Box box() const override;
+    void editVertices(const VertexEdit& edit) override
+    {
+        for (Vertex& v : vertices_)
+            edit(v);
+    }
 
     unsigned vertexCount() const override { return static_cast<unsigned>(vertices_.size()); }
     int getVertex(unsigned index, double& x, double& y, double& z) const override;
@@ -178,6 +188,7 @@ public:
     void reverse() override;
     IORXGeometry* clone() const override { return new Mesh(*this); }
     Box box() const override;
+    void editVertices(const VertexEdit& edit) override;
 
     int addVertices(unsigned count, const double* x, const double* y, const double* z) override;
     int addVertexNormals(unsigned count, const double* x, const double* y, const double* z) override;
@@ -234,6 +245,7 @@ public:
     bool hasVertexValues(const char* name) const;
     void reverse();
     Box box() const;
+    void editVertices(const VertexEdit& edit);
     int prepare();
     // Ends the members the predicate picks.
     template <class Pred>
@@ -261,6 +273,7 @@ public:
     void reverse() override { parts_.reverse(); }
     IORXGeometry* clone() const override { return new MultiSurface(*this); }
     Box box() const override { return parts_.box(); }
+    void editVertices(const VertexEdit& edit) override { parts_.editVertices(edit); }
 
     unsigned partCount() const override { return parts_.size(); }
     IORXSurface* getPart(unsigned index) override { return parts_.at(index); }
@@ -290,6 +303,7 @@ public:
     void reverse() override { surfaces_.reverse(); }
     IORXGeometry* clone() const override { return new CompositeSurface(*this); }
     Box box() const override { return surfaces_.box(); }
+    void editVertices(const VertexEdit& edit) override { surfaces_.editVertices(edit); }
     int prepare() override { return surfaces_.prepare(); }
 
     unsigned surfaceCount() const override { return surfaces_.size(); }
@@ -333,6 +347,11 @@ public:
         b.add(inner_.box());
         return b;
     }
+    void editVertices(const VertexEdit& edit) override
+    {
+        outer_.editVertices(edit);
+        inner_.editVertices(edit);
+    }
 
     unsigned outerSurfaceCount() const override { return outer_.size(); }
     unsigned innerSurfaceCount() const override { return inner_.size(); }
@@ -372,6 +391,7 @@ public:
     void reverse() override { solids_.reverse(); }
     IORXGeometry* clone() const override { return new MultiSolid(*this); }
     Box box() const override { return solids_.box(); }
+    void editVertices(const VertexEdit& edit) override { solids_.editVertices(edit); }
 
     unsigned solidCount() const override { return solids_.size(); }
     IORXSolid* getSolid(unsigned index) override { return solids_.at(index); }
@@ -399,6 +419,7 @@ public:
     void reverse() override { solids_.reverse(); }
     IORXGeometry* clone() const override { return new CompositeSolid(*this); }
     Box box() const override { return solids_.box(); }
+    void editVertices(const VertexEdit& edit) override { solids_.editVertices(edit); }
 
     unsigned simpleSolidCount() const override { return solids_.size(); }
     IORXSimpleSolid* getSimpleSolid(unsigned index) override { return solids_.at(index); }

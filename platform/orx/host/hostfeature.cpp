@@ -915,12 +915,17 @@ int32_t HostFeature::getDimension() const
     return geometry_ && shape_.vertices.empty() ? geometry_->getDimension() : shape_.dimension;
 }
 
+// Raising a shape to 3D puts it at z = 0; lowering it drops z. A geometry
+// object the feature holds is raised or lowered the same way.
 void HostFeature::setDimension(int32_t dimension)
 {
     const int32_t d = dimension == 3 ? 3 : 2;
+    if (geometry_ && geometry_->getDimension() != d)
+        (void)editGeometryVertices(*geometry_, [d](Vertex& v) {  // another maker's geometry keeps its own
+            v.z = d == 3 ? (std::isnan(v.z) ? 0.0 : v.z) : kNaN;
+        });
     if (d == shape_.dimension)
         return;
-    // Raising a shape to 3D puts it at z = 0; lowering it drops z.
     for (ShapeVertex& v : shape_.vertices)
         v.z = d == 3 ? (std::isnan(v.z) ? 0.0 : v.z) : kNaN;
     shape_.dimension = d;
@@ -987,6 +992,8 @@ void HostFeature::resetCoords()
     shape_.parts.clear();
 }
 
+// Moves the classic coordinates and the geometry object alike; z moves
+// where there is one.
 void HostFeature::offset(double dx, double dy, double dz)
 {
     for (ShapeVertex& v : shape_.vertices) {
@@ -995,6 +1002,12 @@ void HostFeature::offset(double dx, double dy, double dz)
         if (shape_.dimension == 3)
             v.z += dz;
     }
+    if (geometry_)
+        (void)editGeometryVertices(*geometry_, [dx, dy, dz](Vertex& v) {  // as in setDimension
+            v.x += dx;
+            v.y += dy;
+            v.z += dz;
+        });
 }
 
 int32_t HostFeature::getBoundingBox(double& minX, double& maxX, double& minY, double& maxY) const
