@@ -147,4 +147,36 @@ TEST_F(FeatureTypeNames, ANameTheSystemEncodingCannotHoldIsRefusedByTheEngine)
     }
 }
 
+// Names typed into a mapping file (UTF-8) reach the plug-in as the host's
+// own: a definition line of "Maße" defines the type its features carry, and
+// the feature types named to read select the class.
+TEST_F(FeatureTypeNames, NamesFromTheMappingFileMeetTheFeaturesOfThatName)
+{
+    writeLines(file("made.jsonl"), {"Maße", "Café_Müller"});
+    {
+        std::ofstream map(file("names.map"));
+        map << "GEODATABASE_FILE_DEF Maße geodb_type geodb_point Name char(40) Prüfer integer\n";
+    }
+    const ProgramRun written =
+        programtest::run("--mapping-file " + file("names.map") + " write GEODATABASE_FILE " +
+                         file("written.gdb") + " -i " + file("made.jsonl"));
+    ASSERT_EQ(written.status, 0) << written.output;
+    const ProgramRun schema = programtest::run("--schema read GEODATABASE_FILE " + file("written.gdb"));
+    ASSERT_EQ(schema.status, 0) << schema.output;
+    EXPECT_NE(schema.output.find(R"("Prüfer":"integer")"), std::string::npos) << schema.output;
+    EXPECT_NE(schema.output.find(R"x("Name":"char(40)")x"), std::string::npos) << schema.output;
+
+    for (const std::string& selection :
+         {std::string("--directive GEODATABASE_FILE_IDS=Maße"),
+          std::string("--directive GEODATABASE_FILE_IDS=Ma%DFe"), "--mapping-file " + file("names.map")}) {
+        SCOPED_TRACE(selection);
+        const ProgramRun read = programtest::run(selection + " read GEODATABASE_FILE " + file("written.gdb") +
+                                                 " -o " + file("read.jsonl"));
+        ASSERT_EQ(read.status, 0) << read.output;
+        EXPECT_EQ(read.output.find("901742"), std::string::npos) << read.output;
+        const ReadTypes types = readTypes(programtest::readFile(file("read.jsonl")));
+        EXPECT_EQ(types.features, (std::multiset<std::string>{"Maße", "Maße"}));
+    }
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 #include "orx/host/hoststring.h"
 #include "orx/host/hosttext.h"
 
+#include "wyn/exceptions.h"
+#include "wyn/ustring.h"
+
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -48,6 +51,23 @@ bool parseDouble(std::string_view s, double& out)
         s.remove_prefix(1);
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+// The toolkit's code of the system encoding.
+constexpr int kSystemEncodingCode = 27;
+
+// A name as the host hands it, in the system encoding, from the UTF-8 the
+// file was typed in; bytes that are not UTF-8 are taken as they stand.
+std::string typedNameInSystemEncoding(const std::string& typed)
+{
+    if (isAscii(typed))
+        return typed;
+    try {
+        return wyn::ex::UString(typed, wyn::ex::Encoding::Default)
+            .getLossyConversion(wyn::ex::Encoding::System);
+    } catch (const wyn::ex::BadEncodingException&) {
+        return typed;
+    }
 }
 
 std::string str(const char* s)
@@ -321,8 +341,11 @@ int32_t HostMappingFile::nextLineWithKeyword(const char* keyword, IORXStringArra
         const Line& l = lines_[cursor_++];
         line.clear();
         line.append(l.name.c_str());
-        for (const std::string& w : l.words)
-            line.append(w.c_str());
+        // Words 0, 1, 3 ... of the value are the feature type and the names
+        // of its attributes and settings.
+        for (std::size_t i = 0; i < l.words.size(); ++i)
+            line.append(i == 0 || i % 2 == 1 ? typedNameInSystemEncoding(l.words[i]).c_str()
+                                             : l.words[i].c_str());
         return 1;
     }
     return 0;
@@ -376,9 +399,12 @@ int32_t HostMappingFile::fetchFeatureTypes(const char* keyword, const char* type
             splitMappingWords(readerParams.getElementText(i + 1), ids, error);
             fromParams = true;
         }
+    // The directive's words are in the escaped form; the reader's own
+    // parameters hold narrow texts already.
     if (!fromParams)
         if (const Line* l = directive(keyword, typeName, "_IDS"))
-            ids = l->words;
+            for (const std::string& word : l->words)
+                ids.push_back(unescapeText(word, kSystemEncodingCode));
     auto add = [&](const std::string& type) {
         if (!type.empty() && !featureTypes.find(type.c_str()))
             featureTypes.append(type.c_str());
@@ -389,7 +415,7 @@ int32_t HostMappingFile::fetchFeatureTypes(const char* keyword, const char* type
         const std::string def = str(keyword) + "_DEF";
         for (const Line& l : lines_)
             if (l.name == def && !l.words.empty())
-                add(l.words.front());
+                add(typedNameInSystemEncoding(l.words.front()));
     }
     return 0;
 }

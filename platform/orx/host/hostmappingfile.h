@@ -12,7 +12,11 @@
 // are separated by blanks; a word may be written between double quotes (a
 // doubled double quote stands for one) to hold blanks.  When a name comes
 // more than once, directive lookups take the last line; definition-line
-// iteration sees every line.  Values are handed out as they stand.
+// iteration sees every line.  Values are handed out as they stand, but for
+// the names a host hands in the system encoding: the feature type and the
+// attribute and setting names of a definition line, and the feature types
+// that fetchFeatureTypes lists (an "_IDS" value decoded from the escaped
+// form).
 #pragma once
 
 #include "orx/iorxmappingfile.h"

@@ -125,6 +125,36 @@ TEST(HostMappingFile, FeatureTypesFromIdsAndDefinitions)
     EXPECT_EQ(m.fetchFeatureTypes("K", "T", none, "FETCH_EVERYTHING", types), 1);
 }
 
+// A file is typed in UTF-8; the host hands names in the system encoding
+// (windows-1252 here): the feature types and attribute names of definition
+// lines and the feature types to read, the latter from a directive in the
+// escaped form too. Type texts stay as typed (the escaped form takes them).
+TEST(HostMappingFile, NamesAreHandedInTheSystemEncoding)
+{
+    auto m = mappingFile({"K_DEF Maße Prüfer char(20) Größe coded_domain(Ärger:char(9):1:Straße)",
+                          "K_IDS Ærø Ma%DFe", "K_DEF Ελλάδα x integer"});
+    HostStringArray line;
+    m.startLineIteration();
+    ASSERT_EQ(m.nextLineWithKeyword("K_DEF", line), 1);
+    EXPECT_EQ(line.toVector(), (Words{"K_DEF",
+                                      "Ma\xDF"
+                                      "e",
+                                      "Pr\xFC"
+                                      "fer",
+                                      "char(20)",
+                                      "Gr\xF6\xDF"
+                                      "e",
+                                      "coded_domain(Ärger:char(9):1:Straße)"}));
+    ASSERT_EQ(m.nextLineWithKeyword("K_DEF", line), 1);
+    EXPECT_EQ(line[1], "??????") << "a name the system encoding cannot hold";
+    HostStringArray none, types;
+    EXPECT_EQ(m.fetchFeatureTypes("K", "T", none, "FETCH_IDS_AND_DEFS", types), 0);
+    EXPECT_EQ(types.toVector(), (Words{"\xC6r\xF8",
+                                       "Ma\xDF"
+                                       "e",
+                                       "??????"}));
+}
+
 struct BadText {
     std::string_view text;
     int line;
