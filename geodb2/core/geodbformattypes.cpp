@@ -178,6 +178,18 @@ void toDbmsKind(int32_t engineCode, uint32_t& dbmsKind)
             dbmsKind = static_cast<uint32_t>(i + 1);
 }
 
+bool isSimpleKind(int32_t kind)
+{
+    switch (kind) {
+    case kKindTable:
+    case kKindPoint:
+    case kKindMultipoint:
+    case kKindPolyline:
+    case kKindPolygon: return true;
+    default: return false;
+    }
+}
+
 int32_t geometryTypeOfKind(int32_t kind, int32_t annotationType)
 {
     switch (kind) {

@@ -82,6 +82,11 @@ enum GeodbKind : uint32_t {
     kKindGraphRelationship = 23,
 };
 
+// Plain tables and the simple feature classes (points, multipoints, lines,
+// areas): a row of theirs is its field values and one whole shape, with no
+// parts, elements or network links kept beside it.
+bool isSimpleKind(int32_t kind);
+
 // The Esri geometry type a feature class of the kind holds; esriGeometryNull
 // for a kind without geometry.  Annotation and Pro annotation classes store
 // polygons, yet a reader takes their type from each shape: the caller names

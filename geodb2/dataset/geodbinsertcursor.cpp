@@ -256,14 +256,7 @@ uint32_t GeodbInsertCursor::createRowBuffer(com::Ptr<IRowBuffer>& buffer)
 // beside the field list, so each of their rows gets a fresh buffer.
 bool GeodbInsertCursor::reusesRowBuffer() const
 {
-    switch (datasetKind_) {
-    case kKindTable:
-    case kKindPoint:
-    case kKindMultipoint:
-    case kKindPolyline:
-    case kKindPolygon: return true;
-    default: return false;
-    }
+    return isSimpleKind(datasetKind_);
 }
 
 uint32_t GeodbInsertCursor::createFeature(IORXFeature& feature, IGeodbFeature*& out)

@@ -116,7 +116,7 @@ struct GeodbRelationshipClass::Description {
 
 GeodbRelationshipClass::GeodbRelationshipClass(const IORXString& name, IORXLogFile* log, int32_t kind,
                                                const IORXString&, GeodbReaderSettings* settings)
-    : log_(log), kind_(kind), name_(name), readerSettings_(settings)
+    : GeodbPlainDataset(log, name, kind), readerSettings_(settings)
 {
 }
 
@@ -124,7 +124,7 @@ GeodbRelationshipClass::GeodbRelationshipClass(IORXLogFile* log, const IORXStrin
                                                ParameterDictionary* parameters,
                                                std::shared_ptr<GeodbAttributeDefinitions> definition,
                                                GeodbWriterSettings* settings)
-    : log_(log), name_(featureTypeName), writerSettings_(settings), parameters_(parameters),
+    : GeodbPlainDataset(log, featureTypeName, 0), writerSettings_(settings), parameters_(parameters),
       definition_(std::move(definition))
 {
 }

@@ -5,7 +5,7 @@
 // class again), and creates a class whose definition describes it.
 #pragma once
 
-#include "dataset/igeodbdataset.h"
+#include "dataset/geodbplaindataset.h"
 
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
@@ -46,7 +46,7 @@ inline constexpr const char* kForwardLabel = "GEODB_REL_FORWARD_LABEL";
 inline constexpr const char* kBackwardLabel = "GEODB_REL_BACKWARD_LABEL";
 }  // namespace relsetting
 
-class GeodbRelationshipClass final : public IGeodbDataset {
+class GeodbRelationshipClass final : public GeodbPlainDataset {
 public:
     // Reading: the dataset name and its kind (17 plain, 18 attributed); the
     // where clause every dataset is given is not used.
@@ -60,28 +60,27 @@ public:
                            GeodbWriterSettings* settings);
     ~GeodbRelationshipClass() override;
 
-    // IGeodbDataset
-    bool getDatasetFlag() override { return false; }
+    // Binding to the class, for reading and writing alike.
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
-    const IORXString& getShapeFieldName() override { return emptyText_; }
-    [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
-    const IORXString& getName() override { return name_; }
-    int32_t getDatasetKind() override { return kind_; }
-    [[nodiscard]] uint32_t getPrivileges() override;
-    ORXObsoleteStringImp getOIDFieldName() override { return ORXObsoleteStringImp(emptyText_); }
     bool isOpen() override { return dataset_ != nullptr; }
-    [[nodiscard]] uint32_t create() override;
-    [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
-
     com::Ptr<IRelationshipClass> relationshipClass() const;
+    [[nodiscard]] uint32_t getPrivileges() override;
     // The classes the relationships lead from and to; null when the class
     // cannot give them.
     com::Ptr<IObjectClass> originClass() const;
     com::Ptr<IObjectClass> destinationClass() const;
+
+    // Reading: the relationships come from the rows they relate, so the
+    // class gives its schema and metadata only.
+    [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
+
+    // Writing: a class its definition describes is created.
+    [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
+    [[nodiscard]] uint32_t create() override;
+    [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
 
 private:
     // What a definition says of the class to create.
@@ -93,15 +92,11 @@ private:
     void declareDescription(IORXFeature& feature);
     uint32_t refuseCreation();
 
-    IORXLogFile* log_;
-    int32_t kind_ = 0;
-    ORXObsoleteStringImp name_;
     com::Ptr<IRelationshipClass> relationshipClass_;
     com::Ptr<IDataset> dataset_;
     com::Ptr<ITable> relationshipTable_;
     GeodbReaderSettings* readerSettings_ = nullptr;
     GeodbWriterSettings* writerSettings_ = nullptr;
-    ORXObsoleteStringImp emptyText_;
     // Writing: what the class is created from.
     ParameterDictionary* parameters_ = nullptr;
     std::shared_ptr<GeodbAttributeDefinitions> definition_;

@@ -163,24 +163,6 @@ GeodbReadPlan* GeodbSearchCursor::readPlanFor(const com::Ptr<IRow>& row)
     return readPlan_.get();
 }
 
-namespace {
-
-// The kinds whose feature objects hold nothing of a row once it is read:
-// plain tables and the simple feature classes.
-bool readsRowAfterRow(int32_t datasetKind)
-{
-    switch (datasetKind) {
-    case kKindTable:
-    case kKindPoint:
-    case kKindMultipoint:
-    case kKindPolyline:
-    case kKindPolygon: return true;
-    default: return false;
-    }
-}
-
-}  // namespace
-
 uint32_t GeodbSearchCursor::beginRowFeature(IGeodbFeature*& rowFeature, GeodbNonSpatialFeature*& reader)
 {
     if (keptFeature_) {
@@ -193,7 +175,9 @@ uint32_t GeodbSearchCursor::beginRowFeature(IGeodbFeature*& rowFeature, GeodbNon
     if (createGeodbFeature(rowFeature, log_, datasetKind_, settings_, 0))
         return 1;
     reader = dynamic_cast<GeodbNonSpatialFeature*>(rowFeature);
-    if (reader && readsRowAfterRow(datasetKind_)) {
+    // A simple kind's feature object holds nothing of a row once it is
+    // read, so one serves every row.
+    if (reader && isSimpleKind(datasetKind_)) {
         keptFeature_.reset(rowFeature);
         keptReader_ = reader;
     }

@@ -48,7 +48,7 @@ constexpr const char* kCustomProduct = "CUSTOM";
 GeodbMosaicDataset::GeodbMosaicDataset(IORXLogFile* log, const IORXString& name,
                                        const GeodbWriterParameters* parameters, std::shared_ptr<void>,
                                        GeodbWriterSettings* settings)
-    : log_(log), name_(name), nameU_(name_.str().c_str()), kind_(kKindMosaicDataset), settings_(settings),
+    : GeodbPlainDataset(log, name, kKindMosaicDataset), nameU_(name_.str().c_str()), settings_(settings),
       parameters_(parameters)
 {
 }

@@ -4,7 +4,7 @@
 // duplicate handling, the finishing steps and overview storage).
 #pragma once
 
-#include "dataset/igeodbdataset.h"
+#include "dataset/geodbplaindataset.h"
 
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
@@ -39,27 +39,28 @@ using GeodbWriterParameters = ORXTValHashDictionary<std::string, std::string>;
 // What to do with a raster that the mosaic dataset holds already.
 enum class DuplicateAction : uint32_t { Allow = 1, Exclude = 2, Overwrite = 3 };
 
-class GeodbMosaicDataset final : public IGeodbDataset {
+class GeodbMosaicDataset final : public GeodbPlainDataset {
 public:
     GeodbMosaicDataset(IORXLogFile* log, const IORXString& name, const GeodbWriterParameters* parameters,
                        std::shared_ptr<void> unused, GeodbWriterSettings* settings);
     ~GeodbMosaicDataset() override;
 
-    bool getDatasetFlag() override { return false; }
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
-    const IORXString& getShapeFieldName() override { return shapeFieldName_; }
+    bool isOpen() override { return static_cast<bool>(dataset_); }
+
+    // A mosaic dataset is read as one raster, through the raster dataset:
+    // reading through this object throws.
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
     [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
     [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
-    const IORXString& getName() override { return name_; }
-    int32_t getDatasetKind() override { return kind_; }
     [[nodiscard]] uint32_t getPrivileges() override;
-    ORXObsoleteStringImp getOIDFieldName() override { return shapeFieldName_; }
-    bool isOpen() override { return static_cast<bool>(dataset_); }
+
+    // Writing: the dataset is defined and created, or opened; its features
+    // add rasters or delete catalog items, or carry its metadata.
+    [[nodiscard]] uint32_t defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace) override;
     [[nodiscard]] uint32_t create() override;
     [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace) override;
 
     // Adds the rasters a feature names (a file or folder, a dataset of a
     // geodatabase, a whole geodatabase) through the raster type and the
@@ -156,10 +157,7 @@ private:
     com::Ptr<IMosaicDatasetOperation> mosaicOperations_;
     com::Ptr<IUnknown> crawler_;
     com::Ptr<IRasterTypeObject> rasterType_;
-    IORXLogFile* log_ = nullptr;
-    ORXObsoleteStringImp name_;
     wyn::ex::UString nameU_;
-    int32_t kind_;
     std::unique_ptr<GeodbSpatialReference> spatialReferenceRecord_;
     ORXObsoleteStringImp coordinateSystem_;
     com::Ptr<IRasterStorageDef> overviewStorage_;
@@ -167,7 +165,6 @@ private:
     const GeodbWriterParameters* parameters_ = nullptr;
     uint16_t bandCount_ = 0;
     int32_t pixelType_ = -1;
-    ORXObsoleteStringImp shapeFieldName_;
     std::string rasterTypeParameter_;
     std::string rasterTypeFile_;
     std::string productDefinition_;

@@ -43,14 +43,15 @@ constexpr uint32_t kMosaicLockRaster = 5;
 
 GeodbRasterDataset::GeodbRasterDataset(const IORXString& name, IORXLogFile* log,
                                        GeodbReaderSettings* settings)
-    : readerSettings_(settings), log_(log), name_(name)
+    : GeodbPlainDataset(log, name, kKindRaster), readerSettings_(settings)
 {
 }
 
 GeodbRasterDataset::GeodbRasterDataset(IORXLogFile* log, const IORXString& name,
                                        const GeodbWriterParameters* parameters, std::shared_ptr<void>,
                                        GeodbWriterSettings* settings)
-    : log_(log), name_(name), writerSettings_(settings), parameters_(parameters), pixelType_(PT_UCHAR)
+    : GeodbPlainDataset(log, name, kKindRaster), writerSettings_(settings), parameters_(parameters),
+      pixelType_(PT_UCHAR)
 {
 }
 

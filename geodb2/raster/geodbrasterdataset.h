@@ -8,7 +8,7 @@
 #include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 
-#include "dataset/igeodbdataset.h"
+#include "dataset/geodbplaindataset.h"
 #include "core/tabledescription.h"
 
 #include "core/orxobsoletestringimp.h"
@@ -41,32 +41,30 @@ struct IMetadata;
 [[nodiscard]] uint32_t writeMetadataFeature(com::Ptr<IMetadata> metadata, IORXFeature& feature,
                                             IORXLogFile* log);
 
-class GeodbRasterDataset final : public IGeodbDataset {
+class GeodbRasterDataset final : public GeodbPlainDataset {
 public:
     GeodbRasterDataset(const IORXString& name, IORXLogFile* log, GeodbReaderSettings* settings);
     GeodbRasterDataset(IORXLogFile* log, const IORXString& name, const GeodbWriterParameters* parameters,
                        std::shared_ptr<void> unused, GeodbWriterSettings* settings);
     ~GeodbRasterDataset() override;
 
-    bool getDatasetFlag() override { return false; }
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
-    const IORXString& getShapeFieldName() override { return shapeFieldName_; }
+    bool isOpen() override { return static_cast<bool>(datasetObject_); }
+    [[nodiscard]] uint32_t getPrivileges() override;
+
+    // Reading: the schema, then one feature for the whole dataset (produced
+    // on the first call, done on the next), then its metadata.
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& produced, int32_t& done);
     [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
     [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
-    const IORXString& getName() override { return name_; }
-    int32_t getDatasetKind() override { return kind_; }
-    [[nodiscard]] uint32_t getPrivileges() override;
-    ORXObsoleteStringImp getOIDFieldName() override { return shapeFieldName_; }
-    bool isOpen() override { return static_cast<bool>(datasetObject_); }
+
+    // Writing: the dataset is defined and created, or opened, then takes
+    // the raster feature and its metadata.
+    [[nodiscard]] uint32_t defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace) override;
     [[nodiscard]] uint32_t create() override;
     [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t defineForWriting(IORXFeature& feature, com::Ptr<IUnknown> workspace) override;
-
-    // One feature for the whole dataset: produced on the first call, done
-    // on the next.
-    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& produced, int32_t& done);
     [[nodiscard]] uint32_t writeFeature(IORXFeature& feature);
     [[nodiscard]] uint32_t writeMetadata(IORXFeature& feature);
 
@@ -89,9 +87,6 @@ private:
     com::Ptr<IRasterWorkspaceEx> rasterWorkspace_;
     com::Ptr<ISpatialReference> esriSpatialReference_;
     com::Ptr<ITable> attributeTable_;
-    IORXLogFile* log_;
-    ORXObsoleteStringImp name_;
-    int32_t kind_ = kKindRaster;
     std::unique_ptr<GeodbSpatialReference> spatialReference_;
     ORXObsoleteStringImp coordSysName_;
     com::Ptr<IRasterDef> rasterDefinition_;
@@ -104,5 +99,4 @@ private:
     uint32_t descriptionNamed_ = 0;
     double originX_ = 0, originY_ = 0;
     uint8_t freshlyDefined_ = 0;
-    ORXObsoleteStringImp shapeFieldName_;
 };
