@@ -431,7 +431,7 @@ HRESULT MosaicBand::grid(const RasterInfo*& info)
 HRESULT MosaicBand::get_Bandname(BSTR* name)
 {
     COM_FAULT_POINT("IRasterBand::get_Bandname");
-    return copyText(u"Band_" + utf16(std::to_string(index_ + 1)), name);
+    return band::name(index_, name);
 }
 
 HRESULT MosaicBand::HasColormap(VARIANT_BOOL* hasColormap)
@@ -464,29 +464,27 @@ HRESULT MosaicBand::CreatePixelBlock(IPnt* size, IPixelBlock** block)
     AOE_CHECK_OUT(block);
     *block = nullptr;
     LONG columns = 0, rows = 0;
-    if (!cellsOf(size, columns, rows))
-        return fail(E_INVALIDARG, "A pixel block's size is a whole number of cells.", IRawPixels::iid);
+    if (HRESULT hr = band::blockSize(size, columns, rows, IRawPixels::iid); FAILED(hr))
+        return hr;
     const RasterInfo* info = nullptr;
     if (HRESULT hr = grid(info); FAILED(hr))
         return hr;
-    *block = static_cast<IPixelBlock3*>(
-        com::make<PixelBlock>(columns, rows, std::vector<rstPixelType>{info->pixelType}).Detach());
+    *block = band::newBlock(columns, rows, info->pixelType);
     return S_OK;
 }
 
 HRESULT MosaicBand::Read(IPnt* topLeft, IPixelBlock* block)
 {
     COM_FAULT_POINT("IRawPixels::Read");
-    double x = 0, y = 0;
-    auto* own = dynamic_cast<PixelBlock*>(block);
-    if (!own || own->planes() < 1 || !topLeft || FAILED(topLeft->get_X(&x)) || FAILED(topLeft->get_Y(&y)) ||
-        std::floor(x) != x || std::floor(y) != y || std::fabs(x) > 1e15 || std::fabs(y) > 1e15)
+    PixelBlock* own = nullptr;
+    int64_t row = 0, column = 0;
+    if (!band::readTarget(topLeft, block, own, row, column))
         return fail(E_INVALIDARG, "Reading needs a pixel block of the band and a whole top-left cell.",
                     IRawPixels::iid);
     MosaicView* view = nullptr;
     if (HRESULT hr = owner_.mosaicView(view); FAILED(hr))
         return hr;
-    return view->read(index_, int64_t(y), int64_t(x), *own, 0);
+    return view->read(index_, row, column, *own, 0);
 }
 
 HRESULT MosaicBand::Write(IPnt*, IPixelBlock*)
@@ -503,7 +501,7 @@ HRESULT MosaicBand::get_Width(LONG* width)
     const RasterInfo* info = nullptr;
     if (HRESULT hr = grid(info); FAILED(hr))
         return hr;
-    *width = LONG(std::min<int64_t>(info->columns, std::numeric_limits<LONG>::max()));
+    *width = band::cellCount(info->columns);
     return S_OK;
 }
 
@@ -514,7 +512,7 @@ HRESULT MosaicBand::get_Height(LONG* height)
     const RasterInfo* info = nullptr;
     if (HRESULT hr = grid(info); FAILED(hr))
         return hr;
-    *height = LONG(std::min<int64_t>(info->rows, std::numeric_limits<LONG>::max()));
+    *height = band::cellCount(info->rows);
     return S_OK;
 }
 

@@ -622,7 +622,7 @@ RasterBand::RasterBand(com::Ptr<IRasterDataset> dataset, RasterDataset& owner, L
 HRESULT RasterBand::get_Bandname(BSTR* name)
 {
     COM_FAULT_POINT("IRasterBand::get_Bandname");
-    return copyText(u"Band_" + utf16(std::to_string(index_ + 1)), name);
+    return band::name(index_, name);
 }
 
 HRESULT RasterBand::HasColormap(VARIANT_BOOL* hasColormap)
@@ -665,23 +665,21 @@ HRESULT RasterBand::CreatePixelBlock(IPnt* size, IPixelBlock** block)
     AOE_CHECK_OUT(block);
     *block = nullptr;
     LONG columns = 0, rows = 0;
-    if (!cellsOf(size, columns, rows))
-        return fail(E_INVALIDARG, "A pixel block's size is a whole number of cells.", IRawPixels::iid);
-    *block = static_cast<IPixelBlock3*>(
-        com::make<PixelBlock>(columns, rows, std::vector<rstPixelType>{owner_.info().pixelType}).Detach());
+    if (HRESULT hr = band::blockSize(size, columns, rows, IRawPixels::iid); FAILED(hr))
+        return hr;
+    *block = band::newBlock(columns, rows, owner_.info().pixelType);
     return S_OK;
 }
 
 HRESULT RasterBand::Read(IPnt* topLeft, IPixelBlock* block)
 {
     COM_FAULT_POINT("IRawPixels::Read");
-    double x = 0, y = 0;
-    auto* own = dynamic_cast<PixelBlock*>(block);
-    if (!own || own->planes() < 1 || !topLeft || FAILED(topLeft->get_X(&x)) || FAILED(topLeft->get_Y(&y)) ||
-        std::floor(x) != x || std::floor(y) != y || std::fabs(x) > 1e15 || std::fabs(y) > 1e15)
+    PixelBlock* own = nullptr;
+    int64_t row = 0, column = 0;
+    if (!band::readTarget(topLeft, block, own, row, column))
         return fail(E_INVALIDARG, "Reading needs a pixel block of the band and a whole top-left cell.",
                     IRawPixels::iid);
-    return owner_.readCells(index_, int64_t(y), int64_t(x), *own, 0);
+    return owner_.readCells(index_, row, column, *own, 0);
 }
 
 HRESULT RasterBand::Write(IPnt*, IPixelBlock*)
@@ -694,7 +692,7 @@ HRESULT RasterBand::get_Width(LONG* width)
 {
     COM_FAULT_POINT("IRasterProps::get_Width");
     AOE_CHECK_OUT(width);
-    *width = LONG(std::min<int64_t>(owner_.info().columns, std::numeric_limits<LONG>::max()));
+    *width = band::cellCount(owner_.info().columns);
     return S_OK;
 }
 
@@ -708,7 +706,7 @@ HRESULT RasterBand::get_Height(LONG* height)
 {
     COM_FAULT_POINT("IRasterProps::get_Height");
     AOE_CHECK_OUT(height);
-    *height = LONG(std::min<int64_t>(owner_.info().rows, std::numeric_limits<LONG>::max()));
+    *height = band::cellCount(owner_.info().rows);
     return S_OK;
 }
 
@@ -765,8 +763,8 @@ Raster::Raster(com::Ptr<IRasterDataset> dataset, RasterDataset& owner)
     : dataset_(std::move(dataset)), owner_(owner)
 {
     const RasterInfo& info = owner_.info();
-    width_ = LONG(std::min<int64_t>(info.columns, std::numeric_limits<LONG>::max()));
-    height_ = LONG(std::min<int64_t>(info.rows, std::numeric_limits<LONG>::max()));
+    width_ = band::cellCount(info.columns);
+    height_ = band::cellCount(info.rows);
     xMin_ = info.anchorX + double(info.firstColumn) * info.cellX;
     yMax_ = info.anchorY - double(info.firstRow) * info.cellY;
     xMax_ = xMin_ + double(info.columns) * info.cellX;
@@ -779,8 +777,8 @@ HRESULT Raster::CreatePixelBlock(IPnt* size, IPixelBlock** block)
     AOE_CHECK_OUT(block);
     *block = nullptr;
     LONG columns = 0, rows = 0;
-    if (!cellsOf(size, columns, rows))
-        return fail(E_INVALIDARG, "A pixel block's size is a whole number of cells.", IRaster::iid);
+    if (HRESULT hr = band::blockSize(size, columns, rows, IRaster::iid); FAILED(hr))
+        return hr;
     const RasterInfo& info = owner_.info();
     *block = static_cast<IPixelBlock3*>(
         com::make<PixelBlock>(columns, rows, std::vector<rstPixelType>(size_t(info.bands), info.pixelType))

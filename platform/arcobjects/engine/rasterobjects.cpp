@@ -7,6 +7,7 @@
 #include "com/fault.h"
 #include "com/variant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -100,6 +101,48 @@ bool cellsOf(IPnt* point, LONG& columns, LONG& rows)
         return false;
     return wholeCells(x, columns) && wholeCells(y, rows);
 }
+
+namespace band {
+
+HRESULT name(LONG index, BSTR* name)
+{
+    return copyText(u"Band_" + utf16(std::to_string(index + 1)), name);
+}
+
+HRESULT blockSize(IPnt* size, LONG& columns, LONG& rows, REFIID iid)
+{
+    if (!cellsOf(size, columns, rows))
+        return fail(E_INVALIDARG, "A pixel block's size is a whole number of cells.", iid);
+    return S_OK;
+}
+
+IPixelBlock* newBlock(LONG columns, LONG rows, rstPixelType type)
+{
+    return static_cast<IPixelBlock3*>(
+        com::make<PixelBlock>(columns, rows, std::vector<rstPixelType>{type}).Detach());
+}
+
+bool readTarget(IPnt* topLeft, IPixelBlock* block, PixelBlock*& own, int64_t& row, int64_t& column)
+{
+    // Beyond this a cell index no longer counts whole cells as a double.
+    constexpr double kLargestCell = 1e15;
+    double x = 0, y = 0;
+    own = dynamic_cast<PixelBlock*>(block);
+    if (!own || own->planes() < 1 || !topLeft || FAILED(topLeft->get_X(&x)) || FAILED(topLeft->get_Y(&y)) ||
+        std::floor(x) != x || std::floor(y) != y || std::fabs(x) > kLargestCell ||
+        std::fabs(y) > kLargestCell)
+        return false;
+    row = int64_t(y);
+    column = int64_t(x);
+    return true;
+}
+
+LONG cellCount(int64_t cells)
+{
+    return LONG(std::min<int64_t>(cells, std::numeric_limits<LONG>::max()));
+}
+
+}  // namespace band
 
 PixelBlock::PixelBlock(LONG width, LONG height, const std::vector<rstPixelType>& types)
     : width_(width), height_(height)

@@ -40,6 +40,26 @@ private:
 // rows); false for negative, fractional or huge values.
 bool cellsOf(IPnt* point, LONG& columns, LONG& rows);
 
+class PixelBlock;
+
+// What the bands of raster and mosaic datasets, and their rasters, answer
+// alike.
+namespace band {
+// "Band_1" for the first band, and so on.
+HRESULT name(LONG index, BSTR* name);
+// The cells a new block is to have; E_INVALIDARG, reported for the
+// interface, when the size counts no whole cells.
+HRESULT blockSize(IPnt* size, LONG& columns, LONG& rows, REFIID iid);
+// A new block of one plane.
+IPixelBlock* newBlock(LONG columns, LONG rows, rstPixelType type);
+// The engine's block a band reads into and the whole top-left cell it
+// starts at; false for another block, one without a plane, or a fractional
+// or huge cell.
+bool readTarget(IPnt* topLeft, IPixelBlock* block, PixelBlock*& own, int64_t& row, int64_t& column);
+// A count of cells as a property's LONG, at most its largest value.
+LONG cellCount(int64_t cells);
+}  // namespace band
+
 class PixelBlock : public com::Object<PixelBlock, IPixelBlock3, ISupportErrorInfo> {
 public:
     PixelBlock(LONG width, LONG height, const std::vector<rstPixelType>& types);
