@@ -598,13 +598,37 @@ HRESULT storedEnvelope(Store& store, const DatasetRecord& record, int64_t oid, E
     return S_OK;
 }
 
+// Takes a row's stored shape, if it has one, out of the class's grid index.
+HRESULT unindexStoredShape(Store& store, const DatasetRecord& record, GridIndex& grid, int64_t oid)
+{
+    Envelope old;
+    bool found = false;
+    if (HRESULT hr = storedEnvelope(store, record, oid, old, found); FAILED(hr))
+        return hr;
+    return found ? grid.remove(oid, old) : S_OK;
+}
+
+HRESULT rowGone(const DatasetRecord& record, int64_t oid)
+{
+    return fail(fdo::E_ROW_NOT_FOUND,
+                u"The row " + utf16(std::to_string(oid)) + u" of " + record.name + u" no longer exists.",
+                IID_IRow);
+}
+
 }  // namespace
 
-HRESULT Table::updateRow(RowValues& row)
+HRESULT Table::beginRowChange()
 {
     if (HRESULT hr = checkAlive(IID_IRow); FAILED(hr))
         return hr;
     record_->loadedExtent.reset();
+    return S_OK;
+}
+
+HRESULT Table::updateRow(RowValues& row)
+{
+    if (HRESULT hr = beginRowChange(); FAILED(hr))
+        return hr;
     for (size_t i = 0; i < record_->fields.size(); ++i) {
         const FieldDef& field = record_->fields[i];
         if (row.known[i] && field.type != esriFieldTypeOID && field.type != esriFieldTypeGeometry &&
@@ -647,20 +671,11 @@ HRESULT Table::updateRow(RowValues& row)
         if (HRESULT hr = editor->own(versioned->name, row.oid, found); FAILED(hr))
             return hr;
         if (!found)
-            return fail(fdo::E_ROW_NOT_FOUND,
-                        u"The row " + utf16(std::to_string(row.oid)) + u" of " + record_->name +
-                            u" no longer exists.",
-                        IID_IRow);
+            return rowGone(*record_, row.oid);
     }
-    if (shapeKnown && indexed) {
-        Envelope old;
-        bool found = false;
-        if (HRESULT hr = storedEnvelope(store(), *record_, row.oid, old, found); FAILED(hr))
+    if (shapeKnown && indexed)
+        if (HRESULT hr = unindexStoredShape(store(), *record_, grid, row.oid); FAILED(hr))
             return hr;
-        if (found)
-            if (HRESULT hr = grid.remove(row.oid, old); FAILED(hr))
-                return hr;
-    }
     if (!columns.empty()) {
         sql += versioned ? " WHERE object_id = ? AND state_id = ?" : " WHERE " + oidColumn(*record_) + " = ?";
         Statement statement;
@@ -688,10 +703,7 @@ HRESULT Table::updateRow(RowValues& row)
         if (FAILED(hr))
             return hr;
         if (changed == 0)
-            return fail(fdo::E_ROW_NOT_FOUND,
-                        u"The row " + utf16(std::to_string(row.oid)) + u" of " + record_->name +
-                            u" no longer exists.",
-                        IID_IRow);
+            return rowGone(*record_, row.oid);
     }
     if (shapeKnown && !shape.empty() && indexed) {
         Envelope envelope;
@@ -704,9 +716,8 @@ HRESULT Table::updateRow(RowValues& row)
 
 HRESULT Table::deleteRow(int64_t oid)
 {
-    if (HRESULT hr = checkAlive(IID_IRow); FAILED(hr))
+    if (HRESULT hr = beginRowChange(); FAILED(hr))
         return hr;
-    record_->loadedExtent.reset();
     std::optional<VersionedTableLayout> versioned;
     VersionEditor* editor = nullptr;
     if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
@@ -777,15 +788,9 @@ HRESULT Table::deleteRow(int64_t oid)
             return change.failure("The relationships of the row cannot be removed");
     }
     GridIndex grid(store(), *record_);
-    if (grid.maintained()) {
-        Envelope old;
-        bool found = false;
-        if (HRESULT hr = storedEnvelope(store(), *record_, oid, old, found); FAILED(hr))
+    if (grid.maintained())
+        if (HRESULT hr = unindexStoredShape(store(), *record_, grid, oid); FAILED(hr))
             return hr;
-        if (found)
-            if (HRESULT hr = grid.remove(oid, old); FAILED(hr))
-                return hr;
-    }
     Statement statement;
     if (HRESULT hr = store().prepare("DELETE FROM " + quoteIdentifier(record_->sqlTable()) + " WHERE " +
                                          oidColumn(*record_) + " = ?",

@@ -232,6 +232,9 @@ private:
     // to; layout is nullopt for the table's own rows.  Called before the
     // change opens its write scope, as the edit begins a transaction.
     HRESULT versionedTarget(std::optional<VersionedTableLayout>& layout, VersionEditor*& editor);
+    // What changing or deleting a stored row starts with: the class still
+    // exists, and its extent is to be read again.
+    HRESULT beginRowChange();
     // A registered table keeps the fields it was registered with.
     HRESULT checkFieldsMayChange();
     // Whether the value is a null for the field global IDs were unregistered
