@@ -5,6 +5,7 @@
 #include "arcobjects/engine/fileraster.h"
 #include "arcobjects/engine/geometry/geosbridge.h"
 #include "arcobjects/engine/mosaicraster.h"
+#include "arcobjects/engine/rastercatalog.h"
 #include "arcobjects/engine/rasterprojection.h"
 #include "arcobjects/engine/rastertypeobjects.h"
 #include "arcobjects/engine/shapeseam.h"
@@ -72,13 +73,7 @@ LONG fileBandOf(const std::u16string& tag)
 HRESULT createClass(Workspace& workspace, const std::u16string& name, ISpatialReference* reference,
                     std::vector<FieldDef> attributes, esriFeatureType featureType)
 {
-    DatasetRecord layout;
-    layout.fields.push_back(plainField(u"OBJECTID", esriFieldTypeOID));
-    FieldDef shape = plainField(kShapeField, esriFieldTypeGeometry);
-    shape.geometry = std::make_shared<GeometryDefData>();
-    shape.geometry->geometryType = esriGeometryPolygon;
-    shape.geometry->spatialReference = unknownOf(reference);
-    layout.fields.push_back(shape);
+    DatasetRecord layout = footprintLayout(reference);
     for (FieldDef& def : attributes)
         layout.fields.push_back(std::move(def));
     com::Ptr<IFields> fields = makeFields(layout, {}, {});

@@ -155,11 +155,8 @@ esriDatasetType shownDatasetType(const DatasetRecord& record)
     return isRasterCatalog(record) ? esriDTRasterCatalog : record.type;
 }
 
-HRESULT createRasterCatalog(Workspace& workspace, BSTR name, ISpatialReference* reference, BSTR configKeyword,
-                            IUnknown** catalog)
+DatasetRecord footprintLayout(ISpatialReference* reference)
 {
-    AOE_CHECK_OUT(catalog);
-    *catalog = nullptr;
     DatasetRecord layout;
     layout.fields.push_back(plainField(u"OBJECTID", esriFieldTypeOID));
     FieldDef shape = plainField(kShapeField, esriFieldTypeGeometry);
@@ -167,6 +164,15 @@ HRESULT createRasterCatalog(Workspace& workspace, BSTR name, ISpatialReference* 
     shape.geometry->geometryType = esriGeometryPolygon;
     shape.geometry->spatialReference = unknownOf(reference);
     layout.fields.push_back(shape);
+    return layout;
+}
+
+HRESULT createRasterCatalog(Workspace& workspace, BSTR name, ISpatialReference* reference, BSTR configKeyword,
+                            IUnknown** catalog)
+{
+    AOE_CHECK_OUT(catalog);
+    *catalog = nullptr;
+    DatasetRecord layout = footprintLayout(reference);
     layout.fields.push_back(plainField(kNameField, esriFieldTypeString, 255));
     layout.fields.push_back(plainField(kCatalogRasterField.data(), esriFieldTypeString, 255));
     com::Ptr<IFields> fields = makeFields(layout, {}, {});

@@ -30,6 +30,11 @@ HRESULT spatialReferenceFromWkt(const std::string& wkt, com::Ptr<ISpatialReferen
 // catalog.
 esriDatasetType shownDatasetType(const DatasetRecord& record);
 
+// The fields every class of raster footprints starts with (raster catalogs
+// and the catalogs of mosaic datasets): the object ID and the polygon
+// footprint in `reference`.
+DatasetRecord footprintLayout(ISpatialReference* reference);
+
 // Creates the catalog's feature class (footprints in `reference`).
 HRESULT createRasterCatalog(Workspace& workspace, BSTR name, ISpatialReference* reference, BSTR configKeyword,
                             IUnknown** catalog);
