@@ -1,5 +1,6 @@
 #include "arcobjects/engine/mosaiccatalog.h"
 
+#include "arcobjects/engine/cursorrows.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/fieldobjects.h"
 #include "arcobjects/engine/fileraster.h"
@@ -244,16 +245,7 @@ HRESULT eachRow(IFeatureClass* items, const std::u16string& where, Visit visit)
     com::Ptr<ICursor> cursor;
     if (HRESULT hr = table->Search(filter, VARIANT_FALSE, &cursor); FAILED(hr))
         return hr;
-    for (;;) {
-        com::Ptr<IRow> row;
-        const HRESULT hr = cursor->NextRow(&row);
-        if (FAILED(hr))
-            return hr;
-        if (hr == S_FALSE || !row)
-            return S_OK;
-        if (HRESULT visited = visit(row.GetInterfacePtr()); FAILED(visited))
-            return visited;
-    }
+    return eachCursorRow(cursor, visit);
 }
 
 // An item added from a raster dataset of a file geodatabase names it by

@@ -1,6 +1,7 @@
 #include "arcobjects/engine/mosaicparameters.h"
 
 #include "arcobjects/engine/catalog.h"
+#include "arcobjects/engine/cursorrows.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/rastertypeobjects.h"
@@ -369,21 +370,16 @@ HRESULT TableCrawler::collect(const RasterType&, std::vector<ItemSource>& source
     if (HRESULT hr = cursor->FindField(com::Bstr(field_).get(), &index); FAILED(hr) || index < 0)
         return fail(E_INVALIDARG, u"The table has no field " + field_ + u" of raster paths.",
                     IDataSourceCrawler::iid);
-    for (;;) {
-        com::Ptr<IRow> row;
-        const HRESULT hr = cursor->NextRow(&row);
-        if (FAILED(hr))
-            return hr;
-        if (hr == S_FALSE || !row)
-            return S_OK;
+    return eachCursorRow(cursor, [&](IRow* row) {
         com::Variant value;
         if (HRESULT got = row->get_Value(index, value.out()); FAILED(got))
             return got;
         if (value.vt != VT_BSTR || SysStringLen(value.bstrVal) == 0)
-            continue;
+            return S_OK;
         const std::u16string path(view(value.bstrVal));
         sources.push_back({stemOf(fs::path(localPath(path))), path, std::nullopt});
-    }
+        return S_OK;
+    });
 }
 
 // AddRastersParameters
