@@ -74,8 +74,12 @@ public:
         put(u"DATABASE", name_);
         put(u"USER", role_);
         put(u"PASSWORD", "Bench-Word");
+        // The database becomes a geodatabase when it is created as one.
         com::Ptr<IWorkspaceFactory> factory = make<IWorkspaceFactory>(CLSID_SdeWorkspaceFactory);
-        if (!factory || factory->Open(keywords, 0, &workspace_) != S_OK)
+        com::Ptr<IWorkspaceName> created;
+        if (!factory ||
+            factory->Create(com::Bstr(u"").get(), com::Bstr(u"").get(), keywords, 0, &created) != S_OK ||
+            factory->Open(keywords, 0, &workspace_) != S_OK)
             return;
         plain_ = fill(u"plain");
         versioned_ = fill(u"versioned");

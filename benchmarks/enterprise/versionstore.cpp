@@ -38,7 +38,7 @@ public:
             return;
         std::unique_ptr<PgConnection> connection;
         if (PgConnection::open(settings(name_), connection) != S_OK ||
-            VersionStore::open(std::move(connection), store_) != S_OK)
+            VersionStore::create(std::move(connection), store_) != S_OK)
             return;
         if (store_->registerTable(
                 "points", {{"name", VersionedColumnType::Text}, {"x", VersionedColumnType::Real}}) != S_OK)

@@ -36,6 +36,8 @@
 namespace {
 
 constexpr const char* kOsa = "OSA";
+// The kind word of enterprise geodatabases in creation messages.
+constexpr const char* kEnterpriseKindWord = "Enterprise";
 constexpr const char* kDefaultVersionName = "SDE.DEFAULT";
 // The other spellings of the default version's name, tried in this order.
 constexpr const char* kDefaultVersionFallbacks[] = {"dbo.DEFAULT", "DEFAULT"};
@@ -272,12 +274,33 @@ uint32_t GeodbWorkspaceFactory::validateConnectionProperties(com::Ptr<IPropertyS
     return logNumberedMessage(logFile_, kORXError, kEnterpriseCredentialsMissing, connectionFile);
 }
 
+uint32_t GeodbWorkspaceFactory::createEnterpriseGeodatabase(com::Ptr<IPropertySet> properties)
+{
+    com::Ptr<IWorkspaceName> name;
+    const HRESULT hr =
+        enterpriseFactory_->Create(com::Bstr(u"").get(), com::Bstr(u"").get(), properties, 0, &name);
+    if (SUCCEEDED(hr) && name)
+        return 0;
+    return logNumberedMessage(logFile_, kORXError, kGeodatabaseNotCreated, kEnterpriseKindWord,
+                              textProperty(properties, u"DATABASE"), hresultText(FAILED(hr) ? hr : E_POINTER),
+                              getComErrorText(enterpriseFactory_, IWorkspaceFactory::iid));
+}
+
 uint32_t GeodbWorkspaceFactory::connectEnterprise(com::Ptr<IPropertySet> properties,
                                                   const GeodbCommonSettings& settings,
-                                                  com::Ptr<IWorkspace>& out)
+                                                  com::Ptr<IWorkspace>& out, bool* created)
 {
     out = nullptr;
     HRESULT hr = enterpriseFactory_->Open(properties, 0, &out);
+    if (hr == fdo::E_BAD_STORE && created) {
+        // A writer makes the database it names a geodatabase; a reader's
+        // connection never changes the database.
+        if (uint32_t status = createEnterpriseGeodatabase(properties))
+            return status;
+        *created = true;
+        out = nullptr;
+        hr = enterpriseFactory_->Open(properties, 0, &out);
+    }
     if (hr == fdo::E_VERSION_NOT_FOUND && textProperty(properties, u"VERSION") == kDefaultVersionName) {
         for (const char* name : kDefaultVersionFallbacks) {
             setTextProperty(properties, u"VERSION", name);
@@ -321,11 +344,13 @@ uint32_t GeodbWorkspaceFactory::openEnterpriseGeodatabase(com::Ptr<IPropertySet>
     // other reader or writer uses.
     const std::string key = connectionKey(properties);
     com::Ptr<IWorkspace> esriWorkspace;
+    bool created = false;
     const com::Ptr<IWorkspace>* cached = request.isWriter() ? nullptr : connectionCache_.lookup(key);
     if (cached) {
         esriWorkspace = *cached;
     } else {
-        if (connectEnterprise(properties, request.settings, esriWorkspace))
+        if (connectEnterprise(properties, request.settings, esriWorkspace,
+                              request.isWriter() ? &created : nullptr))
             return 1;
         if (!request.isWriter())
             connectionCache_.set(key, esriWorkspace);
@@ -346,6 +371,9 @@ uint32_t GeodbWorkspaceFactory::openEnterpriseGeodatabase(com::Ptr<IPropertySet>
     request.settings.dbmsKind = workspace->dbmsKind();
     request.settings.userName = workspace->userName();
     const std::string release = recordGeodatabaseRelease(esriWorkspace, request.settings);
+    if (created)
+        logNumberedMessage(logFile_, kORXInform, kGeodatabaseCreated, release, kEnterpriseKindWord,
+                           textProperty(properties, u"DATABASE"));
     logEnterpriseConnection(properties, release, dbmsNameText(request.settings.dbmsKind));
     if (request.settings.persistentConnection)
         pinned_ = 1;

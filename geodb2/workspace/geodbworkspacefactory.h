@@ -118,8 +118,12 @@ private:
     [[nodiscard]] uint32_t readConnectionFile(const std::string& path, com::Ptr<IPropertySet> properties);
     [[nodiscard]] uint32_t validateConnectionProperties(com::Ptr<IPropertySet> properties,
                                                         const std::string& connectionFile);
+    // created, when given, lets a database that holds no geodatabase be made
+    // one (a writer's connection) and tells whether it was.
     [[nodiscard]] uint32_t connectEnterprise(com::Ptr<IPropertySet> properties,
-                                             const GeodbCommonSettings& settings, com::Ptr<IWorkspace>& out);
+                                             const GeodbCommonSettings& settings, com::Ptr<IWorkspace>& out,
+                                             bool* created = nullptr);
+    [[nodiscard]] uint32_t createEnterpriseGeodatabase(com::Ptr<IPropertySet> properties);
     // With _CHILD_VERSION_NAME: makes the child of the connected version
     // and puts a workspace on it in place of the given one.
     [[nodiscard]] uint32_t openChildVersion(OpenRequest& request, com::Ptr<IPropertySet> properties,

@@ -3,6 +3,7 @@
 // Each test gets a database of its own, dropped when the test ends.
 #pragma once
 
+#include "arcobjects/engine/enterpriseworkspace.h"
 #include "arcobjects/engine/pgconnection.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,15 @@ inline std::unique_ptr<aoengine::PgConnection> connect(const std::string& databa
     HRESULT hr = aoengine::PgConnection::open(settingsFor(database), connection);
     EXPECT_EQ(hr, S_OK);
     return connection;
+}
+
+// Makes the database a geodatabase, as a writer does when the database it
+// names holds none: connecting never makes one.
+inline void makeGeodatabase(const std::string& database)
+{
+    aoengine::EnterpriseConnection connection;
+    connection.settings = settingsFor(database);
+    EXPECT_EQ(aoengine::EnterpriseWorkspace::createGeodatabase(connection), S_OK);
 }
 
 // A database of the test's own on the server.

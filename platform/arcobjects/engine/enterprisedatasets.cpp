@@ -20,7 +20,7 @@ HRESULT EnterpriseWorkspace::datasets(com::Ptr<IWorkspace>& out)
             return hr;
         PgConnection& pg = *connection;
         std::shared_ptr<Store> store;
-        if (HRESULT hr = PgStore::open(std::move(connection), database_, true, store); FAILED(hr))
+        if (HRESULT hr = PgStore::open(std::move(connection), database_, false, store); FAILED(hr))
             return hr;
         std::unique_ptr<VersionStore> versions;
         if (HRESULT hr = VersionStore::attach(pg, store, versions); FAILED(hr))

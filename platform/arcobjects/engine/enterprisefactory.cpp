@@ -3,18 +3,17 @@
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/enterpriseconnection.h"
 #include "arcobjects/engine/enterpriseworkspace.h"
+#include "arcobjects/engine/outparams.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/fdoerrors.h"
 #include "com/apartment.h"
+#include "com/bstr.h"
 #include "com/fault.h"
+#include "com/variant.h"
 
 namespace aoengine {
 
 namespace {
-
-constexpr const char* kMadeOnTheServer = "an enterprise geodatabase is a database made on its server: "
-                                         "connect to it, and the first connection makes "
-                                         "the geodatabase's tables";
 
 std::string pathOf(BSTR fileName)
 {
@@ -23,13 +22,32 @@ std::string pathOf(BSTR fileName)
 
 }  // namespace
 
-HRESULT EnterpriseWorkspaceFactory::Create(BSTR, BSTR, IPropertySet*, OLE_HANDLE,
+// The geodatabase is made in the database the connection properties name
+// (a database of the server, made there beforehand); the folder and name of
+// a connection file are not used.  A database that is a geodatabase already
+// stays as it is.
+HRESULT EnterpriseWorkspaceFactory::Create(BSTR, BSTR, IPropertySet* connectionProperties, OLE_HANDLE,
                                            IWorkspaceName** workspaceName)
 {
     COM_FAULT_POINT("IWorkspaceFactory::Create");
     AOE_CHECK_OUT(workspaceName);
     *workspaceName = nullptr;
-    return fail(fdo::E_ENTERPRISE_UNAVAILABLE, kMadeOnTheServer, IID_IWorkspaceFactory);
+    EnterpriseConnection connection;
+    if (HRESULT hr = connectionFromProperties(connectionProperties, connection); FAILED(hr))
+        return hr;
+    // Never the server's default database of the login by chance.
+    if (connection.settings.database.empty())
+        return fail(E_INVALIDARG, "The connection properties name no DATABASE to make the geodatabase in.",
+                    IID_IWorkspaceFactory);
+    if (HRESULT hr = EnterpriseWorkspace::createGeodatabase(connection); FAILED(hr))
+        return hr;
+    std::vector<std::pair<std::u16string, com::Variant>> entries;
+    if (HRESULT hr = readProperties(connectionProperties, entries); FAILED(hr))
+        return hr;
+    *workspaceName =
+        static_cast<IWorkspaceName*>(com::make<EnterpriseWorkspaceName>(makePropertySet(entries)).Detach());
+    clearError();
+    return S_OK;
 }
 
 HRESULT EnterpriseWorkspaceFactory::Open(IPropertySet* connectionProperties, OLE_HANDLE,
@@ -97,6 +115,111 @@ HRESULT EnterpriseWorkspaceFactory::get_WorkspaceDescription(VARIANT_BOOL plural
     std::u16string text = plural != VARIANT_FALSE ? u"Enterprise Geodatabases" : u"Enterprise Geodatabase";
     *description = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *description ? S_OK : fail(E_OUTOFMEMORY, "out of memory");
+}
+
+// EnterpriseWorkspaceName
+
+HRESULT EnterpriseWorkspaceName::get_PathName(BSTR* path)
+{
+    COM_FAULT_POINT("IWorkspaceName::get_PathName");
+    return copyText(u"", path);  // a server connection has no path
+}
+
+HRESULT EnterpriseWorkspaceName::put_PathName(BSTR)
+{
+    COM_FAULT_POINT("IWorkspaceName::put_PathName");
+    return fail(E_INVALIDARG, "An enterprise geodatabase is named by its connection properties.",
+                IID_IWorkspaceName);
+}
+
+HRESULT EnterpriseWorkspaceName::get_WorkspaceFactoryProgID(BSTR* progID)
+{
+    COM_FAULT_POINT("IWorkspaceName::get_WorkspaceFactoryProgID");
+    return copyText(u"esriDataSourcesGDB.SdeWorkspaceFactory", progID);
+}
+
+HRESULT EnterpriseWorkspaceName::put_WorkspaceFactoryProgID(BSTR)
+{
+    COM_FAULT_POINT("IWorkspaceName::put_WorkspaceFactoryProgID");
+    return fail(E_INVALIDARG, "The factory of this workspace name is fixed.", IID_IWorkspaceName);
+}
+
+HRESULT EnterpriseWorkspaceName::get_ConnectionProperties(IPropertySet** properties)
+{
+    COM_FAULT_POINT("IWorkspaceName::get_ConnectionProperties");
+    AOE_CHECK_OUT(properties);
+    *properties = nullptr;
+    std::vector<std::pair<std::u16string, com::Variant>> entries;
+    if (HRESULT hr = readProperties(properties_, entries); FAILED(hr))
+        return hr;
+    // Never the password, as the workspace tells its connection.
+    std::erase_if(entries, [](const auto& entry) { return entry.first == u"PASSWORD"; });
+    *properties = makePropertySet(entries).Detach();
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspaceName::put_ConnectionProperties(IPropertySet* properties)
+{
+    COM_FAULT_POINT("IWorkspaceName::put_ConnectionProperties");
+    std::vector<std::pair<std::u16string, com::Variant>> entries;
+    if (!properties)
+        return fail(E_INVALIDARG, "No connection properties were given.", IID_IWorkspaceName);
+    if (HRESULT hr = readProperties(properties, entries); FAILED(hr))
+        return hr;
+    properties_ = makePropertySet(entries);
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspaceName::get_WorkspaceFactory(IWorkspaceFactory** factory)
+{
+    COM_FAULT_POINT("IWorkspaceName::get_WorkspaceFactory");
+    AOE_CHECK_OUT(factory);
+    *factory = static_cast<IWorkspaceFactory*>(com::make<EnterpriseWorkspaceFactory>().Detach());
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspaceName::get_Type(esriWorkspaceType* type)
+{
+    COM_FAULT_POINT("IWorkspaceName::get_Type");
+    AOE_CHECK_OUT(type);
+    *type = esriRemoteDatabaseWorkspace;
+    return S_OK;
+}
+
+HRESULT EnterpriseWorkspaceName::get_BrowseName(BSTR* name)
+{
+    COM_FAULT_POINT("IWorkspaceName::get_BrowseName");
+    AOE_CHECK_OUT(name);
+    com::Variant database, text;
+    if (FAILED(properties_->GetProperty(com::Bstr(u"DATABASE").get(), database.out())) ||
+        FAILED(text.changeType(VT_BSTR, &database)))
+        return copyText(u"", name);
+    return copyText(view(text.bstrVal), name);
+}
+
+HRESULT EnterpriseWorkspaceName::get_NameString(BSTR* text)
+{
+    COM_FAULT_POINT("IName::get_NameString");
+    return get_BrowseName(text);
+}
+
+HRESULT EnterpriseWorkspaceName::put_NameString(BSTR)
+{
+    COM_FAULT_POINT("IName::put_NameString");
+    return fail(E_INVALIDARG, "An enterprise geodatabase is named by its connection properties.", IID_IName);
+}
+
+HRESULT EnterpriseWorkspaceName::Open(IUnknown** object)
+{
+    COM_FAULT_POINT("IName::Open");
+    AOE_CHECK_OUT(object);
+    *object = nullptr;
+    IWorkspace* workspace = nullptr;
+    auto factory = com::make<EnterpriseWorkspaceFactory>();
+    if (HRESULT hr = factory->Open(properties_, 0, &workspace); FAILED(hr))
+        return hr;
+    *object = workspace;
+    return S_OK;
 }
 
 void registerEnterpriseWorkspaceFactory()

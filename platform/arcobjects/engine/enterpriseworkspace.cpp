@@ -2,6 +2,7 @@
 
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/enterprisefactory.h"
+#include "arcobjects/engine/pgstore.h"
 #include "arcobjects/engine/systemobjects.h"
 #include "arcobjects/engine/versionobjects.h"
 #include "arcobjects/fdoerrors.h"
@@ -20,6 +21,15 @@ HRESULT EnterpriseWorkspace::open(const EnterpriseConnection& connection, IPrope
     std::unique_ptr<PgConnection> pg;
     if (HRESULT hr = PgConnection::open(connection.settings, pg); FAILED(hr))
         return hr;
+    // Opening makes nothing: a database becomes a geodatabase only when it
+    // is created as one (createGeodatabase).
+    bool holds = false;
+    if (HRESULT hr = PgStore::holdsGeodatabase(*pg, holds); FAILED(hr))
+        return hr;
+    if (!holds)
+        return fail(fdo::E_BAD_STORE, "The database " + connection.settings.database +
+                                          " holds no geodatabase: it is made one by creating the "
+                                          "geodatabase in it, never by a connection.");
     std::unique_ptr<VersionStore> store;
     if (HRESULT hr = VersionStore::open(std::move(pg), store); FAILED(hr))
         return hr;
@@ -58,6 +68,24 @@ HRESULT EnterpriseWorkspace::open(const EnterpriseConnection& connection, IPrope
     workspace->settings_ = connection.settings;
     *out = static_cast<IWorkspace*>(workspace.Detach());
     return S_OK;
+}
+
+HRESULT EnterpriseWorkspace::createGeodatabase(const EnterpriseConnection& connection)
+{
+    // The version state model first: the catalog's gdb_info, made last,
+    // marks a geodatabase whose creation was finished.  Both steps pass over
+    // what an earlier, interrupted creation made already.
+    std::unique_ptr<PgConnection> pg;
+    if (HRESULT hr = PgConnection::open(connection.settings, pg); FAILED(hr))
+        return hr;
+    std::unique_ptr<VersionStore> versions;
+    if (HRESULT hr = VersionStore::create(std::move(pg), versions); FAILED(hr))
+        return hr;
+    versions.reset();
+    if (HRESULT hr = PgConnection::open(connection.settings, pg); FAILED(hr))
+        return hr;
+    std::shared_ptr<Store> store;
+    return PgStore::open(std::move(pg), connection.settings.database, true, store);
 }
 
 EnterpriseWorkspace::EnterpriseWorkspace(std::shared_ptr<VersionStore> store, ReadPointKind kind,

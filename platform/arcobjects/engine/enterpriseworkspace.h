@@ -28,6 +28,9 @@ class EnterpriseWorkspace
 public:
     // Connects; the connection's version, marker or moment must exist.
     static HRESULT open(const EnterpriseConnection& connection, IPropertySet* properties, IWorkspace** out);
+    // Makes the connected database a geodatabase: its catalog, version state
+    // model and DEFAULT version, unless it holds them already.
+    [[nodiscard]] static HRESULT createGeodatabase(const EnterpriseConnection& connection);
 
     EnterpriseWorkspace(std::shared_ptr<VersionStore> store, ReadPointKind kind, std::string name,
                         int64_t state, com::Ptr<IPropertySet> properties, std::string database);

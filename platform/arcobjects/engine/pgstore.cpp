@@ -359,6 +359,15 @@ HRESULT PgStore::createCatalog()
     WriteScope scope(*this);
     if (HRESULT hr = scope.begin(); FAILED(hr))
         return hr;
+    // Two creations at once: the second waits for the first and finds its
+    // catalog.
+    if (HRESULT hr = run("SELECT pg_advisory_xact_lock(hashtext('geodb catalog'))",
+                         "The geodatabase cannot be created");
+        FAILED(hr))
+        return hr;
+    bool holds = false;
+    if (HRESULT hr = holdsGeodatabase(*connection_, holds); FAILED(hr) || holds)
+        return FAILED(hr) ? hr : scope.commit();
     // Names are compared blind to case, as in local geodatabases.
     if (HRESULT hr = run(std::string("CREATE COLLATION IF NOT EXISTS ") + kPgNoCaseCollation +
                              " (provider = icu, locale = 'und-u-ks-level2', deterministic = false)",

@@ -290,6 +290,27 @@ HRESULT VersionStore::open(std::unique_ptr<PgConnection> connection, std::unique
     out.reset();
     if (!connection)
         return fail(E_POINTER, "no connection");
+    PgResult found;
+    if (HRESULT hr = connection->exec("SELECT to_regclass('gdb_versions') IS NOT NULL", {}, found);
+        FAILED(hr))
+        return hr;
+    if (found.rows() != 1 || found.text(0, 0) != "t")
+        return fail(fdo::E_BAD_STORE,
+                    "The database " + std::string(PQdb(connection->native())) + " holds no geodatabase.");
+    std::unique_ptr<VersionStore> store(new VersionStore(std::move(connection)));
+    if (HRESULT hr = store->applySessionSettings(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = store->migrateSchema(); FAILED(hr))
+        return hr;
+    out = std::move(store);
+    return S_OK;
+}
+
+HRESULT VersionStore::create(std::unique_ptr<PgConnection> connection, std::unique_ptr<VersionStore>& out)
+{
+    out.reset();
+    if (!connection)
+        return fail(E_POINTER, "no connection");
     std::unique_ptr<VersionStore> store(new VersionStore(std::move(connection)));
     if (HRESULT hr = store->createSchema(); FAILED(hr))
         return hr;
@@ -324,15 +345,25 @@ HRESULT VersionStore::createSchema()
         return hr;
     if (HRESULT hr = connection_->begin(); FAILED(hr))
         return hr;
-    auto run = [this](const auto& statements) {
-        for (const char* statement : statements)
-            if (HRESULT hr = connection_->exec(statement); FAILED(hr))
-                return hr;
-        return S_OK;
-    };
+    HRESULT hr = S_OK;
+    for (const char* statement : kSchema)
+        if (hr = connection_->exec(statement); FAILED(hr))
+            break;
+    if (FAILED(hr)) {
+        (void)connection_->rollback();
+        return hr;
+    }
+    if (hr = connection_->commit(); FAILED(hr))
+        return hr;
+    return migrateSchema();
+}
+
+HRESULT VersionStore::migrateSchema()
+{
     // Altering the states takes a lock that readers and writers would wait
-    // for: each alteration is done once, when its column is missing.
-    auto migrate = [&](const char* column, const auto& statements) {
+    // for: each alteration is done once, when its column is missing, so a
+    // geodatabase made by an earlier engine is read with the states it has.
+    auto missing = [this](const char* column, bool& absent) {
         PgResult found;
         if (HRESULT hr = connection_->exec(
                 "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
@@ -340,13 +371,29 @@ HRESULT VersionStore::createSchema()
                 {PgParam::text(column)}, found);
             FAILED(hr))
             return hr;
-        return found.rows() == 0 ? run(statements) : S_OK;
+        absent = found.rows() == 0;
+        return S_OK;
     };
-    HRESULT hr = run(kSchema);
-    if (SUCCEEDED(hr))
-        hr = migrate("lineage_id", kLineageSchema);
-    if (SUCCEEDED(hr))
-        hr = migrate("merged", kMergedSchema);
+    bool lineages = false, merged = false;
+    if (HRESULT hr = missing("lineage_id", lineages); FAILED(hr))
+        return hr;
+    if (HRESULT hr = missing("merged", merged); FAILED(hr))
+        return hr;
+    if (!lineages && !merged)
+        return S_OK;
+    if (HRESULT hr = connection_->begin(); FAILED(hr))
+        return hr;
+    auto run = [this](const auto& statements) {
+        for (const char* statement : statements)
+            if (HRESULT hr = connection_->exec(statement); FAILED(hr))
+                return hr;
+        return S_OK;
+    };
+    HRESULT hr = connection_->exec(kSchema[0]);  // the store's lock, as when it was made
+    if (SUCCEEDED(hr) && lineages)
+        hr = run(kLineageSchema);
+    if (SUCCEEDED(hr) && merged)
+        hr = run(kMergedSchema);
     if (FAILED(hr)) {
         (void)connection_->rollback();
         return hr;

@@ -131,9 +131,14 @@ public:
     static constexpr std::string_view kDefaultName = "DEFAULT";
     static constexpr std::string_view kDefaultOwner = "sde";
 
-    // Takes the connection; makes the system tables and the DEFAULT version
-    // when the database has none yet.
-    static HRESULT open(std::unique_ptr<PgConnection> connection, std::unique_ptr<VersionStore>& out);
+    // Takes the connection of a database that holds the version state model
+    // already; makes nothing (a database without one is refused).
+    [[nodiscard]] static HRESULT open(std::unique_ptr<PgConnection> connection,
+                                      std::unique_ptr<VersionStore>& out);
+    // Takes the connection and makes the system tables and the DEFAULT
+    // version when the database has none yet: the creation of a geodatabase.
+    [[nodiscard]] static HRESULT create(std::unique_ptr<PgConnection> connection,
+                                        std::unique_ptr<VersionStore>& out);
     // The version state model over a connection someone else owns (owner
     // keeps it alive), whose database has it already.
     static HRESULT attach(PgConnection& connection, std::shared_ptr<void> owner,
@@ -213,6 +218,7 @@ private:
     }
     HRESULT applySessionSettings();
     HRESULT createSchema();
+    HRESULT migrateSchema();
     HRESULT table(std::string_view name, Table& out);
     HRESULT allTables(std::vector<Table>& out);
     // Both versions, when the first is a child of the second.

@@ -62,7 +62,6 @@ TEST_F(EnterpriseConnection, EachFailedConnectIsReportedByItsResult)
         std::vector<uint32_t> messages;
     } cases[] = {
         {fdo::E_LOGIN_FAILED, 1, {kEnterpriseLoginRefused}},
-        {fdo::E_BAD_STORE, 1, {kEnterpriseStoreRefused}},
         {E_FAIL, 1, {kEnterpriseNotConnected, kEnterpriseConnectionFailed, kPythonNeeded}},
         // The default version under all three of its names.
         {fdo::E_VERSION_NOT_FOUND, 3, {kVersionPropertyNotFound}},
@@ -81,6 +80,22 @@ TEST_F(EnterpriseConnection, EachFailedConnectIsReportedByItsResult)
         com::faults().disarm("IWorkspaceFactory::Open");
     }
     EXPECT_TRUE(logged(log, kVersionPropertyNotFound, kORXError, {"DEFAULT", "VERSION"}));
+
+    // A database that holds no geodatabase: a reader is refused, a writer
+    // makes it one (here refused too) and connects again when it could.
+    log.clear();
+    com::faults().arm("IWorkspaceFactory::Open", fdo::E_BAD_STORE, u"refused", com::kAlways);
+    com::journal().clear();
+    EXPECT_EQ(openReader(kSde, "gis"), 1u);
+    EXPECT_TRUE(loggedNumber(log, kEnterpriseStoreRefused, kORXError));
+    EXPECT_EQ(com::journal().count("IWorkspaceFactory::Create"), 0u);
+    log.clear();
+    com::faults().arm("IWorkspaceFactory::Create", fdo::E_BAD_STORE, u"no server", 1);
+    EXPECT_EQ(openWriter(kSde, "gis"), 1u);
+    EXPECT_TRUE(
+        logged(log, kGeodatabaseNotCreated, kORXError, {"Enterprise", "gis", "-2147220965", "no server"}));
+    EXPECT_EQ(log.count(kEnterpriseStoreRefused), 0u);
+    com::faults().disarm("IWorkspaceFactory::Open");
     log.clear();
     com::faults().arm("IWorkspaceFactory::Open", fdo::E_LOGIN_FAILED, u"refused");
     EXPECT_EQ(openWriter(kSde, "gis"), 1u);
@@ -91,6 +106,7 @@ TEST_F(EnterpriseConnection, EachFailedConnectIsReportedByItsResult)
 TEST_F(EnterpriseConnection, VersionWinsOverMarkerAndAnUnreadableMomentFails)
 {
     com::faults().arm("IWorkspaceFactory::Open", fdo::E_BAD_STORE, u"stop here", com::kAlways);
+    com::faults().arm("IWorkspaceFactory::Create", fdo::E_BAD_STORE, u"stop here", com::kAlways);
     useMapping({"GEODB_SERVER db", "GEODB_INSTANCE 5432", "GEODB_VERSION editor.work",
                 "GEODB_HISTORICAL_VERSION_NAME spring", "GEODB_HISTORICAL_VERSION_TIMESTAMP 2024-01-01"});
     EXPECT_EQ(openWriter(kSde, "gis"), 1u);
@@ -104,6 +120,7 @@ TEST_F(EnterpriseConnection, VersionWinsOverMarkerAndAnUnreadableMomentFails)
     EXPECT_TRUE(loggedNumber(log, kUnreadableDateTime, kORXError));
     EXPECT_EQ(log.count(kEnterpriseStoreRefused), 0u);
     com::faults().disarm("IWorkspaceFactory::Open");
+    com::faults().disarm("IWorkspaceFactory::Create");
 }
 
 TEST_F(EnterpriseConnection, AnUnreadableConnectionFileIsNamed)
@@ -127,6 +144,7 @@ TEST_F(EnterpriseConnection, AnOperatingSystemLoginPassesOverAUserAndPassword)
         {"neither", {"SERVER=db", "INSTANCE=5432", "AUTHENTICATION_MODE=OSA"}, false},
     };
     com::faults().arm("IWorkspaceFactory::Open", fdo::E_BAD_STORE, u"stop here", com::kAlways);
+    com::faults().arm("IWorkspaceFactory::Create", fdo::E_BAD_STORE, u"stop here", com::kAlways);
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,6 +168,7 @@ TEST_F(EnterpriseConnection, AnOperatingSystemLoginPassesOverAUserAndPassword)
             EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     }
     com::faults().disarm("IWorkspaceFactory::Open");
+    com::faults().disarm("IWorkspaceFactory::Create");
 }
 
 TEST_F(EnterpriseConnection, TheCacheKeyTellsLoginsApartAndHoldsNoPassword)

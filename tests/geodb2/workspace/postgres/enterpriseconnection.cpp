@@ -40,6 +40,7 @@ protected:
         login_ = std::make_unique<pgtest::ScratchLogin>();
         database_ = &login_->database();
         role_ = login_->role();
+        pgtest::makeGeodatabase(database_->name());
         address_ = pgtest::serverAddress();
         if (address_.port.empty())
             address_.port = "5432";

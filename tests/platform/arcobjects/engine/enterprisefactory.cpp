@@ -152,7 +152,7 @@ TEST(EnterpriseConnection, ConnectionFilesHoldPropertiesButNoPassword)
     EXPECT_FALSE(opened);
 }
 
-TEST(EnterpriseWorkspaceFactory, GeodatabasesAreMadeOnTheServerNotByTheFactory)
+TEST(EnterpriseWorkspaceFactory, CreatesInTheDatabaseItsPropertiesNameAndMakesNoFile)
 {
     com::Ptr<IWorkspaceFactory> factory = enterpriseFactory();
     ASSERT_TRUE(factory);
@@ -160,9 +160,9 @@ TEST(EnterpriseWorkspaceFactory, GeodatabasesAreMadeOnTheServerNotByTheFactory)
     com::Ptr<IWorkspaceName> name;
     EXPECT_EQ(factory->Create(com::Bstr(u16(dir.path())).get(), com::Bstr(u"c.sde").get(), properties({}), 0,
                               &name),
-              fdo::E_ENTERPRISE_UNAVAILABLE);
+              E_INVALIDARG);
     EXPECT_FALSE(name);
-    EXPECT_NE(errorText().find(u"made on its server"), std::u16string::npos);
+    EXPECT_NE(errorText().find(u"DATABASE"), std::u16string::npos) << narrow(errorText());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing is made";
 }
 

@@ -29,6 +29,7 @@ protected:
         login_ = std::make_unique<pgtest::ScratchLogin>();
         database_ = &login_->database();
         role_ = login_->role();
+        pgtest::makeGeodatabase(database_->name());
         factory_ = create<IWorkspaceFactory>(CLSID_SdeWorkspaceFactory);
         ASSERT_TRUE(factory_);
     }
@@ -115,6 +116,55 @@ TEST_F(EnterpriseWorkspaceTest, ConnectsByKeywordsAndNeverHandsThePasswordOn)
     com::Ptr<IWorkspace> same = connect(keywords({{u"VERSION", "SDE.DEFAULT"}}));
     ASSERT_TRUE(same);
     EXPECT_EQ(versionName(same), "sde.DEFAULT");
+}
+
+// A connection makes nothing: a database without a geodatabase is refused
+// as it is, and Create makes it one (again and again, changing nothing
+// after the first time).
+TEST_F(EnterpriseWorkspaceTest, OnlyCreateMakesADatabaseAGeodatabase)
+{
+    pgtest::ScratchDatabase plain;
+    auto admin = pgtest::connect(plain.name());
+    ASSERT_TRUE(admin);
+    ASSERT_EQ(admin->exec("CREATE TABLE customers (id integer)"), S_OK);
+    auto objects = [&]() {
+        PgResult result;
+        EXPECT_EQ(admin->exec("SELECT string_agg(relname, ' ' ORDER BY relname) FROM pg_class "
+                              "WHERE relnamespace = 'public'::regnamespace",
+                              {}, result),
+                  S_OK);
+        return std::string(result.text(0, 0));
+    };
+    const com::Ptr<IPropertySet> properties = keywords({{u"DATABASE", plain.name()}});
+    com::Ptr<IWorkspace> workspace;
+    EXPECT_EQ(factory_->Open(properties, 0, &workspace), fdo::E_BAD_STORE);
+    EXPECT_FALSE(workspace);
+    EXPECT_NE(errorText().find(u"holds no geodatabase"), std::u16string::npos)
+        << enginetest::narrow(errorText());
+    EXPECT_EQ(objects(), "customers");
+
+    com::Ptr<IWorkspaceName> name;
+    ASSERT_EQ(factory_->Create(com::Bstr(u"").get(), com::Bstr(u"").get(), properties, 0, &name), S_OK)
+        << enginetest::narrow(errorText());
+    const std::string made = objects();
+    EXPECT_NE(made.find("gdb_info"), std::string::npos) << made;
+    EXPECT_NE(made.find("gdb_versions"), std::string::npos) << made;
+    com::Ptr<IUnknown> opened;
+    ASSERT_EQ(com::Ptr<IName>(name)->Open(&opened), S_OK) << enginetest::narrow(errorText());
+    EXPECT_EQ(versionName(com::Ptr<IWorkspace>(opened)), "sde.DEFAULT");
+    com::Ptr<IPropertySet> told;
+    ASSERT_EQ(name->get_ConnectionProperties(&told), S_OK);
+    com::Variant password;
+    ASSERT_EQ(told->GetProperty(com::Bstr(u"PASSWORD").get(), password.out()), S_OK);
+    EXPECT_EQ(password.vt, VT_EMPTY) << "a name hands no password on";
+
+    com::Ptr<IWorkspaceName> again;
+    EXPECT_EQ(factory_->Create(com::Bstr(u"").get(), com::Bstr(u"").get(), properties, 0, &again), S_OK);
+    EXPECT_EQ(objects(), made);
+    opened = nullptr;
+    EXPECT_EQ(factory_->Create(com::Bstr(u"").get(), com::Bstr(u"").get(),
+                               keywords({{u"DATABASE", "no_such_database"}}), 0, &again),
+              fdo::E_BAD_STORE);
 }
 
 TEST_F(EnterpriseWorkspaceTest, ARefusedLoginAndAMissingVersionAreTheirOwnFailures)

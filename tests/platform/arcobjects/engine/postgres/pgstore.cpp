@@ -379,6 +379,7 @@ protected:
     {
         PGTEST_REQUIRE_SERVER();
         database_ = std::make_unique<pgtest::ScratchDatabase>();
+        pgtest::makeGeodatabase(database_->name());
         factory_ = create<IWorkspaceFactory>(CLSID_SdeWorkspaceFactory);
         ASSERT_TRUE(factory_);
     }

@@ -37,6 +37,7 @@ protected:
         PGTEST_REQUIRE_SERVER();
         login_ = std::make_unique<pgtest::ScratchLogin>();
         role_ = login_->role();
+        pgtest::makeGeodatabase(login_->database().name());
         factory_ = create<IWorkspaceFactory>(CLSID_SdeWorkspaceFactory);
         ASSERT_TRUE(factory_);
         base = connect();

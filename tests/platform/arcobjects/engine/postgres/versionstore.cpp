@@ -46,6 +46,7 @@ protected:
     {
         PGTEST_REQUIRE_SERVER();
         database_ = std::make_unique<pgtest::ScratchDatabase>();
+        pgtest::makeGeodatabase(database_->name());
         admin_ = open();
         ASSERT_TRUE(admin_);
     }
