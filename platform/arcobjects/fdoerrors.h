@@ -84,8 +84,10 @@ inline constexpr HRESULT E_VERSION_NOT_RECONCILED = code(0x8004110Bu);
 inline constexpr HRESULT E_VERSION_CANNOT_POST = code(0x80041110u);
 // No historical marker of that name.
 inline constexpr HRESULT E_HISTORICAL_MARKER_NOT_FOUND = code(0x80041584u);
-// Disk or store failure underneath.
+// Disk or store failure underneath; a write the disk had no room for, or
+// past the largest file the process may write.
 inline constexpr HRESULT E_STORE_IO = code(0x8004020Bu);
+inline constexpr HRESULT E_STORE_FULL = code(0x8004020Du);
 
 // Codes other geodatabases answer that callers tell apart; this engine
 // answers none of them.  A new feature whose class's spatial domain cannot

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -75,8 +76,8 @@ protected:
 
     // Runs a refused translation: a numbered error, status 1, and nothing
     // changed but what lies below `target` (which may be empty).
-    void expectRefused(const std::string& arguments, const std::string& number,
-                       const std::string& target = "", const std::string& before = "") const
+    ProgramRun expectRefused(const std::string& arguments, const std::string& number,
+                             const std::string& target = "", const std::string& before = "") const
     {
         const Snapshot was = snapshot(dir_.path());
         const ProgramRun r = inDir(arguments, before);
@@ -92,6 +93,7 @@ protected:
             std::erase_if(kept, [&](const auto& file) { return file.first.rfind(target, 0) == 0; });
         }
         EXPECT_TRUE(now == kept) << arguments << ": a file outside the target changed";
+        return r;
     }
 
     testsupport::TempDir dir_{"damaged"};
@@ -202,7 +204,14 @@ TEST_F(DamagedInput, OnlyALiveWriterKeepsAGeodatabaseFromBeingOverwritten)
                 << R"("}, "geometry": null})"
                 << "\n";
     }
-    expectRefused("write GEODATABASE_FILE big.gdb -i big.jsonl", "901866", "big.gdb", "ulimit -f 200; ");
+    // Said as the disk without room it is, once: the failed commit took the
+    // work with it, so there is nothing left to roll back.
+    const ProgramRun limited =
+        expectRefused("write GEODATABASE_FILE big.gdb -i big.jsonl", "901866", "big.gdb", "ulimit -f 200; ");
+    EXPECT_NE(limited.output.find("could not commit"), std::string::npos) << limited.output;
+    EXPECT_NE(limited.output.find("the disk is full"), std::string::npos) << limited.output;
+    EXPECT_EQ(limited.output.find("disk I/O error"), std::string::npos) << limited.output;
+    EXPECT_EQ(limited.output.find("could not rollback"), std::string::npos) << limited.output;
     const ProgramRun again = inDir(overwrite + "write GEODATABASE_FILE big.gdb -i sample.jsonl");
     EXPECT_EQ(again.status, 0) << again.output;
 }
@@ -246,6 +255,36 @@ TEST_F(DamagedInput, AGeodatabaseBeingMadeIsInUseNotForeign)
     EXPECT_NE(held.output.find("being made by another process"), std::string::npos) << held.output;
     // Once its maker is gone it is what it is: no geodatabase.
     expectRefused(read, "901686");
+}
+
+// A damaged catalog record is left out of the read with a numbered warning
+// naming it, once; the other datasets are read.
+TEST_F(DamagedInput, ADamagedCatalogRecordIsLeftOutWithANumberedWarning)
+{
+    std::ofstream(dir_.file("wells.jsonl"))
+        << R"({"feature_type": "wells", "attributes": {"name": "Brunnen Zoë"}, "geometry": null})"
+        << "\n";
+    const ProgramRun added = inDir("write GEODATABASE_FILE a.gdb -i wells.jsonl");
+    ASSERT_EQ(added.status, 0) << added.output;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir_.file("a.gdb/geodatabase.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "DELETE FROM gdb_fields WHERE type = 6 AND dataset = "
+                           "(SELECT id FROM gdb_datasets WHERE name = 'wells')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1) << "the object ID field goes";
+    sqlite3_close(db);
+
+    const ProgramRun read = inDir("read GEODATABASE_FILE a.gdb");
+    EXPECT_EQ(read.status, 0) << read.output;
+    const std::string warning =
+        "WARNING 902468: Dataset `wells' of geodatabase `a.gdb' is left out: it has no object ID field\n";
+    const size_t at = read.output.find(warning);
+    EXPECT_NE(at, std::string::npos) << read.output;
+    EXPECT_EQ(read.output.find(warning, at + 1), std::string::npos) << "named once";
+    EXPECT_NE(read.output.find("Zoë Müller"), std::string::npos) << read.output;
+    EXPECT_EQ(read.output.find("Brunnen"), std::string::npos) << read.output;
 }
 
 }  // namespace

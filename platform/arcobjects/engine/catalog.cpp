@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 
@@ -382,7 +383,8 @@ std::string recordDamage(const DatasetRecord& record)
 
 // A damaged catalog row must not take the engine down: a record of unknown
 // types, without an object ID field or outside the tree of feature datasets
-// is left out, and said so once.
+// is left out, and said so once, in the host's form of a numbered warning
+// (the host's catalogue holds the text of the number).
 void Catalog::skipDamaged(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loaded)
 {
     std::map<int64_t, std::string> damaged;
@@ -397,14 +399,17 @@ void Catalog::skipDamaged(std::map<int64_t, std::shared_ptr<DatasetRecord>>& loa
         if (record->parent == id)
             damaged[id] = "it is its own feature dataset";
         else if (parent == loaded.end() || damaged.count(record->parent))
-            damaged[id] = "its feature dataset " + std::to_string(record->parent) + " does not exist";
+            damaged[id] = "its feature dataset does not exist";
         else if (parent->second->type != esriDTFeatureDataset || parent->second->parent != 0)
-            damaged[id] = "its parent " + std::to_string(record->parent) + " is no top-level feature dataset";
+            damaged[id] = "its parent " + utf8(parent->second->name) + " is no top-level feature dataset";
     }
     skipped_.clear();
+    // Named as the user knows it, not by the folder it was resolved to.
+    const std::string geodatabase = std::filesystem::path(store_.location()).filename().string();
     for (const auto& [id, why] : damaged) {
-        std::string text = "The dataset " + std::to_string(id) + " of the geodatabase " + store_.location() +
-                           " is left out: " + why + ".";
+        std::string text = "WARNING " + std::to_string(kLeftOutMessage) + ": Dataset `" +
+                           utf8(loaded.at(id)->name) + "' of geodatabase `" + geodatabase +
+                           "' is left out: " + why;
         if (reported_.insert(text).second)
             std::fprintf(stderr, "%s\n", text.c_str());
         skipped_.push_back(std::move(text));

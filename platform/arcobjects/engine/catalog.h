@@ -185,6 +185,9 @@ std::u16string upperCase(std::u16string_view text);
 
 class Catalog {
 public:
+    // The host's number of the warning that names a damaged record left out.
+    static constexpr uint32_t kLeftOutMessage = 902468;
+
     explicit Catalog(Store& store) : store_(store) {}
 
     HRESULT createTables();

@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -496,8 +498,47 @@ HRESULT SqliteStore::beingMade() const
     return fail(fdo::E_LOCK_CONFLICT, "The geodatabase " + location() + " is being made by another process.");
 }
 
+namespace {
+
+// Room a write may need past a file's end: SQLite's largest page.
+constexpr uint64_t kLargestPage = 65536;
+
+// SQLite tells a full disk from other write failures, but to it a write
+// past the process's file-size limit (EFBIG) is a failure of the disk, and
+// the error number it keeps may be a later call's: whether the database's
+// files met the limit, or its folder has no room left, is asked here.
+bool diskWithoutRoom(sqlite3* db, int rc)
+{
+    if ((rc & 0xFF) == SQLITE_FULL)
+        return true;
+    if ((rc & 0xFF) != SQLITE_IOERR || !db)
+        return false;
+    const char* name = sqlite3_db_filename(db, "main");
+    if (!name || !*name)
+        return false;
+    const std::string file = name;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        for (const std::string& path : {file, file + "-journal", file + "-wal"}) {
+            struct stat status {};
+            if (::stat(path.c_str(), &status) == 0 &&
+                static_cast<uint64_t>(status.st_size) + kLargestPage > static_cast<uint64_t>(limit.rlim_cur))
+                return true;
+        }
+    struct statvfs disk {};
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    return ::statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0 &&
+           static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < kLargestPage;
+}
+
+}  // namespace
+
 HRESULT SqliteStore::failure(int rc, std::string_view what) const
 {
+    if (diskWithoutRoom(db_, rc))
+        return fail(fdo::E_STORE_FULL, std::string(what) +
+                                           ": the disk is full (or the file is as large as this process may "
+                                           "write files)");
     std::string text = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     HRESULT hr = fdo::E_STORE_IO;
     switch (rc & 0xFF) {
@@ -636,6 +677,9 @@ HRESULT SqliteStore::commitWrite(std::string_view what)
 
 HRESULT SqliteStore::rollbackWrite()
 {
+    // A commit that failed for want of room has rolled the work back already.
+    if (db_ && sqlite3_get_autocommit(db_))
+        return S_OK;
     return run("ROLLBACK", "The work cannot be rolled back");
 }
 

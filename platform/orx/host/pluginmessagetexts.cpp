@@ -17,6 +17,8 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {902466,
      "No credentials are sent to the portal `%0': it is not an https address of the service's server"},
     {902467, "The value `%1' of the %0 keyword is not a number"},
+    // Reported by the geodatabase engine, which reads the catalog.
+    {902468, "Dataset `%0' of geodatabase `%1' is left out: %2"},
     {901841,
      "No text could be read from `%0' (nor from the text geometry) in UTF-16; the annotation is not written"},
     {901898, "The text of an annotation element of `%0' could not be set"},
