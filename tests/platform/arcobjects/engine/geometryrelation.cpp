@@ -6,6 +6,7 @@
 #include "arcobjects/engine/geometry/segmentmath.h"
 #include "arcobjects/engine/geometry/shapecodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -194,8 +195,10 @@ namespace {
 
 // An arc stored with a central angle of many turns (a damaged record; the
 // engine's own constructions keep it within a turn) is densified for the
-// topology tests as two turns at most: the test answers at once, in bounded
-// memory, and finds the arc not simple.
+// topology tests as two turns at most: its vertices follow the curve in short
+// chords (spread over all the turns, each chord would cut across the circle
+// and every chord cross the others, which made the simplicity test run out
+// of memory), and the test finds the arc not simple.
 TEST(Topology, AnArcOfManyTurnsIsTestedInBoundedWork)
 {
     const auto arcLine = [](double central, bool elliptic) {
@@ -223,6 +226,14 @@ TEST(Topology, AnArcOfManyTurnsIsTestedInBoundedWork)
             std::vector<aoengine::geom::Vertex> vertices;
             aoengine::geom::densifySegment(arcLine(central, elliptic).parts[0].segment(0), 1e-6, vertices);
             EXPECT_LE(vertices.size(), 70000u) << central;
+            // The curve's own vertices; the last is the end point the record
+            // states, which a damaged elliptic arc need not reach.
+            double longestChord = 0.0;
+            for (size_t i = 1; i + 1 < vertices.size(); ++i)
+                longestChord = std::max(longestChord, std::hypot(vertices[i].x - vertices[i - 1].x,
+                                                                 vertices[i].y - vertices[i - 1].y));
+            // Two turns of a radius of 1000 in 65,536 pieces: chords of 0.2.
+            EXPECT_LT(longestChord, 1.0) << central << (elliptic ? " elliptic" : " circular");
             EXPECT_FALSE(aoengine::isSimpleShape(arcLine(central, elliptic), nullptr)) << central;
         }
         // Within two turns nothing changes: half a turn is simple.
