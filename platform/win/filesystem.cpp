@@ -334,6 +334,18 @@ std::string posixPath(std::u16string_view windowsPath)
     return mapSeparators(path);
 }
 
+bool holdsNewBackslashName(std::u16string_view path)
+{
+    const std::string text = wyn::ex::utf8FromUtf16(path);
+    const bool drive = text.size() >= 2 && text[1] == ':';
+    if (drive || text.find('/') == std::string::npos || text.find('\\') == std::string::npos)
+        return false;
+    // Mapping keeps a '\\' only inside a name that exists, and drops the
+    // ones it takes for separators.
+    const std::string mapped = posixPath(path);
+    return std::count(mapped.begin(), mapped.end(), '\\') < std::count(text.begin(), text.end(), '\\');
+}
+
 long openFindHandles()
 {
     std::lock_guard lock(findMutex());

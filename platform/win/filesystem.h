@@ -103,6 +103,13 @@ namespace win {
 // The POSIX form of a Windows path (UTF-8, '/' separators, drive prefix dropped).
 std::string posixPath(std::u16string_view windowsPath);
 
+// Whether a path written in the POSIX form (it holds a '/' and no drive)
+// has a name holding a '\' that does not exist: there the '\' is a
+// character of the name, and a caller that splits Windows paths (as the
+// plug-in does) would reach, make or delete another entry than the one
+// named.
+bool holdsNewBackslashName(std::u16string_view path);
+
 // Number of find handles not yet closed (for the tests' live counts).
 long openFindHandles();
 

@@ -242,6 +242,23 @@ TEST_F(DamagedInput, ABackslashInAnExistingNameIsACharacter)
         return count;
     };
     EXPECT_EQ(features(again.output), features(read.output) + 2) << again.output;
+
+    // A name with a '\' that does not exist yet is that name too: never
+    // made, read or overwritten as the decoy whose folders the '\' would
+    // name.
+    shell("mv 'c/a\\b.gdb' c/old.gdb");
+    for (const std::string& run :
+         {"write GEODATABASE_FILE 'c/a\\new.gdb' -i sample.jsonl", "read GEODATABASE_FILE 'c/a\\b.gdb'",
+          "--directive GEODATABASE_FILE_OVERWRITE_GEODB=yes write GEODATABASE_FILE 'c/a\\b.gdb' -i "
+          "sample.jsonl",
+          "copy GEODATABASE_FILE c/old.gdb GEODATABASE_FILE 'c/a\\b.gdb'"}) {
+        const ProgramRun refused = expectRefused(run, "970031");
+        EXPECT_NE(refused.output.find("does not exist"), std::string::npos) << refused.output;
+    }
+    EXPECT_EQ(readFile(dir_.file("c/a/b.gdb/geodatabase.sqlite")), decoy) << "the decoy is never touched";
+    const ProgramRun windows = inDir("write GEODATABASE_FILE 'c\\a\\new.gdb' -i sample.jsonl");
+    EXPECT_EQ(windows.status, 0) << "a path in the Windows form has folders: " << windows.output;
+    EXPECT_TRUE(fs::is_directory(dir_.file("c/a/new.gdb")));
 }
 
 // A geodatabase another writer is still making is in use, not foreign.

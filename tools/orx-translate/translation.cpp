@@ -19,6 +19,8 @@
 #include "orx/iorxstring.h"
 #include "orx/iorxwriter.h"
 #include "orx/orxpluginutil.h"
+#include "win/filesystem.h"
+#include "wyn/ustring.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -212,9 +214,27 @@ bool isPartOf(const std::string& path, const std::string& dataset)
 
 }  // namespace
 
+// A dataset named in the POSIX form by a name holding a '\\' that does not
+// exist: the plug-in's Windows paths would split that name and reach, or
+// make, or overwrite, another dataset than the one named.
+int Translation::refuseSplitName(const std::string& dataset)
+{
+    const wyn::ex::UString wide = wyn::ex::UString::lossyFrom(dataset, wyn::ex::Encoding::Default);
+    if (!win::holdsNewBackslashName(wide.utf16()))
+        return 0;
+    const size_t slash = dataset.find_last_of('/');
+    return failNumbered(orxhost::kMsgDatasetNameSplit,
+                        {dataset, slash == std::string::npos ? dataset : dataset.substr(slash + 1)});
+}
+
 int Translation::run()
 {
     if (!prepare())
+        return 1;
+    const bool reads = options_.command == Command::Read || options_.command == Command::Copy;
+    const bool writes = options_.command == Command::Write || options_.command == Command::Copy;
+    if ((reads && refuseSplitName(options_.source.dataset)) ||
+        (writes && refuseSplitName(options_.target.dataset)))
         return 1;
     switch (options_.command) {
     case Command::Read:

@@ -59,6 +59,7 @@ private:
     int fail(const std::string& message);
     // Logs a host message with its parameters as an error; answers 1.
     int failNumbered(uint32_t number, std::vector<std::string> params);
+    int refuseSplitName(const std::string& dataset);
 
     IORXReader* createReader(const Endpoint& source);
     IORXWriter* createWriter(const Endpoint& target);

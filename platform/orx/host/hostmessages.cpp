@@ -22,6 +22,9 @@ std::map<uint32_t, std::string>& catalogue()
         {kMsgPipelineRecordFailed, "Pipeline `%0': features could not be recorded to `%1'"},
         {kMsgPipelineFailed, "Pipeline `%0': %1 failed"},
         {kMsgUnknownFormat, "The host has no format named `%0'"},
+        {kMsgDatasetNameSplit, "The dataset `%0' does not exist, and its name `%1' holds a `\\', which is a "
+                               "character in a path written with `/' but a folder separator to the plug-in; "
+                               "nothing is read or written"},
         {kMsgCoordSysUnknown, "The coordinate system `%0' is not known; it has no %1 text"},
         {kMsgCoordSysTextUnknown, "The %0 text `%1' describes no coordinate system the host knows"},
         // Raster datasets.

@@ -19,6 +19,7 @@ enum HostMessage : uint32_t {
     kMsgPipelineRecordFailed = 970021,   // %0 pipeline, %1 file
     kMsgPipelineFailed = 970022,         // %0 pipeline, %1 operation
     kMsgUnknownFormat = 970030,          // %0 format name
+    kMsgDatasetNameSplit = 970031,       // %0 dataset name, %1 the name holding a '\\'
     kMsgCoordSysUnknown = 970040,        // %0 coordinate-system name, %1 flavour
     kMsgCoordSysTextUnknown = 970041,    // %0 flavour, %1 the flavour's text
 };
