@@ -158,7 +158,7 @@ void BM_ReadRasterTileByTile(benchmark::State& state)
                 "opening the raster");
             GeodbRasterDataset raster(ORXObsoleteStringImp("Big"), &log, &settings);
             orxhost::HostFeature feature;
-            int32_t produced = 0, done = 0;
+            bool produced = false, done = false;
             if (raster.initializeForReading(com::Ptr<IDataset>(dataset)) ||
                 raster.readNextFeature(feature, produced, done))
                 std::abort();

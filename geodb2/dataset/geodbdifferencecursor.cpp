@@ -55,14 +55,14 @@ uint32_t GeodbDifferenceCursor::setTableAndCursor(com::Ptr<ITable> table, com::P
 }
 
 uint32_t GeodbDifferenceCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
-                                                      int32_t& gotFeature, int32_t& endOfData)
+                                                      bool& gotFeature, bool& endOfData)
 {
     const uint32_t status = readNextFeature(feature, gotFeature, endOfData);
     row = currentRowFeature_;
     return status;
 }
 
-uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
+uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, bool& gotFeature, bool& endOfData)
 {
     if (!current_)
         throw com::ComError(E_POINTER);
@@ -72,7 +72,7 @@ uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, int32_t& go
     while (hr == S_FALSE) {
         // Inserts, then updates, then deletes; never back.
         if (kind_ == Kind::Delete) {
-            endOfData = 1;
+            endOfData = true;
             return 0;
         }
         kind_ = kind_ == Kind::Insert ? Kind::Update : Kind::Delete;
@@ -86,7 +86,7 @@ uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, int32_t& go
         const bool exhausted = hr == fdo::E_CURSOR_INVALID || hr == fdo::E_CURSOR_WRONG_TYPE;
         if (exhausted) {
             warnFetchFailure(settings_, log_, featureTypeName_.str(), kCursorExhausted, hr, "");
-            endOfData = 1;
+            endOfData = true;
             return 0;
         }
         const std::string errorText = getComErrorText(current_, IDifferenceCursor::iid);
@@ -103,7 +103,7 @@ uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, int32_t& go
         feature.setAttributeInt(oidFieldName_.data(), objectId);
         feature.setAttributeInt("geodb_oid", objectId);
         feature.setCoordSys(coordSysName_.data());
-        gotFeature = 1;
+        gotFeature = true;
     }
     feature.setAttribute(kOperationAttribute, operationText());
     if (!row)
@@ -111,7 +111,7 @@ uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, int32_t& go
     return convertRow(row, feature, gotFeature);
 }
 
-uint32_t GeodbDifferenceCursor::convertRow(com::Ptr<IRow> row, IORXFeature& feature, int32_t& gotFeature)
+uint32_t GeodbDifferenceCursor::convertRow(com::Ptr<IRow> row, IORXFeature& feature, bool& gotFeature)
 {
     IGeodbFeature* made = nullptr;
     if (createGeodbFeature(made, log_, datasetKind_, settings_, 0))
@@ -122,7 +122,7 @@ uint32_t GeodbDifferenceCursor::convertRow(com::Ptr<IRow> row, IORXFeature& feat
     currentRowFeature_ = nullptr;
     if (!table_)
         noteComResult(row->get_Table(&table_), log_);
-    gotFeature = 1;
+    gotFeature = true;
     if (rowFeature->setRowAndTable(row, table_) || rowFeature->fetchFeature(feature))
         return 1;
     currentRowFeature_ = com::Ptr<IFeature>(row);

@@ -24,8 +24,8 @@ public:
                           GeodbReaderSettings* settings, const IORXString& oidFieldName);
     ~GeodbDifferenceCursor() override;
 
-    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
-                                                 int32_t& gotFeature, int32_t& endOfData) override;
+    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, bool& gotFeature,
+                                                 bool& endOfData) override;
     [[nodiscard]] uint32_t setTableAndCursor(com::Ptr<ITable> table, com::Ptr<IDifferenceCursor> inserts,
                                              com::Ptr<IDifferenceCursor> updates,
                                              com::Ptr<IDifferenceCursor> deletes);
@@ -33,9 +33,8 @@ public:
 private:
     enum class Kind : uint8_t { Insert, Update, Delete };
 
-    [[nodiscard]] uint32_t readNextRecord(IORXFeature& feature, int32_t& gotFeature,
-                                          int32_t& endOfData) override;
-    [[nodiscard]] uint32_t convertRow(com::Ptr<IRow> row, IORXFeature& feature, int32_t& gotFeature);
+    [[nodiscard]] uint32_t readNextRecord(IORXFeature& feature, bool& gotFeature, bool& endOfData) override;
+    [[nodiscard]] uint32_t convertRow(com::Ptr<IRow> row, IORXFeature& feature, bool& gotFeature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
     const char* operationText() const;
 

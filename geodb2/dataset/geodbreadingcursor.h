@@ -10,13 +10,12 @@
 
 class GeodbReadingCursor : public IGeodbCursor {
 public:
-    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature,
-                                           int32_t& endOfData) final
+    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, bool& gotFeature, bool& endOfData) final
     {
-        gotFeature = 0;
-        endOfData = 0;
+        gotFeature = false;
+        endOfData = false;
         if (pending_.takeNext(feature)) {
-            gotFeature = 1;
+            gotFeature = true;
             return 0;
         }
         return readNextRecord(feature, gotFeature, endOfData);
@@ -29,8 +28,8 @@ public:
 protected:
     // Reads the cursor's next record into the feature, keeping its further
     // parts in `pending_`.
-    [[nodiscard]] virtual uint32_t readNextRecord(IORXFeature& feature, int32_t& gotFeature,
-                                                  int32_t& endOfData) = 0;
+    [[nodiscard]] virtual uint32_t readNextRecord(IORXFeature& feature, bool& gotFeature,
+                                                  bool& endOfData) = 0;
 
     GeodbPendingParts pending_;
 };

@@ -67,8 +67,8 @@ uint32_t GeodbSearchCursor::setTableAndCursor(com::Ptr<IUnknown> cursor)
     return pending_.begin(log_);
 }
 
-uint32_t GeodbSearchCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
-                                                  int32_t& gotFeature, int32_t& endOfData)
+uint32_t GeodbSearchCursor::readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, bool& gotFeature,
+                                                  bool& endOfData)
 {
     const uint32_t status = readNextFeature(feature, gotFeature, endOfData);
     if (!status)
@@ -98,7 +98,7 @@ uint32_t fetchFailureEndsRead(IORXLogFile* log, const std::string& tableName, HR
 // The next row, or none: at the end (endOfData set) and after a failure,
 // which is warned once per table; a failure that leaves no more rows to
 // read fails the read.
-uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
+uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, bool& endOfData)
 {
     HRESULT hr = S_OK;
     if (featureCursor_) {
@@ -115,7 +115,7 @@ uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
     }
     if (hr == S_FALSE) {
         row = nullptr;
-        endOfData = 1;
+        endOfData = true;
         return 0;
     }
     if (FAILED(hr)) {
@@ -124,7 +124,7 @@ uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, int32_t& endOfData)
             featureCursor_ ? isOneOf(hr, kFeatureCursorExhausted) : isOneOf(hr, kTableCursorExhausted);
         if (exhausted) {
             warnFetchFailure(settings_, log_, tableName_.str(), kCursorExhausted, hr, "");
-            endOfData = 1;
+            endOfData = true;
             return 0;
         }
         // The row is skipped and the caller asks again, but not for ever.
@@ -192,7 +192,7 @@ void GeodbSearchCursor::endRowFeature(IGeodbFeature* rowFeature)
         delete rowFeature;
 }
 
-uint32_t GeodbSearchCursor::readNextRecord(IORXFeature& feature, int32_t& gotFeature, int32_t& endOfData)
+uint32_t GeodbSearchCursor::readNextRecord(IORXFeature& feature, bool& gotFeature, bool& endOfData)
 {
     com::Ptr<IRow> row;
     if (const uint32_t status = fetchRow(row, endOfData))
@@ -209,7 +209,7 @@ uint32_t GeodbSearchCursor::readNextRecord(IORXFeature& feature, int32_t& gotFea
         return 0;
     if (reader)
         reader->setReadPlan(readPlanFor(row));
-    gotFeature = 1;
+    gotFeature = true;
     uint32_t status = 0;
     if (rowFeature->setRowAndTable(row, table_) || rowFeature->fetchFeature(feature) ||
         readParts(*rowFeature, feature))

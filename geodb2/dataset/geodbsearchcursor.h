@@ -51,15 +51,14 @@ public:
                       GeodbReaderSettings* settings);
     ~GeodbSearchCursor() override;
 
-    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
-                                                 int32_t& gotFeature, int32_t& endOfData) override;
+    [[nodiscard]] uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature, bool& gotFeature,
+                                                 bool& endOfData) override;
     // Takes the cursor of a search (ICursor or IFeatureCursor side).
     [[nodiscard]] virtual uint32_t setTableAndCursor(com::Ptr<IUnknown> cursor);
 
 private:
-    [[nodiscard]] uint32_t readNextRecord(IORXFeature& feature, int32_t& gotFeature,
-                                          int32_t& endOfData) override;
-    [[nodiscard]] uint32_t fetchRow(com::Ptr<IRow>& row, int32_t& endOfData);
+    [[nodiscard]] uint32_t readNextRecord(IORXFeature& feature, bool& gotFeature, bool& endOfData) override;
+    [[nodiscard]] uint32_t fetchRow(com::Ptr<IRow>& row, bool& endOfData);
     [[nodiscard]] uint32_t readParts(IGeodbFeature& rowFeature, IORXFeature& feature);
     void applyCoordSys(IGeodbFeature& rowFeature, IORXFeature& feature);
     GeodbReadPlan* readPlanFor(const com::Ptr<IRow>& row);

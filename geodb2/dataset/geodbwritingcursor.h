@@ -29,8 +29,8 @@ public:
                        GeodbWriterSettings* settings);
     ~GeodbWritingCursor() override;
 
-    uint32_t readNextFeature(IORXFeature&, int32_t&, int32_t&) override { return 1; }
-    uint32_t readNextFeatureAndRow(com::Ptr<IRow>&, IORXFeature&, int32_t&, int32_t&) override { return 1; }
+    uint32_t readNextFeature(IORXFeature&, bool&, bool&) override { return 1; }
+    uint32_t readNextFeatureAndRow(com::Ptr<IRow>&, IORXFeature&, bool&, bool&) override { return 1; }
 
     // Keeps the table (and its feature class side, null for a plain table).
     [[nodiscard]] virtual uint32_t setTableAndCursor(com::Ptr<ITable> table);

@@ -17,16 +17,16 @@ class IORXFeature;
 class IGeodbCursor : public GeodbInterface {
 public:
     // Clears both flags, then sets gotFeature when a feature was delivered
-    // and endOfData at the end.  Both may stay 0 (a row was skipped): the
-    // caller then asks again.
-    [[nodiscard]] virtual uint32_t readNextFeature(IORXFeature& feature, int32_t& gotFeature,
-                                                   int32_t& endOfData) = 0;  // 1
+    // and endOfData at the end.  Both may stay false (a row was skipped):
+    // the caller then asks again.
+    [[nodiscard]] virtual uint32_t readNextFeature(IORXFeature& feature, bool& gotFeature,
+                                                   bool& endOfData) = 0;  // 1
     // readNextFeature, then the ArcObjects row just read (null when the
     // cursor keeps none).
     [[nodiscard]] virtual uint32_t readNextFeatureAndRow(com::Ptr<IRow>& row, IORXFeature& feature,
-                                                         int32_t& gotFeature,
-                                                         int32_t& endOfData) = 0;  //  2
-    [[nodiscard]] virtual uint32_t writeFeature(IORXFeature& feature) = 0;         //  3
+                                                         bool& gotFeature,
+                                                         bool& endOfData) = 0;  //  2
+    [[nodiscard]] virtual uint32_t writeFeature(IORXFeature& feature) = 0;      //  3
     // Stores the rows the cursor has buffered.
     [[nodiscard]] virtual uint32_t flush() = 0;  //  4
     // Ends writing with this cursor.

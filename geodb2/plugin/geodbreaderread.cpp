@@ -90,23 +90,23 @@ uint32_t GeodbReader::readMetadata(IORXFeature& feature, uint32_t& endOfData)
 
 uint32_t GeodbReader::readFeatures(IORXFeature& feature, uint32_t& endOfData)
 {
-    int32_t gotFeature = 0;
-    int32_t exhausted = 1;
+    bool gotFeature = false;
+    bool exhausted = true;
     if (firstFeatureAttributeCount_ >= 0)
         feature.reserveAttributes(
             static_cast<uint32_t>(firstFeatureAttributeCount_ + options_.coreAttributeCount) +
             kExtraAttributes);
     while (endOfData != 1) {
         if (currentCursor_) {
-            exhausted = 0;
+            exhausted = false;
             do {
                 if (currentCursor_->readNextFeature(feature, gotFeature, exhausted))
                     return 1;
-            } while (gotFeature != 1 && exhausted != 1);
+            } while (!gotFeature && !exhausted);
             if (firstFeatureAttributeCount_ == -1)
                 firstFeatureAttributeCount_ = static_cast<int32_t>(feature.getAttributeCount());
         } else if (auto* raster = dynamic_cast<GeodbRasterDataset*>(currentDataset_)) {
-            exhausted = 0;
+            exhausted = false;
             if (raster->readNextFeature(feature, gotFeature, exhausted))
                 return 1;
         }
@@ -116,7 +116,7 @@ uint32_t GeodbReader::readFeatures(IORXFeature& feature, uint32_t& endOfData)
                 return 1;
             firstFeatureAttributeCount_ = -1;
         }
-        if (gotFeature == 1)
+        if (gotFeature)
             return 0;
     }
     return 0;

@@ -163,10 +163,10 @@ uint32_t GeodbRasterDataset::getPrivileges()
     return uint32_t(value);
 }
 
-uint32_t GeodbRasterDataset::readNextFeature(IORXFeature& feature, int32_t& produced, int32_t& done)
+uint32_t GeodbRasterDataset::readNextFeature(IORXFeature& feature, bool& produced, bool& done)
 {
     if (featureRead_ == 1) {
-        done = 1;
+        done = true;
         return 0;
     }
     if (const com::Ptr<IMosaicDataset> mosaic{datasetObject_}) {
@@ -179,7 +179,7 @@ uint32_t GeodbRasterDataset::readNextFeature(IORXFeature& feature, int32_t& prod
             return 1;
     }
     const auto rasterFeature = std::make_unique<GeodbRasterFeature>(log_, readerSettings_);
-    produced = 1;
+    produced = true;
     if (rasterFeature->attachRasterDataset(rasterDataset_) || rasterFeature->fetchFeature(feature))
         return 1;
     feature.setCoordSys(coordSysName_.data());

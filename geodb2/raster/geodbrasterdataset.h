@@ -56,7 +56,7 @@ public:
     // on the first call, done on the next), then its metadata.
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, int32_t& produced, int32_t& done);
+    [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, bool& produced, bool& done);
     [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
     [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
 

@@ -67,7 +67,7 @@ readAll(IORXLogFile& log, GeodbReaderSettings& settings, IGeodbTable& table)
         return features;
     for (int guard = 0; guard < 200; ++guard) {
         auto feature = std::make_unique<orxhost::HostFeature>();
-        int32_t got = 0, end = 0;
+        bool got = false, end = false;
         if (cursor->readNextFeature(*feature, got, end) != 0 || end)
             break;
         if (got)

@@ -84,7 +84,7 @@ protected:
         std::vector<std::unique_ptr<orxhost::HostFeature>> features;
         for (int i = 0; i < calls; ++i) {
             auto feature = std::make_unique<orxhost::HostFeature>();
-            int32_t got = 0, end = 0;
+            bool got = false, end = false;
             EXPECT_EQ(cursor.readNextFeature(*feature, got, end), 0u) << orxhost::test::describe(log);
             if (got)
                 features.push_back(std::move(feature));
@@ -127,20 +127,20 @@ TEST_F(DifferenceCursor, InsertsUpdatesAndDeletesComeTaggedInThatOrder)
     EXPECT_EQ(deleted.getAttributeCount(), 3u);
 
     orxhost::HostFeature after;
-    int32_t got = 1, end = 0;
+    bool got = true, end = false;
     EXPECT_EQ(cursor->readNextFeature(after, got, end), 0u);
-    EXPECT_EQ(got, 0);
-    EXPECT_EQ(end, 1) << "the cursor never goes back to an earlier kind";
+    EXPECT_FALSE(got);
+    EXPECT_TRUE(end) << "the cursor never goes back to an earlier kind";
 }
 
 TEST_F(DifferenceCursor, ATableWithoutDifferencesEndsAtOnce)
 {
     auto cursor = cursorOver(script({}), script({}), script({}));
     orxhost::HostFeature feature;
-    int32_t got = 1, end = 0;
+    bool got = true, end = false;
     EXPECT_EQ(cursor->readNextFeature(feature, got, end), 0u);
-    EXPECT_EQ(got, 0);
-    EXPECT_EQ(end, 1);
+    EXPECT_FALSE(got);
+    EXPECT_TRUE(end);
 }
 
 TEST_F(DifferenceCursor, FailingStepsAreWarnedOnceAndDoNotLoopForEver)
@@ -171,9 +171,9 @@ TEST_F(DifferenceCursor, FailingStepsAreWarnedOnceAndDoNotLoopForEver)
     stuck->repeatFailures = true;
     auto cursor = cursorOver(stuck, script({}), script({}));
     orxhost::HostFeature feature;
-    int32_t got = 0, end = 0;
+    bool got = false, end = false;
     uint32_t status = 0;
-    for (int calls = 0; status == 0 && end == 0 && calls < 1000; ++calls)
+    for (int calls = 0; status == 0 && !end && calls < 1000; ++calls)
         status = cursor->readNextFeature(feature, got, end);
     EXPECT_EQ(status, kRowsNotRead);
     EXPECT_EQ(stuck->calls, static_cast<int>(kMaxConsecutiveFailures));

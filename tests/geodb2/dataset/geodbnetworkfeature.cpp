@@ -59,7 +59,7 @@ protected:
         Features features;
         for (int guard = 0; cursor && guard < 50; ++guard) {
             auto feature = std::make_unique<orxhost::HostFeature>();
-            int32_t got = 0, end = 0;
+            bool got = false, end = false;
             const uint32_t read = cursor->readNextFeature(*feature, got, end);
             if (read && status && !*status)
                 *status = read;

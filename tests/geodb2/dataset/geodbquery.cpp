@@ -44,7 +44,7 @@ protected:
         std::set<int32_t> found;
         for (int guard = 0; guard < 100; ++guard) {
             orxhost::HostFeature feature;
-            int32_t got = 0, end = 0;
+            bool got = false, end = false;
             EXPECT_EQ(cursor->readNextFeature(feature, got, end), 0u);
             if (end)
                 break;

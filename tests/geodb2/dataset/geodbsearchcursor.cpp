@@ -44,7 +44,7 @@ protected:
             return features;
         for (int guard = 0; guard < 200; ++guard) {
             auto feature = std::make_unique<orxhost::HostFeature>();
-            int32_t got = 0, end = 0;
+            bool got = false, end = false;
             EXPECT_EQ(cursor->readNextFeature(*feature, got, end), 0u) << orxhost::test::describe(log);
             if (end)
                 break;
@@ -221,9 +221,9 @@ TEST_F(SearchCursor, TheRowJustReadIsHandedOutForFeatureClassesOnly)
         ASSERT_EQ(query.runSearch(nullptr, cursor), 0u);
         orxhost::HostFeature feature;
         com::Ptr<IRow> row;
-        int32_t got = 0, end = 0;
+        bool got = false, end = false;
         ASSERT_EQ(cursor->readNextFeatureAndRow(row, feature, got, end), 0u);
-        EXPECT_EQ(got, 1);
+        EXPECT_TRUE(got);
         EXPECT_EQ(row != nullptr, isClass);
         delete cursor;
     }
@@ -267,9 +267,9 @@ TEST_F(SearchCursor, FetchFailures)
         ASSERT_EQ(query.runSearch(nullptr, cursor), 0u);
         com::faults().arm("IFeatureCursor::NextFeature", e.hr, u"was stopped", e.times);
         orxhost::HostFeature feature;
-        int32_t got = 0, end = 0;
+        bool got = false, end = false;
         uint32_t status = 0, calls = 0;
-        while (status == 0 && end == 0 && calls < 2 * kMaxConsecutiveFailures) {
+        while (status == 0 && !end && calls < 2 * kMaxConsecutiveFailures) {
             status = cursor->readNextFeature(feature, got, end);
             ++calls;
         }
@@ -418,7 +418,7 @@ TEST_F(SearchCursor, RelationshipFeaturesComeOutLastCollectedFirst)
     IGeodbCursor* cursor = nullptr;
     ASSERT_EQ(query.runSearch(nullptr, cursor), 0u);
     orxhost::HostFeature feature;
-    int32_t got = 0, end = 0;
+    bool got = false, end = false;
     EXPECT_EQ(cursor->readNextFeature(feature, got, end), 1u);
     EXPECT_TRUE(orxhost::test::loggedNumber(log, 402413, kORXError));
     delete cursor;

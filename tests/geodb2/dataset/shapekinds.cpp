@@ -72,7 +72,7 @@ protected:
         std::vector<nlohmann::json> out;
         for (int guard = 0; cursor && guard < 20; ++guard) {
             orxhost::HostFeature feature;
-            int32_t got = 0, end = 0;
+            bool got = false, end = false;
             EXPECT_EQ(cursor->readNextFeature(feature, got, end), 0u) << orxhost::test::describe(log);
             if (end)
                 break;

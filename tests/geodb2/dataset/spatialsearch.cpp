@@ -71,7 +71,7 @@ protected:
         long found = 0;
         for (long guard = 0; cursor && guard <= kColumns * kRows; ++guard) {
             orxhost::HostFeature feature;
-            int32_t got = 0, end = 0;
+            bool got = false, end = false;
             EXPECT_EQ(cursor->readNextFeature(feature, got, end), 0u);
             if (end)
                 break;

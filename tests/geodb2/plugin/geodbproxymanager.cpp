@@ -116,7 +116,7 @@ protected:
         std::vector<std::string> found;
         for (int guard = 0; cursor && guard < 100; ++guard) {
             HostFeature feature;
-            int32_t got = 0, end = 0;
+            bool got = false, end = false;
             if (cursor->readNextFeature(feature, got, end) || end)
                 break;
             if (got) {

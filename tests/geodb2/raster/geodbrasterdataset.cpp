@@ -95,15 +95,15 @@ protected:
         const std::string narrow(name.begin(), name.end());
         GeodbRasterDataset raster(ORXObsoleteStringImp(narrow), &log, &settings);
         ASSERT_EQ(raster.initializeForReading(com::Ptr<IDataset>(dataset)), 0u);
-        int32_t produced = 0, done = 0;
+        bool produced = false, done = false;
         ASSERT_EQ(raster.readNextFeature(feature, produced, done), 0u);
-        EXPECT_EQ(produced, 1);
-        EXPECT_EQ(done, 0);
+        EXPECT_TRUE(produced);
+        EXPECT_FALSE(done);
         orxhost::HostFeature again;
-        produced = 0;
+        produced = false;
         ASSERT_EQ(raster.readNextFeature(again, produced, done), 0u);
-        EXPECT_EQ(done, 1);
-        EXPECT_EQ(produced, 0);
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(produced);
     }
 
     IORXRaster& rasterOf(IORXFeature& feature)

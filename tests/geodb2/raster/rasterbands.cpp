@@ -286,9 +286,9 @@ TEST_F(RasterBandsTest, ARasterWithoutASpatialReferenceIsReadWithAWarning)
     ASSERT_EQ(log.count(kNoSpatialReference), 1u);
     EXPECT_EQ(log.records().back().params[0], "Nowhere");
     orxhost::HostFeature feature;
-    int32_t produced = 0, done = 0;
+    bool produced = false, done = false;
     ASSERT_EQ(reading.readNextFeature(feature, produced, done), 0u);
-    EXPECT_EQ(produced, 1);
+    EXPECT_TRUE(produced);
     EXPECT_EQ(std::string(feature.getCoordSys()), "");
 }
 
@@ -309,7 +309,7 @@ TEST_F(RasterBandsTest, ManagedRastersGetOneAlphaBandForTheirNodata)
                                    &settings);
         ASSERT_EQ(reading.initializeForReading(com::Ptr<IDataset>(raster)), 0u);
         orxhost::HostFeature feature;
-        int32_t produced = 0, done = 0;
+        bool produced = false, done = false;
         ASSERT_EQ(reading.readNextFeature(feature, produced, done), 0u);
         IORXRaster& host = *static_cast<IORXRaster*>(feature.getGeometry()->castTo(kORXRaster));
         ASSERT_EQ(host.getBandCount(), uint32_t(c.bands + 1));

@@ -46,8 +46,8 @@ class FakeCursor final : public IGeodbCursor {
 public:
     explicit FakeCursor(Calls& calls) : calls_(calls) { ++calls_.cursorsMade; }
     ~FakeCursor() override { ++calls_.cursorsDeleted; }
-    uint32_t readNextFeature(IORXFeature&, int32_t&, int32_t&) override { return 1; }
-    uint32_t readNextFeatureAndRow(com::Ptr<IRow>&, IORXFeature&, int32_t&, int32_t&) override { return 1; }
+    uint32_t readNextFeature(IORXFeature&, bool&, bool&) override { return 1; }
+    uint32_t readNextFeatureAndRow(com::Ptr<IRow>&, IORXFeature&, bool&, bool&) override { return 1; }
     uint32_t writeFeature(IORXFeature&) override { return ++calls_.writes, 0; }
     uint32_t flush() override { return ++calls_.flushes, calls_.failFlush ? 1 : 0; }
     uint32_t finish() override { return ++calls_.finishes, calls_.failFinish ? 1 : 0; }
