@@ -94,7 +94,7 @@ GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass(const IORXString& table
 {
 }
 
-uint32_t GeodbAnnotationFeatureClass::getSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbAnnotationFeatureClass::getSchema(IORXFeature& feature, bool& ready)
 {
     if (GeodbFeatureClass::getSchema(feature, ready))
         return 1;
@@ -102,10 +102,10 @@ uint32_t GeodbAnnotationFeatureClass::getSchema(IORXFeature& feature, uint32_t& 
     return 0;
 }
 
-uint32_t GeodbAnnotationFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& supported)
+uint32_t GeodbAnnotationFeatureClass::getGeometryKeyword(std::string& keyword, bool& supported)
 {
     keyword = "geodb_annotation";
-    supported = 1;
+    supported = true;
     return 0;
 }
 
@@ -151,7 +151,7 @@ GeodbProAnnoFeatureClass::GeodbProAnnoFeatureClass(const IORXString& tableName, 
 {
 }
 
-uint32_t GeodbProAnnoFeatureClass::getSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbProAnnoFeatureClass::getSchema(IORXFeature& feature, bool& ready)
 {
     if (GeodbFeatureClass::getSchema(feature, ready))
         return 1;
@@ -159,9 +159,9 @@ uint32_t GeodbProAnnoFeatureClass::getSchema(IORXFeature& feature, uint32_t& rea
     return 0;
 }
 
-uint32_t GeodbProAnnoFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& supported)
+uint32_t GeodbProAnnoFeatureClass::getGeometryKeyword(std::string& keyword, bool& supported)
 {
     keyword = "geodb_pro_annotation";
-    supported = 1;
+    supported = true;
     return 0;
 }

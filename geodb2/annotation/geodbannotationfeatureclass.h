@@ -18,8 +18,8 @@ public:
     GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                                 GeodbReaderSettings* settings, int32_t datasetKind = 7);
 
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, bool& supported) override;
     // The points per map unit of the class as stored, for the texts a
     // writing cursor writes.
     [[nodiscard]] uint32_t prepareForWriting() override;
@@ -63,8 +63,8 @@ public:
                              GeodbReaderSettings* settings);
     ~GeodbProAnnoFeatureClass() override;
 
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, bool& supported) override;
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
     [[nodiscard]] uint32_t create() override;
     [[nodiscard]] uint32_t afterCreate() override;

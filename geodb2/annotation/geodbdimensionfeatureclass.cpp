@@ -188,10 +188,10 @@ uint32_t GeodbDimensionFeatureClass::addDefaultStyle(IDimensionClassExtension* e
     return 0;
 }
 
-uint32_t GeodbDimensionFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& supported)
+uint32_t GeodbDimensionFeatureClass::getGeometryKeyword(std::string& keyword, bool& supported)
 {
     keyword = "geodb_dimension";
-    supported = 1;
+    supported = true;
     return 0;
 }
 

@@ -20,7 +20,7 @@ public:
     // A dimension class refused by the geodatabase is reported as such.
     [[nodiscard]] uint32_t create() override;
     [[nodiscard]] uint32_t afterCreate() override;
-    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported) override;
+    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, bool& supported) override;
 
 protected:
     const char* newClassInstanceClsid() const override;

@@ -196,9 +196,9 @@ uint32_t GeodbFeatureClass::applySpatialReference()
     return 0;
 }
 
-uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& supported)
+uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, bool& supported)
 {
-    supported = 0;
+    supported = false;
     esriFeatureType featureType = esriFTSimple;
     noteComResult(featureClass_->get_FeatureType(&featureType), log_);
     const std::string display = formatDisplayName_.getLossyConversion(wyn::ex::Encoding::System);
@@ -235,11 +235,11 @@ uint32_t GeodbFeatureClass::getGeometryKeyword(std::string& keyword, uint32_t& s
         }
     }
     }
-    supported = 1;
+    supported = true;
     return 0;
 }
 
-uint32_t GeodbFeatureClass::setGeometryListAttribute(IORXFeature& feature, uint32_t& supported)
+uint32_t GeodbFeatureClass::setGeometryListAttribute(IORXFeature& feature, bool& supported)
 {
     std::string value = "orx_no_geom";
     std::string keyword;
@@ -272,7 +272,7 @@ uint32_t GeodbFeatureClass::setGeometryListAttribute(IORXFeature& feature, uint3
     return 0;
 }
 
-uint32_t GeodbFeatureClass::getSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbFeatureClass::getSchema(IORXFeature& feature, bool& ready)
 {
     if (GeodbTable::getSchema(feature, ready))
         return 1;
@@ -293,7 +293,7 @@ uint32_t GeodbFeatureClass::getSchema(IORXFeature& feature, uint32_t& ready)
     return 0;
 }
 
-uint32_t GeodbFeatureClass::getMetadataSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbFeatureClass::getMetadataSchema(IORXFeature& feature, bool& ready)
 {
     if (GeodbTable::getMetadataSchema(feature, ready))
         return 1;
@@ -310,11 +310,11 @@ uint32_t GeodbFeatureClass::getMetadataSchema(IORXFeature& feature, uint32_t& re
     return 0;
 }
 
-uint32_t GeodbFeatureClass::addGeometryMetadata(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbFeatureClass::addGeometryMetadata(IORXFeature& feature, bool& ready)
 {
-    ready = 0;
+    ready = false;
     feature.setAttribute("orx_contains_spatial_column", "yes");
-    uint32_t supported = 0;
+    bool supported = false;
     if (setGeometryListAttribute(feature, supported))
         return 1;
     if (!supported)
@@ -323,7 +323,7 @@ uint32_t GeodbFeatureClass::addGeometryMetadata(IORXFeature& feature, uint32_t& 
         return 1;
     feature.setAttributeInt("orx_dimension", hasZValues(geometryDef_) ? 3 : 2);
     feature.setCoordSys(coordSysName_.data());
-    ready = 1;
+    ready = true;
     return 0;
 }
 

@@ -32,21 +32,21 @@ public:
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override;
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, bool& ready) override;
     [[nodiscard]] uint32_t create() override;
     [[nodiscard]] uint32_t initializeForWriting(com::Ptr<IDataset> dataset) override;
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
     bool isFeatureClass() override { return true; }
-    [[nodiscard]] uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t addGeometryMetadata(IORXFeature& feature, bool& ready) override;
     [[nodiscard]] uint32_t addSystemFields() override;
     [[nodiscard]] uint32_t afterCreate() override;
     [[nodiscard]] uint32_t prepareForWriting() override;
 
-    [[nodiscard]] virtual uint32_t applySpatialReference();                                              // 37
-    [[nodiscard]] virtual uint32_t setGeometryListAttribute(IORXFeature& feature, uint32_t& supported);  // 38
-    [[nodiscard]] virtual uint32_t setupSpatialReference();                                              // 39
-    [[nodiscard]] virtual uint32_t getGeometryKeyword(std::string& keyword, uint32_t& supported);        // 40
+    [[nodiscard]] virtual uint32_t applySpatialReference();                                          // 37
+    [[nodiscard]] virtual uint32_t setGeometryListAttribute(IORXFeature& feature, bool& supported);  // 38
+    [[nodiscard]] virtual uint32_t setupSpatialReference();                                          // 39
+    [[nodiscard]] virtual uint32_t getGeometryKeyword(std::string& keyword, bool& supported);        // 40
 
     [[nodiscard]] uint32_t readShapeFieldName();
     [[nodiscard]] uint32_t readGeometryDef();

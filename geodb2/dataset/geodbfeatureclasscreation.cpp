@@ -481,7 +481,7 @@ uint32_t GeodbFeatureClass::initializeForWriting(com::Ptr<IDataset> dataset)
     if (GeodbTable::initializeForWriting(dataset))
         return 1;
     std::string keyword;
-    uint32_t supported = 0;
+    bool supported = false;
     if (getGeometryKeyword(keyword, supported))
         return 1;
     if (!supported)

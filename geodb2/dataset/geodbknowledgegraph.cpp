@@ -24,7 +24,7 @@ GeodbKnowledgeGraphTable<Words>::GeodbKnowledgeGraphTable(const IORXString& tabl
 
 // The table's schema with the type word in place of the table's.
 template <class Words>
-uint32_t GeodbKnowledgeGraphTable<Words>::getSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbKnowledgeGraphTable<Words>::getSchema(IORXFeature& feature, bool& ready)
 {
     if (GeodbTable::getSchema(feature, ready) != 0)
         return 1;

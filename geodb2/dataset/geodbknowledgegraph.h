@@ -26,7 +26,7 @@ public:
     GeodbKnowledgeGraphTable(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                              GeodbReaderSettings* settings);
 
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
     ORXObsoleteStringImp getConfigurationKeyword() override;
 };
 

@@ -174,9 +174,9 @@ uint32_t GeodbRelationshipClass::initializeForWriting(com::Ptr<IDataset> dataset
     return open(dataset) ? 1 : 0;
 }
 
-uint32_t GeodbRelationshipClass::getSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbRelationshipClass::getSchema(IORXFeature& feature, bool& ready)
 {
-    ready = 1;
+    ready = true;
     feature.setFeatureType(name_.data());
     feature.setAttribute("orx_geometry{0}", kind_ == kKindAttributedRelationship
                                                 ? "geodb_attributed_relationship"
@@ -224,20 +224,20 @@ void GeodbRelationshipClass::declareDescription(IORXFeature& feature)
                          text(&IRelationshipClass::get_BackwardPathLabel, rc).c_str());
 }
 
-uint32_t GeodbRelationshipClass::getMetadataSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbRelationshipClass::getMetadataSchema(IORXFeature& feature, bool& ready)
 {
-    ready = 1;
+    ready = true;
     feature.setFeatureType(name_.data());
     feature.setSchemaAttribute("orx_geometry{0}", "geodb_metadata");
     feature.setSchemaAttribute("orx_contains_spatial_column", "char(3)");
     return 0;
 }
 
-uint32_t GeodbRelationshipClass::getMetadata(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbRelationshipClass::getMetadata(IORXFeature& feature, bool& ready)
 {
     feature.setFeatureType(name_.data());
     feature.setAttribute("geodb_type", "geodb_metadata");
-    ready = 1;
+    ready = true;
     feature.setAttribute("orx_contains_spatial_column", "no");
     ORXObsoleteStringArrayImp noGeometry;
     noGeometry.append("orx_no_geom");

@@ -73,9 +73,9 @@ public:
     // Reading: the relationships come from the rows they relate, so the
     // class gives its schema and metadata only.
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, bool& ready) override;
 
     // Writing: a class its definition describes is created.
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;

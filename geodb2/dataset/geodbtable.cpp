@@ -173,9 +173,9 @@ uint32_t GeodbTable::checkHasSubtypes()
     return 0;
 }
 
-uint32_t GeodbTable::getSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbTable::getSchema(IORXFeature& feature, bool& ready)
 {
-    ready = 1;
+    ready = true;
     feature.setFeatureType(tableName_.data());
     feature.setAttribute("orx_geometry{0}", "geodb_table");
     com::Ptr<IFields> fields;
@@ -230,9 +230,9 @@ uint32_t GeodbTable::declareCopySettings(IORXFeature& feature)
     return 0;
 }
 
-uint32_t GeodbTable::getMetadataSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbTable::getMetadataSchema(IORXFeature& feature, bool& ready)
 {
-    ready = 1;
+    ready = true;
     feature.setFeatureType(tableName_.data());
     feature.setAttribute("orx_geometry{0}", "geodb_metadata");
     feature.setSchemaAttribute("orx_feature_identifier", "char(254)");
@@ -242,7 +242,7 @@ uint32_t GeodbTable::getMetadataSchema(IORXFeature& feature, uint32_t& ready)
     return 0;
 }
 
-uint32_t GeodbTable::getMetadata(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbTable::getMetadata(IORXFeature& feature, bool& ready)
 {
     if (addMetadataValues(feature))
         return 1;
@@ -281,9 +281,9 @@ uint32_t GeodbTable::addMetadataValues(IORXFeature& feature)
     return 0;
 }
 
-uint32_t GeodbTable::addGeometryMetadata(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbTable::addGeometryMetadata(IORXFeature& feature, bool& ready)
 {
-    ready = 1;
+    ready = true;
     feature.setAttribute("orx_contains_spatial_column", "no");
     ORXObsoleteStringArrayImp noGeometry;
     noGeometry.append("orx_no_geom");

@@ -68,9 +68,9 @@ public:
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override { return shapeFieldName_; }
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, bool& ready) override;
     const IORXString& getName() override { return tableName_; }
     int32_t getDatasetKind() override { return datasetKind_; }
     [[nodiscard]] uint32_t getPrivileges() override;
@@ -96,12 +96,12 @@ public:
                                                   com::Ptr<ITable> otherVersion) override;
 
     // Slots of the table and the classes built on it.
-    [[nodiscard]] virtual uint32_t addGeometryMetadata(IORXFeature& feature, uint32_t& ready);  // 27
-    [[nodiscard]] virtual uint32_t createFieldList();                                           // 28
-    [[nodiscard]] virtual uint32_t addSystemFields();                                           // 29
-    [[nodiscard]] virtual uint32_t addAttributeFields();                                        // 30
-    [[nodiscard]] virtual uint32_t addField(com::Ptr<IField> field);                            // 31
-    [[nodiscard]] virtual uint32_t addFields(com::Ptr<IFields> fields);                         // 32
+    [[nodiscard]] virtual uint32_t addGeometryMetadata(IORXFeature& feature, bool& ready);  // 27
+    [[nodiscard]] virtual uint32_t createFieldList();                                       // 28
+    [[nodiscard]] virtual uint32_t addSystemFields();                                       // 29
+    [[nodiscard]] virtual uint32_t addAttributeFields();                                    // 30
+    [[nodiscard]] virtual uint32_t addField(com::Ptr<IField> field);                        // 31
+    [[nodiscard]] virtual uint32_t addFields(com::Ptr<IFields> fields);                     // 32
     // 1 without a table or when the field list could not be had.
     [[nodiscard]] virtual uint32_t getFields(com::Ptr<IFields>& fields);  // 33
     [[nodiscard]] virtual uint32_t afterCreate();                         // 34

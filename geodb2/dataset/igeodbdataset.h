@@ -7,7 +7,7 @@
 // Statuses: 0 success, otherwise 1 or the number of the error just logged.
 // Text accessors return a host string held by the object, valid for its
 // life.  A ready flag tells the reader whether the feature it handed in was
-// filled (1) or the dataset is to be skipped (0).
+// filled (true) or the dataset is to be skipped (false).
 #pragma once
 
 #include "core/geodbinterface.h"
@@ -27,13 +27,13 @@ public:
     // True when the dataset is registered as versioned.
     virtual bool getDatasetFlag() = 0;  //  1
     // Binds the object to an existing ArcObjects dataset.
-    [[nodiscard]] virtual uint32_t open(com::Ptr<IDataset> dataset) = 0;                          //  2
-    virtual const IORXString& getShapeFieldName() = 0;                                            //  3
-    [[nodiscard]] virtual uint32_t initializeForReading(com::Ptr<IDataset> dataset) = 0;          //  4
-    [[nodiscard]] virtual uint32_t getSchema(IORXFeature& feature, uint32_t& ready) = 0;          //  5
-    [[nodiscard]] virtual uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) = 0;  //  6
-    [[nodiscard]] virtual uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) = 0;        //  7
-    virtual const IORXString& getName() = 0;                                                      //  8
+    [[nodiscard]] virtual uint32_t open(com::Ptr<IDataset> dataset) = 0;                      //  2
+    virtual const IORXString& getShapeFieldName() = 0;                                        //  3
+    [[nodiscard]] virtual uint32_t initializeForReading(com::Ptr<IDataset> dataset) = 0;      //  4
+    [[nodiscard]] virtual uint32_t getSchema(IORXFeature& feature, bool& ready) = 0;          //  5
+    [[nodiscard]] virtual uint32_t getMetadataSchema(IORXFeature& feature, bool& ready) = 0;  //  6
+    [[nodiscard]] virtual uint32_t getMetadata(IORXFeature& feature, bool& ready) = 0;        //  7
+    virtual const IORXString& getName() = 0;                                                  //  8
     // The dataset kind code: 1 point ... 10 table ... 23.
     virtual int32_t getDatasetKind() = 0;  //  9
     // SQL privilege mask; 0 when the dataset gives none.

@@ -79,7 +79,7 @@ uint32_t GeodbReader::readMetadata(IORXFeature& feature, uint32_t& endOfData)
             endOfData = 1;
             return 0;
         }
-        uint32_t filled = 0;
+        bool filled = false;
         if (currentDataset_->getMetadata(feature, filled))
             return 1;
         if (filled)
@@ -329,7 +329,7 @@ uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, uint32_t& endOfDa
             endOfData = 1;
             return 0;
         }
-        uint32_t filled = 0;
+        bool filled = false;
         const uint32_t status = kind == SchemaKind::Schema ? currentDataset_->getSchema(feature, filled)
                                 : kind == SchemaKind::Metadata
                                     ? currentDataset_->getMetadata(feature, filled)

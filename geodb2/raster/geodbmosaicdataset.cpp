@@ -75,17 +75,17 @@ uint32_t GeodbMosaicDataset::initializeForReading(com::Ptr<IDataset>)
     return notImplemented("initializeForReading");
 }
 
-uint32_t GeodbMosaicDataset::getSchema(IORXFeature&, uint32_t&)
+uint32_t GeodbMosaicDataset::getSchema(IORXFeature&, bool&)
 {
     return notImplemented("getSchema");
 }
 
-uint32_t GeodbMosaicDataset::getMetadataSchema(IORXFeature&, uint32_t&)
+uint32_t GeodbMosaicDataset::getMetadataSchema(IORXFeature&, bool&)
 {
     return notImplemented("getMetadataSchema");
 }
 
-uint32_t GeodbMosaicDataset::getMetadata(IORXFeature&, uint32_t&)
+uint32_t GeodbMosaicDataset::getMetadata(IORXFeature&, bool&)
 {
     return notImplemented("getMetadata");
 }

@@ -51,9 +51,9 @@ public:
     // A mosaic dataset is read as one raster, through the raster dataset:
     // reading through this object throws.
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, bool& ready) override;
     [[nodiscard]] uint32_t getPrivileges() override;
 
     // Writing: the dataset is defined and created, or opened; its features

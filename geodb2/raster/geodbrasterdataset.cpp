@@ -95,9 +95,9 @@ uint32_t GeodbRasterDataset::initializeForReading(com::Ptr<IDataset> dataset)
     return 0;
 }
 
-uint32_t GeodbRasterDataset::getSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbRasterDataset::getSchema(IORXFeature& feature, bool& ready)
 {
-    ready = 1;
+    ready = true;
     feature.setFeatureType(name_.data());
     feature.setAttribute("orx_geometry{0}", "geodb_raster");
     if (readFirstBandTable(rasterDataset_, log_, "GeodbRasterDataset::getSchema", attributeTable_))
@@ -114,9 +114,9 @@ uint32_t GeodbRasterDataset::getSchema(IORXFeature& feature, uint32_t& ready)
     return 0;
 }
 
-uint32_t GeodbRasterDataset::getMetadataSchema(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbRasterDataset::getMetadataSchema(IORXFeature& feature, bool& ready)
 {
-    ready = 1;
+    ready = true;
     feature.setFeatureType(name_.data());
     feature.setSchemaAttribute("orx_geometry{0}", "geodb_metadata");
     feature.setSchemaAttribute("geodb_metadata_string", "char(254)");
@@ -124,9 +124,9 @@ uint32_t GeodbRasterDataset::getMetadataSchema(IORXFeature& feature, uint32_t& r
     return 0;
 }
 
-uint32_t GeodbRasterDataset::getMetadata(IORXFeature& feature, uint32_t& ready)
+uint32_t GeodbRasterDataset::getMetadata(IORXFeature& feature, bool& ready)
 {
-    ready = 1;
+    ready = true;
     feature.setFeatureType(name_.data());
     feature.setAttribute("orx_contains_spatial_column", "yes");
     ORXObsoleteStringArrayImp geometry;

@@ -55,10 +55,10 @@ public:
     // Reading: the schema, then one feature for the whole dataset (produced
     // on the first call, done on the next), then its metadata.
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
     [[nodiscard]] uint32_t readNextFeature(IORXFeature& feature, bool& produced, bool& done);
-    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, uint32_t& ready) override;
-    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, uint32_t& ready) override;
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature& feature, bool& ready) override;
+    [[nodiscard]] uint32_t getMetadata(IORXFeature& feature, bool& ready) override;
 
     // Writing: the dataset is defined and created, or opened, then takes
     // the raster feature and its metadata.

@@ -37,9 +37,9 @@ public:
     [[nodiscard]] uint32_t open(com::Ptr<IDataset> dataset) override;
     const IORXString& getShapeFieldName() override;
     [[nodiscard]] uint32_t initializeForReading(com::Ptr<IDataset> dataset) override;
-    [[nodiscard]] uint32_t getSchema(IORXFeature&, uint32_t&) override { return 1; }
-    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature&, uint32_t&) override { return 1; }
-    [[nodiscard]] uint32_t getMetadata(IORXFeature&, uint32_t&) override { return 1; }
+    [[nodiscard]] uint32_t getSchema(IORXFeature&, bool&) override { return 1; }
+    [[nodiscard]] uint32_t getMetadataSchema(IORXFeature&, bool&) override { return 1; }
+    [[nodiscard]] uint32_t getMetadata(IORXFeature&, bool&) override { return 1; }
     const IORXString& getName() override;
     int32_t getDatasetKind() override;
     [[nodiscard]] uint32_t getPrivileges() override;

@@ -184,7 +184,7 @@ TEST_F(AnnotationGeodatabase, EachClassNamesItsGeometryToTheHost)
         ASSERT_EQ(c.dataset.initializeForReading(datasetOf(c.featureClass)), 0u)
             << orxhost::test::describe(log);
         orxhost::HostFeature schema, metadata;
-        uint32_t ready = 0;
+        bool ready = false;
         EXPECT_EQ(c.dataset.getSchema(schema, ready), 0u);
         EXPECT_EQ(attribute(schema, "orx_geometry{0}"), c.keyword);
         EXPECT_EQ(c.dataset.getMetadata(metadata, ready), 0u);

@@ -218,7 +218,7 @@ TEST_F(ClassicReading, SchemaAndUnusableRows)
                                            &settings);
     ASSERT_EQ(dataset.initializeForReading(datasetOf(annotation)), 0u);
     orxhost::HostFeature schema;
-    uint32_t ready = 0;
+    bool ready = false;
     ASSERT_EQ(dataset.getSchema(schema, ready), 0u);
     EXPECT_EQ(attribute(schema, "orx_geomattr{0}.geodb_text_string"), "char(254)");
     EXPECT_EQ(attribute(schema, "orx_geometry{0}"), "geodb_annotation");

@@ -106,7 +106,7 @@ TEST_F(DimensionReading, SchemaAndRefusedRows)
     GeodbDimensionFeatureClass dataset(orxhost::HostString("Dims"), &log, orxhost::HostString(""), &settings);
     ASSERT_EQ(dataset.initializeForReading(datasetOf(dimensions)), 0u);
     orxhost::HostFeature schema;
-    uint32_t ready = 0;
+    bool ready = false;
     ASSERT_EQ(dataset.getSchema(schema, ready), 0u);
     EXPECT_EQ(attribute(schema, "orx_geometry{0}"), "geodb_dimension");
 

@@ -239,7 +239,7 @@ TEST_F(ProReading, SchemaKindAndRefusals)
     GeodbProAnnoFeatureClass dataset(orxhost::HostString("Pro"), &log, orxhost::HostString(""), &settings);
     ASSERT_EQ(dataset.initializeForReading(datasetOf(pro)), 0u);
     orxhost::HostFeature schema;
-    uint32_t ready = 0;
+    bool ready = false;
     ASSERT_EQ(dataset.getSchema(schema, ready), 0u);
     EXPECT_EQ(attribute(schema, "orx_geometry{0}"), "geodb_pro_annotation");
     EXPECT_EQ(attribute(schema, "orx_geomattr{0}.geodb_text_word_spacing"), "double");

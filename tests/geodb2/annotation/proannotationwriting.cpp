@@ -562,7 +562,7 @@ TEST_F(ProWriting, TheCreatedClassHasTheProSchema)
     GeodbProAnnoFeatureClass dataset(orxhost::HostString("Schema"), &log, orxhost::HostString(""), &settings);
     ASSERT_EQ(dataset.initializeForReading(datasetOf(opened("Schema"))), 0u);
     orxhost::HostFeature schemaFeature;
-    uint32_t ready = 0;
+    bool ready = false;
     ASSERT_EQ(dataset.getSchema(schemaFeature, ready), 0u);
     EXPECT_EQ(attribute(schemaFeature, "orx_geomattr{0}.geodb_text_angle"), "double");
     EXPECT_EQ(attribute(schemaFeature, "orx_geomattr{0}.geodb_text_word_spacing"), "double");

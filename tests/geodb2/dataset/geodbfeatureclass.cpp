@@ -64,9 +64,9 @@ TEST_F(FeatureClass, PointClassWithZAndMInAFeatureDataset)
     EXPECT_EQ(text(featureClass->getAuxiliaryText()), "Survey");
 
     orxhost::HostFeature schema;
-    uint32_t ready = 0;
+    bool ready = false;
     ASSERT_EQ(featureClass->getSchema(schema, ready), 0u);
-    EXPECT_EQ(ready, 1u);
+    EXPECT_TRUE(ready);
     EXPECT_EQ(attribute(schema, "orx_geometry{0}"), "geodb_point");
     EXPECT_STREQ(schema.getCoordSys(), "EPSG:4326");
 
@@ -75,9 +75,9 @@ TEST_F(FeatureClass, PointClassWithZAndMInAFeatureDataset)
     EXPECT_EQ(attribute(metadataSchema, "orx_min_z"), "double");
 
     orxhost::HostFeature metadata;
-    ready = 0;
+    ready = false;
     ASSERT_EQ(featureClass->getMetadata(metadata, ready), 0u);
-    EXPECT_EQ(ready, 1u);
+    EXPECT_TRUE(ready);
     EXPECT_EQ(attribute(metadata, "geodb_feature_dataset"), "Survey");
     EXPECT_EQ(attribute(metadata, "orx_contains_spatial_column"), "yes");
     EXPECT_EQ(listEntry(metadata, "orx_geometry"), "orx_point");
@@ -118,7 +118,7 @@ TEST_F(FeatureClass, KeywordsOfTheGeometryKinds)
             makeFeatureClass(workspace, name, {c.type, c.type == esriGeometryMultiPatch});
         auto featureClass = open(esriClass, "Class");
         orxhost::HostFeature schema, metadata;
-        uint32_t ready = 0;
+        bool ready = false;
         ASSERT_EQ(featureClass->getSchema(schema, ready), 0u);
         EXPECT_EQ(attribute(schema, "orx_geometry{0}"), c.schemaKeyword);
         ASSERT_EQ(featureClass->getMetadata(metadata, ready), 0u);

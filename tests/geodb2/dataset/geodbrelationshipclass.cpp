@@ -95,9 +95,9 @@ TEST_F(RelationshipClassTest, TheSchemaDescribesTheClassAndItsAttributes)
         EXPECT_EQ(std::string(rc->getShapeFieldName().data()), "");
         EXPECT_EQ(rc->getOIDFieldName().str(), "");
         orxhost::HostFeature feature;
-        uint32_t ready = 0;
+        bool ready = false;
         ASSERT_EQ(rc->getSchema(feature, ready), 0u);
-        EXPECT_EQ(ready, 1u);
+        EXPECT_TRUE(ready);
         EXPECT_EQ(std::string(feature.getFeatureType()), c.name);
         EXPECT_EQ(attribute(feature, "orx_geometry{0}"), c.type);
         EXPECT_EQ(attribute(feature, "GEODB_REL_ORIGIN_CLASS"), "Parcels");

@@ -167,9 +167,9 @@ TEST_F(Table, SchemaDeclaresTheFields)
     auto table = reading();
     ASSERT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
     orxhost::HostFeature schema;
-    uint32_t ready = 7;
+    bool ready = false;
     ASSERT_EQ(table->getSchema(schema, ready), 0u);
-    EXPECT_EQ(ready, 1u);
+    EXPECT_TRUE(ready);
     EXPECT_STREQ(schema.getFeatureType(), "Parcels");
     EXPECT_EQ(attribute(schema, "orx_geometry{0}"), "geodb_table");
     EXPECT_EQ(attribute(schema, "Code"), "integer");
@@ -183,15 +183,15 @@ TEST_F(Table, MetadataOfAFileTable)
     auto table = reading();
     ASSERT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
     orxhost::HostFeature schema;
-    uint32_t ready = 0;
+    bool ready = false;
     ASSERT_EQ(table->getMetadataSchema(schema, ready), 0u);
     EXPECT_EQ(attribute(schema, "orx_geometry{0}"), "geodb_metadata");
     EXPECT_EQ(attribute(schema, "orx_num_entries"), "integer");
 
     orxhost::HostFeature metadata;
-    ready = 0;
+    ready = false;
     ASSERT_EQ(table->getMetadata(metadata, ready), 0u);
-    EXPECT_EQ(ready, 1u);
+    EXPECT_TRUE(ready);
     EXPECT_EQ(attribute(metadata, "geodb_type"), "geodb_metadata");
     EXPECT_EQ(attribute(metadata, "orx_feature_identifier"), "OBJECTID");
     EXPECT_EQ(attribute(metadata, "orx_num_entries"), "2");
@@ -210,7 +210,7 @@ TEST_F(Table, EnterpriseTablesCarryNoRowCount)
     auto table = reading();
     ASSERT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
     orxhost::HostFeature metadata;
-    uint32_t ready = 0;
+    bool ready = false;
     ASSERT_EQ(table->getMetadata(metadata, ready), 0u);
     EXPECT_EQ(attribute(metadata, "orx_num_entries"), "<absent>");
 }
@@ -221,7 +221,7 @@ TEST_F(Table, FailedRowCountFailsTheMetadata)
     ASSERT_EQ(table->initializeForReading(datasetOf(esriTable)), 0u);
     com::faults().arm("ITable::RowCount", E_FAIL, u"count refused");
     orxhost::HostFeature metadata;
-    uint32_t ready = 0;
+    bool ready = false;
     EXPECT_EQ(table->getMetadata(metadata, ready), 1u);
     EXPECT_TRUE(orxhost::test::logged(log, 901772, kORXError, {"Parcels", "-2147467259", "count refused"}));
 }

@@ -351,7 +351,7 @@ TEST_F(MosaicDatasetTest, ReadingOperationsThrow)
 {
     auto mosaic = writer("Tiles", {});
     orxhost::HostFeature feature;
-    uint32_t ready = 0;
+    bool ready = false;
     try {
         (void)mosaic->getSchema(feature, ready);
         FAIL() << "getSchema returned";

@@ -407,9 +407,9 @@ TEST_F(RasterDatasetTest, SchemaAndMetadataOfARasterDataset)
     GeodbRasterDataset reading(ORXObsoleteStringImp("Temperature"), &log, &settings);
     ASSERT_EQ(reading.initializeForReading(com::Ptr<IDataset>(stored)), 0u);
     orxhost::HostFeature schema, described;
-    uint32_t ready = 0;
+    bool ready = false;
     ASSERT_EQ(reading.getSchema(schema, ready), 0u);
-    EXPECT_EQ(ready, 1u);
+    EXPECT_TRUE(ready);
     EXPECT_EQ(attribute(schema, "orx_geometry{0}"), "geodb_raster");
     ASSERT_EQ(reading.getMetadata(described, ready), 0u);
     EXPECT_EQ(attribute(described, "geodb_type"), "geodb_metadata");

@@ -261,7 +261,7 @@ TEST_F(RasterBandsTest, ABandAttributeTableGivesTheSchemaItsFields)
     GeodbRasterDataset reading(ORXObsoleteStringImp("Classes"), &log, &settings);
     ASSERT_EQ(reading.initializeForReading(com::Ptr<IDataset>(raster)), 0u);
     orxhost::HostFeature schema;
-    uint32_t produced = 0;
+    bool produced = false;
     ASSERT_EQ(reading.getSchema(schema, produced), 0u);
     EXPECT_EQ(attribute(schema, "orx_geometry{0}"), "geodb_raster");
     EXPECT_NE(attribute(schema, "Value"), "<absent>");
@@ -342,7 +342,7 @@ TEST_F(RasterBandsTest, ARasterWhoseFirstBandCannotBeHadIsRefusedNamingTheCaller
     log.clear();
     com::faults().arm("IRasterBandCollection::Item", E_FAIL, u"refused", 1);
     orxhost::HostFeature schema;
-    uint32_t produced = 0;
+    bool produced = false;
     EXPECT_EQ(reading.getSchema(schema, produced), 1u);
     ASSERT_EQ(log.count(kUnsuitableObject), 1u);
     EXPECT_EQ(log.records().back().params[0], "GeodbRasterDataset::getSchema");

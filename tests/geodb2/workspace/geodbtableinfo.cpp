@@ -121,11 +121,11 @@ TEST_F(TableInfo, RefusedOperationsChangeNothing)
     GeodbTableInfo info(HostString("plain"), &log, nullptr);
     info.setDataset(open(u"plain"));
     orxhost::HostFeature feature;
-    uint32_t ready = 7;
+    bool ready = true;
     EXPECT_EQ(info.getSchema(feature, ready), 1u);
     EXPECT_EQ(info.getMetadataSchema(feature, ready), 1u);
     EXPECT_EQ(info.getMetadata(feature, ready), 1u);
-    EXPECT_EQ(ready, 7u);
+    EXPECT_TRUE(ready) << "left as it was";
     EXPECT_EQ(info.create(), 1u);
     IGeodbCursor* cursor = reinterpret_cast<IGeodbCursor*>(1);
     EXPECT_EQ(info.createInsertCursor(cursor), 1u);

@@ -68,9 +68,9 @@ public:
     uint32_t open(com::Ptr<IDataset>) override { return 0; }
     const IORXString& getShapeFieldName() override { return empty_; }
     uint32_t initializeForReading(com::Ptr<IDataset>) override { return 0; }
-    uint32_t getSchema(IORXFeature&, uint32_t&) override { return 1; }
-    uint32_t getMetadataSchema(IORXFeature&, uint32_t&) override { return 1; }
-    uint32_t getMetadata(IORXFeature&, uint32_t&) override { return 1; }
+    uint32_t getSchema(IORXFeature&, bool&) override { return 1; }
+    uint32_t getMetadataSchema(IORXFeature&, bool&) override { return 1; }
+    uint32_t getMetadata(IORXFeature&, bool&) override { return 1; }
     const IORXString& getName() override { return name_; }
     int32_t getDatasetKind() override { return 10; }
     uint32_t getPrivileges() override { return 0; }
