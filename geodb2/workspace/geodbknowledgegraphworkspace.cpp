@@ -121,7 +121,7 @@ uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForReading(const IORXString& n
 {
     dataset = nullptr;
     com::Ptr<IDataset> esriDataset;
-    uint32_t exists = 0;
+    bool exists = false;
     if (findTable(name, esriDataset, exists, graphFeatureWorkspace()))
         return 1;
     const std::string nameText = textOf(name);
@@ -180,7 +180,7 @@ uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForWriting(const IORXString& n
     const std::string nameText = textOf(name);
     com::Ptr<IFeatureWorkspace> featureWorkspace = graphFeatureWorkspace();
     com::Ptr<IDataset> existing;
-    uint32_t exists = 0;
+    bool exists = false;
     if (findTable(name, existing, exists, featureWorkspace))
         return 1;
     if (!existing && exists) {

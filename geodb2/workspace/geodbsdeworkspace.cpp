@@ -277,7 +277,7 @@ uint32_t GeodbSDEWorkspace::checkChildVersionDatasets()
     for (uint32_t i = 0; i < readList_.count(); ++i) {
         const ORXObsoleteStringImp name = readList_[i];
         com::Ptr<IDataset> dataset;
-        uint32_t exists = 0;
+        bool exists = false;
         if (findDataset(name, dataset, exists))
             return 1;
         if (!dataset)
@@ -370,7 +370,7 @@ uint32_t GeodbSDEWorkspace::nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnkno
         return logNumberedMessage(logFile_, kORXError, kComparisonWorkspaceUnusable);
     const ORXObsoleteStringImp name(next->getName());
     com::Ptr<IDataset> other;
-    uint32_t exists = 0;
+    bool exists = false;
     // A comparison table that cannot be opened is never used.
     if (findTable(name, other, exists, comparison))
         return 1;

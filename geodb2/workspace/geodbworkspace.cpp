@@ -275,7 +275,7 @@ uint32_t GeodbWorkspace::readRelationshipClasses()
     ORXObsoleteStringArrayImp readNames;
     for (uint32_t i = 0; i < readList_.count(); ++i) {
         com::Ptr<IDataset> dataset;
-        uint32_t exists = 0;
+        bool exists = false;
         if (findDataset(readList_[i], dataset, exists))
             return 1;
         if (dataset) {
@@ -359,10 +359,10 @@ uint32_t GeodbWorkspace::setSearchConstraints(GeodbReaderSettings* settings, IOR
     return 0;
 }
 
-uint32_t GeodbWorkspace::findDataset(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists)
+uint32_t GeodbWorkspace::findDataset(const IORXString& name, com::Ptr<IDataset>& dataset, bool& exists)
 {
     dataset = nullptr;
-    exists = 0;
+    exists = false;
     switch (datasetCategory(static_cast<GeodbFormatType>(formatTypeCode()))) {
     case kDatasetRaster: return findRasterDataset(name, dataset, exists);
     case kDatasetRasterCatalog:
@@ -483,7 +483,7 @@ uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDat
 {
     dataset = nullptr;
     com::Ptr<IDataset> esriDataset;
-    uint32_t exists = 0;
+    bool exists = false;
     if (findDataset(name, esriDataset, exists))
         return 1;
     const std::string nameText = text(name);
@@ -734,14 +734,12 @@ bool GeodbWorkspace::readsRelationships() const
            !readerSettings_->readVersionDifferences;
 }
 
-uint32_t GeodbWorkspace::findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                           uint32_t& exists)
+uint32_t GeodbWorkspace::findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset, bool& exists)
 {
     return findInRasterWorkspace(name, dataset, exists, kRasterDatasetLookupLine);
 }
 
-uint32_t GeodbWorkspace::findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                           uint32_t& exists)
+uint32_t GeodbWorkspace::findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, bool& exists)
 {
     return findInRasterWorkspace(name, dataset, exists, kRasterCatalogLookupLine);
 }
@@ -749,10 +747,10 @@ uint32_t GeodbWorkspace::findRasterCatalog(const IORXString& name, com::Ptr<IDat
 // Raster datasets and catalogs are kept by the geodatabase's raster
 // workspace.
 uint32_t GeodbWorkspace::findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                               uint32_t& exists, int line)
+                                               bool& exists, int line)
 {
     dataset = nullptr;
-    exists = 0;
+    exists = false;
     const com::Ptr<IRasterWorkspaceEx> raster(rasterWorkspace());
     if (!raster) {
         logErrorWithLocation(logFile_, kNullPointerMessage, kSource, line);
@@ -776,11 +774,10 @@ uint32_t GeodbWorkspace::findInRasterWorkspace(const IORXString& name, com::Ptr<
 
 // Mosaic datasets are kept by the workspace's mosaic extension, which the
 // extension helper finds.
-uint32_t GeodbWorkspace::findMosaicDataset(const IORXString& name, com::Ptr<IUnknown>& mosaic,
-                                           uint32_t& exists)
+uint32_t GeodbWorkspace::findMosaicDataset(const IORXString& name, com::Ptr<IUnknown>& mosaic, bool& exists)
 {
     mosaic = nullptr;
-    exists = 0;
+    exists = false;
     com::Ptr<IUnknown> made;
     if (FAILED(CoCreateInstance(CLSID_MosaicWorkspaceExtensionHelper, nullptr, 0x17, IUnknown::iid,
                                 reinterpret_cast<void**>(&made))) ||
@@ -811,8 +808,7 @@ uint32_t GeodbWorkspace::findMosaicDataset(const IORXString& name, com::Ptr<IUnk
     return status;
 }
 
-uint32_t GeodbWorkspace::findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                           uint32_t& exists)
+uint32_t GeodbWorkspace::findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset, bool& exists)
 {
     dataset = nullptr;
     com::Ptr<IUnknown> mosaic;
@@ -847,7 +843,7 @@ uint32_t GeodbWorkspace::findMosaicCatalog(const IORXString& name, com::Ptr<IDat
 }
 
 uint32_t GeodbWorkspace::findRelationshipClass(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                               uint32_t& exists)
+                                               bool& exists)
 {
     dataset = nullptr;
     SuperString bstr(name);
@@ -860,7 +856,7 @@ uint32_t GeodbWorkspace::findRelationshipClass(const IORXString& name, com::Ptr<
     return status;
 }
 
-uint32_t GeodbWorkspace::findTable(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists,
+uint32_t GeodbWorkspace::findTable(const IORXString& name, com::Ptr<IDataset>& dataset, bool& exists,
                                    com::Ptr<IFeatureWorkspace> featureWorkspace)
 {
     dataset = nullptr;
@@ -885,17 +881,17 @@ uint32_t GeodbWorkspace::findTable(const IORXString& name, com::Ptr<IDataset>& d
     return status;
 }
 
-uint32_t GeodbWorkspace::reportOpenFailure(const IORXString& name, uint32_t& exists, HRESULT hr,
+uint32_t GeodbWorkspace::reportOpenFailure(const IORXString& name, bool& exists, HRESULT hr,
                                            com::Ptr<IUnknown> object, REFIID iid)
 {
-    exists = 0;
+    exists = false;
     if (hr >= 0) {
-        exists = 1;
+        exists = true;
         return 0;
     }
     if (isOneOf(hr, kNotThere))
         return 0;
-    exists = 1;
+    exists = true;
     if (hr == kThereButNoObject)
         return 0;
     const std::string error = getComErrorText(object, iid);

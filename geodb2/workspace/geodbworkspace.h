@@ -85,10 +85,10 @@ public:
     [[nodiscard]] virtual uint32_t setSearchConstraints(GeodbReaderSettings* settings,
                                                         IORXFeature& constraint);
     [[nodiscard]] virtual uint32_t beginWriting(GeodbWriterSettings* settings);
-    // exists: 1 when a dataset of the name is there (also when it could not
-    // be opened), 0 when it is not.
+    // exists: true when a dataset of the name is there (also when it could not
+    // be opened), false when it is not.
     [[nodiscard]] virtual uint32_t findDataset(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                               uint32_t& exists);
+                                               bool& exists);
     // Warns that the named datasets are not there; goes on (0).
     [[nodiscard]] virtual uint32_t reportMissingDataset(const IORXStringArray& names);
     [[nodiscard]] virtual uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
@@ -226,18 +226,18 @@ public:
 
     // Lookups by name; each sets exists through reportOpenFailure.
     [[nodiscard]] uint32_t findRasterDataset(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                             uint32_t& exists);
+                                             bool& exists);
     [[nodiscard]] uint32_t findRasterCatalog(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                             uint32_t& exists);
+                                             bool& exists);
     [[nodiscard]] uint32_t findMosaicDataset(const IORXString& name, com::Ptr<IUnknown>& mosaic,
-                                             uint32_t& exists);
+                                             bool& exists);
     [[nodiscard]] uint32_t findMosaicCatalog(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                             uint32_t& exists);
+                                             bool& exists);
     [[nodiscard]] uint32_t findRelationshipClass(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                                 uint32_t& exists);
-    [[nodiscard]] uint32_t findTable(const IORXString& name, com::Ptr<IDataset>& dataset, uint32_t& exists,
+                                                 bool& exists);
+    [[nodiscard]] uint32_t findTable(const IORXString& name, com::Ptr<IDataset>& dataset, bool& exists,
                                      com::Ptr<IFeatureWorkspace> featureWorkspace);
-    [[nodiscard]] uint32_t reportOpenFailure(const IORXString& name, uint32_t& exists, HRESULT hr,
+    [[nodiscard]] uint32_t reportOpenFailure(const IORXString& name, bool& exists, HRESULT hr,
                                              com::Ptr<IUnknown> object, REFIID iid);
 
     // Reading set-up from definition lines.
@@ -374,7 +374,7 @@ private:
     [[nodiscard]] uint32_t reconcileForSave(HRESULT& hr);
     [[nodiscard]] uint32_t transactionFailure(const char* action, uint32_t number, HRESULT hr);
     [[nodiscard]] uint32_t findInRasterWorkspace(const IORXString& name, com::Ptr<IDataset>& dataset,
-                                                 uint32_t& exists, int line);
+                                                 bool& exists, int line);
 
     // The status of the first close, answered again by later calls.
     uint32_t closeStatus_ = 0;

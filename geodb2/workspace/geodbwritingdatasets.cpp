@@ -76,7 +76,7 @@ uint32_t GeodbWorkspace::openDatasetForWriting(const IORXString& name, IORXFeatu
     ready = 0;
     const std::string nameText(name.data(), name.length());
     com::Ptr<IDataset> existing;
-    uint32_t exists = 0;
+    bool exists = false;
     if (findDataset(name, existing, exists))
         return 1;
     if (!existing && exists) {
@@ -247,7 +247,7 @@ uint32_t GeodbWorkspace::createFromTemplateFeature(IORXFeature& feature)
         return logNumberedMessage(logFile_, kORXError, kNoDefinition,
                                   productWord_.getLossyConversion(wyn::ex::Encoding::System), definitionName);
     com::Ptr<IDataset> existing;
-    uint32_t exists = 0;
+    bool exists = false;
     if (findDataset(ORXObsoleteStringImp(type), existing, exists))
         return 1;
     const bool present = existing || exists;

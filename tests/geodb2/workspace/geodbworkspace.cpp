@@ -473,19 +473,19 @@ TEST_F(ReadingWorkspace, OnlyTheFirstFailingOpenOfAProcessIsTriedAgain)
     GeodbWorkspace* workspace = openData();
     ASSERT_EQ(begin(*workspace), 0u);
     com::Ptr<IDataset> dataset;
-    uint32_t exists = 0;
+    bool exists = false;
     com::journal().clear();
     com::faults().arm("IFeatureWorkspace::OpenTable", E_FAIL);
     EXPECT_EQ(workspace->findDataset(HostString("T1"), dataset, exists), 0u);
     EXPECT_NE(dataset, nullptr) << "found on the second try";
-    EXPECT_EQ(exists, 1u);
+    EXPECT_TRUE(exists);
     EXPECT_EQ(com::journal().count("IFeatureWorkspace::OpenTable"), 2u);
 
     com::journal().clear();
     com::faults().arm("IFeatureWorkspace::OpenTable", fdo::E_TABLE_NOT_FOUND);
     EXPECT_EQ(workspace->findDataset(HostString("T2"), dataset, exists), 0u);
     EXPECT_EQ(dataset, nullptr);
-    EXPECT_EQ(exists, 0u);
+    EXPECT_FALSE(exists);
     EXPECT_EQ(com::journal().count("IFeatureWorkspace::OpenTable"), 1u);
 }
 
@@ -497,14 +497,14 @@ TEST_F(ReadingWorkspace, MosaicDatasetsAreFoundThroughTheMosaicExtension)
     ASSERT_NE(workspace, nullptr);
     ASSERT_EQ(begin(*workspace), 0u);
     com::Ptr<IDataset> dataset;
-    uint32_t exists = 0;
+    bool exists = false;
     EXPECT_EQ(workspace->findDataset(HostString("Scenes"), dataset, exists), 0u);
     EXPECT_NE(dataset, nullptr);
-    EXPECT_EQ(exists, 1u);
+    EXPECT_TRUE(exists);
 
     EXPECT_EQ(workspace->findDataset(HostString("Elsewhere"), dataset, exists), 0u);
     EXPECT_EQ(dataset, nullptr);
-    EXPECT_EQ(exists, 0u);
+    EXPECT_FALSE(exists);
 
     com::faults().arm("IMosaicWorkspaceExtensionHelper::FindExtension", E_FAIL, u"no extension", 1);
     EXPECT_EQ(workspace->findDataset(HostString("Scenes"), dataset, exists), 1u);
@@ -534,11 +534,11 @@ TEST_F(ReadingWorkspace, MosaicDatasetsReadAsRasterCatalogsThroughTheirCatalog)
     ASSERT_NE(workspace, nullptr);
     ASSERT_EQ(begin(*workspace), 0u);
     com::Ptr<IDataset> dataset;
-    uint32_t exists = 0;
+    bool exists = false;
     ASSERT_EQ(workspace->findDataset(HostString("Scenes"), dataset, exists), 0u)
         << orxhost::test::describe(log);
     ASSERT_NE(dataset, nullptr);
-    EXPECT_EQ(exists, 1u);
+    EXPECT_TRUE(exists);
     com::Bstr name;
     ASSERT_EQ(dataset->get_Name(name.out()), S_OK);
     EXPECT_EQ(name.str(), u"AMD_Scenes_CAT");

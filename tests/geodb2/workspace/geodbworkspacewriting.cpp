@@ -612,7 +612,7 @@ TEST_F(WritingWorkspace, DatasetsForWritingAndDroppingThem)
         const bool mosaic = std::string_view(c.name) == "Scenes";
         writerSettings.formatType = mosaic ? kFormatFileMosaicDataset : kFormatFile;
         com::Ptr<IDataset> dataset;
-        uint32_t exists = 0;
+        bool exists = false;
         ASSERT_EQ(workspace->findDataset(HostString(c.name), dataset, exists), 0u);
         ASSERT_NE(dataset, nullptr);
         if (c.fault)
@@ -985,7 +985,7 @@ protected:
     {
         auto feature = featureOf(name);
         com::Ptr<IDataset> existing;
-        uint32_t exists = 0;
+        bool exists = false;
         EXPECT_EQ(workspace.findDataset(HostString(name), existing, exists), 0u);
         return workspace.applyTableHandling(HostString(name), *feature,
                                             writerSettings.featureTypeParameters(name), existing);
@@ -1021,7 +1021,7 @@ TEST_F(TableHandling, TruncationEmptiesOnceAndKeepsTheSchema)
     EXPECT_EQ(rowsOf(u"untouched"), 3);
     EXPECT_EQ(handle(*workspace, "dropped"), 0u);
     com::Ptr<IDataset> gone;
-    uint32_t exists = 7;
+    bool exists = true;
     EXPECT_EQ(workspace->findDataset(HostString("dropped"), gone, exists), 0u);
     EXPECT_EQ(gone, nullptr);
     EXPECT_TRUE(loggedNumber(log, kDroppingDataset, kORXInform));
