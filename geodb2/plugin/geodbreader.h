@@ -50,7 +50,7 @@ public:
     [[nodiscard]] uint32_t close() override;
     [[nodiscard]] uint32_t getVersion() override { return 21; }
     [[nodiscard]] uint32_t read(IORXFeature& feature, uint32_t& endOfData) override;
-    [[nodiscard]] uint32_t readOne(IORXFeature& feature, uint32_t& endOfData);
+    [[nodiscard]] uint32_t readOne(IORXFeature& feature, bool& endOfData);
     [[nodiscard]] uint32_t readSchema(IORXFeature& feature, uint32_t& endOfData) override;
     bool isWorkspaceKindSupported() override;
     // Non-zero on failure.
@@ -80,7 +80,7 @@ private:
     [[nodiscard]] uint32_t openUnguarded(const char* datasetName, IORXStringArray& params);
     [[nodiscard]] uint32_t abortUnguarded();
     [[nodiscard]] uint32_t closeUnguarded();
-    [[nodiscard]] uint32_t readSchemaUnguarded(IORXFeature& feature, uint32_t& endOfData);
+    [[nodiscard]] uint32_t readSchemaUnguarded(IORXFeature& feature, bool& endOfData);
     bool isWorkspaceKindSupportedUnguarded();
     [[nodiscard]] uint32_t setConstraintsUnguarded(IORXFeature& constraint);
     bool getPropertiesUnguarded(const char* category, IORXStringArray& properties);
@@ -102,18 +102,18 @@ private:
     uint32_t reportNoWorkspace();
 
     // Read paths.
-    [[nodiscard]] uint32_t readFeatures(IORXFeature& feature, uint32_t& endOfData);
-    [[nodiscard]] uint32_t readMetadata(IORXFeature& feature, uint32_t& endOfData);
-    [[nodiscard]] uint32_t readNextTableFeature(uint32_t& endOfData);
-    [[nodiscard]] uint32_t readNextDifferenceTable(uint32_t& endOfData);
+    [[nodiscard]] uint32_t readFeatures(IORXFeature& feature, bool& endOfData);
+    [[nodiscard]] uint32_t readMetadata(IORXFeature& feature, bool& endOfData);
+    [[nodiscard]] uint32_t readNextTableFeature(bool& endOfData);
+    [[nodiscard]] uint32_t readNextDifferenceTable(bool& endOfData);
     [[nodiscard]] uint32_t nextDatasetForReading();
     [[nodiscard]] uint32_t openTableCursor(IGeodbTable& table);
-    [[nodiscard]] uint32_t openSelectCursor(uint32_t& endOfData);
+    [[nodiscard]] uint32_t openSelectCursor(bool& endOfData);
     [[nodiscard]] uint32_t subFieldText(IGeodbTable& table, SuperString& subFields);
     // What readDatasetSchemas asks each dataset for.
     enum class SchemaKind : uint8_t { Schema, Metadata, MetadataSchema };
-    [[nodiscard]] uint32_t readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, SchemaKind kind);
-    [[nodiscard]] uint32_t readListedName(IORXFeature& feature, uint32_t& endOfData);
+    [[nodiscard]] uint32_t readDatasetSchemas(IORXFeature& feature, bool& endOfData, SchemaKind kind);
+    [[nodiscard]] uint32_t readListedName(IORXFeature& feature, bool& endOfData);
     void deleteCurrentCursor();
     void deleteCurrentDataset();
 

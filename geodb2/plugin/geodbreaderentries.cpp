@@ -13,6 +13,18 @@ namespace {
 constexpr const char* kReaderObject = "the reader";
 constexpr uint32_t kFailed = 1;
 
+// The host's end flag is a 32-bit integer, the reading code's a bool; the
+// flag reads 0 should the read stop with an exception.
+template <class Read>
+uint32_t readWithHostEndFlag(uint32_t& endOfData, Read&& read)
+{
+    endOfData = 0;
+    bool ended = false;
+    const uint32_t status = read(ended);
+    endOfData = ended;
+    return status;
+}
+
 }  // namespace
 
 std::string GeodbReader::readingWhat() const
@@ -43,14 +55,17 @@ uint32_t GeodbReader::read(IORXFeature& feature, uint32_t& endOfData)
 {
     return guardNamedHostCall(
         log(), "GeodbReader::read", kReaderObject, [this] { return readingWhat(); }, kFailed,
-        [&] { return readOne(feature, endOfData); });
+        [&] { return readWithHostEndFlag(endOfData, [&](bool& ended) { return readOne(feature, ended); }); });
 }
 
 uint32_t GeodbReader::readSchema(IORXFeature& feature, uint32_t& endOfData)
 {
     return guardNamedHostCall(
         log(), "GeodbReader::readSchema", kReaderObject, [this] { return readingWhat(); }, kFailed,
-        [&] { return readSchemaUnguarded(feature, endOfData); });
+        [&] {
+            return readWithHostEndFlag(endOfData,
+                                       [&](bool& ended) { return readSchemaUnguarded(feature, ended); });
+        });
 }
 
 bool GeodbReader::isWorkspaceKindSupported()

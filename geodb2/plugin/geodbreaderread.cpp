@@ -54,29 +54,29 @@ void GeodbReader::deleteCurrentDataset()
     currentDataset_ = nullptr;
 }
 
-uint32_t GeodbReader::readOne(IORXFeature& feature, uint32_t& endOfData)
+uint32_t GeodbReader::readOne(IORXFeature& feature, bool& endOfData)
 {
-    endOfData = 0;
+    endOfData = false;
     if (!workspace_) {
         reportNoWorkspace();
         return 1;
     }
     switch (options_.readMode) {
     case kReadMetadata: return readMetadata(feature, endOfData);
-    case kReadVersionList: return workspace_->readVersionList(feature, endOfData) ? 1 : 0;
-    case kReadHistoricalVersionList: return workspace_->readHistoricalVersionList(feature, endOfData) ? 1 : 0;
+    case kReadVersionList: return workspace_->readVersionList(feature, endOfData);
+    case kReadHistoricalVersionList: return workspace_->readHistoricalVersionList(feature, endOfData);
     default: return readFeatures(feature, endOfData);
     }
 }
 
-uint32_t GeodbReader::readMetadata(IORXFeature& feature, uint32_t& endOfData)
+uint32_t GeodbReader::readMetadata(IORXFeature& feature, bool& endOfData)
 {
     for (;;) {
         deleteCurrentDataset();
         if (workspace_->nextReadDataset(currentDataset_))
             return 1;
         if (!currentDataset_) {
-            endOfData = 1;
+            endOfData = true;
             return 0;
         }
         bool filled = false;
@@ -88,7 +88,7 @@ uint32_t GeodbReader::readMetadata(IORXFeature& feature, uint32_t& endOfData)
     }
 }
 
-uint32_t GeodbReader::readFeatures(IORXFeature& feature, uint32_t& endOfData)
+uint32_t GeodbReader::readFeatures(IORXFeature& feature, bool& endOfData)
 {
     bool gotFeature = false;
     bool exhausted = true;
@@ -96,7 +96,7 @@ uint32_t GeodbReader::readFeatures(IORXFeature& feature, uint32_t& endOfData)
         feature.reserveAttributes(
             static_cast<uint32_t>(firstFeatureAttributeCount_ + options_.coreAttributeCount) +
             kExtraAttributes);
-    while (endOfData != 1) {
+    while (!endOfData) {
         if (currentCursor_) {
             exhausted = false;
             do {
@@ -122,7 +122,7 @@ uint32_t GeodbReader::readFeatures(IORXFeature& feature, uint32_t& endOfData)
     return 0;
 }
 
-uint32_t GeodbReader::readNextTableFeature(uint32_t& endOfData)
+uint32_t GeodbReader::readNextTableFeature(bool& endOfData)
 {
     if (settings_->readVersionDifferences)
         return readNextDifferenceTable(endOfData);
@@ -143,7 +143,7 @@ uint32_t GeodbReader::readNextTableFeature(uint32_t& endOfData)
     return openTableCursor(*table);
 }
 
-uint32_t GeodbReader::readNextDifferenceTable(uint32_t& endOfData)
+uint32_t GeodbReader::readNextDifferenceTable(bool& endOfData)
 {
     // The workspace keeps the datasets of this path.
     IGeodbDataset* dataset = nullptr;
@@ -151,7 +151,7 @@ uint32_t GeodbReader::readNextDifferenceTable(uint32_t& endOfData)
     if (workspace_->nextDataset(dataset, companion))
         return 1;
     if (!dataset) {
-        endOfData = 1;
+        endOfData = true;
         return 0;
     }
     if (IGeodbTable* table = dynamic_cast<IGeodbTable*>(dataset)) {
@@ -214,11 +214,11 @@ uint32_t GeodbReader::openTableCursor(IGeodbTable& table)
 
 // After the datasets, the feature types defined by a SELECT, each read
 // through a query definition of the workspace.
-uint32_t GeodbReader::openSelectCursor(uint32_t& endOfData)
+uint32_t GeodbReader::openSelectCursor(bool& endOfData)
 {
     std::string name, columns, tables, where;
     if (!workspace_->nextSelectDefinition(name, columns, tables, where)) {
-        endOfData = 1;
+        endOfData = true;
         return 0;
     }
     settings_->currentTableName = ORXObsoleteStringImp(name);
@@ -274,9 +274,9 @@ uint32_t GeodbReader::subFieldText(IGeodbTable& table, SuperString& subFields)
     return 0;
 }
 
-uint32_t GeodbReader::readSchemaUnguarded(IORXFeature& feature, uint32_t& endOfData)
+uint32_t GeodbReader::readSchemaUnguarded(IORXFeature& feature, bool& endOfData)
 {
-    endOfData = 0;
+    endOfData = false;
     if (listingMode_)
         return readListedName(feature, endOfData);
     if (!workspace_) {
@@ -287,33 +287,33 @@ uint32_t GeodbReader::readSchemaUnguarded(IORXFeature& feature, uint32_t& endOfD
         ORXObsoleteStringImp name;
         if (workspace_->nextSchemaDefinition(name)) {
             feature.setFeatureType(name.data());
-            endOfData = 0;
+            endOfData = false;
         } else {
-            endOfData = 1;
+            endOfData = true;
         }
         return 0;
     }
     const SchemaKind kind =
         options_.readMode == kReadMetadata ? SchemaKind::MetadataSchema : SchemaKind::Schema;
-    return readDatasetSchemas(feature, endOfData, kind) ? 1 : 0;
+    return readDatasetSchemas(feature, endOfData, kind);
 }
 
-uint32_t GeodbReader::readListedName(IORXFeature& feature, uint32_t& endOfData)
+uint32_t GeodbReader::readListedName(IORXFeature& feature, bool& endOfData)
 {
     for (std::vector<UString>* list : {&rasterTypeNames_, &rasterTemplateMessages_}) {
         if (list->empty())
             continue;
         feature.setFeatureType(list->back().getLossyConversion(wyn::ex::Encoding::System).c_str());
         list->pop_back();
-        endOfData = 0;
+        endOfData = false;
         return 0;
     }
-    endOfData = 1;
+    endOfData = true;
     listingMode_ = false;
     return 0;
 }
 
-uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, uint32_t& endOfData, SchemaKind kind)
+uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, bool& endOfData, SchemaKind kind)
 {
     uint32_t failures = 0;
     for (;;) {
@@ -326,7 +326,7 @@ uint32_t GeodbReader::readDatasetSchemas(IORXFeature& feature, uint32_t& endOfDa
             continue;
         }
         if (!currentDataset_) {
-            endOfData = 1;
+            endOfData = true;
             return 0;
         }
         bool filled = false;

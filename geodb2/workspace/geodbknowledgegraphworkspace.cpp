@@ -55,16 +55,16 @@ uint32_t GeodbKnowledgeGraphWorkspace::open(com::Ptr<IWorkspace> workspace)
     return 0;
 }
 
-uint32_t GeodbKnowledgeGraphWorkspace::readVersionList(IORXFeature&, uint32_t& endOfList)
+uint32_t GeodbKnowledgeGraphWorkspace::readVersionList(IORXFeature&, bool& endOfList)
 {
-    endOfList = 1;
+    endOfList = true;
     logNumberedMessage(logFile_, kORXWarning, kNoVersionList, "", "", "", "", "", "", "", "");
     return 0;
 }
 
-uint32_t GeodbKnowledgeGraphWorkspace::readHistoricalVersionList(IORXFeature&, uint32_t& endOfList)
+uint32_t GeodbKnowledgeGraphWorkspace::readHistoricalVersionList(IORXFeature&, bool& endOfList)
 {
-    endOfList = 1;
+    endOfList = true;
     logNumberedMessage(logFile_, kORXWarning, kNoHistoricalVersionList, "", "", "", "", "", "", "", "");
     return 0;
 }

@@ -15,8 +15,8 @@ public:
 
     // The base's open, then the workspace's knowledge-graph interface.
     [[nodiscard]] uint32_t open(com::Ptr<IWorkspace> workspace) override;
-    [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
-    [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
+    [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, bool& endOfList) override;
+    [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, bool& endOfList) override;
     [[nodiscard]] uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;
     double defaultXYScale() override;
     double defaultZScale() override;

@@ -66,16 +66,16 @@ uint32_t GeodbLocalWorkspace::beginWriting(GeodbWriterSettings* settings)
     return 0;
 }
 
-uint32_t GeodbLocalWorkspace::readVersionList(IORXFeature&, uint32_t& endOfList)
+uint32_t GeodbLocalWorkspace::readVersionList(IORXFeature&, bool& endOfList)
 {
-    endOfList = 1;
+    endOfList = true;
     logNumberedMessage(logFile_, kORXWarning, kNoVersionList, getKindName());
     return 0;
 }
 
-uint32_t GeodbLocalWorkspace::readHistoricalVersionList(IORXFeature&, uint32_t& endOfList)
+uint32_t GeodbLocalWorkspace::readHistoricalVersionList(IORXFeature&, bool& endOfList)
 {
-    endOfList = 1;
+    endOfList = true;
     logNumberedMessage(logFile_, kORXWarning, kNoHistoricalVersionList, getKindName());
     return 0;
 }

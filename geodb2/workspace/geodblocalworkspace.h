@@ -17,8 +17,8 @@ public:
     [[nodiscard]] uint32_t setSearchConstraints(GeodbReaderSettings* settings,
                                                 IORXFeature& constraint) override;
     [[nodiscard]] uint32_t beginWriting(GeodbWriterSettings* settings) override;
-    [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
-    [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
+    [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, bool& endOfList) override;
+    [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, bool& endOfList) override;
     [[nodiscard]] uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;
     [[nodiscard]] uint32_t fetchIdsOnly(const IORXStringArray& parameters,
                                         IORXStringArray& featureTypes) override;

@@ -193,9 +193,9 @@ void GeodbSDEWorkspace::resetReading()
         com::check(versionInfos_->Reset());
 }
 
-uint32_t GeodbSDEWorkspace::readVersionList(IORXFeature& feature, uint32_t& endOfList)
+uint32_t GeodbSDEWorkspace::readVersionList(IORXFeature& feature, bool& endOfList)
 {
-    endOfList = 1;
+    endOfList = true;
     if (!versionInfos_)
         return 0;
     com::Ptr<IVersionInfo> info;
@@ -209,7 +209,7 @@ uint32_t GeodbSDEWorkspace::readVersionList(IORXFeature& feature, uint32_t& endO
     std::unique_ptr<GeodbVersion> version(found);
     if (fillVersionFeature(feature, *version))
         return 1;
-    endOfList = 0;
+    endOfList = false;
     return 0;
 }
 
@@ -238,9 +238,9 @@ uint32_t GeodbSDEWorkspace::fillVersionFeature(IORXFeature& feature, GeodbVersio
     return 0;
 }
 
-uint32_t GeodbSDEWorkspace::readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList)
+uint32_t GeodbSDEWorkspace::readHistoricalVersionList(IORXFeature& feature, bool& endOfList)
 {
-    endOfList = 1;
+    endOfList = true;
     if (!historicalMarkers_)
         throw com::ComError(E_POINTER);
     com::Ptr<IHistoricalMarker> marker;
@@ -255,7 +255,7 @@ uint32_t GeodbSDEWorkspace::readHistoricalVersionList(IORXFeature& feature, uint
     com::check(version->get_TimeStamp(moment.out()));
     feature.setAttribute("orx_historical_version_timestamp", variantDateToString(moment).c_str());
     feature.setAttribute("orx_version_name", name.stdString().c_str());
-    endOfList = 0;
+    endOfList = false;
     return 0;
 }
 

@@ -36,8 +36,8 @@ public:
                                                 IORXFeature& constraint) override;
     [[nodiscard]] uint32_t beginWriting(GeodbWriterSettings* settings) override;
     [[nodiscard]] uint32_t reportMissingDataset(const IORXStringArray& names) override;
-    [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) override;
-    [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) override;
+    [[nodiscard]] uint32_t readVersionList(IORXFeature& feature, bool& endOfList) override;
+    [[nodiscard]] uint32_t readHistoricalVersionList(IORXFeature& feature, bool& endOfList) override;
     [[nodiscard]] uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) override;
     bool needsFeatureTypeSorting() override { return false; }
     [[nodiscard]] uint32_t setSpatialDomain(double, double, double, double, double, double) override

@@ -91,8 +91,8 @@ public:
                                                bool& exists);
     // Warns that the named datasets are not there; goes on (0).
     [[nodiscard]] virtual uint32_t reportMissingDataset(const IORXStringArray& names);
-    [[nodiscard]] virtual uint32_t readVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
-    [[nodiscard]] virtual uint32_t readHistoricalVersionList(IORXFeature& feature, uint32_t& endOfList) = 0;
+    [[nodiscard]] virtual uint32_t readVersionList(IORXFeature& feature, bool& endOfList) = 0;
+    [[nodiscard]] virtual uint32_t readHistoricalVersionList(IORXFeature& feature, bool& endOfList) = 0;
     [[nodiscard]] virtual uint32_t nextDataset(IGeodbDataset*& dataset, com::Ptr<IUnknown>& companion) = 0;
     // Only a workspace that says so wants its features sorted by feature
     // type, or keeps the writer's spatial domain (the others answer 1).

@@ -194,10 +194,10 @@ TEST_F(KnowledgeGraphOpen, TheGraphDataModelChoosesTheDatasetClass)
     datasetKind(workspace, "Stray", status);
     EXPECT_TRUE(logged(log, kNotAGraphType, kORXError, {"Stray"}));
 
-    uint32_t end = 0;
+    bool end = false;
     orxhost::HostFeature feature;
     EXPECT_EQ(workspace->readVersionList(feature, end), 0u);
-    EXPECT_EQ(end, 1u);
+    EXPECT_TRUE(end);
     EXPECT_TRUE(loggedNumber(log, kNoVersionList, kORXWarning));
     IGeodbDataset* dataset = nullptr;
     com::Ptr<IUnknown> companion;

@@ -287,13 +287,13 @@ TEST_F(ReadingWorkspace, LocalKindsHaveNoVersions)
     for (auto [workspace, kind] : {std::pair{file, "File"}, std::pair{mobile, "Mobile"}}) {
         log.clear();
         HostFeature feature;
-        uint32_t end = 0;
+        bool end = false;
         EXPECT_EQ(workspace->readVersionList(feature, end), 0u);
-        EXPECT_EQ(end, 1u);
+        EXPECT_TRUE(end);
         EXPECT_TRUE(logged(log, kNoVersionList, kORXWarning, {kind}));
-        end = 0;
+        end = false;
         EXPECT_EQ(workspace->readHistoricalVersionList(feature, end), 0u);
-        EXPECT_EQ(end, 1u);
+        EXPECT_TRUE(end);
         EXPECT_TRUE(logged(log, kNoHistoricalVersionList, kORXWarning, {kind}));
         IGeodbDataset* dataset = reinterpret_cast<IGeodbDataset*>(1);
         com::Ptr<IUnknown> companion;

@@ -309,7 +309,7 @@ TEST_F(EnterpriseServer, AReaderListsTheVersionsAndTheHistoricalMarkers)
     for (int pass = 0; pass < 2; ++pass) {
         workspace->resetReading();
         std::vector<std::map<std::string, std::string>> versions;
-        for (uint32_t end = 0;;) {
+        for (bool end = false;;) {
             orxhost::HostFeature feature;
             ASSERT_EQ(workspace->readVersionList(feature, end), 0u) << orxhost::test::describe(log);
             if (end)
@@ -332,7 +332,7 @@ TEST_F(EnterpriseServer, AReaderListsTheVersionsAndTheHistoricalMarkers)
         EXPECT_NE(versions[1]["orx_version_creation_time"], "");
     }
     std::vector<std::string> markers;
-    for (uint32_t end = 0;;) {
+    for (bool end = false;;) {
         orxhost::HostFeature feature;
         ASSERT_EQ(workspace->readHistoricalVersionList(feature, end), 0u) << orxhost::test::describe(log);
         if (end)
