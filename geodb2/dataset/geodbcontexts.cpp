@@ -32,9 +32,9 @@ GeodbNullContext::GeodbNullContext(IORXLogFile* log, GeodbContextWorkspace* work
 {
 }
 
-uint32_t GeodbNullContext::beforeFeature(uint32_t& writeIt)
+uint32_t GeodbNullContext::beforeFeature(bool& writeIt)
 {
-    writeIt = 1;
+    writeIt = true;
     return 0;
 }
 
@@ -58,7 +58,7 @@ uint32_t GeodbEditSessionContext::begin()
     return workspace_->startEditOperation() != 0 ? 1 : 0;
 }
 
-uint32_t GeodbEditSessionContext::beforeFeature(uint32_t& writeIt)
+uint32_t GeodbEditSessionContext::beforeFeature(bool& writeIt)
 {
     if (!workspace_->isBeingEdited() && begin() != 0)
         return 1;
@@ -74,7 +74,7 @@ uint32_t GeodbEditSessionContext::beforeFeature(uint32_t& writeIt)
         logNumberedMessage(log_, kORXInform, kEditSessionStarted);
     }
     ++featureCount_;
-    writeIt = 1;
+    writeIt = true;
     return 0;
 }
 
@@ -104,9 +104,9 @@ uint32_t GeodbTransactionContext::announce()
     return 0;
 }
 
-uint32_t GeodbTransactionContext::beforeFeature(uint32_t& writeIt)
+uint32_t GeodbTransactionContext::beforeFeature(bool& writeIt)
 {
-    writeIt = 0;
+    writeIt = false;
     if (atBoundary_ != 1)
         ++featuresInTransaction_;
     if (skipping()) {
@@ -126,10 +126,10 @@ uint32_t GeodbTransactionContext::beforeFeature(uint32_t& writeIt)
         if (workspace_->startTransaction(transactionNumber_) != 0)
             return 1;
         transactionOpen_ = 1;
-        writeIt = 1;
+        writeIt = true;
         return 0;
     }
-    writeIt = 1;
+    writeIt = true;
     if (atBoundary_ == 1) {
         if (startTransaction() != 0)
             return 1;

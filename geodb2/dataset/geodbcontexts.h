@@ -40,7 +40,7 @@ public:
     GeodbNullContext(IORXLogFile* log, GeodbContextWorkspace* workspace);
 
     [[nodiscard]] uint32_t announce() override { return 0; }
-    [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;
+    [[nodiscard]] uint32_t beforeFeature(bool& writeIt) override;
     [[nodiscard]] uint32_t finish(uint32_t commit) override;
     [[nodiscard]] uint32_t isEditSession() override { return 0; }
 };
@@ -50,7 +50,7 @@ public:
     GeodbEditSessionContext(IORXLogFile* log, GeodbContextWorkspace* workspace, uint32_t interval);
 
     [[nodiscard]] uint32_t announce() override { return begin(); }
-    [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;
+    [[nodiscard]] uint32_t beforeFeature(bool& writeIt) override;
     [[nodiscard]] uint32_t finish(uint32_t commit) override;
     [[nodiscard]] uint32_t isEditSession() override { return 1; }
 
@@ -71,7 +71,7 @@ public:
                             uint32_t startTransactionNumber, uint32_t interval);
 
     [[nodiscard]] uint32_t announce() override;
-    [[nodiscard]] uint32_t beforeFeature(uint32_t& writeIt) override;
+    [[nodiscard]] uint32_t beforeFeature(bool& writeIt) override;
     [[nodiscard]] uint32_t endTransactionAtBoundary() override;
     [[nodiscard]] uint32_t finish(uint32_t commit) override;
     [[nodiscard]] uint32_t startTransaction() override;

@@ -11,8 +11,8 @@
 class IGeodbContext : public GeodbInterface {
 public:
     [[nodiscard]] virtual uint32_t announce() = 0;
-    // writeIt: 1 when the feature is to be stored, 0 when it is skipped.
-    [[nodiscard]] virtual uint32_t beforeFeature(uint32_t& writeIt) = 0;
+    // writeIt: true when the feature is to be stored, false when it is skipped.
+    [[nodiscard]] virtual uint32_t beforeFeature(bool& writeIt) = 0;
     [[nodiscard]] virtual uint32_t endTransactionAtBoundary() = 0;
     [[nodiscard]] virtual uint32_t finish(uint32_t commit) = 0;
     [[nodiscard]] virtual uint32_t startTransaction() = 0;

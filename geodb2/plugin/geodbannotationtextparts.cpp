@@ -99,7 +99,7 @@ uint32_t setAnnotationPartAttributes(const AnnotationTextPart& part, IORXFeature
     if (ORXGeometryTools* tools = ORXPluginStatics::geometryTools(); tools && feature.getGeometry())
         feature.setGeometry(tools->createPoint2D(x, y));
     IGeodbDataset* dataset = nullptr;
-    uint32_t ready = 0;
+    bool ready = false;
     if (workspace.prepareDatasetForWriting(className, feature, dataset, ready, 0))
         return 1;
     const bool pro = dataset && dataset->getDatasetKind() == kKindProAnnotation;

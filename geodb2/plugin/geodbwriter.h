@@ -186,7 +186,7 @@ private:
     bool closed_ = false;
     // The status of a close that failed, answered by every later close.
     uint32_t closeFailure_ = 0;
-    uint32_t targetReady_ = 0;
+    bool targetReady_ = false;
     std::string currentFeatureType_;
     std::string currentRelationshipFeatureType_;
     Extent extent_;

@@ -119,12 +119,12 @@ uint32_t GeodbWriter::writeTableFeature(IORXFeature& feature)
 {
     if (selectWritingCursor(feature))
         return 1;
-    if (targetReady_ == 0) {
+    if (!targetReady_) {
         // Nothing to write into: the feature is dropped, said once per type.
         logOnce(typeOf(feature), kFeaturesDropped, typeOf(feature));
         return 0;
     }
-    uint32_t writeIt = 0;
+    bool writeIt = false;
     if (writeContext_->beforeFeature(writeIt))
         return 1;
     if (writeIt) {
@@ -175,7 +175,7 @@ uint32_t GeodbWriter::selectWritingCursor(IORXFeature& feature)
         return 1;
     if (firstOfType)
         feature.clearAttribute(kUneditableFieldsAttribute);
-    uint32_t skip = 0;
+    bool skip = false;
     if (workspace_->findWritingCursor(feature, currentCursor_, targetReady_, 1, skip))
         return 1;
     if (skip)
@@ -203,7 +203,7 @@ uint32_t GeodbWriter::selectWritingCursor(IORXFeature& feature)
 
 uint32_t GeodbWriter::insertFeature(IORXFeature& feature)
 {
-    uint32_t skip = 0;
+    bool skip = false;
     if (workspace_->findWritingCursor(feature, currentCursor_, targetReady_, 1, skip))
         return 1;
     if (skip)
@@ -348,7 +348,7 @@ uint32_t GeodbWriter::writeHeldRelationship(IORXFeature& feature)
         return 1;
     if (!targetReady_)
         return 0;
-    uint32_t writeIt = 0;
+    bool writeIt = false;
     if (writeContext_->beforeFeature(writeIt))
         return 1;
     if (writeIt && writeRelationshipFeature(feature))

@@ -42,13 +42,13 @@ uint32_t GeodbWriter::setupForWritingToMosaicDataset(IORXFeature& feature)
 
 uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
 {
-    if (targetReady_ == 0 || !currentMosaicDataset_)
+    if (!targetReady_ || !currentMosaicDataset_)
         return dropFeatureWithoutTarget(feature);
     if (isMetadataFeature(feature))
         return currentMosaicDataset_->writeMetadata(feature) ? 1 : 0;
     uint32_t operation = settings_->featureOperationFor(feature);
     if (operation == kOperationMultiple) {
-        uint32_t skip = 0;
+        bool skip = false;
         if (workspace_->determineFeatureOperation(feature, operation, 0, skip))
             return 1;
         if (skip)

@@ -42,7 +42,7 @@ uint32_t GeodbWriter::dropFeatureWithoutTarget(IORXFeature& feature)
 uint32_t GeodbWriter::dropUnsuitableDataset(IGeodbDataset* dataset, const char* caller)
 {
     delete dataset;
-    if (targetReady_ == 0)
+    if (!targetReady_)
         return 0;
     return logNumberedMessage(writerLog(), kORXError, kUnsuitableObject, caller);
 }
@@ -65,7 +65,7 @@ uint32_t GeodbWriter::setupForWritingToRasterDataset(IORXFeature& feature)
 
 uint32_t GeodbWriter::writeRasterFeature(IORXFeature& feature)
 {
-    if (targetReady_ == 0 || !currentRasterDataset_)
+    if (!targetReady_ || !currentRasterDataset_)
         return dropFeatureWithoutTarget(feature);
     if (isMetadataFeature(feature))
         return currentRasterDataset_->writeMetadata(feature) ? 1 : 0;

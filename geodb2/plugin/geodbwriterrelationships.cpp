@@ -65,7 +65,7 @@ const GeodbWriter::OidMap* GeodbWriter::oidMapOf(const std::string& table) const
 
 uint32_t GeodbWriter::mapOIDSForRelationships(IORXFeature& feature)
 {
-    uint32_t skip = 0;
+    bool skip = false;
     if (workspace_->findWritingCursor(feature, currentCursor_, targetReady_, 1, skip))
         return 1;
     if (skip)
@@ -103,7 +103,7 @@ uint32_t GeodbWriter::prepareRelationshipClass(IORXFeature& feature)
     auto* relationshipClass = dynamic_cast<GeodbRelationshipClass*>(dataset);
     if (!relationshipClass) {
         deleteDataset(dataset);
-        targetReady_ = 0;
+        targetReady_ = false;
         return logNumberedMessage(writerLog(), kORXError, kUnexpectedObject);
     }
     currentRelationshipFeatureType_.clear();
@@ -166,7 +166,7 @@ uint32_t GeodbWriter::writeRelationshipFeature(IORXFeature& feature)
     if (!currentRelationshipClass_)
         return 0;
     uint32_t operation = settings_->featureOperationFor(feature);
-    uint32_t skip = 0;
+    bool skip = false;
     if (workspace_->determineFeatureOperation(feature, operation, 0, skip))
         return 1;
     if (skip)

@@ -172,11 +172,10 @@ GeodbKnowledgeGraphWorkspace::makeWritingDataset(uint32_t kind, const IORXString
 
 uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForWriting(const IORXString& name,
                                                              IORXFeature& schemaFeature,
-                                                             IGeodbDataset*& dataset, uint32_t& ready,
-                                                             uint32_t)
+                                                             IGeodbDataset*& dataset, bool& ready, uint32_t)
 {
     dataset = nullptr;
-    ready = 0;
+    ready = false;
     const std::string nameText = textOf(name);
     com::Ptr<IFeatureWorkspace> featureWorkspace = graphFeatureWorkspace();
     com::Ptr<IDataset> existing;

@@ -22,7 +22,7 @@ public:
     double defaultZScale() override;
     [[nodiscard]] uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset) override;
     [[nodiscard]] uint32_t openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
-                                                 IGeodbDataset*& dataset, uint32_t& ready,
+                                                 IGeodbDataset*& dataset, bool& ready,
                                                  uint32_t attributedAsTable) override;
 
     // Whether the graph data model has an entity (relationship) type of the

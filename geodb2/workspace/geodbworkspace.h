@@ -113,7 +113,7 @@ public:
     [[nodiscard]] uint32_t startEditing() override;
     [[nodiscard]] virtual uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset);
     [[nodiscard]] virtual uint32_t openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
-                                                         IGeodbDataset*& dataset, uint32_t& ready,
+                                                         IGeodbDataset*& dataset, bool& ready,
                                                          uint32_t attributedAsTable);
 
     // Whether the workspace has an open edit session.
@@ -143,13 +143,13 @@ public:
 
     // Writing cursors: one per feature type and kind of cursor (insert or
     // update), at most maxOpenCursors at a time.  The workspace owns them.
-    [[nodiscard]] uint32_t findWritingCursor(IORXFeature& feature, IGeodbCursor*& cursor, uint32_t& ready,
-                                             uint32_t mode, uint32_t& skip);
+    [[nodiscard]] uint32_t findWritingCursor(IORXFeature& feature, IGeodbCursor*& cursor, bool& ready,
+                                             uint32_t mode, bool& skip);
     static std::string writingCursorKey(const std::string& featureType, uint32_t operation);
     [[nodiscard]] uint32_t determineFeatureOperation(IORXFeature& feature, uint32_t& operation, uint32_t mode,
-                                                     uint32_t& skip);
+                                                     bool& skip);
     [[nodiscard]] uint32_t prepareDatasetForWriting(const IORXString& name, IORXFeature& feature,
-                                                    IGeodbDataset*& dataset, uint32_t& ready, uint32_t mode);
+                                                    IGeodbDataset*& dataset, bool& ready, uint32_t mode);
     [[nodiscard]] uint32_t limitOpenCursors();
     [[nodiscard]] uint32_t flushWritingCursors() override;
     [[nodiscard]] uint32_t flushPendingUpdates() override;
@@ -179,7 +179,7 @@ public:
     [[nodiscard]] uint32_t bindWritingDataset(IGeodbDataset* made, uint32_t kind, IORXFeature& schemaFeature,
                                               com::Ptr<IDataset> existing,
                                               com::Ptr<IFeatureWorkspace> featureWorkspace,
-                                              IGeodbDataset*& dataset, uint32_t& ready);
+                                              IGeodbDataset*& dataset, bool& ready);
     void removeSystemFieldAttributes(ParameterDictionary* parameters, GeodbAttributeDefinitions& definition,
                                      const std::string& datasetName);
     [[nodiscard]] uint32_t removeAnnotationFieldAttributes(GeodbAttributeDefinitions& definition,
@@ -369,7 +369,7 @@ private:
                                      double& scale);
     [[nodiscard]] uint32_t readOrigin(const char* suffix, const char* label, double& origin);
     [[nodiscard]] uint32_t openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
-                                             uint32_t mode, IGeodbCursor*& cursor, uint32_t& ready);
+                                             uint32_t mode, IGeodbCursor*& cursor, bool& ready);
     void reportUneditableFields(IORXFeature& feature, IGeodbTable* table);
     [[nodiscard]] uint32_t reconcileForSave(HRESULT& hr);
     [[nodiscard]] uint32_t transactionFailure(const char* action, uint32_t number, HRESULT hr);

@@ -50,31 +50,31 @@ std::string GeodbWorkspace::writingCursorKey(const std::string& featureType, uin
     return featureType + (operation == kOperationInsert ? "-INSERT" : "-UPDATE");
 }
 
-uint32_t GeodbWorkspace::findWritingCursor(IORXFeature& feature, IGeodbCursor*& cursor, uint32_t& ready,
-                                           uint32_t mode, uint32_t& skip)
+uint32_t GeodbWorkspace::findWritingCursor(IORXFeature& feature, IGeodbCursor*& cursor, bool& ready,
+                                           uint32_t mode, bool& skip)
 {
-    skip = 0;
+    skip = false;
     uint32_t operation = writerSettings_->featureOperationFor(feature);
     if (determineFeatureOperation(feature, operation, mode, skip))
         return 1;
     if (skip)
         return 0;
-    ready = 0;
+    ready = false;
     const char* typeName = feature.getFeatureType();
     const std::string_view type = typeName ? typeName : "";
     if (lastCursor_ && operation == lastCursorOperation_ && type == lastCursorType_) {
         cursor = lastCursor_;
-        ready = 1;
+        ready = true;
         return 0;
     }
     const std::string key = writingCursorKey(std::string(type), operation);
     if (IGeodbCursor* const* cached = writingCursors_.lookup(key)) {
         cursor = *cached;
-        ready = 1;
+        ready = true;
     } else if (const uint32_t status = openWritingCursor(feature, key, operation, mode, cursor, ready)) {
         return status;
     }
-    if (ready == 1 && cursor) {
+    if (ready && cursor) {
         lastCursor_ = cursor;
         lastCursorType_ = type;
         lastCursorOperation_ = operation;
@@ -83,7 +83,7 @@ uint32_t GeodbWorkspace::findWritingCursor(IORXFeature& feature, IGeodbCursor*& 
 }
 
 uint32_t GeodbWorkspace::openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
-                                           uint32_t mode, IGeodbCursor*& cursor, uint32_t& ready)
+                                           uint32_t mode, IGeodbCursor*& cursor, bool& ready)
 {
     const std::string type = typeOf(feature);
     IGeodbDataset* dataset = nullptr;
@@ -91,7 +91,7 @@ uint32_t GeodbWorkspace::openWritingCursor(IORXFeature& feature, const std::stri
         // Mode 1 writes an attributed relationship class's rows as a table.
         if (openDatasetForWriting(ORXObsoleteStringImp(type), feature, dataset, ready, mode))
             return 1;
-        if (ready == 1 && dataset && !dataset->isOpen()) {
+        if (ready && dataset && !dataset->isOpen()) {
             if (dataset->create()) {
                 deleteDataset(dataset);
                 return 1;
@@ -110,7 +110,7 @@ uint32_t GeodbWorkspace::openWritingCursor(IORXFeature& feature, const std::stri
     }
     if (feature.attributeExists(kUneditableFieldsAttribute))
         reportUneditableFields(feature, table);
-    if (ready == 0) {
+    if (!ready) {
         deleteDataset(table);
         return 0;
     }
@@ -171,9 +171,9 @@ void GeodbWorkspace::reportUneditableFields(IORXFeature& feature, IGeodbTable* t
 }
 
 uint32_t GeodbWorkspace::determineFeatureOperation(IORXFeature& feature, uint32_t& operation, uint32_t mode,
-                                                   uint32_t& skip)
+                                                   bool& skip)
 {
-    skip = 0;
+    skip = false;
     const std::string type = typeOf(feature);
     if (operation == kOperationMultiple) {
         WriterModeRecord record;
@@ -185,7 +185,7 @@ uint32_t GeodbWorkspace::determineFeatureOperation(IORXFeature& feature, uint32_
                                     result, skipFeature))
             return 1;
         if (skipFeature) {
-            skip = 1;
+            skip = true;
             return 0;
         }
         operation = result.featureOperation;
@@ -200,16 +200,16 @@ uint32_t GeodbWorkspace::determineFeatureOperation(IORXFeature& feature, uint32_
 }
 
 uint32_t GeodbWorkspace::prepareDatasetForWriting(const IORXString& name, IORXFeature& feature,
-                                                  IGeodbDataset*& dataset, uint32_t& ready, uint32_t mode)
+                                                  IGeodbDataset*& dataset, bool& ready, uint32_t mode)
 {
     dataset = nullptr;
-    ready = 0;
+    ready = false;
     const std::string type(name.data(), name.length());
     if (skippedFeatureTypes_.find(type.c_str()))
         return 0;
     if (openDatasetForWriting(name, feature, dataset, ready, mode))
         return 1;
-    if (ready == 0 || !dataset || dataset->isOpen())
+    if (!ready || !dataset || dataset->isOpen())
         return 0;
     if (dataset->create()) {
         deleteDataset(dataset);

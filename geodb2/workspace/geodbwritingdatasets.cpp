@@ -69,11 +69,11 @@ bool isProRuntime(const GeodbWriterSettings* settings)
 }  // namespace
 
 uint32_t GeodbWorkspace::openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
-                                               IGeodbDataset*& dataset, uint32_t& ready,
+                                               IGeodbDataset*& dataset, bool& ready,
                                                uint32_t attributedAsTable)
 {
     dataset = nullptr;
-    ready = 0;
+    ready = false;
     const std::string nameText(name.data(), name.length());
     com::Ptr<IDataset> existing;
     bool exists = false;
@@ -125,7 +125,7 @@ uint32_t GeodbWorkspace::planDatasetForWriting(const IORXString& name, IORXFeatu
 uint32_t GeodbWorkspace::bindWritingDataset(IGeodbDataset* made, uint32_t kind, IORXFeature& schemaFeature,
                                             com::Ptr<IDataset> existing,
                                             com::Ptr<IFeatureWorkspace> featureWorkspace,
-                                            IGeodbDataset*& dataset, uint32_t& ready)
+                                            IGeodbDataset*& dataset, bool& ready)
 {
     if (!made) {
         ORXObsoleteStringImp keyword;
@@ -141,7 +141,7 @@ uint32_t GeodbWorkspace::bindWritingDataset(IGeodbDataset* made, uint32_t kind, 
         deleteDataset(made);
         return 1;
     }
-    ready = 1;
+    ready = true;
     dataset = made;
     return 0;
 }

@@ -55,7 +55,7 @@ std::vector<std::string> feed(IGeodbContext& context, RecordingWorkspace& worksp
     std::vector<std::string> out;
     for (int i = 1; i <= count; ++i) {
         workspace.calls.clear();
-        uint32_t writeIt = 9;
+        bool writeIt = true;
         EXPECT_EQ(context.beforeFeature(writeIt), 0u) << "feature " << i;
         std::string entry = std::to_string(i) + (writeIt ? "w" : "-");
         for (const auto& call : workspace.calls)
@@ -136,7 +136,7 @@ TEST(TransactionContext, FailedStepsChangeNothingAndFinishRollsBackByNumber)
     RecordingWorkspace workspace;
     GeodbTransactionContext context(&log, &workspace, 0, 2);
     workspace.failing = "start 1";
-    uint32_t writeIt = 0;
+    bool writeIt = false;
     EXPECT_EQ(context.beforeFeature(writeIt), 1u);
     EXPECT_EQ(context.transactionOpen(), 0u);
     workspace.failing.clear();
@@ -311,7 +311,7 @@ private:
 void writeThrough(IGeodbContext& context, EngineWorkspace& workspace, int features)
 {
     for (int i = 1; i <= features; ++i) {
-        uint32_t writeIt = 0;
+        bool writeIt = false;
         ASSERT_EQ(context.beforeFeature(writeIt), 0u);
         if (writeIt)
             workspace.write(i);

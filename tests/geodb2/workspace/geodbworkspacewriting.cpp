@@ -110,12 +110,12 @@ public:
     bool needsFeatureTypeSorting() override { return false; }
     uint32_t setSpatialDomain(double, double, double, double, double, double) override { return 1; }
     const char* getKindName() const override { return "File"; }
-    uint32_t openDatasetForWriting(const IORXString& name, IORXFeature&, IGeodbDataset*& dataset,
-                                   uint32_t& ready, uint32_t) override
+    uint32_t openDatasetForWriting(const IORXString& name, IORXFeature&, IGeodbDataset*& dataset, bool& ready,
+                                   uint32_t) override
     {
         ++opens;
         dataset = new FakeTable(calls_, std::string(name.data(), name.length()), versioned);
-        ready = 1;
+        ready = true;
         return 0;
     }
     void useEditInterface(com::Ptr<IWorkspaceEdit> edit) { workspaceEdit_ = edit; }
@@ -467,7 +467,7 @@ TEST_F(WritingWorkspace, WritingCursorsOfRelationshipClassesAndUneditableFields)
         if (c.asksForFields)
             feature->setAttribute("geodb_private_uneditable_field_names", "");
         IGeodbCursor* cursor = nullptr;
-        uint32_t ready = 0, skip = 0;
+        bool ready = false, skip = false;
         EXPECT_EQ(workspace->findWritingCursor(*feature, cursor, ready, 0, skip), c.status)
             << orxhost::test::describe(log);
         if (c.message)
@@ -547,7 +547,7 @@ TEST_F(WritingWorkspace, DatasetsForWritingAndDroppingThem)
         orxhost::HostFeature schema;
         schema.setFeatureType(c.name);
         IGeodbDataset* dataset = nullptr;
-        uint32_t ready = 0;
+        bool ready = false;
         EXPECT_EQ(workspace->openDatasetForWriting(HostString(c.name), schema, dataset, ready, 0), c.status)
             << orxhost::test::describe(log);
         com::faults().reset();
@@ -872,10 +872,10 @@ protected:
     }
     uint32_t find(std::unique_ptr<orxhost::HostFeature> feature, IGeodbCursor*& cursor)
     {
-        uint32_t ready = 0, skip = 0;
+        bool ready = false, skip = false;
         const uint32_t status = workspace.findWritingCursor(*feature, cursor, ready, 1, skip);
         if (status == 0)
-            EXPECT_EQ(ready, 1u);
+            EXPECT_TRUE(ready);
         return status;
     }
     TempDir dir;
@@ -927,7 +927,7 @@ TEST_F(CursorCache, VersionedTablesNeedAnEditSession)
     workspace.versioned = true;
     IGeodbCursor* cursor = nullptr;
     auto feature = featureOf("parcels");
-    uint32_t ready = 0, skip = 0;
+    bool ready = false, skip = false;
     EXPECT_EQ(workspace.findWritingCursor(*feature, cursor, ready, 1, skip), kVersionedOutsideEditSession);
     EXPECT_TRUE(logged(log, kVersionedOutsideEditSession, kORXError, {"parcels"}));
     EXPECT_EQ(calls.tableFlags, 0);
@@ -952,7 +952,7 @@ TEST_F(CursorCache, ACursorThatCannotFinishRollsTheWorkBack)
 {
     IGeodbCursor* cursor = nullptr;
     ASSERT_EQ(find(featureOf("a"), cursor), 0u);
-    uint32_t writeIt = 0;
+    bool writeIt = false;
     ASSERT_EQ(workspace.writeContext()->beforeFeature(writeIt), 0u);
     calls.failFinish = true;
     EXPECT_EQ(workspace.close(0), 1u);
@@ -1126,7 +1126,7 @@ TEST(KilledWriter, LeavesEveryCommittedTransactionAndNothingElse)
         com::Ptr<ITable> table = makeTable(esri, u"rows");
         IGeodbContext* context = workspace.writeContext();
         for (int feature = 0;; ++feature) {
-            uint32_t writeIt = 0;
+            bool writeIt = false;
             // A commit of every row so far comes before this feature: say
             // so before and after it.
             const bool commits = feature != 0 && feature % kInterval == 0;
