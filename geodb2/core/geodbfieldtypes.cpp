@@ -235,23 +235,23 @@ uint32_t fieldTypeFromAttributeType(IORXLogFile* log, UString attributeType, int
 }
 
 uint32_t parseAttributeType(IORXLogFile* log, std::string typeText, int32_t& width, int32_t& decimals,
-                            int32_t& parsed, int32_t& fieldType, std::string tableName,
+                            bool& parsed, int32_t& fieldType, std::string tableName,
                             std::string attributeName, bool warn)
 {
     width = 38;
     decimals = 8;
     if (fieldType < kFieldSmallInteger || fieldType > kFieldString) {
-        parsed = 0;
+        parsed = false;
         return 0;
     }
     const size_t open = typeText.find('(');
     const size_t close = typeText.find(')');
     if (fieldType == kFieldSingle || fieldType == kFieldDouble) {
-        parsed = 1;
+        parsed = true;
         width = 0;
         decimals = 0;
         if (typeText == "double" || typeText == "float" || typeText.empty()) {
-            parsed = 0;
+            parsed = false;
             return 0;
         }
         const size_t comma = typeText.find(',');
@@ -268,10 +268,10 @@ uint32_t parseAttributeType(IORXLogFile* log, std::string typeText, int32_t& wid
             decimals = *d;
         }
     } else {
-        parsed = 1;
+        parsed = true;
         width = 0;
         if (typeText == "integer" || typeText == "smallint" || typeText == "boolean" || typeText.empty()) {
-            parsed = 0;
+            parsed = false;
             return 0;
         }
         if (open == std::string::npos || close == std::string::npos || open > close) {
@@ -300,7 +300,7 @@ uint32_t normalizeAttributeType(IORXLogFile* log, UString& typeText, int32_t fie
 {
     int32_t width = 0;
     int32_t decimals = 0;
-    int32_t parsed = 0;
+    bool parsed = false;
     if (fieldType == kFieldString || !equalsText(typeText, "char(254)")) {
         const uint32_t status = parseAttributeType(log, typeText.getLossyConversion(Encoding::System), width,
                                                    decimals, parsed, fieldType, "", "", false);
@@ -338,12 +338,12 @@ uint32_t normalizeAttributeType(IORXLogFile* log, IORXString& typeText, int32_t 
     return status;
 }
 
-uint32_t isFormatAttribute(std::string name, int32_t& ordinary)
+uint32_t isFormatAttribute(std::string name, bool& ordinary)
 {
     const bool setting = inList(kSettingNames, name) || name.find("GEODB_GRID{") != std::string::npos ||
                          name.find("GEODB_GRID_") != std::string::npos || inList(kMoreSettingNames, name) ||
                          name.rfind("GEODB_REL_", 0) == 0;
-    ordinary = setting ? 0 : 1;
+    ordinary = !setting;
     return 0;
 }
 

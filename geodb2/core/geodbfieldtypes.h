@@ -40,7 +40,7 @@ enum GeodbFieldType : int32_t {
 // becomes a double, a narrow real without decimals an integer).  With `warn`
 // each change is logged as 402058.  Returns 0.
 [[nodiscard]] uint32_t parseAttributeType(IORXLogFile* log, std::string typeText, int32_t& width,
-                                          int32_t& decimals, int32_t& parsed, int32_t& fieldType,
+                                          int32_t& decimals, bool& parsed, int32_t& fieldType,
                                           std::string tableName, std::string attributeName, bool warn);
 
 // Rewrites the type text as the canonical text of the field type; 901747
@@ -56,9 +56,9 @@ inline constexpr const char* kShapeNameSetting = "GEODB_SHAPE_NAME";
 inline constexpr const char* kHasZValuesSetting = "GEODB_HAS_Z_VALUES";
 inline constexpr const char* kHasMeasuresSetting = "GEODB_HAS_MEASURES";
 
-// Sets `ordinary` to 0 for names that are settings rather than fields, 1
-// otherwise; returns 0.
-[[nodiscard]] uint32_t isFormatAttribute(std::string name, int32_t& ordinary);
+// Sets `ordinary` to false for names that are settings rather than fields,
+// true otherwise; returns 0.
+[[nodiscard]] uint32_t isFormatAttribute(std::string name, bool& ordinary);
 
 bool isDomainType(wyn::ex::UString typeText);
 

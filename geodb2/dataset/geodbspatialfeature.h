@@ -58,7 +58,7 @@ public:
     bool writesShape(IORXFeature& feature) const;
     [[nodiscard]] uint32_t applyMeasuresAttribute(IORXFeature& feature);
     [[nodiscard]] uint32_t convertMeasuresToReals(std::vector<double>& measures, const std::string& text);
-    [[nodiscard]] uint32_t shapeFieldHasMeasures(uint32_t& measured);
+    [[nodiscard]] uint32_t shapeFieldHasMeasures(bool& measured);
     [[nodiscard]] uint32_t writePointParts(IORXFeature& feature);
     [[nodiscard]] uint32_t beginNextPointRow(com::Ptr<IRow>& created);
     [[nodiscard]] uint32_t writeRowPerPoint(IORXGeometry& geometry, const std::string& name,

@@ -142,7 +142,7 @@ uint32_t GeodbSpatialFeature::applyMeasuresAttribute(IORXFeature& feature)
     ORXObsoleteStringImp text;
     uint32_t status = 0;
     if (!geometry->hasMeasures() && feature.getAttribute("geodb_measures", text)) {
-        uint32_t measured = 0;
+        bool measured = false;
         status = shapeFieldHasMeasures(measured);
         if (!status && measured) {
             std::vector<double> measures;
@@ -180,9 +180,9 @@ uint32_t GeodbSpatialFeature::convertMeasuresToReals(std::vector<double>& measur
     return 0;
 }
 
-uint32_t GeodbSpatialFeature::shapeFieldHasMeasures(uint32_t& measured)
+uint32_t GeodbSpatialFeature::shapeFieldHasMeasures(bool& measured)
 {
-    measured = 0;
+    measured = false;
     com::Ptr<IFeatureClass> featureClass(table_);
     if (!featureClass)
         throw com::ComError(E_POINTER, nullptr);
@@ -215,7 +215,7 @@ uint32_t GeodbSpatialFeature::shapeFieldHasMeasures(uint32_t& measured)
     VARIANT_BOOL hasM = VARIANT_FALSE;
     if (FAILED(hr = definition->get_HasM(&hasM)))
         return failed("Error trying to determine if table has measures", hr);
-    measured = hasM != VARIANT_FALSE ? 1 : 0;
+    measured = hasM != VARIANT_FALSE;
     return 0;
 }
 

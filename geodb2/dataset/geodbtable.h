@@ -127,7 +127,7 @@ public:
                                           const wyn::ex::UString& fieldName);
 
     // Subtypes of a table being written.
-    [[nodiscard]] uint32_t defineSubtypeAttribute(const std::string& typeText, uint32_t& isSubtype);
+    [[nodiscard]] uint32_t defineSubtypeAttribute(const std::string& typeText, bool& isSubtype);
     void parseSubtypeList(const std::string& typeText, std::vector<std::string>& entries);
     void defineSubtypesByName(const std::vector<std::string>& names);
     [[nodiscard]] uint32_t defineSubtypesByCode(const std::vector<std::string>& entries);
@@ -135,7 +135,7 @@ public:
     [[nodiscard]] uint32_t readExistingSubtypes();
     [[nodiscard]] uint32_t checkSubtypeDefinitions();
     [[nodiscard]] uint32_t matchExistingSubtypes(const std::string& name, const std::string& typeText,
-                                                 uint32_t& matches);
+                                                 bool& matches);
     [[nodiscard]] uint32_t readSubtypeLists(com::Ptr<ISubtypes> subtypes, std::vector<std::string>& codes,
                                             std::vector<std::string>& names);
 

@@ -153,7 +153,7 @@ uint32_t GeodbTable::addAttributeFields()
             logNumberedMessage(log_, kORXWarning, kAttributeNameRepeated, *earlier, name, tableName_.str());
         else
             seen.push_back(name);
-        uint32_t isSubtype = 0;
+        bool isSubtype = false;
         if (defineSubtypeAttribute(typeText, isSubtype))
             return 1;
         if (isSubtype) {
@@ -256,23 +256,23 @@ void GeodbTable::parseSubtypeList(const std::string& typeText, std::vector<std::
     splitString(decoded, entries, ':');
 }
 
-uint32_t GeodbTable::defineSubtypeAttribute(const std::string& typeText, uint32_t& isSubtype)
+uint32_t GeodbTable::defineSubtypeAttribute(const std::string& typeText, bool& isSubtype)
 {
-    isSubtype = 1;
+    isSubtype = true;
     bool byCodes = false;
     if (!isSubtypeKeyword(typeText, byCodes)) {
-        isSubtype = 0;
+        isSubtype = false;
         return 0;
     }
     if (!subtypeCodes_->empty()) {
-        isSubtype = 0;
+        isSubtype = false;
         logNumberedMessage(log_, kORXError, kSecondSubtypeAttribute, tableName_.str());
         return 1;
     }
     std::vector<std::string> entries;
     parseSubtypeList(typeText, entries);
     if (entries.empty()) {
-        isSubtype = 0;
+        isSubtype = false;
         logNumberedMessage(log_, kORXError, kSubtypeListEmpty, tableName_.str());
         return 1;
     }
@@ -392,7 +392,7 @@ uint32_t GeodbTable::readExistingSubtypes()
 
 uint32_t GeodbTable::checkSubtypeDefinitions()
 {
-    uint32_t matches = 1;
+    bool matches = true;
     bool any = false;
     for (const auto& attribute : *definition_) {
         const std::string typeText =
@@ -405,7 +405,7 @@ uint32_t GeodbTable::checkSubtypeDefinitions()
                 matchExistingSubtypes(std::string(attribute->getElementText(0)), typeText, matches))
             return status;
     }
-    if (any && matches != 1 && writerSettings_)
+    if (any && !matches && writerSettings_)
         logNumberedMessageOnce(writerSettings_->reportedWarnings,
                                onceKey(tableName_.str(), kSubtypesDoNotMatch), log_, kORXWarning,
                                kSubtypesDoNotMatch, tableName_.str());
@@ -413,9 +413,9 @@ uint32_t GeodbTable::checkSubtypeDefinitions()
 }
 
 uint32_t GeodbTable::matchExistingSubtypes(const std::string& name, const std::string& typeText,
-                                           uint32_t& matches)
+                                           bool& matches)
 {
-    matches = 0;
+    matches = false;
     std::vector<std::string> entries;
     parseSubtypeList(typeText, entries);
     if (entries.empty()) {
@@ -455,7 +455,7 @@ uint32_t GeodbTable::matchExistingSubtypes(const std::string& name, const std::s
             return 0;
         }
         if (*candidate == int64ToString(defaultCode))
-            matches = 1;
+            matches = true;
         return 0;
     }
     if (entries.size() != 2 * names.size())
@@ -468,7 +468,7 @@ uint32_t GeodbTable::matchExistingSubtypes(const std::string& name, const std::s
             return 0;
     int32_t first = 0;
     if (textToInt(entries[0].c_str(), first) && first == defaultCode)
-        matches = 1;
+        matches = true;
     return 0;
 }
 
@@ -628,7 +628,8 @@ uint32_t GeodbTable::applyFieldType(com::Ptr<IFieldEdit> field, const wyn::ex::U
     int32_t fieldType = 0;
     if (uint32_t status = fieldTypeFromAttributeType(log_, typeText, fieldType))
         return status;
-    int32_t width = 0, decimals = 0, given = 0;
+    int32_t width = 0, decimals = 0;
+    bool given = false;
     if (parseAttributeType(log_, narrow(typeText, wyn::ex::Encoding::Default), width, decimals, given,
                            fieldType, tableName_.str(), narrow(fieldName, wyn::ex::Encoding::Default), false))
         return 1;

@@ -335,9 +335,9 @@ uint32_t GeodbRasterDataset::create()
                               resultText(hr), getComErrorText(rasterWorkspace_, IRasterWorkspaceEx::iid));
 }
 
-uint32_t GeodbRasterDataset::applyIntegerParameter(const char* keyword, uint32_t& applied, int32_t& value)
+uint32_t GeodbRasterDataset::applyIntegerParameter(const char* keyword, bool& applied, int32_t& value)
 {
-    applied = 0;
+    applied = false;
     std::string text;
     if (!parameters_ || !lookupParameter(*parameters_, keyword, text))
         return 0;
@@ -345,7 +345,7 @@ uint32_t GeodbRasterDataset::applyIntegerParameter(const char* keyword, uint32_t
         logNumberedMessage(log_, kORXError, kParameterNotInteger, keyword, name_.str(), text);
         return 1;
     }
-    applied = 1;
+    applied = true;
     return 0;
 }
 
@@ -372,7 +372,7 @@ uint32_t GeodbRasterDataset::buildStorageDefinition()
                                       kCompressionWords);
         (void)storageDefinition_->put_CompressionType(esriRasterCompressionType(compression));
     }
-    uint32_t applied = 0;
+    bool applied = false;
     int32_t value = 0;
     if (applyIntegerParameter("GEODB_COMPRESSION_QUALITY", applied, value))
         return 1;

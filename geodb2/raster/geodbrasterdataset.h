@@ -78,7 +78,7 @@ private:
     std::string getConfigurationKeyword();
     [[nodiscard]] uint32_t resolveSpatialReference();
     [[nodiscard]] uint32_t buildStorageDefinition();
-    [[nodiscard]] uint32_t applyIntegerParameter(const char* keyword, uint32_t& applied, int32_t& value);
+    [[nodiscard]] uint32_t applyIntegerParameter(const char* keyword, bool& applied, int32_t& value);
 
     GeodbReaderSettings* readerSettings_ = nullptr;
     uint32_t featureRead_ = 0;

@@ -68,7 +68,7 @@ uint32_t GeodbWorkspace::addFeatureTypeDefinition(const IORXStringArray& line, u
         }
         if (value.empty())
             continue;
-        int32_t ordinary = 0;
+        bool ordinary = false;
         if (isFormatAttribute(key, ordinary))
             return 1;
         if (!ordinary) {

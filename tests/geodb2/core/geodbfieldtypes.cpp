@@ -47,7 +47,8 @@ TEST(FieldTypes, SizesAreReadAndLimited)
     struct Case {
         const char* text;
         int32_t fieldType;
-        int32_t parsedType, width, decimals, parsed;
+        int32_t parsedType, width, decimals;
+        bool parsed;
     } cases[] = {
         {"smallint(3)", 0, 0, 3, 8, 1},
         {"smallint(9)", 0, 0, 5, 8, 1},
@@ -71,7 +72,8 @@ TEST(FieldTypes, SizesAreReadAndLimited)
         {"date", 5, 5, 38, 8, 0},
     };
     for (const Case& c : cases) {
-        int32_t width = 0, decimals = 0, parsed = 0, fieldType = c.fieldType;
+        int32_t width = 0, decimals = 0, fieldType = c.fieldType;
+        bool parsed = false;
         EXPECT_EQ(parseAttributeType(nullptr, c.text, width, decimals, parsed, fieldType, "t", "a", false),
                   0u);
         EXPECT_EQ(fieldType, c.parsedType) << c.text;
@@ -97,7 +99,8 @@ TEST(FieldTypes, SizesThatDoNotReadAreRefused)
     };
     for (const Case& c : cases) {
         HostLogFile log;
-        int32_t width = 0, decimals = 0, parsed = 0, fieldType = c.fieldType;
+        int32_t width = 0, decimals = 0, fieldType = c.fieldType;
+        bool parsed = false;
         EXPECT_NE(parseAttributeType(&log, c.text, width, decimals, parsed, fieldType, "roads", "NAME", true),
                   0u)
             << c.text;
@@ -111,7 +114,8 @@ TEST(FieldTypes, SizesThatDoNotReadAreRefused)
 TEST(FieldTypes, EveryChangeIsWarnedOnce)
 {
     HostLogFile log;
-    int32_t width = 0, decimals = 0, parsed = 0, fieldType = kFieldInteger;
+    int32_t width = 0, decimals = 0, fieldType = kFieldInteger;
+    bool parsed = false;
     EXPECT_EQ(
         parseAttributeType(&log, "integer(12)", width, decimals, parsed, fieldType, "roads", "LENGTH", true),
         0u);
@@ -178,27 +182,27 @@ TEST(FieldTypes, SettingsAmongAttributes)
 {
     struct Case {
         const char* name;
-        int32_t ordinary;
+        bool ordinary;
     } cases[] = {
-        {"orx_geometry", 0},
-        {"GEODB_TYPE", 0},
-        {"geodb_type", 0},
-        {"geodb_feature_dataset", 0},
-        {"GEODB_GRID{0}", 0},
-        {"GEODB_GRID_1", 0},
-        {"geodb_grid_1", 1},
-        {"x_GEODB_GRID_1", 0},
-        {"GEODB_GRID", 1},
-        {"geodb_object_id_name", 0},
-        {"RASTER_TYPE_FILE", 0},
-        {"_preserve_globalid", 0},
-        {"pixel_type", 0},
-        {"NAME", 1},
-        {"", 1},
-        {"orx_geometry_x", 1},
+        {"orx_geometry", false},
+        {"GEODB_TYPE", false},
+        {"geodb_type", false},
+        {"geodb_feature_dataset", false},
+        {"GEODB_GRID{0}", false},
+        {"GEODB_GRID_1", false},
+        {"geodb_grid_1", true},
+        {"x_GEODB_GRID_1", false},
+        {"GEODB_GRID", true},
+        {"geodb_object_id_name", false},
+        {"RASTER_TYPE_FILE", false},
+        {"_preserve_globalid", false},
+        {"pixel_type", false},
+        {"NAME", true},
+        {"", true},
+        {"orx_geometry_x", true},
     };
     for (const Case& c : cases) {
-        int32_t ordinary = -1;
+        bool ordinary = !c.ordinary;  // so that a flag left unset shows
         EXPECT_EQ(isFormatAttribute(c.name, ordinary), 0u);
         EXPECT_EQ(ordinary, c.ordinary) << c.name;
     }
