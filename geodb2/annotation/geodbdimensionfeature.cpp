@@ -44,7 +44,7 @@ uint32_t GeodbDimensionFeature::determineGeometryType()
         return 0;
     }
     geometryType_ = static_cast<int32_t>(type);
-    return createGeometryReader(geometry) ? 1 : 0;
+    return createGeometryReader(geometry);
 }
 
 uint32_t GeodbDimensionFeature::readFeature(IORXFeature& feature)

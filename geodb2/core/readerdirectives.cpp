@@ -178,7 +178,7 @@ struct DirectiveReader {
         }
         search.searchOrder = kOrderSpatialFirst;
         source.fetch("_SEARCH_ORDER", value);
-        return parseSearchOrder(source.log, value.str(), search) != 0 ? 1 : 0;
+        return parseSearchOrder(source.log, value.str(), search);
     }
 
     uint32_t readingFlags()

@@ -173,7 +173,7 @@ uint32_t GeodbFeatureClass::setupSpatialReference()
         (void)readFeatureDatasetSpatialReference();  // warned; reading goes on without one
     }
     geodbSpatialReference_ = std::make_unique<GeodbSpatialReference>();
-    return applySpatialReference() ? 1 : 0;
+    return applySpatialReference();
 }
 
 uint32_t GeodbFeatureClass::readFeatureDatasetSpatialReference()

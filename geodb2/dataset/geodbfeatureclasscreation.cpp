@@ -96,7 +96,7 @@ uint32_t GeodbFeatureClass::defineForWriting(IORXFeature& schema, com::Ptr<IUnkn
         return 1;
     if (readDoubleSetting(classXYScale_, "GEODB_XYSCALE"))
         return 1;
-    return readHasZ(schema) ? 1 : 0;
+    return readHasZ(schema);
 }
 
 uint32_t GeodbFeatureClass::readGeometryKindSetting(IORXFeature& schema)
@@ -142,7 +142,7 @@ uint32_t GeodbFeatureClass::resolveFeatureDataset(IORXFeature& schema)
     if (openFeatureDataset(name))
         return 1;
     if (featureDataset_)
-        return readFeatureDatasetSpatialReference() ? 1 : 0;
+        return readFeatureDatasetSpatialReference();
     logNumberedMessage(log_, kORXInform, kFeatureDatasetToBeCreated,
                        narrow(formatDisplayName_, wyn::ex::Encoding::Default), name);
     return createFeatureDataset(name) ? 1 : 0;

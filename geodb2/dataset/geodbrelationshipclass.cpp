@@ -190,7 +190,7 @@ uint32_t GeodbRelationshipClass::getSchema(IORXFeature& feature, bool& ready)
         return 1;
     GeodbFields fieldList(log_, readerSettings_);
     fieldList.setFields(fields, nullptr);
-    return fieldList.declareSchemaAttributes(feature) ? 1 : 0;
+    return fieldList.declareSchemaAttributes(feature);
 }
 
 // What a writer needs to make the class again: its ends, keys, cardinality,

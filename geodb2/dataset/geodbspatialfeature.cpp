@@ -92,7 +92,7 @@ uint32_t GeodbSpatialFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable
 uint32_t GeodbSpatialFeature::setRow(com::Ptr<IRow> row)
 {
     featureBuffer_ = row;
-    return GeodbNonSpatialFeature::setRow(row) ? 1 : 0;
+    return GeodbNonSpatialFeature::setRow(row);
 }
 
 uint32_t GeodbSpatialFeature::setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr<ICursor> cursor,
@@ -100,14 +100,14 @@ uint32_t GeodbSpatialFeature::setRowBuffer(com::Ptr<IRowBuffer> buffer, com::Ptr
 {
     featureBuffer_ = buffer;
     keptPointWriter_.reset();  // it writes into the buffer before
-    return GeodbNonSpatialFeature::setRowBuffer(buffer, cursor, table) ? 1 : 0;
+    return GeodbNonSpatialFeature::setRowBuffer(buffer, cursor, table);
 }
 
 uint32_t GeodbSpatialFeature::setRowWithCursor(com::Ptr<IRow> row, com::Ptr<ICursor> cursor,
                                                com::Ptr<ITable> table)
 {
     featureBuffer_ = row;
-    return GeodbNonSpatialFeature::setRowWithCursor(row, cursor, table) ? 1 : 0;
+    return GeodbNonSpatialFeature::setRowWithCursor(row, cursor, table);
 }
 
 bool GeodbSpatialFeature::isMultiPart(const com::Ptr<IGeometry>& shape)
@@ -239,7 +239,7 @@ uint32_t GeodbSpatialFeature::readGeometry(IORXGeometry*& geometry, GeodbNameVal
 
 uint32_t GeodbSpatialFeature::readGeometryIntoFeature(IORXFeature& feature)
 {
-    return converter_->readGeometryIntoFeature(feature) ? 1 : 0;
+    return converter_->readGeometryIntoFeature(feature);
 }
 
 uint32_t GeodbSpatialFeature::readRichGeometry(IORXFeature& feature)

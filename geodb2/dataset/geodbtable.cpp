@@ -184,7 +184,7 @@ uint32_t GeodbTable::getSchema(IORXFeature& feature, bool& ready)
     fieldList.setFields(fields, com::Ptr<ISubtypes>(table_));
     if (fieldList.declareSchemaAttributes(feature))
         return 1;
-    return declareCopySettings(feature) ? 1 : 0;
+    return declareCopySettings(feature);
 }
 
 // A schema also tells a writer how to make the table again: the object-ID
@@ -246,7 +246,7 @@ uint32_t GeodbTable::getMetadata(IORXFeature& feature, bool& ready)
 {
     if (addMetadataValues(feature))
         return 1;
-    return addGeometryMetadata(feature, ready) ? 1 : 0;
+    return addGeometryMetadata(feature, ready);
 }
 
 uint32_t GeodbTable::addMetadataValues(IORXFeature& feature)

@@ -825,7 +825,7 @@ uint32_t GeodbCompoundGeometry::readRingIntoFeature(com::Ptr<IRing> ring, IORXFe
     auto reader = pathReader(0, 1);
     if (reader->setSourceGeometry(com::Ptr<IGeometry>(ring), esriGeometryRing))
         return 1;
-    return reader->readGeometryIntoFeature(feature) ? 1 : 0;
+    return reader->readGeometryIntoFeature(feature);
 }
 
 uint32_t GeodbCompoundGeometry::readExteriorRingIntoFeature(com::Ptr<IRing> ring, IORXFeature& feature)

@@ -559,7 +559,7 @@ uint32_t GeodbPathGeometry::buildArc(const IORXArc& arc, const std::string& name
         writer =
             std::make_unique<GeodbEllipticArcSegment>(log_, name.c_str(), hasZ(), hasM(), shapeFlag3(), arc);
     (void)writer->setTargetGeometry(shape_);  // keeps the target; cannot fail
-    return writer->writeHostArc(arc) ? 1 : 0;
+    return writer->writeHostArc(arc);
 }
 
 uint32_t GeodbPathGeometry::buildLine(const IORXLine& line, const std::string& name)

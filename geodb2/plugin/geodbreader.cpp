@@ -107,7 +107,7 @@ uint32_t GeodbReader::openUnguarded(const char* datasetName, IORXStringArray& pa
     }
     if (opened_)
         return 0;
-    return openReading(datasetName, params) ? 1 : 0;
+    return openReading(datasetName, params);
 }
 
 uint32_t GeodbReader::openReading(const char* datasetName, const IORXStringArray& params)

@@ -156,7 +156,7 @@ uint32_t GeodbReader::readNextDifferenceTable(bool& endOfData)
     }
     if (IGeodbTable* table = dynamic_cast<IGeodbTable*>(dataset)) {
         const com::Ptr<ITable> otherVersion(companion);
-        return table->createDifferenceCursor(currentCursor_, otherVersion) ? 1 : 0;
+        return table->createDifferenceCursor(currentCursor_, otherVersion);
     }
     logMessageWithParams(log(), kORXWarning, kDifferencesOfNonTable, {settings_->currentTableName.view()});
     return 0;
@@ -165,7 +165,7 @@ uint32_t GeodbReader::readNextDifferenceTable(bool& endOfData)
 uint32_t GeodbReader::nextDatasetForReading()
 {
     deleteCurrentDataset();
-    return workspace_->nextReadDataset(currentDataset_) ? 1 : 0;
+    return workspace_->nextReadDataset(currentDataset_);
 }
 
 uint32_t GeodbReader::openTableCursor(IGeodbTable& table)

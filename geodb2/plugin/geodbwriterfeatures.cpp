@@ -112,7 +112,7 @@ uint32_t GeodbWriter::writeUnguarded(IORXFeature& feature)
         }
         return 0;
     }
-    return writeTableFeature(feature) ? 1 : 0;
+    return writeTableFeature(feature);
 }
 
 uint32_t GeodbWriter::writeTableFeature(IORXFeature& feature)

@@ -181,7 +181,7 @@ uint32_t GeodbWriter::writeRelationshipFeature(IORXFeature& feature)
         if (!attributed)
             return logNumberedMessage(writerLog(), kORXError, kRelationshipNotAttributed);
         // The relationship row is an ordinary table row.
-        return writeTableFeature(feature) ? 1 : 0;
+        return writeTableFeature(feature);
     }
     default: return 0;
     }
@@ -294,7 +294,7 @@ uint32_t GeodbWriter::updateAttributedRelationship(IORXFeature& feature, com::Pt
                          keyText(relationshipClass, &IRelationshipClass::get_DestinationPrimaryKey).c_str());
     feature.setAttribute("geodb_rel_dest_foreign_key",
                          keyText(relationshipClass, &IRelationshipClass::get_DestinationForeignKey).c_str());
-    return writeTableFeature(feature) ? 1 : 0;
+    return writeTableFeature(feature);
 }
 
 uint32_t GeodbWriter::deleteRelationship(IORXFeature& feature)

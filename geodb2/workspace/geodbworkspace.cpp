@@ -199,7 +199,7 @@ uint32_t GeodbWorkspace::closeOnce(uint32_t aborted)
         return 1;
     if (aborted)
         return 0;
-    return runSqlStatements(wyn::ex::UString("End"), writerSettings_->endSqlStatements) ? 1 : 0;
+    return runSqlStatements(wyn::ex::UString("End"), writerSettings_->endSqlStatements);
 }
 
 uint32_t GeodbWorkspace::nextReadDataset(IGeodbDataset*& dataset)

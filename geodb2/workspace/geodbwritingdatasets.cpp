@@ -270,7 +270,7 @@ uint32_t GeodbWorkspace::createFromTemplateFeature(IORXFeature& feature)
         return 0;
     // A Pro annotation class is made as a classic one first.
     if (kind == kKindAnnotation || kind == kKindProAnnotation)
-        return removeAnnotationFieldAttributes(*definition, type) ? 1 : 0;
+        return removeAnnotationFieldAttributes(*definition, type);
     removeSystemFieldAttributes(parameters, *definition, type);
     return 0;
 }
