@@ -562,12 +562,12 @@ TEST_F(WritingWorkspace, DatasetsForWritingAndDroppingThem)
         orxhost::HostFeature schema;
         schema.setFeatureType("Locked");
         IGeodbDataset* dataset = nullptr;
-        uint32_t ready = 1;
+        bool ready = true;
         log.clear();
         com::journal().clear();
         EXPECT_EQ(workspace->prepareDatasetForWriting(HostString("Locked"), schema, dataset, ready, 0), 0u);
         EXPECT_EQ(dataset, nullptr);
-        EXPECT_EQ(ready, 0u);
+        EXPECT_FALSE(ready);
         EXPECT_FALSE(com::journal().contains("IFeatureWorkspace::OpenTable"));
     }
 
