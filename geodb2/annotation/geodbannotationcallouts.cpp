@@ -113,12 +113,12 @@ uint32_t GeodbAnnotationFeature::buildCallout(IORXFeature& feature, CalloutTarge
                    {"geodb_text_lc_style", "geodb_text_lc_gap", "geodb_text_lc_margin_left",
                     "geodb_text_lc_margin_right", "geodb_text_lc_margin_top", "geodb_text_lc_margin_bottom",
                     "geodb_text_lc_accent_bar_width", "geodb_text_lc_accent_bar_color"}))
-        return buildLineCallout(feature, target, background) ? 1 : 0;
+        return buildLineCallout(feature, target, background);
     if (carriesAny(feature, {"geodb_text_leader_line", "geodb_text_leader_line_width",
                              "geodb_text_leader_line_color", "geodb_text_leader_line_tolerance"}) ||
         (target == CalloutTarget::OwnSymbol &&
          feature.attributeExists("geodb_text_leader_line_anchor_point")))
-        return buildSimpleLineCallout(feature, target, background) ? 1 : 0;
+        return buildSimpleLineCallout(feature, target, background);
     return 0;
 }
 

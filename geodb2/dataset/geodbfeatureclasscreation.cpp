@@ -145,7 +145,7 @@ uint32_t GeodbFeatureClass::resolveFeatureDataset(IORXFeature& schema)
         return readFeatureDatasetSpatialReference();
     logNumberedMessage(log_, kORXInform, kFeatureDatasetToBeCreated,
                        narrow(formatDisplayName_, wyn::ex::Encoding::Default), name);
-    return createFeatureDataset(name) ? 1 : 0;
+    return createFeatureDataset(name);
 }
 
 uint32_t GeodbFeatureClass::openFeatureDataset(const std::string& name)
@@ -279,7 +279,7 @@ uint32_t GeodbFeatureClass::addSystemFields()
 {
     if (GeodbTable::addSystemFields())
         return 1;
-    return addShapeField() ? 1 : 0;
+    return addShapeField();
 }
 
 uint32_t GeodbFeatureClass::addShapeField()

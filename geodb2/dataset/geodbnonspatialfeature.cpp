@@ -348,9 +348,9 @@ uint32_t GeodbNonSpatialFeature::writeAttributes(IORXFeature& feature)
         row_ ? writingFieldsFor(com::Ptr<IRowBuffer>(row_)) : writingFieldsFor(rowBuffer_);
     fieldList.attachReusedBuffer(reusedBuffer_);
     if (!writePlan_)
-        return fieldList.writeRowValues(feature) ? 1 : 0;
+        return fieldList.writeRowValues(feature);
     fieldList.planWriting(*writePlan_);
-    return fieldList.writePlannedValues(feature, *writePlan_) ? 1 : 0;
+    return fieldList.writePlannedValues(feature, *writePlan_);
 }
 
 GeodbFields& GeodbNonSpatialFeature::writingFieldsFor(const com::Ptr<IRowBuffer>& buffer)

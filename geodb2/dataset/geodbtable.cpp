@@ -358,7 +358,7 @@ uint32_t GeodbTable::getFields(com::Ptr<IFields>& fields)
     fields = nullptr;
     if (!table_)
         return 1;
-    return table_->get_Fields(&fields) != S_OK ? 1 : 0;
+    return table_->get_Fields(&fields) != S_OK;
 }
 
 uint32_t GeodbTable::listFieldNames(std::vector<wyn::ex::UString>& names)

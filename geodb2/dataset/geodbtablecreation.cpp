@@ -112,7 +112,7 @@ uint32_t GeodbTable::createFieldList()
 
 uint32_t GeodbTable::addSystemFields()
 {
-    return addObjectIdField() ? 1 : 0;
+    return addObjectIdField();
 }
 
 com::Ptr<IFieldEdit> GeodbTable::makeSystemField(esriFieldType type, const char* nameParameter,
@@ -181,7 +181,7 @@ uint32_t GeodbTable::buildAttributeField(const wyn::ex::UString& name, const wyn
         (void)field->put_AliasName(SuperString(*alias).bstr());
     if (isDomainType(typeText))
         return applyDomainFieldType(field, name, typeText);
-    return applyFieldType(field, typeText, name) ? 1 : 0;
+    return applyFieldType(field, typeText, name);
 }
 
 uint32_t GeodbTable::addField(com::Ptr<IField> field)

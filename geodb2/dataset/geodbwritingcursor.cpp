@@ -89,5 +89,5 @@ std::string GeodbWritingCursor::tableBrowseName() const
 
 uint32_t attachTableToWritingCursor(GeodbWritingCursor& cursor, com::Ptr<ITable> table)
 {
-    return cursor.setTableAndCursor(table) ? 1 : 0;
+    return cursor.setTableAndCursor(table);
 }

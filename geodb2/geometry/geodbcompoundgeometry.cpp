@@ -237,7 +237,7 @@ uint32_t GeodbCompoundGeometry::readPart(GeodbAtomicGeometry& reader, com::Ptr<I
 {
     if (reader.setSourceGeometry(part, type))
         return 1;
-    return reader.readGeometry(out, pairs) ? 1 : 0;
+    return reader.readGeometry(out, pairs);
 }
 
 // --- Reading as one host geometry --------------------------------------------

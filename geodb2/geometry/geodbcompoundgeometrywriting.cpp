@@ -266,7 +266,7 @@ uint32_t GeodbCompoundGeometry::setTargetFeatureBuffer(com::Ptr<IFeatureBuffer> 
 {
     targetBuffer_ = buffer;
     geometryType_ = geometryType;
-    return getUtilityService(log_, session_) || !session_ ? 1 : 0;
+    return getUtilityService(log_, session_) || !session_;
 }
 
 uint32_t GeodbCompoundGeometry::setTargetElement(com::Ptr<IUnknown> element, int32_t geometryType)
@@ -340,7 +340,7 @@ uint32_t GeodbCompoundGeometry::writeFeatureGeometryParts(IORXFeature& feature)
         if (buildFromFeature(feature) || (simplify_ && simplifyShape()))
             return 1;
     }
-    return storeShape(featureTypeOf(feature)) ? 1 : 0;
+    return storeShape(featureTypeOf(feature));
 }
 
 uint32_t GeodbCompoundGeometry::writeGeometryParts(IORXGeometry& geometry, const std::string& name)

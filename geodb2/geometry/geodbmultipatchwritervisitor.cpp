@@ -208,7 +208,7 @@ int GeodbMultipatchGeometryWriterVisitor::visitFace(IORXFace& geometry)
     if (!area)
         return 0;
     area->reverse();
-    return area->acceptGeometryVisitor(*this) ? 1 : 0;
+    return area->acceptGeometryVisitor(*this);
 }
 
 template <class Triangles, class Order>

@@ -296,7 +296,7 @@ uint32_t GeodbPathGeometry::readSegmentInto(IORXCurve*& curve, GeodbNameValueLis
     if (!reader)
         return logNumberedMessage(log_, kORXError, kUnknownSegmentType);
     (void)reader->setSourceSegment(segment);  // keeps the segment; cannot fail
-    return reader->readSegment(curve, pairs) ? 1 : 0;
+    return reader->readSegment(curve, pairs);
 }
 
 uint32_t GeodbPathGeometry::readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs)
@@ -529,24 +529,24 @@ uint32_t GeodbPathGeometry::buildHostPart(IORXGeometry& geometry, const std::str
             return logNumberedMessage(
                 log_, kORXError,
                 geometryType_ == esriGeometryPolygon ? kNotAPolygonGeometry : kNotALineGeometry, name);
-        return buildFromGeometry(*aggregate->getPart(0), name) ? 1 : 0;
+        return buildFromGeometry(*aggregate->getPart(0), name);
     }
     if (auto* polygon = static_cast<IORXSimpleArea*>(geometry.castTo(kORXPolygon)))
-        return buildFromGeometry(*polygon->getBoundary(), name) ? 1 : 0;
+        return buildFromGeometry(*polygon->getBoundary(), name);
     {
         if (auto* offers = static_cast<IORXKind36*>(geometry.castTo(kORXOffersArea))) {
             IORXArea* area = offers->getArea();
             uint32_t status = 1;
             if (auto* simple = area ? static_cast<IORXSimpleArea*>(area->castTo(kORXSimpleArea)) : nullptr) {
                 area->orientRings(kORXOuterClockwise);
-                status = buildFromGeometry(*simple->getBoundary(), name) ? 1 : 0;
+                status = buildFromGeometry(*simple->getBoundary(), name);
             }
             if (ORXGeometryTools* tools = ORXPluginStatics::geometryTools())
                 tools->releaseGeometry(area);
             return status;
         }
     }
-    return buildFromGeometry(geometry, name) ? 1 : 0;
+    return buildFromGeometry(geometry, name);
 }
 
 uint32_t GeodbPathGeometry::buildArc(const IORXArc& arc, const std::string& name)
@@ -664,7 +664,7 @@ uint32_t GeodbPathGeometry::writeFeatureGeometryParts(IORXFeature& feature)
 {
     const std::string name = feature.getFeatureType() ? feature.getFeatureType() : "";
     if (isNullGeometry(feature.getGeometry()))
-        return storePart(name) ? 1 : 0;
+        return storePart(name);
     newPart();
     if (geometryType_ == esriGeometryPolygon && feature.getGeometryType() == kORXFeatureArea &&
         feature.queryAreaFlag(0) != 0)
@@ -677,7 +677,7 @@ uint32_t GeodbPathGeometry::writeFeatureGeometryParts(IORXFeature& feature)
         feature.releaseCoordinateList(list);
     if (status || simplifyPart())
         return 1;
-    return storePart(name) ? 1 : 0;
+    return storePart(name);
 }
 
 uint32_t GeodbPathGeometry::addPartFromFeature(IORXFeature& feature, IORXCoordinateList& list)

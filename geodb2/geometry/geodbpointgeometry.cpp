@@ -314,7 +314,7 @@ uint32_t GeodbPointGeometry::writeFeatureGeometryParts(IORXFeature& feature)
         if (status)
             return 1;
     }
-    return storePart(feature.getFeatureType()) ? 1 : 0;
+    return storePart(feature.getFeatureType());
 }
 
 uint32_t GeodbPointGeometry::appendToCollection()

@@ -97,7 +97,7 @@ uint32_t GeodbSegment::pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint
         return 1;
     }
     const double z = hasZ_ ? list.getZ(index) : kNaN;
-    return makePoint(list.getX(index), list.getY(index), z, out) ? 1 : 0;
+    return makePoint(list.getX(index), list.getY(index), z, out);
 }
 
 uint32_t GeodbSegment::pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out)

@@ -116,7 +116,7 @@ uint32_t GeodbTriangleSurfaceGeometry::writeFeatureGeometryParts(IORXFeature& fe
     IORXGeometry* geometry = feature.getGeometry();
     const std::string name = feature.getFeatureType() ? feature.getFeatureType() : "";
     if (!geometry)
-        return storePart(name) ? 1 : 0;
+        return storePart(name);
     return writeGeometryParts(*geometry, name);
 }
 

@@ -278,7 +278,7 @@ uint32_t GeodbWriter::handleFailedFeature(IORXFeature& feature)
         feature.cloneInto(*copy);
         const uint32_t status = badFeaturesPipeline_->processFeature(copy);
         session_->destroyFeature(copy);
-        return status ? 1 : 0;
+        return status;
     }
     const std::string type = typeOf(feature);
     if (uint32_t* count = rejectedFeatures_.lookup(type)) {

@@ -45,7 +45,7 @@ uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
     if (!targetReady_ || !currentMosaicDataset_)
         return dropFeatureWithoutTarget(feature);
     if (isMetadataFeature(feature))
-        return currentMosaicDataset_->writeMetadata(feature) ? 1 : 0;
+        return currentMosaicDataset_->writeMetadata(feature);
     uint32_t operation = settings_->featureOperationFor(feature);
     if (operation == kOperationMultiple) {
         bool skip = false;
@@ -69,7 +69,7 @@ uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
     case kOperationDelete: {
         // A delete that failed is a failed feature, not a quiet success.
         bool skip = false;
-        return currentMosaicDataset_->deleteItems(feature, skip) ? 1 : 0;
+        return currentMosaicDataset_->deleteItems(feature, skip);
     }
     case kOperationUpdate: return logNumberedMessage(writerLog(), kORXError, kMosaicUpdateRefused);
     default: return logNumberedMessage(writerLog(), kORXError, kMosaicOperationRefused);

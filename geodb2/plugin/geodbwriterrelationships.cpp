@@ -172,8 +172,8 @@ uint32_t GeodbWriter::writeRelationshipFeature(IORXFeature& feature)
     if (skip)
         return 0;
     switch (operation) {
-    case kOperationInsert: return insertRelationship(feature) ? 1 : 0;
-    case kOperationDelete: return deleteRelationship(feature) ? 1 : 0;
+    case kOperationInsert: return insertRelationship(feature);
+    case kOperationDelete: return deleteRelationship(feature);
     case kOperationUpdate: {
         VARIANT_BOOL attributed = VARIANT_FALSE;
         noteComResult(currentRelationshipClass_->relationshipClass()->get_IsAttributed(&attributed),

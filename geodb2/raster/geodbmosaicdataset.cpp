@@ -193,7 +193,7 @@ uint32_t GeodbMosaicDataset::readDefinitionParameters()
         if (pixelTypeFromNumber(number, pixelType_))
             return 1;
     }
-    return readWriterParameters() ? 1 : 0;
+    return readWriterParameters();
 }
 
 uint32_t GeodbMosaicDataset::readWriterParameters()

@@ -114,7 +114,7 @@ uint32_t GeodbVersion::reconcileAndPostTo(const std::string& target, bool& poste
     posted = false;
     if (reconcileWith(target))
         return 1;
-    return postTo(target, posted) ? 1 : 0;
+    return postTo(target, posted);
 }
 
 uint32_t GeodbVersion::reconcileWith(const std::string& target)

@@ -74,7 +74,7 @@ uint32_t GeodbWorkspace::beginWriting(GeodbWriterSettings* settings)
     writerSettings_ = settings;
     if (loadDomains() || readDefinitionLines() || readSpatialDomain() || readWriteOptions())
         return 1;
-    return chooseWriteContext() ? 1 : 0;
+    return chooseWriteContext();
 }
 
 uint32_t GeodbWorkspace::importTemplateFile(const std::string& path)
@@ -134,7 +134,7 @@ uint32_t GeodbWorkspace::readDefinitionLines()
         return 1;
     if (!anyLine && readDefinitionLinesOf(formatTypeName_.str() + "_DEF", anyLine))
         return 1;
-    return checkPendingDomains() ? 1 : 0;
+    return checkPendingDomains();
 }
 
 uint32_t GeodbWorkspace::readSpatialDomain()
@@ -237,7 +237,7 @@ uint32_t GeodbWorkspace::readWriteOptions()
             return 1;
         logNumberedMessage(logFile_, kORXInform, kWriterModeDirective, mode.str());
     }
-    return loadEnvironmentManagerFile() ? 1 : 0;
+    return loadEnvironmentManagerFile();
 }
 
 uint32_t GeodbWorkspace::loadEnvironmentManagerFile()

@@ -235,7 +235,7 @@ uint32_t GeodbWorkspace::limitOpenCursors()
     (void)finishCursor(cursor);  // the flush decides; finishing only releases
     deleteCursor(cursor);
     writingCursors_.erase(oldest);
-    return flushed ? 1 : 0;
+    return flushed;
 }
 
 uint32_t GeodbWorkspace::flushWritingCursors()
