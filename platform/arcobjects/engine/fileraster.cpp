@@ -204,11 +204,7 @@ HRESULT FileRasterDataset::get_Subsets(IEnumDataset** subsets)
 HRESULT FileRasterDataset::get_Workspace(IWorkspace** workspace)
 {
     COM_FAULT_POINT("IDataset::get_Workspace");
-    AOE_CHECK_OUT(workspace);
-    *workspace = workspace_.GetInterfacePtr();
-    if (*workspace)
-        (*workspace)->AddRef();
-    return S_OK;
+    return copyPointer(workspace_, workspace);
 }
 
 HRESULT FileRasterDataset::get_PropertySet(IPropertySet** properties)
@@ -250,11 +246,7 @@ HRESULT FileRasterDataset::Rename(BSTR)
 HRESULT FileRasterDataset::get_SpatialReference(ISpatialReference** reference)
 {
     COM_FAULT_POINT("IGeoDataset::get_SpatialReference");
-    AOE_CHECK_OUT(reference);
-    *reference = reference_.GetInterfacePtr();
-    if (*reference)
-        (*reference)->AddRef();
-    return S_OK;
+    return copyPointer(reference_, reference);
 }
 
 HRESULT FileRasterDataset::get_Extent(IEnvelope** extent)
@@ -423,12 +415,7 @@ HRESULT FileRasterBand::put_Extent(IEnvelope*)
 HRESULT FileRasterBand::get_NoDataValue(VARIANT* value)
 {
     COM_FAULT_POINT("IRasterProps::get_NoDataValue");
-    AOE_CHECK_OUT(value);
-    VariantInit(value);
-    const std::optional<double>& nodata = owner_.info().nodata[size_t(index_)];
-    if (!nodata)
-        return S_OK;
-    return variantOfCell(owner_.info().pixelType, *nodata, value);
+    return variantOfNodata(owner_.info(), index_, value);
 }
 
 HRESULT FileRasterBand::put_NoDataValue(VARIANT)

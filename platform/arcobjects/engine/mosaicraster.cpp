@@ -563,7 +563,7 @@ HRESULT MosaicBand::get_NoDataValue(VARIANT* value)
     const RasterInfo* info = nullptr;
     if (HRESULT hr = grid(info); FAILED(hr))
         return hr;
-    return variantOfCell(info->pixelType, *info->nodata[size_t(index_)], value);
+    return variantOfNodata(*info, index_, value);
 }
 
 HRESULT MosaicBand::put_NoDataValue(VARIANT)

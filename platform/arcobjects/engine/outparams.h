@@ -28,4 +28,15 @@ HRESULT nextItem(const std::vector<com::Ptr<Item>>& items, size_t& position, Ite
     return S_OK;
 }
 
+// A held interface, possibly null, with a reference for the caller.
+template <class I>
+HRESULT copyPointer(const com::Ptr<I>& held, I** out)
+{
+    AOE_CHECK_OUT(out);
+    *out = held.GetInterfacePtr();
+    if (*out)
+        (*out)->AddRef();
+    return S_OK;
+}
+
 }  // namespace aoengine

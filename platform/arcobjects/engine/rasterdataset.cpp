@@ -731,12 +731,7 @@ HRESULT RasterBand::put_Extent(IEnvelope*)
 HRESULT RasterBand::get_NoDataValue(VARIANT* value)
 {
     COM_FAULT_POINT("IRasterProps::get_NoDataValue");
-    AOE_CHECK_OUT(value);
-    VariantInit(value);
-    const std::optional<double>& nodata = owner_.info().nodata[size_t(index_)];
-    if (!nodata)
-        return S_OK;
-    return variantOfCell(owner_.info().pixelType, *nodata, value);
+    return variantOfNodata(owner_.info(), index_, value);
 }
 
 HRESULT RasterBand::put_NoDataValue(VARIANT)

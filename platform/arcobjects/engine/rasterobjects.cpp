@@ -396,11 +396,7 @@ HRESULT RasterDef::get_Description(BSTR* description)
 HRESULT RasterDef::get_SpatialReference(ISpatialReference** reference)
 {
     COM_FAULT_POINT("IRasterDef::get_SpatialReference");
-    AOE_CHECK_OUT(reference);
-    *reference = reference_.GetInterfacePtr();
-    if (*reference)
-        (*reference)->AddRef();
-    return S_OK;
+    return copyPointer(reference_, reference);
 }
 
 HRESULT RasterDef::putref_SpatialReference(ISpatialReference* reference)

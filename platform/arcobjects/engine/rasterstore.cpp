@@ -201,6 +201,16 @@ double loadCell(rstPixelType type, const uint8_t* cell)
     }
 }
 
+HRESULT variantOfNodata(const RasterInfo& info, LONG band, VARIANT* out)
+{
+    AOE_CHECK_OUT(out);
+    VariantInit(out);
+    const std::optional<double>& nodata = info.nodata[size_t(band)];
+    if (!nodata)
+        return S_OK;
+    return variantOfCell(info.pixelType, *nodata, out);
+}
+
 bool isNodataValue(double value, const std::optional<double>& nodata)
 {
     if (!nodata)

@@ -60,6 +60,9 @@ void storeCell(rstPixelType type, double value, uint8_t* cell);
 double loadCell(rstPixelType type, const uint8_t* cell);
 // A value as a VARIANT of the type's element type.
 HRESULT variantOfCell(rstPixelType type, double value, VARIANT* out);
+// A band's nodata value as a VARIANT of the cell type; empty when the band
+// has none.
+HRESULT variantOfNodata(const RasterInfo& info, LONG band, VARIANT* out);
 // Whether a cell's value is the band's nodata value; a NaN nodata value
 // stands for the NaN cells.
 bool isNodataValue(double value, const std::optional<double>& nodata);

@@ -5,7 +5,7 @@
 // under the raster-catalog format, one raster feature per item with the
 // item's own coordinate system and cells; these are compared with the
 // cells the test made and with GDAL's own reading of the files.
-#include "commandrun.h"
+#include "drivenrun.h"
 #include "rastertesting.h"
 
 #include <gdal.h>
@@ -19,18 +19,10 @@
 #include <map>
 
 using namespace dstest;
+using rastertest::runDriver;
 using testsupport::fromBase64;
 
 namespace {
-
-int runDriver(const std::string& arguments, std::string& output)
-{
-    const std::string command =
-        std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " + arguments + " 2>&1";
-    const testsupport::CommandRun run = testsupport::runCommand(command);
-    output += run.output;
-    return run.status;
-}
 
 struct Source {
     const char* name;

@@ -2,7 +2,7 @@
 // system of its own: created and filled through the engine, then read by
 // the host driver through the plug-in, one raster feature per item with
 // the item's own coordinate system, name and cells.
-#include "commandrun.h"
+#include "drivenrun.h"
 #include "rastertesting.h"
 #include "rasterfiles.h"
 #include "enginetesting.h"
@@ -16,18 +16,10 @@
 #include <map>
 
 using namespace dstest;
+using rastertest::runDriver;
 using testsupport::fromBase64;
 
 namespace {
-
-int runDriver(const std::string& arguments, std::string& output)
-{
-    const std::string command =
-        std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " + arguments + " 2>&1";
-    const testsupport::CommandRun run = testsupport::runCommand(command);
-    output += run.output;
-    return run.status;
-}
 
 struct ItemFile {
     const char* stem;

@@ -1,7 +1,7 @@
 // A raster dataset copied from one file geodatabase into a new one by the
 // host driver through the plug-in: reader and writer of the raster-dataset
 // format, the cells, nodata value and colour map arriving unchanged.
-#include "commandrun.h"
+#include "drivenrun.h"
 #include "rastertesting.h"
 
 #include <sys/wait.h>
@@ -14,15 +14,6 @@ using namespace dstest;
 using namespace rastertest;
 
 namespace {
-
-int runDriver(const std::string& arguments, std::string& output)
-{
-    const std::string command =
-        std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " + arguments + " 2>&1";
-    const testsupport::CommandRun run = testsupport::runCommand(command);
-    output += run.output;
-    return run.status;
-}
 
 std::vector<uint8_t> cellsOfDataset(IRasterDataset* dataset, LONG band, LONG rows, LONG columns,
                                     uint32_t bytes, VARIANT* nodata)

@@ -2,7 +2,7 @@
 // nodata values, colour maps and an alpha band, are put into a file
 // geodatabase and copied into another by the host driver; what arrives is
 // compared, cell for cell, with GDAL's own reading of the files.
-#include "commandrun.h"
+#include "drivenrun.h"
 #include "rastertesting.h"
 
 #include <gdal.h>
@@ -21,15 +21,6 @@ using namespace rastertest;
 namespace {
 
 constexpr int kRows = 37, kColumns = 53;
-
-int runDriver(const std::string& arguments, std::string& output)
-{
-    const std::string command =
-        std::string(ORX_TRANSLATE_PROGRAM) + " --plugin " + GEODB2_LIBRARY + " " + arguments + " 2>&1";
-    const testsupport::CommandRun run = testsupport::runCommand(command);
-    output += run.output;
-    return run.status;
-}
 
 struct Source {
     const char* name;
