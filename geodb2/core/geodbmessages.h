@@ -299,6 +299,12 @@ inline constexpr uint32_t kFieldSizeUnreadable = 902464;
 inline constexpr uint32_t kFieldValueNotANumber = 902465;
 inline constexpr uint32_t kCredentialsNotSent = 902466;
 inline constexpr uint32_t kKeywordValueNotANumber = 902467;
+// What the host does not give or refuses: its tools and its coordinate-system service.
+inline constexpr uint32_t kNoGeometryTools = 902470;
+inline constexpr uint32_t kNoCoordSysService = 902471;
+inline constexpr uint32_t kCoordSysNameRefused = 902472;
+inline constexpr uint32_t kCoordSysTextRefused = 902473;
+inline constexpr uint32_t kNoRasterTools = 902474;
 inline constexpr uint32_t kRowNotInserted = 901834;
 inline constexpr uint32_t kVertexPastEnd = 901835;
 inline constexpr uint32_t kLineEndsNotSet = 901836;

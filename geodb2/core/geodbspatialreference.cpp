@@ -141,10 +141,9 @@ uint32_t GeodbSpatialReference::spatialReferenceFromCoordSys(const IORXString& c
     coordSysText_ = ORXObsoleteStringImp(kEsriFlavour);
     IORXCoordSysManager* service = coordSysService();
     if (!service)
-        return 1;
-    // The service reports what it refuses.
+        return noService(featureType);
     if (service->coordSysToFlavourText(coordSysName.data(), coordSysText_) != 0)
-        return 1;
+        return refused(kCoordSysNameRefused, text(coordSysName), featureType, text(coordSysName));
 
     switch (classifyCoordSysText(coordSysText_.str())) {
     case CoordSysKind::Other:
@@ -352,9 +351,29 @@ uint32_t GeodbSpatialReference::coordSysFromSpatialReference(IORXString& coordSy
     coordSysName.assign(kEsriFlavour);
     IORXCoordSysManager* service = coordSysService();
     if (!service)
-        return 1;
-    // The service reports what it refuses.
-    return service->flavourTextToCoordSys(coordSysText_.data(), coordSysName) != 0 ? 1 : 0;
+        return noService(featureType);
+    if (service->flavourTextToCoordSys(coordSysText_.data(), coordSysName) == 0)
+        return 0;
+    return refused(kCoordSysTextRefused, coordSysText_.str(), featureType, coordSysText_.str());
+}
+
+// Without the service no coordinate system converts, whatever the dataset:
+// said once for the session.
+uint32_t GeodbSpatialReference::noService(const IORXString& featureType) const
+{
+    (void)logOncePerSession({}, pluginLog(), refusalSeverity_, kNoCoordSysService,
+                            text(featureType));  // the status is 1 whatever was logged
+    return 1;
+}
+
+// The service's own log may say why; the plug-in says what it fails, once
+// for each name or text refused.
+uint32_t GeodbSpatialReference::refused(uint32_t number, const std::string& key,
+                                        const IORXString& featureType, const std::string& what) const
+{
+    (void)logOncePerSession(key, pluginLog(), refusalSeverity_, number, text(featureType), what,
+                            kEsriFlavour);  // the status is 1 whatever was logged
+    return 1;
 }
 
 double GeodbSpatialReference::metresPerUnit() const

@@ -11,8 +11,10 @@
 #include "core/spatialdomainsettings.h"
 
 #include "com/ptr.h"
+#include "orx/iorxlogfile.h"
 
 #include <cstdint>
+#include <string>
 
 struct ISpatialReference;
 class IORXString;
@@ -48,6 +50,10 @@ public:
     [[nodiscard]] uint32_t coordSysFromSpatialReference(IORXString& coordSysName,
                                                         const IORXString& featureType);
 
+    // A missing or refusing coordinate-system service is an error unless
+    // the caller only measures with the result and goes on without it.
+    void reportRefusalsAs(int32_t severity) noexcept { refusalSeverity_ = severity; }
+
     double metresPerUnit() const;
     [[nodiscard]] uint32_t unitName(IORXString& unit) const;
 
@@ -59,11 +65,15 @@ private:
     [[nodiscard]] uint32_t applySpatialDomainSettings(const IORXString& featureType, const IORXString& kind,
                                                       SpatialDomainSettings& domain, uint32_t extentForm,
                                                       GeodbWriterSettings& settings);
+    [[nodiscard]] uint32_t noService(const IORXString& featureType) const;
+    [[nodiscard]] uint32_t refused(uint32_t number, const std::string& key, const IORXString& featureType,
+                                   const std::string& what) const;
     void becomeUnknownCoordinateSystem();
     void fillMissingDomainValues(SpatialDomainSettings& domain);
 
     com::Ptr<ISpatialReference> spatialReference_;
     ORXObsoleteStringImp coordSysText_;
+    int32_t refusalSeverity_ = kORXError;
 };
 
 // The host unit keyword for a unit of m metres ("unknown_units" when none

@@ -212,6 +212,26 @@ uint32_t getUtilityService(IORXLogFile* log, IORXSession*& session)
     return logNumberedMessage(log, kORXError, kNoSessionObject, "", "", "", "", "", "", "", "");
 }
 
+uint32_t logOncePerSession(const std::string& key, IORXLogFile* log, int32_t severity, uint32_t number,
+                           std::string p1, std::string p2, std::string p3, std::string p4)
+{
+    if (!g_instance)
+        return logNumberedMessage(log, severity, number, std::move(p1), std::move(p2), std::move(p3),
+                                  std::move(p4));
+    return logNumberedMessageOnce(g_instance->sessionMessageKeys(), onceKey(key, number), log, severity,
+                                  number, std::move(p1), std::move(p2), std::move(p3), std::move(p4));
+}
+
+uint32_t reportNoGeometryTools(IORXLogFile* log, const std::string& where)
+{
+    return logOncePerSession({}, log, kORXError, kNoGeometryTools, where);
+}
+
+uint32_t reportNoRasterTools(IORXLogFile* log, const std::string& where)
+{
+    return logOncePerSession({}, log, kORXError, kNoRasterTools, where);
+}
+
 int32_t utilityCenterReferenceCount()
 {
     return g_referenceCount;

@@ -10,6 +10,8 @@
 #include "win/gdi.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 class IORXCoordSysManager;
 class IORXLogFile;
@@ -29,6 +31,8 @@ public:
     virtual void setComObject(com::Ptr<IUnknown> object) = 0;
     virtual void getComObject(com::Ptr<IUnknown>& object) = 0;
     virtual HDC createMeasureContext() = 0;
+    // The keys of the messages said once for the whole session.
+    virtual std::unordered_set<std::string>& sessionMessageKeys() = 0;
     virtual ~IGeodbUtilityCenter() = default;
     virtual void addRef() = 0;
     virtual void releaseComObject() = 0;
@@ -49,6 +53,7 @@ public:
     void setComObject(com::Ptr<IUnknown> object) override;
     void getComObject(com::Ptr<IUnknown>& object) override;
     HDC createMeasureContext() override;
+    std::unordered_set<std::string>& sessionMessageKeys() override { return sessionMessageKeys_; }
     void addRef() override;
     void releaseComObject() override;
     void release() override;
@@ -65,6 +70,7 @@ private:
     HDC measureContext_ = nullptr;
     HBITMAP measureBitmap_ = nullptr;
     HGDIOBJ originalBitmap_ = nullptr;
+    std::unordered_set<std::string> sessionMessageKeys_;
 };
 
 // Creates the instance when there is none; otherwise the first creator's
@@ -75,5 +81,18 @@ IGeodbUtilityCenter* utilityCenterInstance();
 // The session object, or 901800 (logged on the given log file) when there
 // is none.
 [[nodiscard]] uint32_t getUtilityService(IORXLogFile* log, IORXSession*& session);
+// Logs a message once for the session, keyed by the number and the key:
+// a tool or service the host does not give, or a conversion its service
+// refuses, is missing or refused for every row after the first as well.
+// Without a utility centre it is logged each time.  Answers as
+// logNumberedMessage.
+uint32_t logOncePerSession(const std::string& key, IORXLogFile* log, int32_t severity, uint32_t number,
+                           std::string p1 = {}, std::string p2 = {}, std::string p3 = {},
+                           std::string p4 = {});
+// 902470 (once a session): the host gave no geometry tools, met first
+// while reading or writing `where'.
+[[nodiscard]] uint32_t reportNoGeometryTools(IORXLogFile* log, const std::string& where);
+// 902474 (once a session): the host's session gives no raster tools.
+[[nodiscard]] uint32_t reportNoRasterTools(IORXLogFile* log, const std::string& where);
 // The process-wide reference count (for tests).
 int32_t utilityCenterReferenceCount();

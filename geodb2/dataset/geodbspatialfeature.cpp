@@ -244,6 +244,9 @@ uint32_t GeodbSpatialFeature::readGeometryIntoFeature(IORXFeature& feature)
 
 uint32_t GeodbSpatialFeature::readRichGeometry(IORXFeature& feature)
 {
+    // Classic coordinates need no tools; geometry objects are made by them.
+    if (!ORXPluginStatics::geometryTools())
+        return reportNoGeometryTools(log_, tableName_);
     IORXGeometry* geometry = nullptr;
     GeodbNameValueList pairs;
     if (readGeometry(geometry, pairs))

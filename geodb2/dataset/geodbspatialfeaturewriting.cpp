@@ -12,6 +12,7 @@
 #include "geometry/geodbpointgeometry.h"
 
 #include "core/geodbmessages.h"
+#include "core/geodbutilitycenter.h"
 #include "core/hostgeometrykinds.h"
 #include "core/geodbformattypes.h"
 #include "core/numberconversion.h"
@@ -49,6 +50,8 @@ std::string textAttribute(const IORXFeature& feature, const char* name)
 uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
 {
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
+    if (!tools && writesShape(feature))
+        return reportNoGeometryTools(log_, feature.getFeatureType() ? feature.getFeatureType() : "");
     const std::string type = textAttribute(feature, "geodb_type");
     if (tools && feature.getGeometryType() == kHostAggregateType && geometryType_ != kAnnotationShape) {
         IORXGeometry* original = tools->removeGeometry(feature, true);

@@ -392,6 +392,7 @@ uint32_t GeodbWriter::queueForSorting(IORXFeature& feature)
 double GeodbWriter::defaultAnnotationTextSize(IORXFeature& feature)
 {
     GeodbSpatialReference reference;
+    reference.reportRefusalsAs(kORXWarning);
     com::Ptr<ISpatialReference> converted;
     const char* coordSys = feature.getCoordSys();
     (void)reference.spatialReferenceFromCoordSys(ORXObsoleteStringImp(coordSys ? coordSys : ""),

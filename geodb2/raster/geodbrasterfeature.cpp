@@ -273,10 +273,8 @@ uint32_t GeodbRasterFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValu
     if (getUtilityService(log_, session))
         return 1;
     IORXRasterTools* factory = session->getRasterTools();
-    if (!factory) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!factory)
+        return reportNoRasterTools(log_, name_.str());
     const com::Ptr<IRasterBandCollection> bands(rasterDataset_);
     if (!bands)
         throw com::ComError(E_POINTER);

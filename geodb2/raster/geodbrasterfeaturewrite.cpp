@@ -90,11 +90,13 @@ uint32_t GeodbRasterFeature::storeRow(IORXFeature& feature)
     if (getUtilityService(writeLog_, session))
         return 1;
     IORXRasterTools* factory = session->getRasterTools();
+    if (!factory)
+        return reportNoRasterTools(writeLog_, name_.str());
     IORXGeometry* geometry = feature.detachGeometry();
     IORXRaster* hostRaster = geometry && geometry->isOfKind(kORXRaster)
                                  ? static_cast<IORXRaster*>(geometry->castTo(kORXRaster))
                                  : nullptr;
-    if (!hostRaster || !factory) {
+    if (!hostRaster) {
         if (geometry)
             geometry->destroy();
         return logNumberedMessage(writeLog_, kORXError, kNotARaster, name_.str());

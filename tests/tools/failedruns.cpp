@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -91,6 +93,34 @@ TEST_F(FailedRuns, AWriteThatLogsAnErrorFails)
     const std::string after = dir.file("after.jsonl");
     ASSERT_EQ(translate("read GEODATABASE_FILE " + target + " -o " + after).status, 0);
     EXPECT_EQ(programtest::readFile(after), programtest::readFile(before));
+}
+
+// A coordinate system the host's service refuses fails the write with the
+// plug-in's own error, said once for the name however many features carry
+// it, after the service's warning; no feature class is left behind.
+TEST_F(FailedRuns, ACoordinateSystemTheHostRefusesFailsTheWriteWithItsError)
+{
+    const std::string input = dir.file("unknown.jsonl");
+    std::string lines;
+    for (const char* name : {"Brunnen S\u00fcd", "W2"})
+        lines += std::string(R"({"feature_type": "Wells", "coordinate_system": "EPSG:999999", )") +
+                 R"("attributes": {"Name": ")" + name +
+                 R"("}, "geometry": {"type": "point", "x": 1, "y": 2, "z": 3}})" + "\n";
+    std::ofstream(input) << lines;
+    const std::string target = dir.file("unknown.gdb");
+    const ProgramRun r = translate("write GEODATABASE_FILE " + target + " -i " + input);
+    EXPECT_EQ(r.status, 1) << r.output;
+    const std::string error =
+        "ERROR   902472: `Wells': the host's coordinate-system service refused to give the "
+        "coordinate system `EPSG:999999' as ESRI text";
+    const std::size_t at = r.output.find(error);
+    EXPECT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ERROR   902472", at + 1), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("WARNING 970040"), std::string::npos) << r.output;
+    const std::string out = dir.file("unknown-read.jsonl");
+    const ProgramRun read = translate("read GEODATABASE_FILE " + target + " -o " + out);
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(programtest::readFile(out), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "orx/host/coordsys.h"
 
+#include "com/fault.h"
 #include "orx/iorxstring.h"
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostmessages.h"
@@ -72,6 +73,9 @@ HostCoordSysManager::~HostCoordSysManager()
 
 uint32_t HostCoordSysManager::coordSysToFlavourText(const char* coordSysName, IORXString& text)
 {
+    // An armed fault refuses without a word, as a host may.
+    if (com::faultPointHit("IORXCoordSysManager::coordSysToFlavourText") != S_OK)
+        return 1;
     if (!coordSysName || !isEsriFlavour(text))
         return 1;
     const std::string name(coordSysName);
@@ -88,6 +92,8 @@ uint32_t HostCoordSysManager::coordSysToFlavourText(const char* coordSysName, IO
 
 uint32_t HostCoordSysManager::flavourTextToCoordSys(const char* flavourText, IORXString& name)
 {
+    if (com::faultPointHit("IORXCoordSysManager::flavourTextToCoordSys") != S_OK)
+        return 1;
     if (!flavourText || !isEsriFlavour(name))
         return 1;
     if (!*flavourText)

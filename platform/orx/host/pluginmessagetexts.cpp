@@ -19,6 +19,17 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {902467, "The value `%1' of the %0 keyword is not a number"},
     // Reported by the geodatabase engine, which reads the catalog.
     {902468, "Dataset `%0' of geodatabase `%1' is left out: %2"},
+    // Tools and services the host did not give or refused.
+    {902470,
+     "The host gave the plug-in no geometry tools: no geometry can be read or written (first met at `%0')"},
+    {902471, "The host gave the plug-in no coordinate-system service: no coordinate system can be converted "
+             "(first met at `%0')"},
+    {902472,
+     "`%0': the host's coordinate-system service refused to give the coordinate system `%1' as %2 text"},
+    {902473,
+     "`%0': the host's coordinate-system service refused to name the coordinate system of the %1 text %2"},
+    {902474,
+     "The host gave the plug-in no raster tools: no raster can be read or written (first met at `%0')"},
     {901841,
      "No text could be read from `%0' (nor from the text geometry) in UTF-16; the annotation is not written"},
     {901898, "The text of an annotation element of `%0' could not be set"},

@@ -8,6 +8,7 @@
 #include "raster/geodbrasterdataset.h"
 #include "raster/geodbrasterfeature.h"
 #include "raster/geodbrasterpopulator.h"
+#include "core/numberedmessages.h"
 
 #include "arcobjects/engine/rasterobjects.h"
 #include "orx/iorxrasterband.h"
@@ -454,6 +455,49 @@ TEST_F(RasterBandsTest, ACatalogItemWhoseDatasetCannotBeOpenedIsReadWithoutACoor
         EXPECT_TRUE(feature.isRasterFlag());
         EXPECT_EQ(std::string(host.getCoordSys()), opened ? "EPSG:32633" : "");
         EXPECT_EQ(attribute(host, "orx_basename"), "north");
+    }
+}
+
+// A raster read in a session that has no raster tools fails with that
+// cause; tools that make no raster fail it with the located null-pointer
+// error.  Neither gives a raster.
+TEST_F(RasterBandsTest, ARasterReadWithoutRasterToolsFailsWithItsCause)
+{
+    const struct {
+        const char* name;
+        bool tools;
+        const char* refusingCall;
+        uint32_t message;  // 0: the located text
+    } cases[] = {
+        {"no raster tools", false, nullptr, kNoRasterTools},
+        {"no raster made", true, "IORXRasterTools::createRaster", 0},
+    };
+    com::Ptr<IRasterDataset> raster = small(u"Toolless", PT_UCHAR);
+    IORXRasterTools* tools = session.getRasterTools();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        GeodbRasterDataset reading(ORXObsoleteStringImp("Toolless"), &log, &settings);
+        ASSERT_EQ(reading.initializeForReading(com::Ptr<IDataset>(raster)), 0u);
+        if (!c.tools)
+            session.setRasterTools(nullptr);
+        if (c.refusingCall)
+            com::faults().arm(c.refusingCall, E_FAIL, u"refused", com::kAlways);
+        orxhost::HostFeature feature;
+        int32_t produced = 0, done = 0;
+        EXPECT_NE(reading.readNextFeature(feature, produced, done), 0u);
+        com::faults().reset();
+        session.setRasterTools(tools);
+        EXPECT_EQ(feature.getGeometry(), nullptr);
+        std::size_t located = 0;
+        for (const orxhost::LogRecord& r : log.records())
+            located += r.severity == kORXError && r.text.rfind(kNullPointerMessage, 0) == 0 ? 1 : 0;
+        if (c.message) {
+            EXPECT_EQ(log.count(c.message), 1u) << orxhost::test::describe(log);
+            EXPECT_TRUE(orxhost::test::logged(log, c.message, kORXError, {"Toolless"}));
+        } else {
+            EXPECT_EQ(located, 1u) << orxhost::test::describe(log);
+        }
     }
 }
 

@@ -205,18 +205,20 @@ TEST_F(SpatialReferenceTest, LocalAndOtherTextsByTheirFirstWord)
     EXPECT_TRUE(logged(log, kUnknownCoordSysText, kORXError, {"class", "roads", esriText("EPSG:5703")}));
 }
 
-TEST_F(SpatialReferenceTest, WhatTheServiceRefusesFailsWithTheServicesMessageAlone)
+TEST_F(SpatialReferenceTest, WhatTheServiceRefusesFailsWithAMessageOfItsOwn)
 {
     // 901915 is the message of a text of no known kind; a refusal of the
-    // service is reported by the service.
+    // service has messages of its own, after whatever the service said.
     {
         GeodbSpatialReference reference;
         EXPECT_EQ(fromName(reference, "EPSG:999999"), 1u);
         EXPECT_TRUE(logged(log, orxhost::kMsgCoordSysUnknown, kORXWarning, {"EPSG:999999", "ESRI"}));
-        EXPECT_EQ(log.records().size(), 1u) << orxhost::test::describe(log);
+        EXPECT_TRUE(logged(log, kCoordSysNameRefused, kORXError, {"roads", "EPSG:999999", "ESRI"}));
+        EXPECT_EQ(log.count(kUnknownCoordSysText), 0u) << orxhost::test::describe(log);
     }
     {
-        // A text the service knows no coordinate system for.
+        // A text the service knows no coordinate system for, refused
+        // without a word of the service's.
         log.clear();
         GeodbSpatialReference reference;
         ASSERT_EQ(fromName(reference, "EPSG:4326"), 0u);
@@ -224,7 +226,9 @@ TEST_F(SpatialReferenceTest, WhatTheServiceRefusesFailsWithTheServicesMessageAlo
         uint32_t status = 0;
         EXPECT_EQ(backToName(reference, status), "ESRI");
         EXPECT_EQ(status, 1u);
-        EXPECT_EQ(log.records().size(), 0u) << orxhost::test::describe(log);
+        EXPECT_TRUE(logged(log, kCoordSysTextRefused, kORXError, {"roads", esriText("EPSG:4326"), "ESRI"}))
+            << orxhost::test::describe(log);
+        EXPECT_EQ(log.records().size(), 1u) << orxhost::test::describe(log);
     }
 }
 
