@@ -484,7 +484,7 @@ TEST_F(RasterBandsTest, ARasterReadWithoutRasterToolsFailsWithItsCause)
         if (c.refusingCall)
             com::faults().arm(c.refusingCall, E_FAIL, u"refused", com::kAlways);
         orxhost::HostFeature feature;
-        int32_t produced = 0, done = 0;
+        bool produced = false, done = false;
         EXPECT_NE(reading.readNextFeature(feature, produced, done), 0u);
         com::faults().reset();
         session.setRasterTools(tools);
