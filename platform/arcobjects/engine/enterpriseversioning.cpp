@@ -58,6 +58,13 @@ HRESULT EnterpriseWorkspace::refuseHistorical(REFIID iid)
     return fail(E_ACCESSDENIED, "a historical version is read only", iid);
 }
 
+HRESULT EnterpriseWorkspace::versionRecord(VersionInfo& found)
+{
+    if (historical())
+        return refuseHistorical(IVersion::iid);
+    return store_->findVersion(name_, found);
+}
+
 HRESULT EnterpriseWorkspace::parentName(std::string& parent)
 {
     VersionInfo info;
@@ -173,10 +180,8 @@ HRESULT EnterpriseWorkspace::get_VersionInfo(IVersionInfo** info)
     COM_FAULT_POINT("IVersion::get_VersionInfo");
     AOE_CHECK_OUT(info);
     *info = nullptr;
-    if (historical())
-        return refuseHistorical(IVersion::iid);
     VersionInfo found;
-    if (HRESULT hr = store_->findVersion(name_, found); FAILED(hr))
+    if (HRESULT hr = versionRecord(found); FAILED(hr))
         return hr;
     *info = com::make<VersionInfoObject>(store_, std::move(found)).Detach();
     return S_OK;
@@ -186,10 +191,8 @@ HRESULT EnterpriseWorkspace::get_Access(esriVersionAccess* access)
 {
     COM_FAULT_POINT("IVersion::get_Access");
     AOE_CHECK_OUT(access);
-    if (historical())
-        return refuseHistorical(IVersion::iid);
     VersionInfo found;
-    if (HRESULT hr = store_->findVersion(name_, found); FAILED(hr))
+    if (HRESULT hr = versionRecord(found); FAILED(hr))
         return hr;
     *access = static_cast<esriVersionAccess>(found.access);
     return S_OK;
@@ -203,7 +206,7 @@ HRESULT EnterpriseWorkspace::put_Access(esriVersionAccess access)
     if (access < esriVersionAccessPrivate || access > esriVersionAccessProtected)
         return fail(E_INVALIDARG, "the access is one of private, public and protected", IVersion::iid);
     VersionInfo found;
-    if (HRESULT hr = store_->findVersion(name_, found); FAILED(hr))
+    if (HRESULT hr = versionRecord(found); FAILED(hr))
         return hr;
     return store_->alterVersion(name_, static_cast<VersionAccess>(access), found.description);
 }
@@ -212,10 +215,8 @@ HRESULT EnterpriseWorkspace::get_Description(BSTR* description)
 {
     COM_FAULT_POINT("IVersion::get_Description");
     AOE_CHECK_OUT(description);
-    if (historical())
-        return refuseHistorical(IVersion::iid);
     VersionInfo found;
-    if (HRESULT hr = store_->findVersion(name_, found); FAILED(hr))
+    if (HRESULT hr = versionRecord(found); FAILED(hr))
         return hr;
     return textOut(found.description, description);
 }
@@ -223,10 +224,8 @@ HRESULT EnterpriseWorkspace::get_Description(BSTR* description)
 HRESULT EnterpriseWorkspace::put_Description(BSTR description)
 {
     COM_FAULT_POINT("IVersion::put_Description");
-    if (historical())
-        return refuseHistorical(IVersion::iid);
     VersionInfo found;
-    if (HRESULT hr = store_->findVersion(name_, found); FAILED(hr))
+    if (HRESULT hr = versionRecord(found); FAILED(hr))
         return hr;
     return store_->alterVersion(name_, found.access, utf8(view(description)));
 }

@@ -153,6 +153,9 @@ private:
     HRESULT datasetTransactions(com::Ptr<ITransactions>& out);
     HRESULT onDatasetTransactions(HRESULT (ITransactions::*call)());
     HRESULT parentName(std::string& parent);
+    // The version's own record, through IVersion: refused for a historical
+    // read point, which no record describes.
+    HRESULT versionRecord(VersionInfo& found);
 
     std::shared_ptr<VersionStore> store_;
     ReadPointKind kind_;

@@ -229,30 +229,53 @@ private:
     std::string out_;
 };
 
+// Follows quotes and parentheses through a clause one character at a
+// time, so that a caller sees which characters stand outside quotes.
+class NestingScan {
+public:
+    // Takes the next character; false when it is inside a quote or is one.
+    bool step(char c)
+    {
+        if (quote_) {
+            if (c == quote_)
+                quote_ = 0;  // a doubled quote closes and reopens: the same
+            return false;
+        }
+        if (c == '\'' || c == '"') {
+            quote_ = c;
+            return false;
+        }
+        if (c == '(')
+            ++depth_;
+        else if (c == ')')
+            --depth_;
+        return true;
+    }
+    // Parentheses open after the characters taken so far.
+    int depth() const { return depth_; }
+
+private:
+    char quote_ = 0;
+    int depth_ = 0;
+};
+
+// Whether sql holds the word OR at i.
+bool isOrAt(std::string_view sql, size_t i)
+{
+    return (sql[i] == 'O' || sql[i] == 'o') && i + 1 < sql.size() &&
+           (sql[i + 1] == 'R' || sql[i + 1] == 'r') && (i == 0 || !isIdentChar(sql[i - 1])) &&
+           (i + 2 == sql.size() || !isIdentChar(sql[i + 2]));
+}
+
 // The terms of the OR chain at the top level of a clause: outside quotes
 // and parentheses.  One term when there is no such OR.
 std::vector<std::string_view> topLevelOrTerms(std::string_view sql)
 {
     std::vector<std::string_view> terms;
     size_t start = 0;
-    int depth = 0;
-    char quote = 0;
+    NestingScan scan;
     for (size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;  // a doubled quote closes and reopens: the same
-            continue;
-        }
-        if (c == '\'' || c == '"')
-            quote = c;
-        else if (c == '(')
-            ++depth;
-        else if (c == ')')
-            --depth;
-        else if (depth == 0 && (c == 'O' || c == 'o') && i + 1 < sql.size() &&
-                 (sql[i + 1] == 'R' || sql[i + 1] == 'r') && (i == 0 || !isIdentChar(sql[i - 1])) &&
-                 (i + 2 == sql.size() || !isIdentChar(sql[i + 2]))) {
+        if (scan.step(sql[i]) && scan.depth() == 0 && isOrAt(sql, i)) {
             terms.push_back(sql.substr(start, i - start));
             start = i + 2;
             ++i;
@@ -281,21 +304,10 @@ bool isParenthesised(std::string_view sql)
 {
     if (sql.size() < 2 || sql.front() != '(' || sql.back() != ')')
         return false;
-    int depth = 0;
-    char quote = 0;
-    for (size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')' && --depth == 0 && i + 1 < sql.size()) {
+    NestingScan scan;
+    for (size_t i = 0; i + 1 < sql.size(); ++i)
+        if (scan.step(sql[i]) && sql[i] == ')' && scan.depth() == 0)
             return false;
-        }
-    }
     return true;
 }
 

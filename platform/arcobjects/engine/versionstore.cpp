@@ -185,22 +185,8 @@ HRESULT VersionEditor::update(std::string_view table, int64_t objectId, const Fi
         return hr;
     if (values.size() != info.columns.size())
         return fail(fdo::E_INVALID_VALUE, "the row has not one value per column of " + info.name);
-    std::optional<int64_t> addState;
-    FieldValues old;
-    if (HRESULT hr = store_.visibleRow(info, state_, objectId, addState, old); FAILED(hr))
+    if (HRESULT hr = store_.removeVisibleRow(info, state_, objectId); FAILED(hr))
         return hr;
-    if (!addState)
-        return fail(fdo::E_ROW_NOT_FOUND, "no row " + std::to_string(objectId) + " in " + info.name);
-    if (*addState == state_) {
-        // Added in this unit of work: changed where it is.
-        if (HRESULT hr = store_.connection().exec("DELETE FROM " + info.adds +
-                                                      " WHERE state_id = $1 AND object_id = $2",
-                                                  {PgParam::integer(state_), PgParam::integer(objectId)});
-            FAILED(hr))
-            return hr;
-    } else if (HRESULT hr = store_.deleteRow(info, state_, objectId, *addState); FAILED(hr)) {
-        return hr;
-    }
     return store_.addRow(info, state_, objectId, values);
 }
 
@@ -209,17 +195,7 @@ HRESULT VersionEditor::erase(std::string_view table, int64_t objectId)
     VersionStore::Table info;
     if (HRESULT hr = store_.table(table, info); FAILED(hr))
         return hr;
-    std::optional<int64_t> addState;
-    FieldValues old;
-    if (HRESULT hr = store_.visibleRow(info, state_, objectId, addState, old); FAILED(hr))
-        return hr;
-    if (!addState)
-        return fail(fdo::E_ROW_NOT_FOUND, "no row " + std::to_string(objectId) + " in " + info.name);
-    if (*addState == state_)
-        return store_.connection().exec("DELETE FROM " + info.adds +
-                                            " WHERE state_id = $1 AND object_id = $2",
-                                        {PgParam::integer(state_), PgParam::integer(objectId)});
-    return store_.deleteRow(info, state_, objectId, *addState);
+    return store_.removeVisibleRow(info, state_, objectId);
 }
 
 HRESULT VersionEditor::own(std::string_view table, int64_t objectId, bool& found)
@@ -889,6 +865,20 @@ HRESULT VersionStore::deleteRow(const Table& info, int64_t state, int64_t object
     return connection_->exec(
         "INSERT INTO " + info.deletes + " (state_id, object_id, add_state_id) VALUES ($1, $2, $3)",
         {PgParam::integer(state), PgParam::integer(objectId), PgParam::integer(addState)});
+}
+
+HRESULT VersionStore::removeVisibleRow(const Table& info, int64_t state, int64_t objectId)
+{
+    std::optional<int64_t> addState;
+    FieldValues old;
+    if (HRESULT hr = visibleRow(info, state, objectId, addState, old); FAILED(hr))
+        return hr;
+    if (!addState)
+        return fail(fdo::E_ROW_NOT_FOUND, "no row " + std::to_string(objectId) + " in " + info.name);
+    if (*addState == state)
+        return connection_->exec("DELETE FROM " + info.adds + " WHERE state_id = $1 AND object_id = $2",
+                                 {PgParam::integer(state), PgParam::integer(objectId)});
+    return deleteRow(info, state, objectId, *addState);
 }
 
 HRESULT VersionStore::changedObjects(const Table& info, int64_t state, int64_t base,

@@ -231,6 +231,9 @@ private:
                        FieldValues& values);
     HRESULT addRow(const Table& table, int64_t state, int64_t objectId, const FieldValues& values);
     HRESULT deleteRow(const Table& table, int64_t state, int64_t objectId, int64_t addState);
+    // Takes the row the state sees out of it: a row the state added goes
+    // from the adds table, an older one is deleted at the state.
+    HRESULT removeVisibleRow(const Table& table, int64_t state, int64_t objectId);
     HRESULT changedObjects(const Table& table, int64_t state, int64_t base, std::vector<int64_t>& ids);
     HRESULT reconcileTable(const Table& table, const VersionInfo& child, int64_t target, int64_t merged,
                            ConflictDetection detection, std::vector<VersionConflict>& conflicts);
