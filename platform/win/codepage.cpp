@@ -1,12 +1,14 @@
 #include "win/codepage.h"
 
+#include "wyn/icureplace.h"
+
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -63,32 +65,6 @@ bool isUtf8(UINT codePage)
     return codePage == CP_UTF8;
 }
 
-void toUReplace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                UConverterCallbackReason reason, UErrorCode* err)
-{
-    if (reason > UCNV_IRREGULAR)
-        return;
-    *err = U_ZERO_ERROR;
-    const UChar replacement = 0xFFFD;
-    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
-}
-
-struct DefaultCharContext {
-    std::string bytes;
-    bool used = false;
-};
-
-void fromUDefault(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
-                  UConverterCallbackReason reason, UErrorCode* err)
-{
-    if (reason > UCNV_IRREGULAR)
-        return;
-    *err = U_ZERO_ERROR;
-    auto* ctx = static_cast<DefaultCharContext*>(const_cast<void*>(context));
-    ctx->used = true;
-    ucnv_cbFromUWriteBytes(args, ctx->bytes.data(), static_cast<int32_t>(ctx->bytes.size()), 0, err);
-}
-
 }  // namespace
 
 DWORD GetLastError()
@@ -130,7 +106,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multiByte, int multiBy
     if (flags & MB_ERR_INVALID_CHARS)
         ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     else
-        ucnv_setToUCallBack(conv, toUReplace, nullptr, nullptr, nullptr, &status);
+        ucnv_setToUCallBack(conv, wyn::ex::replaceToUnicode, nullptr, nullptr, nullptr, &status);
     // Both code pages give at most one UTF-16 unit per byte.
     std::u16string out(static_cast<size_t>(length) + 1, u'\0');
     status = U_ZERO_ERROR;
@@ -174,13 +150,14 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength
         return fail(ERROR_INVALID_PARAMETER);
     const auto length = static_cast<int32_t>(units);
 
-    DefaultCharContext context;
-    context.bytes = isUtf8(codePage) ? "\xEF\xBF\xBD" : std::string(1, defaultChar ? defaultChar[0] : '?');
+    const char defaultByte = defaultChar ? defaultChar[0] : '?';
+    wyn::ex::ByteReplacement context{isUtf8(codePage) ? std::string_view("\xEF\xBF\xBD")
+                                                      : std::string_view(&defaultByte, 1)};
     UErrorCode status = U_ZERO_ERROR;
     if (flags & WC_ERR_INVALID_CHARS)
         ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     else
-        ucnv_setFromUCallBack(conv, fromUDefault, &context, nullptr, nullptr, &status);
+        ucnv_setFromUCallBack(conv, wyn::ex::replaceFromUnicode, &context, nullptr, nullptr, &status);
     std::string out(static_cast<size_t>(length) * 3 + 1, '\0');
     status = U_ZERO_ERROR;
     const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -222,30 +223,39 @@ HFONT CreateFontIndirectW(const LOGFONTW* description)
 
 namespace {
 
-// The face and em height a context measures with; false for a bad context
-// or a font file that cannot be read.
-bool selectedFace(HDC context, std::shared_ptr<const win::FontFace>& face, LONG& em, LOGFONTW& font)
+// What a context measures text with: the face of its font, the em height
+// and the font's description.
+struct SelectedFace {
+    std::shared_ptr<const win::FontFace> face;
+    LONG em = 0;
+    LOGFONTW font{};
+};
+
+// None for a bad context or a font file that cannot be read.
+std::optional<SelectedFace> selectedFace(HDC context)
 {
+    SelectedFace selected;
     {
         std::lock_guard lock(registry().mutex);
         GdiObject* dc = find(context, Kind::MemoryContext);
         if (!dc)
             dc = find(context, Kind::ScreenContext);
         if (!dc)
-            return false;
-        GdiObject* selected = find(dc->selectedFont, Kind::Font);
-        font = selected ? selected->font : LOGFONTW{};
+            return std::nullopt;
+        GdiObject* font = find(dc->selectedFont, Kind::Font);
+        selected.font = font ? font->font : LOGFONTW{};
     }
-    face = win::FontFace::of(font.lfWeight >= kBoldFromWeight, font.lfItalic != 0);
-    if (!face)
-        return false;
+    const LOGFONTW& font = selected.font;
+    selected.face = win::FontFace::of(font.lfWeight >= kBoldFromWeight, font.lfItalic != 0);
+    if (!selected.face)
+        return std::nullopt;
     if (font.lfHeight < 0)
-        em = -font.lfHeight;
+        selected.em = -font.lfHeight;
     else if (font.lfHeight > 0)
-        em = face->emForCellHeight(font.lfHeight);
+        selected.em = selected.face->emForCellHeight(font.lfHeight);
     else
-        em = kStockFontEm;
-    return true;
+        selected.em = kStockFontEm;
+    return selected;
 }
 
 }  // namespace
@@ -254,12 +264,11 @@ BOOL GetTextMetricsW(HDC context, TEXTMETRICW* metrics)
 {
     if (com::faultPointHit("GetTextMetricsW") != S_OK || !metrics)
         return FALSE;
-    std::shared_ptr<const win::FontFace> face;
-    LONG em = 0;
-    LOGFONTW font;
-    if (!selectedFace(context, face, em, font))
+    const std::optional<SelectedFace> selected = selectedFace(context);
+    if (!selected)
         return FALSE;
-    const win::FaceMetrics m = face->metrics(em);
+    const LOGFONTW& font = selected->font;
+    const win::FaceMetrics m = selected->face->metrics(selected->em);
     *metrics = TEXTMETRICW{};
     metrics->tmHeight = m.height;
     metrics->tmAscent = m.ascent;
@@ -286,13 +295,13 @@ BOOL GetTextExtentPoint32W(HDC context, const char16_t* text, int count, SIZE* s
 {
     if (com::faultPointHit("GetTextExtentPoint32W") != S_OK || !size || count < 0 || (count > 0 && !text))
         return FALSE;
-    std::shared_ptr<const win::FontFace> face;
-    LONG em = 0;
-    LOGFONTW font;
-    if (!selectedFace(context, face, em, font))
+    const std::optional<SelectedFace> selected = selectedFace(context);
+    if (!selected)
         return FALSE;
-    size->cx = face->textWidth(std::u16string_view(text ? text : u"", static_cast<size_t>(count)), em);
-    size->cy = face->metrics(em).height;
+    const win::FontFace& face = *selected->face;
+    size->cx =
+        face.textWidth(std::u16string_view(text ? text : u"", static_cast<size_t>(count)), selected->em);
+    size->cy = face.metrics(selected->em).height;
     return TRUE;
 }
 

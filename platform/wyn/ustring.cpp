@@ -2,11 +2,11 @@
 
 #include "wyn/escapedtext.h"
 #include "wyn/exceptions.h"
+#include "wyn/icureplace.h"
 #include "wyn/ustringarray.h"
 #include "wyn/utf8.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -67,28 +67,6 @@ void checkLength(size_t length)
 {
     if (length > kMaxIcuLength)
         throw TranscodingException("text too long to convert");
-}
-
-// Lossy callbacks: every invalid or unmappable sequence becomes one
-// replacement (U+FFFD towards Unicode; the context's bytes the other way).
-void toUReplace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                UConverterCallbackReason reason, UErrorCode* err)
-{
-    if (reason > UCNV_IRREGULAR)
-        return;
-    *err = U_ZERO_ERROR;
-    const UChar replacement = 0xFFFD;
-    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
-}
-
-void fromUReplace(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
-                  UConverterCallbackReason reason, UErrorCode* err)
-{
-    if (reason > UCNV_IRREGULAR)
-        return;
-    *err = U_ZERO_ERROR;
-    const auto* bytes = static_cast<const std::string*>(context);
-    ucnv_cbFromUWriteBytes(args, bytes->data(), static_cast<int32_t>(bytes->size()), 0, err);
 }
 
 const std::string& replacementBytes(Encoding concrete)
@@ -182,7 +160,7 @@ std::u16string bytesToUnicode(std::string_view bytes, Encoding concrete, bool lo
         return direct;
     UErrorCode status = U_ZERO_ERROR;
     if (lossy)
-        ucnv_setToUCallBack(conv, toUReplace, nullptr, nullptr, nullptr, &status);
+        ucnv_setToUCallBack(conv, replaceToUnicode, nullptr, nullptr, nullptr, &status);
     else
         ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     // Every encoding here gives at most one code unit per input byte (a
@@ -208,8 +186,9 @@ std::string unicodeToBytes(std::u16string_view text, Encoding concrete, bool los
     if (std::string direct; unicodeToBytesDirectly(text, concrete, direct))
         return direct;
     UErrorCode status = U_ZERO_ERROR;
+    ByteReplacement replacement{replacementBytes(concrete)};
     if (lossy)
-        ucnv_setFromUCallBack(conv, fromUReplace, &replacementBytes(concrete), nullptr, nullptr, &status);
+        ucnv_setFromUCallBack(conv, replaceFromUnicode, &replacement, nullptr, nullptr, &status);
     else
         ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     // At most three bytes per code unit (UTF-8 of a BMP character, or the

@@ -3,6 +3,7 @@
 #include "orx/host/hostfeature.h"
 #include "orx/host/hoststring.h"
 #include "orx/host/hosttext.h"
+#include "orx/host/jsonnumber.h"
 #include "orx/host/jsonstream.h"
 #include "orx/iorxgeometry.h"
 
@@ -74,10 +75,8 @@ namespace {
 
 Json realJson(double v)
 {
-    if (std::isnan(v))
-        return "NaN";
-    if (std::isinf(v))
-        return v > 0 ? "Infinity" : "-Infinity";
+    if (const char* text = nonFiniteText(v))
+        return text;
     return v;
 }
 
@@ -87,19 +86,13 @@ bool realFromJson(const Json& j, double& out)
         out = j.get<double>();
         return true;
     }
-    if (j.is_string()) {
-        const std::string s = j.get<std::string>();
-        if (s == "NaN")
-            out = std::numeric_limits<double>::quiet_NaN();
-        else if (s == "Infinity")
-            out = std::numeric_limits<double>::infinity();
-        else if (s == "-Infinity")
-            out = -std::numeric_limits<double>::infinity();
-        else
-            return false;
-        return true;
-    }
-    return false;
+    if (!j.is_string())
+        return false;
+    const std::optional<double> nonFinite = nonFiniteFromText(j.get_ref<const std::string&>());
+    if (!nonFinite)
+        return false;
+    out = *nonFinite;
+    return true;
 }
 
 Json valueToJson(const AttributeValue& v)
@@ -614,10 +607,10 @@ void appendInteger(std::string& out, Integer value)
 
 void appendReal(std::string& out, double value)
 {
-    if (std::isnan(value)) {
-        out += "\"NaN\"";
-    } else if (std::isinf(value)) {
-        out += value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    if (const char* text = nonFiniteText(value)) {
+        out += '"';
+        out += text;
+        out += '"';
     } else {
         char buffer[64];
         out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value));

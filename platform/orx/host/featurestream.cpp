@@ -2,6 +2,7 @@
 
 #include "orx/host/hostfeature.h"
 #include "orx/host/hosttext.h"
+#include "orx/host/jsonnumber.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxgeometry.h"
 
@@ -432,14 +433,10 @@ bool streamReal(ondemand::value value, double& out)
     std::string_view text;
     if (type != ondemand::json_type::string || value.get_string().get(text))
         return false;
-    if (text == "NaN")
-        out = std::numeric_limits<double>::quiet_NaN();
-    else if (text == "Infinity")
-        out = std::numeric_limits<double>::infinity();
-    else if (text == "-Infinity")
-        out = -std::numeric_limits<double>::infinity();
-    else
+    const std::optional<double> nonFinite = nonFiniteFromText(text);
+    if (!nonFinite)
         return false;
+    out = *nonFinite;
     return true;
 }
 

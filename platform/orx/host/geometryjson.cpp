@@ -8,6 +8,7 @@
 #include "orx/host/geometrycurves.h"
 #include "orx/host/geometryjsonraster.h"
 #include "orx/host/geometrysurfaces.h"
+#include "orx/host/jsonnumber.h"
 #include "wyn/utf8.h"
 
 namespace orxhost {
@@ -19,10 +20,8 @@ using nlohmann::json;
 
 json number(double value)
 {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value > 0 ? "Infinity" : "-Infinity";
+    if (const char* text = nonFiniteText(value))
+        return text;
     return value;
 }
 
@@ -381,15 +380,9 @@ double readNumber(const json& j, const char* what)
 {
     if (j.is_number())
         return j.get<double>();
-    if (j.is_string()) {
-        const std::string& s = j.get_ref<const std::string&>();
-        if (s == "NaN")
-            return kNaN;
-        if (s == "Infinity")
-            return INFINITY;
-        if (s == "-Infinity")
-            return -INFINITY;
-    }
+    if (j.is_string())
+        if (const std::optional<double> nonFinite = nonFiniteFromText(j.get_ref<const std::string&>()))
+            return *nonFinite;
     throw Failure{std::string(what) + " is not a number"};
 }
 
