@@ -53,12 +53,13 @@ bool containsIgnoringCase(std::string_view text, std::string_view part)
 // What differs between making a reader and making a writer.
 struct Side {
     HostObjects& objects;
-    const char* role;  // the parameter of the format refusal
+    const char* entryPoint;  // named when an exception is stopped there
+    const char* role;        // the parameter of the format refusal
     bool refusesRasterCatalogs;
 };
 
-const Side kReaderSide{g_reader, "reader", false};
-const Side kWriterSide{g_writer, "writer", true};
+const Side kReaderSide{g_reader, "ORX_createReader", "reader", false};
+const Side kWriterSide{g_writer, "ORX_createWriter", "writer", true};
 
 // Keeps the host's objects for the side, then refuses the type names the
 // side cannot serve (logged) or makes the object.
@@ -83,6 +84,19 @@ uint32_t createObject(const Side& side, const HostObjects& objects, Interface** 
         return 1;
     *object = new Object(std::string(typeName), keyword ? keyword : "");
     return 0;
+}
+
+// The host's create call for the side: no object until one is made, and
+// an exception stopped at the boundary.
+template <class Object, class Interface>
+uint32_t createForHost(const Side& side, const HostObjects& objects, Interface** object,
+                       const char* formatTypeName, const char* keyword)
+{
+    if (object)
+        *object = nullptr;
+    return guardHostCall(objects.log, side.entryPoint, "the plug-in", uint32_t{1}, [&] {
+        return createObject<Object>(side, objects, object, formatTypeName, keyword);
+    });
 }
 
 template <class Object>
@@ -153,11 +167,7 @@ ORXPluginCapabilities* ORX_getPluginCapabilities()
 uint32_t ORX_createReader(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
                           IORXReader** reader, const char* formatTypeName, const char* keyword)
 {
-    if (reader)
-        *reader = nullptr;
-    return guardHostCall(log, "ORX_createReader", "the plug-in", uint32_t{1}, [&] {
-        return createObject<GeodbReader>(kReaderSide, {log, mapping, extra}, reader, formatTypeName, keyword);
-    });
+    return createForHost<GeodbReader>(kReaderSide, {log, mapping, extra}, reader, formatTypeName, keyword);
 }
 
 uint32_t ORX_destroyReader(IORXReader*& reader)
@@ -168,11 +178,7 @@ uint32_t ORX_destroyReader(IORXReader*& reader)
 uint32_t ORX_createWriter(IORXLogFile* log, IORXMappingFile* mapping, IORXCoordSysManager* extra,
                           IORXWriter** writer, const char* formatTypeName, const char* keyword)
 {
-    if (writer)
-        *writer = nullptr;
-    return guardHostCall(log, "ORX_createWriter", "the plug-in", uint32_t{1}, [&] {
-        return createObject<GeodbWriter>(kWriterSide, {log, mapping, extra}, writer, formatTypeName, keyword);
-    });
+    return createForHost<GeodbWriter>(kWriterSide, {log, mapping, extra}, writer, formatTypeName, keyword);
 }
 
 uint32_t ORX_destroyWriter(IORXWriter*& writer)
