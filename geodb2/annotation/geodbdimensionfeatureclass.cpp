@@ -1,5 +1,6 @@
 #include "annotation/geodbdimensionfeatureclass.h"
 
+#include "core/comresult.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 #include "core/numberconversion.h"
@@ -22,11 +23,6 @@
 namespace {
 
 constexpr double kNewDimensionReferenceScale = 1.0;
-
-std::string hresultText(HRESULT hr)
-{
-    return int64ToString(static_cast<int32_t>(hr));
-}
 
 }  // namespace
 

@@ -8,14 +8,22 @@
 #include "com/types.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <source_location>
 #include <span>
+#include <string>
 
 // True when hr is a success.  The first failure at each place in the source
 // is logged as a warning naming the place, the HRESULT and the error text;
 // later failures at that place are not, so that a row loop logs it once.
 bool noteComResult(HRESULT hr, IORXLogFile* log,
                    std::source_location where = std::source_location::current());
+
+// An HRESULT as the messages show it: a signed decimal.
+inline std::string hresultText(HRESULT hr)
+{
+    return std::to_string(static_cast<int32_t>(hr));
+}
 
 // True when hr is one of the listed results.
 inline bool isOneOf(HRESULT hr, std::span<const HRESULT> results)

@@ -83,11 +83,6 @@ std::string text(const IORXString& s)
     return std::string(s.data(), s.length());
 }
 
-std::string hresultText(HRESULT hr)
-{
-    return std::to_string(static_cast<int32_t>(hr));
-}
-
 bool before92(const GeodbWriterSettings& settings)
 {
     const auto major = static_cast<int32_t>(settings.releaseMajor);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/commonsettings.h"
+#include "core/featuretypedefinition.h"
 #include "core/orxtvalhashdictionary.h"
 #include "core/spatialdomainsettings.h"
 #include "core/writermoderecord.h"
@@ -23,8 +24,6 @@ class IGeodbDomain;
 class IORXFeature;
 class IORXLogFile;
 
-// GEODB_ settings of one feature type's definition: keyword to value.
-using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
 using FeatureTypeParameterMap = ORXTValHashDictionary<std::string, std::shared_ptr<ParameterDictionary>>;
 
 class GeodbWriterSettings final : public GeodbCommonSettings {

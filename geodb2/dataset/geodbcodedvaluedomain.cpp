@@ -13,15 +13,6 @@
 #include <climits>
 #include <cstdlib>
 
-namespace {
-
-wyn::ex::UString hresultText(HRESULT hr)
-{
-    return wyn::ex::UString(std::to_string(static_cast<int32_t>(hr)).c_str());
-}
-
-}  // namespace
-
 GeodbCodedValueDomain::GeodbCodedValueDomain(IORXLogFile* log) : GeodbDomain(log) {}
 
 GeodbCodedValueDomain::GeodbCodedValueDomain(IORXLogFile* log, wyn::ex::UString definitionText)
@@ -267,7 +258,7 @@ uint32_t GeodbCodedValueDomain::createEsriDomain()
         HRESULT hr = codedDomain_->AddCode(value, text.get());
         if (FAILED(hr))
             return logNumberedMessageU(log_, kORXError, kDomainCodeRefused, code, description, name_,
-                                       items_[1], hresultText(hr),
+                                       items_[1], wyn::ex::UString(hresultText(hr).c_str()),
                                        getComErrorTextU(codedDomain_, IID_ICodedValueDomain));
     }
     return 0;

@@ -37,11 +37,6 @@ namespace {
 constexpr HRESULT kAboveHighBound = static_cast<HRESULT>(0x8004030D);
 constexpr HRESULT kBelowLowBound = static_cast<HRESULT>(0x8004030C);
 
-std::string hresultText(HRESULT hr)
-{
-    return int64ToString(static_cast<int32_t>(hr));
-}
-
 // The grid size that asks the geoprocessing tool for the environment's.
 constexpr double kEnvironmentGridSize = -1.0;
 

@@ -42,11 +42,6 @@ const char* const kRelationshipKeyAttributes[] = {"geodb_rel_origin_primary_key"
                                                   "geodb_rel_origin_foreign_key",
                                                   "geodb_rel_dest_primary_key", "geodb_rel_dest_foreign_key"};
 
-std::string hresultText(HRESULT hr)
-{
-    return int64ToString(static_cast<int32_t>(hr));
-}
-
 bool isLeadSurrogate(char16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;

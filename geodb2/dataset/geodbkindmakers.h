@@ -5,6 +5,8 @@
 // objects of every kind without including the kinds' headers.
 #pragma once
 
+#include "core/featuretypedefinition.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,13 +19,7 @@ class IGeodbDataset;
 class IGeodbFeature;
 class IORXLogFile;
 class IORXString;
-class ORXObsoleteStringArrayImp;
 struct TableDescription;
-template <class Key, class Value>
-class ORXTValHashDictionary;
-
-using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
-using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
 
 struct GeodbKindMakers {
     // A dataset object that reads an existing dataset of the kind.

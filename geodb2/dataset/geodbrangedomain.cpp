@@ -1,5 +1,6 @@
 #include "dataset/geodbrangedomain.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/dateconversion.h"
 #include "core/geodbfieldtypes.h"
@@ -13,11 +14,6 @@
 #include <cmath>
 
 namespace {
-
-wyn::ex::UString hresultText(HRESULT hr)
-{
-    return wyn::ex::UString(std::to_string(static_cast<int32_t>(hr)).c_str());
-}
 
 wyn::ex::UString textOf(const VARIANT& value)
 {
@@ -125,7 +121,8 @@ uint32_t GeodbRangeDomain::putBounds(const VARIANT& minimum, const VARIANT& maxi
     for (auto [value, isMinimum] : {std::pair{&minimum, true}, std::pair{&maximum, false}}) {
         HRESULT hr = isMinimum ? rangeDomain_->put_MinValue(*value) : rangeDomain_->put_MaxValue(*value);
         if (FAILED(hr))
-            return logNumberedMessageU(log_, kORXError, kRangeDateBoundRefused, hresultText(hr),
+            return logNumberedMessageU(log_, kORXError, kRangeDateBoundRefused,
+                                       wyn::ex::UString(hresultText(hr).c_str()),
                                        getComErrorTextU(rangeDomain_, IID_IRangeDomain));
     }
     minimumText_ = textOf(minimum);
@@ -174,7 +171,8 @@ uint32_t GeodbRangeDomain::setDateRange()
         return status == 0;
     };
     auto refused = [&](HRESULT hr) {
-        return logNumberedMessageU(log_, kORXError, kRangeDateBoundRefused, hresultText(hr),
+        return logNumberedMessageU(log_, kORXError, kRangeDateBoundRefused,
+                                   wyn::ex::UString(hresultText(hr).c_str()),
                                    getComErrorTextU(rangeDomain_, IID_IRangeDomain));
     };
     com::Variant minimum, maximum;

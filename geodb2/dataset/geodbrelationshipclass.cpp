@@ -77,11 +77,6 @@ uint32_t readSettingWord(const ParameterDictionary& settings, const char* keywor
     return 0;
 }
 
-std::string hresultText(HRESULT hr)
-{
-    return int64ToString(static_cast<int32_t>(hr));
-}
-
 std::string datasetName(com::Ptr<IDataset> dataset)
 {
     SuperString name;

@@ -7,6 +7,7 @@
 
 #include "dataset/geodbplaindataset.h"
 
+#include "core/featuretypedefinition.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
 
@@ -26,9 +27,6 @@ struct ITable;
 class GeodbReaderSettings;
 class GeodbWriterSettings;
 class IORXLogFile;
-
-using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
-using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
 
 // The schema settings that describe a relationship class: a schema feature
 // carries them and a definition line gives them back to the writer.

@@ -5,6 +5,7 @@
 // deletes it through the virtual destructor.
 #pragma once
 
+#include "core/featuretypedefinition.h"
 #include "core/geodbmessages.h"
 #include "dataset/igeodbtable.h"
 #include "core/tabledescription.h"
@@ -34,10 +35,6 @@ class GeodbReaderSettings;
 class GeodbWriterSettings;
 class IORXLogFile;
 
-// The user attributes of one defined feature type (the workspace's record
-// of its definition line): each array holds the attribute name and its type.
-using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
-using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
 using GeodbFieldAliases = ORXTValHashDictionary<std::string, std::string>;
 
 // The SQL privileges of a dataset (its full name's), 0 when it gives none;

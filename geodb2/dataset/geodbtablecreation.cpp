@@ -33,11 +33,6 @@ namespace {
 
 constexpr const char* kAliasSuffix = "_alias";
 
-std::string hresultText(HRESULT hr)
-{
-    return int64ToString(static_cast<int32_t>(hr));
-}
-
 bool isSubtypeKeyword(const std::string& typeText, bool& byCodes)
 {
     const std::string keyword = textBefore(typeText, "(");

@@ -3,6 +3,7 @@
 
 #include "dataset/igeodbfeature.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/commonwriterparams.h"
 #include "core/dateconversion.h"
@@ -32,11 +33,6 @@ namespace {
 constexpr const char* kContext = "Geodatabase Writer";
 // Characters of " OR (" and ")" around each batched clause.
 constexpr size_t kBatchJoinLength = 6;
-
-std::string hresultText(HRESULT hr)
-{
-    return int64ToString(static_cast<int32_t>(hr));
-}
 
 void limitedLog(GeodbWriterSettings* settings, uint32_t number, int32_t severity,
                 std::initializer_list<std::string> parameters)

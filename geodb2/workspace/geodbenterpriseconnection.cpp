@@ -99,11 +99,6 @@ std::string hexOf(const unsigned char* bytes, unsigned int length)
     return text;
 }
 
-std::string hresultText(HRESULT hr)
-{
-    return std::to_string(static_cast<int32_t>(hr));
-}
-
 }  // namespace
 
 std::string GeodbWorkspaceFactory::passwordDigest(const std::string& password)

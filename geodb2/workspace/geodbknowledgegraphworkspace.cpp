@@ -149,58 +149,49 @@ uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForReading(const IORXString& n
     return adoptReadingDataset(made, kGraphProduct, nameText, esriDataset, dataset);
 }
 
-IGeodbDataset*
-GeodbKnowledgeGraphWorkspace::makeWritingDataset(uint32_t kind, const IORXString& name,
-                                                 ParameterDictionary* parameters,
-                                                 std::shared_ptr<GeodbAttributeDefinitions> definition)
+// The graph's feature workspace, which a dataset that is there but cannot
+// be opened leaves without a warning.
+uint32_t GeodbKnowledgeGraphWorkspace::findDatasetForWriting(const IORXString& name, WritePlan& plan,
+                                                             bool& exists)
+{
+    plan.featureWorkspace = graphFeatureWorkspace();
+    return findTable(name, plan.existing, exists, plan.featureWorkspace);
+}
+
+// An existing dataset is what the graph says it is: an entity type keeps its
+// kind (a table becomes an entity table), a relationship type is a
+// relationship; a name that is neither is refused.
+uint32_t GeodbKnowledgeGraphWorkspace::settleWritingKind(const IORXString& name, const WritePlan& plan,
+                                                         uint32_t, uint32_t& kind)
+{
+    if (!plan.existing)
+        return 0;
+    const std::string nameText = textOf(name);
+    const wyn::ex::UString typeName(nameText.c_str());
+    if (findEntityType(typeName))
+        kind = kind == kKindTable ? kKindGraphEntity : kind;
+    else if (findRelationshipType(typeName))
+        kind = kKindGraphRelationship;
+    else
+        return refuseUnknownType(nameText);
+    return 0;
+}
+
+IGeodbDataset* GeodbKnowledgeGraphWorkspace::makeDatasetForWriting(uint32_t kind, const IORXString& name,
+                                                                   const WritePlan& plan)
 {
     switch (kind) {
     case kKindGraphEntity:
-        return new GeodbKnowledgeGraphEntity(logFile_, name, parameters, std::move(definition),
+        return new GeodbKnowledgeGraphEntity(logFile_, name, plan.parameters, plan.definition,
                                              writerSettings_);
     case kKindGraphRelationship:
-        return new GeodbKnowledgeGraphRelationship(logFile_, name, parameters, std::move(definition),
+        return new GeodbKnowledgeGraphRelationship(logFile_, name, plan.parameters, plan.definition,
                                                    writerSettings_);
     case kKindPoint:
     case kKindMultipoint:
     case kKindPolyline:
     case kKindPolygon:
-        return new GeodbFeatureClass(logFile_, name, parameters, std::move(definition), writerSettings_);
+        return new GeodbFeatureClass(logFile_, name, plan.parameters, plan.definition, writerSettings_);
     default: return nullptr;
     }
-}
-
-uint32_t GeodbKnowledgeGraphWorkspace::openDatasetForWriting(const IORXString& name,
-                                                             IORXFeature& schemaFeature,
-                                                             IGeodbDataset*& dataset, bool& ready, uint32_t)
-{
-    dataset = nullptr;
-    ready = false;
-    const std::string nameText = textOf(name);
-    com::Ptr<IFeatureWorkspace> featureWorkspace = graphFeatureWorkspace();
-    com::Ptr<IDataset> existing;
-    bool exists = false;
-    if (findTable(name, existing, exists, featureWorkspace))
-        return 1;
-    if (!existing && exists) {
-        skippedFeatureTypes_.append(nameText);
-        return 0;
-    }
-    WritePlan plan;
-    if (planDatasetForWriting(name, schemaFeature, existing, plan))
-        return 1;
-    uint32_t kind = plan.kind;
-    if (kind == kKindInvalid)
-        return 0;
-    if (existing) {
-        const wyn::ex::UString typeName(nameText.c_str());
-        if (findEntityType(typeName))
-            kind = kind == kKindTable ? kKindGraphEntity : kind;
-        else if (findRelationshipType(typeName))
-            kind = kKindGraphRelationship;
-        else
-            return refuseUnknownType(nameText);
-    }
-    IGeodbDataset* made = makeWritingDataset(kind, name, plan.parameters, plan.definition);
-    return bindWritingDataset(made, kind, schemaFeature, existing, featureWorkspace, dataset, ready);
 }

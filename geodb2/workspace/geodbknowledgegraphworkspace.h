@@ -21,9 +21,6 @@ public:
     double defaultXYScale() override;
     double defaultZScale() override;
     [[nodiscard]] uint32_t openDatasetForReading(const IORXString& name, IGeodbDataset*& dataset) override;
-    [[nodiscard]] uint32_t openDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
-                                                 IGeodbDataset*& dataset, bool& ready,
-                                                 uint32_t attributedAsTable) override;
 
     // Whether the graph data model has an entity (relationship) type of the
     // name; a model that cannot be read has none.
@@ -35,9 +32,14 @@ private:
     // The knowledge graph's feature workspace (null when it has none).
     com::Ptr<IFeatureWorkspace> graphFeatureWorkspace();
     [[nodiscard]] uint32_t refuseUnknownType(const std::string& name);
-    // The dataset class of a kind for writing, or null.
-    IGeodbDataset* makeWritingDataset(uint32_t kind, const IORXString& name, ParameterDictionary* parameters,
-                                      std::shared_ptr<GeodbAttributeDefinitions> definition);
+    // Writing: the graph's feature workspace; an existing dataset's kind
+    // from the graph; the dataset classes of the graph's kinds.
+    [[nodiscard]] uint32_t findDatasetForWriting(const IORXString& name, WritePlan& plan,
+                                                 bool& exists) override;
+    [[nodiscard]] uint32_t settleWritingKind(const IORXString& name, const WritePlan& plan,
+                                             uint32_t attributedAsTable, uint32_t& kind) override;
+    IGeodbDataset* makeDatasetForWriting(uint32_t kind, const IORXString& name,
+                                         const WritePlan& plan) override;
 
     com::Ptr<IKnowledgeGraphWorkspace> graph_;
 };

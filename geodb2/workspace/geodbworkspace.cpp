@@ -63,11 +63,6 @@ constexpr int kMosaicCatalogLine = 4126;
 
 bool geoprocessorRetryDone = false;
 
-std::string hresultText(HRESULT hr)
-{
-    return std::to_string(static_cast<int32_t>(hr));
-}
-
 std::string text(const IORXString& s)
 {
     return std::string(s.data(), s.length());

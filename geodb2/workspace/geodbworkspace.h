@@ -5,6 +5,7 @@
 // and caller relies on; do not reorder them.
 #pragma once
 
+#include "core/featuretypedefinition.h"
 #include "core/geodbmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
@@ -46,12 +47,6 @@ class IGeodbDataset;
 class IGeodbTable;
 class GeodbReaderSettings;
 class GeodbWriterSettings;
-
-using ParameterDictionary = ORXTValHashDictionary<std::string, std::string>;
-
-// The user attributes of one defined feature type: each array holds the
-// attribute name and its type text.
-using GeodbAttributeDefinitions = std::vector<std::shared_ptr<ORXObsoleteStringArrayImp>>;
 
 // Where nextReadDataset stands in handing out the datasets of readList.
 enum class MetadataState : uint8_t { NotStarted, HandingOut, Done };
@@ -165,21 +160,25 @@ public:
     [[nodiscard]] uint32_t lookupWriteDefinition(const std::string& name, IORXFeature& feature,
                                                  ParameterDictionary*& parameters,
                                                  std::shared_ptr<GeodbAttributeDefinitions>& definition);
-    // The definition, table handling and dataset kind of a feature type's
-    // dataset; kind kKindInvalid (noted as skipped) when nothing is written.
+    // The existing dataset (null for a new one), the feature workspace a new
+    // one is defined in, the definition, the table handling and the dataset
+    // kind of a feature type's dataset; kind kKindInvalid (noted as skipped)
+    // when nothing is written.
     struct WritePlan {
+        com::Ptr<IDataset> existing;
+        com::Ptr<IFeatureWorkspace> featureWorkspace;
         ParameterDictionary* parameters = nullptr;
         std::shared_ptr<GeodbAttributeDefinitions> definition;
         uint32_t kind = 0;
     };
+    // Looks for the feature type's dataset and plans its writing; a dataset
+    // that is there but cannot be opened is skipped.
     [[nodiscard]] uint32_t planDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
-                                                 com::Ptr<IDataset>& existing, WritePlan& plan);
+                                                 WritePlan& plan);
     // Binds an existing dataset or defines a new one: 901822 for a kind no
     // class writes (made is null); ready and the dataset on success.
     [[nodiscard]] uint32_t bindWritingDataset(IGeodbDataset* made, uint32_t kind, IORXFeature& schemaFeature,
-                                              com::Ptr<IDataset> existing,
-                                              com::Ptr<IFeatureWorkspace> featureWorkspace,
-                                              IGeodbDataset*& dataset, bool& ready);
+                                              const WritePlan& plan, IGeodbDataset*& dataset, bool& ready);
     void removeSystemFieldAttributes(ParameterDictionary* parameters, GeodbAttributeDefinitions& definition,
                                      const std::string& datasetName);
     [[nodiscard]] uint32_t removeAnnotationFieldAttributes(GeodbAttributeDefinitions& definition,
@@ -307,6 +306,17 @@ protected:
     [[nodiscard]] uint32_t adoptReadingDataset(IGeodbDataset* made, const char* product,
                                                const std::string& name, com::Ptr<IDataset> esriDataset,
                                                IGeodbDataset*& dataset);
+    // The steps of openDatasetForWriting that differ by kind of workspace.
+    // Finding sets the plan's existing dataset (null with `exists` when one
+    // is there but cannot be opened, which a geodatabase warns of) and the
+    // feature workspace; settling the kind may change it or refuse the
+    // dataset; making answers null for a kind no class writes.
+    [[nodiscard]] virtual uint32_t findDatasetForWriting(const IORXString& name, WritePlan& plan,
+                                                         bool& exists);
+    [[nodiscard]] virtual uint32_t settleWritingKind(const IORXString& name, const WritePlan& plan,
+                                                     uint32_t attributedAsTable, uint32_t& kind);
+    virtual IGeodbDataset* makeDatasetForWriting(uint32_t kind, const IORXString& name,
+                                                 const WritePlan& plan);
     // The where clause a definition line gives the feature type; empty
     // without one.
     std::string whereClauseFor(const std::string& name) const;

@@ -3,6 +3,7 @@
 // directives and the write context the transaction type chooses.
 #include "workspace/geodbworkspace.h"
 
+#include "core/comresult.h"
 #include "core/geodbyesvalue.h"
 #include "core/geodbkeywordtables.h"
 #include "core/geodbutilitycenter.h"
@@ -39,11 +40,6 @@ constexpr IID kEnvironmentManagerIid = com::makeGuid("91C2EDF4-6E2C-43F5-B526-E1
 constexpr DWORD kAnyServer = 0x17;
 
 constexpr uint32_t kDefaultTransactionInterval = 1000;
-
-std::string hresultText(HRESULT hr)
-{
-    return std::to_string(static_cast<int32_t>(hr));
-}
 
 template <class I>
 com::Ptr<I> createRunning(REFCLSID clsid)

@@ -58,11 +58,6 @@ constexpr HRESULT kMobileCreationResults[] = {E_FAIL, kFileNotFound, kPathNotFou
 // The path names no geodatabase the factory can open.
 constexpr HRESULT kRefusedResults[] = {fdo::E_NOT_A_GEODATABASE, fdo::E_BAD_STORE};
 
-std::string hresultText(HRESULT hr)
-{
-    return std::to_string(static_cast<int32_t>(hr));
-}
-
 std::string lowerAscii(std::string text)
 {
     for (char& c : text)

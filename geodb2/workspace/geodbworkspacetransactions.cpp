@@ -32,11 +32,6 @@ void sleepFor(uint32_t milliseconds)
 
 GeodbWorkspace::Sleeper sleeper = sleepFor;
 
-std::string hresultText(HRESULT hr)
-{
-    return std::to_string(static_cast<int32_t>(hr));
-}
-
 // 0 for a success; otherwise the message with the result and the
 // workspace's error text.
 uint32_t editResult(const GeodbWorkspace& workspace, HRESULT hr, uint32_t failure)

@@ -37,11 +37,6 @@ constexpr DWORD kAnyServer = 0x17;
 constexpr CLSID kMosaicExtensionHelperClsid = com::makeGuid("3EF24768-21DF-4B44-8F25-B8A05EB867A5");
 constexpr IID kMosaicExtensionHelperIid = com::makeGuid("80F8593E-099C-4B2A-B0A7-CC4CCEBCE522");
 
-std::string hresultText(HRESULT hr)
-{
-    return std::to_string(static_cast<int32_t>(hr));
-}
-
 std::string upper(std::string text)
 {
     for (char& c : text)
@@ -74,22 +69,32 @@ uint32_t GeodbWorkspace::openDatasetForWriting(const IORXString& name, IORXFeatu
 {
     dataset = nullptr;
     ready = false;
-    const std::string nameText(name.data(), name.length());
-    com::Ptr<IDataset> existing;
-    bool exists = false;
-    if (findDataset(name, existing, exists))
-        return 1;
-    if (!existing && exists) {
-        skippedFeatureTypes_.append(nameText);
-        logNumberedMessage(logFile_, kORXWarning, kDatasetSkippedForWriting, nameText);
-        return 0;
-    }
     WritePlan plan;
-    if (planDatasetForWriting(name, schemaFeature, existing, plan))
+    if (planDatasetForWriting(name, schemaFeature, plan))
         return 1;
     uint32_t kind = plan.kind;
     if (kind == kKindInvalid)
         return 0;
+    if (const uint32_t status = settleWritingKind(name, plan, attributedAsTable, kind))
+        return status;
+    IGeodbDataset* made = makeDatasetForWriting(kind, name, plan);
+    return bindWritingDataset(made, kind, schemaFeature, plan, dataset, ready);
+}
+
+uint32_t GeodbWorkspace::findDatasetForWriting(const IORXString& name, WritePlan& plan, bool& exists)
+{
+    plan.featureWorkspace = featureWorkspace_;
+    if (findDataset(name, plan.existing, exists))
+        return 1;
+    if (!plan.existing && exists)
+        logNumberedMessage(logFile_, kORXWarning, kDatasetSkippedForWriting,
+                           std::string(name.data(), name.length()));
+    return 0;
+}
+
+uint32_t GeodbWorkspace::settleWritingKind(const IORXString&, const WritePlan&, uint32_t attributedAsTable,
+                                           uint32_t& kind)
+{
     if (kind == kKindAttributedRelationship && attributedAsTable == 1)
         kind = kKindTable;
     const bool network = kind == kKindSimpleJunction || kind == kKindSimpleEdge || kind == kKindComplexEdge;
@@ -97,22 +102,33 @@ uint32_t GeodbWorkspace::openDatasetForWriting(const IORXString& name, IORXFeatu
         return logNumberedMessage(logFile_, kORXError, kNetworkOnPro,
                                   productWord_.getLossyConversion(wyn::ex::Encoding::System),
                                   "Esri ArcGIS Python 2.7");
-    IGeodbDataset* made =
-        makeWritingDataset(kind, name, logFile_, plan.parameters, plan.definition, writerSettings_);
-    return bindWritingDataset(made, kind, schemaFeature, existing, featureWorkspace_, dataset, ready);
+    return 0;
+}
+
+IGeodbDataset* GeodbWorkspace::makeDatasetForWriting(uint32_t kind, const IORXString& name,
+                                                     const WritePlan& plan)
+{
+    return makeWritingDataset(kind, name, logFile_, plan.parameters, plan.definition, writerSettings_);
 }
 
 uint32_t GeodbWorkspace::planDatasetForWriting(const IORXString& name, IORXFeature& schemaFeature,
-                                               com::Ptr<IDataset>& existing, WritePlan& plan)
+                                               WritePlan& plan)
 {
     const std::string nameText(name.data(), name.length());
+    plan.kind = kKindInvalid;
+    bool exists = false;
+    if (findDatasetForWriting(name, plan, exists))
+        return 1;
+    if (!plan.existing && exists) {
+        skippedFeatureTypes_.append(nameText);
+        return 0;
+    }
     if (lookupWriteDefinition(nameText, schemaFeature, plan.parameters, plan.definition))
         return 1;
-    if (applyTableHandling(name, schemaFeature, plan.parameters, existing))
+    if (applyTableHandling(name, schemaFeature, plan.parameters, plan.existing))
         return 1;
-    plan.kind = kKindInvalid;
-    if (existing)
-        plan.kind = datasetKindOf(name, logFile_, nullptr, existing);
+    if (plan.existing)
+        plan.kind = datasetKindOf(name, logFile_, nullptr, plan.existing);
     else if (datasetKindForWriting(name, schemaFeature, plan.parameters, plan.kind))
         return 1;
     if (plan.kind == kKindInvalid)
@@ -123,9 +139,7 @@ uint32_t GeodbWorkspace::planDatasetForWriting(const IORXString& name, IORXFeatu
 }
 
 uint32_t GeodbWorkspace::bindWritingDataset(IGeodbDataset* made, uint32_t kind, IORXFeature& schemaFeature,
-                                            com::Ptr<IDataset> existing,
-                                            com::Ptr<IFeatureWorkspace> featureWorkspace,
-                                            IGeodbDataset*& dataset, bool& ready)
+                                            const WritePlan& plan, IGeodbDataset*& dataset, bool& ready)
 {
     if (!made) {
         ORXObsoleteStringImp keyword;
@@ -134,9 +148,9 @@ uint32_t GeodbWorkspace::bindWritingDataset(IGeodbDataset* made, uint32_t kind, 
         return logNumberedMessage(logFile_, kORXError, kKindNotWritable, schemaFeature.getFeatureType(),
                                   productWord_.getLossyConversion(wyn::ex::Encoding::System), keyword.str());
     }
-    const uint32_t status = existing
-                                ? made->initializeForWriting(existing)
-                                : made->defineForWriting(schemaFeature, com::Ptr<IUnknown>(featureWorkspace));
+    const uint32_t status =
+        plan.existing ? made->initializeForWriting(plan.existing)
+                      : made->defineForWriting(schemaFeature, com::Ptr<IUnknown>(plan.featureWorkspace));
     if (status) {
         deleteDataset(made);
         return 1;
