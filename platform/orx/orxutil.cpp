@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <string>
@@ -36,10 +37,20 @@ std::string makePrivateDirectory()
         return configured;
     }
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/orx-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
+    static std::string made = std::string(base && *base ? base : "/tmp") + "/orx-XXXXXX";
+    if (!::mkdtemp(made.data()))
         return {};
-    return pattern;
+    // A directory the host made for itself goes, with what was left in it,
+    // when the process that made it ends (not a forked child that exits);
+    // a configured one belongs to whoever set it.
+    static const pid_t maker = ::getpid();
+    std::atexit([] {
+        if (::getpid() != maker)
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    });
+    return made;
 }
 
 // A unique part: the process, a counter and a random number.

@@ -10,7 +10,8 @@
 namespace orxutil {
 
 // The host's temporary directory (ORX_TEMP_DIR when set, otherwise a new
-// directory under TMPDIR or /tmp); empty when none can be made.
+// directory under TMPDIR or /tmp, removed with its contents when the
+// process ends); empty when none can be made.
 ORX_API wyn::ex::UString orxTempDir();
 
 // A name for a new directory inside `parent` (the host's temporary

@@ -6,10 +6,19 @@
 #include "orx/host/hostmappingfile.h"
 #include "orx/host/hosttest.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +87,46 @@ TEST_F(PluginUtil, TempNamesAreFreshAndInsideAPrivateDirectory)
     EXPECT_EQ(f.rfind(dir + "/", 0), 0u);
     EXPECT_EQ(f.substr(f.size() - 4), ".clr");
     EXPECT_NE(orxutil::tempFileName({}, {}, {}).toUtf8(), orxutil::tempFileName({}, {}, {}).toUtf8());
+}
+
+// Run only as the child of the next test: makes the host's directory and
+// leaves a file in it.
+TEST(PluginUtilChild, DISABLED_LeavesAFileInTheTempDirectory)
+{
+    const std::string dir = orxutil::orxTempDir().toUtf8();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/left.txt") << "left behind";
+    std::printf("made %s\n", dir.c_str());
+}
+
+TEST(PluginUtilTempDirectory, GoesWithItsProcessAndStaysForAForkedChild)
+{
+    testsupport::TempDir scratch("orxtemp");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "TMPDIR=" + scratch.path() + " ORX_TEMP_DIR= " + self +
+                                " --gtest_also_run_disabled_tests"
+                                " --gtest_filter=PluginUtilChild.DISABLED_LeavesAFileInTheTempDirectory";
+    FILE* child = ::popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, child))
+        output += buffer;
+    ASSERT_EQ(::pclose(child), 0) << output;
+    EXPECT_NE(output.find("made " + scratch.path() + "/orx-"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << output;
+
+    // A child forked without a new program runs the exit handlers it
+    // inherited; the directory is still its parent's.
+    const std::string dir = orxutil::orxTempDir().toUtf8();
+    ASSERT_FALSE(dir.empty());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        std::exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
 
 }  // namespace
