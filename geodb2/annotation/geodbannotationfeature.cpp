@@ -13,6 +13,7 @@
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/readersettings.h"
+#include "core/status.h"
 #include "geometry/geodbcompoundgeometry.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
@@ -134,7 +135,7 @@ uint32_t GeodbAnnotationFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITa
     takeTextElement();
     const uint32_t attached = GeodbSpatialFeature::setRowAndTable(row, table);
     if (!splitsComplex())
-        return attached ? 1 : 0;
+        return failedAsOne(attached);
     // Every row is laid out afresh by a placer of its own.
     placer_ = std::make_unique<GeodbTextPlacer>(log_);
     piecesOfEarlierParts_ = 0;
@@ -225,7 +226,7 @@ uint32_t GeodbAnnotationFeature::determineGeometryType()
     shape_ = geometry;
     const uint32_t status =
         isMultiPart(geometry) ? createCurveGeometryReader(geometry) : createGeometryReader(geometry);
-    return status ? 1 : 0;
+    return failedAsOne(status);
 }
 
 // A baseline with curves becomes a line through one point per character,

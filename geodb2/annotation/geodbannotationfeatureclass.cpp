@@ -7,6 +7,7 @@
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
+#include "core/status.h"
 
 #include "core/geodbspatialreference.h"
 
@@ -141,7 +142,7 @@ uint32_t GeodbAnnotationFeatureClass::prepareForWriting()
         metres = wrapped.metresPerUnit();
     }
     description_.pointsPerMapUnit = 1.0 / ((1.0 / metres) * kMetresPerInch * (1.0 / kPointsPerInch)) / scale;
-    return GeodbFeatureClass::prepareForWriting() ? 1 : 0;
+    return failedAsOne(GeodbFeatureClass::prepareForWriting());
 }
 
 GeodbProAnnoFeatureClass::GeodbProAnnoFeatureClass(const IORXString& tableName, IORXLogFile* log,

@@ -12,6 +12,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/comresult.h"
+#include "core/status.h"
 #include "core/writersettings.h"
 #include "core/geodbformattypes.h"
 #include "core/orxobsoletestringimp.h"
@@ -148,7 +149,7 @@ uint32_t GeodbAnnotationFeature::writeRowFields(IORXFeature& feature)
         const std::u16string name(field);
         feature.removeAttribute(std::string(name.begin(), name.end()).c_str());
     }
-    return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
+    return failedAsOne(GeodbNonSpatialFeature::writeFeature(feature));
 }
 
 uint32_t GeodbAnnotationFeature::getTextString(IORXFeature& feature, std::u16string& text)
@@ -420,7 +421,8 @@ uint32_t GeodbAnnotationFeature::writeIntoElement(IORXGeometry& geometry, esriGe
     if (createElementGeometryWriter(type, element, writer))
         return 1;
     const ORXObsoleteStringImp name(tableName_);
-    return writer->checkGeometry(geometry, name) || writer->writeGeometryParts(geometry, tableName_) ? 1 : 0;
+    return failedAsOne(writer->checkGeometry(geometry, name) ||
+                       writer->writeGeometryParts(geometry, tableName_));
 }
 
 uint32_t GeodbAnnotationFeature::writeGraphicElement(IORXGeometry& geometry, com::Ptr<IElement>& element)
@@ -580,7 +582,7 @@ uint32_t GeodbAnnotationFeature::setInsertTargets(com::Ptr<IElementCollection> b
 uint32_t GeodbAnnotationFeature::storeRow()
 {
     if (!insertTarget_)
-        return GeodbSpatialFeature::storeRow() ? 1 : 0;
+        return failedAsOne(GeodbSpatialFeature::storeRow());
     com::Ptr<IAnnotationElementCollection> target;
     if (HRESULT hr = insertTarget_.QueryInterface(IAnnotationElementCollection::iid, &target);
         FAILED(hr) && hr != E_NOINTERFACE)

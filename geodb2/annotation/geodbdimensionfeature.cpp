@@ -5,6 +5,7 @@
 #include "core/geodbmessages.h"
 #include "core/geodbfieldtypes.h"
 #include "core/numberedmessages.h"
+#include "core/status.h"
 
 #include "arcobjects/dimension.h"
 #include "arcobjects/row.h"
@@ -27,7 +28,7 @@ uint32_t GeodbDimensionFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITab
     dimension_ = com::Ptr<IDimensionFeature>(row);
     if (!dimension_)
         return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "DimensionFeature");
-    return GeodbSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
+    return failedAsOne(GeodbSpatialFeature::setRowAndTable(row, table));
 }
 
 uint32_t GeodbDimensionFeature::determineGeometryType()

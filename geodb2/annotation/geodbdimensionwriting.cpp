@@ -10,6 +10,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
+#include "core/status.h"
 #include "dataset/geodbesriobjects.h"
 #include "core/tabledescription.h"
 
@@ -54,7 +55,7 @@ uint32_t GeodbDimensionFeature::writeFeature(IORXFeature& feature)
         const std::u16string name(field.name);
         feature.removeAttribute(std::string(name.begin(), name.end()).c_str());
     }
-    return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
+    return failedAsOne(GeodbNonSpatialFeature::writeFeature(feature));
 }
 
 uint32_t GeodbDimensionFeature::writeDimensionProperties(IORXFeature& feature)

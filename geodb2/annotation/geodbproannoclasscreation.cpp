@@ -8,6 +8,7 @@
 #include "core/geodbmessages.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
+#include "core/status.h"
 #include "core/superstring.h"
 #include "dataset/geodbesriobjects.h"
 
@@ -32,7 +33,7 @@ uint32_t GeodbProAnnoFeatureClass::defineForWriting(IORXFeature& schema, com::Pt
         return 1;
     classicAnnotationClass_ = std::make_unique<GeodbAnnotationFeatureClass_v9>(
         log_, tableName_, settingsDictionary_, definition_, writerSettings_);
-    return classicAnnotationClass_->defineForWriting(schema, workspace) ? 1 : 0;
+    return failedAsOne(classicAnnotationClass_->defineForWriting(schema, workspace));
 }
 
 uint32_t GeodbProAnnoFeatureClass::create()

@@ -13,6 +13,7 @@
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
+#include "core/status.h"
 #include "core/superstring.h"
 #include "geometry/geodbpointgeometry.h"
 
@@ -127,7 +128,7 @@ uint32_t GeodbProAnnoFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable
         return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, "AnnotationFeature");
     if (const uint32_t status = takeTextGraphic())
         return status;
-    return GeodbSpatialFeature::setRowAndTable(row, table) ? 1 : 0;
+    return failedAsOne(GeodbSpatialFeature::setRowAndTable(row, table));
 }
 
 // A row whose annotation is no text graphic with a text symbol has no text
@@ -184,7 +185,7 @@ uint32_t GeodbProAnnoFeature::determineGeometryType()
         return 0;
     }
     geometryType_ = static_cast<int32_t>(type);
-    return (isMultiPart(shape) ? createCurveGeometryReader(shape) : createGeometryReader(shape)) ? 1 : 0;
+    return failedAsOne((isMultiPart(shape) ? createCurveGeometryReader(shape) : createGeometryReader(shape)));
 }
 
 uint32_t GeodbProAnnoFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs)
@@ -303,7 +304,7 @@ uint32_t GeodbProAnnoFeature::readProAttributes(IORXFeature& feature)
     static_cast<void>(textSymbol_->get_WordSpacing(&spacing.wordSpacing));
     static_cast<void>(textSymbol_->get_FlipAngle(&spacing.flipAngle));
     setTextSpacingAttributes(feature, spacing);
-    return readCallout(feature) ? 1 : 0;
+    return failedAsOne(readCallout(feature));
 }
 
 void GeodbProAnnoFeature::readColours(IORXFeature& feature)

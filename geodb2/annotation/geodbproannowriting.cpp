@@ -17,6 +17,7 @@
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
+#include "core/status.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
 #include "dataset/geodbesriobjects.h"
@@ -132,7 +133,7 @@ uint32_t GeodbProAnnoFeature::writeFeature(IORXFeature& feature)
         // A row without a graphic cannot be read again: nothing is stored.
         return logNumberedMessage(log_, kORXError, kTextWithoutLocation, tableName_);
     }
-    return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
+    return failedAsOne(GeodbNonSpatialFeature::writeFeature(feature));
 }
 
 // A host text has no classic geometry type, but it is the text's place.

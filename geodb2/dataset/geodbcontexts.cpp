@@ -3,6 +3,7 @@
 #include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
+#include "core/status.h"
 #include "orx/iorxlogfile.h"
 
 namespace {
@@ -55,7 +56,7 @@ uint32_t GeodbEditSessionContext::begin()
 {
     if (workspace_->startEditing() != 0)
         return 1;
-    return workspace_->startEditOperation() != 0 ? 1 : 0;
+    return failedAsOne(workspace_->startEditOperation());
 }
 
 uint32_t GeodbEditSessionContext::beforeFeature(bool& writeIt)
@@ -85,7 +86,7 @@ uint32_t GeodbEditSessionContext::finish(uint32_t commit)
     uint32_t status = commit ? workspace_->stopEditOperation() : workspace_->abortEditOperation();
     if (status != 0)
         return 1;
-    return workspace_->stopEditing(commit ? 1 : 0) != 0 ? 1 : 0;
+    return failedAsOne(workspace_->stopEditing(commit != 0));
 }
 
 // GeodbTransactionContext

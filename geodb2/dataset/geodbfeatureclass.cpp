@@ -3,6 +3,7 @@
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbspatialreference.h"
+#include "core/status.h"
 
 #include "core/geodbfieldtypes.h"
 #include "core/geodbformattypes.h"
@@ -158,7 +159,7 @@ uint32_t GeodbFeatureClass::initializeForReading(com::Ptr<IDataset> dataset)
         return 1;
     if (setupSpatialReference())
         return 1;
-    return geodbSpatialReference_->coordSysFromSpatialReference(coordSysName_, tableName_) ? 1 : 0;
+    return failedAsOne(geodbSpatialReference_->coordSysFromSpatialReference(coordSysName_, tableName_));
 }
 
 uint32_t GeodbFeatureClass::setupSpatialReference()
@@ -378,5 +379,5 @@ uint32_t GeodbFeatureClass::prepareForWriting()
     com::Ptr<ISpatialReference> reference;
     noteComResult(geometryDef_->get_SpatialReference(&reference), log_);
     description_.spatialReference = reference;
-    return GeodbTable::prepareForWriting() ? 1 : 0;
+    return failedAsOne(GeodbTable::prepareForWriting());
 }

@@ -155,9 +155,11 @@ public:
     [[nodiscard]] uint32_t fillMissingValue(IORXFeature& feature, const std::string& name,
                                             com::Ptr<IField> field, VARTYPE varType, com::Variant& value,
                                             bool booleanAllowed, bool& set);
-    [[nodiscard]] uint32_t valueFromResolvedAttribute(IORXFeature& feature, const std::string& name,
-                                                      com::Ptr<IDomain> domain, com::Ptr<IField> field,
-                                                      VARTYPE varType, com::Variant& value);
+    // Whether the description in the attribute "<name>_resolved" gave the
+    // field's code, which is then in value.
+    [[nodiscard]] bool valueFromResolvedAttribute(IORXFeature& feature, const std::string& name,
+                                                  com::Ptr<IDomain> domain, com::Ptr<IField> field,
+                                                  VARTYPE varType, com::Variant& value);
     [[nodiscard]] uint32_t subtypeCodeFromName(IORXFeature& feature, const std::string& name,
                                                com::Ptr<IField> field, VARTYPE varType, com::Variant& value);
 

@@ -3,6 +3,7 @@
 #include "dataset/geodbfields.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "dataset/geodbcodedvaluedomain.h"
 #include "dataset/geodbreusedrowbuffer.h"
 
@@ -161,7 +162,7 @@ uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWriteP
     // Restored after a failure too: the next row starts from the same values.
     if (reused_ && restoreUnwritten(plan))
         return 1;
-    return status ? 1 : 0;
+    return failedAsOne(status);
 }
 
 uint32_t GeodbFields::restoreUnwritten(const GeodbWritePlan& plan)
@@ -445,7 +446,7 @@ uint32_t GeodbFields::fillMissingValue(IORXFeature& feature, const std::string& 
     std::unordered_set<std::string> noWarnings;
     if (findCodedValueDomain(field, writerSettings_ ? writerSettings_->reportedWarnings : noWarnings, feature,
                              domain))
-        set = valueFromResolvedAttribute(feature, name, domain, field, varType, value) != 0;
+        set = valueFromResolvedAttribute(feature, name, domain, field, varType, value);
     if (!set && booleanAllowed && exists) {
         VARIANT flag;
         VariantInit(&flag);
@@ -475,13 +476,13 @@ uint32_t GeodbFields::subtypeCodeFromName(IORXFeature& feature, const std::strin
     return 0;
 }
 
-uint32_t GeodbFields::valueFromResolvedAttribute(IORXFeature& feature, const std::string& name,
-                                                 com::Ptr<IDomain> domain, com::Ptr<IField> field,
-                                                 VARTYPE varType, com::Variant& value)
+bool GeodbFields::valueFromResolvedAttribute(IORXFeature& feature, const std::string& name,
+                                             com::Ptr<IDomain> domain, com::Ptr<IField> field,
+                                             VARTYPE varType, com::Variant& value)
 {
     ORXObsoleteStringImp resolved;
     if (!feature.getAttribute((name + "_resolved").c_str(), resolved) || !writerSettings_)
-        return 0;
+        return false;
     com::Bstr domainName;
     (void)domain->get_Name(domainName.out());
     const auto found = writerSettings_->domains.find(wyn::ex::UString(domainName.view()));
@@ -489,35 +490,35 @@ uint32_t GeodbFields::valueFromResolvedAttribute(IORXFeature& feature, const std
                       ? nullptr
                       : dynamic_cast<GeodbCodedValueDomain*>(found->second.get());
     if (!coded)
-        return 0;
+        return false;
     // The host's texts are in its system encoding; what does not convert
     // is taken as the lossy conversion gives it.
     const wyn::ex::UString description =
         wyn::ex::UString::lossyFrom(resolved.str(), wyn::ex::Encoding::System);
     if (!coded->isNotCode(description))
-        return 0;
+        return false;
     wyn::ex::UString codeText;
     coded->codeForDescription(description, codeText);
     const std::string code = codeText.toUtf8();
     switch (varType) {
-    case VT_I2: return wholeCode<int16_t>(code, value) ? 1 : 0;
-    case VT_I4: return wholeCode<LONG>(code, value) ? 1 : 0;
+    case VT_I2: return wholeCode<int16_t>(code, value);
+    case VT_I4: return wholeCode<LONG>(code, value);
     case VT_R4:
     case VT_CY: {
         float number = 0.0f;
         if (!textToFloat(code, number))
-            return 0;
+            return false;
         value = com::Variant(number);
-        return 1;
+        return true;
     }
     case VT_R8: {
         double number = 0.0;
         if (!textToDouble(code, number))
-            return 0;
+            return false;
         value = com::Variant(number);
-        return 1;
+        return true;
     }
-    case VT_DATE: return parseDateTimeToVariant(log_, code, value) ? 0 : 1;
+    case VT_DATE: return parseDateTimeToVariant(log_, code, value) == 0;
     case VT_BSTR: {
         std::u16string text(codeText.utf16());
         LONG length = 0;
@@ -525,8 +526,8 @@ uint32_t GeodbFields::valueFromResolvedAttribute(IORXFeature& feature, const std
         if (length >= 0)
             cutToLength(text, static_cast<size_t>(length));
         value = com::Variant(std::u16string_view(text));
-        return 1;
+        return true;
     }
-    default: return 0;
+    default: return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
+#include "core/status.h"
 
 #include "orx/iorxgeometryall.h"
 #include "orx/iorxgeometrytools.h"
@@ -42,11 +43,11 @@ uint32_t takeEnds(IORXCurve& curve, GeodbMeasureTransfer& state)
         IORXPoint* point = tools->createPoint();
         if (!point)
             return 1;
-        uint32_t status = (start ? curve.getStartPoint(*point) : curve.getEndPoint(*point)) ? 1 : 0;
+        uint32_t status = failedAsOne(start ? curve.getStartPoint(*point) : curve.getEndPoint(*point));
         if (!status)
             status = takePoint(*point, state);
         if (!status)
-            status = (start ? curve.setStartPoint(*point) : curve.setEndPoint(*point)) ? 1 : 0;
+            status = failedAsOne(start ? curve.setStartPoint(*point) : curve.setEndPoint(*point));
         tools->releaseGeometry(point);
         if (status)
             return status;
@@ -78,7 +79,7 @@ private:
     int done(uint32_t status)
     {
         state_.result = status;
-        return status ? 1 : 0;
+        return failedAsOne(status);
     }
 
     GeodbMeasureTransfer& state_;
@@ -162,7 +163,7 @@ private:
     int done(uint32_t status)
     {
         state_.result = status;
-        return status ? 1 : 0;
+        return failedAsOne(status);
     }
 
     int parts(IORXAggregate& aggregate, bool areas)

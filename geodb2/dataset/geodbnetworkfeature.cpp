@@ -1,6 +1,7 @@
 #include "dataset/geodbnetworkfeature.h"
 
 #include "core/geodbformattypes.h"
+#include "core/status.h"
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
@@ -226,7 +227,7 @@ uint32_t GeodbEdgeFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValueL
         return 0;
     auto* segment = static_cast<IORXSegment*>(geometry->castTo(kORXSegment));
     ReadGeometrySegmentVisitor visitor(geometry);
-    return segment->acceptSegmentVisitor(&visitor) ? 1 : 0;
+    return failedAsOne(segment->acceptSegmentVisitor(&visitor));
 }
 
 uint32_t GeodbEdgeFeature::createEdgeReader(com::Ptr<IGeometry> shape, bool multipart)
@@ -236,12 +237,12 @@ uint32_t GeodbEdgeFeature::createEdgeReader(com::Ptr<IGeometry> shape, bool mult
         auto compound = std::make_unique<GeodbCompoundGeometry>(log_, split, 1, readerSettings_);
         GeodbCompoundGeometry& reader = *compound;
         converter_ = std::move(compound);
-        return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
+        return failedAsOne(reader.setSourceGeometry(shape, geometryType_));
     }
     auto path = std::make_unique<GeodbPathGeometry>(log_, split, 0, 1, readerSettings_);
     GeodbPathGeometry& reader = *path;
     converter_ = std::move(path);
-    return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
+    return failedAsOne(reader.setSourceGeometry(shape, geometryType_));
 }
 
 uint32_t GeodbEdgeFeature::createGeometryReader(const com::Ptr<IGeometry>& shape)
@@ -463,7 +464,7 @@ uint32_t GeodbComplexEdgeFeature::finishRead()
         return 0;
     }
     geometryType_ = esriGeometryPolyline;
-    return determineGeometryType() ? 1 : 0;
+    return failedAsOne(determineGeometryType());
 }
 
 // GeodbSimpleJunctionFeature

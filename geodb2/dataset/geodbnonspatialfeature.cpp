@@ -2,6 +2,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "core/status.h"
 #include "dataset/geodbfields.h"
 #include "dataset/geodbreadplan.h"
 #include "dataset/geodbsubtypecode.h"
@@ -159,7 +160,7 @@ uint32_t GeodbNonSpatialFeature::readFeature(IORXFeature& feature)
     }
     readRelationship_ = fetchMode_ != FetchMode::Row;
     const uint32_t status = readRelationship_ ? readRelatedRow(feature) : readRow(feature);
-    return status ? 1 : 0;
+    return failedAsOne(status);
 }
 
 uint32_t GeodbNonSpatialFeature::readRow(IORXFeature& feature)
@@ -197,7 +198,7 @@ uint32_t GeodbNonSpatialFeature::readValuesOf(com::Ptr<IRow> row, IORXFeature& f
 {
     GeodbFields fields(log_, readerSettings_);
     fields.attachRow(row, com::Ptr<ISubtypes>(table_));
-    return fields.readRowValues(feature) ? 1 : 0;
+    return failedAsOne(fields.readRowValues(feature));
 }
 
 std::string GeodbNonSpatialFeature::classAlias()
@@ -374,7 +375,7 @@ uint32_t GeodbNonSpatialFeature::writeFeature(IORXFeature& feature)
     if (writerSettings_ && writerSettings_->validateFeatures)
         if (const uint32_t status = validateRow())
             return status;
-    return storeRow() ? 1 : 0;
+    return failedAsOne(storeRow());
 }
 
 // The row, or the buffer, checks its values against its class (subtype,
@@ -407,9 +408,9 @@ uint32_t GeodbNonSpatialFeature::storeRow()
             logNumberedMessage(log_, kORXError, kUnexpectedObject);
             return 1;
         }
-        return updateRow() ? 1 : 0;
+        return failedAsOne(updateRow());
     }
-    return insertFeature() ? 1 : 0;
+    return failedAsOne(insertFeature());
 }
 
 uint32_t GeodbNonSpatialFeature::updateRow()

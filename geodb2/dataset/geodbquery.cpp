@@ -2,6 +2,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "core/status.h"
 #include "dataset/geodbsearchcursor.h"
 #include "dataset/geodbsearchsources.h"
 #include "dataset/geodbtable.h"
@@ -77,7 +78,7 @@ uint32_t buildFromCoordinates(Writer& writer, IORXFeature& feature)
         status = writer.buildFromFeature(feature, *list);
     if (list)
         feature.releaseCoordinateList(list);
-    return status ? 1 : 0;
+    return failedAsOne(status);
 }
 
 }  // namespace
@@ -224,7 +225,7 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
         GeodbCompoundGeometry writer(log_, &description, 1, nullptr);
         if (writer.setSourceGeometry(geometry, kind))
             return 1;
-        return writer.buildFromFeature(feature) ? 1 : 0;
+        return failedAsOne(writer.buildFromFeature(feature));
     }
     default: return logNumberedMessage(log_, kORXError, kConstraintGeometryType);
     }

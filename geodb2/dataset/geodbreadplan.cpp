@@ -1,6 +1,7 @@
 #include "dataset/geodbreadplan.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "core/superstring.h"
 #include "dataset/geodbsubtypecode.h"
 
@@ -49,7 +50,7 @@ int32_t GeodbReadPlan::readSubtypeCode(IRow& row) const
 uint32_t GeodbReadPlan::readValues(const com::Ptr<IRow>& row, IORXFeature& feature)
 {
     subtypeCode_ = hasSubtypes_ ? readSubtypeCode(*row) : 0;
-    return fields_.readPlannedValues(feature, com::Ptr<IRowBuffer>(row), subtypeCode_, plan_) ? 1 : 0;
+    return failedAsOne(fields_.readPlannedValues(feature, com::Ptr<IRowBuffer>(row), subtypeCode_, plan_));
 }
 
 // Names are table facts: one had is kept, one that could not be had is

@@ -8,6 +8,7 @@
 #include "core/numberedmessages.h"
 #include "core/readersettings.h"
 #include "core/smallstrings.h"
+#include "core/status.h"
 #include "core/stringutilities.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
@@ -161,12 +162,12 @@ uint32_t GeodbRelationshipClass::open(com::Ptr<IDataset> dataset)
 
 uint32_t GeodbRelationshipClass::initializeForReading(com::Ptr<IDataset> dataset)
 {
-    return open(dataset) ? 1 : 0;
+    return failedAsOne(open(dataset));
 }
 
 uint32_t GeodbRelationshipClass::initializeForWriting(com::Ptr<IDataset> dataset)
 {
-    return open(dataset) ? 1 : 0;
+    return failedAsOne(open(dataset));
 }
 
 uint32_t GeodbRelationshipClass::getSchema(IORXFeature& feature, bool& ready)

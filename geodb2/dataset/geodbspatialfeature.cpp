@@ -3,6 +3,7 @@
 #include "geometry/geodbshaperefusal.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "geometry/geodbcompoundgeometry.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbmessages.h"
@@ -86,7 +87,7 @@ uint32_t GeodbSpatialFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable
     featureBuffer_ = row;
     if (determineGeometryType())
         return 1;
-    return GeodbNonSpatialFeature::setRowAndTable(std::move(row), std::move(table)) ? 1 : 0;
+    return failedAsOne(GeodbNonSpatialFeature::setRowAndTable(std::move(row), std::move(table)));
 }
 
 uint32_t GeodbSpatialFeature::setRow(com::Ptr<IRow> row)
@@ -168,14 +169,14 @@ uint32_t GeodbSpatialFeature::createGeometryReader(const com::Ptr<IGeometry>& sh
             pointReader_ = made.get();
             converter_ = std::move(made);
         }
-        return pointReader_->setSourceGeometry(shape, geometryType_) ? 1 : 0;
+        return failedAsOne(pointReader_->setSourceGeometry(shape, geometryType_));
     }
     auto path =
         std::make_unique<GeodbPathGeometry>(log_, readerSettings_->splitAtArcs, 0, 0, readerSettings_);
     GeodbPathGeometry& reader = *path;
     pointReader_ = nullptr;
     converter_ = std::move(path);
-    return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
+    return failedAsOne(reader.setSourceGeometry(shape, geometryType_));
 }
 
 uint32_t GeodbSpatialFeature::createCurveGeometryReader(const com::Ptr<IGeometry>& shape)
@@ -185,7 +186,7 @@ uint32_t GeodbSpatialFeature::createCurveGeometryReader(const com::Ptr<IGeometry
     GeodbCompoundGeometry& reader = *compound;
     pointReader_ = nullptr;
     converter_ = std::move(compound);
-    return reader.setSourceGeometry(shape, geometryType_) ? 1 : 0;
+    return failedAsOne(reader.setSourceGeometry(shape, geometryType_));
 }
 
 uint32_t GeodbSpatialFeature::createMultipatchReader(const com::Ptr<IGeometry>& shape)
@@ -234,7 +235,7 @@ void GeodbSpatialFeature::copyCachedRow(IORXFeature& feature)
 
 uint32_t GeodbSpatialFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValueList& pairs)
 {
-    return converter_->readGeometry(geometry, pairs) ? 1 : 0;
+    return failedAsOne(converter_->readGeometry(geometry, pairs));
 }
 
 uint32_t GeodbSpatialFeature::readGeometryIntoFeature(IORXFeature& feature)

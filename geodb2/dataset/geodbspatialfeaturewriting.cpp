@@ -18,6 +18,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
+#include "core/status.h"
 #include "core/stringutilities.h"
 #include "core/writersettings.h"
 
@@ -74,7 +75,7 @@ uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
     const bool untypedMultipoint = type.empty() && held && held->castTo(kORXMultiPoint);
     if (geometryType_ == esriGeometryPoint && feature.getGeometryType() == kHostAggregateType &&
         (type == "geodb_multipoint" || type == "geodb_point" || untypedMultipoint))
-        return writePointParts(feature) ? 1 : 0;
+        return failedAsOne(writePointParts(feature));
     bool shapeWritten = false;
     if (writesShape(feature)) {
         IORXGeometry* geometry = feature.getGeometry();
@@ -98,7 +99,7 @@ uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
     }
     if (!shapeWritten && clearReusedShape())
         return 1;
-    return GeodbNonSpatialFeature::writeFeature(feature) ? 1 : 0;
+    return failedAsOne(GeodbNonSpatialFeature::writeFeature(feature));
 }
 
 // A buffer that every row fills still holds the shape of the row before:

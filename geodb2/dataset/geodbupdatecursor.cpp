@@ -13,6 +13,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
+#include "core/status.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
 
@@ -84,7 +85,7 @@ uint32_t GeodbUpdateCursor::writeFeature(IORXFeature& feature)
         return 1;
     if (skipped || fastDeletes(feature))
         return 0;
-    return applyToSelectedRows(operation == kOperationDelete, cursor, feature, whereClause_) ? 1 : 0;
+    return failedAsOne(applyToSelectedRows(operation == kOperationDelete, cursor, feature, whereClause_));
 }
 
 uint32_t GeodbUpdateCursor::selectRows(IORXFeature& feature, bool recycling, com::Ptr<ICursor>& cursor,

@@ -6,6 +6,7 @@
 #include "core/geodbutilitycenter.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
+#include "core/status.h"
 #include "dataset/geodbfields.h"
 #include "dataset/geodbquery.h"
 #include "dataset/geodbsearchsources.h"
@@ -156,7 +157,7 @@ uint32_t GeodbProxyManager::runSearch(GeodbQuery& query, IGeodbTable& table, con
     if (!envelope.isEverything() && query.setEnvelopeSearch(envelope.minX, envelope.minY, envelope.maxX,
                                                             envelope.maxY, 1, 1, ORXObsoleteStringImp()))
         return 1;
-    return query.runProxySearch(cursor) ? 1 : 0;
+    return failedAsOne(query.runProxySearch(cursor));
 }
 
 extern "C" {

@@ -3,6 +3,7 @@
 
 #include "core/geodbmessages.h"
 #include "core/archivewhere.h"
+#include "core/status.h"
 #include "plugin/geodbentrypoints.h"
 #include "core/geodbformattypes.h"
 #include "core/geodbreleasechecks.h"
@@ -101,9 +102,9 @@ uint32_t GeodbReader::openUnguarded(const char* datasetName, IORXStringArray& pa
     if (params.count() == 5) {
         const std::string query = params.getElementText(1);
         if (query == "DYNAMIC_SELECT_MOSAIC_RASTER_TYPE_QUERY")
-            return listRasterTypes() ? 1 : 0;
+            return failedAsOne(listRasterTypes());
         if (query == "DYNAMIC_SELECT_MOSAIC_RASTER_TEMPLATE_QUERY")
-            return listRasterTemplates(params) ? 1 : 0;
+            return failedAsOne(listRasterTemplates(params));
     }
     if (opened_)
         return 0;
@@ -324,7 +325,7 @@ uint32_t GeodbReader::setConstraintsUnguarded(IORXFeature& constraint)
         if (openReading(datasetName.data(), noParameters))
             return 1;
     }
-    return parseConstraintFeature(constraint) ? 1 : 0;
+    return failedAsOne(parseConstraintFeature(constraint));
 }
 
 uint32_t GeodbReader::parseConstraintFeature(IORXFeature& constraint)

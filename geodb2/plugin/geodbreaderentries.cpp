@@ -11,7 +11,6 @@
 namespace {
 
 constexpr const char* kReaderObject = "the reader";
-constexpr uint32_t kFailed = 1;
 
 // The host's end flag is a 32-bit integer, the reading code's a bool; the
 // flag reads 0 should the read stop with an exception.
@@ -35,33 +34,33 @@ std::string GeodbReader::readingWhat() const
 
 uint32_t GeodbReader::open(const char* datasetName, IORXStringArray& params)
 {
-    return guardHostCall(log(), "GeodbReader::open", kReaderObject, kFailed,
+    return guardHostCall(log(), "GeodbReader::open", kReaderObject, kHostFailure,
                          [&] { return openUnguarded(datasetName, params); });
 }
 
 uint32_t GeodbReader::abort()
 {
-    return guardHostCall(log(), "GeodbReader::abort", kReaderObject, kFailed,
+    return guardHostCall(log(), "GeodbReader::abort", kReaderObject, kHostFailure,
                          [&] { return abortUnguarded(); });
 }
 
 uint32_t GeodbReader::close()
 {
-    return guardHostCall(log(), "GeodbReader::close", kReaderObject, kFailed,
+    return guardHostCall(log(), "GeodbReader::close", kReaderObject, kHostFailure,
                          [&] { return closeUnguarded(); });
 }
 
 uint32_t GeodbReader::read(IORXFeature& feature, uint32_t& endOfData)
 {
     return guardNamedHostCall(
-        log(), "GeodbReader::read", kReaderObject, [this] { return readingWhat(); }, kFailed,
+        log(), "GeodbReader::read", kReaderObject, [this] { return readingWhat(); }, kHostFailure,
         [&] { return readWithHostEndFlag(endOfData, [&](bool& ended) { return readOne(feature, ended); }); });
 }
 
 uint32_t GeodbReader::readSchema(IORXFeature& feature, uint32_t& endOfData)
 {
     return guardNamedHostCall(
-        log(), "GeodbReader::readSchema", kReaderObject, [this] { return readingWhat(); }, kFailed,
+        log(), "GeodbReader::readSchema", kReaderObject, [this] { return readingWhat(); }, kHostFailure,
         [&] {
             return readWithHostEndFlag(endOfData,
                                        [&](bool& ended) { return readSchemaUnguarded(feature, ended); });
@@ -76,7 +75,7 @@ bool GeodbReader::isWorkspaceKindSupported()
 
 uint32_t GeodbReader::setConstraints(IORXFeature& constraint)
 {
-    return guardHostCall(log(), "GeodbReader::setConstraints", kReaderObject, kFailed,
+    return guardHostCall(log(), "GeodbReader::setConstraints", kReaderObject, kHostFailure,
                          [&] { return setConstraintsUnguarded(constraint); });
 }
 

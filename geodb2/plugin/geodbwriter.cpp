@@ -7,6 +7,7 @@
 
 #include "plugin/geodbentrypoints.h"
 #include "core/geodbformattypes.h"
+#include "core/status.h"
 #include "plugin/geodbreader.h"
 #include "core/geodbreleasechecks.h"
 #include "core/geodbutilitycenter.h"
@@ -342,7 +343,7 @@ uint32_t GeodbWriter::startTransactionUnguarded()
         noWriteContext("startTransaction");
         return 1;
     }
-    return writeContext_->startTransaction() ? 1 : 0;
+    return failedAsOne(writeContext_->startTransaction());
 }
 
 uint32_t GeodbWriter::commitTransactionUnguarded()
@@ -351,7 +352,7 @@ uint32_t GeodbWriter::commitTransactionUnguarded()
         noWriteContext("commitTransaction");
         return 1;
     }
-    return writeContext_->commitTransaction() ? 1 : 0;
+    return failedAsOne(writeContext_->commitTransaction());
 }
 
 uint32_t GeodbWriter::rollbackTransactionUnguarded()
@@ -360,7 +361,7 @@ uint32_t GeodbWriter::rollbackTransactionUnguarded()
         noWriteContext("rollbackTransaction");
         return 1;
     }
-    return writeContext_->rollbackTransaction() ? 1 : 0;
+    return failedAsOne(writeContext_->rollbackTransaction());
 }
 
 uint32_t GeodbWriter::addDefinitionLineUnguarded(IORXStringArray& line)

@@ -9,6 +9,7 @@
 #include "core/geodbfeaturepredicates.h"
 #include "core/geodbformattypes.h"
 #include "core/numberedmessages.h"
+#include "core/status.h"
 #include "core/stringutilities.h"
 #include "core/writersettings.h"
 #include "core/geodbspatialreference.h"
@@ -89,13 +90,13 @@ uint32_t GeodbWriter::writeUnguarded(IORXFeature& feature)
             return 1;
     }
     if (settings_->sortingNeeded)
-        return queueForSorting(feature) ? 1 : 0;
+        return failedAsOne(queueForSorting(feature));
     if (isRelationshipFeature(feature)) {
         if (!relationshipPipeline_) {
             logNumberedMessage(writerLog(), kORXError, kNoRelationshipPipeline);
             return 1;
         }
-        return relationshipPipeline_->processFeature(&feature) ? 1 : 0;
+        return failedAsOne(relationshipPipeline_->processFeature(&feature));
     }
     const uint32_t category = datasetCategory_;
     if (category == kDatasetRaster) {
@@ -353,7 +354,7 @@ uint32_t GeodbWriter::writeHeldRelationship(IORXFeature& feature)
         return 1;
     if (writeIt && writeRelationshipFeature(feature))
         return 1;
-    return directives_.commitTransactionsAfterWrite && writeContext_->commitTransaction() ? 1 : 0;
+    return failedAsOne(directives_.commitTransactionsAfterWrite && writeContext_->commitTransaction());
 }
 
 uint32_t GeodbWriter::queueForSorting(IORXFeature& feature)
@@ -386,7 +387,7 @@ uint32_t GeodbWriter::queueForSorting(IORXFeature& feature)
     }
     if (!sorterPipeline_)
         return logNumberedMessage(writerLog(), kORXError, kNoRelationshipPipeline);
-    return sorterPipeline_->processFeature(&feature) ? 1 : 0;
+    return failedAsOne(sorterPipeline_->processFeature(&feature));
 }
 
 double GeodbWriter::defaultAnnotationTextSize(IORXFeature& feature)

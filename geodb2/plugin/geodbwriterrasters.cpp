@@ -6,6 +6,7 @@
 #include "plugin/geodbentrypoints.h"
 #include "core/geodbfeaturepredicates.h"
 #include "core/numberedmessages.h"
+#include "core/status.h"
 #include "core/writersettings.h"
 #include "dataset/igeodbdataset.h"
 #include "raster/geodbrasterdataset.h"
@@ -68,7 +69,7 @@ uint32_t GeodbWriter::writeRasterFeature(IORXFeature& feature)
     if (!targetReady_ || !currentRasterDataset_)
         return dropFeatureWithoutTarget(feature);
     if (isMetadataFeature(feature))
-        return currentRasterDataset_->writeMetadata(feature) ? 1 : 0;
+        return failedAsOne(currentRasterDataset_->writeMetadata(feature));
     if (currentRasterDataset_->writeFeature(feature) == 0)
         return 0;
     return reportFailedFeature(feature);

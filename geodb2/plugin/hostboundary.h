@@ -10,11 +10,17 @@
 
 #include "com/comerror.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
 
 class IORXLogFile;
+
+// What a reader or writer call answers the host when it fails without a
+// message number of its own to give: open, read and write always, and any
+// call that an escaping exception stopped.
+inline constexpr uint32_t kHostFailure = 1;
 
 // Throws the COM error armed for the fault point `call`, if any.
 void throwArmedHostFault(std::string_view call);

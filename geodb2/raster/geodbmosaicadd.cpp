@@ -11,6 +11,7 @@
 #include "core/geodbmessages.h"
 #include "core/numberedmessages.h"
 #include "core/smallstrings.h"
+#include "core/status.h"
 #include "core/stringutilities.h"
 #include "core/superstring.h"
 
@@ -88,10 +89,10 @@ uint32_t GeodbMosaicDataset::addRasters(IORXFeature& feature, const std::string&
     if (const uint32_t status = reopenMosaicDataset())
         return status;
     if (equalsIgnoreCaseKey(inputDataType_, kFileInput))
-        return addFromFiles() ? 1 : 0;
+        return failedAsOne(addFromFiles());
     if (equalsIgnoreCaseKey(inputDataType_, kDatasetInput) ||
         equalsIgnoreCaseKey(inputDataType_, kCatalogInput))
-        return addFromDatasets() ? 1 : 0;
+        return failedAsOne(addFromDatasets());
     // Any other word adds nothing: the feature fails rather than pass as
     // added.
     logNumberedMessage(log_, kORXError, kUnknownMosaicValue, inputDataType_, "geodb_input_data_type",
@@ -211,7 +212,7 @@ uint32_t GeodbMosaicDataset::addFromFiles()
         SuperString filter(inputFilter_.c_str());
         (void)source->put_Filter(filter.bstr());  // a refused filter leaves every name
     }
-    return addWithCrawler() ? 1 : 0;
+    return failedAsOne(addWithCrawler());
 }
 
 uint32_t GeodbMosaicDataset::addWithCrawler()
@@ -323,7 +324,7 @@ uint32_t GeodbMosaicDataset::addRasterDataset(IRasterWorkspaceEx* raster, const 
     if (!crawler)
         throw com::ComError(E_POINTER);
     com::check(crawler->putref_RasterDataset(dataset));
-    return addWithCrawler() ? 1 : 0;
+    return failedAsOne(addWithCrawler());
 }
 
 uint32_t GeodbMosaicDataset::addRasterCatalog(IRasterWorkspaceEx* raster, const std::string& name)
@@ -340,7 +341,7 @@ uint32_t GeodbMosaicDataset::addRasterCatalog(IRasterWorkspaceEx* raster, const 
     if (!crawler)
         throw com::ComError(E_POINTER);
     com::check(crawler->putref_Table(com::Ptr<ITable>(catalog)));
-    return addWithCrawler() ? 1 : 0;
+    return failedAsOne(addWithCrawler());
 }
 
 bool GeodbMosaicDataset::matchesInputFilter(const std::string& name) const

@@ -9,6 +9,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/smallstrings.h"
+#include "core/status.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
 #include "core/geodbspatialreference.h"
@@ -115,7 +116,7 @@ uint32_t GeodbMosaicDataset::open(com::Ptr<IDataset> dataset)
     if (HRESULT hr = dataset_->get_Workspace(&workspace_); FAILED(hr))
         return logNumberedMessage(log_, kORXError, kDatasetWorkspaceMissing, name_.str(), resultText(hr),
                                   getComErrorText(dataset_, IDataset::iid));
-    return findMosaicExtension() ? 1 : 0;
+    return failedAsOne(findMosaicExtension());
 }
 
 uint32_t GeodbMosaicDataset::findMosaicExtension()

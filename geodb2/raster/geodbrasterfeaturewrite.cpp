@@ -11,6 +11,7 @@
 #include "core/geodbkeywordtables.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberedmessages.h"
+#include "core/status.h"
 
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometryfactory.h"
@@ -61,7 +62,7 @@ uint32_t shapeOf(bool shortRows, bool shortColumns)
 
 uint32_t GeodbRasterFeature::writeFeature(IORXFeature& feature)
 {
-    return storeRow(feature) ? 1 : 0;
+    return failedAsOne(storeRow(feature));
 }
 
 uint8_t GeodbRasterFeature::checkAlphaBands(IORXRaster& hostRaster)

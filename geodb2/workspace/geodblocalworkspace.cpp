@@ -3,6 +3,7 @@
 #include "core/geodbmessages.h"
 #include "core/geodbyesvalue.h"
 #include "core/numberedmessages.h"
+#include "core/status.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
 
@@ -106,7 +107,7 @@ uint32_t GeodbLocalWorkspace::listAllWhenNothingNamed()
 {
     if (readList_.count() != 0)
         return 0;
-    return listDatasets(0) ? 1 : 0;
+    return failedAsOne(listDatasets(0));
 }
 
 bool GeodbMDBWorkspace::needsFeatureTypeSorting()

@@ -2,6 +2,7 @@
 
 #include "workspace/geodbtableinfo.h"
 #include "core/geodbutilities.h"
+#include "core/status.h"
 #include "workspace/geodbversion.h"
 
 #include "core/dateconversion.h"
@@ -426,7 +427,7 @@ uint32_t GeodbSDEWorkspace::createChildVersion(IORXString& childName)
     if (findVersion(versionName_, found))
         return 1;
     std::unique_ptr<GeodbVersion> parent(found);
-    return parent->createChildVersion(childName) ? 1 : 0;
+    return failedAsOne(parent->createChildVersion(childName));
 }
 
 uint32_t GeodbSDEWorkspace::beginWriting(GeodbWriterSettings* settings)

@@ -3,6 +3,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "core/status.h"
 #include "workspace/geodbreadingdatasets.h"
 #include "core/geodbutilities.h"
 
@@ -90,7 +91,7 @@ uint32_t readOwnOrFormatDefinitions(IORXMappingFile& mapping, const std::string&
     if (!nothingRead())
         return 0;
     mapping.startLineIteration();
-    return read(formatTypeName + "_DEF") ? 1 : 0;
+    return failedAsOne(read(formatTypeName + "_DEF"));
 }
 
 // Hands use(line, at) each definition line of the keyword that holds the

@@ -10,6 +10,7 @@
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/geodbpathfunctions.h"
+#include "core/status.h"
 #include "core/stringutilities.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
@@ -330,5 +331,5 @@ uint32_t GeodbWorkspace::chooseWriteContext()
     }
     delete writeContext_;
     writeContext_ = context;
-    return writeContext_->announce() ? 1 : 0;
+    return failedAsOne(writeContext_->announce());
 }

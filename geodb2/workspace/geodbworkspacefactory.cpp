@@ -3,6 +3,7 @@
 
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "core/status.h"
 #include "workspace/geodbknowledgegraphworkspace.h"
 #include "workspace/geodblocalworkspace.h"
 
@@ -392,7 +393,7 @@ uint32_t GeodbWorkspaceFactory::deleteExistingGeodatabase(com::Ptr<IPropertySet>
         break;
     default: status = deleteFileGeodatabase(path); break;
     }
-    return status ? 1 : 0;
+    return failedAsOne(status);
 }
 
 bool GeodbWorkspaceFactory::isGeodatabase(com::Ptr<IWorkspaceFactory> esriFactory, const std::string& path)
