@@ -71,6 +71,47 @@ bool fromBase64(std::string_view text, std::string& out)
     return padding <= 2 && (text.size() % 4 == 0 || padding == 0);
 }
 
+bool setTypedInteger(ORXAttributeType type, uint64_t value, AttributeValue& v)
+{
+    v.type = type;
+    uint64_t max = UINT64_MAX;
+    switch (type) {
+    case kORXAttrInt8: max = INT8_MAX; break;
+    case kORXAttrUInt8: max = UINT8_MAX; break;
+    case kORXAttrInt16: max = INT16_MAX; break;
+    case kORXAttrUInt16: max = UINT16_MAX; break;
+    case kORXAttrInt32: max = INT32_MAX; break;
+    case kORXAttrUInt32: max = UINT32_MAX; break;
+    case kORXAttrInt64: max = INT64_MAX; break;
+    default: break;
+    }
+    if (value > max)
+        return false;
+    if (v.isUnsigned())
+        v.unsignedInteger = value;
+    else
+        v.integer = static_cast<int64_t>(value);
+    return true;
+}
+
+bool setNegativeTypedInteger(ORXAttributeType type, int64_t negative, AttributeValue& v)
+{
+    v.type = type;
+    if (v.isUnsigned())
+        return false;
+    int64_t min = INT64_MIN;
+    switch (type) {
+    case kORXAttrInt8: min = INT8_MIN; break;
+    case kORXAttrInt16: min = INT16_MIN; break;
+    case kORXAttrInt32: min = INT32_MIN; break;
+    default: break;
+    }
+    if (negative < min)
+        return false;
+    v.integer = negative;
+    return true;
+}
+
 namespace {
 
 Json realJson(double v)
@@ -117,46 +158,9 @@ bool integerFits(ORXAttributeType type, const Json& j, AttributeValue& v)
 {
     if (!j.is_number_integer())
         return false;
-    v.type = type;
-    if (j.is_number_unsigned()) {
-        const uint64_t u = j.get<uint64_t>();
-        struct Range {
-            ORXAttributeType t;
-            uint64_t max;
-        };
-        static const Range ranges[] = {{kORXAttrInt8, 127},
-                                       {kORXAttrUInt8, 255},
-                                       {kORXAttrInt16, 32767},
-                                       {kORXAttrUInt16, 65535},
-                                       {kORXAttrInt32, 2147483647},
-                                       {kORXAttrUInt32, 4294967295u},
-                                       {kORXAttrInt64, uint64_t(INT64_MAX)},
-                                       {kORXAttrUInt64, UINT64_MAX}};
-        for (const Range& r : ranges)
-            if (r.t == type && u > r.max)
-                return false;
-        if (v.isUnsigned())
-            v.unsignedInteger = u;
-        else
-            v.integer = static_cast<int64_t>(u);
-        return true;
-    }
-    const int64_t i = j.get<int64_t>();
-    struct Range {
-        ORXAttributeType t;
-        int64_t min;
-    };
-    static const Range ranges[] = {{kORXAttrInt8, -128},
-                                   {kORXAttrInt16, -32768},
-                                   {kORXAttrInt32, INT32_MIN},
-                                   {kORXAttrInt64, INT64_MIN}};
-    if (v.isUnsigned())
-        return false;  // a negative number
-    for (const Range& r : ranges)
-        if (r.t == type && i < r.min)
-            return false;
-    v.integer = i;
-    return true;
+    if (j.is_number_unsigned())
+        return setTypedInteger(type, j.get<uint64_t>(), v);
+    return setNegativeTypedInteger(type, j.get<int64_t>(), v);
 }
 
 bool valueFromJson(const Json& j, AttributeValue& v, std::string& error)

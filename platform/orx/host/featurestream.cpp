@@ -59,40 +59,7 @@ bool typedInteger(ORXAttributeType type, ondemand::value value, AttributeValue& 
     uint64_t u = 0;
     if (!integerOf(value, form, i, u))
         return false;
-    v.type = type;
-    if (form == NumberForm::Unsigned) {
-        uint64_t max = UINT64_MAX;
-        switch (type) {
-        case kORXAttrInt8: max = INT8_MAX; break;
-        case kORXAttrUInt8: max = UINT8_MAX; break;
-        case kORXAttrInt16: max = INT16_MAX; break;
-        case kORXAttrUInt16: max = UINT16_MAX; break;
-        case kORXAttrInt32: max = INT32_MAX; break;
-        case kORXAttrUInt32: max = UINT32_MAX; break;
-        case kORXAttrInt64: max = INT64_MAX; break;
-        default: break;
-        }
-        if (u > max)
-            return false;
-        if (v.isUnsigned())
-            v.unsignedInteger = u;
-        else
-            v.integer = static_cast<int64_t>(u);
-        return true;
-    }
-    if (v.isUnsigned())
-        return false;
-    int64_t min = INT64_MIN;
-    switch (type) {
-    case kORXAttrInt8: min = INT8_MIN; break;
-    case kORXAttrInt16: min = INT16_MIN; break;
-    case kORXAttrInt32: min = INT32_MIN; break;
-    default: break;
-    }
-    if (i < min)
-        return false;
-    v.integer = i;
-    return true;
+    return form == NumberForm::Unsigned ? setTypedInteger(type, u, v) : setNegativeTypedInteger(type, i, v);
 }
 
 // {"text": ..., "encoding": ...} after its "text" member.

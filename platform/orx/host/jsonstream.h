@@ -9,18 +9,29 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <string_view>
+
+#include "orx/iorxfeature.h"
 
 class IORXFeature;
 class IORXGeometry;
 
 namespace orxhost {
 
+struct AttributeValue;
+
 namespace ondemand = simdjson::ondemand;
 
 // A number as the document reader takes it: a JSON number, or "NaN",
 // "Infinity", "-Infinity".
 bool streamReal(ondemand::value value, double& out);
+
+// Sets `v` to the integer of a typed value ({"int8": 5}, {"int64": -3}) of
+// that type; false when the type's range does not hold it.  `value` is the
+// number of a text without a sign, `negative` that of one with a minus.
+bool setTypedInteger(ORXAttributeType type, uint64_t value, AttributeValue& v);
+bool setNegativeTypedInteger(ORXAttributeType type, int64_t negative, AttributeValue& v);
 
 // The bytes of a base64 text; false when it is none.
 bool fromBase64(std::string_view text, std::string& out);
