@@ -36,6 +36,14 @@ protected:
     GeometryBase(const GeometryBase&) = default;
     // The answer of castTo for the host's private code.
     void* hostSelf() { return static_cast<GeometryObject*>(this); }
+    // The answer of castTo for the host's private code and for the class's
+    // own kind, seen through its interface; null for any other kind.
+    void* castToOwn(int kind, int ownKind)
+    {
+        if (kind == kHostGeometryObject)
+            return hostSelf();
+        return kind == ownKind ? static_cast<Interface*>(this) : nullptr;
+    }
 };
 
 }  // namespace orxhost

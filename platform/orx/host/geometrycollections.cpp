@@ -128,31 +128,17 @@ template class AggregateBase<IORXMultiArea>;
 
 void* Aggregate::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXAggregate: return static_cast<IORXAggregate*>(this);
-    default: return nullptr;
-    }
+    return castToOwn(kind, kORXAggregate);
 }
 
 void* MultiPoint::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXAggregate: return static_cast<IORXAggregate*>(this);
-    case kORXMultiPoint: return static_cast<IORXMultiPoint*>(this);
-    default: return nullptr;
-    }
+    return castToAggregate(kind, kORXMultiPoint);
 }
 
 void* MultiCurve::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXAggregate: return static_cast<IORXAggregate*>(this);
-    case kORXMultiCurve: return static_cast<IORXMultiCurve*>(this);
-    default: return nullptr;
-    }
+    return castToAggregate(kind, kORXMultiCurve);
 }
 
 bool MultiCurve::forEachCurve(IORXAction<IORXCurve>& action)
@@ -165,12 +151,7 @@ bool MultiCurve::forEachCurve(IORXAction<IORXCurve>& action)
 
 void* MultiArea::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXAggregate: return static_cast<IORXAggregate*>(this);
-    case kORXMultiArea: return static_cast<IORXMultiArea*>(this);
-    default: return nullptr;
-    }
+    return castToAggregate(kind, kORXMultiArea);
 }
 
 bool MultiArea::forEachArea(IORXAction<IORXArea>& action)
@@ -256,11 +237,7 @@ Text::Text(const Text& other)
 
 void* Text::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXText: return static_cast<IORXText*>(this);
-    default: return nullptr;
-    }
+    return castToOwn(kind, kORXText);
 }
 
 std::string Text::getText() const
@@ -340,11 +317,7 @@ int Text::setLocation(IORXGeometry* location)
 
 void* NullGeometry::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXNull: return static_cast<IORXGeometryKindD*>(this);
-    default: return nullptr;
-    }
+    return castToOwn(kind, kORXNull);
 }
 
 }  // namespace orxhost

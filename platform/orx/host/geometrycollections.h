@@ -56,6 +56,15 @@ protected:
     AggregateBase() = default;
     AggregateBase(const AggregateBase& other);
 
+    // An aggregate of one kind of member answers castTo for its own kind
+    // and as any aggregate.
+    void* castToAggregate(int kind, int ownKind)
+    {
+        if (kind == kORXAggregate)
+            return static_cast<IORXAggregate*>(this);
+        return this->castToOwn(kind, ownKind);
+    }
+
     class Iterator final : public IORXPartIterator {
     public:
         explicit Iterator(AggregateBase& owner) : owner_(owner) {}

@@ -26,6 +26,30 @@ void prepareAny(IORXGeometry& geometry)
     }
 }
 
+// 3 when a vertex has a z, 2 otherwise.
+int dimensionOf(const std::vector<Vertex>& vertices)
+{
+    return std::any_of(vertices.begin(), vertices.end(), [](const Vertex& v) { return v.hasZ(); }) ? 3 : 2;
+}
+
+Box boxOf(const std::vector<Vertex>& vertices)
+{
+    Box b;
+    for (const Vertex& v : vertices)
+        b.add(v);
+    return b;
+}
+
+int coordinatesAt(const std::vector<Vertex>& vertices, unsigned index, double& x, double& y, double& z)
+{
+    if (index >= vertices.size())
+        return 1;
+    x = vertices[index].x;
+    y = vertices[index].y;
+    z = vertices[index].z;
+    return 0;
+}
+
 }  // namespace
 
 bool closeCurve(IORXCurve& curve)
@@ -66,13 +90,7 @@ Face::Face(const Face& other)
 
 void* Face::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXFace: return static_cast<IORXFace*>(this);
-    case kORXSurface:
-    case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
-    default: return nullptr;
-    }
+    return castToSurface(kind, kORXFace);
 }
 
 int Face::prepare()
@@ -111,10 +129,7 @@ int Face::addInnerBoundary(IORXArea* area, int)
 template <class Interface>
 int TriangleSurfaceBase<Interface>::getDimension() const
 {
-    for (const Vertex& v : vertices_)
-        if (v.hasZ())
-            return 3;
-    return 2;
+    return dimensionOf(vertices_);
 }
 
 template <class Interface>
@@ -127,21 +142,13 @@ void TriangleSurfaceBase<Interface>::reverse()
 template <class Interface>
 Box TriangleSurfaceBase<Interface>::box() const
 {
-    Box b;
-    for (const Vertex& v : vertices_)
-        b.add(v);
-    return b;
+    return boxOf(vertices_);
 }
 
 template <class Interface>
 int TriangleSurfaceBase<Interface>::getVertex(unsigned index, double& x, double& y, double& z) const
 {
-    if (index >= vertices_.size())
-        return 1;
-    x = vertices_[index].x;
-    y = vertices_[index].y;
-    z = vertices_[index].z;
-    return 0;
+    return coordinatesAt(vertices_, index, x, y, z);
 }
 
 template <class Interface>
@@ -161,24 +168,12 @@ template class TriangleSurfaceBase<IORXTriangleFan>;
 
 void* TriangleStrip::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXTriangleStrip: return static_cast<IORXTriangleStrip*>(this);
-    case kORXSurface:
-    case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
-    default: return nullptr;
-    }
+    return castToSurface(kind, kORXTriangleStrip);
 }
 
 void* TriangleFan::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXTriangleFan: return static_cast<IORXTriangleFan*>(this);
-    case kORXSurface:
-    case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
-    default: return nullptr;
-    }
+    return castToSurface(kind, kORXTriangleFan);
 }
 
 // ---------------------------------------------------------------- Mesh
@@ -275,21 +270,12 @@ Mesh::Mesh(const Mesh& other)
 
 void* Mesh::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXMesh: return static_cast<IORXMesh*>(this);
-    case kORXSurface:
-    case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
-    default: return nullptr;
-    }
+    return castToSurface(kind, kORXMesh);
 }
 
 int Mesh::getDimension() const
 {
-    for (const Vertex& v : vertices_)
-        if (v.hasZ())
-            return 3;
-    return 2;
+    return dimensionOf(vertices_);
 }
 
 bool Mesh::hasVertexValues(const char* name) const
@@ -329,10 +315,7 @@ void Mesh::editVertices(const VertexEdit& edit)
 
 Box Mesh::box() const
 {
-    Box b;
-    for (const Vertex& v : vertices_)
-        b.add(v);
-    return b;
+    return boxOf(vertices_);
 }
 
 int Mesh::addVertices(unsigned count, const double* x, const double* y, const double* z)
@@ -490,22 +473,12 @@ void Mesh::destroyFaceIterator(IORXMeshFace* face)
 
 int Mesh::getVertex(unsigned index, double& x, double& y, double& z) const
 {
-    if (index >= vertices_.size())
-        return 1;
-    x = vertices_[index].x;
-    y = vertices_[index].y;
-    z = vertices_[index].z;
-    return 0;
+    return coordinatesAt(vertices_, index, x, y, z);
 }
 
 int Mesh::getNormal(unsigned index, double& x, double& y, double& z) const
 {
-    if (index >= normals_.size())
-        return 1;
-    x = normals_[index].x;
-    y = normals_[index].y;
-    z = normals_[index].z;
-    return 0;
+    return coordinatesAt(normals_, index, x, y, z);
 }
 
 int Mesh::getTextureCoordinate(unsigned index, double& u, double& v, double& w, double& q) const
@@ -606,51 +579,31 @@ template class MemberList<IORXSimpleSolid>;
 
 void* MultiSurface::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXMultiSurface: return static_cast<IORXMultiSurface*>(this);
-    default: return nullptr;
-    }
+    return castToOwn(kind, kORXMultiSurface);
 }
 
 void* CompositeSurface::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXCompositeSurface: return static_cast<IORXCompositeSurface*>(this);
-    case kORXSurface:
-    case kORXMultiSurfacePart: return static_cast<IORXSurface*>(this);
-    default: return nullptr;
-    }
+    return castToSurface(kind, kORXCompositeSurface);
 }
 
 void* BoundarySolid::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXBoundarySolid: return static_cast<IORXBoundarySolid*>(this);
-    case kORXSolid: return static_cast<IORXSolid*>(this);
-    default: return nullptr;
-    }
+    if (kind == kORXSolid)
+        return static_cast<IORXSolid*>(this);
+    return castToOwn(kind, kORXBoundarySolid);
 }
 
 void* MultiSolid::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXMultiSolid: return static_cast<IORXMultiSolid*>(this);
-    default: return nullptr;
-    }
+    return castToOwn(kind, kORXMultiSolid);
 }
 
 void* CompositeSolid::castTo(int kind)
 {
-    switch (kind) {
-    case kHostGeometryObject: return hostSelf();
-    case kORXCompositeSolid: return static_cast<IORXCompositeSolid*>(this);
-    case kORXSolid: return static_cast<IORXSolid*>(this);
-    default: return nullptr;
-    }
+    if (kind == kORXSolid)
+        return static_cast<IORXSolid*>(this);
+    return castToOwn(kind, kORXCompositeSolid);
 }
 
 }  // namespace orxhost

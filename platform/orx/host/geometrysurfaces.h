@@ -41,6 +41,13 @@ public:
     int prepare() override { return 0; }
 
 protected:
+    // A surface answers castTo for its own kind and as any surface.
+    void* castToSurface(int kind, int ownKind)
+    {
+        if (kind == kORXSurface || kind == kORXMultiSurfacePart)
+            return static_cast<IORXSurface*>(this);
+        return this->castToOwn(kind, ownKind);
+    }
     static int sideIndex(int side) { return side == kORXFrontSide ? 0 : side == kORXBackSide ? 1 : -1; }
     std::array<int32_t, 2> appearances_{0, 0};
 };
