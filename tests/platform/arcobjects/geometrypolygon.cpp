@@ -225,6 +225,48 @@ TEST(Polyline, SegmentsStartNewPartsWhereTheyDoNotConnect)
     EXPECT_EQ(index, 1);
 }
 
+TEST(Polyline, SegmentsAndEndsTheCallerKeepsStayAsTheyWere)
+{
+    com::Ptr<IGeometry> line =
+        shapeOf(CLSID_Polyline, {ringOf({{0, 0}, {10, 0}, {10, 5}, {3, 5}}, CLSID_Path)});
+    com::Ptr<IEnumSegment> segments;
+    ASSERT_EQ(com::Ptr<ISegmentCollection>(line)->get_EnumSegments(&segments), S_OK);
+    com::Ptr<ISegment> first, second;
+    LONG part = -1, index = -1;
+    ASSERT_EQ(segments->Next(&first, &part, &index), S_OK);
+    com::Ptr<IPoint> firstTo, firstFrom;
+    ASSERT_EQ(first->get_ToPoint(&firstTo), S_OK);
+    // Released ends and segments are handed out again; kept ones are not.
+    for (int i = 0; i < 2; ++i) {
+        com::Ptr<IPoint> from;
+        ASSERT_EQ(first->get_FromPoint(&from), S_OK);
+        expectPoint(from, 0, 0);
+    }
+    ASSERT_EQ(first->get_FromPoint(&firstFrom), S_OK);
+    ASSERT_EQ(segments->Next(&second, &part, &index), S_OK);
+    com::Ptr<IPoint> secondTo;
+    ASSERT_EQ(second->get_ToPoint(&secondTo), S_OK);
+    expectPoint(secondTo, 10, 5);
+    second = nullptr;
+    secondTo = nullptr;
+    ASSERT_EQ(segments->Next(&second, &part, &index), S_OK);
+    EXPECT_EQ(index, 2);
+    ASSERT_EQ(second->get_ToPoint(&secondTo), S_OK);
+    expectPoint(secondTo, 3, 5);
+    expectPoint(firstFrom, 0, 0);
+    expectPoint(firstTo, 10, 0);
+    WKSPoint kept{};
+    ASSERT_EQ(first->QueryWKSToPoint(&kept), S_OK);
+    EXPECT_EQ(kept.X, 10);
+    EXPECT_EQ(kept.Y, 0);
+    // A kept point changed by its holder is not handed out as another end.
+    ASSERT_EQ(secondTo->PutCoords(-1, -1), S_OK);
+    com::Ptr<IPoint> again;
+    ASSERT_EQ(second->get_ToPoint(&again), S_OK);
+    expectPoint(again, 3, 5);
+    expectPoint(secondTo, -1, -1);
+}
+
 TEST(Polyline, SimplifyRemovesShortSegmentsAndSplitsCrossings)
 {
     com::Ptr<IGeometry> polyline =

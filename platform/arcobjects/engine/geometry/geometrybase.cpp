@@ -23,15 +23,8 @@ bool exportShapeOf(IUnknown* geometry, Shape& shape)
 // and point collections hand out a point for every end or vertex asked for.
 HRESULT newPoint(const Vertex& vertex, ISpatialReference* reference, bool zAware, bool mAware, IPoint** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    com::Ptr<PointObject> point = com::make<PointObject>();
-    point->takeVertex(vertex, zAware, mAware, false);
-    if (reference)
-        (void)point->putref_SpatialReference(
-            reference);  // only a test's fault refuses it, as on any creation
-    return point->QueryInterface(IPoint::iid, reinterpret_cast<void**>(out));
+    com::Ptr<PointObject> fresh;
+    return handOutPoint(fresh, vertex, reference, zAware, mAware, out);
 }
 
 bool readVertex(IPoint* point, Vertex& vertex)

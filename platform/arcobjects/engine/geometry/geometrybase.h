@@ -366,6 +366,15 @@ public:
         return S_OK;
     }
     ISpatialReference* heldSpatialReference() override { return spatialReference_.GetInterfacePtr(); }
+    // The reference of a recycled object's new holder, set without the
+    // interface call a new object is given.
+    void holdSpatialReference(ISpatialReference* reference)
+    {
+        if (spatialReference_.GetInterfacePtr() == reference)
+            return;
+        spatialReference_ = reference;
+        self().spatialReferenceChanged();
+    }
     bool zAware() const { return zAware_; }
     bool mAware() const { return mAware_; }
     bool idAware() const { return idAware_; }

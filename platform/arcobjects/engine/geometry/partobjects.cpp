@@ -24,7 +24,8 @@ HRESULT SegmentEnumerator::Next(ISegment** segment, LONG* partIndex, LONG* segme
     }
     if (part_ >= parts_.size())
         return S_FALSE;
-    const HRESULT hr = newSegment(parts_[part_].segment(segment_), reference_, zAware_, mAware_, segment);
+    const HRESULT hr =
+        recycler_.handOut(parts_[part_].segment(segment_), reference_, zAware_, mAware_, segment);
     if (FAILED(hr))
         return hr;
     if (partIndex)
@@ -71,7 +72,8 @@ HRESULT VertexEnumerator::Next(IPoint** point, LONG* partIndex, LONG* vertexInde
     }
     if (part_ >= parts_.size())
         return S_FALSE;
-    const HRESULT hr = newPoint(parts_[part_].vertices[vertex_], reference_, zAware_, mAware_, point);
+    const HRESULT hr =
+        handOutPoint(point_, parts_[part_].vertices[vertex_], reference_, zAware_, mAware_, point);
     if (FAILED(hr))
         return hr;
     if (partIndex)

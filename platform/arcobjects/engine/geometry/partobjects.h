@@ -4,6 +4,7 @@
 
 #include "arcobjects/engine/geometry/geometrybase.h"
 #include "arcobjects/engine/geometry/partmath.h"
+#include "arcobjects/engine/geometry/segmentobjects.h"
 #include "arcobjects/geometrycollections.h"
 
 #include <vector>
@@ -20,7 +21,8 @@ struct IEnginePart : IUnknown {
     virtual void adopt(bool zAware, bool mAware, bool idAware, ISpatialReference* reference) = 0;
 };
 
-// Segments of a snapshot of parts, handed out as new segment objects.
+// Segments of a snapshot of parts, handed out as segment objects that are
+// taken again once their caller let go of them.
 class SegmentEnumerator : public com::Object<SegmentEnumerator, IEnumSegment> {
 public:
     SegmentEnumerator(std::vector<geom::Part> parts, ISpatialReference* reference, bool zAware, bool mAware);
@@ -33,6 +35,7 @@ private:
     com::Ptr<ISpatialReference> reference_;
     bool zAware_, mAware_;
     std::size_t part_ = 0, segment_ = 0;
+    SegmentRecycler recycler_;
 };
 
 class VertexEnumerator : public com::Object<VertexEnumerator, IEnumVertex> {
@@ -46,6 +49,7 @@ private:
     com::Ptr<ISpatialReference> reference_;
     bool zAware_, mAware_;
     std::size_t part_ = 0, vertex_ = 0;
+    com::Ptr<PointObject> point_;  // handed out again once released
 };
 
 // Derived supplies partCount(), partAt(i), addPart(part) (false when it

@@ -109,6 +109,25 @@ void PointObject::takeVertex(const geom::Vertex& vertex, bool zAware, bool mAwar
     changed();
 }
 
+HRESULT handOutPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex, ISpatialReference* reference,
+                     bool zAware, bool mAware, IPoint** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (slot && slot->refCount() == 1) {
+        slot->takeVertex(vertex, zAware, mAware, false);
+        slot->holdSpatialReference(reference);
+    } else {
+        slot = com::make<PointObject>();
+        slot->takeVertex(vertex, zAware, mAware, false);
+        if (reference)
+            (void)slot->putref_SpatialReference(
+                reference);  // only a test's fault refuses it, as on any creation
+    }
+    return slot->QueryInterface(IPoint::iid, reinterpret_cast<void**>(out));
+}
+
 void PointObject::readShape(const geom::Shape& shape)
 {
     vertex_ = geom::Vertex{};

@@ -43,4 +43,9 @@ private:
     geom::Vertex vertex_;
 };
 
+// Hands out the point in the slot again, holding the vertex, when no one
+// else holds it; otherwise the slot takes a new point (newPoint).
+HRESULT handOutPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex, ISpatialReference* reference,
+                     bool zAware, bool mAware, IPoint** out);
+
 }  // namespace aoengine

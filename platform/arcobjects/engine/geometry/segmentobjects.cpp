@@ -51,8 +51,8 @@ HRESULT SegmentObject<D, S, M...>::endPoint(const char* name, bool toEnd, IPoint
     COM_FAULT_POINT(name);
     if (!out)
         return E_POINTER;
-    return newPoint(toEnd ? segment_.to : segment_.from, this->spatialReference_, this->zAware_,
-                    this->mAware_, out);
+    return handOutPoint(ends_[toEnd ? 1 : 0], toEnd ? segment_.to : segment_.from, this->spatialReference_,
+                        this->zAware_, this->mAware_, out);
 }
 
 template <class D, class S, class... M>
@@ -588,17 +588,53 @@ template class SegmentObject<BezierCurveObject, IBezierCurve>;
 namespace {
 
 template <class T>
-HRESULT madeSegment(const Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
-                    ISegment** out)
+com::Ptr<T> madeObject(const Segment& segment, ISpatialReference* reference, bool zAware, bool mAware)
 {
     com::Ptr<T> made = com::make<T>();
     made->takeSegment(segment, zAware, mAware);
     if (reference)
         (void)made->putref_SpatialReference(reference);  // only a test's fault refuses it, as on any creation
-    return made->QueryInterface(ISegment::iid, reinterpret_cast<void**>(out));
+    return made;
+}
+
+template <class T>
+HRESULT madeSegment(const Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
+                    ISegment** out)
+{
+    return madeObject<T>(segment, reference, zAware, mAware)
+        ->QueryInterface(ISegment::iid, reinterpret_cast<void**>(out));
+}
+
+template <class T>
+HRESULT recycledSegment(com::Ptr<T>& slot, const Segment& segment, ISpatialReference* reference, bool zAware,
+                        bool mAware, ISegment** out)
+{
+    // A segment its caller still holds stays as it is; the slot takes a new one.
+    if (slot && slot->refCount() == 1)
+        slot->recycle(segment, zAware, mAware, reference);
+    else
+        slot = madeObject<T>(segment, reference, zAware, mAware);
+    return slot->QueryInterface(ISegment::iid, reinterpret_cast<void**>(out));
 }
 
 }  // namespace
+
+HRESULT SegmentRecycler::handOut(const Segment& segment, ISpatialReference* reference, bool zAware,
+                                 bool mAware, ISegment** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    switch (segment.curve.kind) {
+    case CurveKind::Line: return recycledSegment(line_, segment, reference, zAware, mAware, out);
+    case CurveKind::CircularArc:
+        return recycledSegment(circularArc_, segment, reference, zAware, mAware, out);
+    case CurveKind::EllipticArc:
+        return recycledSegment(ellipticArc_, segment, reference, zAware, mAware, out);
+    case CurveKind::Bezier: return recycledSegment(bezier_, segment, reference, zAware, mAware, out);
+    }
+    return failWith(E_INVALIDARG, u"No geometry class for this geometry type.", IGeometry::iid);
+}
 
 // Made from the segment itself, without a shape value in between: a path
 // hands out one for every segment it is asked for.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "arcobjects/engine/geometry/geometrybase.h"
+#include "arcobjects/engine/geometry/pointobject.h"
 #include "arcobjects/geometrysegments.h"
 
 namespace aoengine {
@@ -55,6 +56,15 @@ public:
         this->changed();
     }
 
+    // Takes a segment as a new object would, with the reference of its new
+    // holder: an enumerator hands one object out again once its caller let
+    // go of it.
+    void recycle(const geom::Segment& segment, bool zAware, bool mAware, ISpatialReference* reference)
+    {
+        takeSegment(segment, zAware, mAware);
+        this->holdSpatialReference(reference);
+    }
+
     const geom::Segment& segment() const { return segment_; }
     bool segmentValue(geom::Segment& segment) const
     {
@@ -71,6 +81,10 @@ private:
     HRESULT endPoint(const char* name, bool toEnd, IPoint** out);
     HRESULT putEnd(const char* name, bool toEnd, IPoint* point);
     HRESULT queryEnd(const char* name, bool toEnd, IPoint* out);
+
+    // The end points last handed out, handed out again while no one holds
+    // them: a reader asks for an end of every segment.
+    com::Ptr<PointObject> ends_[2];
 };
 
 class LineObject : public SegmentObject<LineObject, ILine> {
@@ -139,5 +153,20 @@ public:
 // A new segment object of the segment's kind.
 HRESULT newSegment(const geom::Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
                    ISegment** out);
+
+// Hands out segments of a path one after the other as one object of each
+// kind, taken again for the next segment when its caller has released it
+// (a caller that keeps a segment gets a new object for the next one).
+class SegmentRecycler {
+public:
+    HRESULT handOut(const geom::Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
+                    ISegment** out);
+
+private:
+    com::Ptr<LineObject> line_;
+    com::Ptr<CircularArcObject> circularArc_;
+    com::Ptr<EllipticArcObject> ellipticArc_;
+    com::Ptr<BezierCurveObject> bezier_;
+};
 
 }  // namespace aoengine
