@@ -31,6 +31,9 @@ void GeodbWriterSettings::setWriterMode(const char* featureType, const WriterMod
 
 uint32_t GeodbWriterSettings::featureOperationFor(const IORXFeature& feature)
 {
+    // Most writers name no modes: every feature is inserted.
+    if (writerModes_.empty())
+        return kOperationInsert;
     const char* type = feature.getFeatureType();
     const std::string key = type ? type : "";
     if (const WriterModeRecord* own = writerModes_.lookup(key))

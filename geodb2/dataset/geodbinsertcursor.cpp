@@ -6,7 +6,6 @@
 #include "dataset/igeodbfeature.h"
 
 #include "core/geodbmessages.h"
-#include "core/geodbfeaturepredicates.h"
 #include "core/geodbformattypes.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
@@ -317,9 +316,10 @@ uint32_t GeodbInsertCursor::writeMetadata(IORXFeature& feature)
 
 uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
 {
+    storedOid_.reset();
     ORXObsoleteStringImp type;
     feature.getAttribute("geodb_type", type);
-    if (type.str() == "geodb_metadata")
+    if (type.view() == "geodb_metadata")
         return writeMetadata(feature);
     if (conformFeatureDimension(feature))
         return 1;
@@ -328,16 +328,11 @@ uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
     if (rowFeatureFor(feature, made, rowFeature))
         return 1;
     const uint32_t status = rowFeature->writeFeature(feature);
-    // The IDs go to later steps (linked annotation, relationships) only for
-    // rows that were stored: a failed row has none to refer to.
+    // The ID goes to later steps (linked annotation, relationships) only for
+    // a row that was stored: a failed row has none to refer to.
     int32_t oid = 0;
-    if (status == 0 && rowFeature->getOID(oid)) {
-        if (type.str() != "geodb_annotation" && type.str() != "geodb_pro_annotation" &&
-            hasAnnotationTextParts(feature))
-            feature.setAttributeInt("geodb_linked_feature_id", oid);
-        if (featureHasRelationships(feature))
-            feature.setAttributeInt("geodb_stored_oid", oid);
-    }
+    if (status == 0 && rowFeature->getOID(oid))
+        storedOid_ = oid;
     if (made && reusedBuffer_.buffer() && !reusedRowFeature_ && reusesRowBuffer())
         reusedRowFeature_.reset(static_cast<GeodbNonSpatialFeature*>(made.release()));
     made.reset();
@@ -353,6 +348,14 @@ uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
     if (estimateGrids_)
         estimate_.addFeature(feature);
     return 0;
+}
+
+bool GeodbInsertCursor::storedNewRow(int32_t& oid) const
+{
+    if (!storedOid_)
+        return false;
+    oid = *storedOid_;
+    return true;
 }
 
 uint32_t GeodbInsertCursor::flush()

@@ -15,6 +15,7 @@
 #include "com/bstr.h"
 
 #include <memory>
+#include <optional>
 
 struct IAnnotationGraphicsLayer;
 struct ICursor;
@@ -40,6 +41,8 @@ public:
 
     // The buffered path: the ArcObjects insert cursor and its table.
     [[nodiscard]] uint32_t setTableAndEsriCursor(com::Ptr<ICursor> cursor, com::Ptr<ITable> table);
+
+    bool storedNewRow(int32_t& oid) const override;
 
     [[nodiscard]] uint32_t estimatesGrids() const { return estimateGrids_; }
     const GridSizeEstimate& gridEstimate() const { return estimate_; }
@@ -78,6 +81,8 @@ private:
     GeodbReusedRowBuffer reusedBuffer_;
     // ... and one feature object, kept from the first row that filled it.
     std::unique_ptr<GeodbNonSpatialFeature> reusedRowFeature_;
+    // The object ID of the row the last writeFeature stored.
+    std::optional<int32_t> storedOid_;
     uint32_t created_;
     uint32_t estimateGrids_ = 0;
     GridSizeEstimate estimate_;

@@ -38,6 +38,11 @@ GeodbWritingCursor::GeodbWritingCursor(IORXLogFile* log, int32_t datasetKind,
 
 GeodbWritingCursor::~GeodbWritingCursor() = default;
 
+bool GeodbWritingCursor::storedNewRow(int32_t&) const
+{
+    return false;
+}
+
 com::Ptr<ITable> GeodbWritingCursor::table() const
 {
     return table_;

@@ -38,6 +38,11 @@ public:
     // kind no writing feature serves.
     [[nodiscard]] virtual uint32_t createFeature(IORXFeature& feature, IGeodbFeature*& out);
 
+    // The object ID of the new row the last writeFeature stored, which the
+    // feature's annotation text parts and relationships refer to; false
+    // when it stored none (a failed row, or rows changed in place).
+    virtual bool storedNewRow(int32_t& oid) const;
+
     // Brings the feature to the table's dimension (3 with Z, else 2).
     [[nodiscard]] uint32_t conformFeatureDimension(IORXFeature& feature);
     std::string tableBrowseName() const;

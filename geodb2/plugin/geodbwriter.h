@@ -85,9 +85,13 @@ public:
     // The first feature of a type not written before ends the write
     // context's transaction at the type boundary.
     [[nodiscard]] uint32_t endTransactionAtNewType(const std::string& type);
-    [[nodiscard]] uint32_t insertFeature(IORXFeature& feature);
+    // Writes the feature through its cursor; stored tells whether the
+    // cursor took it (a skipped or failed feature was not).
+    [[nodiscard]] uint32_t insertFeature(IORXFeature& feature, bool& stored);
+    void noteStoredRow(IORXFeature& feature, bool linksTextParts, bool related);
     [[nodiscard]] uint32_t writeAnnotationTextParts(IORXFeature& feature);
     [[nodiscard]] uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);
+    bool isProAnnotation(IORXFeature& feature);
     static void firstVertexOfGeometry(IORXFeature& feature, double& x, double& y);
     [[nodiscard]] uint32_t handleFailedFeature(IORXFeature& feature);
     // A feature that was not written: passed over (0) when failed features
@@ -194,6 +198,11 @@ private:
     std::unordered_set<std::string> boundaryTypes_;
     std::unordered_set<std::string> seenTypes_;
     std::optional<std::string> lastType_;  // the type of the feature before, seen already
+    // What the parameters of the feature type named last say of its
+    // geodatabase type: nothing (it has none), Pro annotation, or another.
+    enum class ParameterKind { None, ProAnnotation, Other };
+    std::optional<std::string> parameterKindType_;
+    ParameterKind parameterKind_ = ParameterKind::None;
     bool sortingAnnounced_ = false;
     IORXPipeline* sorterPipeline_ = nullptr;
     ORXTValHashDictionary<std::string, uint32_t> rejectedFeatures_;

@@ -19,6 +19,7 @@
 #include "dataset/igeodbcontext.h"
 #include "arcobjects/spatialreference.h"
 #include "dataset/igeodbcursor.h"
+#include "dataset/geodbwritingcursor.h"
 #include "orx/iorxgeometryall.h"
 #include "orx/iorxfeature.h"
 #include "orx/iorxgeometry.h"
@@ -47,6 +48,7 @@ constexpr const char* kBadFeaturesPipelineName = "badFeaturesPipeline";
 constexpr const char* kBadFeaturesDefinition =
     "FACTORY_DEF|*|RecorderFactory|INPUT|FEATURE_TYPE|*|MODE|RECORD|FEATURE_FILE|";
 constexpr const char* kUneditableFieldsAttribute = "geodb_private_uneditable_field_names";
+constexpr const char* kProAnnotationType = "geodb_pro_annotation";
 // 10 points in metres.
 constexpr double kTenPointsInMetres = 0.0035277777777777777;
 
@@ -129,13 +131,18 @@ uint32_t GeodbWriter::writeTableFeature(IORXFeature& feature)
     if (writeContext_->beforeFeature(writeIt))
         return 1;
     if (writeIt) {
-        if (insertFeature(feature))
+        bool stored = false;
+        if (insertFeature(feature, stored))
             return 1;
+        const bool related = featureHasRelationships(feature);
+        const bool parts = hasAnnotationTextParts(feature);
+        if (stored)
+            noteStoredRow(feature, parts, related);
         // The OID map is taken before the feature is turned into the rows
         // of its annotation text parts: those change its type and IDs.
-        if (featureHasRelationships(feature) && mapOIDSForRelationships(feature))
+        if (related && mapOIDSForRelationships(feature))
             return 1;
-        if (hasAnnotationTextParts(feature) && writeAnnotationTextParts(feature))
+        if (parts && writeAnnotationTextParts(feature))
             return 1;
     }
     if (directives_.commitTransactionsAfterWrite && writeContext_->commitTransaction())
@@ -150,10 +157,31 @@ uint32_t GeodbWriter::writeAnnotationTextParts(IORXFeature& feature)
     std::vector<AnnotationTextPart> parts;
     if (splitAnnotationText(feature, writerLog(), parts))
         return 1;
-    for (const AnnotationTextPart& part : parts)
-        if (setAnnotationPartAttributes(part, feature, *workspace_) || insertFeature(feature))
+    for (const AnnotationTextPart& part : parts) {
+        bool stored = false;
+        if (setAnnotationPartAttributes(part, feature, *workspace_) || insertFeature(feature, stored))
             return 1;
+        if (stored)
+            noteStoredRow(feature, hasAnnotationTextParts(feature), featureHasRelationships(feature));
+    }
     return 0;
+}
+
+// A new row's ID goes to the steps that refer to it: the feature's
+// annotation text parts link to it, its relationships map its source ID to
+// it.  Most features have neither, and pay for no lookup.
+void GeodbWriter::noteStoredRow(IORXFeature& feature, bool linksTextParts, bool related)
+{
+    if (!linksTextParts && !related)
+        return;
+    const auto* writing = dynamic_cast<const GeodbWritingCursor*>(currentCursor_);
+    int32_t oid = 0;
+    if (!writing || !writing->storedNewRow(oid))
+        return;
+    if (linksTextParts)
+        feature.setAttributeInt("geodb_linked_feature_id", oid);
+    if (related)
+        feature.setAttributeInt("geodb_stored_oid", oid);
 }
 
 uint32_t GeodbWriter::endTransactionAtNewType(const std::string& type)
@@ -202,8 +230,9 @@ uint32_t GeodbWriter::selectWritingCursor(IORXFeature& feature)
     return 0;
 }
 
-uint32_t GeodbWriter::insertFeature(IORXFeature& feature)
+uint32_t GeodbWriter::insertFeature(IORXFeature& feature, bool& stored)
 {
+    stored = false;
     bool skip = false;
     if (workspace_->findWritingCursor(feature, currentCursor_, targetReady_, 1, skip))
         return 1;
@@ -216,8 +245,10 @@ uint32_t GeodbWriter::insertFeature(IORXFeature& feature)
         logOnce(typeOf(feature), kUnplacedFeatureSkipped, typeOf(feature));
         return 0;
     }
-    if (currentCursor_ && currentCursor_->writeFeature(feature) == 0)
+    if (currentCursor_ && currentCursor_->writeFeature(feature) == 0) {
+        stored = true;
         return 0;
+    }
     return reportFailedFeature(feature);
 }
 
@@ -233,21 +264,34 @@ uint32_t GeodbWriter::reportFailedFeature(IORXFeature& feature)
 uint32_t GeodbWriter::skipUnplacedProAnnotation(IORXFeature& feature, bool& skip)
 {
     skip = false;
-    ORXObsoleteStringImp attribute;
-    const char* type = "";
-    if (ParameterDictionary* parameters = settings_->featureTypeParameters(typeOf(feature))) {
-        if (const std::string* value = parameters->lookup("geodb_type"))
-            type = value->c_str();
-    } else {
-        feature.getAttribute("geodb_type", attribute);  // left empty without one
-        type = attribute.data();
-    }
-    if (strcasecmp(type, "geodb_pro_annotation") != 0)
+    if (!isProAnnotation(feature))
         return 0;
     double x = feature.getXCoordinate(0), y = feature.getYCoordinate(0);
     firstVertexOfGeometry(feature, x, y);
     skip = std::isnan(x) || std::isnan(y);
     return 0;
+}
+
+// A feature type with parameters names its geodatabase type there, once
+// for all its features; the features of any other type each name their own.
+bool GeodbWriter::isProAnnotation(IORXFeature& feature)
+{
+    const char* name = feature.getFeatureType();
+    const std::string_view type = name ? name : "";
+    if (!parameterKindType_ || type != *parameterKindType_) {
+        parameterKindType_ = std::string(type);
+        const ParameterDictionary* parameters = settings_->featureTypeParameters(*parameterKindType_);
+        const std::string* value = parameters ? parameters->lookup("geodb_type") : nullptr;
+        parameterKind_ = !parameters ? ParameterKind::None
+                         : value && strcasecmp(value->c_str(), kProAnnotationType) == 0
+                             ? ParameterKind::ProAnnotation
+                             : ParameterKind::Other;
+    }
+    if (parameterKind_ != ParameterKind::None)
+        return parameterKind_ == ParameterKind::ProAnnotation;
+    ORXObsoleteStringImp attribute;
+    feature.getAttribute("geodb_type", attribute);  // left empty without one
+    return strcasecmp(attribute.data(), kProAnnotationType) == 0;
 }
 
 // A geometry object holds the feature's vertices in place of its own
