@@ -9,10 +9,8 @@
 #include "com/fault.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 
 namespace aoengine {
 
@@ -21,27 +19,6 @@ namespace {
 // The tile size the storage definition gives for a file: the file has none
 // of the geodatabase's, so readers take its cells in tiles of this size.
 constexpr LONG kFileTileSide = 128;
-
-HRESULT envelopeOf(double xMin, double yMin, double xMax, double yMax, IEnvelope** out)
-{
-    AOE_CHECK_OUT(out);
-    *out = nullptr;
-    com::Ptr<IEnvelope> envelope;
-    if (HRESULT hr = CoCreateInstance(CLSID_Envelope, nullptr, 23, IEnvelope::iid,
-                                      reinterpret_cast<void**>(&envelope));
-        FAILED(hr))
-        return hr;
-    if (HRESULT hr = envelope->PutCoords(xMin, yMin, xMax, yMax); FAILED(hr))
-        return hr;
-    *out = envelope.Detach();
-    return S_OK;
-}
-
-bool wholeCell(IPnt* point, double& x, double& y)
-{
-    return point && SUCCEEDED(point->get_X(&x)) && SUCCEEDED(point->get_Y(&y)) && std::floor(x) == x &&
-           std::floor(y) == y && std::fabs(x) <= 1e15 && std::fabs(y) <= 1e15;
-}
 
 }  // namespace
 
@@ -148,8 +125,7 @@ HRESULT FileRasterDataset::Item(LONG index, IRasterBand** band)
     if (index < 0 || index >= info_.bands)
         return fail(E_INVALIDARG, "There is no band of that index.", IRasterBandCollection::iid);
     *band = static_cast<IRasterBand*>(
-        com::make<FileRasterBand>(com::Ptr<IRasterDataset>(static_cast<IRasterDataset*>(this)), *this, index)
-            .Detach());
+        com::make<PlainBand>(com::Ptr<IUnknown>(static_cast<IRasterDataset*>(this)), *this, index).Detach());
     return S_OK;
 }
 
@@ -255,10 +231,24 @@ HRESULT FileRasterDataset::get_Extent(IEnvelope** extent)
     return extentEnvelope(extent);
 }
 
-HRESULT FileRasterDataset::extentEnvelope(IEnvelope** extent) const
+HRESULT FileRasterDataset::extentEnvelope(IEnvelope** extent)
 {
     const RasterFileInfo& file = file_->info();
-    return envelopeOf(file.minX(), file.minY(), file.maxX(), file.maxY(), extent);
+    return newEnvelope(file.minX(), file.minY(), file.maxX(), file.maxY(), extent);
+}
+
+HRESULT FileRasterDataset::bandGrid(const RasterInfo*& grid)
+{
+    grid = &info_;
+    return S_OK;
+}
+
+const BandSource::Refusals& FileRasterDataset::bandRefusals() const
+{
+    static constexpr Refusals kRefusals{"A raster file a mosaic dataset refers to is read only.",
+                                        "A band's size is its file's.", "A band's extent is its file's.",
+                                        "A band's nodata value is its file's."};
+    return kRefusals;
 }
 
 HRESULT FileRasterDataset::rasterInfo(RasterInfo& info)
@@ -305,137 +295,6 @@ HRESULT FileRasterDataset::readCells(LONG band, int64_t row, int64_t column, Pix
     }
     block.setHasMask(plane, nodata.has_value() || outside);
     return S_OK;
-}
-
-FileRasterBand::FileRasterBand(com::Ptr<IRasterDataset> dataset, FileRasterDataset& owner, LONG index)
-    : dataset_(std::move(dataset)), owner_(owner), index_(index)
-{
-}
-
-HRESULT FileRasterBand::get_Bandname(BSTR* name)
-{
-    COM_FAULT_POINT("IRasterBand::get_Bandname");
-    return copyText(u"Band_" + utf16(std::to_string(index_ + 1)), name);
-}
-
-HRESULT FileRasterBand::HasColormap(VARIANT_BOOL* hasColormap)
-{
-    COM_FAULT_POINT("IRasterBand::HasColormap");
-    AOE_CHECK_OUT(hasColormap);
-    *hasColormap = VARIANT_FALSE;  // the file's colour table is not read
-    return S_OK;
-}
-
-HRESULT FileRasterBand::get_Colormap(IRasterColormap** colormap)
-{
-    COM_FAULT_POINT("IRasterBand::get_Colormap");
-    AOE_CHECK_OUT(colormap);
-    *colormap = nullptr;
-    return S_OK;
-}
-
-HRESULT FileRasterBand::get_AttributeTable(ITable** table)
-{
-    COM_FAULT_POINT("IRasterBand::get_AttributeTable");
-    AOE_CHECK_OUT(table);
-    *table = nullptr;
-    return S_OK;
-}
-
-HRESULT FileRasterBand::CreatePixelBlock(IPnt* size, IPixelBlock** block)
-{
-    COM_FAULT_POINT("IRawPixels::CreatePixelBlock");
-    AOE_CHECK_OUT(block);
-    *block = nullptr;
-    LONG columns = 0, rows = 0;
-    if (!cellsOf(size, columns, rows))
-        return fail(E_INVALIDARG, "A pixel block's size is a whole number of cells.", IRawPixels::iid);
-    *block = static_cast<IPixelBlock3*>(
-        com::make<PixelBlock>(columns, rows, std::vector<rstPixelType>{owner_.info().pixelType}).Detach());
-    return S_OK;
-}
-
-HRESULT FileRasterBand::Read(IPnt* topLeft, IPixelBlock* block)
-{
-    COM_FAULT_POINT("IRawPixels::Read");
-    double x = 0, y = 0;
-    auto* own = dynamic_cast<PixelBlock*>(block);
-    if (!own || own->planes() < 1 || !wholeCell(topLeft, x, y))
-        return fail(E_INVALIDARG, "Reading needs a pixel block of the band and a whole top-left cell.",
-                    IRawPixels::iid);
-    return owner_.readCells(index_, int64_t(y), int64_t(x), *own, 0);
-}
-
-HRESULT FileRasterBand::Write(IPnt*, IPixelBlock*)
-{
-    COM_FAULT_POINT("IRawPixels::Write");
-    return fail(E_NOTIMPL, "A raster file a mosaic dataset refers to is read only.", IRawPixels::iid);
-}
-
-HRESULT FileRasterBand::get_Width(LONG* width)
-{
-    COM_FAULT_POINT("IRasterProps::get_Width");
-    AOE_CHECK_OUT(width);
-    *width = LONG(owner_.info().columns);
-    return S_OK;
-}
-
-HRESULT FileRasterBand::put_Width(LONG)
-{
-    COM_FAULT_POINT("IRasterProps::put_Width");
-    return fail(E_NOTIMPL, "A band's size is its file's.", IRasterProps::iid);
-}
-
-HRESULT FileRasterBand::get_Height(LONG* height)
-{
-    COM_FAULT_POINT("IRasterProps::get_Height");
-    AOE_CHECK_OUT(height);
-    *height = LONG(owner_.info().rows);
-    return S_OK;
-}
-
-HRESULT FileRasterBand::put_Height(LONG)
-{
-    COM_FAULT_POINT("IRasterProps::put_Height");
-    return fail(E_NOTIMPL, "A band's size is its file's.", IRasterProps::iid);
-}
-
-HRESULT FileRasterBand::get_Extent(IEnvelope** extent)
-{
-    COM_FAULT_POINT("IRasterProps::get_Extent");
-    return owner_.extentEnvelope(extent);
-}
-
-HRESULT FileRasterBand::put_Extent(IEnvelope*)
-{
-    COM_FAULT_POINT("IRasterProps::put_Extent");
-    return fail(E_NOTIMPL, "A band's extent is its file's.", IRasterProps::iid);
-}
-
-HRESULT FileRasterBand::get_NoDataValue(VARIANT* value)
-{
-    COM_FAULT_POINT("IRasterProps::get_NoDataValue");
-    return variantOfNodata(owner_.info(), index_, value);
-}
-
-HRESULT FileRasterBand::put_NoDataValue(VARIANT)
-{
-    COM_FAULT_POINT("IRasterProps::put_NoDataValue");
-    return fail(E_NOTIMPL, "A band's nodata value is its file's.", IRasterProps::iid);
-}
-
-HRESULT FileRasterBand::get_PixelType(rstPixelType* type)
-{
-    COM_FAULT_POINT("IRasterProps::get_PixelType");
-    AOE_CHECK_OUT(type);
-    *type = owner_.info().pixelType;
-    return S_OK;
-}
-
-HRESULT FileRasterBand::get_SpatialReference(ISpatialReference** reference)
-{
-    COM_FAULT_POINT("IRasterProps::get_SpatialReference");
-    return owner_.get_SpatialReference(reference);
 }
 
 }  // namespace aoengine

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "arcobjects/dataset.h"
+#include "arcobjects/engine/rasterband.h"
 #include "arcobjects/engine/rasterfile.h"
 #include "arcobjects/engine/rasterobjects.h"
 #include "arcobjects/raster.h"
@@ -22,7 +23,8 @@ namespace aoengine {
 class FileRasterDataset
     : public com::Object<FileRasterDataset, IRasterDataset, IRasterBandCollection, IDataset, IGeoDataset,
                          IUnmanagedRasterDataset, ISupportErrorInfo>,
-      public RasterInfoSource {
+      public RasterInfoSource,
+      public BandSource {
 public:
     // Opens the file at `path`; `band` (from 0) shows that band of it
     // alone, -1 all of them.  Fails with the reason, naming the file.
@@ -64,11 +66,12 @@ public:
     HRESULT get_Extent(IEnvelope** extent) override;
 
     HRESULT rasterInfo(RasterInfo& info) override;
-    const RasterInfo& info() const { return info_; }
-    // Fills plane `plane` of the block with band `band`'s cells from the
-    // file cell (row, column) on; cells outside the file are nodata.
-    HRESULT readCells(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane);
-    HRESULT extentEnvelope(IEnvelope** extent) const;
+
+    // BandSource: the file's grid and cells.
+    HRESULT bandGrid(const RasterInfo*& grid) override;
+    HRESULT readCells(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane) override;
+    HRESULT extentEnvelope(IEnvelope** extent) override;
+    const Refusals& bandRefusals() const override;
 
 private:
     // The file band a band of the dataset shows.
@@ -81,37 +84,6 @@ private:
     com::Ptr<IWorkspace> workspace_;
     com::Ptr<ISpatialReference> reference_;
     RasterInfo info_;
-};
-
-class FileRasterBand
-    : public com::Object<FileRasterBand, IRasterBand, IRawPixels, IRasterProps, ISupportErrorInfo> {
-public:
-    FileRasterBand(com::Ptr<IRasterDataset> dataset, FileRasterDataset& owner, LONG index);
-
-    HRESULT get_Bandname(BSTR* name) override;
-    HRESULT HasColormap(VARIANT_BOOL* hasColormap) override;
-    HRESULT get_Colormap(IRasterColormap** colormap) override;
-    HRESULT get_AttributeTable(ITable** table) override;
-
-    HRESULT CreatePixelBlock(IPnt* size, IPixelBlock** block) override;
-    HRESULT Read(IPnt* topLeft, IPixelBlock* block) override;
-    HRESULT Write(IPnt* topLeft, IPixelBlock* block) override;
-
-    HRESULT get_Width(LONG* width) override;
-    HRESULT put_Width(LONG width) override;
-    HRESULT get_Height(LONG* height) override;
-    HRESULT put_Height(LONG height) override;
-    HRESULT get_Extent(IEnvelope** extent) override;
-    HRESULT put_Extent(IEnvelope* extent) override;
-    HRESULT get_NoDataValue(VARIANT* value) override;
-    HRESULT put_NoDataValue(VARIANT value) override;
-    HRESULT get_PixelType(rstPixelType* type) override;
-    HRESULT get_SpatialReference(ISpatialReference** reference) override;
-
-private:
-    com::Ptr<IRasterDataset> dataset_;
-    FileRasterDataset& owner_;
-    LONG index_;
 };
 
 }  // namespace aoengine

@@ -408,7 +408,7 @@ HRESULT MosaicDataset::Item(LONG index, IRasterBand** band)
         return fail(E_INVALIDARG, "The mosaic dataset has no band of that index.",
                     IRasterBandCollection::iid);
     *band = static_cast<IRasterBand*>(
-        com::make<MosaicBand>(com::Ptr<IUnknown>(static_cast<IMosaicDataset*>(this)), *this, index).Detach());
+        com::make<PlainBand>(com::Ptr<IUnknown>(static_cast<IMosaicDataset*>(this)), *this, index).Detach());
     return S_OK;
 }
 

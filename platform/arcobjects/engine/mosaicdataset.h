@@ -6,6 +6,7 @@
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/mosaicfunction.h"
 #include "arcobjects/engine/mosaicraster.h"
+#include "arcobjects/engine/rasterband.h"
 #include "arcobjects/engine/rasterobjects.h"
 #include "arcobjects/engine/recorddataset.h"
 #include "arcobjects/engine/workspace.h"
@@ -29,7 +30,8 @@ class MosaicDataset : public com::Object<MosaicDataset, IMosaicDataset, IMosaicB
                                          IMosaicDatasetOperation, IMosaicDatasetDeletion, IRasterDataset,
                                          IRasterBandCollection, RecordDataset<MosaicDataset>, IGeoDataset,
                                          IMetadata, IUnmanagedRasterDataset, ISupportErrorInfo>,
-                      public RasterInfoSource {
+                      public RasterInfoSource,
+                      public BandSource {
 public:
     MosaicDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record);
     ~MosaicDataset() override;
@@ -76,6 +78,12 @@ public:
     // rule or the geodatabase changed since.
     HRESULT mosaicView(MosaicView*& out);
     HRESULT rasterInfo(RasterInfo& info) override;
+
+    // BandSource: the view's grid and mosaicked cells.
+    HRESULT bandGrid(const RasterInfo*& grid) override;
+    HRESULT readCells(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane) override;
+    HRESULT extentEnvelope(IEnvelope** extent) override;
+    const Refusals& bandRefusals() const override;
 
     // IMosaicDatasetDeletion
     HRESULT DeleteMosaicDataset(IUnknown* parameters, IUnknown* trackCancel) override;

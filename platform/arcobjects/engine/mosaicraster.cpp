@@ -414,179 +414,44 @@ HRESULT MosaicView::addItem(const MosaicItem& item, LONG band, int64_t row, int6
     return S_OK;
 }
 
-MosaicBand::MosaicBand(com::Ptr<IUnknown> dataset, MosaicDataset& owner, LONG index)
-    : dataset_(std::move(dataset)), owner_(owner), index_(index)
-{
-}
+// MosaicDataset's bands: the mosaic view's grid and cells.
 
-HRESULT MosaicBand::grid(const RasterInfo*& info)
+HRESULT MosaicDataset::bandGrid(const RasterInfo*& grid)
 {
     MosaicView* view = nullptr;
-    if (HRESULT hr = owner_.mosaicView(view); FAILED(hr))
+    if (HRESULT hr = mosaicView(view); FAILED(hr))
         return hr;
-    info = &view->grid();
+    grid = &view->grid();
     return S_OK;
 }
 
-HRESULT MosaicBand::get_Bandname(BSTR* name)
+HRESULT MosaicDataset::readCells(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane)
 {
-    COM_FAULT_POINT("IRasterBand::get_Bandname");
-    return band::name(index_, name);
-}
-
-HRESULT MosaicBand::HasColormap(VARIANT_BOOL* hasColormap)
-{
-    COM_FAULT_POINT("IRasterBand::HasColormap");
-    AOE_CHECK_OUT(hasColormap);
-    *hasColormap = VARIANT_FALSE;  // the items keep their own
-    return S_OK;
-}
-
-HRESULT MosaicBand::get_Colormap(IRasterColormap** colormap)
-{
-    COM_FAULT_POINT("IRasterBand::get_Colormap");
-    AOE_CHECK_OUT(colormap);
-    *colormap = nullptr;
-    return S_OK;
-}
-
-HRESULT MosaicBand::get_AttributeTable(ITable** table)
-{
-    COM_FAULT_POINT("IRasterBand::get_AttributeTable");
-    AOE_CHECK_OUT(table);
-    *table = nullptr;
-    return S_OK;
-}
-
-HRESULT MosaicBand::CreatePixelBlock(IPnt* size, IPixelBlock** block)
-{
-    COM_FAULT_POINT("IRawPixels::CreatePixelBlock");
-    AOE_CHECK_OUT(block);
-    *block = nullptr;
-    LONG columns = 0, rows = 0;
-    if (HRESULT hr = band::blockSize(size, columns, rows, IRawPixels::iid); FAILED(hr))
-        return hr;
-    const RasterInfo* info = nullptr;
-    if (HRESULT hr = grid(info); FAILED(hr))
-        return hr;
-    *block = band::newBlock(columns, rows, info->pixelType);
-    return S_OK;
-}
-
-HRESULT MosaicBand::Read(IPnt* topLeft, IPixelBlock* block)
-{
-    COM_FAULT_POINT("IRawPixels::Read");
-    PixelBlock* own = nullptr;
-    int64_t row = 0, column = 0;
-    if (!band::readTarget(topLeft, block, own, row, column))
-        return fail(E_INVALIDARG, "Reading needs a pixel block of the band and a whole top-left cell.",
-                    IRawPixels::iid);
     MosaicView* view = nullptr;
-    if (HRESULT hr = owner_.mosaicView(view); FAILED(hr))
+    if (HRESULT hr = mosaicView(view); FAILED(hr))
         return hr;
-    return view->read(index_, row, column, *own, 0);
+    return view->read(band, row, column, block, plane);
 }
 
-HRESULT MosaicBand::Write(IPnt*, IPixelBlock*)
+HRESULT MosaicDataset::extentEnvelope(IEnvelope** extent)
 {
-    COM_FAULT_POINT("IRawPixels::Write");
-    return fail(E_NOTIMPL, "A mosaic dataset's cells are its items'; add rasters to change them.",
-                IRawPixels::iid);
-}
-
-HRESULT MosaicBand::get_Width(LONG* width)
-{
-    COM_FAULT_POINT("IRasterProps::get_Width");
-    AOE_CHECK_OUT(width);
-    const RasterInfo* info = nullptr;
-    if (HRESULT hr = grid(info); FAILED(hr))
-        return hr;
-    *width = band::cellCount(info->columns);
-    return S_OK;
-}
-
-HRESULT MosaicBand::get_Height(LONG* height)
-{
-    COM_FAULT_POINT("IRasterProps::get_Height");
-    AOE_CHECK_OUT(height);
-    const RasterInfo* info = nullptr;
-    if (HRESULT hr = grid(info); FAILED(hr))
-        return hr;
-    *height = band::cellCount(info->rows);
-    return S_OK;
-}
-
-HRESULT MosaicBand::put_Width(LONG)
-{
-    COM_FAULT_POINT("IRasterProps::put_Width");
-    return fail(E_NOTIMPL, "A band's size is its mosaic dataset's.", IRasterProps::iid);
-}
-
-HRESULT MosaicBand::put_Height(LONG)
-{
-    COM_FAULT_POINT("IRasterProps::put_Height");
-    return fail(E_NOTIMPL, "A band's size is its mosaic dataset's.", IRasterProps::iid);
-}
-
-HRESULT MosaicBand::get_Extent(IEnvelope** extent)
-{
-    COM_FAULT_POINT("IRasterProps::get_Extent");
     AOE_CHECK_OUT(extent);
     *extent = nullptr;
-    const RasterInfo* info = nullptr;
-    if (HRESULT hr = grid(info); FAILED(hr))
+    const RasterInfo* grid = nullptr;
+    if (HRESULT hr = bandGrid(grid); FAILED(hr))
         return hr;
-    com::Ptr<IEnvelope> envelope;
-    if (HRESULT hr = CoCreateInstance(CLSID_Envelope, nullptr, 23, IEnvelope::iid,
-                                      reinterpret_cast<void**>(&envelope));
-        FAILED(hr))
-        return hr;
-    const double right = info->anchorX + double(info->columns) * info->cellX;
-    const double bottom = info->anchorY - double(info->rows) * info->cellY;
-    if (HRESULT hr = envelope->PutCoords(info->anchorX, bottom, right, info->anchorY); FAILED(hr))
-        return hr;
-    *extent = envelope.Detach();
-    return S_OK;
+    const double right = grid->anchorX + double(grid->columns) * grid->cellX;
+    const double bottom = grid->anchorY - double(grid->rows) * grid->cellY;
+    return newEnvelope(grid->anchorX, bottom, right, grid->anchorY, extent);
 }
 
-HRESULT MosaicBand::put_Extent(IEnvelope*)
+const BandSource::Refusals& MosaicDataset::bandRefusals() const
 {
-    COM_FAULT_POINT("IRasterProps::put_Extent");
-    return fail(E_NOTIMPL, "A band's extent is its mosaic dataset's.", IRasterProps::iid);
-}
-
-HRESULT MosaicBand::get_NoDataValue(VARIANT* value)
-{
-    COM_FAULT_POINT("IRasterProps::get_NoDataValue");
-    AOE_CHECK_OUT(value);
-    VariantInit(value);
-    const RasterInfo* info = nullptr;
-    if (HRESULT hr = grid(info); FAILED(hr))
-        return hr;
-    return variantOfNodata(*info, index_, value);
-}
-
-HRESULT MosaicBand::put_NoDataValue(VARIANT)
-{
-    COM_FAULT_POINT("IRasterProps::put_NoDataValue");
-    return fail(E_NOTIMPL, "A mosaic dataset's nodata value is its items'.", IRasterProps::iid);
-}
-
-HRESULT MosaicBand::get_PixelType(rstPixelType* type)
-{
-    COM_FAULT_POINT("IRasterProps::get_PixelType");
-    AOE_CHECK_OUT(type);
-    const RasterInfo* info = nullptr;
-    if (HRESULT hr = grid(info); FAILED(hr))
-        return hr;
-    *type = info->pixelType;
-    return S_OK;
-}
-
-HRESULT MosaicBand::get_SpatialReference(ISpatialReference** reference)
-{
-    COM_FAULT_POINT("IRasterProps::get_SpatialReference");
-    return owner_.get_SpatialReference(reference);
+    static constexpr Refusals kRefusals{
+        "A mosaic dataset's cells are its items'; add rasters to change them.",
+        "A band's size is its mosaic dataset's.", "A band's extent is its mosaic dataset's.",
+        "A mosaic dataset's nodata value is its items'."};
+    return kRefusals;
 }
 
 }  // namespace aoengine

@@ -24,8 +24,6 @@
 
 namespace aoengine {
 
-class MosaicDataset;
-
 // The grid and the ordered items of a mosaic under one rule.
 class MosaicView {
 public:
@@ -94,38 +92,6 @@ private:
     std::vector<MosaicItem> items_;  // shown, in order
     // Files open for reading, the last used first.
     std::list<OpenFile> files_;
-};
-
-class MosaicBand : public com::Object<MosaicBand, IRasterBand, IRawPixels, IRasterProps, ISupportErrorInfo> {
-public:
-    MosaicBand(com::Ptr<IUnknown> dataset, MosaicDataset& owner, LONG index);
-
-    HRESULT get_Bandname(BSTR* name) override;
-    HRESULT HasColormap(VARIANT_BOOL* hasColormap) override;
-    HRESULT get_Colormap(IRasterColormap** colormap) override;
-    HRESULT get_AttributeTable(ITable** table) override;
-
-    HRESULT CreatePixelBlock(IPnt* size, IPixelBlock** block) override;
-    HRESULT Read(IPnt* topLeft, IPixelBlock* block) override;
-    HRESULT Write(IPnt* topLeft, IPixelBlock* block) override;
-
-    HRESULT get_Width(LONG* width) override;
-    HRESULT put_Width(LONG width) override;
-    HRESULT get_Height(LONG* height) override;
-    HRESULT put_Height(LONG height) override;
-    HRESULT get_Extent(IEnvelope** extent) override;
-    HRESULT put_Extent(IEnvelope* extent) override;
-    HRESULT get_NoDataValue(VARIANT* value) override;
-    HRESULT put_NoDataValue(VARIANT value) override;
-    HRESULT get_PixelType(rstPixelType* type) override;
-    HRESULT get_SpatialReference(ISpatialReference** reference) override;
-
-private:
-    HRESULT grid(const RasterInfo*& info);
-
-    com::Ptr<IUnknown> dataset_;
-    MosaicDataset& owner_;
-    LONG index_;
 };
 
 }  // namespace aoengine

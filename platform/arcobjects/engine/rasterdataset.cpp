@@ -48,20 +48,6 @@ void fillEmpty(const RasterInfo& info, LONG band, uint8_t* cells, uint64_t count
         std::memcpy(cells + i * bytes, cell, bytes);
 }
 
-HRESULT makeEnvelope(double xMin, double yMin, double xMax, double yMax, IEnvelope** out)
-{
-    AOE_CHECK_OUT(out);
-    com::Ptr<IEnvelope> envelope;
-    if (HRESULT hr = CoCreateInstance(CLSID_Envelope, nullptr, 23, IEnvelope::iid,
-                                      reinterpret_cast<void**>(&envelope));
-        FAILED(hr))
-        return hr;
-    if (HRESULT hr = envelope->PutCoords(xMin, yMin, xMax, yMax); FAILED(hr))
-        return hr;
-    *out = envelope.Detach();
-    return S_OK;
-}
-
 }  // namespace
 
 RasterDataset::RasterDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record, RasterInfo info)
@@ -302,6 +288,13 @@ HRESULT RasterDataset::openAttributeTable(LONG band, ITable** table)
     return workspace_.datasetObject(record, IID_ITable, reinterpret_cast<void**>(table));
 }
 
+HRESULT RasterDataset::bandColormap(LONG band, IRasterColormap** colormap)
+{
+    if (bandHasColormap(band))
+        *colormap = static_cast<IRasterColormap*>(com::make<RasterColormap>(info_.colormap).Detach());
+    return S_OK;
+}
+
 HRESULT RasterDataset::defineNodata(LONG band, double value)
 {
     if (band < 0 || band >= info_.bands)
@@ -331,8 +324,22 @@ HRESULT RasterDataset::extentEnvelope(IEnvelope** extent)
 {
     const double xMin = info_.anchorX + double(info_.firstColumn) * info_.cellX;
     const double yMax = info_.anchorY - double(info_.firstRow) * info_.cellY;
-    return makeEnvelope(xMin, yMax - double(info_.rows) * info_.cellY,
-                        xMin + double(info_.columns) * info_.cellX, yMax, extent);
+    return newEnvelope(xMin, yMax - double(info_.rows) * info_.cellY,
+                       xMin + double(info_.columns) * info_.cellX, yMax, extent);
+}
+
+HRESULT RasterDataset::bandGrid(const RasterInfo*& grid)
+{
+    grid = &info_;
+    return S_OK;
+}
+
+const BandSource::Refusals& RasterDataset::bandRefusals() const
+{
+    static constexpr Refusals kRefusals{
+        "Bands are written through a raster of their dataset.", "A band's size is its dataset's.",
+        "A band's extent is its dataset's.", "A band's nodata value comes from the masks written into it."};
+    return kRefusals;
 }
 
 HRESULT RasterDataset::get_Metadata(IPropertySet** properties)
@@ -619,139 +626,10 @@ RasterBand::RasterBand(com::Ptr<IRasterDataset> dataset, RasterDataset& owner, L
 {
 }
 
-HRESULT RasterBand::get_Bandname(BSTR* name)
-{
-    COM_FAULT_POINT("IRasterBand::get_Bandname");
-    return band::name(index_, name);
-}
-
-HRESULT RasterBand::HasColormap(VARIANT_BOOL* hasColormap)
-{
-    COM_FAULT_POINT("IRasterBand::HasColormap");
-    AOE_CHECK_OUT(hasColormap);
-    // The colour map is the dataset's; its first band shows it.
-    *hasColormap = index_ == 0 && owner_.info().hasColormap ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT RasterBand::get_Colormap(IRasterColormap** colormap)
-{
-    COM_FAULT_POINT("IRasterBand::get_Colormap");
-    AOE_CHECK_OUT(colormap);
-    *colormap = nullptr;
-    if (index_ != 0 || !owner_.info().hasColormap)
-        return S_OK;
-    *colormap = static_cast<IRasterColormap*>(com::make<RasterColormap>(owner_.info().colormap).Detach());
-    return S_OK;
-}
-
-HRESULT RasterBand::get_AttributeTable(ITable** table)
-{
-    COM_FAULT_POINT("IRasterBand::get_AttributeTable");
-    AOE_CHECK_OUT(table);
-    *table = nullptr;
-    return owner_.openAttributeTable(index_, table);
-}
-
 HRESULT RasterBand::AlterAttributeTable(ITable* table)
 {
     COM_FAULT_POINT("IRasterBandEdit::AlterAttributeTable");
     return owner_.setAttributeTable(index_, table);
-}
-
-HRESULT RasterBand::CreatePixelBlock(IPnt* size, IPixelBlock** block)
-{
-    COM_FAULT_POINT("IRawPixels::CreatePixelBlock");
-    AOE_CHECK_OUT(block);
-    *block = nullptr;
-    LONG columns = 0, rows = 0;
-    if (HRESULT hr = band::blockSize(size, columns, rows, IRawPixels::iid); FAILED(hr))
-        return hr;
-    *block = band::newBlock(columns, rows, owner_.info().pixelType);
-    return S_OK;
-}
-
-HRESULT RasterBand::Read(IPnt* topLeft, IPixelBlock* block)
-{
-    COM_FAULT_POINT("IRawPixels::Read");
-    PixelBlock* own = nullptr;
-    int64_t row = 0, column = 0;
-    if (!band::readTarget(topLeft, block, own, row, column))
-        return fail(E_INVALIDARG, "Reading needs a pixel block of the band and a whole top-left cell.",
-                    IRawPixels::iid);
-    return owner_.readCells(index_, row, column, *own, 0);
-}
-
-HRESULT RasterBand::Write(IPnt*, IPixelBlock*)
-{
-    COM_FAULT_POINT("IRawPixels::Write");
-    return fail(E_NOTIMPL, "Bands are written through a raster of their dataset.", IRawPixels::iid);
-}
-
-HRESULT RasterBand::get_Width(LONG* width)
-{
-    COM_FAULT_POINT("IRasterProps::get_Width");
-    AOE_CHECK_OUT(width);
-    *width = band::cellCount(owner_.info().columns);
-    return S_OK;
-}
-
-HRESULT RasterBand::put_Width(LONG)
-{
-    COM_FAULT_POINT("IRasterProps::put_Width");
-    return fail(E_NOTIMPL, "A band's size is its dataset's.", IRasterProps::iid);
-}
-
-HRESULT RasterBand::get_Height(LONG* height)
-{
-    COM_FAULT_POINT("IRasterProps::get_Height");
-    AOE_CHECK_OUT(height);
-    *height = band::cellCount(owner_.info().rows);
-    return S_OK;
-}
-
-HRESULT RasterBand::put_Height(LONG)
-{
-    COM_FAULT_POINT("IRasterProps::put_Height");
-    return fail(E_NOTIMPL, "A band's size is its dataset's.", IRasterProps::iid);
-}
-
-HRESULT RasterBand::get_Extent(IEnvelope** extent)
-{
-    COM_FAULT_POINT("IRasterProps::get_Extent");
-    return owner_.extentEnvelope(extent);
-}
-
-HRESULT RasterBand::put_Extent(IEnvelope*)
-{
-    COM_FAULT_POINT("IRasterProps::put_Extent");
-    return fail(E_NOTIMPL, "A band's extent is its dataset's.", IRasterProps::iid);
-}
-
-HRESULT RasterBand::get_NoDataValue(VARIANT* value)
-{
-    COM_FAULT_POINT("IRasterProps::get_NoDataValue");
-    return variantOfNodata(owner_.info(), index_, value);
-}
-
-HRESULT RasterBand::put_NoDataValue(VARIANT)
-{
-    COM_FAULT_POINT("IRasterProps::put_NoDataValue");
-    return fail(E_NOTIMPL, "A band's nodata value comes from the masks written into it.", IRasterProps::iid);
-}
-
-HRESULT RasterBand::get_PixelType(rstPixelType* type)
-{
-    COM_FAULT_POINT("IRasterProps::get_PixelType");
-    AOE_CHECK_OUT(type);
-    *type = owner_.info().pixelType;
-    return S_OK;
-}
-
-HRESULT RasterBand::get_SpatialReference(ISpatialReference** reference)
-{
-    COM_FAULT_POINT("IRasterProps::get_SpatialReference");
-    return owner_.get_SpatialReference(reference);
 }
 
 Raster::Raster(com::Ptr<IRasterDataset> dataset, RasterDataset& owner)
@@ -842,7 +720,7 @@ HRESULT Raster::put_Height(LONG height)
 HRESULT Raster::get_Extent(IEnvelope** extent)
 {
     COM_FAULT_POINT("IRasterProps::get_Extent");
-    return makeEnvelope(xMin_, yMin_, xMax_, yMax_, extent);
+    return newEnvelope(xMin_, yMin_, xMax_, yMax_, extent);
 }
 
 HRESULT Raster::put_Extent(IEnvelope* extent)

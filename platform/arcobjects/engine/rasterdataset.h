@@ -6,8 +6,9 @@
 
 #include "arcobjects/dataset.h"
 #include "arcobjects/engine/catalog.h"
-#include "arcobjects/engine/recorddataset.h"
+#include "arcobjects/engine/rasterband.h"
 #include "arcobjects/engine/rasterobjects.h"
+#include "arcobjects/engine/recorddataset.h"
 #include "arcobjects/engine/workspace.h"
 #include "arcobjects/raster.h"
 #include "com/errorinfo.h"
@@ -18,7 +19,8 @@ namespace aoengine {
 class RasterDataset
     : public com::Object<RasterDataset, IRasterDataset2, IRasterBandCollection, IRasterDatasetEdit,
                          RecordDataset<RasterDataset>, IGeoDataset, IMetadata, ISupportErrorInfo>,
-      public RasterInfoSource {
+      public RasterInfoSource,
+      public BandSource {
 public:
     RasterDataset(Workspace& workspace, std::shared_ptr<DatasetRecord> record, RasterInfo info);
     ~RasterDataset() override;
@@ -69,9 +71,11 @@ public:
     const std::u16string& name() const { return record_->name; }
     HRESULT checkAlive(REFIID iid);
 
-    // Fills plane `plane` of the block with band `band`'s cells from the
-    // dataset cell (row, column) on; cells outside the extent are nodata.
-    HRESULT readCells(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane);
+    // BandSource: the dataset's grid and stored cells.
+    HRESULT bandGrid(const RasterInfo*& grid) override;
+    HRESULT readCells(LONG band, int64_t row, int64_t column, PixelBlock& block, LONG plane) override;
+    HRESULT extentEnvelope(IEnvelope** extent) override;
+    const Refusals& bandRefusals() const override;
     // Stores the block's planes (one per band) with its upper-left cell at
     // the world position (x, y) and cells of (cellX, cellY); cells whose
     // mask bit is clear become the band's nodata value.
@@ -82,9 +86,10 @@ public:
     // geodatabase, empty without one.
     std::u16string attributeTableName(LONG band) const;
     HRESULT setAttributeTable(LONG band, ITable* table);
-    HRESULT openAttributeTable(LONG band, ITable** table);
-    // The dataset's extent as an envelope.
-    HRESULT extentEnvelope(IEnvelope** extent);
+    HRESULT openAttributeTable(LONG band, ITable** table) override;
+    // The colour map is the dataset's; its first band shows it.
+    bool bandHasColormap(LONG band) const override { return band == 0 && info_.hasColormap; }
+    HRESULT bandColormap(LONG band, IRasterColormap** colormap) override;
 
 private:
     friend class RecordDataset<RasterDataset>;
@@ -105,32 +110,17 @@ private:
     RasterInfo info_;
 };
 
-class RasterBand : public com::Object<RasterBand, IRasterBand, IRasterBandEdit, IRawPixels, IRasterProps,
-                                      ISupportErrorInfo> {
+// A band of a raster dataset: the first band shows the dataset's colour
+// map, and each band may have an attribute table.
+class RasterBand : public com::Object<RasterBand, BandInfo<RasterBand>, IRasterBandEdit,
+                                      BandPixels<RasterBand>, BandProps<RasterBand>, ISupportErrorInfo> {
 public:
     RasterBand(com::Ptr<IRasterDataset> dataset, RasterDataset& owner, LONG index);
 
-    HRESULT get_Bandname(BSTR* name) override;
-    HRESULT HasColormap(VARIANT_BOOL* hasColormap) override;
-    HRESULT get_Colormap(IRasterColormap** colormap) override;
-    HRESULT get_AttributeTable(ITable** table) override;
-
     HRESULT AlterAttributeTable(ITable* table) override;
 
-    HRESULT CreatePixelBlock(IPnt* size, IPixelBlock** block) override;
-    HRESULT Read(IPnt* topLeft, IPixelBlock* block) override;
-    HRESULT Write(IPnt* topLeft, IPixelBlock* block) override;
-
-    HRESULT get_Width(LONG* width) override;
-    HRESULT put_Width(LONG width) override;
-    HRESULT get_Height(LONG* height) override;
-    HRESULT put_Height(LONG height) override;
-    HRESULT get_Extent(IEnvelope** extent) override;
-    HRESULT put_Extent(IEnvelope* extent) override;
-    HRESULT get_NoDataValue(VARIANT* value) override;
-    HRESULT put_NoDataValue(VARIANT value) override;
-    HRESULT get_PixelType(rstPixelType* type) override;
-    HRESULT get_SpatialReference(ISpatialReference** reference) override;
+    BandSource& bandSource() { return owner_; }
+    LONG bandIndex() const { return index_; }
 
 private:
     com::Ptr<IRasterDataset> dataset_;

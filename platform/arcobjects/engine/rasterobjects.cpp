@@ -144,6 +144,21 @@ LONG cellCount(int64_t cells)
 
 }  // namespace band
 
+HRESULT newEnvelope(double xMin, double yMin, double xMax, double yMax, IEnvelope** out)
+{
+    AOE_CHECK_OUT(out);
+    *out = nullptr;
+    com::Ptr<IEnvelope> envelope;
+    if (HRESULT hr = CoCreateInstance(CLSID_Envelope, nullptr, 23, IEnvelope::iid,
+                                      reinterpret_cast<void**>(&envelope));
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = envelope->PutCoords(xMin, yMin, xMax, yMax); FAILED(hr))
+        return hr;
+    *out = envelope.Detach();
+    return S_OK;
+}
+
 PixelBlock::PixelBlock(LONG width, LONG height, const std::vector<rstPixelType>& types)
     : width_(width), height_(height)
 {

@@ -60,6 +60,9 @@ bool readTarget(IPnt* topLeft, IPixelBlock* block, PixelBlock*& own, int64_t& ro
 LONG cellCount(int64_t cells);
 }  // namespace band
 
+// A new envelope of the given corners, for a raster's extent.
+HRESULT newEnvelope(double xMin, double yMin, double xMax, double yMax, IEnvelope** out);
+
 class PixelBlock : public com::Object<PixelBlock, IPixelBlock3, ISupportErrorInfo> {
 public:
     PixelBlock(LONG width, LONG height, const std::vector<rstPixelType>& types);
