@@ -560,9 +560,7 @@ HRESULT Table::insertRow(RowValues& row)
 {
     if (HRESULT hr = checkAlive(IID_ITable); FAILED(hr))
         return hr;
-    std::optional<VersionedTableLayout> versioned;
-    VersionEditor* editor = nullptr;
-    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+    if (HRESULT hr = beginVersionedEdit(); FAILED(hr))
         return hr;
     Store::WriteScope scope(store());
     if (HRESULT hr = scope.begin(); FAILED(hr))
@@ -835,9 +833,7 @@ HRESULT Table::createRowObject(bool isBuffer, com::Ptr<Row>& out)
 {
     RowValues values;
     if (!isBuffer) {
-        std::optional<VersionedTableLayout> versioned;
-        VersionEditor* editor = nullptr;
-        if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+        if (HRESULT hr = beginVersionedEdit(); FAILED(hr))
             return hr;
         Store::WriteScope scope(store());
         if (HRESULT hr = scope.begin(); FAILED(hr))
@@ -878,9 +874,7 @@ HRESULT Table::openInsertCursor(bool buffered, void** out, const IID& iid)
     if (HRESULT hr = store().acquireWriteLock(); FAILED(hr))
         return hr;
     // A versioned table's session edit begins before the rows' write scopes.
-    std::optional<VersionedTableLayout> versioned;
-    VersionEditor* editor = nullptr;
-    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+    if (HRESULT hr = beginVersionedEdit(); FAILED(hr))
         return hr;
     auto cursor = com::make<Cursor>(*this, Cursor::Kind::Insert, false);
     cursor->setBuffered(buffered);
@@ -1341,9 +1335,7 @@ HRESULT Table::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer)
     Row* source = dynamic_cast<Row*>(buffer);
     if (!source || source->owner() != this)
         return fail(E_INVALIDARG, "The buffer must come from this table.", IID_ITable);
-    std::optional<VersionedTableLayout> versioned;
-    VersionEditor* editor = nullptr;
-    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+    if (HRESULT hr = beginVersionedEdit(); FAILED(hr))
         return hr;
     com::Ptr<ICursor> cursor;
     if (HRESULT hr = openCursor(filter, false, 1, reinterpret_cast<void**>(&cursor), IID_ICursor); FAILED(hr))
@@ -1379,9 +1371,7 @@ HRESULT Table::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer)
 HRESULT Table::deleteSearched(IQueryFilter* filter)
 {
     // A versioned table's session edit begins before the write scope.
-    std::optional<VersionedTableLayout> versioned;
-    VersionEditor* editor = nullptr;
-    if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
+    if (HRESULT hr = beginVersionedEdit(); FAILED(hr))
         return hr;
     com::Ptr<ICursor> cursor;
     if (HRESULT hr = openCursor(filter, true, 1, reinterpret_cast<void**>(&cursor), IID_ICursor); FAILED(hr))
@@ -1977,6 +1967,51 @@ void Table::assignSpatialReference(IGeometry* shape)
         (void)shape->putref_SpatialReference(shapeReference_);  // a decoded shape takes any reference
 }
 
+// The schema changes of ISubtypes and IClassSchemaEdit
+
+HRESULT Table::namedField(BSTR name, REFIID iid, FieldDef*& field)
+{
+    int index = record_->findField(view(name));
+    if (index < 0)
+        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(name)) + u".", iid);
+    field = &record_->fields[static_cast<size_t>(index)];
+    return S_OK;
+}
+
+HRESULT Table::fieldToChange(BSTR name, REFIID iid, FieldDef*& field)
+{
+    if (HRESULT hr = checkAlive(iid); FAILED(hr))
+        return hr;
+    return namedField(name, iid, field);
+}
+
+HRESULT Table::noSubtype(LONG code)
+{
+    return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(code)) + u".",
+                IID_ISubtypes);
+}
+
+HRESULT Table::subtypeToChange(LONG code, SubtypeDef*& subtype)
+{
+    for (SubtypeDef& candidate : record_->subtypes)
+        if (candidate.code == code) {
+            subtype = &candidate;
+            return S_OK;
+        }
+    return noSubtype(code);
+}
+
+template <class Value>
+HRESULT Table::saveAltered(Value& part, Value value)
+{
+    Value before = std::move(part);
+    part = std::move(value);
+    HRESULT hr = saveSchema();
+    if (FAILED(hr))
+        part = std::move(before);
+    return hr;
+}
+
 // ISubtypes
 
 HRESULT Table::get_HasSubtype(VARIANT_BOOL* hasSubtype)
@@ -2001,14 +2036,8 @@ HRESULT Table::put_DefaultSubtypeCode(LONG code)
     if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
         return hr;
     if (!record_->findSubtype(code))
-        return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(code)) + u".",
-                    IID_ISubtypes);
-    LONG before = record_->defaultSubtype;
-    record_->defaultSubtype = code;
-    HRESULT hr = saveSchema();
-    if (FAILED(hr))
-        record_->defaultSubtype = before;
-    return hr;
+        return noSubtype(code);
+    return saveAltered(record_->defaultSubtype, code);
 }
 
 HRESULT Table::get_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT* value)
@@ -2016,56 +2045,39 @@ HRESULT Table::get_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT* value
     COM_FAULT_POINT("ISubtypes::get_DefaultValue");
     AOE_CHECK_OUT(value);
     VariantInit(value);
-    int index = record_->findField(view(fieldName));
-    if (index < 0)
-        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
-                    IID_ISubtypes);
+    FieldDef* field = nullptr;
+    if (HRESULT hr = namedField(fieldName, IID_ISubtypes, field); FAILED(hr))
+        return hr;
     const SubtypeDef* subtype = record_->findSubtype(subtypeCode);
     if (!subtype && !record_->subtypes.empty())
-        return fail(fdo::E_SUBTYPE_INVALID,
-                    u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".", IID_ISubtypes);
+        return noSubtype(subtypeCode);
     if (subtype) {
-        auto it = subtype->defaults.find(upperCase(record_->fields[static_cast<size_t>(index)].name));
+        auto it = subtype->defaults.find(upperCase(field->name));
         if (it != subtype->defaults.end())
             return VariantCopy(value, &it->second);
     }
-    return VariantCopy(value, &record_->fields[static_cast<size_t>(index)].defaultValue);
+    return VariantCopy(value, &field->defaultValue);
 }
 
 HRESULT Table::put_DefaultValue(LONG subtypeCode, BSTR fieldName, VARIANT value)
 {
     COM_FAULT_POINT("ISubtypes::put_DefaultValue");
-    if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
+    FieldDef* field = nullptr;
+    if (HRESULT hr = fieldToChange(fieldName, IID_ISubtypes, field); FAILED(hr))
         return hr;
-    int index = record_->findField(view(fieldName));
-    if (index < 0)
-        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
-                    IID_ISubtypes);
-    const FieldDef& field = record_->fields[static_cast<size_t>(index)];
-    if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGeometry ||
-        field.type == esriFieldTypeGlobalID)
-        return fail(fdo::E_INVALID_FIELD, u"The field " + field.name + u" takes no default value.",
+    if (field->type == esriFieldTypeOID || field->type == esriFieldTypeGeometry ||
+        field->type == esriFieldTypeGlobalID)
+        return fail(fdo::E_INVALID_FIELD, u"The field " + field->name + u" takes no default value.",
                     IID_ISubtypes);
     com::Variant converted;
-    if (HRESULT hr = coerceValue(field, value, converted); FAILED(hr))
+    if (HRESULT hr = coerceValue(*field, value, converted); FAILED(hr))
         return hr;
-    auto findMutable = [&](LONG code) -> SubtypeDef* {
-        for (auto& subtype : record_->subtypes)
-            if (subtype.code == code)
-                return &subtype;
-        return nullptr;
-    };
-    SubtypeDef* subtype = findMutable(subtypeCode);
-    if (!subtype)
-        return fail(fdo::E_SUBTYPE_INVALID,
-                    u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".", IID_ISubtypes);
-    std::u16string key = upperCase(field.name);
-    auto before = subtype->defaults;
-    subtype->defaults[key] = std::move(converted);
-    HRESULT hr = saveSchema();
-    if (FAILED(hr))
-        subtype->defaults = before;
-    return hr;
+    SubtypeDef* subtype = nullptr;
+    if (HRESULT hr = subtypeToChange(subtypeCode, subtype); FAILED(hr))
+        return hr;
+    auto defaults = subtype->defaults;
+    defaults[upperCase(field->name)] = std::move(converted);
+    return saveAltered(subtype->defaults, std::move(defaults));
 }
 
 HRESULT Table::get_Domain(LONG subtypeCode, BSTR fieldName, IDomain** domain)
@@ -2073,13 +2085,12 @@ HRESULT Table::get_Domain(LONG subtypeCode, BSTR fieldName, IDomain** domain)
     COM_FAULT_POINT("ISubtypes::get_Domain");
     AOE_CHECK_OUT(domain);
     *domain = nullptr;
-    int index = record_->findField(view(fieldName));
-    if (index < 0)
-        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
-                    IID_ISubtypes);
-    std::u16string name = record_->fields[static_cast<size_t>(index)].domain;
+    FieldDef* field = nullptr;
+    if (HRESULT hr = namedField(fieldName, IID_ISubtypes, field); FAILED(hr))
+        return hr;
+    std::u16string name = field->domain;
     if (const SubtypeDef* subtype = record_->findSubtype(subtypeCode)) {
-        auto it = subtype->domains.find(upperCase(record_->fields[static_cast<size_t>(index)].name));
+        auto it = subtype->domains.find(upperCase(field->name));
         if (it != subtype->domains.end())
             name = it->second;
     }
@@ -2092,32 +2103,22 @@ HRESULT Table::get_Domain(LONG subtypeCode, BSTR fieldName, IDomain** domain)
 HRESULT Table::putref_Domain(LONG subtypeCode, BSTR fieldName, IDomain* domain)
 {
     COM_FAULT_POINT("ISubtypes::putref_Domain");
-    if (HRESULT hr = checkAlive(IID_ISubtypes); FAILED(hr))
+    FieldDef* field = nullptr;
+    if (HRESULT hr = fieldToChange(fieldName, IID_ISubtypes, field); FAILED(hr))
         return hr;
-    int index = record_->findField(view(fieldName));
-    if (index < 0)
-        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
-                    IID_ISubtypes);
-    const FieldDef& field = record_->fields[static_cast<size_t>(index)];
     std::u16string name;
-    if (HRESULT hr = storedDomainName(store().catalog(), domain, field.type, IID_ISubtypes, name); FAILED(hr))
+    if (HRESULT hr = storedDomainName(store().catalog(), domain, field->type, IID_ISubtypes, name);
+        FAILED(hr))
         return hr;
     SubtypeDef* subtype = nullptr;
-    for (auto& candidate : record_->subtypes)
-        if (candidate.code == subtypeCode)
-            subtype = &candidate;
-    if (!subtype)
-        return fail(fdo::E_SUBTYPE_INVALID,
-                    u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".", IID_ISubtypes);
-    auto before = subtype->domains;
+    if (HRESULT hr = subtypeToChange(subtypeCode, subtype); FAILED(hr))
+        return hr;
+    auto domains = subtype->domains;
     if (name.empty())
-        subtype->domains.erase(upperCase(field.name));
+        domains.erase(upperCase(field->name));
     else
-        subtype->domains[upperCase(field.name)] = name;
-    HRESULT hr = saveSchema();
-    if (FAILED(hr))
-        subtype->domains = before;
-    return hr;
+        domains[upperCase(field->name)] = name;
+    return saveAltered(subtype->domains, std::move(domains));
 }
 
 HRESULT Table::get_SubtypeFieldName(BSTR* name)
@@ -2133,14 +2134,13 @@ HRESULT Table::put_SubtypeFieldName(BSTR name)
         return hr;
     std::u16string field;
     if (!view(name).empty()) {
-        int index = record_->findField(view(name));
-        if (index < 0)
-            return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(name)) + u".",
-                        IID_ISubtypes);
-        if (!isIntegerType(record_->fields[static_cast<size_t>(index)].type))
+        FieldDef* named = nullptr;
+        if (HRESULT hr = namedField(name, IID_ISubtypes, named); FAILED(hr))
+            return hr;
+        if (!isIntegerType(named->type))
             return fail(fdo::E_SUBTYPE_INVALID, "A subtype field is a short or long integer field.",
                         IID_ISubtypes);
-        field = record_->fields[static_cast<size_t>(index)].name;
+        field = named->name;
     }
     std::u16string before = record_->subtypeField;
     auto subtypes = record_->subtypes;
@@ -2170,8 +2170,7 @@ HRESULT Table::get_SubtypeName(LONG subtypeCode, BSTR* name)
     *name = nullptr;
     const SubtypeDef* subtype = record_->findSubtype(subtypeCode);
     if (!subtype)
-        return fail(fdo::E_SUBTYPE_INVALID,
-                    u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".", IID_ISubtypes);
+        return noSubtype(subtypeCode);
     return copyText(subtype->name, name);
 }
 
@@ -2234,8 +2233,7 @@ HRESULT Table::DeleteSubtype(LONG subtypeCode)
                                      removed);
         return hr;
     }
-    return fail(fdo::E_SUBTYPE_INVALID, u"There is no subtype " + utf16(std::to_string(subtypeCode)) + u".",
-                IID_ISubtypes);
+    return noSubtype(subtypeCode);
 }
 
 // IClassSchemaEdit
@@ -2243,62 +2241,35 @@ HRESULT Table::DeleteSubtype(LONG subtypeCode)
 HRESULT Table::AlterDefaultValue(BSTR fieldName, VARIANT value)
 {
     COM_FAULT_POINT("IClassSchemaEdit::AlterDefaultValue");
-    if (HRESULT hr = checkAlive(IID_IClassSchemaEdit); FAILED(hr))
+    FieldDef* field = nullptr;
+    if (HRESULT hr = fieldToChange(fieldName, IID_IClassSchemaEdit, field); FAILED(hr))
         return hr;
-    int index = record_->findField(view(fieldName));
-    if (index < 0)
-        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
-                    IID_IClassSchemaEdit);
-    FieldDef& field = record_->fields[static_cast<size_t>(index)];
     com::Variant converted;
-    if (HRESULT hr = coerceValue(field, value, converted); FAILED(hr))
+    if (HRESULT hr = coerceValue(*field, value, converted); FAILED(hr))
         return hr;
-    com::Variant before = field.defaultValue;
-    field.defaultValue = std::move(converted);
-    HRESULT hr = saveSchema();
-    if (FAILED(hr))
-        field.defaultValue = std::move(before);
-    return hr;
+    return saveAltered(field->defaultValue, std::move(converted));
 }
 
 HRESULT Table::AlterDomain(BSTR fieldName, IDomain* domain)
 {
     COM_FAULT_POINT("IClassSchemaEdit::AlterDomain");
-    if (HRESULT hr = checkAlive(IID_IClassSchemaEdit); FAILED(hr))
+    FieldDef* field = nullptr;
+    if (HRESULT hr = fieldToChange(fieldName, IID_IClassSchemaEdit, field); FAILED(hr))
         return hr;
-    int index = record_->findField(view(fieldName));
-    if (index < 0)
-        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
-                    IID_IClassSchemaEdit);
-    FieldDef& field = record_->fields[static_cast<size_t>(index)];
     std::u16string name;
-    if (HRESULT hr = storedDomainName(store().catalog(), domain, field.type, IID_IClassSchemaEdit, name);
+    if (HRESULT hr = storedDomainName(store().catalog(), domain, field->type, IID_IClassSchemaEdit, name);
         FAILED(hr))
         return hr;
-    std::u16string before = field.domain;
-    field.domain = name;
-    HRESULT hr = saveSchema();
-    if (FAILED(hr))
-        field.domain = before;
-    return hr;
+    return saveAltered(field->domain, std::move(name));
 }
 
 HRESULT Table::AlterFieldAliasName(BSTR fieldName, BSTR alias)
 {
     COM_FAULT_POINT("IClassSchemaEdit::AlterFieldAliasName");
-    if (HRESULT hr = checkAlive(IID_IClassSchemaEdit); FAILED(hr))
+    FieldDef* field = nullptr;
+    if (HRESULT hr = fieldToChange(fieldName, IID_IClassSchemaEdit, field); FAILED(hr))
         return hr;
-    int index = record_->findField(view(fieldName));
-    if (index < 0)
-        return fail(fdo::E_FIELD_NOT_FOUND, u"There is no field " + std::u16string(view(fieldName)) + u".",
-                    IID_IClassSchemaEdit);
-    FieldDef& field = record_->fields[static_cast<size_t>(index)];
-    std::u16string before = field.alias;
-    field.alias = std::u16string(view(alias));
-    HRESULT hr = saveSchema();
-    if (FAILED(hr))
-        field.alias = before;
-    return hr;
+    return saveAltered(field->alias, std::u16string(view(alias)));
 }
 
 HRESULT Table::AlterAliasName(BSTR alias)
@@ -2306,12 +2277,7 @@ HRESULT Table::AlterAliasName(BSTR alias)
     COM_FAULT_POINT("IClassSchemaEdit::AlterAliasName");
     if (HRESULT hr = checkAlive(IID_IClassSchemaEdit); FAILED(hr))
         return hr;
-    std::u16string before = record_->alias;
-    record_->alias = std::u16string(view(alias));
-    HRESULT hr = saveSchema();
-    if (FAILED(hr))
-        record_->alias = before;
-    return hr;
+    return saveAltered(record_->alias, std::u16string(view(alias)));
 }
 
 HRESULT Table::AlterClassExtensionCLSID(IUID* extClsid, IPropertySet* properties)

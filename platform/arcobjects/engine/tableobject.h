@@ -232,6 +232,9 @@ private:
     // to; layout is nullopt for the table's own rows.  Called before the
     // change opens its write scope, as the edit begins a transaction.
     HRESULT versionedTarget(std::optional<VersionedTableLayout>& layout, VersionEditor*& editor);
+    // Begins the edit of a versioned table (a plain table needs none) for a
+    // change that writes through its rows, before their write scopes.
+    HRESULT beginVersionedEdit();
     // What changing or deleting a stored row starts with: the class still
     // exists, and its extent is to be read again.
     HRESULT beginRowChange();
@@ -251,6 +254,17 @@ private:
     std::string versionedColumn(size_t field) const;
     std::string versionedInsertSql(const VersionedTableLayout& layout) const;
     HRESULT saveSchema();
+    // The field of that name, for the interface iid; fieldToChange also
+    // fails once the class is gone.
+    HRESULT namedField(BSTR name, REFIID iid, FieldDef*& field);
+    HRESULT fieldToChange(BSTR name, REFIID iid, FieldDef*& field);
+    HRESULT noSubtype(LONG code);
+    // The subtype of that code, to change; fails without one.
+    HRESULT subtypeToChange(LONG code, SubtypeDef*& subtype);
+    // Gives one part of the schema its new value and saves the schema; the
+    // part keeps its old value when the schema cannot be saved.
+    template <class Value>
+    HRESULT saveAltered(Value& part, Value value);
     // The values a new row starts with: defaults, the default subtype's.
     void makeDefaults(RowValues& row) const;
     HRESULT gridChanged();

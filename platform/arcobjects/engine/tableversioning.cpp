@@ -55,6 +55,13 @@ HRESULT Table::versionedTarget(std::optional<VersionedTableLayout>& layout, Vers
     return versioning->writeTarget(*record_, editor);
 }
 
+HRESULT Table::beginVersionedEdit()
+{
+    std::optional<VersionedTableLayout> layout;
+    VersionEditor* editor = nullptr;
+    return versionedTarget(layout, editor);
+}
+
 std::string Table::versionedInsertSql(const VersionedTableLayout& layout) const
 {
     // The fields in the order the plain insert binds them, then the state.
