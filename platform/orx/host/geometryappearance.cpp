@@ -1,21 +1,14 @@
 #include "orx/host/geometryappearance.h"
 
-#include <atomic>
 #include <cmath>
 
-#include "com/live.h"
 #include "orx/host/geometrycore.h"
+#include "orx/host/livecount.h"
 
 namespace orxhost {
 namespace {
 
-std::atomic<long> liveAppearances{0};
-
-const bool registered = [] {
-    com::liveCounters().registerCounter("host appearances and textures",
-                                        [] { return liveAppearanceCount(); });
-    return true;
-}();
+LiveCount liveAppearances("host appearances and textures");
 
 bool unitValue(double value)
 {
@@ -26,8 +19,7 @@ bool unitValue(double value)
 
 long liveAppearanceCount()
 {
-    (void)registered;
-    return liveAppearances.load();
+    return liveAppearances.value();
 }
 
 Appearance::Appearance()

@@ -6,13 +6,12 @@
 #include "orx/host/hostlogfile.h"
 #include "orx/host/hostmessages.h"
 #include "orx/host/hoststring.h"
+#include "orx/host/livecount.h"
 #include "orx/host/hosttext.h"
 
 #include "com/fault.h"
-#include "com/live.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <fstream>
 
@@ -22,12 +21,7 @@ using Features = std::vector<std::unique_ptr<HostFeature>>;
 
 namespace {
 
-std::atomic<long> gLivePipelines{0};
-
-const bool gRegistered = [] {
-    com::liveCounters().registerCounter("host pipelines", [] { return HostPipeline::liveCount(); });
-    return true;
-}();
+LiveCount gLivePipelines("host pipelines");
 
 bool typeMatches(const std::string& pattern, const char* type)
 {
@@ -298,7 +292,7 @@ HostPipeline::~HostPipeline()
 
 long HostPipeline::liveCount()
 {
-    return gLivePipelines.load();
+    return gLivePipelines.value();
 }
 
 uint32_t HostPipeline::fail(uint32_t number, std::vector<std::string> params)

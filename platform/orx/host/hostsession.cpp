@@ -8,27 +8,18 @@
 #include "orx/host/hostpipeline.h"
 #include "orx/host/imageformats.h"
 #include "orx/host/hoststring.h"
+#include "orx/host/livecount.h"
 #include "orx/host/rastertools.h"
 #include "orx/iorxformat.h"
 
 #include "com/fault.h"
-#include "com/live.h"
-
-#include <atomic>
 
 namespace orxhost {
 
 namespace {
 
-std::atomic<long> gLiveStrings{0};
-std::atomic<long> gLiveFormatObjects{0};
-
-const bool gRegistered = [] {
-    com::liveCounters().registerCounter("host session strings", [] { return HostSession::liveStrings(); });
-    com::liveCounters().registerCounter("host format readers and writers",
-                                        [] { return gLiveFormatObjects.load(); });
-    return true;
-}();
+LiveCount gLiveStrings("host session strings");
+LiveCount gLiveFormatObjects("host format readers and writers");
 
 std::string str(const char* s)
 {
@@ -67,7 +58,7 @@ HostSession::~HostSession() = default;
 
 long HostSession::liveStrings()
 {
-    return gLiveStrings.load();
+    return gLiveStrings.value();
 }
 
 IORXFeature* HostSession::createFeature()

@@ -1,25 +1,19 @@
 #include "orx/host/raster.h"
 
-#include <atomic>
 #include <utility>
 
 #include "com/fault.h"
-#include "com/live.h"
+#include "orx/host/livecount.h"
 #include "orx/host/rasterband.h"
 #include "orx/iorxvisitor.h"
 
 namespace orxhost {
 
-std::atomic<long>& rasterPropertiesCounter();  // rasterband.cpp
+LiveCount& rasterPropertiesCounter();  // rasterband.cpp
 
 namespace {
 
-std::atomic<long> liveRasters{0};
-
-const bool registered = [] {
-    com::liveCounters().registerCounter("host rasters", [] { return MemoryRaster::liveCount(); });
-    return true;
-}();
+LiveCount liveRasters("host rasters");
 
 }  // namespace
 
@@ -132,7 +126,7 @@ int MemoryRaster::getBoundingBox3D(double& minX, double& maxX, double& minY, dou
 
 long MemoryRaster::liveCount()
 {
-    return liveRasters.load();
+    return liveRasters.value();
 }
 
 }  // namespace orxhost

@@ -1,11 +1,10 @@
 #include "orx/host/rasterband.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "com/fault.h"
-#include "com/live.h"
+#include "orx/host/livecount.h"
 #include "orx/host/rasterpalette.h"
 #include "orx/host/rastertile.h"
 #include "orx/host/rastertools.h"
@@ -14,25 +13,19 @@ namespace orxhost {
 
 namespace {
 
-std::atomic<long> liveBands{0};
-std::atomic<long> liveProperties{0};
-
-const bool registered = [] {
-    com::liveCounters().registerCounter("host raster bands", [] { return MemoryRasterBand::liveCount(); });
-    com::liveCounters().registerCounter("host raster properties", [] { return liveRasterPropertiesCount(); });
-    return true;
-}();
+LiveCount liveBands("host raster bands");
+LiveCount liveProperties("host raster properties");
 
 }  // namespace
 
 // Raster properties count here too (see raster.cpp).
-std::atomic<long>& rasterPropertiesCounter()
+LiveCount& rasterPropertiesCounter()
 {
     return liveProperties;
 }
 long liveRasterPropertiesCount()
 {
-    return liveProperties.load();
+    return liveProperties.value();
 }
 
 MemoryRasterBandProperties::MemoryRasterBandProperties(const char* name, ORX_Interpretation interpretation,
@@ -181,7 +174,7 @@ uint32_t MemoryRasterBand::announceBlockPattern(uint32_t firstRow, uint32_t rows
 
 long MemoryRasterBand::liveCount()
 {
-    return liveBands.load();
+    return liveBands.value();
 }
 
 }  // namespace orxhost

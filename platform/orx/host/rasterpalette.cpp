@@ -1,22 +1,16 @@
 #include "orx/host/rasterpalette.h"
 
-#include <atomic>
 #include <cstring>
 #include <limits>
 
 #include "com/fault.h"
-#include "com/live.h"
+#include "orx/host/livecount.h"
 
 namespace orxhost {
 
 namespace {
 
-std::atomic<long> livePalettes{0};
-
-const bool registered = [] {
-    com::liveCounters().registerCounter("host palettes", [] { return MemoryPalette::liveCount(); });
-    return true;
-}();
+LiveCount livePalettes("host palettes");
 
 template <class T>
 T cellAt(const IORXTile& tile, uint64_t index)
@@ -292,7 +286,7 @@ void MemoryPalette::getColourRangeTiles(const IORXTile*& minTile, const IORXTile
 
 long MemoryPalette::liveCount()
 {
-    return livePalettes.load();
+    return livePalettes.value();
 }
 
 }  // namespace orxhost

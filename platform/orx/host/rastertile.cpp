@@ -1,22 +1,16 @@
 #include "orx/host/rastertile.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "com/fault.h"
-#include "com/live.h"
+#include "orx/host/livecount.h"
 #include "orx/iorxtilevisitor.h"
 
 namespace orxhost {
 
 namespace {
 
-std::atomic<long> liveTiles{0};
-
-const bool registered = [] {
-    com::liveCounters().registerCounter("host tiles", [] { return MemoryTile::liveCount(); });
-    return true;
-}();
+LiveCount liveTiles("host tiles");
 
 struct CellLayout {
     uint32_t bytes;
@@ -149,7 +143,7 @@ uint32_t MemoryTile::copyCellsFrom(const void* cells, uint64_t byteCount)
 
 long MemoryTile::liveCount()
 {
-    return liveTiles.load();
+    return liveTiles.value();
 }
 
 MemoryTile* copyTile(const IORXTile& tile)
