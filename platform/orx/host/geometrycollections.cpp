@@ -11,70 +11,6 @@ namespace orxhost {
 // ---------------------------------------------------------------- aggregates
 
 template <class Interface>
-AggregateBase<Interface>::AggregateBase(const AggregateBase& other)
-    : GeometryBase<Interface>(other), parts_(cloneMembers(other.parts_))
-{
-}
-
-template <class Interface>
-int AggregateBase<Interface>::getDimension() const
-{
-    for (const auto& p : parts_)
-        if (p->getDimension() == 3)
-            return 3;
-    return 2;
-}
-
-template <class Interface>
-bool AggregateBase<Interface>::hasMeasures() const
-{
-    return std::any_of(parts_.begin(), parts_.end(), [](const auto& p) { return p->hasMeasures(); });
-}
-
-template <class Interface>
-bool AggregateBase<Interface>::hasVertexValues(const char* name) const
-{
-    return std::any_of(parts_.begin(), parts_.end(),
-                       [name](const auto& p) { return p->hasVertexValues(name); });
-}
-
-template <class Interface>
-void AggregateBase<Interface>::reverse()
-{
-    std::reverse(parts_.begin(), parts_.end());
-    for (auto& p : parts_)
-        p->reverse();
-}
-
-template <class Interface>
-void AggregateBase<Interface>::editVertices(const VertexEdit& edit)
-{
-    for (auto& p : parts_)
-        (void)editGeometryVertices(*p, edit);  // members of other makers stay as they are
-}
-
-template <class Interface>
-Box AggregateBase<Interface>::box() const
-{
-    Box b;
-    for (const auto& p : parts_)
-        b.add(boxOf(*p));
-    return b;
-}
-
-template <class Interface>
-IORXGeometry* AggregateBase<Interface>::getPart(unsigned index)
-{
-    return index < parts_.size() ? parts_[index].get() : nullptr;
-}
-
-template <class Interface>
-const IORXGeometry* AggregateBase<Interface>::getPart(unsigned index) const
-{
-    return index < parts_.size() ? parts_[index].get() : nullptr;
-}
-
-template <class Interface>
 int AggregateBase<Interface>::appendPart(IORXGeometry* part)
 {
     if (!part || part == static_cast<IORXGeometry*>(this) || !accepts(*part))
@@ -82,43 +18,8 @@ int AggregateBase<Interface>::appendPart(IORXGeometry* part)
     const GeometryObject* object = hostObject(part);
     if (object && object->owned())
         return 1;
-    parts_.emplace_back(part);
+    parts_.push(part);
     return 0;
-}
-
-template <class Interface>
-IORXGeometry* AggregateBase<Interface>::removeLastPart()
-{
-    if (parts_.empty())
-        return nullptr;
-    IORXGeometry* part = parts_.back().release();
-    parts_.pop_back();
-    return part;
-}
-
-template <class Interface>
-IORXPartIterator* AggregateBase<Interface>::createPartIterator()
-{
-    iterators_.push_back(std::make_unique<Iterator>(*this));
-    return iterators_.back().get();
-}
-
-template <class Interface>
-void AggregateBase<Interface>::destroyPartIterator(IORXPartIterator* iterator)
-{
-    auto found = std::find_if(iterators_.begin(), iterators_.end(),
-                              [iterator](const auto& p) { return p.get() == iterator; });
-    if (found != iterators_.end())
-        iterators_.erase(found);
-}
-
-template <class Interface>
-bool AggregateBase<Interface>::forEachPart(IORXAction<IORXGeometry>& action)
-{
-    for (auto& p : parts_)
-        if (action.apply(*p))
-            return true;
-    return false;
 }
 
 template class AggregateBase<IORXAggregate>;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orx/host/geometrybase.h"
+#include "orx/host/geometrymembers.h"
 
 namespace orxhost {
 
@@ -15,46 +16,31 @@ class AggregateBase : public GeometryBase<Interface> {
 public:
     unsigned getTypeCode() const override { return kORXTypeAggregate; }
     int isCollectionCandidate() const override { return 1; }
-    int getDimension() const override;
-    bool hasMeasures() const override;
-    bool hasVertexValues(const char* name) const override;
-    void reverse() override;
-    Box box() const override;
-    void editVertices(const VertexEdit& edit) override;
+    int getDimension() const override { return parts_.dimension(); }
+    bool hasMeasures() const override { return parts_.hasMeasures(); }
+    bool hasVertexValues(const char* name) const override { return parts_.hasVertexValues(name); }
+    void reverse() override { parts_.reverse(); }
+    Box box() const override { return parts_.box(); }
+    void editVertices(const VertexEdit& edit) override { parts_.editVertices(edit); }
 
-    unsigned partCount() const override { return static_cast<unsigned>(parts_.size()); }
-    IORXGeometry* getPart(unsigned index) override;
-    const IORXGeometry* getPart(unsigned index) const override;
+    unsigned partCount() const override { return parts_.size(); }
+    IORXGeometry* getPart(unsigned index) override { return parts_.at(index); }
+    const IORXGeometry* getPart(unsigned index) const override { return parts_.at(index); }
     int appendPart(IORXGeometry* part) override;
-    IORXGeometry* removeLastPart() override;
-    IORXPartIterator* createPartIterator() override;
-    void destroyPartIterator(IORXPartIterator* iterator) override;
-    bool forEachPart(IORXAction<IORXGeometry>& action) override;
+    IORXGeometry* removeLastPart() override { return parts_.removeLast(); }
+    IORXPartIterator* createPartIterator() override { return iterators_.make(parts_); }
+    void destroyPartIterator(IORXPartIterator* iterator) override { iterators_.end(iterator); }
+    bool forEachPart(IORXAction<IORXGeometry>& action) override { return parts_.forEach(action); }
 
     // Whether this aggregate takes such a member.
     virtual bool accepts(const IORXGeometry& part) const = 0;
     // Puts a new member in place and gives the old one to the caller.
-    IORXGeometry* replacePart(unsigned index, IORXGeometry* part)
-    {
-        if (index >= parts_.size())
-            return nullptr;
-        IORXGeometry* old = parts_[index].release();
-        parts_[index].reset(part);
-        return old;
-    }
+    IORXGeometry* replacePart(unsigned index, IORXGeometry* part) { return parts_.replace(index, part); }
     // Gives every member to the caller, in order.
-    std::vector<IORXGeometry*> releaseParts()
-    {
-        std::vector<IORXGeometry*> all;
-        for (auto& p : parts_)
-            all.push_back(p.release());
-        parts_.clear();
-        return all;
-    }
+    std::vector<IORXGeometry*> releaseParts() { return parts_.releaseAll(); }
 
 protected:
     AggregateBase() = default;
-    AggregateBase(const AggregateBase& other);
 
     // An aggregate of one kind of member answers castTo for its own kind
     // and as any aggregate.
@@ -65,23 +51,8 @@ protected:
         return this->castToOwn(kind, ownKind);
     }
 
-    class Iterator final : public IORXPartIterator {
-    public:
-        explicit Iterator(AggregateBase& owner) : owner_(owner) {}
-        ~Iterator() override = default;
-        IORXGeometry* next() override
-        {
-            return position_ < owner_.parts_.size() ? owner_.parts_[position_++].get() : nullptr;
-        }
-        void reset() override { position_ = 0; }
-
-    private:
-        AggregateBase& owner_;
-        std::size_t position_ = 0;
-    };
-
-    std::vector<Member<IORXGeometry>> parts_;
-    std::vector<std::unique_ptr<Iterator>> iterators_;
+    MemberList<IORXGeometry> parts_;
+    IteratorList<MemberIterator<IORXGeometry>> iterators_;
 };
 
 class Aggregate final : public AggregateBase<IORXAggregate> {

@@ -15,17 +15,6 @@ bool acceptable(const IORXGeometry* geometry)
     return geometry && !(object && object->owned());
 }
 
-void prepareAny(IORXGeometry& geometry)
-{
-    if (auto* surface = static_cast<IORXSurface*>(geometry.castTo(kORXSurface))) {
-        surface->prepare();
-    } else if (auto* solid = static_cast<IORXBoundarySolid*>(geometry.castTo(kORXBoundarySolid))) {
-        solid->prepareMembers();
-    } else if (auto* composite = static_cast<IORXCompositeSolid*>(geometry.castTo(kORXCompositeSolid))) {
-        composite->prepareMembers();
-    }
-}
-
 // 3 when a vertex has a z, 2 otherwise.
 int dimensionOf(const std::vector<Vertex>& vertices)
 {
@@ -244,21 +233,6 @@ private:
     long position_ = -1;
 };
 
-class Mesh::PartIterator final : public IORXPartIterator {
-public:
-    explicit PartIterator(Mesh& mesh) : mesh_(mesh) {}
-    ~PartIterator() override = default;
-    IORXGeometry* next() override
-    {
-        return position_ < mesh_.parts_.size() ? mesh_.parts_[position_++].get() : nullptr;
-    }
-    void reset() override { position_ = 0; }
-
-private:
-    Mesh& mesh_;
-    std::size_t position_ = 0;
-};
-
 Mesh::Mesh() = default;
 Mesh::~Mesh() = default;
 
@@ -309,8 +283,7 @@ void Mesh::editVertices(const VertexEdit& edit)
     for (Vertex& v : vertices_)
         edit(v);
     // The parts are faces made from the vertices: they move with them.
-    for (auto& part : parts_)
-        (void)editGeometryVertices(*part, edit);
+    parts_.editVertices(edit);
 }
 
 Box Mesh::box() const
@@ -438,37 +411,29 @@ int Mesh::prepareParts()
         auto* face = new Face(new Polygon(new Line(ring)));
         if (f.appearance > 0)
             face->setAppearanceReference(f.appearance, kORXFrontSide);
-        parts_.emplace_back(face);
+        parts_.push(face);
     }
     return 0;
 }
 
 IORXPartIterator* Mesh::createPartIterator()
 {
-    partIterators_.push_back(std::make_unique<PartIterator>(*this));
-    return partIterators_.back().get();
+    return partIterators_.make(parts_);
 }
 
 void Mesh::destroyPartIterator(IORXPartIterator* iterator)
 {
-    auto found = std::find_if(partIterators_.begin(), partIterators_.end(),
-                              [iterator](const auto& p) { return p.get() == iterator; });
-    if (found != partIterators_.end())
-        partIterators_.erase(found);
+    partIterators_.end(iterator);
 }
 
 IORXMeshFace* Mesh::createFaceIterator()
 {
-    accessors_.push_back(std::make_unique<FaceAccessor>(*this));
-    return accessors_.back().get();
+    return accessors_.make(*this);
 }
 
 void Mesh::destroyFaceIterator(IORXMeshFace* face)
 {
-    auto found =
-        std::find_if(accessors_.begin(), accessors_.end(), [face](const auto& p) { return p.get() == face; });
-    if (found != accessors_.end())
-        accessors_.erase(found);
+    accessors_.end(face);
 }
 
 int Mesh::getVertex(unsigned index, double& x, double& y, double& z) const
@@ -492,90 +457,18 @@ int Mesh::getTextureCoordinate(unsigned index, double& u, double& v, double& w, 
     return 0;
 }
 
-// ---------------------------------------------------------------- member lists
+// ---------------------------------------------------------------- surfaces and solids of members
 
-template <class T>
-int MemberList<T>::append(IORXGeometry* geometry, int kind)
+void prepareMember(IORXGeometry& member)
 {
-    if (!acceptable(geometry) || !geometry->castTo(kind))
-        return 1;
-    T* member = dynamic_cast<T*>(geometry);
-    if (!member)
-        return 1;
-    members_.emplace_back(member);
-    return 0;
+    if (auto* surface = static_cast<IORXSurface*>(member.castTo(kORXSurface))) {
+        surface->prepare();
+    } else if (auto* solid = static_cast<IORXBoundarySolid*>(member.castTo(kORXBoundarySolid))) {
+        solid->prepareMembers();
+    } else if (auto* composite = static_cast<IORXCompositeSolid*>(member.castTo(kORXCompositeSolid))) {
+        composite->prepareMembers();
+    }
 }
-
-template <class T>
-T* MemberList<T>::removeLast()
-{
-    if (members_.empty())
-        return nullptr;
-    T* member = members_.back().release();
-    members_.pop_back();
-    return member;
-}
-
-template <class T>
-bool MemberList<T>::forEach(IORXAction<T>& action) const
-{
-    for (const auto& m : members_)
-        if (action.apply(*m))
-            return true;
-    return false;
-}
-
-template <class T>
-int MemberList<T>::dimension() const
-{
-    for (const auto& m : members_)
-        if (m->getDimension() == 3)
-            return 3;
-    return 2;
-}
-
-template <class T>
-bool MemberList<T>::hasVertexValues(const char* name) const
-{
-    return std::any_of(members_.begin(), members_.end(),
-                       [name](const auto& m) { return m->hasVertexValues(name); });
-}
-
-template <class T>
-void MemberList<T>::reverse()
-{
-    std::reverse(members_.begin(), members_.end());
-    for (auto& m : members_)
-        m->reverse();
-}
-
-template <class T>
-void MemberList<T>::editVertices(const VertexEdit& edit)
-{
-    for (auto& m : members_)
-        (void)editGeometryVertices(*m, edit);  // members of other makers stay as they are
-}
-
-template <class T>
-Box MemberList<T>::box() const
-{
-    Box b;
-    for (const auto& m : members_)
-        b.add(boxOf(*m));
-    return b;
-}
-
-template <class T>
-int MemberList<T>::prepare()
-{
-    for (auto& m : members_)
-        prepareAny(*m);
-    return 0;
-}
-
-template class MemberList<IORXSurface>;
-template class MemberList<IORXSolid>;
-template class MemberList<IORXSimpleSolid>;
 
 void* MultiSurface::castTo(int kind)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orx/host/geometrybase.h"
+#include "orx/host/geometrymembers.h"
 
 namespace orxhost {
 
@@ -224,46 +225,26 @@ public:
 
 private:
     class FaceAccessor;
-    class PartIterator;
     bool validFace(const FaceRecord& face) const;
 
     std::vector<Vertex> vertices_;
     std::vector<Vertex> normals_;
     std::vector<TextureCoordinate> textures_;
     std::vector<FaceRecord> faces_;
-    std::vector<Member<IORXFace>> parts_;
-    std::vector<std::unique_ptr<FaceAccessor>> accessors_;
-    std::vector<std::unique_ptr<PartIterator>> partIterators_;
+    MemberList<IORXFace> parts_;
+    IteratorList<FaceAccessor> accessors_;
+    IteratorList<MemberIterator<IORXFace>> partIterators_;
 };
 
-// Members that must be surfaces (or solids), owned in order.
+// Prepares a member surface or solid for writing.
+void prepareMember(IORXGeometry& member);
 template <class T>
-class MemberList {
-public:
-    MemberList() = default;
-    MemberList(const MemberList& other) : members_(cloneMembers(other.members_)) {}
-    unsigned size() const { return static_cast<unsigned>(members_.size()); }
-    T* at(unsigned index) const { return index < members_.size() ? members_[index].get() : nullptr; }
-    // Takes the geometry when it is of the member kind.
-    int append(IORXGeometry* geometry, int kind);
-    T* removeLast();
-    bool forEach(IORXAction<T>& action) const;
-    int dimension() const;
-    bool hasVertexValues(const char* name) const;
-    void reverse();
-    Box box() const;
-    void editVertices(const VertexEdit& edit);
-    int prepare();
-    // Ends the members the predicate picks.
-    template <class Pred>
-    void removeIf(Pred pred)
-    {
-        std::erase_if(members_, [&](const Member<T>& m) { return pred(*m); });
-    }
-
-private:
-    std::vector<Member<T>> members_;
-};
+int prepareEach(const MemberList<T>& members)
+{
+    for (const auto& m : members)
+        prepareMember(*m);
+    return 0;
+}
 
 class MultiSurface final : public GeometryBase<IORXMultiSurface> {
 public:
@@ -287,7 +268,7 @@ public:
     const IORXSurface* getPart(unsigned index) const override { return parts_.at(index); }
     int appendPart(IORXGeometry* part) override { return parts_.append(part, kORXMultiSurfacePart); }
     IORXSurface* removeLastPart() override { return parts_.removeLast(); }
-    int prepareMembers() override { return parts_.prepare(); }
+    int prepareMembers() override { return prepareEach(parts_); }
     bool forEachSurface(IORXAction<IORXSurface>& action) override { return parts_.forEach(action); }
     MemberList<IORXSurface>& members() { return parts_; }
 
@@ -311,7 +292,7 @@ public:
     IORXGeometry* clone() const override { return new CompositeSurface(*this); }
     Box box() const override { return surfaces_.box(); }
     void editVertices(const VertexEdit& edit) override { surfaces_.editVertices(edit); }
-    int prepare() override { return surfaces_.prepare(); }
+    int prepare() override { return prepareEach(surfaces_); }
 
     unsigned surfaceCount() const override { return surfaces_.size(); }
     IORXSurface* getSurface(unsigned index) override { return surfaces_.at(index); }
@@ -320,7 +301,7 @@ public:
     {
         return surfaces_.append(surface, kORXMultiSurfacePart);
     }
-    int prepareMembers() override { return surfaces_.prepare(); }
+    int prepareMembers() override { return prepareEach(surfaces_); }
     bool forEachSurface(IORXAction<IORXSurface>& action) override { return surfaces_.forEach(action); }
 
 private:
@@ -374,7 +355,7 @@ public:
     {
         return inner_.append(surface, kORXMultiSurfacePart);
     }
-    int prepareMembers() override { return outer_.prepare() | inner_.prepare(); }
+    int prepareMembers() override { return prepareEach(outer_) | prepareEach(inner_); }
     bool forEachOuterSurface(IORXAction<IORXSurface>& action) override { return outer_.forEach(action); }
     bool forEachInnerSurface(IORXAction<IORXSurface>& action) override { return inner_.forEach(action); }
 
@@ -404,7 +385,7 @@ public:
     IORXSolid* getSolid(unsigned index) override { return solids_.at(index); }
     const IORXSolid* getSolid(unsigned index) const override { return solids_.at(index); }
     int appendSolid(IORXGeometry* solid) override { return solids_.append(solid, kORXSolid); }
-    int prepareMembers() override { return solids_.prepare(); }
+    int prepareMembers() override { return prepareEach(solids_); }
     bool forEachSolid(IORXAction<IORXSolid>& action) override { return solids_.forEach(action); }
 
 private:
@@ -432,7 +413,7 @@ public:
     IORXSimpleSolid* getSimpleSolid(unsigned index) override { return solids_.at(index); }
     const IORXSimpleSolid* getSimpleSolid(unsigned index) const override { return solids_.at(index); }
     int appendSimpleSolid(IORXGeometry* solid) override { return solids_.append(solid, kORXBoundarySolid); }
-    int prepareMembers() override { return solids_.prepare(); }
+    int prepareMembers() override { return prepareEach(solids_); }
     bool forEachSimpleSolid(IORXAction<IORXSimpleSolid>& action) override { return solids_.forEach(action); }
 
 private:
