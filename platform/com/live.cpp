@@ -5,9 +5,13 @@
 
 namespace com {
 
-namespace {
+namespace detail {
 
 std::atomic<long> gLiveObjects{0};
+
+}  // namespace detail
+
+namespace {
 
 struct CounterTable {
     std::mutex mutex;
@@ -78,21 +82,7 @@ LiveCounters& liveCounters()
 
 long liveObjects()
 {
-    return gLiveObjects.load();
+    return detail::gLiveObjects.load();
 }
-
-namespace detail {
-
-void objectCreated() noexcept
-{
-    gLiveObjects.fetch_add(1);
-}
-
-void objectDestroyed() noexcept
-{
-    gLiveObjects.fetch_sub(1);
-}
-
-}  // namespace detail
 
 }  // namespace com

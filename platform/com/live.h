@@ -4,6 +4,7 @@
 
 #include "com/types.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -30,8 +31,21 @@ LiveCounters& liveCounters();
 long liveObjects();
 
 namespace detail {
-void objectCreated() noexcept;
-void objectDestroyed() noexcept;
+
+// The number of live com::Object instances, counted inline by every
+// object's constructor and destructor.
+COM_API extern std::atomic<long> gLiveObjects;
+
+inline void objectCreated() noexcept
+{
+    gLiveObjects.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void objectDestroyed() noexcept
+{
+    gLiveObjects.fetch_sub(1, std::memory_order_relaxed);
+}
+
 }  // namespace detail
 
 }  // namespace com

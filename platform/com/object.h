@@ -11,15 +11,22 @@
 // listed com::Bases<I...> adds interfaces reached through the others.
 // Objects that list ISupportErrorInfo get an InterfaceSupportsErrorInfo
 // answering S_OK for every interface they implement, unless they define
-// their own.
+// their own.  Objects of a class of at most BlockCache::kMaxBlock bytes
+// take the memory of the class's dropped objects first.
 #pragma once
 
+#include "com/blockcache.h"
 #include "com/fault.h"
+#include "com/interfacemap.h"
 #include "com/live.h"
 #include "com/ptr.h"
 #include "com/unknown.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -34,18 +41,12 @@ namespace detail {
 
 bool anyQueryFaultArmed() noexcept;
 
-template <class T>
-struct IsBases : std::false_type {
-};
-template <class... I>
-struct IsBases<Bases<I...>> : std::true_type {
-};
-
-template <class I>
-concept DeclaresBases = requires
+// Whether a query may meet an armed fault: one relaxed load while no fault
+// is armed and the journal is off.
+inline bool queryFaultsWatched() noexcept
 {
-    typename I::bases;
-};
+    return gFaultPointsWatched.load(std::memory_order_relaxed) != 0 && anyQueryFaultArmed();
+}
 
 template <class Self, class I>
 bool findInterface(Self* self, REFIID riid, void** out);
@@ -85,6 +86,7 @@ template <class Derived, class... Interfaces>
 class Object : public Interfaces... {
     using Primary = typename detail::FirstInterface<Interfaces...>::type;
     static_assert(!detail::IsBases<Primary>::value, "the first listed type must be an interface");
+    using Map = detail::InterfaceMap<Interfaces...>;
 
 public:
     Object() noexcept { detail::objectCreated(); }
@@ -97,42 +99,87 @@ public:
         if (!out)
             return E_POINTER;
         *out = nullptr;
-        if (detail::anyQueryFaultArmed()) {
+        if (detail::queryFaultsWatched()) {
             if (HRESULT hr = faultCheck(queryFaultName(riid)); hr != S_OK)
                 return hr;
         }
-        Derived* self = static_cast<Derived*>(this);
-        if (riid == IUnknown::iid)
-            *out = static_cast<IUnknown*>(static_cast<Primary*>(self));
-        else if (!(detail::findInterface<Derived, Interfaces>(self, riid, out) || ...))
+        const int index = Map::indexOf(riid);
+        if (index < 0)
             return E_NOINTERFACE;
+        Derived* self = static_cast<Derived*>(this);
+        *out = reinterpret_cast<char*>(self) + offsets(self)[static_cast<std::size_t>(index)];
         AddRef();
         return S_OK;
     }
 
-    ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
+    ULONG AddRef() final { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-    ULONG Release() override
+    ULONG Release() final
     {
-        ULONG left = refs_.fetch_sub(1) - 1;
+        // The one holder of the last reference drops it: no other thread can
+        // take a reference now, so it needs no atomic step.
+        if (refs_.load(std::memory_order_acquire) == 1) {
+            delete this;
+            return 0;
+        }
+        ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0)
             delete this;
         return left;
     }
 
     // Overrides ISupportErrorInfo's method when that interface is listed.
-    HRESULT InterfaceSupportsErrorInfo(REFIID riid)
-    {
-        void* found = nullptr;
-        Derived* self = static_cast<Derived*>(this);
-        bool known =
-            riid == IUnknown::iid || (detail::findInterface<Derived, Interfaces>(self, riid, &found) || ...);
-        return known ? S_OK : S_FALSE;
-    }
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) { return Map::indexOf(riid) >= 0 ? S_OK : S_FALSE; }
 
     ULONG refCount() const noexcept { return refs_.load(); }
 
+    // Objects of one class reuse the memory of those dropped before them.
+    static void* operator new(std::size_t size)
+    {
+        if (kCached && size == sizeof(Derived)) {
+            if (void* block = cache_.take())
+                return block;
+        }
+        return ::operator new(size);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept
+    {
+        if (kCached && size == sizeof(Derived) && cache_.give(block, size))
+            return;
+        ::operator delete(block, size);
+    }
+
 private:
+    // Where the interface of each of the class's identifiers sits in an
+    // object, from its start: the same in every object of the class, so it
+    // is found once, by the listed order's own walk.
+    using Offsets = std::array<std::ptrdiff_t, Map::kCount>;
+    static const Offsets& offsets(Derived* self)
+    {
+        static const Offsets found = [self] {
+            Offsets table{};
+            char* start = reinterpret_cast<char*>(self);
+            table[0] = reinterpret_cast<char*>(static_cast<IUnknown*>(static_cast<Primary*>(self))) - start;
+            for (std::size_t i = 1; i < Map::kCount; ++i) {
+                const detail::IidWords& w = Map::kList.words[i];
+                const IID iid = std::bit_cast<IID>(std::array<uint64_t, 2>{w.low, w.high});
+                void* at = nullptr;
+                (void)(detail::findInterface<Derived, Interfaces>(self, iid, &at) || ...);
+                table[i] = static_cast<char*>(at) - start;
+            }
+            return table;
+        }();
+        return found;
+    }
+
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer sees a reused block as live: it must see frees.
+    static constexpr bool kCached = false;
+#else
+    static constexpr bool kCached = sizeof(Derived) <= detail::BlockCache::kMaxBlock;
+#endif
+    static inline detail::BlockCache cache_;
+
     std::atomic<ULONG> refs_{0};
 };
 

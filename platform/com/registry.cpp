@@ -7,16 +7,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -30,9 +33,34 @@ struct ClsidHash {
     }
 };
 
+// A registered class.  Entries are never freed: a creation on another
+// thread may still be running a factory that was replaced or unregistered.
+struct Entry {
+    CLSID clsid;
+    com::ClassFactory factory;
+};
+
+// Creation finds a class without a lock: an open-addressed table whose slots,
+// once given a class ID, keep it for good (its entry may be replaced or
+// cleared).  Writers hold the mutex; readers see a slot's ID only after it
+// is complete.  Classes beyond half the table's size go to a locked map.
+constexpr std::size_t kSlotBits = 10;
+constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+constexpr std::size_t kMaxKeys = kSlots / 2;
+
+struct Slot {
+    std::atomic<bool> used{false};
+    CLSID clsid;
+    std::atomic<const Entry*> entry{nullptr};
+};
+
 struct Registry {
     std::mutex mutex;
-    std::unordered_map<CLSID, com::ClassFactory, ClsidHash> classes;
+    std::array<Slot, kSlots> slots;
+    std::size_t keys = 0;
+    std::atomic<bool> overflowed{false};
+    std::unordered_map<CLSID, const Entry*, ClsidHash> overflow;
+    std::vector<std::unique_ptr<Entry>> entries;
 };
 
 Registry& registry()
@@ -42,12 +70,63 @@ Registry& registry()
     return *instance;
 }
 
-com::ClassFactory findFactory(REFCLSID clsid)
+std::size_t firstSlotOf(REFCLSID clsid)
+{
+    return ClsidHash{}(clsid) & (kSlots - 1);
+}
+
+// The slot holding clsid, or nullptr; no lock taken.
+Slot* findSlot(Registry& r, REFCLSID clsid)
+{
+    for (std::size_t i = firstSlotOf(clsid), probes = 0; probes < kSlots;
+         i = (i + 1) & (kSlots - 1), ++probes) {
+        Slot& slot = r.slots[i];
+        if (!slot.used.load(std::memory_order_acquire))
+            return nullptr;
+        if (slot.clsid == clsid)
+            return &slot;
+    }
+    return nullptr;
+}
+
+const Entry* findEntry(REFCLSID clsid)
 {
     auto& r = registry();
+    if (Slot* slot = findSlot(r, clsid))
+        return slot->entry.load(std::memory_order_acquire);
+    if (!r.overflowed.load(std::memory_order_acquire))
+        return nullptr;
     std::lock_guard lock(r.mutex);
-    auto it = r.classes.find(clsid);
-    return it == r.classes.end() ? com::ClassFactory{} : it->second;
+    auto it = r.overflow.find(clsid);
+    return it == r.overflow.end() ? nullptr : it->second;
+}
+
+// Called with the registry locked; entry is null to unregister.
+void storeEntry(Registry& r, REFCLSID clsid, const Entry* entry)
+{
+    if (Slot* slot = findSlot(r, clsid)) {
+        slot->entry.store(entry, std::memory_order_release);
+        return;
+    }
+    if (r.keys < kMaxKeys) {
+        if (!entry)
+            return;
+        std::size_t i = firstSlotOf(clsid);
+        while (r.slots[i].used.load(std::memory_order_relaxed))
+            i = (i + 1) & (kSlots - 1);
+        Slot& slot = r.slots[i];
+        slot.clsid = clsid;
+        slot.entry.store(entry, std::memory_order_relaxed);
+        slot.used.store(true, std::memory_order_release);
+        ++r.keys;
+        return;
+    }
+    if (entry) {
+        r.overflow[clsid] = entry;
+        r.overflowed.store(true, std::memory_order_release);
+    } else {
+        r.overflow.erase(clsid);
+    }
 }
 
 // The libraries that implement classes, as the class registry file lists
@@ -116,12 +195,12 @@ bool loadServerOf(REFCLSID clsid)
     return true;
 }
 
-com::ClassFactory findOrLoadFactory(REFCLSID clsid)
+const Entry* findOrLoadEntry(REFCLSID clsid)
 {
-    com::ClassFactory factory = findFactory(clsid);
-    if (!factory && loadServerOf(clsid))
-        factory = findFactory(clsid);
-    return factory;
+    const Entry* entry = findEntry(clsid);
+    if (!entry && loadServerOf(clsid))
+        entry = findEntry(clsid);
+    return entry;
 }
 
 }  // namespace
@@ -136,14 +215,14 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
         return CO_E_NOTINITIALIZED;
     if ((context & CLSCTX_ALL) == 0)
         return E_INVALIDARG;
-    com::ClassFactory factory = findOrLoadFactory(clsid);
-    if (!factory)
+    const Entry* entry = findOrLoadEntry(clsid);
+    if (!entry)
         return REGDB_E_CLASSNOTREG;
     if (outer)
         return CLASS_E_NOAGGREGATION;
     // Runs outside the registry lock: a factory may create other classes.
     try {
-        HRESULT hr = factory(riid, object);
+        HRESULT hr = entry->factory(riid, object);
         if (FAILED(hr))
             *object = nullptr;
         return hr;
@@ -167,19 +246,25 @@ void registerClass(REFCLSID clsid, ClassFactory factory)
 {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    r.classes[clsid] = std::move(factory);
+    // An empty factory leaves the class unregistered, as it always did.
+    const Entry* entry = nullptr;
+    if (factory) {
+        r.entries.push_back(std::make_unique<Entry>(Entry{clsid, std::move(factory)}));
+        entry = r.entries.back().get();
+    }
+    storeEntry(r, clsid, entry);
 }
 
 void unregisterClass(REFCLSID clsid)
 {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    r.classes.erase(clsid);
+    storeEntry(r, clsid, nullptr);
 }
 
 bool isClassRegistered(REFCLSID clsid)
 {
-    return static_cast<bool>(findFactory(clsid));
+    return findEntry(clsid) != nullptr;
 }
 
 std::vector<CLSID> registeredClasses()
@@ -187,8 +272,11 @@ std::vector<CLSID> registeredClasses()
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     std::vector<CLSID> classes;
-    for (const auto& entry : r.classes)
-        classes.push_back(entry.first);
+    for (const Slot& slot : r.slots)
+        if (slot.used.load(std::memory_order_relaxed) && slot.entry.load(std::memory_order_relaxed))
+            classes.push_back(slot.clsid);
+    for (const auto& [clsid, entry] : r.overflow)
+        classes.push_back(clsid);
     std::sort(classes.begin(), classes.end());
     return classes;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(Boundary, ComErrorThrownInsideIsCaughtOutside)
 {
     try {
@@ -33,4 +35,33 @@ TEST(Boundary, QueryFailureThrownThroughTheLibrary)
     EXPECT_TRUE(hiddenclient::query(cube, IID_IUnknown));
     com::faults().arm(com::queryFaultName(probe), E_UNEXPECTED);
     EXPECT_THROW(hiddenclient::query(cube, probe), com::ComError);
+}
+
+TEST(Boundary, ObjectsMadeOnOneSideAreDroppedOnTheOther)
+{
+    const long before = com::liveObjects();
+    std::vector<IUnknown*> inside;
+    std::vector<IUnknown*> outside;
+    // Rounds of many objects, so that freed memory is reused on both sides.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 500; ++i) {
+            inside.push_back(hiddenclient::makeCube(i));
+            comtest::ISolidPtr cube = com::make<comtest::Cube>(i);
+            outside.push_back(com::Ptr<IUnknown>(cube).Detach());
+        }
+        EXPECT_EQ(com::liveObjects(), before + 1000);
+        for (std::size_t i = 0; i < inside.size(); ++i) {
+            comtest::ISolidPtr solid(inside[i]);
+            double volume = 0;
+            ASSERT_TRUE(solid);
+            EXPECT_EQ(solid->get_Volume(&volume), S_OK);
+            EXPECT_EQ(volume, static_cast<double>(i * i * i));
+            solid = nullptr;
+            inside[i]->Release();
+            hiddenclient::release(outside[i]);
+        }
+        inside.clear();
+        outside.clear();
+        EXPECT_EQ(com::liveObjects(), before);
+    }
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <utility>
+#include <vector>
+
 using namespace comtest;
 
 TEST(Object, QueryInterfaceAnswersListedInterfacesAndDeclaredBases)
@@ -130,4 +134,99 @@ TEST(Ptr, CheckThrowsWithTheThreadsErrorText)
     IErrorInfo* left = nullptr;
     EXPECT_EQ(GetErrorInfo(0, &left), S_FALSE);
     EXPECT_EQ(com::check(S_FALSE), S_FALSE);
+}
+
+namespace {
+
+// Interfaces enough to fill a class's identifier table: their identifiers
+// differ in the first word only, as those of one family do.
+template <uint32_t N>
+struct IWide : IUnknown {
+    static constexpr IID iid{
+        0x7E2A0000u + N, 0x2F0B, 0x4C8E, {0x9E, 0x4B, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0x00}};
+};
+
+// Reached both as a declared base and as a listed interface.
+struct IWideRoot : IUnknown {
+    static constexpr IID iid = com::makeGuid("7E2A1000-2F0B-4C8E-9E4B-1A2B3C4D5E00");
+};
+struct IWideLeaf : IWideRoot {
+    static constexpr IID iid = com::makeGuid("7E2A1001-2F0B-4C8E-9E4B-1A2B3C4D5E00");
+    using bases = com::Bases<IWideRoot>;
+};
+
+class Wide : public com::Object<Wide, IWideLeaf, IWide<0>, IWide<1>, IWide<2>, IWide<3>, IWide<4>, IWide<5>,
+                                IWide<6>, IWide<7>, IWide<8>, IWide<9>, IWide<10>, IWide<11>, IWide<12>,
+                                IWide<13>, IWide<14>, IWide<15>, IWide<16>, IWide<17>, IWide<18>, IWide<19>,
+                                ISupportErrorInfo> {};
+
+template <class I>
+void* expectedAt(Wide* wide)
+{
+    return static_cast<I*>(wide);
+}
+
+template <uint32_t... N>
+std::vector<std::pair<IID, void*>> wideCases(Wide* wide, std::integer_sequence<uint32_t, N...>)
+{
+    return {{IWide<N>::iid, expectedAt<IWide<N>>(wide)}...};
+}
+
+}  // namespace
+
+TEST(Object, EveryInterfaceOfAWideClassIsFoundAtItsOwnPlace)
+{
+    com::Ptr<IWideLeaf> leaf = com::make<Wide>();
+    Wide* wide = static_cast<Wide*>(leaf.GetInterfacePtr());
+    auto cases = wideCases(wide, std::make_integer_sequence<uint32_t, 20>{});
+    cases.push_back({IUnknown::iid, static_cast<IUnknown*>(static_cast<IWideLeaf*>(wide))});
+    cases.push_back({IWideLeaf::iid, static_cast<IWideLeaf*>(wide)});
+    cases.push_back({IWideRoot::iid, static_cast<IWideRoot*>(static_cast<IWideLeaf*>(wide))});
+    cases.push_back({ISupportErrorInfo::iid, static_cast<ISupportErrorInfo*>(wide)});
+    for (const auto& [iid, at] : cases) {
+        void* out = nullptr;
+        ASSERT_EQ(leaf->QueryInterface(iid, &out), S_OK) << com::formatGuid(iid);
+        EXPECT_EQ(out, at) << com::formatGuid(iid);
+        static_cast<IUnknown*>(out)->Release();
+        EXPECT_EQ(wide->InterfaceSupportsErrorInfo(iid), S_OK) << com::formatGuid(iid);
+    }
+    EXPECT_EQ(wide->refCount(), 1u);
+
+    // Identifiers sharing one of the two words with a listed one, and none.
+    IID sameFirstWord = IWide<3>::iid;
+    sameFirstWord.Data4[7] = 0x01;
+    IID sameSecondWord = IWide<3>::iid;
+    sameSecondWord.Data3 = 0x4C8F;
+    const IID missing[] = {sameFirstWord, sameSecondWord, IWide<20>::iid, IUnused::iid, GUID_NULL};
+    for (const IID& iid : missing) {
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(leaf->QueryInterface(iid, &out), E_NOINTERFACE) << com::formatGuid(iid);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(wide->InterfaceSupportsErrorInfo(iid), S_FALSE) << com::formatGuid(iid);
+    }
+}
+
+TEST(Object, ReferencesTakenAndDroppedOnManyThreadsLeaveTheCountExact)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20000;
+    const long before = com::liveObjects();
+    std::vector<std::thread> threads;
+    {
+        ISolidPtr shared = com::make<Cube>();
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([solid = shared.GetInterfacePtr()] {
+                for (int i = 0; i < kRounds; ++i) {
+                    // A shared object and objects of the thread's own.
+                    IShapePtr shape(solid);
+                    ISolidPtr own = com::make<Cube>();
+                    INamedPtr named(own);
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(static_cast<Cube*>(shared.GetInterfacePtr())->refCount(), 1u);
+        EXPECT_EQ(com::liveObjects(), before + 1);
+    }
+    EXPECT_EQ(com::liveObjects(), before);
 }

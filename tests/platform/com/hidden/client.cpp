@@ -1,5 +1,7 @@
 #include "client.h"
 
+#include "../testobjects.h"
+
 namespace hiddenclient {
 
 void throwComError(HRESULT hr, const char16_t* description)
@@ -35,6 +37,17 @@ bool query(IUnknown* object, REFIID iid)
     }
     com::Ptr<IUnknown> p(object);
     return static_cast<bool>(p);
+}
+
+IUnknown* makeCube(double side)
+{
+    comtest::ISolidPtr cube = com::make<comtest::Cube>(side);
+    return com::Ptr<IUnknown>(cube).Detach();
+}
+
+void release(IUnknown* object)
+{
+    object->Release();
 }
 
 }  // namespace hiddenclient

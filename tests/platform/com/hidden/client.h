@@ -15,5 +15,9 @@ HIDDENCLIENT_API HRESULT makeBstr(std::u16string_view text, UINT& length);
 // Queries object for iid through a com::Ptr made inside the library;
 // returns whether the pointer is set (a ComError passes through).
 HIDDENCLIENT_API bool query(IUnknown* object, REFIID iid);
+// Makes cubes inside the library and drops the references handed in there:
+// the objects' memory crosses the boundary both ways.
+HIDDENCLIENT_API IUnknown* makeCube(double side);
+HIDDENCLIENT_API void release(IUnknown* object);
 
 }  // namespace hiddenclient
