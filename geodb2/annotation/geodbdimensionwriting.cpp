@@ -29,7 +29,7 @@ constexpr double kRightAngle = 1.5707963267948966;
 
 GeodbDimensionFeature::GeodbDimensionFeature(IORXLogFile* log, const TableDescription& description,
                                              GeodbWriterSettings* settings)
-    : GeodbSpatialFeature(log, description, kKindDimension, settings), hasZ_(description.hasZ != 0)
+    : GeodbSpatialFeature(log, description, kKindDimension, settings), hasZ_(description.hasZ)
 {
 }
 

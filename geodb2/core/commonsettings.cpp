@@ -6,18 +6,18 @@
 void queryIsArcGISPro(GeodbCommonSettings& settings)
 {
     try {
-        settings.productIsArcGISPro = esriIsLicencedProductArcGISPro() ? 1 : 0;
+        settings.productIsArcGISPro = esriIsLicencedProductArcGISPro();
     } catch (const wyn::ex::Exception&) {
-        settings.productIsArcGISPro = 0;
+        settings.productIsArcGISPro = false;
     }
 }
 
 void queryIsProCompatibleServer(GeodbCommonSettings& settings)
 {
     try {
-        settings.productIsProCompatibleServer = esriIsLicencedProductProCompatibleArcGISServer() ? 1 : 0;
+        settings.productIsProCompatibleServer = esriIsLicencedProductProCompatibleArcGISServer();
     } catch (const wyn::ex::Exception&) {
-        settings.productIsProCompatibleServer = 0;
+        settings.productIsProCompatibleServer = false;
     }
 }
 

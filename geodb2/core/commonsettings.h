@@ -32,12 +32,12 @@ public:
     uint32_t releaseMinor = 0;
     std::string releaseText;
     uint32_t dbmsKind = 0;
-    uint32_t persistentConnection = 0;
+    bool persistentConnection = false;
     // The connected user of an enterprise geodatabase; qualifies dataset and
     // version names.
     std::string userName;
-    uint8_t productIsArcGISPro = 0;
-    uint8_t productIsProCompatibleServer = 0;
+    bool productIsArcGISPro = false;
+    bool productIsProCompatibleServer = false;
     ArcGISVersion arcObjectsRelease;
     MessageLimiter messageLimiter;
 
@@ -52,7 +52,7 @@ protected:
 
 // The installed product facts, asked of the installation when a reader
 // connects or a writer opens.  A product that cannot be asked leaves the
-// flag 0, or the release 0.0.0 with an empty text.
+// flag false, or the release 0.0.0 with an empty text.
 void queryIsArcGISPro(GeodbCommonSettings& settings);
 void queryIsProCompatibleServer(GeodbCommonSettings& settings);
 void queryInstalledArcObjectsVersion(GeodbCommonSettings& settings);

@@ -91,7 +91,7 @@ struct DirectiveReader {
     {
         ORXObsoleteStringImp value;
         if (source.fetch(suffix, value))
-            field = yes(value) ? 1 : 0;
+            field = yes(value);
     }
 
     // The directive is given, with a yes value.
@@ -108,12 +108,12 @@ struct DirectiveReader {
             return 1;
         }
         if (source.fetchYesNo("_USE_RICH_GEOMETRY")) {
-            settings.useRichGeometry = 1;
+            settings.useRichGeometry = true;
             logNumberedMessage(source.log, kORXInform, kRichGeometryUsed, source.keyword);
         } else {
             logNumberedMessage(source.log, kORXInform, kRichGeometryNotUsed, source.keyword);
             if (givenYes("_SPLIT_AT_ARCS")) {
-                settings.splitAtArcs = 1;
+                settings.splitAtArcs = true;
                 logNumberedMessage(source.log, kORXInform, kSplittingAtArcs);
             } else {
                 logNumberedMessage(source.log, kORXInform, kNotSplittingAtArcs);
@@ -144,8 +144,8 @@ struct DirectiveReader {
     uint32_t spatialSearch()
     {
         ReaderSearchSettings& search = options.search;
-        search.envelopeGiven = source.fetchEnvelope(search.envelope) ? 1 : 0;
-        search.searchFeatureGiven = 0;
+        search.envelopeGiven = source.fetchEnvelope(search.envelope);
+        search.searchFeatureGiven = false;
 
         ORXObsoleteStringArrayImp coordinates;
         if (source.fetchList("_SEARCH_FEATURE", coordinates)) {
@@ -185,10 +185,10 @@ struct DirectiveReader {
     {
         ORXObsoleteStringImp value;
         if (source.fetch("_RESOLVE_SUBTYPE_NAMES", value) && stringHoldsNoValue(value.str()))
-            settings.resolveSubtypeNames = 0;
+            settings.resolveSubtypeNames = false;
         flag("_RESOLVE_DOMAINS", settings.resolveDomains);
         if (givenYes("_READ_VERSION_DIFFERENCES"))
-            settings.readVersionDifferences = 1;
+            settings.readVersionDifferences = true;
         if (source.fetch("_COMPARE_HISTORICAL_VERSION_NAME", value))
             settings.setCompareHistoricalVersionName(value);
         if (source.fetch("_COMPARE_HISTORICAL_VERSION_TIMESTAMP", value))
@@ -201,7 +201,7 @@ struct DirectiveReader {
         flag("_IGNORE_RELATIONSHIP_INFO", settings.ignoreRelationshipInfo);
         if (settings.ignoreRelationshipInfo)
             logBare(source.log, kRelationshipInfoIgnored, kORXInform);
-        settings.splitComplexEdges = source.fetchYesNo("_SPLIT_COMPLEX_EDGES") ? 1 : 0;
+        settings.splitComplexEdges = source.fetchYesNo("_SPLIT_COMPLEX_EDGES");
         if (settings.splitComplexEdges)
             logBare(source.log, kSplittingComplexEdges, kORXInform);
         return 0;
@@ -234,7 +234,7 @@ struct DirectiveReader {
         if (parseArchiveWhere(source.log, settings, words, options.whereClause, options.archiveWhereClause) !=
             0)
             return 1;
-        settings.archiveWhereGiven = 1;
+        settings.archiveWhereGiven = true;
         return 0;
     }
 
@@ -243,11 +243,11 @@ struct DirectiveReader {
         flag("_CHECK_SIMPLE_GEOM", settings.checkSimpleGeometry);
         flag("_MERGE_FEAT_LINKED_ANNOS", settings.mergeFeatureLinkedAnnos);
         if (givenYes("_SPLIT_MULTI_PART_ANNOS")) {
-            settings.splitMultiPartAnnos = 1;
+            settings.splitMultiPartAnnos = true;
             logNumberedMessage(source.log, kORXInform, kSplittingMultiPartAnnos);
         }
         if (givenYes("_SPLIT_COMPLEX_ANNOS")) {
-            settings.splitComplexAnnos = 1;
+            settings.splitComplexAnnos = true;
             logNumberedMessage(source.log, kORXInform, kSplittingComplexAnnos);
         }
         flag("_READ_THREE_POINT_ARCS", settings.readThreePointArcs);
@@ -270,9 +270,9 @@ struct DirectiveReader {
         if (!source.fetch("_CACHE_MULTIPATCH_TEXTURES", value))
             return 0;
         if (yes(value)) {
-            settings.cacheMultipatchTextures = 1;
+            settings.cacheMultipatchTextures = true;
         } else {
-            settings.cacheMultipatchTextures = 0;
+            settings.cacheMultipatchTextures = false;
             logNumberedMessage(source.log, kORXInform, kTexturesNotCached);
         }
         return 0;
@@ -406,24 +406,24 @@ uint32_t parseReaderParameters(const ReaderDirectiveSource& source, const IORXSt
         const std::string value = params.getElementText(i + 1);
         const bool isYes = gdbStringHoldsYesValue(value);
         if (name == "RETRIEVE_ALL_SCHEMAS")
-            options.retrieveAllSchemas = isYes ? 1 : 0;
+            options.retrieveAllSchemas = isYes;
         else if (name == "RETRIEVE_ALL_TABLE_NAMES")
-            options.retrieveAllTableNames = isYes ? 1 : 0;
+            options.retrieveAllTableNames = isYes;
         else if (name == "_SPLIT_AT_ARCS") {
             if (isYes)
-                settings.splitAtArcs = 1;
+                settings.splitAtArcs = true;
         } else if (name == "_RESOLVE_SUBTYPE_NAMES")
-            settings.resolveSubtypeNames = stringHoldsNoValue(value) ? 0 : 1;
+            settings.resolveSubtypeNames = !stringHoldsNoValue(value);
         else if (name == "_RESOLVE_DOMAINS")
-            settings.resolveDomains = isYes ? 1 : 0;
+            settings.resolveDomains = isYes;
         else if (name == "_IGNORE_NETWORK_INFO")
-            settings.ignoreNetworkInfo = isYes ? 1 : 0;
+            settings.ignoreNetworkInfo = isYes;
         else if (name == "_IGNORE_RELATIONSHIP_INFO")
-            settings.ignoreRelationshipInfo = isYes ? 1 : 0;
+            settings.ignoreRelationshipInfo = isYes;
         else if (name == "TRANSLATE_SPATIAL_DATA_ONLY")
-            settings.translateSpatialDataOnly = isYes ? 1 : 0;
+            settings.translateSpatialDataOnly = isYes;
         else if (name == "REMOVE_TABLE_QUALIFIER")
-            settings.removeTableQualifier = isYes ? 1 : 0;
+            settings.removeTableQualifier = isYes;
         else if (name == "_FEATURE_READ_MODE") {
             if (const uint32_t status = readModeFromText(source, value, options.readMode, false))
                 return status;
@@ -431,7 +431,7 @@ uint32_t parseReaderParameters(const ReaderDirectiveSource& source, const IORXSt
             if (const uint32_t status = aliasModeFromText(source, value, settings.aliasMode))
                 return status;
         } else if (name == "READ_VERSION_DIFFERENCES")
-            settings.readVersionDifferences = isYes ? 1 : 0;
+            settings.readVersionDifferences = isYes;
         else if (name == "COMPARE_TRANSACTIONAL_VERSION")
             settings.setCompareTransactionalVersion(ORXObsoleteStringImp(value));
         else if (name == "COMPARE_HISTORICAL_VERSION_NAME")
@@ -440,7 +440,7 @@ uint32_t parseReaderParameters(const ReaderDirectiveSource& source, const IORXSt
             settings.setCompareHistoricalVersionTimestamp(ORXObsoleteStringImp(value));
     }
     if (options.retrieveAllTableNames && options.retrieveAllSchemas)
-        options.retrieveAllTableNames = 0;
+        options.retrieveAllTableNames = false;
     return 0;
 }
 

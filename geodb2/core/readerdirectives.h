@@ -50,8 +50,8 @@ struct ReaderOptions {
     SuperString archiveWhereClause;
     ReaderSearchSettings search;
     uint32_t readMode = kReadFeatures;
-    uint32_t retrieveAllTableNames = 0;
-    uint32_t retrieveAllSchemas = 0;
+    bool retrieveAllTableNames = false;
+    bool retrieveAllSchemas = false;
     int32_t coreAttributeCount = 0;
 };
 

@@ -66,10 +66,10 @@ uint32_t parseCode(IORXLogFile* log, std::string value, const NamedCode (&table)
 
 void ReaderSearchSettings::clearSpatialConstraint(IORXSession* session)
 {
-    envelopeGiven = 0;
+    envelopeGiven = false;
     for (double& d : envelope)
         d = 0.0;
-    searchFeatureGiven = 0;
+    searchFeatureGiven = false;
     if (searchFeature && session)
         session->destroyFeature(searchFeature);
     searchFeature = nullptr;
@@ -102,18 +102,18 @@ uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session, const IORXSt
     const uint32_t n = numbers.count();
     if (n % 2 != 0) {
         logMessageWithParams(log, kORXError, kOddSearchCoordinates, {std::to_string(n)});
-        search.searchFeatureGiven = 0;
+        search.searchFeatureGiven = false;
         return 1;
     }
     if (!session) {
-        search.searchFeatureGiven = 0;
+        search.searchFeatureGiven = false;
         return 1;
     }
     if (search.searchFeature)
         session->destroyFeature(search.searchFeature);
     search.searchFeature = session->createFeature();
     if (!search.searchFeature) {
-        search.searchFeatureGiven = 0;
+        search.searchFeatureGiven = false;
         return 1;
     }
 
@@ -125,7 +125,7 @@ uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session, const IORXSt
         double value = 0.0;
         if (!textToDouble(text, value)) {
             logMessageWithParams(log, kORXError, kBadSearchCoordinate, {text});
-            search.searchFeatureGiven = 0;
+            search.searchFeatureGiven = false;
             return 1;
         }
         (i % 2 == 0 ? xs : ys).push_back(value);
@@ -144,7 +144,7 @@ uint32_t parseSearchFeature(IORXLogFile* log, IORXSession* session, const IORXSt
         search.searchFeature->setGeometryType(kORXFeatureLine);
         logBare(log, kSearchFeatureLine, kORXInform);
     }
-    search.searchFeatureGiven = 1;
+    search.searchFeatureGiven = true;
     return 0;
 }
 

@@ -36,10 +36,10 @@ enum SearchOrder : uint32_t {
 };
 
 struct ReaderSearchSettings {
-    uint32_t envelopeGiven = 0;
+    bool envelopeGiven = false;
     // Minimum x, minimum y, maximum x, maximum y.
     double envelope[4] = {0.0, 0.0, 0.0, 0.0};
-    uint32_t searchFeatureGiven = 0;
+    bool searchFeatureGiven = false;
     // Made and destroyed through the host session.
     IORXFeature* searchFeature = nullptr;
     uint32_t searchMethod = kRelationNone;

@@ -57,31 +57,31 @@ public:
     ~GeodbReaderSettings();
 
     // Directive settings.
-    uint32_t resolveSubtypeNames = 1;
-    uint32_t resolveDomains = 0;
-    uint32_t splitAtArcs = 0;
-    uint32_t ignoreNetworkInfo = 0;
-    uint32_t translateSpatialDataOnly = 0;
-    uint32_t useRichGeometry = 0;
-    uint32_t splitComplexEdges = 0;
-    uint32_t logOid = 0;
-    uint32_t archiveWhereGiven = 0;
-    uint32_t checkSimpleGeometry = 0;
-    uint32_t mergeFeatureLinkedAnnos = 0;
-    uint32_t splitMultiPartAnnos = 0;
-    uint32_t removeTableQualifier = 0;
-    uint32_t splitComplexAnnos = 0;
-    uint32_t cacheMultipatchTextures = 1;
-    uint8_t readThreePointArcs = 0;
+    bool resolveSubtypeNames = true;
+    bool resolveDomains = false;
+    bool splitAtArcs = false;
+    bool ignoreNetworkInfo = false;
+    bool translateSpatialDataOnly = false;
+    bool useRichGeometry = false;
+    bool splitComplexEdges = false;
+    bool logOid = false;
+    bool archiveWhereGiven = false;
+    bool checkSimpleGeometry = false;
+    bool mergeFeatureLinkedAnnos = false;
+    bool splitMultiPartAnnos = false;
+    bool removeTableQualifier = false;
+    bool splitComplexAnnos = false;
+    bool cacheMultipatchTextures = true;
+    bool readThreePointArcs = false;
     uint32_t guidBraces = kGuidBracesNotSet;
     uint32_t aliasMode = kAliasNone;
     // The table being read: set when a query binds a table and when a
     // difference cursor is made; cursors copy it for their messages.
     ORXObsoleteStringImp currentTableName;
-    uint32_t ignoreRelationshipInfo = 1;
+    bool ignoreRelationshipInfo = true;
     MosaicMethodSettings mosaicSettings;
     uint32_t nodataHandling = kNodataNone;
-    uint8_t readVersionDifferences = 0;
+    bool readVersionDifferences = false;
     ORXObsoleteStringImp compareHistoricalVersionName;
     ORXObsoleteStringImp compareHistoricalVersionTimestamp;
     ORXObsoleteStringImp compareTransactionalVersion;

@@ -21,7 +21,7 @@ struct SpatialDomainSettings {
     double zMax = kNotGiven;
     double gridSize1 = kNotGiven;
     uint32_t zMode = kAutoDetectZ;
-    uint32_t hasMeasures = 0;
+    bool hasMeasures = false;
     // An esriUnits code; 0 unknown.
     uint32_t annotationUnits = 0;
     double mOrigin = kNotGiven;

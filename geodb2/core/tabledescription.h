@@ -21,8 +21,8 @@ using GeodbSubtypeNameCodes = ORXTValHashDictionary<std::string, int32_t>;
 
 struct TableDescription {
     ORXObsoleteStringImp name;
-    uint32_t hasZ = 0;
-    uint32_t hasM = 0;
+    bool hasZ = false;
+    bool hasM = false;
     // Handed on to the segment writers; no step gives it another value.
     uint32_t reservedFlag = 0;
     // Classic annotation: typographic points one map unit covers at the

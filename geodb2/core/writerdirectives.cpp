@@ -74,13 +74,13 @@ wyn::ex::UString WriterDirectiveSource::fetchConnectionFileDirective() const
 
 void fetchPersistentConnection(const WriterDirectiveSource& source, GeodbWriterSettings& settings)
 {
-    settings.persistentConnection = yes(source.fetchWriterDirective("_PERSISTENT_CONNECTION")) ? 1 : 0;
+    settings.persistentConnection = yes(source.fetchWriterDirective("_PERSISTENT_CONNECTION"));
 }
 
 uint32_t fetchFailedFeatureDirectives(const WriterDirectiveSource& source, WriterDirectiveValues& values,
                                       GeodbWriterSettings& settings)
 {
-    values.ignoreFailedFeatures = yes(source.fetchWriterDirective("_IGNORE_FAILED_FEATURE_ENTRY")) ? 1 : 0;
+    values.ignoreFailedFeatures = yes(source.fetchWriterDirective("_IGNORE_FAILED_FEATURE_ENTRY"));
     settings.ignoreFailedFeatures = values.ignoreFailedFeatures;
     if (!values.ignoreFailedFeatures)
         return 0;
@@ -95,7 +95,7 @@ uint32_t fetchFailedFeatureDirectives(const WriterDirectiveSource& source, Write
         values.maxFailedFeatures = limit;
     }
 
-    values.dumpFailedFeatures = dumpSwitchOn(source.fetchWriterDirective("_DUMP_FAILED_FEATURES")) ? 1 : 0;
+    values.dumpFailedFeatures = dumpSwitchOn(source.fetchWriterDirective("_DUMP_FAILED_FEATURES"));
     if (values.dumpFailedFeatures) {
         values.failedFeatureFile = source.fetchWriterDirective("_FFS_DUMP_FILE");
         if (values.failedFeatureFile.empty())
@@ -119,7 +119,7 @@ uint32_t fetchWriterDirectives(const WriterDirectiveSource& source, WriterDirect
     announcedFlag(source, "_ENABLE_FAST_DELETES", settings.enableFastDeletes, kFastDeletesEnabled);
     announcedFlag(source, "_PRESERVE_GLOBALID", settings.preserveGlobalId, kPreservingGlobalIds);
     if (source.fetchYesNo("_COMMIT_TRANSACTIONS_AFTER_WRITE")) {
-        values.commitTransactionsAfterWrite = 1;
+        values.commitTransactionsAfterWrite = true;
         logNumberedMessage(source.log, kORXInform, kCommittingAfterWrite);
     }
     sqlSeries(source, "_BEGIN_SQL{", settings.beginSqlStatements);

@@ -29,12 +29,12 @@ struct WriterDirectiveSource : DirectiveSource {
 
 // The writer's own members that its directives set.
 struct WriterDirectiveValues {
-    uint32_t ignoreFailedFeatures = 0;
+    bool ignoreFailedFeatures = false;
     // -1: no limit.
     int32_t maxFailedFeatures = -1;
-    uint32_t dumpFailedFeatures = 0;
+    bool dumpFailedFeatures = false;
     std::string failedFeatureFile;
-    uint32_t commitTransactionsAfterWrite = 0;
+    bool commitTransactionsAfterWrite = false;
 };
 
 // "_PERSISTENT_CONNECTION", read before the workspace is opened.

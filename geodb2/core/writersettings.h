@@ -34,22 +34,22 @@ public:
     // The geodatabase's domains by name, loaded when writing begins.
     std::map<wyn::ex::UString, std::shared_ptr<IGeodbDomain>> domains;
     bool domainsLoaded = false;
-    uint32_t simplifyGeometry = 0;
+    bool simplifyGeometry = false;
     double defaultZValue = 0.0;
     // The operation of the feature being written.
     uint32_t currentFeatureOperation = kOperationInsert;
-    uint32_t sortingNeeded = 0;
-    uint32_t ignoreFailedFeatures = 0;
+    bool sortingNeeded = false;
+    bool ignoreFailedFeatures = false;
     SpatialDomainSettings spatialDomain;
     // The workspace the environment-manager file named.
     com::Ptr<IUnknown> esriWorkspace;
-    uint32_t validateFeatures = 0;
-    uint32_t simplifyNetworkFeatures = 0;
+    bool validateFeatures = false;
+    bool simplifyNetworkFeatures = false;
     com::Ptr<IUnknown> secondGeodatabaseObject;
     std::string templateFile;
     std::string transactionType;
-    uint8_t enableFastDeletes = 0;
-    uint8_t preserveGlobalId = 0;
+    bool enableFastDeletes = false;
+    bool preserveGlobalId = false;
     // The tables whose global-ID field this writer unregistered (each an
     // ITable) and their names: registered again when the workspace closes,
     // also after a roll back took the rows written.

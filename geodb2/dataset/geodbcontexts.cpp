@@ -39,7 +39,7 @@ uint32_t GeodbNullContext::beforeFeature(bool& writeIt)
     return 0;
 }
 
-uint32_t GeodbNullContext::finish(uint32_t)
+uint32_t GeodbNullContext::finish(bool)
 {
     return workspace_->flushWritingCursors();
 }
@@ -79,14 +79,14 @@ uint32_t GeodbEditSessionContext::beforeFeature(bool& writeIt)
     return 0;
 }
 
-uint32_t GeodbEditSessionContext::finish(uint32_t commit)
+uint32_t GeodbEditSessionContext::finish(bool commit)
 {
     if (!workspace_->isBeingEdited())
         return 0;
     uint32_t status = commit ? workspace_->stopEditOperation() : workspace_->abortEditOperation();
     if (status != 0)
         return 1;
-    return failedAsOne(workspace_->stopEditing(commit != 0));
+    return failedAsOne(workspace_->stopEditing(commit));
 }
 
 // GeodbTransactionContext
@@ -191,7 +191,7 @@ uint32_t GeodbTransactionContext::rollbackTransaction()
     return 0;
 }
 
-uint32_t GeodbTransactionContext::finish(uint32_t commit)
+uint32_t GeodbTransactionContext::finish(bool commit)
 {
     if (skipping())
         return 0;

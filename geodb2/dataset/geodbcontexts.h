@@ -41,7 +41,7 @@ public:
 
     [[nodiscard]] uint32_t announce() override { return 0; }
     [[nodiscard]] uint32_t beforeFeature(bool& writeIt) override;
-    [[nodiscard]] uint32_t finish(uint32_t commit) override;
+    [[nodiscard]] uint32_t finish(bool commit) override;
     [[nodiscard]] uint32_t isEditSession() override { return 0; }
 };
 
@@ -51,7 +51,7 @@ public:
 
     [[nodiscard]] uint32_t announce() override { return begin(); }
     [[nodiscard]] uint32_t beforeFeature(bool& writeIt) override;
-    [[nodiscard]] uint32_t finish(uint32_t commit) override;
+    [[nodiscard]] uint32_t finish(bool commit) override;
     [[nodiscard]] uint32_t isEditSession() override { return 1; }
 
     // Starts editing and an edit operation (also used when a child version
@@ -73,7 +73,7 @@ public:
     [[nodiscard]] uint32_t announce() override;
     [[nodiscard]] uint32_t beforeFeature(bool& writeIt) override;
     [[nodiscard]] uint32_t endTransactionAtBoundary() override;
-    [[nodiscard]] uint32_t finish(uint32_t commit) override;
+    [[nodiscard]] uint32_t finish(bool commit) override;
     [[nodiscard]] uint32_t startTransaction() override;
     [[nodiscard]] uint32_t commitTransaction() override;
     [[nodiscard]] uint32_t rollbackTransaction() override;

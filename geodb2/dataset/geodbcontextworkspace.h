@@ -16,7 +16,7 @@ public:
     [[nodiscard]] virtual uint32_t stopEditOperation() = 0;
     [[nodiscard]] virtual uint32_t abortEditOperation() = 0;
     // Saves the edit session (save 1) or discards it (0).
-    [[nodiscard]] virtual uint32_t stopEditing(uint32_t save) = 0;
+    [[nodiscard]] virtual uint32_t stopEditing(bool save) = 0;
     virtual bool isBeingEdited() = 0;
     [[nodiscard]] virtual uint32_t startTransaction(uint32_t number) = 0;
     [[nodiscard]] virtual uint32_t commitTransaction(uint32_t number) = 0;

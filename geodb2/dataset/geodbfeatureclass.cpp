@@ -372,10 +372,10 @@ uint32_t GeodbFeatureClass::prepareForWriting()
         return logNumberedMessage(log_, kORXError, kUnexpectedObject);
     VARIANT_BOOL flag = VARIANT_FALSE;
     noteComResult(geometryDef_->get_HasZ(&flag), log_);
-    description_.hasZ = flag ? 1 : 0;
+    description_.hasZ = flag;
     flag = VARIANT_FALSE;
     noteComResult(geometryDef_->get_HasM(&flag), log_);
-    description_.hasM = flag ? 1 : 0;
+    description_.hasM = flag;
     com::Ptr<ISpatialReference> reference;
     noteComResult(geometryDef_->get_SpatialReference(&reference), log_);
     description_.spatialReference = reference;

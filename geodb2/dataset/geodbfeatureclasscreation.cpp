@@ -173,16 +173,16 @@ uint32_t GeodbFeatureClass::createFeatureDataset(const std::string& name)
 
 uint32_t GeodbFeatureClass::readHasZ(IORXFeature& schema)
 {
-    description_.hasZ = 0;
+    description_.hasZ = false;
     std::string value;
     if (settingsDictionary_ && lookupParameter(*settingsDictionary_, "GEODB_HAS_Z_VALUES", value)) {
         switch (readYesNo(value)) {
         case YesNo::Yes: {
-            description_.hasZ = 1;
+            description_.hasZ = true;
             std::string keyword;
             if (lookupParameter(*settingsDictionary_, "geodb_type", keyword) &&
                 keyword == "geodb_annotation") {
-                description_.hasZ = 0;
+                description_.hasZ = false;
                 logNumberedMessage(log_, kORXWarning, kAnnotationWithoutZ, tableName_.str());
             }
             break;
@@ -198,10 +198,10 @@ uint32_t GeodbFeatureClass::readHasZ(IORXFeature& schema)
     const uint32_t zMode =
         writerSettings_ ? writerSettings_->spatialDomain.zMode : SpatialDomainSettings::kAutoDetectZ;
     if (zMode == SpatialDomainSettings::kHasZ)
-        description_.hasZ = 1;
+        description_.hasZ = true;
     else if (zMode == SpatialDomainSettings::kAutoDetectZ &&
              (schema.getDimension() == 3 || datasetKind_ == kKindMultipatch))
-        description_.hasZ = 1;
+        description_.hasZ = true;
     return 0;
 }
 

@@ -360,7 +360,7 @@ uint32_t GeodbFields::declareDomainAttribute(IORXFeature& schema, const std::str
     ORXObsoleteStringImp declared;
     schema.getAttribute(name.c_str(), declared);
     wyn::ex::UString text = wyn::ex::UString::lossyFrom(declared.view(), wyn::ex::Encoding::System);
-    const bool resolve = readerSettings_->resolveDomains != 0;
+    const bool resolve = readerSettings_->resolveDomains;
     if (wrapped->isRangeDomain() || resolve) {
         if (wrapped->getDefinitionText(text))
             return 1;

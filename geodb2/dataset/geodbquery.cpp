@@ -148,7 +148,7 @@ void GeodbQuery::setThirdSource(com::Ptr<IUnknown> source)
 uint32_t GeodbQuery::applySearchSettings(uint32_t searchOrder, uint32_t relation,
                                          const IORXString& relationText)
 {
-    attributeFirst_ = searchOrder == kSearchAttributeFirst ? 1 : 0;
+    attributeFirst_ = searchOrder == kSearchAttributeFirst;
     spatialRelation_ = esriSpatialRelIntersects;
     bool known = false;
     for (const RelationChoice& choice : kRelations) {
@@ -221,7 +221,7 @@ uint32_t GeodbQuery::buildSearchGeometry(IORXFeature& feature, com::Ptr<IGeometr
                                             : kind == esriGeometryPolyline ? CLSID_Polyline
                                                                            : CLSID_Polygon);
         TableDescription description;
-        description.hasZ = feature.getDimension() == 3 ? 1 : 0;
+        description.hasZ = feature.getDimension() == 3;
         GeodbCompoundGeometry writer(log_, &description, 1, nullptr);
         if (writer.setSourceGeometry(geometry, kind))
             return 1;

@@ -80,7 +80,7 @@ private:
     IORXLogFile* log_;
     GeodbReaderSettings* settings_;
     com::Ptr<IGeometry> searchGeometry_;
-    uint32_t attributeFirst_ = 0;
+    bool attributeFirst_ = false;
     int32_t spatialRelation_ = 0;
     std::string relationDescription_;
     SuperString whereClause_;

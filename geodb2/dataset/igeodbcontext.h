@@ -14,7 +14,7 @@ public:
     // writeIt: true when the feature is to be stored, false when it is skipped.
     [[nodiscard]] virtual uint32_t beforeFeature(bool& writeIt) = 0;
     [[nodiscard]] virtual uint32_t endTransactionAtBoundary() = 0;
-    [[nodiscard]] virtual uint32_t finish(uint32_t commit) = 0;
+    [[nodiscard]] virtual uint32_t finish(bool commit) = 0;
     [[nodiscard]] virtual uint32_t startTransaction() = 0;
     [[nodiscard]] virtual uint32_t commitTransaction() = 0;
     [[nodiscard]] virtual uint32_t rollbackTransaction() = 0;

@@ -120,8 +120,8 @@ uint32_t GeodbReader::openReading(const char* datasetName, const IORXStringArray
     const uint32_t directives = params.count() > 0 ? parseReaderParameters(params) : fetchReaderDirectives();
     if (directives)
         return 1;
-    if (workspace_->beginReading(params, settings_.get(), options_.retrieveAllTableNames == 1 ? 1 : 0,
-                                 options_.retrieveAllSchemas == 1 ? 1 : 0))
+    if (workspace_->beginReading(params, settings_.get(), options_.retrieveAllTableNames,
+                                 options_.retrieveAllSchemas))
         return 1;
     opened_ = true;
     return 0;
@@ -138,7 +138,7 @@ uint32_t GeodbReader::connectToDataset(const char* datasetName, const IORXString
     ReaderDirectiveSource source = directiveSource();
     ORXObsoleteStringImp persistent;
     if (source.fetch("_PERSISTENT_CONNECTION", persistent))
-        settings_->persistentConnection = gdbStringHoldsYesValue(persistent.str()) ? 1 : 0;
+        settings_->persistentConnection = gdbStringHoldsYesValue(persistent.str());
 
     GeodbWorkspaceFactory* factory = GeodbWorkspaceFactory::instance(log());
     if (!factory)
@@ -247,7 +247,7 @@ uint32_t GeodbReader::abortUnguarded()
 uint32_t GeodbReader::closeUnguarded()
 {
     logProductMessage(log(), kReaderClosing, kORXInform, closingWord());
-    if (workspace_ && workspace_->close(aborted_ ? 1 : 0))
+    if (workspace_ && workspace_->close(aborted_))
         return 1;
     return 0;
 }
@@ -350,7 +350,7 @@ uint32_t GeodbReader::parseConstraintFeature(IORXFeature& constraint)
         return 0;
     if (type == "orx_envelope_intersects") {
         ReaderSearchSettings& search = options_.search;
-        search.envelopeGiven = 1;
+        search.envelopeGiven = true;
         double minX = 0, maxX = 0, minY = 0, maxY = 0;
         if (constraint.getBoundingBox(minX, maxX, minY, maxY) != 0)
             return 1;

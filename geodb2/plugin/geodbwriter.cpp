@@ -123,7 +123,7 @@ uint32_t GeodbWriter::openUnguarded(const char* datasetName)
         return 1;
     }
     writeContext_ = workspace_->writeContext();
-    settings_->sortingNeeded = workspace_->needsFeatureTypeSorting() ? 1 : 0;
+    settings_->sortingNeeded = workspace_->needsFeatureTypeSorting();
     if (settings_->sortingNeeded) {
         if (createSorterPipeline() || !sorterPipeline_) {
             rollBack_ = true;
@@ -251,7 +251,7 @@ uint32_t GeodbWriter::finishWriting()
     // The related rows were needed while the relationships were written.
     currentRelationshipClass_.reset();
     relationshipObjects_.clear();
-    if (workspace_ && workspace_->close(rollBack_ ? 1 : 0))
+    if (workspace_ && workspace_->close(rollBack_))
         return 1;
     writeContext_ = nullptr;
     currentCursor_ = nullptr;

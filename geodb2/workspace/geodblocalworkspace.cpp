@@ -13,7 +13,7 @@
 #include "orx/iorxmappingfile.h"
 #include "orx/iorxstring.h"
 
-uint32_t GeodbLocalWorkspace::close(uint32_t aborted)
+uint32_t GeodbLocalWorkspace::close(bool aborted)
 {
     if (closed_)
         return GeodbWorkspace::close(aborted);
@@ -59,11 +59,11 @@ uint32_t GeodbLocalWorkspace::beginWriting(GeodbWriterSettings* settings)
     if (GeodbWorkspace::beginWriting(settings))
         return 1;
     ORXObsoleteStringImp value;
-    compressAtEnd_ = 0;
+    compressAtEnd_ = false;
     if (mappingFile_ &&
         mappingFile_->fetchDirective(keyword_.data(), getKindName(), "_COMPRESS_AT_END", value) &&
         !value.empty())
-        compressAtEnd_ = gdbStringHoldsYesValue(value.str()) ? 1 : 0;
+        compressAtEnd_ = gdbStringHoldsYesValue(value.str());
     return 0;
 }
 

@@ -13,7 +13,7 @@ public:
     using GeodbWorkspace::GeodbWorkspace;
     ~GeodbLocalWorkspace() override = default;
 
-    [[nodiscard]] uint32_t close(uint32_t aborted) override;
+    [[nodiscard]] uint32_t close(bool aborted) override;
     [[nodiscard]] uint32_t setSearchConstraints(GeodbReaderSettings* settings,
                                                 IORXFeature& constraint) override;
     [[nodiscard]] uint32_t beginWriting(GeodbWriterSettings* settings) override;
@@ -26,14 +26,14 @@ public:
     // "File", "Personal" or "Mobile".
     virtual const char* getKindName() const = 0;
 
-    [[nodiscard]] uint32_t compressAtEnd() const noexcept { return compressAtEnd_; }
+    [[nodiscard]] bool compressAtEnd() const noexcept { return compressAtEnd_; }
 
 protected:
     // Reads the whole workspace when nothing was named.
     [[nodiscard]] uint32_t listAllWhenNothingNamed();
     void compact();
 
-    uint32_t compressAtEnd_ = 0;
+    bool compressAtEnd_ = false;
 };
 
 class GeodbFileBasedWorkspace final : public GeodbLocalWorkspace {

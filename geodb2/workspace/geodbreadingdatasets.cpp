@@ -56,7 +56,7 @@ void deleteCursor(IGeodbCursor* cursor)
     delete cursor;
 }
 
-uint32_t finishContext(IGeodbContext* context, uint32_t commit)
+uint32_t finishContext(IGeodbContext* context, bool commit)
 {
     return context->finish(commit);
 }

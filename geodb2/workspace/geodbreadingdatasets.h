@@ -41,5 +41,5 @@ void deleteDataset(IGeodbDataset* dataset);
 
 [[nodiscard]] uint32_t finishCursor(IGeodbCursor* cursor);
 void deleteCursor(IGeodbCursor* cursor);
-[[nodiscard]] uint32_t finishContext(IGeodbContext* context, uint32_t commit);
+[[nodiscard]] uint32_t finishContext(IGeodbContext* context, bool commit);
 void deleteContext(IGeodbContext* context);

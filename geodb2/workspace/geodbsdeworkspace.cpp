@@ -294,7 +294,7 @@ uint32_t GeodbSDEWorkspace::checkChildVersionDatasets()
 }
 
 uint32_t GeodbSDEWorkspace::beginReading(const IORXStringArray& parameters, GeodbReaderSettings* settings,
-                                         uint32_t allTableNames, uint32_t allSchemas)
+                                         bool allTableNames, bool allSchemas)
 {
     if (GeodbWorkspace::beginReading(parameters, settings, allTableNames, allSchemas) ||
         checkChildVersionDatasets())
@@ -461,7 +461,7 @@ uint32_t GeodbSDEWorkspace::prepareReconcileAndPost()
     return 0;
 }
 
-uint32_t GeodbSDEWorkspace::close(uint32_t aborted)
+uint32_t GeodbSDEWorkspace::close(bool aborted)
 {
     // A repeated close answers the first one's status.
     if (closed_)

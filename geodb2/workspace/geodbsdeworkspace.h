@@ -29,9 +29,9 @@ public:
     // user and version.
     [[nodiscard]] uint32_t open(com::Ptr<IWorkspace> workspace) override;
     // The base's close, then (writers asked to) reconcile and post.
-    [[nodiscard]] uint32_t close(uint32_t aborted) override;
+    [[nodiscard]] uint32_t close(bool aborted) override;
     [[nodiscard]] uint32_t beginReading(const IORXStringArray& parameters, GeodbReaderSettings* settings,
-                                        uint32_t allTableNames, uint32_t allSchemas) override;
+                                        bool allTableNames, bool allSchemas) override;
     [[nodiscard]] uint32_t setSearchConstraints(GeodbReaderSettings* settings,
                                                 IORXFeature& constraint) override;
     [[nodiscard]] uint32_t beginWriting(GeodbWriterSettings* settings) override;

@@ -161,16 +161,16 @@ uint32_t GeodbWorkspace::open(com::Ptr<IWorkspace> workspace)
     return 0;
 }
 
-uint32_t GeodbWorkspace::close(uint32_t aborted)
+uint32_t GeodbWorkspace::close(bool aborted)
 {
     if (closed_)
         return closeStatus_;
-    closed_ = 1;
+    closed_ = true;
     closeStatus_ = closeOnce(aborted);
     return closeStatus_;
 }
 
-uint32_t GeodbWorkspace::closeOnce(uint32_t aborted)
+uint32_t GeodbWorkspace::closeOnce(bool aborted)
 {
     if (readerSettings_ && !aborted &&
         runSqlStatements(wyn::ex::UString("End"), readerSettings_->endSqlStatements))
@@ -180,14 +180,14 @@ uint32_t GeodbWorkspace::closeOnce(uint32_t aborted)
     // The cursors write their buffered rows before the write context ends
     // the transaction or edit session, so that none is written after it
     // (or, on an abort, so that the rollback takes them too).
-    uint32_t failedCursor = 0;
+    bool failedCursor = false;
     writingCursors_.forEach([&](const std::string&, IGeodbCursor*& cursor) {
         if (!failedCursor && cursor && finishCursor(cursor))
-            failedCursor = 1;
+            failedCursor = true;
     });
     // A cursor that could not finish rolls the work back: its rows are not
     // all there.
-    const bool contextFailed = writeContext_ && finishContext(writeContext_, aborted || failedCursor ? 0 : 1);
+    const bool contextFailed = writeContext_ && finishContext(writeContext_, !aborted && !failedCursor);
     // A global-ID field unregistered for this writer is a global-ID field
     // again also when its rows were rolled back.
     const bool restoreFailed = restoreGlobalIds(logFile_, *writerSettings_) != 0;
@@ -228,7 +228,7 @@ bool GeodbWorkspace::nextSchemaDefinition(IORXString& name)
 }
 
 uint32_t GeodbWorkspace::beginReading(const IORXStringArray& parameters, GeodbReaderSettings* settings,
-                                      uint32_t allTableNames, uint32_t allSchemas)
+                                      bool allTableNames, bool allSchemas)
 {
     resetReading();
     readerSettings_ = settings;
@@ -450,7 +450,7 @@ bool GeodbWorkspace::acceptsDatasetType(int32_t type, com::Ptr<IUnknown> dataset
     if (type == esriDTFeatureClass)
         return true;
     if (type == esriDTTable || type == esriDTRelationshipClass)
-        return !(readerSettings_ && readerSettings_->translateSpatialDataOnly == 1);
+        return !(readerSettings_ && readerSettings_->translateSpatialDataOnly);
     return false;
 }
 
@@ -501,7 +501,7 @@ uint32_t GeodbWorkspace::openDatasetForReading(const IORXString& name, IGeodbDat
     const uint32_t kind = datasetKindOf(name, logFile_, readerSettings_, esriDataset);
     const std::string whereClause = whereClauseFor(nameText);
 
-    const bool spatialOnly = readerSettings_ && readerSettings_->translateSpatialDataOnly == 1;
+    const bool spatialOnly = readerSettings_ && readerSettings_->translateSpatialDataOnly;
     IGeodbDataset* made = nullptr;
     if (kind == kKindTable || kind == kKindRelationship || kind == kKindAttributedRelationship) {
         if (!spatialOnly)
@@ -726,7 +726,7 @@ ORXObsoleteStringImp GeodbWorkspace::datasetNameText(com::Ptr<IDatasetName> name
 
 bool GeodbWorkspace::readsRelationships() const
 {
-    return readerSettings_ && readerSettings_->ignoreRelationshipInfo != 1 &&
+    return readerSettings_ && !readerSettings_->ignoreRelationshipInfo &&
            !readerSettings_->readVersionDifferences;
 }
 

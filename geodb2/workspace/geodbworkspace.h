@@ -67,15 +67,15 @@ public:
     // Once per workspace: "End" statements, the write context's finish and
     // the writing cursors' finish.  A repeated call answers the first one's
     // status without running anything again.
-    [[nodiscard]] virtual uint32_t close(uint32_t aborted);
+    [[nodiscard]] virtual uint32_t close(bool aborted);
     // The next dataset of readList that gives a dataset object; null at the
     // end (and on every later call).  The caller owns the object.
     [[nodiscard]] virtual uint32_t nextReadDataset(IGeodbDataset*& dataset);
     // The next name of readList; false at the end.
     [[nodiscard]] virtual bool nextSchemaDefinition(IORXString& name);
     [[nodiscard]] virtual uint32_t beginReading(const IORXStringArray& parameters,
-                                                GeodbReaderSettings* settings, uint32_t allTableNames,
-                                                uint32_t allSchemas);
+                                                GeodbReaderSettings* settings, bool allTableNames,
+                                                bool allSchemas);
     [[nodiscard]] virtual uint32_t readRelationshipClasses();
     [[nodiscard]] virtual uint32_t setSearchConstraints(GeodbReaderSettings* settings,
                                                         IORXFeature& constraint);
@@ -192,7 +192,7 @@ public:
     [[nodiscard]] uint32_t startEditOperation() override;
     [[nodiscard]] uint32_t stopEditOperation() override;
     [[nodiscard]] uint32_t abortEditOperation() override;
-    [[nodiscard]] uint32_t stopEditing(uint32_t save) override;
+    [[nodiscard]] uint32_t stopEditing(bool save) override;
     [[nodiscard]] uint32_t startTransaction(uint32_t number) override;
     [[nodiscard]] uint32_t commitTransaction(uint32_t number) override;
     [[nodiscard]] uint32_t rollbackTransaction(uint32_t number) override;
@@ -286,7 +286,7 @@ public:
     [[nodiscard]] uint32_t readIndex() const noexcept { return readIndex_; }
     [[nodiscard]] MetadataState metadataState() const noexcept { return metadataState_; }
     [[nodiscard]] uint32_t versionListRequested() const noexcept { return versionListRequested_; }
-    [[nodiscard]] uint32_t isClosed() const noexcept { return closed_; }
+    [[nodiscard]] bool isClosed() const noexcept { return closed_; }
     GeodbReaderSettings* readerSettings() const noexcept { return readerSettings_; }
     GeodbWriterSettings* writerSettings() const noexcept { return writerSettings_; }
     IGeodbContext* writeContext() const noexcept { return writeContext_; }
@@ -367,13 +367,13 @@ protected:
     // 0 insert, 1 update, 2 delete.
     uint32_t defaultOperation_ = 0;
     uint32_t versionListRequested_ = 0;
-    uint32_t closed_ = 0;
+    bool closed_ = false;
     uint32_t definitionWithoutXYScale_ = 0;
     std::unordered_set<std::string> upperCaseNames_;
     ORXObsoleteStringArrayImp relationshipClassNames_;
 
 private:
-    [[nodiscard]] uint32_t closeOnce(uint32_t aborted);
+    [[nodiscard]] uint32_t closeOnce(bool aborted);
     [[nodiscard]] uint32_t readDefinitionLinesOf(const std::string& key, bool& anyLine);
     [[nodiscard]] uint32_t readScale(const char* suffix, const char* label, const char* axes, double fallback,
                                      double& scale);

@@ -189,7 +189,7 @@ uint32_t GeodbWorkspace::spatialDomainFromKeywords(SpatialDomainSettings& domain
         return 1;
     ORXObsoleteStringImp value;
     if (mappingFile_->fetchDirective(keyword_.data(), formatTypeName_.data(), "_HAS_MEASURES", value))
-        domain.hasMeasures = gdbStringHoldsYesValue(value.str()) ? 1 : 0;
+        domain.hasMeasures = gdbStringHoldsYesValue(value.str());
     if (mappingFile_->fetchDirective(keyword_.data(), formatTypeName_.data(), "_HAS_Z_VALUES", value)) {
         std::string upper = value.str();
         for (char& c : upper)
@@ -224,7 +224,7 @@ uint32_t GeodbWorkspace::readWriteOptions()
     const std::string product = productWord_.getLossyConversion(wyn::ex::Encoding::System);
     ORXObsoleteStringImp value;
     mappingFile_->fetchDirective(keyword_.data(), formatTypeName_.data(), "_SIMPLIFY_GEOM", value);
-    writerSettings_->simplifyGeometry = gdbStringHoldsYesValue(value.str()) ? 1 : 0;
+    writerSettings_->simplifyGeometry = gdbStringHoldsYesValue(value.str());
     logNumberedMessage(logFile_, kORXInform,
                        writerSettings_->simplifyGeometry ? kSimplifyingGeometry : kNotSimplifyingGeometry,
                        product);

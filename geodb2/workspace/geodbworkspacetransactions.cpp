@@ -122,7 +122,7 @@ uint32_t GeodbWorkspace::reconcileForSave(HRESULT& hr)
     }
 }
 
-uint32_t GeodbWorkspace::stopEditing(uint32_t save)
+uint32_t GeodbWorkspace::stopEditing(bool save)
 {
     if (!workspaceEdit_)
         throw com::ComError(E_POINTER);

@@ -62,12 +62,12 @@ struct FlagCase {
     uint32_t note = 0;  // informational message the setting brings, 0 none
 };
 
-Field settingsFlag(uint32_t GeodbReaderSettings::*member)
+Field settingsFlag(bool GeodbReaderSettings::*member)
 {
     return [member](const DirectiveRun& r) { return static_cast<int64_t>(r.settings.*member); };
 }
 
-Field settingsByte(uint8_t GeodbReaderSettings::*member)
+Field settingsValue(uint32_t GeodbReaderSettings::*member)
 {
     return [member](const DirectiveRun& r) { return static_cast<int64_t>(r.settings.*member); };
 }
@@ -79,7 +79,7 @@ TEST(ReaderDirectives, EveryFlagWithItsDefaultAndYesNoRule)
     const Field spatialOnly = settingsFlag(&GeodbReaderSettings::translateSpatialDataOnly);
     const Field subtypes = settingsFlag(&GeodbReaderSettings::resolveSubtypeNames);
     const Field domains = settingsFlag(&GeodbReaderSettings::resolveDomains);
-    const Field differences = settingsByte(&GeodbReaderSettings::readVersionDifferences);
+    const Field differences = settingsFlag(&GeodbReaderSettings::readVersionDifferences);
     const Field network = settingsFlag(&GeodbReaderSettings::ignoreNetworkInfo);
     const Field relationships = settingsFlag(&GeodbReaderSettings::ignoreRelationshipInfo);
     const Field edges = settingsFlag(&GeodbReaderSettings::splitComplexEdges);
@@ -88,11 +88,11 @@ TEST(ReaderDirectives, EveryFlagWithItsDefaultAndYesNoRule)
     const Field merge = settingsFlag(&GeodbReaderSettings::mergeFeatureLinkedAnnos);
     const Field multiPart = settingsFlag(&GeodbReaderSettings::splitMultiPartAnnos);
     const Field complexAnnos = settingsFlag(&GeodbReaderSettings::splitComplexAnnos);
-    const Field threePoint = settingsByte(&GeodbReaderSettings::readThreePointArcs);
+    const Field threePoint = settingsFlag(&GeodbReaderSettings::readThreePointArcs);
     const Field textures = settingsFlag(&GeodbReaderSettings::cacheMultipatchTextures);
-    const Field braces = settingsFlag(&GeodbReaderSettings::guidBraces);
-    const Field nodata = settingsFlag(&GeodbReaderSettings::nodataHandling);
-    const Field alias = settingsFlag(&GeodbReaderSettings::aliasMode);
+    const Field braces = settingsValue(&GeodbReaderSettings::guidBraces);
+    const Field nodata = settingsValue(&GeodbReaderSettings::nodataHandling);
+    const Field alias = settingsValue(&GeodbReaderSettings::aliasMode);
     const Field readMode = [](const DirectiveRun& r) { return int64_t(r.options.readMode); };
     const Field core = [](const DirectiveRun& r) { return int64_t(r.options.coreAttributeCount); };
 

@@ -22,7 +22,7 @@ public:
     uint32_t startEditOperation() override { return record("startEditOperation"); }
     uint32_t stopEditOperation() override { return record("stopEditOperation"); }
     uint32_t abortEditOperation() override { return record("abortEditOperation"); }
-    uint32_t stopEditing(uint32_t save) override
+    uint32_t stopEditing(bool save) override
     {
         editing = false;
         return record(save ? "stopEditing(save)" : "stopEditing(discard)");
@@ -273,7 +273,7 @@ public:
     {
         return status(com::Ptr<IWorkspaceEdit>(workspace)->AbortEditOperation());
     }
-    uint32_t stopEditing(uint32_t save) override
+    uint32_t stopEditing(bool save) override
     {
         return status(com::Ptr<IWorkspaceEdit>(workspace)->StopEditing(save ? VARIANT_TRUE : VARIANT_FALSE));
     }
