@@ -90,11 +90,8 @@ uint32_t GeodbDifferenceCursor::readNextRecord(IORXFeature& feature, bool& gotFe
             return 0;
         }
         const std::string errorText = getComErrorText(current_, IDifferenceCursor::iid);
-        if (const uint32_t status =
-                fetchFailureEndsRead(log_, featureTypeName_.str(), hr, ++consecutiveFailures_, errorText))
-            return status;
-        warnFetchFailure(settings_, log_, featureTypeName_.str(), kRowFetchFailed, hr, errorText);
-        return 0;
+        return reportFailedFetch(settings_, log_, featureTypeName_.str(), hr, ++consecutiveFailures_,
+                                 errorText);
     }
     consecutiveFailures_ = 0;
     if (kind_ == Kind::Delete) {

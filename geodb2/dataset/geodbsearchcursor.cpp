@@ -87,12 +87,13 @@ void warnFetchFailure(GeodbReaderSettings* settings, IORXLogFile* log, const std
                            tableName, int64ToString(hr), reason);
 }
 
-uint32_t fetchFailureEndsRead(IORXLogFile* log, const std::string& tableName, HRESULT hr,
-                              uint32_t consecutiveFailures, const std::string& errorText)
+uint32_t reportFailedFetch(GeodbReaderSettings* settings, IORXLogFile* log, const std::string& tableName,
+                           HRESULT hr, uint32_t consecutiveFailures, const std::string& errorText)
 {
-    if (hr != fdo::E_SQL_TIME_LIMIT && consecutiveFailures < kMaxConsecutiveFailures)
-        return 0;
-    return logNumberedMessage(log, kORXError, kRowsNotRead, tableName, int64ToString(hr), errorText);
+    if (hr == fdo::E_SQL_TIME_LIMIT || consecutiveFailures >= kMaxConsecutiveFailures)
+        return logNumberedMessage(log, kORXError, kRowsNotRead, tableName, int64ToString(hr), errorText);
+    warnFetchFailure(settings, log, tableName, kRowFetchFailed, hr, errorText);
+    return 0;
 }
 
 // The next row, or none: at the end (endOfData set) and after a failure,
@@ -130,11 +131,7 @@ uint32_t GeodbSearchCursor::fetchRow(com::Ptr<IRow>& row, bool& endOfData)
         // The row is skipped and the caller asks again, but not for ever.
         const std::string errorText = featureCursor_ ? getComErrorText(featureCursor_, IFeatureCursor::iid)
                                                      : getComErrorText(cursor_, ICursor::iid);
-        if (const uint32_t status =
-                fetchFailureEndsRead(log_, tableName_.str(), hr, ++consecutiveFailures_, errorText))
-            return status;
-        warnFetchFailure(settings_, log_, tableName_.str(), kRowFetchFailed, hr, errorText);
-        return 0;
+        return reportFailedFetch(settings_, log_, tableName_.str(), hr, ++consecutiveFailures_, errorText);
     }
     consecutiveFailures_ = 0;
     return 0;

@@ -33,12 +33,15 @@ inline constexpr uint32_t kMaxConsecutiveFailures = 100;
 void warnFetchFailure(GeodbReaderSettings* settings, IORXLogFile* log, const std::string& tableName,
                       uint32_t number, HRESULT hr, const std::string& reason);
 
-// Whether a failed fetch ends the read: a statement stopped at its time
-// limit, or a cursor that failed kMaxConsecutiveFailures times in a row,
-// gives no more rows, and ending the table quietly would lose them.  Logs
-// the error and answers its number then, else 0.
-[[nodiscard]] uint32_t fetchFailureEndsRead(IORXLogFile* log, const std::string& tableName, HRESULT hr,
-                                            uint32_t consecutiveFailures, const std::string& errorText);
+// A failed fetch whose row the cursor skips.  It ends the read when the
+// cursor gives no more rows, and ending the table quietly would lose them:
+// a statement stopped at its time limit, or a cursor that failed
+// kMaxConsecutiveFailures times in a row; the error is logged and its
+// number answered then.  Otherwise it is warned of as warnFetchFailure
+// does, and the answer is 0.
+[[nodiscard]] uint32_t reportFailedFetch(GeodbReaderSettings* settings, IORXLogFile* log,
+                                         const std::string& tableName, HRESULT hr,
+                                         uint32_t consecutiveFailures, const std::string& errorText);
 
 // The reading feature object of the dataset kind; with the fallback flag an
 // unknown kind gets a row feature, without it 901966 and status 1.
