@@ -232,6 +232,16 @@ uint32_t reportNoRasterTools(IORXLogFile* log, const std::string& where)
     return logOncePerSession({}, log, kORXError, kNoRasterTools, where);
 }
 
+uint32_t getRasterTools(IORXLogFile* log, const std::string& where, IORXRasterTools*& tools)
+{
+    tools = nullptr;
+    IORXSession* session = nullptr;
+    if (getUtilityService(log, session))
+        return 1;
+    tools = session->getRasterTools();
+    return tools ? 0 : reportNoRasterTools(log, where);
+}
+
 int32_t utilityCenterReferenceCount()
 {
     return g_referenceCount;

@@ -16,6 +16,7 @@
 class IORXCoordSysManager;
 class IORXLogFile;
 class IORXPluginServices;
+class IORXRasterTools;
 class IORXSession;
 class IORXSessionService;
 class IORXString;
@@ -94,5 +95,8 @@ uint32_t logOncePerSession(const std::string& key, IORXLogFile* log, int32_t sev
 [[nodiscard]] uint32_t reportNoGeometryTools(IORXLogFile* log, const std::string& where);
 // 902474 (once a session): the host's session gives no raster tools.
 [[nodiscard]] uint32_t reportNoRasterTools(IORXLogFile* log, const std::string& where);
+// The session's raster tools: 1 without a session (901800 logged), and as
+// reportNoRasterTools for `where` when the session gives none.
+[[nodiscard]] uint32_t getRasterTools(IORXLogFile* log, const std::string& where, IORXRasterTools*& tools);
 // The process-wide reference count (for tests).
 int32_t utilityCenterReferenceCount();

@@ -25,7 +25,6 @@
 #include "orx/iorxraster.h"
 #include "orx/iorxrasterband.h"
 #include "orx/iorxrastertools.h"
-#include "orx/iorxsession.h"
 #include "orx/orxutil.h"
 
 #include <cstring>
@@ -269,12 +268,9 @@ uint32_t GeodbRasterFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValu
         geometry->destroy();
         geometry = nullptr;
     }
-    IORXSession* session = nullptr;
-    if (getUtilityService(log_, session))
-        return 1;
-    IORXRasterTools* factory = session->getRasterTools();
-    if (!factory)
-        return reportNoRasterTools(log_, name_.str());
+    IORXRasterTools* factory = nullptr;
+    if (const uint32_t status = getRasterTools(log_, name_.str(), factory))
+        return status;
     const com::Ptr<IRasterBandCollection> bands(rasterDataset_);
     if (!bands)
         throw com::ComError(E_POINTER);

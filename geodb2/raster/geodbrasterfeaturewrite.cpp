@@ -20,7 +20,6 @@
 #include "orx/iorxraster.h"
 #include "orx/iorxrasterband.h"
 #include "orx/iorxrastertools.h"
-#include "orx/iorxsession.h"
 
 #include <cmath>
 #include <cstring>
@@ -87,12 +86,9 @@ uint8_t GeodbRasterFeature::checkAlphaBands(IORXRaster& hostRaster)
 
 uint32_t GeodbRasterFeature::storeRow(IORXFeature& feature)
 {
-    IORXSession* session = nullptr;
-    if (getUtilityService(writeLog_, session))
-        return 1;
-    IORXRasterTools* factory = session->getRasterTools();
-    if (!factory)
-        return reportNoRasterTools(writeLog_, name_.str());
+    IORXRasterTools* factory = nullptr;
+    if (const uint32_t status = getRasterTools(writeLog_, name_.str(), factory))
+        return status;
     IORXGeometry* geometry = feature.detachGeometry();
     IORXRaster* hostRaster = geometry && geometry->isOfKind(kORXRaster)
                                  ? static_cast<IORXRaster*>(geometry->castTo(kORXRaster))
