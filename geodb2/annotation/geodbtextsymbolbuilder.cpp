@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -32,13 +33,28 @@ bool sameWord(std::string_view a, std::string_view b)
            });
 }
 
-// The code of a word among `words` (compared without case), or -1.
-LONG codeOf(const std::string& word, std::initializer_list<std::pair<std::string_view, LONG>> words)
+// The alignment words of one axis (compared without case) with their codes,
+// and the code an unknown word is taken as, named in the warning.
+struct AlignmentAxis {
+    const char* name;
+    std::pair<std::string_view, LONG> words[4];
+    const char* fallbackWord;
+    LONG fallback;
+};
+
+constexpr AlignmentAxis kHorizontalAlignment{
+    "Horizontal", {{"left", 0}, {"right", 2}, {"center", 1}, {"full", 3}}, "left", 0};
+constexpr AlignmentAxis kVerticalAlignment{
+    "Vertical", {{"top", 0}, {"center", 1}, {"baseline", 2}, {"bottom", 3}}, "BOTTOM", 3};
+
+LONG alignmentCode(const std::string& word, const AlignmentAxis& axis, IORXLogFile* log,
+                   const std::string& tableName)
 {
-    for (const auto& [known, code] : words)
+    for (const auto& [known, code] : axis.words)
         if (sameWord(word, known))
             return code;
-    return -1;
+    logNumberedMessage(log, kORXWarning, kAlignmentUnknown, word, axis.name, tableName, axis.fallbackWord);
+    return axis.fallback;
 }
 
 }  // namespace
@@ -73,20 +89,12 @@ bool GeodbTextSymbolBuilder::isTrueText(const std::string& text)
 
 LONG GeodbTextSymbolBuilder::horizontalAlignment(const std::string& word) const
 {
-    const LONG code = codeOf(word, {{"left", 0}, {"right", 2}, {"center", 1}, {"full", 3}});
-    if (code >= 0)
-        return code;
-    logNumberedMessage(log_, kORXWarning, kAlignmentUnknown, word, "Horizontal", tableName_, "left");
-    return 0;
+    return alignmentCode(word, kHorizontalAlignment, log_, tableName_);
 }
 
 LONG GeodbTextSymbolBuilder::verticalAlignment(const std::string& word) const
 {
-    const LONG code = codeOf(word, {{"top", 0}, {"center", 1}, {"baseline", 2}, {"bottom", 3}});
-    if (code >= 0)
-        return code;
-    logNumberedMessage(log_, kORXWarning, kAlignmentUnknown, word, "Vertical", tableName_, "BOTTOM");
-    return 3;
+    return alignmentCode(word, kVerticalAlignment, log_, tableName_);
 }
 
 bool GeodbTextSymbolBuilder::rightToLeft(const std::string& word) const
