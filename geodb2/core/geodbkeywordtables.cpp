@@ -129,6 +129,16 @@ std::vector<std::string> namesOf(const MosaicTable& table)
     return names;
 }
 
+// A band of a three-band (colour) raster is red, green or blue by its
+// position; any other raster's band is plain.
+Interpretation bandInterpretation(bool colour, int32_t band, const std::array<Interpretation, 3>& rgb,
+                                  Interpretation plain)
+{
+    if (!colour)
+        return plain;
+    return band == 0 ? rgb[0] : band == 1 ? rgb[1] : rgb[2];
+}
+
 }  // namespace
 
 std::string rasterCompressionKeyword(int32_t code)
@@ -204,18 +214,14 @@ Interpretation interpretationFromEsriPixelType(int32_t pixelType, int32_t bandCo
     case 1:
     case 2:
     case 3:
-        if (colour)
-            return band == 0   ? Interpretation::RED8
-                   : band == 1 ? Interpretation::GREEN8
-                               : Interpretation::BLUE8;
-        return Interpretation::UINT8;
+        return bandInterpretation(colour, band,
+                                  {Interpretation::RED8, Interpretation::GREEN8, Interpretation::BLUE8},
+                                  Interpretation::UINT8);
     case 4: return Interpretation::INT8;
     case 5:
-        if (colour)
-            return band == 0   ? Interpretation::RED16
-                   : band == 1 ? Interpretation::GREEN16
-                               : Interpretation::BLUE16;
-        return Interpretation::UINT16;
+        return bandInterpretation(colour, band,
+                                  {Interpretation::RED16, Interpretation::GREEN16, Interpretation::BLUE16},
+                                  Interpretation::UINT16);
     case 6: return Interpretation::INT16;
     case 7: return Interpretation::UINT32;
     case 8: return Interpretation::INT32;
