@@ -22,28 +22,11 @@ void ORXObsoleteStringImp::assignN(const char* text, int32_t length)
     text_.assign(text, static_cast<std::size_t>(length));
 }
 
-void ORXObsoleteStringImp::toEncoding27()
+void ORXObsoleteStringImp::convert(Direction direction, wyn::ex::Encoding::Code encoding)
 {
     std::string out;
-    text_ = wwjdEncode(out, text_, 27);
-}
-
-void ORXObsoleteStringImp::fromEncoding27()
-{
-    std::string out;
-    text_ = wwjdDecode(out, text_, 27);
-}
-
-void ORXObsoleteStringImp::toEncoding0()
-{
-    std::string out;
-    text_ = wwjdEncode(out, text_, 0);
-}
-
-void ORXObsoleteStringImp::fromEncoding0()
-{
-    std::string out;
-    text_ = wwjdDecode(out, text_, 0);
+    text_ = direction == Direction::ToEscaped ? wwjdEncode(out, text_, encoding)
+                                              : wwjdDecode(out, text_, encoding);
 }
 
 ORXObsoleteStringArrayImp::ORXObsoleteStringArrayImp(const IORXStringArray& other)

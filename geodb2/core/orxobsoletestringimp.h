@@ -5,6 +5,8 @@
 
 #include "orx/iorxstring.h"
 
+#include "wyn/encoding.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,10 +29,12 @@ public:
     void assignN(const char* text, int32_t length) override;
     const char* data() const override { return text_.c_str(); }
     [[nodiscard]] uint32_t length() const override { return static_cast<uint32_t>(text_.size()); }
-    void toEncoding27() override;
-    void fromEncoding27() override;
-    void toEncoding0() override;
-    void fromEncoding0() override;
+    // From the system's (27) or the default (0) narrow encoding into the
+    // host's escaped form, or back, in place.
+    void toEncoding27() override { convert(Direction::ToEscaped, wyn::ex::Encoding::System); }
+    void fromEncoding27() override { convert(Direction::FromEscaped, wyn::ex::Encoding::System); }
+    void toEncoding0() override { convert(Direction::ToEscaped, wyn::ex::Encoding::Default); }
+    void fromEncoding0() override { convert(Direction::FromEscaped, wyn::ex::Encoding::Default); }
     ~ORXObsoleteStringImp() override = default;
 
     const std::string& str() const noexcept { return text_; }
@@ -39,6 +43,9 @@ public:
     bool empty() const noexcept { return text_.empty(); }
 
 private:
+    enum class Direction : uint8_t { ToEscaped, FromEscaped };
+    void convert(Direction direction, wyn::ex::Encoding::Code encoding);
+
     std::string text_;
 };
 

@@ -59,44 +59,49 @@ void splitPlain(Text text, std::vector<Piece>& out, char separator)
     }
 }
 
+// A conversion between the escaped form and the encoding of the code: the
+// text as it is when that encoding is the escaped form itself, otherwise
+// what `convert` makes of it in the resolved encoding.
+template <class Convert>
+std::string& convertUnlessEscaped(std::string& out, const std::string& text, int32_t code, Convert convert)
+{
+    const Encoding encoding(resolveEncoding(code));
+    if (encoding.code() == Encoding::Escaped) {
+        out = text;
+        return out;
+    }
+    out = convert(encoding);
+    return out;
+}
+
 }  // namespace
 
 std::string& wwjdDecode(std::string& out, const std::string& text, int32_t targetEncoding)
 {
-    const Encoding target(resolveEncoding(targetEncoding));
-    if (target.code() == Encoding::Escaped) {
-        out = text;
-        return out;
-    }
-    std::string result;
-    std::string_view rest(text);
-    if (target.supports7BitASCII())
-        rest.remove_prefix(wyn::ex::detail::wwjdDecode_tryascii(rest, result));
-    if (!rest.empty())
-        result += decodeRest(rest, target);
-    out = std::move(result);
-    return out;
+    return convertUnlessEscaped(out, text, targetEncoding, [&text](Encoding target) {
+        std::string result;
+        std::string_view rest(text);
+        if (target.supports7BitASCII())
+            rest.remove_prefix(wyn::ex::detail::wwjdDecode_tryascii(rest, result));
+        if (!rest.empty())
+            result += decodeRest(rest, target);
+        return result;
+    });
 }
 
 std::string& wwjdEncode(std::string& out, const std::string& text, int32_t encoding)
 {
-    const Encoding source(resolveEncoding(encoding));
-    if (source.code() == Encoding::Escaped) {
-        out = text;
-        return out;
-    }
-    std::string result;
-    try {
-        result = UString(text, source).getAsEncoding(Encoding::Escaped);
-    } catch (const TranscodingException&) {
+    return convertUnlessEscaped(out, text, encoding, [&text](Encoding source) {
         try {
-            result = UString::lossyFrom(text, source).getAsEncoding(Encoding::Escaped);
+            return UString(text, source).getAsEncoding(Encoding::Escaped);
         } catch (const TranscodingException&) {
-            result = UString::lossyFrom(text, Encoding::Default).getAsEncoding(Encoding::Escaped);
         }
-    }
-    out = std::move(result);
-    return out;
+        try {
+            return UString::lossyFrom(text, source).getAsEncoding(Encoding::Escaped);
+        } catch (const TranscodingException&) {
+            return UString::lossyFrom(text, Encoding::Default).getAsEncoding(Encoding::Escaped);
+        }
+    });
 }
 
 std::string narrow(const UString& text, Encoding encoding)
