@@ -181,13 +181,9 @@ uint32_t GeodbNetworkFeature::storeAndConnect(IORXFeature& feature, bool complex
     return 0;
 }
 
-template <class I>
-uint32_t GeodbNetworkFeature::holdNetworkRow(com::Ptr<I>& held, com::Ptr<IRow> row, const char* kind)
+uint32_t GeodbNetworkFeature::refuseNetworkRow(const char* kind)
 {
-    held = row;
-    if (!held)
-        return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, kind);
-    return 0;
+    return logNumberedMessage(log_, kORXError, kRowIsNoAnnotationOrDimension, kind);
 }
 
 // GeodbEdgeFeature
@@ -255,62 +251,40 @@ uint32_t GeodbEdgeFeature::createCurveGeometryReader(const com::Ptr<IGeometry>& 
     return createEdgeReader(shape, true);
 }
 
-// GeodbSimpleEdgeFeature
+// GeodbNetworkKindFeature
 
-GeodbSimpleEdgeFeature::GeodbSimpleEdgeFeature(IORXLogFile* log, GeodbReaderSettings* settings)
-    : GeodbEdgeFeature(log, settings, kw::geodb_simple_edge)
+template <class Base, class Network, const NetworkKind& Kind>
+uint32_t GeodbNetworkKindFeature<Base, Network, Kind>::setRowAndTable(com::Ptr<IRow> row,
+                                                                      com::Ptr<ITable> table)
 {
-}
-
-GeodbSimpleEdgeFeature::GeodbSimpleEdgeFeature(IORXLogFile* log, const TableDescription& description,
-                                               GeodbWriterSettings* settings)
-    : GeodbEdgeFeature(log, description, kKindSimpleEdge, settings)
-{
-}
-
-GeodbSimpleEdgeFeature::~GeodbSimpleEdgeFeature() = default;
-
-uint32_t GeodbSimpleEdgeFeature::writeFeature(IORXFeature& feature)
-{
-    simpleEdge_ = featureBuffer_;
-    return storeAndConnect(feature, false);
-}
-
-uint32_t GeodbSimpleEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
-{
-    if (const uint32_t status = holdNetworkRow(simpleEdge_, row, "SimpleEdgeFeature"))
+    if (const uint32_t status = this->holdNetworkRow(network_, row, Kind.rowKind))
         return status;
-    return GeodbEdgeFeature::setRowAndTable(row, table);
+    return Base::setRowAndTable(row, table);
 }
+
+template <class Base, class Network, const NetworkKind& Kind>
+uint32_t GeodbNetworkKindFeature<Base, Network, Kind>::writeFeature(IORXFeature& feature)
+{
+    network_ = this->featureBuffer_;
+    this->writeNetworkFacts(feature);
+    return this->storeAndConnect(feature, Kind.complexEdge);
+}
+
+template class GeodbNetworkKindFeature<GeodbNetworkFeature, ISimpleJunctionFeature, kSimpleJunction>;
+template class GeodbNetworkKindFeature<GeodbEdgeFeature, ISimpleEdgeFeature, kSimpleEdge>;
+template class GeodbNetworkKindFeature<GeodbEdgeFeature, IComplexEdgeFeature, kComplexEdge>;
+
+// GeodbSimpleEdgeFeature
 
 uint32_t GeodbSimpleEdgeFeature::readNetworkAttributes(IORXFeature& feature)
 {
     if (GeodbEdgeFeature::readNetworkAttributes(feature))
         return 1;
-    setAnsweredInt(feature, "geodb_element_id", simpleEdge_, &ISimpleEdgeFeature::get_EID);
+    setAnsweredInt(feature, "geodb_element_id", network_, &ISimpleEdgeFeature::get_EID);
     return 0;
 }
 
 // GeodbComplexEdgeFeature
-
-GeodbComplexEdgeFeature::GeodbComplexEdgeFeature(IORXLogFile* log, GeodbReaderSettings* settings)
-    : GeodbEdgeFeature(log, settings, kw::geodb_complex_edge)
-{
-}
-
-GeodbComplexEdgeFeature::GeodbComplexEdgeFeature(IORXLogFile* log, const TableDescription& description,
-                                                 GeodbWriterSettings* settings)
-    : GeodbEdgeFeature(log, description, kKindComplexEdge, settings)
-{
-}
-
-GeodbComplexEdgeFeature::~GeodbComplexEdgeFeature() = default;
-
-uint32_t GeodbComplexEdgeFeature::writeFeature(IORXFeature& feature)
-{
-    complexEdge_ = featureBuffer_;
-    return storeAndConnect(feature, true);
-}
 
 uint32_t GeodbComplexEdgeFeature::elementsUnlisted(HRESULT hr, IUnknown* object, REFIID iid)
 {
@@ -364,7 +338,7 @@ uint32_t GeodbComplexEdgeFeature::nextElement(bool& ended)
 
 uint32_t GeodbComplexEdgeFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
 {
-    if (const uint32_t status = holdNetworkRow(complexEdge_, row, "ComplexEdgeFeature"))
+    if (const uint32_t status = holdNetworkRow(network_, row, kComplexEdge.rowKind))
         return status;
     if (splitsComplexEdges()) {
         if (uint32_t status = collectEdgeElements(row, table))
@@ -389,11 +363,11 @@ uint32_t GeodbComplexEdgeFeature::determineGeometryType()
     if (geometryType_ == esriGeometryNull)
         return 0;
     com::Ptr<IGeometry> shape;
-    const HRESULT hr = complexEdge_->get_GeometryForEdgeElement(currentElement_, &shape);
+    const HRESULT hr = network_->get_GeometryForEdgeElement(currentElement_, &shape);
     if (FAILED(hr) || !shape) {
         logNumberedMessage(log_, kORXWarning, kElementGeometryUnread, int64ToString(currentElement_),
                            tableName_, int64ToString(static_cast<int32_t>(hr)),
-                           getComErrorText(complexEdge_, IID_IComplexEdgeFeature));
+                           getComErrorText(network_, IID_IComplexEdgeFeature));
         geometryType_ = esriGeometryNull;
         return 0;
     }
@@ -408,9 +382,9 @@ uint32_t GeodbComplexEdgeFeature::determineGeometryType()
 
 void GeodbComplexEdgeFeature::readComplexEdgeCounts(IORXFeature& feature)
 {
-    setAnsweredInt(feature, "geodb_junction_feature_count", complexEdge_,
+    setAnsweredInt(feature, "geodb_junction_feature_count", network_,
                    &IComplexEdgeFeature::get_JunctionFeatureCount);
-    if (com::Ptr<IComplexNetworkFeature> network(complexEdge_); network)
+    if (com::Ptr<IComplexNetworkFeature> network(network_); network)
         setAnsweredInt(feature, "geodb_edge_element_count", network,
                        &IComplexNetworkFeature::get_EdgeElementCount);
 }
@@ -469,20 +443,7 @@ uint32_t GeodbComplexEdgeFeature::finishRead()
 
 // GeodbSimpleJunctionFeature
 
-GeodbSimpleJunctionFeature::GeodbSimpleJunctionFeature(IORXLogFile* log, GeodbReaderSettings* settings)
-    : GeodbNetworkFeature(log, settings, kw::geodb_simple_junction)
-{
-}
-
-GeodbSimpleJunctionFeature::GeodbSimpleJunctionFeature(IORXLogFile* log, const TableDescription& description,
-                                                       GeodbWriterSettings* settings)
-    : GeodbNetworkFeature(log, description, kKindSimpleJunction, settings)
-{
-}
-
-GeodbSimpleJunctionFeature::~GeodbSimpleJunctionFeature() = default;
-
-void GeodbSimpleJunctionFeature::writeAncillaryRole(IORXFeature& feature)
+void GeodbSimpleJunctionFeature::writeNetworkFacts(IORXFeature& feature)
 {
     ORXObsoleteStringImp text;
     if (!feature.getAttribute("geodb_ancillary_role", text))
@@ -493,26 +454,12 @@ void GeodbSimpleJunctionFeature::writeAncillaryRole(IORXFeature& feature)
     (void)role->put_AncillaryRole(ancillaryRoleOf(text.str()));  // a refused role leaves the class's default
 }
 
-uint32_t GeodbSimpleJunctionFeature::writeFeature(IORXFeature& feature)
-{
-    simpleJunction_ = featureBuffer_;
-    writeAncillaryRole(feature);
-    return storeAndConnect(feature, false);
-}
-
-uint32_t GeodbSimpleJunctionFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table)
-{
-    if (const uint32_t status = holdNetworkRow(simpleJunction_, row, "SimpleJunctionFeature"))
-        return status;
-    return GeodbSpatialFeature::setRowAndTable(row, table);
-}
-
 uint32_t GeodbSimpleJunctionFeature::readNetworkAttributes(IORXFeature& feature)
 {
-    setAnsweredInt(feature, "geodb_edge_feature_count", simpleJunction_,
+    setAnsweredInt(feature, "geodb_edge_feature_count", network_,
                    &ISimpleJunctionFeature::get_EdgeFeatureCount);
-    setAnsweredInt(feature, "geodb_element_id", simpleJunction_, &ISimpleJunctionFeature::get_EID);
-    com::Ptr<INetworkAncillaryRole> role(simpleJunction_);
+    setAnsweredInt(feature, "geodb_element_id", network_, &ISimpleJunctionFeature::get_EID);
+    com::Ptr<INetworkAncillaryRole> role(network_);
     if (!role)
         throw com::ComError(E_NOINTERFACE, nullptr);
     esriNetworkFeatureAncillaryRole value = esriNFARNone;

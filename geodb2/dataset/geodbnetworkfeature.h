@@ -7,16 +7,13 @@
 // then connect it to its network.
 #pragma once
 
+#include "core/geodbformattypes.h"
+#include "core/geodbtypekeywords.h"
 #include "dataset/geodbspatialfeature.h"
 
-#include <string>
+#include "arcobjects/network.h"
 
-struct IComplexEdgeFeature;
-struct IEdgeFeature;
-struct IEnumNetEID;
-struct INetTopology;
-struct ISimpleEdgeFeature;
-struct ISimpleJunctionFeature;
+#include <string>
 
 class GeodbNetworkFeature : public GeodbSpatialFeature {
 public:
@@ -34,12 +31,20 @@ protected:
     [[nodiscard]] virtual uint32_t readNetworkAttributes(IORXFeature& feature) = 0;
     bool ignoresNetwork() const;
     bool splitsComplexEdges() const;
+    // What a kind writes into the row besides its shape and attributes,
+    // before the row is stored; nothing for most kinds.
+    virtual void writeNetworkFacts(IORXFeature&) {}
     // Stores the row, then connects it; a refused connection is 402068.
     [[nodiscard]] uint32_t storeAndConnect(IORXFeature& feature, bool complexEdge);
     // Holds the row as the network feature it must be; 901721, naming the
     // kind, when it is not one.
     template <class I>
-    [[nodiscard]] uint32_t holdNetworkRow(com::Ptr<I>& held, com::Ptr<IRow> row, const char* kind);
+    [[nodiscard]] uint32_t holdNetworkRow(com::Ptr<I>& held, com::Ptr<IRow> row, const char* kind)
+    {
+        held = row;
+        return held ? 0 : refuseNetworkRow(kind);
+    }
+    [[nodiscard]] uint32_t refuseNetworkRow(const char* kind);
 
     std::string typeKeyword_;
 };
@@ -66,30 +71,65 @@ private:
     com::Ptr<IEdgeFeature> edge_;
 };
 
-class GeodbSimpleEdgeFeature final : public GeodbEdgeFeature {
-public:
-    GeodbSimpleEdgeFeature(IORXLogFile* log, GeodbReaderSettings* settings);
-    GeodbSimpleEdgeFeature(IORXLogFile* log, const TableDescription& description,
-                           GeodbWriterSettings* settings);
-    ~GeodbSimpleEdgeFeature() override;
+// The facts of one network kind: the type keyword it is read as, the
+// dataset kind it is written as, the name a row that is not of the kind is
+// refused with, and whether a written row connects at its intermediate
+// vertices (a complex edge) or at its ends.
+struct NetworkKind {
+    const char* typeKeyword;
+    int32_t datasetKind;
+    const char* rowKind;
+    bool complexEdge;
+};
 
-    [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
+inline constexpr NetworkKind kSimpleJunction{kw::geodb_simple_junction, kKindSimpleJunction,
+                                             "SimpleJunctionFeature", false};
+inline constexpr NetworkKind kSimpleEdge{kw::geodb_simple_edge, kKindSimpleEdge, "SimpleEdgeFeature", false};
+inline constexpr NetworkKind kComplexEdge{kw::geodb_complex_edge, kKindComplexEdge, "ComplexEdgeFeature",
+                                          true};
+
+// A network feature of one kind over its base: made with the kind's facts,
+// it holds the row as the kind's network interface (`network_`) before the
+// base takes it, and writes a row as the kind connects it.
+template <class Base, class Network, const NetworkKind& Kind>
+class GeodbNetworkKindFeature : public Base {
+public:
+    GeodbNetworkKindFeature(IORXLogFile* log, GeodbReaderSettings* settings)
+        : Base(log, settings, Kind.typeKeyword)
+    {
+    }
+    GeodbNetworkKindFeature(IORXLogFile* log, const TableDescription& description,
+                            GeodbWriterSettings* settings)
+        : Base(log, description, Kind.datasetKind, settings)
+    {
+    }
+
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
+
+protected:
+    com::Ptr<Network> network_;
+};
+
+// Made once, with the network feature's definitions.
+extern template class GeodbNetworkKindFeature<GeodbNetworkFeature, ISimpleJunctionFeature, kSimpleJunction>;
+extern template class GeodbNetworkKindFeature<GeodbEdgeFeature, ISimpleEdgeFeature, kSimpleEdge>;
+extern template class GeodbNetworkKindFeature<GeodbEdgeFeature, IComplexEdgeFeature, kComplexEdge>;
+
+class GeodbSimpleEdgeFeature final
+    : public GeodbNetworkKindFeature<GeodbEdgeFeature, ISimpleEdgeFeature, kSimpleEdge> {
+public:
+    using GeodbNetworkKindFeature::GeodbNetworkKindFeature;
 
 private:
     [[nodiscard]] uint32_t readNetworkAttributes(IORXFeature& feature) override;
-
-    com::Ptr<ISimpleEdgeFeature> simpleEdge_;
 };
 
-class GeodbComplexEdgeFeature final : public GeodbEdgeFeature {
+class GeodbComplexEdgeFeature final
+    : public GeodbNetworkKindFeature<GeodbEdgeFeature, IComplexEdgeFeature, kComplexEdge> {
 public:
-    GeodbComplexEdgeFeature(IORXLogFile* log, GeodbReaderSettings* settings);
-    GeodbComplexEdgeFeature(IORXLogFile* log, const TableDescription& description,
-                            GeodbWriterSettings* settings);
-    ~GeodbComplexEdgeFeature() override;
+    using GeodbNetworkKindFeature::GeodbNetworkKindFeature;
 
-    [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
     [[nodiscard]] uint32_t finishRead() override;
     [[nodiscard]] uint32_t determineGeometryType() override;
@@ -102,7 +142,6 @@ private:
     [[nodiscard]] uint32_t readElementAttributes(IORXFeature& feature);
     [[nodiscard]] uint32_t elementsUnlisted(HRESULT hr, IUnknown* object, REFIID iid);
 
-    com::Ptr<IComplexEdgeFeature> complexEdge_;
     com::Ptr<INetTopology> topology_;
     com::Ptr<IEnumNetEID> elements_;
     int32_t currentElement_ = 0;
@@ -110,19 +149,13 @@ private:
     int32_t elementCount_ = 0;
 };
 
-class GeodbSimpleJunctionFeature final : public GeodbNetworkFeature {
+class GeodbSimpleJunctionFeature final
+    : public GeodbNetworkKindFeature<GeodbNetworkFeature, ISimpleJunctionFeature, kSimpleJunction> {
 public:
-    GeodbSimpleJunctionFeature(IORXLogFile* log, GeodbReaderSettings* settings);
-    GeodbSimpleJunctionFeature(IORXLogFile* log, const TableDescription& description,
-                               GeodbWriterSettings* settings);
-    ~GeodbSimpleJunctionFeature() override;
-
-    [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
-    [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
+    using GeodbNetworkKindFeature::GeodbNetworkKindFeature;
 
 private:
     [[nodiscard]] uint32_t readNetworkAttributes(IORXFeature& feature) override;
-    void writeAncillaryRole(IORXFeature& feature);
-
-    com::Ptr<ISimpleJunctionFeature> simpleJunction_;
+    // The feature's ancillary role, when it gives one.
+    void writeNetworkFacts(IORXFeature& feature) override;
 };
