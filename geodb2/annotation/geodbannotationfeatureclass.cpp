@@ -72,11 +72,12 @@ constexpr double kPointsPerInch = 72.0;
 
 }  // namespace
 
-void declareAnnotationSchema(IORXFeature& feature, const Declaration* attributes, size_t count)
+uint32_t GeodbAnnotationKindClass::getSchema(IORXFeature& feature, bool& ready)
 {
-    for (size_t i = 0; i < count; ++i)
-        feature.setAttribute((std::string("orx_geomattr{0}.") + attributes[i].first).c_str(),
-                             attributes[i].second);
+    if (GeodbFeatureClass::getSchema(feature, ready))
+        return 1;
+    for (const Declaration& attribute : annotationSchema().attributes)
+        feature.setAttribute((std::string("orx_geomattr{0}.") + attribute.first).c_str(), attribute.second);
     ORXObsoleteStringArrayImp names;
     feature.getAttributeNames(names);
     const std::string element(kElementField);
@@ -86,28 +87,27 @@ void declareAnnotationSchema(IORXFeature& feature, const Declaration* attributes
             equalsIgnoreCase(name.c_str(), element.c_str(), element.size()) == 0)
             feature.removeAttribute(name.c_str());
     }
+    return 0;
+}
+
+uint32_t GeodbAnnotationKindClass::getGeometryKeyword(std::string& keyword, bool& supported)
+{
+    keyword = annotationSchema().geometryKeyword;
+    supported = true;
+    return 0;
 }
 
 GeodbAnnotationFeatureClass::GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log,
                                                          const IORXString& whereClause,
                                                          GeodbReaderSettings* settings, int32_t datasetKind)
-    : GeodbFeatureClass(tableName, log, datasetKind, whereClause, settings)
+    : GeodbAnnotationKindClass(tableName, log, datasetKind, whereClause, settings)
 {
 }
 
-uint32_t GeodbAnnotationFeatureClass::getSchema(IORXFeature& feature, bool& ready)
+const GeodbAnnotationKindClass::AnnotationSchema& GeodbAnnotationFeatureClass::annotationSchema() const
 {
-    if (GeodbFeatureClass::getSchema(feature, ready))
-        return 1;
-    declareAnnotationSchema(feature, kClassicSchema, std::size(kClassicSchema));
-    return 0;
-}
-
-uint32_t GeodbAnnotationFeatureClass::getGeometryKeyword(std::string& keyword, bool& supported)
-{
-    keyword = "geodb_annotation";
-    supported = true;
-    return 0;
+    static constexpr AnnotationSchema kClassic{kClassicSchema, "geodb_annotation"};
+    return kClassic;
 }
 
 // Typographic points one map unit covers at the class's reference scale,
@@ -148,21 +148,12 @@ uint32_t GeodbAnnotationFeatureClass::prepareForWriting()
 GeodbProAnnoFeatureClass::GeodbProAnnoFeatureClass(const IORXString& tableName, IORXLogFile* log,
                                                    const IORXString& whereClause,
                                                    GeodbReaderSettings* settings)
-    : GeodbFeatureClass(tableName, log, kKindProAnnotation, whereClause, settings)
+    : GeodbAnnotationKindClass(tableName, log, kKindProAnnotation, whereClause, settings)
 {
 }
 
-uint32_t GeodbProAnnoFeatureClass::getSchema(IORXFeature& feature, bool& ready)
+const GeodbAnnotationKindClass::AnnotationSchema& GeodbProAnnoFeatureClass::annotationSchema() const
 {
-    if (GeodbFeatureClass::getSchema(feature, ready))
-        return 1;
-    declareAnnotationSchema(feature, kProSchema, std::size(kProSchema));
-    return 0;
-}
-
-uint32_t GeodbProAnnoFeatureClass::getGeometryKeyword(std::string& keyword, bool& supported)
-{
-    keyword = "geodb_pro_annotation";
-    supported = true;
-    return 0;
+    static constexpr AnnotationSchema kPro{kProSchema, "geodb_pro_annotation"};
+    return kPro;
 }

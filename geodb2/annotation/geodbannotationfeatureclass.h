@@ -6,23 +6,45 @@
 #include "dataset/geodbfeatureclass.h"
 
 #include <memory>
+#include <span>
+#include <utility>
 
 struct IFeatureLayer;
 struct IGraphicsLayerScale;
 struct ISymbolCollection;
 struct IAnnotationClassCollection;
 
-class GeodbAnnotationFeatureClass : public GeodbFeatureClass {
+// What the classic and Pro annotation classes read alike: the feature
+// class's schema with the annotation attributes of their kind declared as
+// geometry attributes (the element field taken out), and the geometry
+// keyword of their kind.
+class GeodbAnnotationKindClass : public GeodbFeatureClass {
 public:
     using GeodbFeatureClass::GeodbFeatureClass;
-    GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
-                                GeodbReaderSettings* settings, int32_t datasetKind = 7);
 
     [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
     [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, bool& supported) override;
+
+protected:
+    struct AnnotationSchema {
+        std::span<const std::pair<const char*, const char*>> attributes;
+        const char* geometryKeyword;
+    };
+    virtual const AnnotationSchema& annotationSchema() const = 0;
+};
+
+class GeodbAnnotationFeatureClass : public GeodbAnnotationKindClass {
+public:
+    using GeodbAnnotationKindClass::GeodbAnnotationKindClass;
+    GeodbAnnotationFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
+                                GeodbReaderSettings* settings, int32_t datasetKind = 7);
+
     // The points per map unit of the class as stored, for the texts a
     // writing cursor writes.
     [[nodiscard]] uint32_t prepareForWriting() override;
+
+protected:
+    const AnnotationSchema& annotationSchema() const override;
 };
 
 // The class that creates new classic annotation classes; reading is its
@@ -56,18 +78,19 @@ private:
 
 // A new Pro annotation class is made as a classic one, which the
 // geoprocessor then upgrades in place.
-class GeodbProAnnoFeatureClass : public GeodbFeatureClass {
+class GeodbProAnnoFeatureClass : public GeodbAnnotationKindClass {
 public:
-    using GeodbFeatureClass::GeodbFeatureClass;
+    using GeodbAnnotationKindClass::GeodbAnnotationKindClass;
     GeodbProAnnoFeatureClass(const IORXString& tableName, IORXLogFile* log, const IORXString& whereClause,
                              GeodbReaderSettings* settings);
     ~GeodbProAnnoFeatureClass() override;
 
-    [[nodiscard]] uint32_t getSchema(IORXFeature& feature, bool& ready) override;
-    [[nodiscard]] uint32_t getGeometryKeyword(std::string& keyword, bool& supported) override;
     [[nodiscard]] uint32_t defineForWriting(IORXFeature& schema, com::Ptr<IUnknown> workspace) override;
     [[nodiscard]] uint32_t create() override;
     [[nodiscard]] uint32_t afterCreate() override;
+
+protected:
+    const AnnotationSchema& annotationSchema() const override;
 
 private:
     [[nodiscard]] uint32_t upgradeToPro();
@@ -75,8 +98,3 @@ private:
     // Made by defineForWriting, used up by create.
     std::unique_ptr<GeodbAnnotationFeatureClass_v9> classicAnnotationClass_;
 };
-
-// Declares the attributes as geometry attributes of the schema feature and
-// takes the element field out of it.
-void declareAnnotationSchema(IORXFeature& feature, const std::pair<const char*, const char*>* attributes,
-                             size_t count);
