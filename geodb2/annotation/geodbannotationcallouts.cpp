@@ -3,6 +3,7 @@
 // leader line along a given path), made from the callout attributes and
 // given to the text's own symbol or to its symbol-collection element.
 #include "annotation/geodbannotationfeature.h"
+#include "annotation/geodbannotationproperty.h"
 #include "annotation/geodbtextplacer.h"
 #include "annotation/geodbtextsymbolbuilder.h"
 
@@ -250,10 +251,8 @@ uint32_t GeodbAnnotationFeature::buildLeaderLine(const std::string& text, com::P
         return refused();
     com::Ptr<IGeometry> shape;
     if (HRESULT hr = element->get_Geometry(&shape); FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "get", "Geometry", "IElement",
-                                  "annotation feature class", tableName_,
-                                  int64ToString(static_cast<int32_t>(hr)),
-                                  getComErrorTextOf(element, IElement::iid));
+        return reportAnnotationProperty(log_, "get", "Geometry", "IElement", "annotation feature class",
+                                        tableName_, hr, getComErrorTextOf(element, IElement::iid));
     line = com::Ptr<IPolyline>(shape);
     if (!line) {
         GEODB_LOG_NULL_POINTER(log_);

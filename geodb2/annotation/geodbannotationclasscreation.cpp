@@ -3,6 +3,7 @@
 // scale and units go with the creating call, the definition's fields are
 // added to the new class one by one.
 #include "annotation/geodbannotationfeatureclass.h"
+#include "annotation/geodbannotationproperty.h"
 #include "annotation/geodbtextsymbolbuilder.h"
 
 #include "dataset/geodbesriobjects.h"
@@ -128,10 +129,9 @@ double GeodbAnnotationFeatureClass_v9::newClassPointsPerMapUnit() const
 uint32_t GeodbAnnotationFeatureClass_v9::reportPropertyError(const char* property, const char* interfaceName,
                                                              HRESULT hr)
 {
-    return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "set", property, interfaceName,
-                              "annotation feature class", tableName_.str(),
-                              int64ToString(static_cast<int32_t>(hr)),
-                              getComErrorTextOf(workspace_, IFeatureWorkspace::iid));
+    return reportAnnotationProperty(log_, "set", property, interfaceName, "annotation feature class",
+                                    tableName_.str(), hr,
+                                    getComErrorTextOf(workspace_, IFeatureWorkspace::iid));
 }
 
 // The default symbol of a new class comes from the schema feature, the

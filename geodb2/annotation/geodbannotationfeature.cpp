@@ -1,4 +1,5 @@
 #include "annotation/geodbannotationfeature.h"
+#include "annotation/geodbannotationproperty.h"
 
 #include "annotation/geodbannotationcolors.h"
 #include "annotation/geodbtextalignment.h"
@@ -117,10 +118,9 @@ uint32_t GeodbAnnotationFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITa
     com::Ptr<IElement> element;
     // A stored element that cannot be read fails its row, not its class.
     if (HRESULT hr = annotationFeature_->get_Annotation(&element); FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "get", "Annotation",
-                                  "IAnnotationFeature", "annotation feature class", tableName_,
-                                  int64ToString(static_cast<int32_t>(hr)),
-                                  getComErrorTextOf(annotationFeature_, IAnnotationFeature::iid));
+        return reportAnnotationProperty(log_, "get", "Annotation", "IAnnotationFeature",
+                                        "annotation feature class", tableName_, hr,
+                                        getComErrorTextOf(annotationFeature_, IAnnotationFeature::iid));
     element_ = storedElement_ = element;
     partIndex_ = 0;
     partCount_ = 0;

@@ -3,6 +3,7 @@
 // anchored at the text's location and turned by its rotation, and is handed
 // to the row's annotation interfaces before the row is stored.
 #include "annotation/geodbannotationcolors.h"
+#include "annotation/geodbannotationproperty.h"
 #include "annotation/geodbannotationfeature.h"
 #include "annotation/geodbtextplacer.h"
 #include "annotation/geodbtextsymbolbuilder.h"
@@ -98,9 +99,8 @@ double GeodbAnnotationFeature::pointsPerMapUnit() const
 uint32_t GeodbAnnotationFeature::reportPropertyError(const char* property, const char* interfaceName,
                                                      HRESULT hr)
 {
-    return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "set", property, interfaceName,
-                              "annotation feature class", tableName_, int64ToString(static_cast<int32_t>(hr)),
-                              getComErrorTextOf(annotationFeature_, IRowBuffer::iid));
+    return reportAnnotationProperty(log_, "set", property, interfaceName, "annotation feature class",
+                                    tableName_, hr, getComErrorTextOf(annotationFeature_, IRowBuffer::iid));
 }
 
 uint32_t GeodbAnnotationFeature::writeFeature(IORXFeature& feature)

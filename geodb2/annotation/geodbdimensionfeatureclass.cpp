@@ -1,4 +1,5 @@
 #include "annotation/geodbdimensionfeatureclass.h"
+#include "annotation/geodbannotationproperty.h"
 
 #include "core/comresult.h"
 #include "core/geodbformattypes.h"
@@ -123,9 +124,8 @@ uint32_t GeodbDimensionFeatureClass::reportPropertyError(const char* verb, const
                                                          const char* interfaceName, HRESULT hr,
                                                          IUnknown* object, REFIID iid)
 {
-    return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, verb, property, interfaceName,
-                              "dimension feature class", tableName_.str(), hresultText(hr),
-                              getComErrorTextOf(object, iid), "");
+    return reportAnnotationProperty(log_, verb, property, interfaceName, "dimension feature class",
+                                    tableName_.str(), hr, getComErrorTextOf(object, iid));
 }
 
 // A new class gets the "Default" style and a reference scale of 1 in

@@ -2,6 +2,7 @@
 // host feature become the properties of the row's dimension feature and a
 // new dimension shape; the host feature's own geometry is not written.
 #include "annotation/geodbdimensionfeature.h"
+#include "annotation/geodbannotationproperty.h"
 
 #include "arcobjects/fdoerrors.h"
 #include "core/geodbfieldtypes.h"
@@ -174,16 +175,13 @@ uint32_t GeodbDimensionFeature::writeDimensionShape(IORXFeature& feature)
 
 uint32_t GeodbDimensionFeature::reportFeaturePropertyError(const char* property, HRESULT hr)
 {
-    return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "set", property,
-                              "IDimensionFeature", "dimension feature class", tableName_,
-                              int64ToString(static_cast<int32_t>(hr)),
-                              getComErrorTextOf(dimension_, IDimensionFeature::iid), "");
+    return reportAnnotationProperty(log_, "set", property, "IDimensionFeature", "dimension feature class",
+                                    tableName_, hr, getComErrorTextOf(dimension_, IDimensionFeature::iid));
 }
 
 uint32_t GeodbDimensionFeature::reportShapePropertyError(const char* property, HRESULT hr,
                                                          IDimensionShape* shape)
 {
-    return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "set", property, "IDimensionShape",
-                              "dimension feature class", tableName_, int64ToString(static_cast<int32_t>(hr)),
-                              getComErrorTextOf(shape, IDimensionShape::iid), "");
+    return reportAnnotationProperty(log_, "set", property, "IDimensionShape", "dimension feature class",
+                                    tableName_, hr, getComErrorTextOf(shape, IDimensionShape::iid));
 }

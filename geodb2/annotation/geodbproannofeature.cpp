@@ -1,4 +1,5 @@
 #include "annotation/geodbproannofeature.h"
+#include "annotation/geodbannotationproperty.h"
 
 #include "annotation/geodbannotationcolors.h"
 #include "annotation/geodbtextalignment.h"
@@ -141,10 +142,9 @@ uint32_t GeodbProAnnoFeature::takeTextGraphic()
     com::Ptr<IUnknown> graphic;
     // A stored graphic that cannot be read fails its row.
     if (HRESULT hr = annotationFeature_->get_Annotation(&graphic); FAILED(hr))
-        return logNumberedMessage(log_, kORXError, kAnnotationPropertyNotSet, "get", "Annotation",
-                                  "IMEAnnotationFeature", "pro annotation feature class", tableName_,
-                                  int64ToString(static_cast<int32_t>(hr)),
-                                  getComErrorText(annotationFeature_, IMEAnnotationFeature::iid));
+        return reportAnnotationProperty(log_, "get", "Annotation", "IMEAnnotationFeature",
+                                        "pro annotation feature class", tableName_, hr,
+                                        getComErrorText(annotationFeature_, IMEAnnotationFeature::iid));
     com::Ptr<ICIMTextGraphic> text(graphic);
     com::Ptr<ICIMSymbolReference> reference;
     if (text)

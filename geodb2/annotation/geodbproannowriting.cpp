@@ -5,6 +5,7 @@
 // a new symbol; an attribute the feature lacks leaves a shared symbol's
 // value alone and gives a new symbol its default.
 #include "annotation/geodbproannofeature.h"
+#include "annotation/geodbannotationproperty.h"
 
 #include "annotation/geodbannotationcolors.h"
 #include "annotation/geodbtextalignment.h"
@@ -167,9 +168,8 @@ uint32_t GeodbProAnnoFeature::writeShape(IORXFeature& feature)
 
 uint32_t GeodbProAnnoFeature::reportPropertyError(const char* property, const char* interfaceName, HRESULT hr)
 {
-    return logNumberedMessage(
-        log_, kORXError, kAnnotationPropertyNotSet, "set", property, interfaceName, kClassKind, tableName_,
-        int64ToString(static_cast<int32_t>(hr)),
+    return reportAnnotationProperty(
+        log_, "set", property, interfaceName, kClassKind, tableName_, hr,
         getComErrorText(row_ ? com::Ptr<IUnknown>(row_) : com::Ptr<IUnknown>(rowBuffer_),
                         IMEAnnotationFeature::iid));
 }
