@@ -91,6 +91,11 @@ public:
         static const char empty = 0;
         sqlite3_bind_blob64(stmt_, index, size ? data : &empty, size, SQLITE_TRANSIENT);
     }
+    void bindHeldBlob(int index, const void* data, size_t size) override
+    {
+        static const char empty = 0;
+        sqlite3_bind_blob64(stmt_, index, size ? data : &empty, size, SQLITE_STATIC);
+    }
 
     StepResult step() noexcept override
     {

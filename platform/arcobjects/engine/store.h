@@ -40,6 +40,9 @@ public:
     virtual void bindText(int index, std::string_view text) = 0;
     virtual void bindText(int index, std::u16string_view text) = 0;
     virtual void bindBlob(int index, const void* data, size_t size) = 0;
+    // Binds bytes the caller keeps, unchanged, until the statement is reset:
+    // a backend may then use them where they are instead of copying them.
+    virtual void bindHeldBlob(int index, const void* data, size_t size) { bindBlob(index, data, size); }
 
     virtual StepResult step() noexcept = 0;
     virtual int columnCount() const = 0;
@@ -98,6 +101,7 @@ public:
     void bindText(int index, std::string_view text) { backend_->bindText(index, text); }
     void bindText(int index, std::u16string_view text) { backend_->bindText(index, text); }
     void bindBlob(int index, const void* data, size_t size) { backend_->bindBlob(index, data, size); }
+    void bindHeldBlob(int index, const void* data, size_t size) { backend_->bindHeldBlob(index, data, size); }
 
     StepResult step() noexcept { return backend_->step(); }
     int columnCount() const { return backend_->columnCount(); }

@@ -430,8 +430,10 @@ HRESULT Table::bindRow(Statement& statement, int firstParameter, const RowValues
         if (field.type == esriFieldTypeOID) {
             statement.bindInt(position, row.oid);
         } else if (static_cast<int>(i) == shapeIndex) {
+            // The shape is kept until the statement is reset: each row's
+            // encoding is not copied again.
             if (!shape.empty())
-                statement.bindBlob(position, shape.data(), shape.size());
+                statement.bindHeldBlob(position, shape.data(), shape.size());
             else
                 statement.bindNull(position);
         } else if (HRESULT hr = bindValue(statement, position, field, row.values[i]); FAILED(hr)) {
@@ -537,10 +539,10 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
             hr = bindRow(statement, 1 + static_cast<int>(i) * columns, *ready[i], shapes[i]);
         if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
             hr = statement.failure("The rows cannot be stored");
-        // Every parameter is bound again for the next batch: the bindings
-        // need not be cleared.
+        // The shapes were bound where they are (see bindRow): the kept
+        // statement must not point at them once they are gone.
         if (statement)
-            statement.rewind();
+            statement.reset();
         if (FAILED(hr)) {
             // The failed statement stored none of them: each row alone, so
             // that only the refused ones are left out.
