@@ -49,10 +49,7 @@ public:
     HRESULT get_Size(CY* size) override
     {
         COM_FAULT_POINT("IFont::get_Size");
-        if (!size)
-            return E_POINTER;
-        *size = size_;
-        return S_OK;
+        return getValue(size_, size);
     }
     HRESULT put_Size(CY size) override
     {
@@ -74,30 +71,10 @@ public:
     HRESULT put_Underline(BOOL underline) override { return putFlag(underline_, underline); }
     HRESULT get_Strikethrough(BOOL* strikethrough) override { return getFlag(strikethrough_, strikethrough); }
     HRESULT put_Strikethrough(BOOL strikethrough) override { return putFlag(strikethrough_, strikethrough); }
-    HRESULT get_Weight(SHORT* weight) override
-    {
-        if (!weight)
-            return E_POINTER;
-        *weight = weight_;
-        return S_OK;
-    }
-    HRESULT put_Weight(SHORT weight) override
-    {
-        weight_ = weight;
-        return S_OK;
-    }
-    HRESULT get_Charset(SHORT* charset) override
-    {
-        if (!charset)
-            return E_POINTER;
-        *charset = charset_;
-        return S_OK;
-    }
-    HRESULT put_Charset(SHORT charset) override
-    {
-        charset_ = charset;
-        return S_OK;
-    }
+    HRESULT get_Weight(SHORT* weight) override { return getValue(weight_, weight); }
+    HRESULT put_Weight(SHORT weight) override { return putValue(weight_, weight); }
+    HRESULT get_Charset(SHORT* charset) override { return getValue(charset_, charset); }
+    HRESULT put_Charset(SHORT charset) override { return putValue(charset_, charset); }
     HRESULT get_hFont(HFONT* font) override
     {
         if (font)
@@ -140,13 +117,21 @@ public:
     }
 
 private:
-    static HRESULT getFlag(bool value, BOOL* out)
+    template <class T>
+    static HRESULT getValue(const T& value, T* out)
     {
         if (!out)
             return E_POINTER;
-        *out = value ? TRUE : FALSE;
+        *out = value;
         return S_OK;
     }
+    template <class T>
+    static HRESULT putValue(T& value, T given)
+    {
+        value = given;
+        return S_OK;
+    }
+    static HRESULT getFlag(bool value, BOOL* out) { return getValue<BOOL>(value ? TRUE : FALSE, out); }
     static HRESULT putFlag(bool& value, BOOL flag)
     {
         value = flag != FALSE;

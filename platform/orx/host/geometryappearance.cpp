@@ -15,6 +15,30 @@ bool unitValue(double value)
     return value >= 0.0 && value <= 1.0;
 }
 
+// A reference names a resource from 1 on; a slot of 0 holds none.
+int setReference(int32_t& slot, int32_t reference)
+{
+    if (reference < 1)
+        return 0;
+    slot = reference;
+    return 1;
+}
+
+bool getReference(int32_t slot, int32_t& reference)
+{
+    if (slot == 0)
+        return false;
+    reference = slot;
+    return true;
+}
+
+template <class T>
+T* cloneHeld(const std::map<int32_t, T*>& held, int32_t reference)
+{
+    auto found = held.find(reference);
+    return found == held.end() ? nullptr : found->second->clone();
+}
+
 }  // namespace
 
 long liveAppearanceCount()
@@ -78,18 +102,12 @@ bool Appearance::getAlpha(double& alpha) const
 
 int Appearance::setTextureReference(int32_t reference)
 {
-    if (reference < 1)
-        return 0;
-    texture_ = reference;
-    return 1;
+    return setReference(texture_, reference);
 }
 
 bool Appearance::getTextureReference(int32_t& reference) const
 {
-    if (texture_ == 0)
-        return false;
-    reference = texture_;
-    return true;
+    return getReference(texture_, reference);
 }
 
 Texture::Texture()
@@ -107,61 +125,53 @@ Texture::~Texture()
 
 int Texture::setRasterReference(int32_t reference)
 {
-    if (reference < 1)
-        return 0;
-    raster_ = reference;
-    return 1;
+    return setReference(raster_, reference);
 }
 
 bool Texture::getRasterReference(int32_t& reference) const
 {
-    if (raster_ == 0)
-        return false;
-    reference = raster_;
-    return true;
+    return getReference(raster_, reference);
+}
+
+template <class T>
+int Resources::hold(std::map<int32_t, T*>& held, T* resource, int32_t& reference)
+{
+    if (!resource || nextReference_ == INT32_MAX)
+        return 1;
+    reference = nextReference_++;
+    held[reference] = resource;
+    return 0;
 }
 
 int Resources::addAppearance(IORXAppearance* appearance, int32_t& reference)
 {
-    if (!appearance || nextReference_ == INT32_MAX)
-        return 1;
-    reference = nextReference_++;
-    appearances_[reference] = appearance;
-    return 0;
+    return hold(appearances_, appearance, reference);
 }
 
 int Resources::addTexture(IORXTexture* texture, int32_t& reference)
 {
-    if (!texture || nextReference_ == INT32_MAX)
-        return 1;
-    reference = nextReference_++;
-    textures_[reference] = texture;
-    return 0;
+    return hold(textures_, texture, reference);
 }
 
 int Resources::addRaster(IORXGeometry* raster, int32_t& reference)
 {
-    if (!raster || !raster->castTo(kORXRaster) || nextReference_ == INT32_MAX)
+    if (!raster || !raster->castTo(kORXRaster))
         return 1;
     const GeometryObject* object = hostObject(raster);
-    if (object && object->owned())
+    if ((object && object->owned()) || hold(rasters_, raster, reference) != 0)
         return 1;
-    reference = nextReference_++;
     adoptGeometry(raster);
-    rasters_[reference] = raster;
     return 0;
 }
 
 IORXAppearance* Resources::getAppearance(int32_t reference) const
 {
-    auto found = appearances_.find(reference);
-    return found == appearances_.end() ? nullptr : found->second->clone();
+    return cloneHeld(appearances_, reference);
 }
 
 IORXTexture* Resources::getTexture(int32_t reference) const
 {
-    auto found = textures_.find(reference);
-    return found == textures_.end() ? nullptr : found->second->clone();
+    return cloneHeld(textures_, reference);
 }
 
 IORXRaster* Resources::getRaster(int32_t reference) const

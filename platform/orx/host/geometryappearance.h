@@ -67,6 +67,11 @@ public:
     void clear();
 
 private:
+    // Takes a resource under the next reference; 1 when there is none to
+    // take or no reference is left.
+    template <class T>
+    int hold(std::map<int32_t, T*>& held, T* resource, int32_t& reference);
+
     int32_t nextReference_ = 1;
     std::map<int32_t, IORXAppearance*> appearances_;
     std::map<int32_t, IORXTexture*> textures_;
