@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,37 +28,10 @@ namespace {
 std::u16string toUtf16(std::string_view text)
 {
     std::u16string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        char32_t c = 0xFFFD;
-        size_t length = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if (b >= 0xC2 && b < 0xF5) {
-            const size_t need = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-            if (i + need <= text.size()) {
-                char32_t v = b & (0xFF >> (need + 1));
-                bool ok = true;
-                for (size_t k = 1; k < need; ++k) {
-                    const auto n = static_cast<unsigned char>(text[i + k]);
-                    ok = ok && (n & 0xC0) == 0x80;
-                    v = (v << 6) | (n & 0x3F);
-                }
-                const char32_t minimum = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
-                if (ok && v >= minimum && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
-                    c = v;
-                    length = need;
-                }
-            }
-        }
-        if (c >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-        i += length;
+    for (size_t i = 0; i < text.size();) {
+        const std::optional<wyn::ex::Utf8Sequence> sequence = wyn::ex::readUtf8(text, i);
+        wyn::ex::appendUtf16(out, sequence ? sequence->codePoint : U'\uFFFD');
+        i += sequence ? sequence->length : 1;
     }
     return out;
 }

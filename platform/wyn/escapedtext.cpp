@@ -2,8 +2,10 @@
 
 #include "wyn/exceptions.h"
 #include "wyn/ustring.h"
+#include "wyn/utf8.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace wyn::ex::escaped {
 
@@ -52,17 +54,6 @@ bool isLowSurrogate(char16_t c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-void appendCodePoint(std::u16string& out, uint32_t cp)
-{
-    if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
-    } else {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    }
-}
-
 // One decoded unit of the escaped text.
 struct Step {
     enum Kind { Char, Malformed } kind;
@@ -70,46 +61,20 @@ struct Step {
     size_t length;   // input bytes taken
 };
 
-// Decodes one UTF-8 sequence starting at text[pos] (a byte above 0x7F).
-Step readUtf8(std::string_view text, size_t pos)
+// A UTF-8 sequence starting at text[pos] (a byte above 0x7F).
+Step readUtf8Step(std::string_view text, size_t pos)
 {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    size_t count;
-    uint32_t cp;
-    uint32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        count = 1;
-        cp = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        count = 2;
-        cp = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        count = 3;
-        cp = lead & 0x07;
-        minimum = 0x10000;
-    } else {
+    const std::optional<Utf8Sequence> sequence = readUtf8(text, pos);
+    if (!sequence)
         return {Step::Malformed, 0, 1};
-    }
-    if (pos + count >= text.size())
-        return {Step::Malformed, 0, 1};
-    for (size_t i = 1; i <= count; ++i) {
-        const auto b = static_cast<unsigned char>(text[pos + i]);
-        if ((b & 0xC0) != 0x80)
-            return {Step::Malformed, 0, 1};
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return {Step::Malformed, 0, 1};
-    return {Step::Char, cp, count + 1};
+    return {Step::Char, sequence->codePoint, sequence->length};
 }
 
 Step readStep(std::string_view text, size_t pos)
 {
     const char c = text[pos];
     if (static_cast<unsigned char>(c) >= 0x80)
-        return readUtf8(text, pos);
+        return readUtf8Step(text, pos);
     if (c != '%')
         return {Step::Char, static_cast<unsigned char>(c), 1};
     if (pos + 1 < text.size() && text[pos + 1] == 'u') {
@@ -164,7 +129,7 @@ bool decode(std::string_view escaped, std::u16string& out, std::size_t* errorOff
                 *errorOffset = pos;
             return false;
         }
-        appendCodePoint(out, step.value);
+        appendUtf16(out, step.value);
         pos += step.length;
     }
     return true;
@@ -179,7 +144,7 @@ std::u16string decodeLossy(std::string_view escaped)
         if (step.kind == Step::Malformed)
             out += escaped[pos] == '%' ? u'%' : u'\uFFFD';
         else
-            appendCodePoint(out, step.value);
+            appendUtf16(out, step.value);
         pos += step.length;
     }
     return out;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 namespace orxhost {
@@ -68,40 +69,12 @@ bool MultiArea::forEachArea(IORXAction<IORXArea>& action)
 bool utf8ToUtf16(const std::string& utf8, std::u16string& out)
 {
     std::u16string result;
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t n = utf8.size();
-    for (std::size_t i = 0; i < n;) {
-        uint32_t c = s[i];
-        std::size_t extra = 0;
-        uint32_t min = 0;
-        if (c < 0x80) {
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, c &= 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, c &= 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, c &= 0x07, min = 0x10000;
-        } else {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::optional<wyn::ex::Utf8Sequence> sequence = wyn::ex::readUtf8(utf8, i);
+        if (!sequence)
             return false;
-        }
-        if (i + extra >= n && extra > 0)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            result.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            result.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            result.push_back(static_cast<char16_t>(c));
-        }
-        i += extra + 1;
+        wyn::ex::appendUtf16(result, sequence->codePoint);
+        i += sequence->length;
     }
     out = std::move(result);
     return true;
