@@ -410,6 +410,19 @@ IORXGeometry* geometryFromJsonValue(const Json&, std::string& error)
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> attributeTexts(const IORXFeature& feature)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    HostStringArray names;
+    feature.getAttributeNames(names);
+    for (uint32_t i = 0; i < names.count(); ++i) {
+        HostString value;
+        feature.getAttributeEncoded(names.getElementText(i), "utf-8", value);
+        texts.emplace_back(systemToUtf8(names[i]), value.str());
+    }
+    return texts;
+}
+
 Json featureToJson(const IORXFeature& feature)
 {
     Json out;
@@ -426,13 +439,8 @@ Json featureToJson(const IORXFeature& feature)
         if (!s.vertices.empty() || s.type != kORXFeatureNone)
             out["shape"] = shapeToJson(s);
     } else {
-        HostStringArray names;
-        feature.getAttributeNames(names);
-        for (uint32_t i = 0; i < names.count(); ++i) {
-            HostString value;
-            feature.getAttributeEncoded(names.getElementText(i), "utf-8", value);
-            attributes[systemToUtf8(names[i])] = value.str();
-        }
+        for (auto& [name, text] : attributeTexts(feature))
+            attributes[name] = std::move(text);
     }
     out["attributes"] = std::move(attributes);
     const IORXGeometry* g = feature.getGeometryConst();

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class IORXFeature;
@@ -44,6 +45,10 @@ Json featureToJson(const IORXFeature& feature);
 bool featureFromJson(const Json& json, IORXFeature& feature, std::string& error);
 
 std::string featureToJsonLine(const IORXFeature& feature);
+
+// The attributes of a feature of another maker, in its order: each name and
+// value as UTF-8 text (the name read in the system encoding).
+std::vector<std::pair<std::string, std::string>> attributeTexts(const IORXFeature& feature);
 
 // Writes features as lines of featureToJson's text without building the
 // document: each line is appended to one buffer that is reused, and the

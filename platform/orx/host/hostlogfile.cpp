@@ -191,13 +191,8 @@ std::vector<std::string> featureDumpLines(const IORXFeature& feature, int32_t ma
             lines.push_back("Coordinates: " + std::to_string(s.vertices.size()) + ", geometry type " +
                             std::to_string(s.type) + ", dimension " + std::to_string(s.dimension));
     } else {
-        HostStringArray names;
-        feature.getAttributeNames(names);
-        for (uint32_t i = 0; i < names.count(); ++i) {
-            HostString v;
-            feature.getAttributeEncoded(names.getElementText(i), "utf-8", v);
-            attributeLine(systemToUtf8(names[i]), "text", v.str());
-        }
+        for (const auto& [name, text] : attributeTexts(feature))
+            attributeLine(name, "text", text);
     }
     if (const IORXGeometry* g = feature.getGeometryConst())
         lines.push_back("Geometry: " + geometryText(*g));
