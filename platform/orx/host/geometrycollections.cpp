@@ -11,8 +11,8 @@ namespace orxhost {
 
 // ---------------------------------------------------------------- aggregates
 
-template <class Interface>
-int AggregateBase<Interface>::appendPart(IORXGeometry* part)
+template <class Interface, int Kind>
+int AggregateBase<Interface, Kind>::appendPart(IORXGeometry* part)
 {
     if (!part || part == static_cast<IORXGeometry*>(this) || !accepts(*part))
         return 1;
@@ -23,46 +23,10 @@ int AggregateBase<Interface>::appendPart(IORXGeometry* part)
     return 0;
 }
 
-template class AggregateBase<IORXAggregate>;
-template class AggregateBase<IORXMultiPoint>;
-template class AggregateBase<IORXMultiCurve>;
-template class AggregateBase<IORXMultiArea>;
-
-void* Aggregate::castTo(int kind)
-{
-    return castToOwn(kind, kORXAggregate);
-}
-
-void* MultiPoint::castTo(int kind)
-{
-    return castToAggregate(kind, kORXMultiPoint);
-}
-
-void* MultiCurve::castTo(int kind)
-{
-    return castToAggregate(kind, kORXMultiCurve);
-}
-
-bool MultiCurve::forEachCurve(IORXAction<IORXCurve>& action)
-{
-    for (auto& p : parts_)
-        if (action.apply(*static_cast<IORXCurve*>(p->castTo(kORXCurve))))
-            return true;
-    return false;
-}
-
-void* MultiArea::castTo(int kind)
-{
-    return castToAggregate(kind, kORXMultiArea);
-}
-
-bool MultiArea::forEachArea(IORXAction<IORXArea>& action)
-{
-    for (auto& p : parts_)
-        if (action.apply(*static_cast<IORXArea*>(p->castTo(kORXArea))))
-            return true;
-    return false;
-}
+template class AggregateBase<IORXAggregate, kORXAggregate>;
+template class AggregateBase<IORXMultiPoint, kORXMultiPoint>;
+template class AggregateBase<IORXMultiCurve, kORXMultiCurve>;
+template class AggregateBase<IORXMultiArea, kORXMultiArea>;
 
 // ---------------------------------------------------------------- text
 

@@ -10,10 +10,18 @@
 
 namespace orxhost {
 
-// Members in order, with iterators that belong to the aggregate.
-template <class Interface>
+// Members in order, with iterators that belong to the aggregate.  Kind is
+// the castTo code of the aggregate's own interface.
+template <class Interface, int Kind>
 class AggregateBase : public GeometryBase<Interface> {
 public:
+    // Answers for its own kind and as any aggregate.
+    void* castTo(int kind) override
+    {
+        if (kind == kORXAggregate)
+            return static_cast<IORXAggregate*>(this);
+        return this->castToOwn(kind, Kind);
+    }
     unsigned getTypeCode() const override { return kORXTypeAggregate; }
     int isCollectionCandidate() const override { return 1; }
     int getDimension() const override { return parts_.dimension(); }
@@ -42,22 +50,12 @@ public:
 protected:
     AggregateBase() = default;
 
-    // An aggregate of one kind of member answers castTo for its own kind
-    // and as any aggregate.
-    void* castToAggregate(int kind, int ownKind)
-    {
-        if (kind == kORXAggregate)
-            return static_cast<IORXAggregate*>(this);
-        return this->castToOwn(kind, ownKind);
-    }
-
     MemberList<IORXGeometry> parts_;
     IteratorList<MemberIterator<IORXGeometry>> iterators_;
 };
 
-class Aggregate final : public AggregateBase<IORXAggregate> {
+class Aggregate final : public AggregateBase<IORXAggregate, kORXAggregate> {
 public:
-    void* castTo(int kind) override;
     int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitAggregate(*this); }
     int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
     {
@@ -67,9 +65,8 @@ public:
     bool accepts(const IORXGeometry& part) const override { return !part.castTo(kORXNull); }
 };
 
-class MultiPoint final : public AggregateBase<IORXMultiPoint> {
+class MultiPoint final : public AggregateBase<IORXMultiPoint, kORXMultiPoint> {
 public:
-    void* castTo(int kind) override;
     int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMultiPoint(*this); }
     int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
     {
@@ -79,9 +76,8 @@ public:
     bool accepts(const IORXGeometry& part) const override { return part.castTo(kORXPoint); }
 };
 
-class MultiCurve final : public AggregateBase<IORXMultiCurve> {
+class MultiCurve final : public AggregateBase<IORXMultiCurve, kORXMultiCurve> {
 public:
-    void* castTo(int kind) override;
     int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMultiCurve(*this); }
     int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
     {
@@ -89,12 +85,11 @@ public:
     }
     IORXGeometry* clone() const override { return new MultiCurve(*this); }
     bool accepts(const IORXGeometry& part) const override { return part.castTo(kORXCurve); }
-    bool forEachCurve(IORXAction<IORXCurve>& action) override;
+    bool forEachCurve(IORXAction<IORXCurve>& action) override { return parts_.forEachAs(kORXCurve, action); }
 };
 
-class MultiArea final : public AggregateBase<IORXMultiArea> {
+class MultiArea final : public AggregateBase<IORXMultiArea, kORXMultiArea> {
 public:
-    void* castTo(int kind) override;
     int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMultiArea(*this); }
     int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
     {
@@ -102,7 +97,7 @@ public:
     }
     IORXGeometry* clone() const override { return new MultiArea(*this); }
     bool accepts(const IORXGeometry& part) const override { return part.castTo(kORXArea); }
-    bool forEachArea(IORXAction<IORXArea>& action) override;
+    bool forEachArea(IORXAction<IORXArea>& action) override { return parts_.forEachAs(kORXArea, action); }
 };
 
 class Text final : public GeometryBase<IORXText> {

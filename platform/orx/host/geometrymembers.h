@@ -80,6 +80,15 @@ public:
                 return true;
         return false;
     }
+    // The same for members that all answer castTo(kind) as a U.
+    template <class U>
+    bool forEachAs(int kind, IORXAction<U>& action) const
+    {
+        for (const auto& m : members_)
+            if (action.apply(*static_cast<U*>(m->castTo(kind))))
+                return true;
+        return false;
+    }
     int dimension() const
     {
         return std::any_of(members_.begin(), members_.end(),

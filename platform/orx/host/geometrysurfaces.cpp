@@ -73,13 +73,8 @@ void closeArea(IORXArea& area)
 // ---------------------------------------------------------------- Face
 
 Face::Face(const Face& other)
-    : SurfaceBase<IORXFace>(other), area_(other.area_ ? cloneAs<IORXArea>(*other.area_) : nullptr)
+    : SurfaceBase<IORXFace, kORXFace>(other), area_(other.area_ ? cloneAs<IORXArea>(*other.area_) : nullptr)
 {
-}
-
-void* Face::castTo(int kind)
-{
-    return castToSurface(kind, kORXFace);
 }
 
 int Face::prepare()
@@ -115,33 +110,33 @@ int Face::addInnerBoundary(IORXArea* area, int)
 
 // ---------------------------------------------------------------- strips and fans
 
-template <class Interface>
-int TriangleSurfaceBase<Interface>::getDimension() const
+template <class Interface, int Kind>
+int TriangleSurfaceBase<Interface, Kind>::getDimension() const
 {
     return dimensionOf(vertices_);
 }
 
-template <class Interface>
-void TriangleSurfaceBase<Interface>::reverse()
+template <class Interface, int Kind>
+void TriangleSurfaceBase<Interface, Kind>::reverse()
 {
     std::reverse(vertices_.begin(), vertices_.end());
     named_.reverse();
 }
 
-template <class Interface>
-Box TriangleSurfaceBase<Interface>::box() const
+template <class Interface, int Kind>
+Box TriangleSurfaceBase<Interface, Kind>::box() const
 {
     return boxOf(vertices_);
 }
 
-template <class Interface>
-int TriangleSurfaceBase<Interface>::getVertex(unsigned index, double& x, double& y, double& z) const
+template <class Interface, int Kind>
+int TriangleSurfaceBase<Interface, Kind>::getVertex(unsigned index, double& x, double& y, double& z) const
 {
     return coordinatesAt(vertices_, index, x, y, z);
 }
 
-template <class Interface>
-IORXLine* TriangleSurfaceBase<Interface>::getPointsAsLine() const
+template <class Interface, int Kind>
+IORXLine* TriangleSurfaceBase<Interface, Kind>::getPointsAsLine() const
 {
     auto* line = new Line(vertices_);
     for (const std::string& name : named_.names()) {
@@ -152,18 +147,8 @@ IORXLine* TriangleSurfaceBase<Interface>::getPointsAsLine() const
     return line;
 }
 
-template class TriangleSurfaceBase<IORXTriangleStrip>;
-template class TriangleSurfaceBase<IORXTriangleFan>;
-
-void* TriangleStrip::castTo(int kind)
-{
-    return castToSurface(kind, kORXTriangleStrip);
-}
-
-void* TriangleFan::castTo(int kind)
-{
-    return castToSurface(kind, kORXTriangleFan);
-}
+template class TriangleSurfaceBase<IORXTriangleStrip, kORXTriangleStrip>;
+template class TriangleSurfaceBase<IORXTriangleFan, kORXTriangleFan>;
 
 // ---------------------------------------------------------------- Mesh
 
@@ -237,14 +222,9 @@ Mesh::Mesh() = default;
 Mesh::~Mesh() = default;
 
 Mesh::Mesh(const Mesh& other)
-    : SurfaceBase<IORXMesh>(other), vertices_(other.vertices_), normals_(other.normals_),
+    : SurfaceBase<IORXMesh, kORXMesh>(other), vertices_(other.vertices_), normals_(other.normals_),
       textures_(other.textures_), faces_(other.faces_)
 {
-}
-
-void* Mesh::castTo(int kind)
-{
-    return castToSurface(kind, kORXMesh);
 }
 
 int Mesh::getDimension() const
@@ -473,11 +453,6 @@ void prepareMember(IORXGeometry& member)
 void* MultiSurface::castTo(int kind)
 {
     return castToOwn(kind, kORXMultiSurface);
-}
-
-void* CompositeSurface::castTo(int kind)
-{
-    return castToSurface(kind, kORXCompositeSurface);
 }
 
 void* BoundarySolid::castTo(int kind)

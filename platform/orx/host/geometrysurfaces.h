@@ -11,10 +11,18 @@
 
 namespace orxhost {
 
-// Appearance references per side.
-template <class Interface>
+// Appearance references per side.  Kind is the castTo code of the
+// surface's own interface.
+template <class Interface, int Kind>
 class SurfaceBase : public GeometryBase<Interface> {
 public:
+    // Answers for its own kind and as any surface.
+    void* castTo(int kind) override
+    {
+        if (kind == kORXSurface || kind == kORXMultiSurfacePart)
+            return static_cast<IORXSurface*>(this);
+        return this->castToOwn(kind, Kind);
+    }
     bool getAppearanceReference(int32_t& reference, int side) const override
     {
         const int i = sideIndex(side);
@@ -42,13 +50,6 @@ public:
     int prepare() override { return 0; }
 
 protected:
-    // A surface answers castTo for its own kind and as any surface.
-    void* castToSurface(int kind, int ownKind)
-    {
-        if (kind == kORXSurface || kind == kORXMultiSurfacePart)
-            return static_cast<IORXSurface*>(this);
-        return this->castToOwn(kind, ownKind);
-    }
     static int sideIndex(int side) { return side == kORXFrontSide ? 0 : side == kORXBackSide ? 1 : -1; }
     std::array<int32_t, 2> appearances_{0, 0};
 };
@@ -58,13 +59,12 @@ bool closeCurve(IORXCurve& curve);
 // Closes the boundaries of an area.
 void closeArea(IORXArea& area);
 
-class Face final : public SurfaceBase<IORXFace> {
+class Face final : public SurfaceBase<IORXFace, kORXFace> {
 public:
     // Takes the area (null for a face without one).
     explicit Face(IORXArea* area) : area_(area) {}
     Face(const Face& other);
 
-    void* castTo(int kind) override;
     unsigned getTypeCode() const override { return kORXTypeNone; }
     int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitFace(*this); }
     int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override { return v.visitFace(*this); }
@@ -95,8 +95,8 @@ private:
     Member<IORXArea> area_;
 };
 
-template <class Interface>
-class TriangleSurfaceBase : public SurfaceBase<Interface> {
+template <class Interface, int Kind>
+class TriangleSurfaceBase : public SurfaceBase<Interface, Kind> {
 public:
     unsigned getTypeCode() const override { return kORXTypeNone; }
     int getDimension() const override;
@@ -129,14 +129,13 @@ protected:
     NamedValues named_;
 };
 
-class TriangleStrip final : public TriangleSurfaceBase<IORXTriangleStrip> {
+class TriangleStrip final : public TriangleSurfaceBase<IORXTriangleStrip, kORXTriangleStrip> {
 public:
     explicit TriangleStrip(std::vector<Vertex> vertices)
-        : TriangleSurfaceBase<IORXTriangleStrip>(std::move(vertices))
+        : TriangleSurfaceBase<IORXTriangleStrip, kORXTriangleStrip>(std::move(vertices))
     {
     }
 
-    void* castTo(int kind) override;
     int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitTriangleStrip(*this); }
     int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
     {
@@ -150,14 +149,13 @@ private:
     bool reversed_ = false;
 };
 
-class TriangleFan final : public TriangleSurfaceBase<IORXTriangleFan> {
+class TriangleFan final : public TriangleSurfaceBase<IORXTriangleFan, kORXTriangleFan> {
 public:
     explicit TriangleFan(std::vector<Vertex> vertices)
-        : TriangleSurfaceBase<IORXTriangleFan>(std::move(vertices))
+        : TriangleSurfaceBase<IORXTriangleFan, kORXTriangleFan>(std::move(vertices))
     {
     }
 
-    void* castTo(int kind) override;
     int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitTriangleFan(*this); }
     int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
     {
@@ -166,7 +164,7 @@ public:
     IORXGeometry* clone() const override { return new TriangleFan(*this); }
 };
 
-class Mesh final : public SurfaceBase<IORXMesh> {
+class Mesh final : public SurfaceBase<IORXMesh, kORXMesh> {
 public:
     struct FaceRecord {
         std::vector<uint32_t> vertices;  // four
@@ -184,7 +182,6 @@ public:
 
     const std::vector<FaceRecord>& faces() const { return faces_; }
 
-    void* castTo(int kind) override;
     unsigned getTypeCode() const override { return kORXTypeNone; }
     int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitMesh(*this); }
     int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override { return v.visitMesh(*this); }
@@ -276,9 +273,8 @@ private:
     MemberList<IORXSurface> parts_;
 };
 
-class CompositeSurface final : public SurfaceBase<IORXCompositeSurface> {
+class CompositeSurface final : public SurfaceBase<IORXCompositeSurface, kORXCompositeSurface> {
 public:
-    void* castTo(int kind) override;
     unsigned getTypeCode() const override { return kORXTypeNone; }
     int acceptGeometryVisitor(IORXGeometryVisitor& v) override { return v.visitCompositeSurface(*this); }
     int acceptGeometryVisitorConst(IORXGeometryVisitorConst& v) const override
