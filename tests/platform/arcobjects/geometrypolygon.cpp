@@ -70,7 +70,8 @@ TEST(Polygon, ExteriorAndInteriorRings)
 }
 
 // The rings are nested once for the polygon as it stands: a ring changed
-// through its own interfaces is nested again.
+// through its own interfaces, or through another shape that keeps it, is
+// nested again.
 TEST(Polygon, RingsFollowARingChangedThroughItself)
 {
     com::Ptr<IGeometry> polygon =
@@ -94,8 +95,19 @@ TEST(Polygon, RingsFollowARingChangedThroughItself)
     ASSERT_EQ(hole->ReverseOrientation(), S_OK);
     EXPECT_EQ(counts(), std::make_pair(LONG{1}, LONG{1}));
     // Turned half round a point beside the exterior: out of it.
-    ASSERT_EQ(com::Ptr<ITransform2D>(hole)->Rotate(point(30, 3), 3.14159265358979323846), S_OK);
+    ASSERT_EQ(com::Ptr<ITransform2D>(hole)->Rotate(point(30, 3), kPi), S_OK);
     EXPECT_EQ(counts(), std::make_pair(LONG{0}, LONG{-1}));
+    ASSERT_EQ(com::Ptr<ITransform2D>(hole)->Rotate(point(30, 3), kPi), S_OK);
+    EXPECT_EQ(counts(), std::make_pair(LONG{1}, LONG{1}));
+    // A polygon that keeps the same ring changes it through its own
+    // interfaces: the first polygon sees the change too.
+    com::Ptr<IGeometry> other = create<IGeometry>(CLSID_Polygon);
+    ASSERT_EQ(com::Ptr<IGeometryCollection>(other)->AddGeometry(com::Ptr<IGeometry>(hole), nullptr, nullptr),
+              S_OK);
+    ASSERT_EQ(com::Ptr<ICurve>(other)->ReverseOrientation(), S_OK);
+    EXPECT_EQ(counts(), std::make_pair(LONG{0}, LONG{-1}));
+    ASSERT_EQ(com::Ptr<ICurve>(other)->ReverseOrientation(), S_OK);
+    EXPECT_EQ(counts(), std::make_pair(LONG{1}, LONG{1}));
 }
 
 TEST(Polygon, NotSimpleReportsNoExteriorRings)

@@ -403,8 +403,14 @@ protected:
         self().awarenessChanged();
         changed();
     }
-    // Any change of coordinates forgets a known simplicity.
-    void changed() { knownSimple_ = false; }
+    // Any change of coordinates forgets a known simplicity, and is counted:
+    // what is worked out from the whole shape is kept until the count moves.
+    void changed()
+    {
+        knownSimple_ = false;
+        ++changeCount_;
+        self().contentsChanged();
+    }
 
     // Hooks a class may replace.
     esriGeometryDimension dimension() { return esriGeometry2Dimension; }
@@ -412,12 +418,14 @@ protected:
     bool segmentValue(geom::Segment&) const { return false; }
     void spatialReferenceChanged() {}
     void awarenessChanged() {}
+    void contentsChanged() {}
 
     com::Ptr<ISpatialReference> spatialReference_;
     bool zAware_ = false;
     bool mAware_ = false;
     bool idAware_ = false;
     bool knownSimple_ = false;
+    uint64_t changeCount_ = 0;
 
 private:
     HRESULT getFlag(const char* name, bool flag, VARIANT_BOOL* out)
