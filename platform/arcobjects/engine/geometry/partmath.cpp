@@ -29,8 +29,16 @@ void addPartToBox(const Part& part, Box& box)
 double ringSignedArea(const Part& part)
 {
     double area = 0.0;
-    for (std::size_t i = 0; i < part.segmentCount(); ++i)
-        area += segmentAreaTerm(part.segment(i));
+    const std::vector<Vertex>& v = part.vertices;
+    for (std::size_t i = 0; i < part.segmentCount(); ++i) {
+        // A straight segment's term, as segmentAreaTerm gives it, without
+        // the segment copied out.
+        const Curve& c = part.curves[i];
+        if (c.kind == CurveKind::Line || (c.kind == CurveKind::CircularArc && c.isLine))
+            area += 0.5 * (v[i].x * v[i + 1].y - v[i + 1].x * v[i].y);
+        else
+            area += segmentAreaTerm(part.segment(i));
+    }
     // An open ring is measured as if closed by a straight line.
     if (part.vertices.size() > 2 && !isPartClosed(part)) {
         Segment closing;
@@ -166,6 +174,12 @@ bool isChainCollinear(const std::vector<Vertex>& points)
 
 bool isRingDegenerate(const Part& part)
 {
+    // Straight rings are their vertices: nothing to densify.
+    if (!part.hasCurves()) {
+        const bool empty = std::all_of(part.vertices.begin(), part.vertices.end(),
+                                       [](const Vertex& v) { return v.isEmpty(); });
+        return empty || isChainCollinear(part.vertices);
+    }
     Box box;
     addPartToBox(part, box);
     if (box.isEmpty())
