@@ -155,7 +155,7 @@ public:
         *envelope = nullptr;
         geom::Shape box;
         box.type = esriGeometryEnvelope;
-        box.box = shapeBox(currentShape());
+        box.box = self().currentBox();
         return createGeometry(box, spatialReference_, envelope);
     }
     HRESULT SnapToSpatialReference()
@@ -419,6 +419,8 @@ protected:
     void spatialReferenceChanged() {}
     void awarenessChanged() {}
     void contentsChanged() {}
+    // The box of the state as it is now.
+    geom::Box currentBox() { return shapeBox(currentShape()); }
 
     com::Ptr<ISpatialReference> spatialReference_;
     bool zAware_ = false;
@@ -477,7 +479,7 @@ private:
             return E_INVALIDARG;
         geom::Shape box;
         box.type = esriGeometryEnvelope;
-        box.box = shapeBox(currentShape());
+        box.box = self().currentBox();
         box.zAware = zAware_;
         box.mAware = mAware_;
         return target->importShape(box);

@@ -50,6 +50,25 @@ void MultiPartObject<D, P, I...>::contentsChanged()
 }
 
 template <class D, class P, class... I>
+bool MultiPartObject<D, P, I...>::shapeIsEmpty()
+{
+    for (const auto& p : parts_)
+        for (const Vertex& v : p->partData().vertices)
+            if (!v.isEmpty())
+                return false;
+    return true;
+}
+
+template <class D, class P, class... I>
+Box MultiPartObject<D, P, I...>::currentBox()
+{
+    Box box;
+    for (const auto& p : parts_)
+        addPartToBox(p->partData(), box);
+    return box;
+}
+
+template <class D, class P, class... I>
 void MultiPartObject<D, P, I...>::adoptAll()
 {
     for (auto& p : parts_)

@@ -23,6 +23,10 @@ public:
     void spatialReferenceChanged() { adoptAll(); }
     // The parts change through the shape's own interfaces too.
     void contentsChanged();
+    // Answered from the parts where they are, without a shape value made
+    // of them: a row asks for both with every shape it stores.
+    bool shapeIsEmpty();
+    geom::Box currentBox();
 
     // IGeometryCollection
     HRESULT get_GeometryCount(LONG* count);
