@@ -145,6 +145,25 @@ bool isPartClosed(const Part& part)
     return a.x == b.x && a.y == b.y;
 }
 
+namespace {
+
+// Whether a squared distance is beyond `distance` by far more than the
+// rounding of either: hypot is asked only where it could decide, and the
+// answers are those of hypot alone.
+bool clearlyFarther(double squared, double distance)
+{
+    constexpr double kMargin = 1.0 + 1e-9;
+    return std::isfinite(squared) && squared > distance * distance * kMargin;
+}
+
+bool clearlyNearer(double squared, double distance)
+{
+    constexpr double kMargin = 1.0 - 1e-9;
+    return squared < distance * distance * kMargin;
+}
+
+}  // namespace
+
 bool isChainCollinear(const std::vector<Vertex>& points)
 {
     if (points.size() < 3)
@@ -155,7 +174,10 @@ bool isChainCollinear(const std::vector<Vertex>& points)
     Box box;
     for (std::size_t i = 0; i < points.size(); ++i) {
         box.add(points[i].x, points[i].y);
-        const double d = std::hypot(points[i].x - a.x, points[i].y - a.y);
+        const double ex = points[i].x - a.x, ey = points[i].y - a.y;
+        if (clearlyNearer(ex * ex + ey * ey, farthest))
+            continue;
+        const double d = std::hypot(ex, ey);
         if (d > farthest) {
             farthest = d;
             far = i;
@@ -291,7 +313,10 @@ double distanceToChain(const std::vector<Vertex>& chain, double x, double y)
         const double len2 = dx * dx + dy * dy;
         double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
         t = std::clamp(t, 0.0, 1.0);
-        best = std::min(best, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
+        const double ex = a.x + t * dx - x, ey = a.y + t * dy - y;
+        if (clearlyFarther(ex * ex + ey * ey, best))
+            continue;
+        best = std::min(best, std::hypot(ex, ey));
     }
     return best;
 }
