@@ -30,6 +30,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -572,10 +573,14 @@ uint32_t GeodbPathGeometry::buildLine(const IORXLine& line, const std::string& n
     IORXPoint* a = tools->createPoint();
     IORXPoint* b = tools->createPoint();
     uint32_t status = (a && b) ? 0 : 1;
+    if (status == 0 && line.numPoints() > 1)
+        line.copyPoint(0, *a);
+    // Each vertex is copied out once: the end of one segment is the start
+    // of the next.
     for (unsigned i = 1; status == 0 && i < line.numPoints(); ++i) {
-        line.copyPoint(i - 1, *a);
         line.copyPoint(i, *b);
         status = writer.writeLineBetweenPoints(*a, *b);
+        std::swap(a, b);
     }
     tools->releaseGeometry(a);
     tools->releaseGeometry(b);

@@ -51,14 +51,13 @@ uint32_t GeodbSegment::setSourceSegment(com::Ptr<ISegment> segment)
 uint32_t GeodbSegment::setTargetGeometry(com::Ptr<IGeometry> target)
 {
     target_ = target;
+    targetSegments_ = nullptr;
     if (!target_)
         return 0;
-    com::Ptr<IGeometry> geometry(target_);
-    if (geometry) {
-        com::Ptr<ISpatialReference> reference;
-        noteComResult(geometry->get_SpatialReference(&reference), log_);
-        spatialReference_ = reference;
-    }
+    targetSegments_ = com::Ptr<ISegmentCollection>(target_);
+    com::Ptr<ISpatialReference> reference;
+    noteComResult(target_->get_SpatialReference(&reference), log_);
+    spatialReference_ = reference;
     return 0;
 }
 
@@ -72,16 +71,15 @@ uint32_t GeodbSegment::writePart(IORXCoordinateList& list, uint32_t index, const
 
 uint32_t GeodbSegment::addSegmentToTarget(com::Ptr<ISegment> segment)
 {
-    if (!target_)
+    if (!targetSegments_)
         throw com::ComError(E_POINTER, nullptr);
-    com::Ptr<ISegmentCollection> segments(target_);
     com::Variant before = com::Variant::missing();
     com::Variant after = com::Variant::missing();
-    const HRESULT hr = segments->AddSegment(segment, &before, &after);
+    const HRESULT hr = targetSegments_->AddSegment(segment, &before, &after);
     if (SUCCEEDED(hr))
         return 0;
     return logNumberedMessage(log_, kORXError, kSegmentNotAdded, int64ToString(hr),
-                              getComErrorText(segments, ISegmentCollection::iid));
+                              getComErrorText(targetSegments_, ISegmentCollection::iid));
 }
 
 uint32_t GeodbSegment::pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint>& out, uint32_t index)

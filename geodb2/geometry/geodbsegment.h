@@ -21,6 +21,7 @@ struct IGeometry;
 struct ILine;
 struct IPoint;
 struct ISegment;
+struct ISegmentCollection;
 struct ISpatialReference;
 class IORXCoordinateList;
 class IORXCurve;
@@ -81,6 +82,9 @@ protected:
     com::Ptr<ISegment> source_;
     uint32_t firstSegment_ = 0;
     com::Ptr<IGeometry> target_;
+    // The target as a segment collection, asked for once per target rather
+    // than once per segment appended.
+    com::Ptr<ISegmentCollection> targetSegments_;
     uint32_t shapeFlag3_ = 0;
     std::string featureType_;
     com::Ptr<ISpatialReference> spatialReference_;

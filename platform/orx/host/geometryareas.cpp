@@ -14,7 +14,7 @@ double signedArea(const std::vector<Vertex>& ring)
     double twice = 0.0;
     for (std::size_t i = 0; i < ring.size(); ++i) {
         const Vertex& a = ring[i];
-        const Vertex& b = ring[(i + 1) % ring.size()];
+        const Vertex& b = i + 1 < ring.size() ? ring[i + 1] : ring[0];
         twice += (a.x - ox) * (b.y - oy) - (b.x - ox) * (a.y - oy);
     }
     return twice / 2.0;

@@ -1,8 +1,11 @@
 #include "orx/host/geometrycore.h"
 
+#include "orx/host/geometrycurves.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <typeinfo>
 
 #include "com/live.h"
 
@@ -93,6 +96,10 @@ bool sameXY(double ax, double ay, double bx, double by)
 
 Vertex vertexOf(const IORXPoint& point)
 {
+    // The host's own points hold the vertex as these calls would give it
+    // (a point without a measure holds NaN).
+    if (typeid(point) == typeid(Point))
+        return static_cast<const Point&>(point).vertex();
     Vertex v{point.getX(), point.getY(), point.getZ(), kNaN};
     double m = kNaN;
     if (point.getMeasure(m) == 0)
@@ -102,6 +109,12 @@ Vertex vertexOf(const IORXPoint& point)
 
 void copyVertexInto(const Vertex& vertex, IORXPoint& point)
 {
+    if (typeid(point) == typeid(Point)) {
+        static_cast<Point&>(point).setVertex(Vertex{vertex.x, vertex.y,
+                                                    std::isinf(vertex.z) ? kNaN : vertex.z,
+                                                    std::isinf(vertex.m) ? kNaN : vertex.m});
+        return;
+    }
     point.setXY(vertex.x, vertex.y);
     point.setZ(std::isinf(vertex.z) ? kNaN : vertex.z);
     point.setMeasure(std::isinf(vertex.m) ? kNaN : vertex.m);

@@ -66,6 +66,7 @@ Line::Line(const Line& other) : GeometryBase<IORXLine>(other), named_(other.name
 
 Line::Line(const std::vector<Vertex>& vertices)
 {
+    points_.reserve(vertices.size());
     for (const Vertex& v : vertices)
         points_.emplace_back(new Point(v));
 }

@@ -70,7 +70,8 @@ TEST(Polygon, ExteriorAndInteriorRings)
 }
 
 // The rings are nested once for the polygon as it stands: a ring changed
-// through its own interfaces is nested again.
+// through its own interfaces, or through another shape that keeps it, is
+// nested again.
 TEST(Polygon, RingsFollowARingChangedThroughItself)
 {
     com::Ptr<IGeometry> polygon =
@@ -94,8 +95,19 @@ TEST(Polygon, RingsFollowARingChangedThroughItself)
     ASSERT_EQ(hole->ReverseOrientation(), S_OK);
     EXPECT_EQ(counts(), std::make_pair(LONG{1}, LONG{1}));
     // Turned half round a point beside the exterior: out of it.
-    ASSERT_EQ(com::Ptr<ITransform2D>(hole)->Rotate(point(30, 3), 3.14159265358979323846), S_OK);
+    ASSERT_EQ(com::Ptr<ITransform2D>(hole)->Rotate(point(30, 3), kPi), S_OK);
     EXPECT_EQ(counts(), std::make_pair(LONG{0}, LONG{-1}));
+    ASSERT_EQ(com::Ptr<ITransform2D>(hole)->Rotate(point(30, 3), kPi), S_OK);
+    EXPECT_EQ(counts(), std::make_pair(LONG{1}, LONG{1}));
+    // A polygon that keeps the same ring changes it through its own
+    // interfaces: the first polygon sees the change too.
+    com::Ptr<IGeometry> other = create<IGeometry>(CLSID_Polygon);
+    ASSERT_EQ(com::Ptr<IGeometryCollection>(other)->AddGeometry(com::Ptr<IGeometry>(hole), nullptr, nullptr),
+              S_OK);
+    ASSERT_EQ(com::Ptr<ICurve>(other)->ReverseOrientation(), S_OK);
+    EXPECT_EQ(counts(), std::make_pair(LONG{0}, LONG{-1}));
+    ASSERT_EQ(com::Ptr<ICurve>(other)->ReverseOrientation(), S_OK);
+    EXPECT_EQ(counts(), std::make_pair(LONG{1}, LONG{1}));
 }
 
 TEST(Polygon, NotSimpleReportsNoExteriorRings)
@@ -335,6 +347,35 @@ TEST(PointCollection, InsertUpdateAndRemove)
     EXPECT_EQ(points->get_Point(3, &p), E_INVALIDARG);
     EXPECT_EQ(points->get_Point(-1, &p), E_INVALIDARG);
     EXPECT_EQ(points->AddPoint(nullptr, &none, &none), E_POINTER);
+}
+
+// Blocks of coordinates run on from one ring into the next; a block that
+// runs past the last vertex is refused.
+TEST(PointCollection, CoordinateBlocksCrossParts)
+{
+    com::Ptr<IGeometry> polygon = shapeOf(
+        CLSID_Polygon, {square(0, 0, 10, 10, true), square(2, 2, 4, 4, false), square(20, 0, 25, 5, true)});
+    com::Ptr<IPointCollection> points(polygon);
+    LONG count = 0;
+    ASSERT_EQ(points->get_PointCount(&count), S_OK);
+    ASSERT_EQ(count, 15);
+    std::vector<WKSPoint> all(15);
+    ASSERT_EQ(points->QueryWKSPoints(0, count, all.data()), S_OK);
+    for (LONG i = 0; i < count; ++i) {
+        com::Ptr<IPoint> p;
+        ASSERT_EQ(points->get_Point(i, &p), S_OK);
+        expectPoint(p, all[static_cast<std::size_t>(i)].X, all[static_cast<std::size_t>(i)].Y, 0);
+    }
+    WKSPoint some[6];
+    ASSERT_EQ(points->QueryWKSPoints(3, 6, some), S_OK);  // the last two of the first ring on
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(some[i].X, all[static_cast<std::size_t>(3 + i)].X);
+        EXPECT_EQ(some[i].Y, all[static_cast<std::size_t>(3 + i)].Y);
+    }
+    EXPECT_EQ(points->QueryWKSPoints(12, 4, some), E_INVALIDARG);
+    EXPECT_EQ(points->QueryWKSPoints(15, 1, some), E_INVALIDARG);
+    EXPECT_EQ(points->QueryWKSPoints(-1, 1, some), E_INVALIDARG);
+    EXPECT_EQ(points->QueryWKSPoints(15, 0, some), S_OK);
 }
 
 TEST(Polygon, RotateTurnsEveryRing)

@@ -590,11 +590,21 @@ HRESULT CurveCollection<D, I...>::QueryWKSPoints(LONG index, LONG count, WKSPoin
         return E_POINTER;
     if (count < 0)
         return curvecollection::badIndex(IPointCollection::iid);
-    for (LONG i = 0; i < count; ++i) {
-        std::size_t part = 0, k = 0;
-        if (!locateVertex(index + i, part, k))
+    if (count == 0)
+        return S_OK;
+    // The first vertex is looked for; the others follow it part by part.
+    D& self = this->self();
+    std::size_t part = 0, k = 0;
+    if (!locateVertex(index, part, k))
+        return curvecollection::badIndex(IPointCollection::iid);
+    for (LONG i = 0; i < count; ++i, ++k) {
+        while (part < self.partCount() && k >= self.partAt(part).vertices.size()) {
+            ++part;
+            k = 0;
+        }
+        if (part >= self.partCount())
             return curvecollection::badIndex(IPointCollection::iid);
-        const geom::Vertex& v = this->self().partAt(part).vertices[k];
+        const geom::Vertex& v = self.partAt(part).vertices[k];
         points[i] = WKSPoint{v.x, v.y};
     }
     return S_OK;

@@ -155,7 +155,7 @@ public:
         *envelope = nullptr;
         geom::Shape box;
         box.type = esriGeometryEnvelope;
-        box.box = shapeBox(currentShape());
+        box.box = self().currentBox();
         return createGeometry(box, spatialReference_, envelope);
     }
     HRESULT SnapToSpatialReference()
@@ -403,8 +403,14 @@ protected:
         self().awarenessChanged();
         changed();
     }
-    // Any change of coordinates forgets a known simplicity.
-    void changed() { knownSimple_ = false; }
+    // Any change of coordinates forgets a known simplicity, and is counted:
+    // what is worked out from the whole shape is kept until the count moves.
+    void changed()
+    {
+        knownSimple_ = false;
+        ++changeCount_;
+        self().contentsChanged();
+    }
 
     // Hooks a class may replace.
     esriGeometryDimension dimension() { return esriGeometry2Dimension; }
@@ -412,12 +418,16 @@ protected:
     bool segmentValue(geom::Segment&) const { return false; }
     void spatialReferenceChanged() {}
     void awarenessChanged() {}
+    void contentsChanged() {}
+    // The box of the state as it is now.
+    geom::Box currentBox() { return shapeBox(currentShape()); }
 
     com::Ptr<ISpatialReference> spatialReference_;
     bool zAware_ = false;
     bool mAware_ = false;
     bool idAware_ = false;
     bool knownSimple_ = false;
+    uint64_t changeCount_ = 0;
 
 private:
     HRESULT getFlag(const char* name, bool flag, VARIANT_BOOL* out)
@@ -469,7 +479,7 @@ private:
             return E_INVALIDARG;
         geom::Shape box;
         box.type = esriGeometryEnvelope;
-        box.box = shapeBox(currentShape());
+        box.box = self().currentBox();
         box.zAware = zAware_;
         box.mAware = mAware_;
         return target->importShape(box);

@@ -36,6 +36,8 @@ public:
         this->idAware_ = idAware;
         this->spatialReference_ = reference;
     }
+    uint64_t partVersion() override { return this->changeCount_; }
+    void touch() override { ++this->changeCount_; }
 
 protected:
     geom::Part part_;

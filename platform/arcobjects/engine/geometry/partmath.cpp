@@ -29,8 +29,16 @@ void addPartToBox(const Part& part, Box& box)
 double ringSignedArea(const Part& part)
 {
     double area = 0.0;
-    for (std::size_t i = 0; i < part.segmentCount(); ++i)
-        area += segmentAreaTerm(part.segment(i));
+    const std::vector<Vertex>& v = part.vertices;
+    for (std::size_t i = 0; i < part.segmentCount(); ++i) {
+        // A straight segment's term, as segmentAreaTerm gives it, without
+        // the segment copied out.
+        const Curve& c = part.curves[i];
+        if (c.kind == CurveKind::Line || (c.kind == CurveKind::CircularArc && c.isLine))
+            area += 0.5 * (v[i].x * v[i + 1].y - v[i + 1].x * v[i].y);
+        else
+            area += segmentAreaTerm(part.segment(i));
+    }
     // An open ring is measured as if closed by a straight line.
     if (part.vertices.size() > 2 && !isPartClosed(part)) {
         Segment closing;
@@ -137,6 +145,25 @@ bool isPartClosed(const Part& part)
     return a.x == b.x && a.y == b.y;
 }
 
+namespace {
+
+// Whether a squared distance is beyond `distance` by far more than the
+// rounding of either: hypot is asked only where it could decide, and the
+// answers are those of hypot alone.
+bool clearlyFarther(double squared, double distance)
+{
+    constexpr double kMargin = 1.0 + 1e-9;
+    return std::isfinite(squared) && squared > distance * distance * kMargin;
+}
+
+bool clearlyNearer(double squared, double distance)
+{
+    constexpr double kMargin = 1.0 - 1e-9;
+    return squared < distance * distance * kMargin;
+}
+
+}  // namespace
+
 bool isChainCollinear(const std::vector<Vertex>& points)
 {
     if (points.size() < 3)
@@ -147,7 +174,10 @@ bool isChainCollinear(const std::vector<Vertex>& points)
     Box box;
     for (std::size_t i = 0; i < points.size(); ++i) {
         box.add(points[i].x, points[i].y);
-        const double d = std::hypot(points[i].x - a.x, points[i].y - a.y);
+        const double ex = points[i].x - a.x, ey = points[i].y - a.y;
+        if (clearlyNearer(ex * ex + ey * ey, farthest))
+            continue;
+        const double d = std::hypot(ex, ey);
         if (d > farthest) {
             farthest = d;
             far = i;
@@ -166,6 +196,12 @@ bool isChainCollinear(const std::vector<Vertex>& points)
 
 bool isRingDegenerate(const Part& part)
 {
+    // Straight rings are their vertices: nothing to densify.
+    if (!part.hasCurves()) {
+        const bool empty = std::all_of(part.vertices.begin(), part.vertices.end(),
+                                       [](const Vertex& v) { return v.isEmpty(); });
+        return empty || isChainCollinear(part.vertices);
+    }
     Box box;
     addPartToBox(part, box);
     if (box.isEmpty())
@@ -277,7 +313,10 @@ double distanceToChain(const std::vector<Vertex>& chain, double x, double y)
         const double len2 = dx * dx + dy * dy;
         double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
         t = std::clamp(t, 0.0, 1.0);
-        best = std::min(best, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
+        const double ex = a.x + t * dx - x, ey = a.y + t * dy - y;
+        if (clearlyFarther(ex * ex + ey * ey, best))
+            continue;
+        best = std::min(best, std::hypot(ex, ey));
     }
     return best;
 }

@@ -19,6 +19,10 @@ struct IEnginePart : IUnknown {
     virtual esriGeometryType partType() = 0;
     // Takes the owner's awareness and spatial reference.
     virtual void adopt(bool zAware, bool mAware, bool idAware, ISpatialReference* reference) = 0;
+    // Moves with every change of the part's vertices, through the part
+    // itself or through an owner (which touches it).
+    virtual uint64_t partVersion() = 0;
+    virtual void touch() = 0;
 };
 
 // Segments of a snapshot of parts, handed out as segment objects that are
@@ -123,6 +127,8 @@ public:
         this->idAware_ = idAware;
         this->spatialReference_ = reference;
     }
+    uint64_t partVersion() override { return this->changeCount_; }
+    void touch() override { ++this->changeCount_; }
 
 protected:
     geom::Part part_;

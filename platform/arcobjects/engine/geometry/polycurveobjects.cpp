@@ -43,6 +43,32 @@ void MultiPartObject<D, P, I...>::readShape(const Shape& shape)
 }
 
 template <class D, class P, class... I>
+void MultiPartObject<D, P, I...>::contentsChanged()
+{
+    for (auto& p : parts_)
+        p->touch();
+}
+
+template <class D, class P, class... I>
+bool MultiPartObject<D, P, I...>::shapeIsEmpty()
+{
+    for (const auto& p : parts_)
+        for (const Vertex& v : p->partData().vertices)
+            if (!v.isEmpty())
+                return false;
+    return true;
+}
+
+template <class D, class P, class... I>
+Box MultiPartObject<D, P, I...>::currentBox()
+{
+    Box box;
+    for (const auto& p : parts_)
+        addPartToBox(p->partData(), box);
+    return box;
+}
+
+template <class D, class P, class... I>
 void MultiPartObject<D, P, I...>::adoptAll()
 {
     for (auto& p : parts_)
@@ -186,16 +212,13 @@ HRESULT PolylineObject::SimplifyNetwork()
 
 bool PolygonObject::keptTreeHolds() const
 {
-    if (!kept_)
+    if (!kept_ || kept_->version != changeCount_ || kept_->parts.size() != parts_.size())
         return false;
-    const Shape& kept = kept_->shape;
-    if (kept.zAware != zAware_ || kept.mAware != mAware_ || kept.idAware != idAware_ ||
-        kept.parts.size() != parts_.size())
-        return false;
-    const Awareness aware{zAware_, mAware_, idAware_};
-    for (std::size_t i = 0; i < parts_.size(); ++i)
-        if (!samePart(kept.parts[i], parts_[i]->partData(), aware))
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        const auto& [part, version] = kept_->parts[i];
+        if (part != parts_[i].GetInterfacePtr() || version != part->partVersion())
             return false;
+    }
     return true;
 }
 
@@ -203,7 +226,7 @@ const PolygonObject::RingTree& PolygonObject::ringTree()
 {
     if (keptTreeHolds())
         return kept_->tree;
-    Shape shape = currentShape();
+    const Shape shape = currentShape();
     RingTree tree;
     std::vector<RingNesting> nesting;
     if (simplePolygonNesting(shape, nesting)) {
@@ -219,7 +242,10 @@ const PolygonObject::RingTree& PolygonObject::ringTree()
                     tree.interiors[e].push_back(j);
         }
     }
-    kept_ = KeptTree{std::move(shape), std::move(tree)};
+    KeptTree kept{changeCount_, {}, std::move(tree)};
+    for (const auto& p : parts_)
+        kept.parts.emplace_back(p.GetInterfacePtr(), p->partVersion());
+    kept_ = std::move(kept);
     return kept_->tree;
 }
 

@@ -21,6 +21,12 @@ public:
     void readShape(const geom::Shape& shape);
     void awarenessChanged() { adoptAll(); }
     void spatialReferenceChanged() { adoptAll(); }
+    // The parts change through the shape's own interfaces too.
+    void contentsChanged();
+    // Answered from the parts where they are, without a shape value made
+    // of them: a row asks for both with every shape it stores.
+    bool shapeIsEmpty();
+    geom::Box currentBox();
 
     // IGeometryCollection
     HRESULT get_GeometryCount(LONG* count);
@@ -77,16 +83,17 @@ private:
         std::vector<std::vector<std::size_t>> interiors;
     };
     struct KeptTree {
-        geom::Shape shape;
+        uint64_t version = 0;
+        std::vector<std::pair<IEnginePart*, uint64_t>> parts;  // each ring and its version
         RingTree tree;
     };
     std::optional<KeptTree> kept_;
     // The tree of the shape as it is now.  The last one is kept with the
-    // shape it was made for: a reader asks for it with each ring count and
-    // each handing out of rings, and working it out asks for the whole
-    // simplicity check.
+    // change counts it was made at: a reader asks for it with each ring
+    // count and each handing out of rings, and working it out asks for the
+    // whole simplicity check.
     const RingTree& ringTree();
-    // Whether the kept tree's shape is the shape as it is now.
+    // Whether neither the shape nor a ring of it changed since the kept tree.
     bool keptTreeHolds() const;
     HRESULT handOut(const std::vector<std::size_t>& which, std::size_t count, IRing** rings);
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace aoengine {
@@ -22,11 +23,16 @@ constexpr double kRoundingBound = 4 * 3.3306690738754716e-16;
 // to decide: rings that run side by side for long stretches cost that.
 constexpr std::size_t kPairsPerSegment = 32;
 
+// A segment of a ring: its box, and its from vertex in the ring (the to
+// vertex follows it), small enough to sort cheaply.
 struct Swept {
     double xmin, xmax, ymin, ymax;
-    Vertex from, to;
-    std::size_t ring;
-    std::size_t index;  // within its ring
+    const Vertex* at;
+    uint32_t ring;
+    uint32_t index;  // within its ring
+
+    const Vertex& from() const { return at[0]; }
+    const Vertex& to() const { return at[1]; }
 };
 
 // +1 or -1 for c left or right of the line a->b; 0 where rounding could
@@ -47,11 +53,11 @@ int side(const Vertex& a, const Vertex& b, const Vertex& c)
 // Both ends of one segment strictly on one side of the other's line.
 bool apart(const Swept& s, const Swept& t)
 {
-    const int a = side(s.from, s.to, t.from);
-    if (a != 0 && a == side(s.from, s.to, t.to))
+    const int a = side(s.from(), s.to(), t.from());
+    if (a != 0 && a == side(s.from(), s.to(), t.to()))
         return true;
-    const int c = side(t.from, t.to, s.from);
-    return c != 0 && c == side(t.from, t.to, s.to);
+    const int c = side(t.from(), t.to(), s.from());
+    return c != 0 && c == side(t.from(), t.to(), s.to());
 }
 
 // Consecutive segments a->b and b->c meet at b alone when they turn or go
@@ -70,9 +76,9 @@ bool clearPair(const Swept& s, const Swept& t, const std::vector<std::size_t>& r
     if (s.ring == t.ring) {
         const std::size_t n = ringSegments[s.ring];
         if ((s.index + 1) % n == t.index)
-            return meetAtJointOnly(s.from, s.to, t.to);
+            return meetAtJointOnly(s.from(), s.to(), t.to());
         if ((t.index + 1) % n == s.index)
-            return meetAtJointOnly(t.from, t.to, s.to);
+            return meetAtJointOnly(t.from(), t.to(), s.to());
     }
     return apart(s, t);
 }
@@ -86,10 +92,15 @@ bool finite(const Vertex& v)
 // repeated vertices; false when a part is not such a ring.
 bool collectSegments(const Shape& shape, std::vector<Swept>& segments, std::vector<std::size_t>& ringSegments)
 {
+    std::size_t total = 0;
+    for (const Part& part : shape.parts)
+        total += part.vertices.size();
+    segments.reserve(total);
     for (std::size_t r = 0; r < shape.parts.size(); ++r) {
         const Part& part = shape.parts[r];
         const std::vector<Vertex>& v = part.vertices;
-        if (part.hasCurves() || v.size() < 4 || v.front().x != v.back().x || v.front().y != v.back().y)
+        if (part.hasCurves() || v.size() < 4 || v.size() > UINT32_MAX || v.front().x != v.back().x ||
+            v.front().y != v.back().y)
             return false;
         for (std::size_t i = 0; i + 1 < v.size(); ++i) {
             const Vertex& a = v[i];
@@ -97,7 +108,8 @@ bool collectSegments(const Shape& shape, std::vector<Swept>& segments, std::vect
             if (!finite(a) || !finite(b) || (a.x == b.x && a.y == b.y))
                 return false;
             segments.push_back(Swept{std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
-                                     std::max(a.y, b.y), a, b, r, i});
+                                     std::max(a.y, b.y), &a, static_cast<uint32_t>(r),
+                                     static_cast<uint32_t>(i)});
         }
         ringSegments.push_back(v.size() - 1);
     }

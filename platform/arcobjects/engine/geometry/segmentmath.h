@@ -21,6 +21,21 @@ inline bool coincident(const Vertex& a, const Vertex& b)
 void cosSin(double angle, double& c, double& s);
 
 double segmentLength(const Segment& s);
+// Whether the straight line between a and b has no length, as
+// isZeroLength answers for a line, without a segment made for it.
+inline bool isZeroLengthLine(const Vertex& a, const Vertex& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return true;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    // The length is hypot(dx, dy): infinite when either is, NaN when either
+    // is NaN otherwise, and zero only when both are.
+    if (std::isinf(dx) || std::isinf(dy))
+        return false;
+    if (std::isnan(dx) || std::isnan(dy))
+        return true;
+    return dx == 0.0 && dy == 0.0;
+}
 // The point at a distance along the segment (0 .. length; beyond the ends
 // the curve is followed on, or a line extended).  Z and M are interpolated
 // by the fraction of the length.

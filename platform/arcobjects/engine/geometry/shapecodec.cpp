@@ -2,6 +2,7 @@
 
 #include "arcobjects/engine/geometry/geometrybase.h"
 #include "arcobjects/engine/geometry/pointobject.h"
+#include "arcobjects/engine/geometry/polycurveobjects.h"
 
 #include <cstring>
 
@@ -449,6 +450,34 @@ void encodePointValue(const PointObject& point, std::vector<uint8_t>& out)
     w.copyTo(out);
 }
 
+// A polyline or polygon written from its parts where they are, as
+// encodeShapeValue writes the shape value made of them.
+template <class Object>
+void encodeMultiPartValue(Object& shape, std::vector<uint8_t>& out)
+{
+    const uint8_t flags = static_cast<uint8_t>((shape.zAware() ? kFlagZ : 0) | (shape.mAware() ? kFlagM : 0) |
+                                               (shape.idAware() ? kFlagID : 0));
+    const std::size_t count = shape.partCount();
+    constexpr std::size_t kCountSize = 4, kLargestCurve = 4 + 1 + 8 * 7 + 1 + 2 * 4 + 16;
+    std::size_t size = kHeaderSize + kCountSize;
+    Box box;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Part& p = shape.partAt(i);
+        addPartToBox(p, box);
+        size += 2 * kCountSize + p.vertices.size() * vertexSize(flags);
+        for (const Curve& c : p.curves)
+            if (c.kind != CurveKind::Line)
+                size += kLargestCurve;
+    }
+    out.clear();
+    out.reserve(size);
+    Writer w(out);
+    writeHeader(w, shape.geometryType(), flags, box);
+    w.count(count);
+    for (std::size_t i = 0; i < count; ++i)
+        writePart(w, shape.partAt(i), flags);
+}
+
 }  // namespace
 
 void encodeShapeValue(const Shape& shape, std::vector<uint8_t>& out)
@@ -486,6 +515,15 @@ HRESULT encodeShape(IGeometry* geometry, std::vector<uint8_t>& out)
     // Points, the shapes written most, skip the shape model.
     if (const auto* point = dynamic_cast<const PointObject*>(geometry)) {
         encodePointValue(*point, out);
+        return S_OK;
+    }
+    // Lines and areas, the shapes of most vertices, skip the copy of their parts.
+    if (auto* polygon = dynamic_cast<PolygonObject*>(geometry)) {
+        encodeMultiPartValue(*polygon, out);
+        return S_OK;
+    }
+    if (auto* polyline = dynamic_cast<PolylineObject*>(geometry)) {
+        encodeMultiPartValue(*polyline, out);
         return S_OK;
     }
     Shape shape;

@@ -11,43 +11,7 @@ bool sameNumber(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-void widen(double& lo, double& hi, double v)
-{
-    if (std::isnan(v))
-        return;
-    if (std::isnan(lo) || v < lo)
-        lo = v;
-    if (std::isnan(hi) || v > hi)
-        hi = v;
-}
-
 }  // namespace
-
-void Box::add(double x, double y)
-{
-    if (std::isnan(x) || std::isnan(y))
-        return;
-    widen(xmin, xmax, x);
-    widen(ymin, ymax, y);
-}
-
-void Box::addZ(double z)
-{
-    widen(zmin, zmax, z);
-}
-void Box::addM(double m)
-{
-    widen(mmin, mmax, m);
-}
-
-void Box::add(const Vertex& v)
-{
-    if (v.isEmpty())
-        return;
-    add(v.x, v.y);
-    addZ(v.z);
-    addM(v.m);
-}
 
 void Box::add(const Box& other)
 {

@@ -129,11 +129,36 @@ struct Box {
     {
         return std::isnan(xmin) || std::isnan(ymin) || std::isnan(xmax) || std::isnan(ymax);
     }
-    void add(double x, double y);
-    void addZ(double z);
-    void addM(double m);
-    void add(const Vertex& v);
+    // Inline: every vertex of a shape passes through these.
+    void add(double x, double y)
+    {
+        if (std::isnan(x) || std::isnan(y))
+            return;
+        widen(xmin, xmax, x);
+        widen(ymin, ymax, y);
+    }
+    void addZ(double z) { widen(zmin, zmax, z); }
+    void addM(double m) { widen(mmin, mmax, m); }
+    void add(const Vertex& v)
+    {
+        if (v.isEmpty())
+            return;
+        add(v.x, v.y);
+        addZ(v.z);
+        addM(v.m);
+    }
     void add(const Box& other);
+
+private:
+    static void widen(double& lo, double& hi, double v)
+    {
+        if (std::isnan(v))
+            return;
+        if (std::isnan(lo) || v < lo)
+            lo = v;
+        if (std::isnan(hi) || v > hi)
+            hi = v;
+    }
 };
 
 // A whole shape of any kind, as the codec stores it and as the relations

@@ -34,9 +34,13 @@ bool setReason(esriNonSimpleReasonEnum* reason, esriNonSimpleReasonEnum value)
 
 bool hasShortSegment(const Part& part)
 {
-    for (std::size_t i = 0; i < part.segmentCount(); ++i)
-        if (isZeroLength(part.segment(i)))
+    for (std::size_t i = 0; i < part.segmentCount(); ++i) {
+        const bool zero = part.curves[i].kind == CurveKind::Line
+                              ? isZeroLengthLine(part.vertices[i], part.vertices[i + 1])
+                              : isZeroLength(part.segment(i));
+        if (zero)
             return true;
+    }
     return false;
 }
 

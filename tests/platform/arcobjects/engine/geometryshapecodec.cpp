@@ -31,8 +31,8 @@ void expectRoundTrip(IGeometry* g)
     EXPECT_TRUE(isEqual(g, back));
 }
 
-// Points are encoded straight from their vertex; the bytes must be those of
-// their shape model.
+// Points are encoded straight from their vertex, lines and areas from their
+// parts where they are; the bytes must be those of their shape model.
 void expectModelBytes(IGeometry* g)
 {
     aoengine::geom::Shape model;
@@ -150,6 +150,15 @@ TEST(ShapeCodec, EveryKindReadsBackEqual)
     shapes.push_back(ringOf({{0, 0}, {1, 0}, {0, 1}}, CLSID_TriangleFan));
     for (const auto& g : shapes)
         expectRoundTrip(g);
+    // Lines and areas, curved, empty and with every awareness, as their model.
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}})
+        expectModelBytes(shapes[i]);
+    com::Ptr<IGeometry> aware = shapeOf(
+        CLSID_Polygon, {square(0, 0, 10, 10, true), square(2, 2, 4, 4, false), square(20, 0, 25, 5, true)});
+    ASSERT_EQ(com::Ptr<IZAware>(aware)->put_ZAware(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(com::Ptr<IMAware>(aware)->put_MAware(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(com::Ptr<IPointIDAware>(aware)->put_PointIDAware(VARIANT_TRUE), S_OK);
+    expectModelBytes(aware);
 
     // The comparison sees a single changed measure.
     com::Ptr<IGeometry> line = shapes[0];
