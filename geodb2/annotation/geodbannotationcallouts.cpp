@@ -147,10 +147,8 @@ uint32_t GeodbAnnotationFeature::buildLineCallout(IORXFeature& feature, CalloutT
                                                   com::Ptr<ITextBackground>& background)
 {
     com::Ptr<ILineCallout> callout = makeEsriObject<ILineCallout>(CLSID_LineCallout);
-    if (!callout) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!callout)
+        return reportNullPointer(log_);
     if (applyCalloutSettings(feature, target, com::Ptr<ICallout>(callout)))
         return 1;
     com::Ptr<ILineSymbol> leader;
@@ -204,10 +202,8 @@ uint32_t GeodbAnnotationFeature::buildSimpleLineCallout(IORXFeature& feature, Ca
                                                         com::Ptr<ITextBackground>& background)
 {
     com::Ptr<ISimpleLineCallout> callout = makeEsriObject<ISimpleLineCallout>(CLSID_SimpleLineCallout);
-    if (!callout) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!callout)
+        return reportNullPointer(log_);
     if (applyCalloutSettings(feature, target, com::Ptr<ICallout>(callout)))
         return 1;
     com::Ptr<ILineSymbol> symbol;
@@ -243,10 +239,8 @@ uint32_t GeodbAnnotationFeature::buildLeaderLine(const std::string& text, com::P
     if (!scratch.geometry())
         return refused();
     com::Ptr<IElement> element = makeEsriObject<IElement>(CLSID_LineElement);
-    if (!element) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!element)
+        return reportNullPointer(log_);
     if (writeIntoElement(*scratch.geometry(), esriGeometryPolyline, element))
         return refused();
     com::Ptr<IGeometry> shape;
@@ -254,10 +248,8 @@ uint32_t GeodbAnnotationFeature::buildLeaderLine(const std::string& text, com::P
         return reportAnnotationProperty(log_, "get", "Geometry", "IElement", "annotation feature class",
                                         tableName_, hr, getComErrorTextOf(element, IElement::iid));
     line = com::Ptr<IPolyline>(shape);
-    if (!line) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!line)
+        return reportNullPointer(log_);
     return 0;
 }
 
@@ -273,10 +265,8 @@ uint32_t GeodbAnnotationFeature::buildLineSymbol(IORXFeature& feature, const cha
                                                  const char* widthName, com::Ptr<ILineSymbol>& symbol)
 {
     symbol = makeEsriObject<ILineSymbol>(CLSID_SimpleLineSymbol);
-    if (!symbol) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!symbol)
+        return reportNullPointer(log_);
     if (feature.attributeExists(colorName)) {
         com::Ptr<IColor> color;
         if (const uint32_t status =
@@ -308,10 +298,8 @@ uint32_t GeodbAnnotationFeature::buildAnchorPoint(IORXFeature& feature, com::Ptr
         return logNumberedMessage(log_, kORXError, kAnchorPointUnread, formatWord(),
                                   "geodb_text_leader_line_anchor_point", tableName_);
     point = makeEsriObject<IPoint>(CLSID_Point);
-    if (!point) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!point)
+        return reportNullPointer(log_);
     (void)point->PutCoords(hostPoint->getX(), hostPoint->getY());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "annotation/geodbtextsymbolbuilder.h"
 
 #include "dataset/geodbesriobjects.h"
+#include "core/geodbutilities.h"
 #include "core/geodbmessages.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
@@ -108,10 +109,8 @@ uint32_t GeodbAnnotationFeature::writeFeature(IORXFeature& feature)
     // A direct insert writes into a row, a buffered one into a row buffer.
     annotationFeature_ =
         rowBuffer_ ? com::Ptr<IAnnotationFeature>(rowBuffer_) : com::Ptr<IAnnotationFeature>(row_);
-    if (!insertTarget_ && !annotationFeature_) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!insertTarget_ && !annotationFeature_)
+        return reportNullPointer(log_);
     IORXGeometry* geometry = feature.getGeometry();
     const bool hostText = geometry && geometry->isKind(hostkind::kText);
     if (!hostText && !feature.hasAttribute("geodb_text_string") &&
@@ -180,10 +179,8 @@ uint32_t GeodbAnnotationFeature::writeAnnotationElement(IORXFeature& feature)
         return 1;
     textElement_ = makeEsriObject<ITextElement>(CLSID_TextElement);
     element_ = nullptr;
-    if (!textElement_) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!textElement_)
+        return reportNullPointer(log_);
     int32_t linked = -1;
     feature.getAttributeInt32("geodb_linked_feature_id", linked);
     linkedFeatureId_ = linked;
@@ -253,13 +250,8 @@ uint32_t GeodbAnnotationFeature::writeOwnSymbol(IORXFeature& feature, const std:
 
 com::Ptr<IAnnoClass> GeodbAnnotationFeature::annotationExtension()
 {
-    com::Ptr<IClass> table(table_);
-    if (!table)
-        throw com::ComError(E_POINTER);
-    com::Ptr<IUnknown> extension;
-    if (HRESULT hr = table->get_Extension(&extension); FAILED(hr))
-        throw com::ComError(hr);
-    return com::Ptr<IAnnoClass>(extension);
+    const com::Ptr<IClass> table(table_);
+    return answerOrThrow<IAnnoClass>(table.GetInterfacePtr(), &IClass::get_Extension);
 }
 
 bool GeodbAnnotationFeature::findAnnotationClass(int32_t& classId, com::Ptr<IAnnoClass>& extension,
@@ -298,10 +290,8 @@ uint32_t GeodbAnnotationFeature::applyClassSymbol(IAnnoClass* extension,
 uint32_t GeodbAnnotationFeature::applySymbolId(int32_t& symbolId)
 {
     com::Ptr<IAnnoClass> extension = annotationExtension();
-    if (!extension) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!extension)
+        return reportNullPointer(log_);
     const uint32_t status = shareSymbol(extension, symbolId, true);
     if (status == kSymbolIdUnknown) {
         symbolId = -1;
@@ -316,10 +306,8 @@ uint32_t GeodbAnnotationFeature::shareSymbol(IAnnoClass* extension, LONG symbolI
 {
     com::Ptr<ISymbolCollection> symbols;
     noteComResult(extension->get_SymbolCollection(&symbols), log_);
-    if (!symbols) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!symbols)
+        return reportNullPointer(log_);
     com::Ptr<ITextSymbol> symbol;
     const HRESULT hr = symbols->get_Symbol(symbolId, &symbol);
     if (FAILED(hr) && !byId) {
@@ -337,10 +325,8 @@ uint32_t GeodbAnnotationFeature::shareSymbol(IAnnoClass* extension, LONG symbolI
         return kSymbolIdUnknown;
     }
     com::Ptr<ISymbolCollectionElement> shared(textElement_);
-    if (!shared) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!shared)
+        return reportNullPointer(log_);
     if (HRESULT shareResult = shared->SharedSymbol(symbolId, symbol); FAILED(shareResult))
         return reportPropertyError("SharedSymbol", "ISymbolCollectionElement", shareResult);
     return 0;
@@ -429,28 +415,22 @@ uint32_t GeodbAnnotationFeature::writeGraphicElement(IORXGeometry& geometry, com
 {
     const esriGeometryType type = elementGeometryType(geometry);
     com::Ptr<ILineSymbol> line = makeEsriObject<ILineSymbol>(CLSID_SimpleLineSymbol);
-    if (!line) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!line)
+        return reportNullPointer(log_);
     if (graphicColor_ && FAILED(line->put_Color(graphicColor_)))
         return reportPropertyError("Color", "ILineSymbol", E_FAIL);
     if (type == esriGeometryPath) {
         com::Ptr<ILineElement> made = makeEsriObject<ILineElement>(CLSID_LineElement);
-        if (!made) {
-            GEODB_LOG_NULL_POINTER(log_);
-            return 1;
-        }
+        if (!made)
+            return reportNullPointer(log_);
         if (HRESULT hr = made->put_Symbol(line); FAILED(hr))
             return reportPropertyError("Symbol", "ILineElement", hr);
         element = com::Ptr<IElement>(made);
     } else if (type == esriGeometryPolygon) {
         com::Ptr<IFillSymbol> fill = makeEsriObject<IFillSymbol>(CLSID_SimpleFillSymbol);
         com::Ptr<IFillShapeElement> made = makeEsriObject<IFillShapeElement>(CLSID_PolygonElement);
-        if (!fill || !made) {
-            GEODB_LOG_NULL_POINTER(log_);
-            return 1;
-        }
+        if (!fill || !made)
+            return reportNullPointer(log_);
         (void)fill->put_Outline(line);  // a value the symbol keeps
         if (graphicFillColor_) {
             (void)fill->put_Color(graphicFillColor_);
@@ -474,10 +454,8 @@ uint32_t GeodbAnnotationFeature::writeGroupElement(IORXGeometry& geometry, com::
     com::Ptr<IGroupElement> group = makeEsriObject<IGroupElement>(CLSID_GroupElement);
     for (unsigned i = 0; collection && i < collection->getPartCount(); ++i) {
         IORXGeometry* part = collection->getPart(i);
-        if (!part) {
-            GEODB_LOG_NULL_POINTER(log_);
-            return 1;
-        }
+        if (!part)
+            return reportNullPointer(log_);
         com::Ptr<IElement> member;
         if (needsGroupElement(*part) ? writeGroupElement(*part, member)
             : isGraphic(*part)       ? writeGraphicElement(*part, member)
@@ -527,10 +505,8 @@ uint32_t GeodbAnnotationFeature::rotateElement(double angle)
     if (!anchor)
         return 0;
     com::Ptr<ITransform2D> turn(element_);
-    if (!turn) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!turn)
+        return reportNullPointer(log_);
     if (HRESULT hr = turn->Rotate(anchor, angle * kRadiansPerDegree); FAILED(hr)) {
         GEODB_LOG_COM_ERROR(log_, "ITransform2D::Rotate()", hr);
         return 1;
@@ -542,10 +518,8 @@ uint32_t GeodbAnnotationFeature::rotateElement(double angle)
 uint32_t GeodbAnnotationFeature::placeTextElement(double x, double y)
 {
     com::Ptr<IPoint> point = makeEsriObject<IPoint>(CLSID_Point);
-    if (!point) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!point)
+        return reportNullPointer(log_);
     HRESULT hr = point->PutCoords(x, y);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(static_cast<int32_t>(hr)),
@@ -636,10 +610,8 @@ uint32_t GeodbAnnotationFeature::applySymbolOverrides(IORXFeature& feature, cons
 {
     warnIgnoredOverrides(feature);
     com::Ptr<ISymbolCollectionElement> element(textElement_);
-    if (!element) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!element)
+        return reportNullPointer(log_);
     GeodbTextSymbolBuilder builder = symbolBuilder();
     auto failed = [&](const char* property, HRESULT hr) {
         return reportPropertyError(property, "ISymbolCollectionElement", hr);
@@ -655,15 +627,12 @@ uint32_t GeodbAnnotationFeature::applySymbolOverrides(IORXFeature& feature, cons
     if (present("geodb_font_name", value))
         if (HRESULT hr = element->put_FontName(SuperString(value).bstr()); FAILED(hr))
             return failed("FontName", hr);
-    const struct {
-        const char* name;
-        const char* property;
-        HRESULT (ISymbolCollectionElement::*put)(VARIANT_BOOL);
-    } flags[] = {{"geodb_font_italic", "Italic", &ISymbolCollectionElement::put_Italic},
-                 {"geodb_font_underline", "Underline", &ISymbolCollectionElement::put_Underline},
-                 {"geodb_font_bold", "Bold", &ISymbolCollectionElement::put_Bold}};
+    const AttributeProperty<ISymbolCollectionElement, VARIANT_BOOL> flags[] = {
+        {"geodb_font_italic", "Italic", &ISymbolCollectionElement::put_Italic},
+        {"geodb_font_underline", "Underline", &ISymbolCollectionElement::put_Underline},
+        {"geodb_font_bold", "Bold", &ISymbolCollectionElement::put_Bold}};
     for (const auto& flag : flags)
-        if (present(flag.name, value))
+        if (present(flag.attribute, value))
             if (HRESULT hr = (element.GetInterfacePtr()->*flag.put)(
                     GeodbTextSymbolBuilder::isTrueText(value) ? VARIANT_TRUE : VARIANT_FALSE);
                 FAILED(hr))
@@ -677,11 +646,7 @@ uint32_t GeodbAnnotationFeature::applySymbolOverrides(IORXFeature& feature, cons
         if (HRESULT hr = element->put_Color(color); FAILED(hr))
             return failed("Color", hr);
     }
-    const struct {
-        const char* name;
-        const char* property;
-        HRESULT (ISymbolCollectionElement::*put)(double);
-    } numbers[] = {
+    const AttributeProperty<ISymbolCollectionElement, double> numbers[] = {
         {"geodb_text_x_offset", "XOffset", &ISymbolCollectionElement::put_XOffset},
         {"geodb_text_y_offset", "YOffset", &ISymbolCollectionElement::put_YOffset},
         {"geodb_text_flip_angle", "FlipAngle", &ISymbolCollectionElement::put_FlipAngle},
@@ -691,7 +656,7 @@ uint32_t GeodbAnnotationFeature::applySymbolOverrides(IORXFeature& feature, cons
         {"geodb_text_line_spacing", "Leading", &ISymbolCollectionElement::put_Leading}};
     for (const auto& number : numbers) {
         double given = 0.0;
-        if (feature.getAttributeReal64(number.name, given))
+        if (feature.getAttributeReal64(number.attribute, given))
             if (HRESULT hr = (element.GetInterfacePtr()->*number.put)(given); FAILED(hr))
                 return failed(number.property, hr);
     }

@@ -86,11 +86,7 @@ uint32_t GeodbDimensionFeature::writeDimensionProperties(IORXFeature& feature)
     if (HRESULT hr = dimension_->put_CustomLength(customLength); FAILED(hr))
         return reportFeaturePropertyError("CustomLength", hr);
     // The displays are set only when given: the row keeps its own otherwise.
-    const struct {
-        const char* attribute;
-        const char* property;
-        HRESULT (IDimensionFeature::*put)(LONG);
-    } displays[] = {
+    const AttributeProperty<IDimensionFeature, LONG> displays[] = {
         {"geodb_dim_line_display", "DimensionLineDisplay", &IDimensionFeature::put_DimensionLineDisplay},
         {"geodb_dim_extn_line_display", "ExtensionLineDisplay", &IDimensionFeature::put_ExtensionLineDisplay},
         {"geodb_dim_marker_display", "MarkerDisplay", &IDimensionFeature::put_MarkerDisplay}};
@@ -139,16 +135,12 @@ uint32_t GeodbDimensionFeature::writeDimensionShape(IORXFeature& feature)
     // One set of coordinates for the three points, so that an absent end
     // coordinate repeats the begin's and an absent line coordinate the end's.
     double x = 0.0, y = 0.0, z = 0.0;
-    const struct {
-        const char* prefix;
-        const char* property;
-        HRESULT (IDimensionShape::*put)(IPoint*);
-    } corners[] = {
+    const AttributeProperty<IDimensionShape, IPoint*> corners[] = {
         {"geodb_dim_begin_dimension", "BeginDimensionPoint", &IDimensionShape::put_BeginDimensionPoint},
         {"geodb_dim_end_dimension", "EndDimensionPoint", &IDimensionShape::put_EndDimensionPoint},
         {"geodb_dim_line", "DimensionLinePoint", &IDimensionShape::put_DimensionLinePoint}};
     for (const auto& corner : corners) {
-        com::Ptr<IPoint> point = pointFromAttributes(feature, corner.prefix, x, y, z, false);
+        com::Ptr<IPoint> point = pointFromAttributes(feature, corner.attribute, x, y, z, false);
         if (HRESULT hr = ((*shape).*corner.put)(point); FAILED(hr))
             return reportShapePropertyError(corner.property, hr, shape);
     }

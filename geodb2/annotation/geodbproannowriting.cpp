@@ -11,6 +11,7 @@
 #include "annotation/geodbtextalignment.h"
 #include "annotation/geodbtextsymbolbuilder.h"
 
+#include "core/geodbutilities.h"
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/hostgeometrykinds.h"
@@ -75,12 +76,7 @@ const char* fontStyleName(bool bold, bool italic)
 // The text symbol a symbol reference holds; null when it holds none.
 com::Ptr<ICIMTextSymbol> textSymbolOf(ICIMSymbolReference* reference)
 {
-    if (!reference)
-        throw com::ComError(E_POINTER);
-    com::Ptr<IUnknown> symbol;
-    if (HRESULT hr = reference->get_Symbol(&symbol); FAILED(hr))
-        throw com::ComError(hr);
-    return com::Ptr<ICIMTextSymbol>(symbol);
+    return answerOrThrow<ICIMTextSymbol>(reference, &ICIMSymbolReference::get_Symbol);
 }
 
 // The last element of a label class or symbol array that has the id; the
@@ -196,10 +192,8 @@ uint32_t GeodbProAnnoFeature::buildTextGraphic(IORXFeature& feature)
         symbolId = kNoId;
 
     textGraphic_ = makeEsriObject<ICIMTextGraphic>(CLSID_CIMTextGraphic);
-    if (!textGraphic_) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!textGraphic_)
+        return reportNullPointer(log_);
     if (const uint32_t status = putGraphicText(feature); status)
         return status;
     const bool shared = classId != kNoId || symbolId != kNoId;
@@ -247,10 +241,8 @@ uint32_t GeodbProAnnoFeature::makeOwnSymbol()
 {
     textSymbol_ = makeEsriObject<ICIMTextSymbol>(CLSID_CIMTextSymbol);
     symbolReference_ = textSymbol_ ? makeEsriObject<ICIMSymbolReference>(CLSID_CIMSymbolReference) : nullptr;
-    if (!symbolReference_) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!symbolReference_)
+        return reportNullPointer(log_);
     if (HRESULT hr = symbolReference_->put_Symbol(textSymbol_); FAILED(hr))
         return reportPropertyError("Symbol", "ICIMSymbolReference", hr);
     return 0;
@@ -306,10 +298,8 @@ com::Ptr<ICIMSymbolReference> GeodbProAnnoFeature::findCollectionSymbol(int32_t 
 uint32_t GeodbProAnnoFeature::reloadCollectionSymbol()
 {
     com::Ptr<IPoint> placeholder = makeEsriObject<IPoint>(CLSID_Point);
-    if (!placeholder) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!placeholder)
+        return reportNullPointer(log_);
     noteComResult(placeholder->PutCoords(0.0, 0.0), log_);
     if (HRESULT hr = textGraphic_->put_Shape(com::Ptr<IGeometry>(placeholder)); FAILED(hr))
         return reportPropertyError("Shape", "ICIMTextGraphic", hr);
@@ -422,10 +412,8 @@ uint32_t GeodbProAnnoFeature::setTextColor(IORXFeature& feature, bool shared)
         status)
         return status;
     com::Ptr<ICIMSolidFill> fill = makeEsriObject<ICIMSolidFill>(CLSID_CIMSolidFill);
-    if (!fill) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!fill)
+        return reportNullPointer(log_);
     if (HRESULT hr = fill->put_Color(colour); FAILED(hr))
         return reportPropertyError("Color", "ICIMSolidFill", hr);
     com::Ptr<ICIMSymbolLayer> layer(fill);
@@ -433,10 +421,8 @@ uint32_t GeodbProAnnoFeature::setTextColor(IORXFeature& feature, bool shared)
         makeEsriObject<IArrayOfCIMSymbolLayer>(CLSID_ArrayOfCIMSymbolLayer);
     com::Ptr<ICIMPolygonSymbol> polygon =
         layers ? makeEsriObject<ICIMPolygonSymbol>(CLSID_CIMPolygonSymbol) : nullptr;
-    if (!polygon) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!polygon)
+        return reportNullPointer(log_);
     noteComResult(layers->Add(layer), log_);
     if (HRESULT hr = polygon->put_SymbolLayers(layers); FAILED(hr))
         return reportPropertyError("SymbolLayers", "ICIMPolygonSymbol", hr);
@@ -451,10 +437,8 @@ uint32_t GeodbProAnnoFeature::makeRGBColor(const std::string& text, bool integer
                                            com::Ptr<ICIMRGBColor>& colour)
 {
     colour = makeEsriObject<ICIMRGBColor>(CLSID_CIMRGBColor);
-    if (!colour) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!colour)
+        return reportNullPointer(log_);
     ColorComponents components;
     std::string bad;
     if (!text.empty() && readColorText(text, integers ? ColorTextMode::Integers : ColorTextMode::Fractions,
@@ -464,10 +448,8 @@ uint32_t GeodbProAnnoFeature::makeRGBColor(const std::string& text, bool integer
                    : logNumberedMessage(log_, kORXError, kMeasureNotANumber, bad, "geodb_text_color",
                                         tableName_);
     com::Ptr<IDoubleArray> values = makeEsriObject<IDoubleArray>(CLSID_DoubleArray);
-    if (!values) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!values)
+        return reportNullPointer(log_);
     for (double value : {static_cast<double>(components.red), static_cast<double>(components.green),
                          static_cast<double>(components.blue), kOpaque})
         noteComResult(values->Add(value), log_);

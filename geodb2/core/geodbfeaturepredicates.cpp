@@ -43,6 +43,12 @@ bool samePartType(uint32_t partType, bool& first, uint32_t& type)
 
 }  // namespace
 
+std::string featureTypeText(const IORXFeature& feature)
+{
+    const char* type = feature.getFeatureType();
+    return type ? type : "";
+}
+
 bool isRelationshipFeature(const IORXFeature& feature)
 {
     ORXObsoleteStringImp value;

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class IORXFeature;
 class IORXGeometry;
+
+// The feature's type name; empty when it has none.
+std::string featureTypeText(const IORXFeature& feature);
 
 // `geodb_type` is exactly geodb_relationship or geodb_attributed_relationship.
 bool isRelationshipFeature(const IORXFeature& feature);

@@ -11,6 +11,7 @@
 #include "arcobjects/table.h"
 #include "com/apartment.h"
 #include "com/bstr.h"
+#include "orx/iorxfeature.h"
 #include "orx/iorxstring.h"
 #include "wyn/encoding.h"
 
@@ -35,6 +36,13 @@ std::string convertCase(const std::string& text, bool lower)
 }
 
 }  // namespace
+
+void declareSchemaAttributes(IORXFeature& feature,
+                             std::initializer_list<std::pair<const char*, const char*>> attributes)
+{
+    for (const auto& [name, type] : attributes)
+        feature.setSchemaAttribute(name, type);
+}
 
 uint32_t writeMetadataXml(com::Ptr<IMetadata> metadata, const IORXString& xml, IORXLogFile* log)
 {

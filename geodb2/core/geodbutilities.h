@@ -7,13 +7,16 @@
 #include "com/comerror.h"
 #include "com/ptr.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct IEnumNameMapping;
 struct IFields;
 struct IMetadata;
 struct ITable;
+class IORXFeature;
 class IORXLogFile;
 class IORXString;
 class IORXStringArray;
@@ -33,6 +36,23 @@ com::Ptr<I> queryOrThrow(IUnknown* object)
         throw com::ComError(hr);
     return result;
 }
+
+// The object a getter of `object` answers, as interface T (null when it is
+// no T).  A null object raises E_POINTER, a failed getter its HRESULT.
+template <class T, class I>
+com::Ptr<T> answerOrThrow(I* object, HRESULT (I::*get)(IUnknown**))
+{
+    if (!object)
+        throw com::ComError(E_POINTER);
+    com::Ptr<IUnknown> answer;
+    if (const HRESULT hr = (object->*get)(&answer); FAILED(hr))
+        throw com::ComError(hr);
+    return com::Ptr<T>(answer);
+}
+
+// Declares schema attributes of the feature, each a name and a host type.
+void declareSchemaAttributes(IORXFeature& feature,
+                             std::initializer_list<std::pair<const char*, const char*>> attributes);
 
 // Stores the XML document as the dataset's metadata; 0, or 1 after a
 // located error.

@@ -124,6 +124,12 @@ void logErrorWithLocation(IORXLogFile* log, const std::string& message, const ch
     log->logMessageString(text.c_str(), kORXError);
 }
 
+uint32_t reportNullPointer(IORXLogFile* log, std::source_location where)
+{
+    logErrorWithLocation(log, kNullPointerMessage, where.file_name(), static_cast<int>(where.line()));
+    return 1;
+}
+
 std::string comErrorMessage(const char* call, HRESULT hr)
 {
     return std::string("Error occurred using ") + (call ? call : "") +

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -46,6 +47,11 @@ void logErrorWithLocation(IORXLogFile* log, const std::string& message, const ch
 // "Error occurred using <call>. HRESULT = <hr as a signed decimal>."
 std::string comErrorMessage(const char* call, HRESULT hr);
 inline constexpr const char* kNullPointerMessage = "NULL pointer check failed.";
+
+// Logs the null-pointer error with the caller's place and answers 1, for a
+// step that fails on an object it could not make or get.
+[[nodiscard]] uint32_t reportNullPointer(IORXLogFile* log,
+                                         std::source_location where = std::source_location::current());
 
 #define GEODB_LOG_COM_ERROR(log, call, hr)                                                                   \
     logErrorWithLocation((log), comErrorMessage((call), (hr)), __FILE__, __LINE__)

@@ -96,10 +96,8 @@ uint32_t GeodbFeatureClass::defineForWriting(IORXFeature& schema, com::Ptr<IUnkn
 
 uint32_t GeodbFeatureClass::readGeometryKindSetting(IORXFeature& schema)
 {
-    if (!settingsDictionary_) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!settingsDictionary_)
+        return reportNullPointer(log_);
     std::string keyword;
     if (!lookupParameter(*settingsDictionary_, "geodb_type", keyword))
         return logNumberedMessage(log_, kORXError, kUnexpectedObject);
@@ -355,10 +353,8 @@ uint32_t GeodbFeatureClass::setGridsFromEnvironment(com::Ptr<IGeometryDefEdit> e
                                                     com::Ptr<IUnknown> environment)
 {
     com::Ptr<IGPUtilities> utilities = makeEsriObject<IGPUtilities>(CLSID_GPUtilities);
-    if (!utilities) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!utilities)
+        return reportNullPointer(log_);
     const com::Ptr<IGPEnvironmentManager> manager(environment);
     const com::Ptr<IGeometryDef> definition(edit);
     const HRESULT hr = utilities->SetGridIndex(manager, nullptr, kEnvironmentGridSize, kEnvironmentGridSize,

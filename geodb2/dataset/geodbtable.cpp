@@ -235,10 +235,10 @@ uint32_t GeodbTable::getMetadataSchema(IORXFeature& feature, bool& ready)
     ready = true;
     feature.setFeatureType(tableName_.data());
     feature.setAttribute("orx_geometry{0}", "geodb_metadata");
-    feature.setSchemaAttribute("orx_feature_identifier", "char(254)");
-    feature.setSchemaAttribute("orx_num_entries", "integer");
-    feature.setSchemaAttribute("geodb_metadata_string", "char(254)");
-    feature.setSchemaAttribute("orx_contains_spatial_column", "char(3)");
+    declareSchemaAttributes(feature, {{"orx_feature_identifier", "char(254)"},
+                                      {"orx_num_entries", "integer"},
+                                      {"geodb_metadata_string", "char(254)"},
+                                      {"orx_contains_spatial_column", "char(3)"}});
     return 0;
 }
 

@@ -52,12 +52,6 @@ constexpr const char* kProAnnotationType = "geodb_pro_annotation";
 // 10 points in metres.
 constexpr double kTenPointsInMetres = 0.0035277777777777777;
 
-std::string typeOf(const IORXFeature& feature)
-{
-    const char* type = feature.getFeatureType();
-    return type ? type : "";
-}
-
 void grow(double value, double& minimum, double& maximum)
 {
     if (value < minimum)
@@ -109,8 +103,7 @@ uint32_t GeodbWriter::writeUnguarded(IORXFeature& feature)
     if (category == kDatasetMosaic) {
         if (setupForWritingToMosaicDataset(feature) || writeMosaicFeature(feature)) {
             // The finishing steps at close are then skipped for this mosaic dataset.
-            const char* type = feature.getFeatureType();
-            failedMosaicTypes_.insert(type ? type : "");
+            failedMosaicTypes_.insert(featureTypeText(feature));
             return 1;
         }
         return 0;
@@ -124,7 +117,7 @@ uint32_t GeodbWriter::writeTableFeature(IORXFeature& feature)
         return 1;
     if (!targetReady_) {
         // Nothing to write into: the feature is dropped, said once per type.
-        logOnce(typeOf(feature), kFeaturesDropped, typeOf(feature));
+        logOnce(featureTypeText(feature), kFeaturesDropped, featureTypeText(feature));
         return 0;
     }
     bool writeIt = false;
@@ -196,7 +189,7 @@ uint32_t GeodbWriter::endTransactionAtNewType(const std::string& type)
 
 uint32_t GeodbWriter::selectWritingCursor(IORXFeature& feature)
 {
-    const std::string type = typeOf(feature);
+    const std::string type = featureTypeText(feature);
     if (type == currentFeatureType_ && !currentFeatureType_.empty())
         return 0;
     const bool firstOfType = !boundaryTypes_.count(type);
@@ -242,7 +235,7 @@ uint32_t GeodbWriter::insertFeature(IORXFeature& feature, bool& stored)
     if (skipUnplacedProAnnotation(feature, unplaced))
         return 1;
     if (unplaced) {
-        logOnce(typeOf(feature), kUnplacedFeatureSkipped, typeOf(feature));
+        logOnce(featureTypeText(feature), kUnplacedFeatureSkipped, featureTypeText(feature));
         return 0;
     }
     if (currentCursor_ && currentCursor_->writeFeature(feature) == 0) {
@@ -325,7 +318,7 @@ uint32_t GeodbWriter::handleFailedFeature(IORXFeature& feature)
         session_->destroyFeature(copy);
         return status;
     }
-    const std::string type = typeOf(feature);
+    const std::string type = featureTypeText(feature);
     if (uint32_t* count = rejectedFeatures_.lookup(type)) {
         ++*count;
         return 0;
@@ -441,7 +434,7 @@ double GeodbWriter::defaultAnnotationTextSize(IORXFeature& feature)
     com::Ptr<ISpatialReference> converted;
     const char* coordSys = feature.getCoordSys();
     (void)reference.spatialReferenceFromCoordSys(ORXObsoleteStringImp(coordSys ? coordSys : ""),
-                                                 ORXObsoleteStringImp(typeOf(feature)),
+                                                 ORXObsoleteStringImp(featureTypeText(feature)),
                                                  ORXObsoleteStringImp("class"),
                                                  converted);  // an unknown system measures in metres
     if (converted)

@@ -19,8 +19,7 @@
 
 uint32_t GeodbWriter::setupForWritingToMosaicDataset(IORXFeature& feature)
 {
-    const char* type = feature.getFeatureType();
-    const std::string typeText = type ? type : "";
+    const std::string typeText = featureTypeText(feature);
     if (currentMosaicDataset_ && typeText == currentFeatureType_)
         return 0;
     IGeodbDataset* dataset = nullptr;
@@ -47,13 +46,11 @@ uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
     if (isMetadataFeature(feature))
         return currentMosaicDataset_->writeMetadata(feature);
     uint32_t operation = settings_->featureOperationFor(feature);
-    if (operation == kOperationMultiple) {
-        bool skip = false;
-        if (workspace_->determineFeatureOperation(feature, operation, 0, skip))
-            return 1;
-        if (skip)
-            return 0;
-    }
+    bool skip = false;
+    if (workspace_->resolveWriteMode(feature, operation, skip))
+        return 1;
+    if (skip)
+        return 0;
     switch (operation) {
     case kOperationInsert: {
         const std::string connectionFile =
@@ -68,8 +65,8 @@ uint32_t GeodbWriter::writeMosaicFeature(IORXFeature& feature)
     }
     case kOperationDelete: {
         // A delete that failed is a failed feature, not a quiet success.
-        bool skip = false;
-        return currentMosaicDataset_->deleteItems(feature, skip);
+        bool nothingDeleted = false;
+        return currentMosaicDataset_->deleteItems(feature, nothingDeleted);
     }
     case kOperationUpdate: return logNumberedMessage(writerLog(), kORXError, kMosaicUpdateRefused);
     default: return logNumberedMessage(writerLog(), kORXError, kMosaicOperationRefused);

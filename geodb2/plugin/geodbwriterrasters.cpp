@@ -32,8 +32,7 @@ uint32_t GeodbWriter::prepareRoadDataset(IORXFeature& feature, const std::string
 // the table road.
 uint32_t GeodbWriter::dropFeatureWithoutTarget(IORXFeature& feature)
 {
-    const char* type = feature.getFeatureType();
-    const std::string typeText = type ? type : "";
+    const std::string typeText = featureTypeText(feature);
     logOnce(typeText, kFeaturesDropped, typeText);
     return 0;
 }
@@ -50,8 +49,7 @@ uint32_t GeodbWriter::dropUnsuitableDataset(IGeodbDataset* dataset, const char* 
 
 uint32_t GeodbWriter::setupForWritingToRasterDataset(IORXFeature& feature)
 {
-    const char* type = feature.getFeatureType();
-    const std::string typeText = type ? type : "";
+    const std::string typeText = featureTypeText(feature);
     if (currentRasterDataset_ && typeText == currentFeatureType_)
         return 0;
     IGeodbDataset* dataset = nullptr;

@@ -5,6 +5,7 @@
 #include "plugin/geodbwriter.h"
 
 #include "plugin/geodbentrypoints.h"
+#include "core/geodbfeaturepredicates.h"
 #include "core/numberedmessages.h"
 #include "core/writersettings.h"
 #include "workspace/geodbreadingdatasets.h"
@@ -39,12 +40,6 @@ uint64_t hashId(const int64_t& id)
 bool sameId(const int64_t& a, const int64_t& b)
 {
     return a == b;
-}
-
-std::string typeOf(const IORXFeature& feature)
-{
-    const char* type = feature.getFeatureType();
-    return type ? type : "";
 }
 
 std::string keyText(com::Ptr<IRelationshipClass> relationshipClass,
@@ -90,7 +85,7 @@ uint32_t GeodbWriter::mapOIDSForRelationships(IORXFeature& feature)
 
 uint32_t GeodbWriter::prepareRelationshipClass(IORXFeature& feature)
 {
-    const std::string type = typeOf(feature);
+    const std::string type = featureTypeText(feature);
     if (type == currentRelationshipFeatureType_ && !type.empty())
         return 0;
     if (endTransactionAtNewType(type))

@@ -313,10 +313,8 @@ uint32_t GeodbMosaicDataset::validateRasterType(std::string& text)
 
 uint32_t GeodbMosaicDataset::makeSpatialReference()
 {
-    if (!settings_ || !spatialReferenceRecord_) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!settings_ || !spatialReferenceRecord_)
+        return reportNullPointer(log_);
     SpatialDomainSettings domain{};
     return spatialReferenceRecord_->spatialReferenceForNewDataset(coordinateSystem_, name_,
                                                                   ORXObsoleteStringImp(kMosaicDatasetWord),

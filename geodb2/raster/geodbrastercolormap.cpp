@@ -108,10 +108,8 @@ uint32_t GeodbRasterFeature::prepareColormap(IORXRaster& hostRaster, IORXRasterT
 
     IORXRasterBand& band = *hostRaster.getBand(0);
     const IORXPalette* palette = band.getPalette(0);
-    if (!palette || !palette->getKeyTile() || !palette->getColourTile()) {
-        GEODB_LOG_NULL_POINTER(writeLog_);
-        return 1;
-    }
+    if (!palette || !palette->getKeyTile() || !palette->getColourTile())
+        return reportNullPointer(writeLog_);
     const ORX_Interpretation keyType = palette->getKeyTile()->getInterpretation();
     const ORX_Interpretation colourType = palette->getColourTile()->getInterpretation();
     if (!lookup(kKeyTypes, keyType))
@@ -131,10 +129,8 @@ uint32_t GeodbRasterFeature::prepareColormap(IORXRaster& hostRaster, IORXRasterT
     const uint32_t entries = palette->getEntryCount();
     TileEnd keyTile{factory.createUInt32Tile(1, entries)};
     TileEnd colourTile{factory.createRGB24Tile(1, entries)};
-    if (!keyTile.tile || !colourTile.tile) {
-        GEODB_LOG_NULL_POINTER(writeLog_);
-        return 1;
-    }
+    if (!keyTile.tile || !colourTile.tile)
+        return reportNullPointer(writeLog_);
     // A conversion that is refused would leave the new tiles as they were
     // made; the colour map is not built from them, and the palette's tile
     // is named as one whose interpretation is not taken.
@@ -148,10 +144,8 @@ uint32_t GeodbRasterFeature::prepareColormap(IORXRaster& hostRaster, IORXRasterT
         return logNumberedMessage(writeLog_, kORXError, kPaletteColourType, formatName, kWriterWord,
                                   std::string(coercion::interpretationName(colourType)),
                                   acceptedNames(kColourTypes));
-    if (!keyTile.tile->getCellData() || !colourTile.tile->getCellData()) {
-        GEODB_LOG_NULL_POINTER(writeLog_);
-        return 1;
-    }
+    if (!keyTile.tile->getCellData() || !colourTile.tile->getCellData())
+        return reportNullPointer(writeLog_);
 
     if (!existingColormap) {
         if (!freshlyDefined_)
@@ -178,10 +172,8 @@ uint32_t GeodbRasterFeature::loadColormap(const IORXTile& keyTile, const IORXTil
                                           com::Ptr<IRasterColormap>& colormap)
 {
     colormap = createRunningObject<IRasterColormap>(CLSID_RasterColormap);
-    if (!colormap) {
-        GEODB_LOG_NULL_POINTER(writeLog_);
-        return 1;
-    }
+    if (!colormap)
+        return reportNullPointer(writeLog_);
     const com::Ptr<IRasterColormap3> loader(colormap);
     if (!loader) {
         colormap.Release();

@@ -118,9 +118,9 @@ uint32_t GeodbRasterDataset::getMetadataSchema(IORXFeature& feature, bool& ready
 {
     ready = true;
     feature.setFeatureType(name_.data());
-    feature.setSchemaAttribute("orx_geometry{0}", "geodb_metadata");
-    feature.setSchemaAttribute("geodb_metadata_string", "char(254)");
-    feature.setSchemaAttribute("orx_contains_spatial_column", "char(3)");
+    declareSchemaAttributes(feature, {{"orx_geometry{0}", "geodb_metadata"},
+                                      {"geodb_metadata_string", "char(254)"},
+                                      {"orx_contains_spatial_column", "char(3)"}});
     return 0;
 }
 
@@ -135,10 +135,8 @@ uint32_t GeodbRasterDataset::getMetadata(IORXFeature& feature, bool& ready)
     feature.setGeometryType(kORXFeatureNone);
     feature.setAttribute("geodb_type", "geodb_metadata");
     const com::Ptr<IMetadata> metadata(datasetObject_);
-    if (!metadata) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!metadata)
+        return reportNullPointer(log_);
     com::Ptr<IPropertySet> properties;
     (void)metadata->get_Metadata(&properties);  // no document leaves the attribute out
     const com::Ptr<IXmlPropertySet2> xml(properties);
@@ -295,10 +293,8 @@ std::string GeodbRasterDataset::getConfigurationKeyword()
 
 uint32_t GeodbRasterDataset::resolveSpatialReference()
 {
-    if (!writerSettings_) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!writerSettings_)
+        return reportNullPointer(log_);
     SpatialDomainSettings domain{};
     return spatialReference_->spatialReferenceForNewDataset(coordSysName_, name_,
                                                             ORXObsoleteStringImp(kRasterDatasetWord),

@@ -110,10 +110,8 @@ uint32_t GeodbRasterFeature::attachRasterDataset(com::Ptr<IRasterDataset> datase
     if (HRESULT hr = reader->get_StorageDef(&storageDefinition_); FAILED(hr))
         return logNumberedMessage(log_, kORXError, kRasterNotReadable, name_.str(), resultText(hr),
                                   getComErrorText(reader, IRasterStorageDefReader::iid));
-    if (!storageDefinition_) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!storageDefinition_)
+        return reportNullPointer(log_);
     return 0;
 }
 
@@ -122,10 +120,8 @@ uint32_t GeodbRasterFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable>
     if (GeodbSpatialFeature::setRowAndTable(row, table))
         return 1;
     const com::Ptr<IFeatureClass> catalog(table);
-    if (!catalog) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!catalog)
+        return reportNullPointer(log_);
     int32_t oid = 0;
     if (!getOID(oid))
         return 0;
@@ -135,10 +131,8 @@ uint32_t GeodbRasterFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable>
         return 1;
     }
     const com::Ptr<IRasterCatalogItem> catalogItem(item);
-    if (!catalogItem) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!catalogItem)
+        return reportNullPointer(log_);
     com::Ptr<IRasterDataset> itemDataset;
     if (HRESULT hr = catalogItem->get_RasterDataset(&itemDataset); FAILED(hr)) {
         // The engine's reason names the item (a raster file that is gone,
@@ -255,10 +249,8 @@ uint32_t GeodbRasterFeature::makeRasterProperties(com::Ptr<IRasterProps> propert
     raster = factory.createRaster(factory.createRasterProperties(uint32_t(std::max<LONG>(rows, 0)),
                                                                  uint32_t(std::max<LONG>(columns, 0)), cellX,
                                                                  cellY, 0.5, 0.5, xMin, yMax, 0, 0));
-    if (!raster) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!raster)
+        return reportNullPointer(log_);
     return 0;
 }
 
@@ -279,10 +271,8 @@ uint32_t GeodbRasterFeature::readGeometry(IORXGeometry*& geometry, GeodbNameValu
         return logNumberedMessage(log_, kORXError, kRasterNotReadable, name_.str(), resultText(hr),
                                   getComErrorText(bands, IRasterBandCollection::iid));
     const com::Ptr<IRasterProps> properties(first);
-    if (!first || !properties) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!first || !properties)
+        return reportNullPointer(log_);
     IORXRaster* raster = nullptr;
     if (makeRasterProperties(properties, *factory, raster))
         return 1;
@@ -345,10 +335,8 @@ uint32_t GeodbRasterFeature::addPalettes(IORXRaster& raster, IORXRasterTools& fa
 {
     for (uint32_t i = 0; i < count; ++i) {
         IORXRasterBand* hostBand = raster.getBand(i);
-        if (!hostBand) {
-            GEODB_LOG_NULL_POINTER(log_);
-            return 1;
-        }
+        if (!hostBand)
+            return reportNullPointer(log_);
         const ORX_Interpretation interpretation = hostBand->getProperties().getInterpretation();
         if (interpretation != ORX_Interpretation::UINT8 && interpretation != ORX_Interpretation::UINT16)
             continue;
@@ -501,19 +489,15 @@ uint32_t GeodbRasterFeature::readFirstBandColormap(com::Ptr<IRasterColormap>& co
 {
     colormap.Release();
     const com::Ptr<IRasterBandCollection> bands(rasterDataset_);
-    if (!bands) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!bands)
+        return reportNullPointer(log_);
     com::Ptr<IRasterBand> first;
     if (HRESULT hr = bands->Item(0, &first); FAILED(hr)) {
         GEODB_LOG_COM_ERROR(log_, "RasterBandCollection::Item", hr);
         return 1;
     }
-    if (!first) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!first)
+        return reportNullPointer(log_);
     VARIANT_BOOL has = VARIANT_FALSE;
     if (HRESULT hr = first->HasColormap(&has); FAILED(hr)) {
         GEODB_LOG_COM_ERROR(log_, "IRasterBand::HasColormap", hr);
@@ -525,10 +509,8 @@ uint32_t GeodbRasterFeature::readFirstBandColormap(com::Ptr<IRasterColormap>& co
         GEODB_LOG_COM_ERROR(log_, "IRasterBand::get_Colormap", hr);
         return 1;
     }
-    if (!colormap) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!colormap)
+        return reportNullPointer(log_);
     return 0;
 }
 
@@ -580,10 +562,8 @@ uint32_t GeodbRasterFeature::readRemappedColours(com::Ptr<IRasterColormap> color
     }
     SAFEARRAY* array = arrayOf(value);
     // The colours are 32-bit values; another array is not read as one.
-    if (!array || SafeArrayGetElemsize(array) != sizeof(uint32_t)) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!array || SafeArrayGetElemsize(array) != sizeof(uint32_t))
+        return reportNullPointer(log_);
     void* data = nullptr;
     if (HRESULT hr = SafeArrayAccessData(array, &data); FAILED(hr)) {
         GEODB_LOG_COM_ERROR(log_, "SafeArrayAccessData", hr);

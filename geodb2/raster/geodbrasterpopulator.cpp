@@ -74,10 +74,8 @@ uint32_t GeodbRasterPopulator::fillBlock(uint32_t firstRow, uint32_t rows, uint3
     // The list holds one entry per band (and the alpha entry); a raster
     // whose bands it does not describe is not read past the list.
     const uint64_t listed = interpretations_.size() - (singleAlpha_ ? 1 : 0);
-    if (count < 0 || uint64_t(count) > listed || (singleAlpha_ && interpretations_.empty())) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (count < 0 || uint64_t(count) > listed || (singleAlpha_ && interpretations_.empty()))
+        return reportNullPointer(log_);
     const uint64_t cells = uint64_t(rows) * columns;
     auto* destination = static_cast<uint8_t*>(block);
     uint8_t* alpha = nullptr;
@@ -101,15 +99,11 @@ uint32_t GeodbRasterPopulator::readBand(uint32_t band, uint32_t firstRow, uint32
 {
     const com::Ptr<IRasterBandCollection> bands(raster_);
     com::Ptr<IRasterBand> rasterBand;
-    if (FAILED(bands->Item(LONG(band), &rasterBand)) || !rasterBand) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (FAILED(bands->Item(LONG(band), &rasterBand)) || !rasterBand)
+        return reportNullPointer(log_);
     const com::Ptr<IRawPixels> pixels(rasterBand);
-    if (!pixels) {
-        GEODB_LOG_NULL_POINTER(log_);
-        return 1;
-    }
+    if (!pixels)
+        return reportNullPointer(log_);
     com::Ptr<IPnt> size = createRunningObject<IPnt>(CLSID_Pnt);
     com::Ptr<IPnt> topLeft = createRunningObject<IPnt>(CLSID_Pnt);
     if (!size || !topLeft)

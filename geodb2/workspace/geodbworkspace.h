@@ -143,6 +143,9 @@ public:
     static std::string writingCursorKey(const std::string& featureType, uint32_t operation);
     [[nodiscard]] uint32_t determineFeatureOperation(IORXFeature& feature, uint32_t& operation, uint32_t mode,
                                                      bool& skip);
+    // Only a "multiple" operation is resolved, through the feature type's
+    // writer-mode record; any other stands as it is.
+    [[nodiscard]] uint32_t resolveWriteMode(IORXFeature& feature, uint32_t& operation, bool& skip);
     [[nodiscard]] uint32_t prepareDatasetForWriting(const IORXString& name, IORXFeature& feature,
                                                     IGeodbDataset*& dataset, bool& ready, uint32_t mode);
     [[nodiscard]] uint32_t limitOpenCursors();

@@ -3,6 +3,7 @@
 // at most twenty open cursors, one per feature type and kind of cursor.
 #include "workspace/geodbworkspace.h"
 
+#include "core/geodbfeaturepredicates.h"
 #include "core/comresult.h"
 #include "workspace/geodbreadingdatasets.h"
 
@@ -24,12 +25,6 @@
 namespace {
 
 constexpr const char* kUneditableFieldsAttribute = "geodb_private_uneditable_field_names";
-
-std::string typeOf(const IORXFeature& feature)
-{
-    const char* type = feature.getFeatureType();
-    return type ? type : "";
-}
 
 // Runs the step on every open cursor until one fails; 1 when one did.
 uint32_t eachCursorUntilFailure(ORXTValHashDictionary<std::string, IGeodbCursor*>& cursors,
@@ -85,7 +80,7 @@ uint32_t GeodbWorkspace::findWritingCursor(IORXFeature& feature, IGeodbCursor*& 
 uint32_t GeodbWorkspace::openWritingCursor(IORXFeature& feature, const std::string& key, uint32_t operation,
                                            uint32_t mode, IGeodbCursor*& cursor, bool& ready)
 {
-    const std::string type = typeOf(feature);
+    const std::string type = featureTypeText(feature);
     IGeodbDataset* dataset = nullptr;
     if (!skippedFeatureTypes_.find(type.c_str())) {
         // Mode 1 writes an attributed relationship class's rows as a table.
@@ -174,7 +169,7 @@ uint32_t GeodbWorkspace::determineFeatureOperation(IORXFeature& feature, uint32_
                                                    bool& skip)
 {
     skip = false;
-    const std::string type = typeOf(feature);
+    const std::string type = featureTypeText(feature);
     if (operation == kOperationMultiple) {
         WriterModeRecord record;
         lookupWriterModeRecord(*writerSettings_, type.c_str(), record);
@@ -197,6 +192,14 @@ uint32_t GeodbWorkspace::determineFeatureOperation(IORXFeature& feature, uint32_
     }
     writerSettings_->currentFeatureOperation = operation;
     return 0;
+}
+
+uint32_t GeodbWorkspace::resolveWriteMode(IORXFeature& feature, uint32_t& operation, bool& skip)
+{
+    skip = false;
+    if (operation != kOperationMultiple)
+        return 0;
+    return determineFeatureOperation(feature, operation, 0, skip);
 }
 
 uint32_t GeodbWorkspace::prepareDatasetForWriting(const IORXString& name, IORXFeature& feature,
