@@ -58,4 +58,13 @@ ApartmentState apartmentState()
     return tApartment;
 }
 
+namespace detail {
+
+__attribute__((visibility("hidden"))) bool threadInApartment() noexcept
+{
+    return tApartment.initialised;
+}
+
+}  // namespace detail
+
 }  // namespace com

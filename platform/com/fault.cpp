@@ -288,6 +288,11 @@ bool anyQueryFaultArmed() noexcept
     return faultTable().queryCount.load() != 0;
 }
 
+HRESULT queryFaultCheck(REFIID riid)
+{
+    return anyQueryFaultArmed() ? faultCheck(queryFaultName(riid)) : S_OK;
+}
+
 }  // namespace detail
 
 }  // namespace com

@@ -100,9 +100,10 @@ constexpr void collect(IidList<N>& list)
     }
 }
 
+// The multiplier of the table spreads the bits; the words need only meet.
 constexpr uint64_t mix(const IidWords& w)
 {
-    return w.low ^ (w.high * 0x9E3779B97F4A7C15ull);
+    return w.low ^ w.high;
 }
 
 // The table for the identifiers of Interfaces (after IUnknown): slot[h] is

@@ -41,12 +41,9 @@ namespace detail {
 
 bool anyQueryFaultArmed() noexcept;
 
-// Whether a query may meet an armed fault: one relaxed load while no fault
-// is armed and the journal is off.
-inline bool queryFaultsWatched() noexcept
-{
-    return gFaultPointsWatched.load(std::memory_order_relaxed) != 0 && anyQueryFaultArmed();
-}
+// The armed fault for a query of riid, or S_OK: the rarely taken part of
+// QueryInterface, kept out of its body.
+[[gnu::cold]] HRESULT queryFaultCheck(REFIID riid);
 
 template <class Self, class I>
 bool findInterface(Self* self, REFIID riid, void** out);
@@ -99,17 +96,10 @@ public:
         if (!out)
             return E_POINTER;
         *out = nullptr;
-        if (detail::queryFaultsWatched()) {
-            if (HRESULT hr = faultCheck(queryFaultName(riid)); hr != S_OK)
-                return hr;
-        }
-        const int index = Map::indexOf(riid);
-        if (index < 0)
-            return E_NOINTERFACE;
-        Derived* self = static_cast<Derived*>(this);
-        *out = reinterpret_cast<char*>(self) + offsets(self)[static_cast<std::size_t>(index)];
-        AddRef();
-        return S_OK;
+        // One relaxed load while no fault is armed and the journal is off.
+        if (detail::gFaultPointsWatched.load(std::memory_order_relaxed) != 0)
+            return queryWatched(riid, out);
+        return answer(riid, out);
     }
 
     ULONG AddRef() final { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -150,13 +140,35 @@ public:
     }
 
 private:
+    // The rarely taken paths leave QueryInterface by tail calls, so that
+    // its common path saves no registers.
+    HRESULT answer(REFIID riid, void** out)
+    {
+        const int index = Map::indexOf(riid);
+        if (index < 0)
+            return E_NOINTERFACE;
+        const std::ptrdiff_t* offsets = offsets_.load(std::memory_order_acquire);
+        if (!offsets)
+            return answerFirst(riid, out);
+        *out = reinterpret_cast<char*>(static_cast<Derived*>(this)) + offsets[index];
+        AddRef();
+        return S_OK;
+    }
+
+    [[gnu::noinline]] HRESULT queryWatched(REFIID riid, void** out)
+    {
+        if (HRESULT hr = detail::queryFaultCheck(riid); hr != S_OK)
+            return hr;
+        return answer(riid, out);
+    }
+
     // Where the interface of each of the class's identifiers sits in an
     // object, from its start: the same in every object of the class, so it
-    // is found once, by the listed order's own walk.
+    // is found once, by the listed order's own walk, on the first query.
     using Offsets = std::array<std::ptrdiff_t, Map::kCount>;
-    static const Offsets& offsets(Derived* self)
+    [[gnu::noinline]] HRESULT answerFirst(REFIID riid, void** out)
     {
-        static const Offsets found = [self] {
+        static const Offsets found = [self = static_cast<Derived*>(this)] {
             Offsets table{};
             char* start = reinterpret_cast<char*>(self);
             table[0] = reinterpret_cast<char*>(static_cast<IUnknown*>(static_cast<Primary*>(self))) - start;
@@ -169,8 +181,10 @@ private:
             }
             return table;
         }();
-        return found;
+        offsets_.store(found.data(), std::memory_order_release);
+        return answer(riid, out);
     }
+    static inline std::atomic<const std::ptrdiff_t*> offsets_{nullptr};
 
 #if defined(__SANITIZE_ADDRESS__)
     // The address sanitizer sees a reused block as live: it must see frees.

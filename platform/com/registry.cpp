@@ -21,6 +21,14 @@
 #include <unordered_map>
 #include <vector>
 
+namespace com::detail {
+
+// Whether the calling thread is initialised, asked of every creation: a call
+// within this library (apartment.cpp).
+__attribute__((visibility("hidden"))) bool threadInApartment() noexcept;
+
+}  // namespace com::detail
+
 namespace {
 
 // Geometry conversions create a class for every vertex and segment: the
@@ -63,10 +71,16 @@ struct Registry {
     std::vector<std::unique_ptr<Entry>> entries;
 };
 
-Registry& registry()
+[[gnu::noinline]] Registry* makeRegistry()
+{
+    return new Registry;
+}
+
+// Inline: every creation asks for it.
+[[gnu::always_inline]] inline Registry& registry()
 {
     // Never destroyed: libraries may unregister from static destructors.
-    static Registry* instance = new Registry;
+    static Registry* instance = makeRegistry();
     return *instance;
 }
 
@@ -76,7 +90,7 @@ std::size_t firstSlotOf(REFCLSID clsid)
 }
 
 // The slot holding clsid, or nullptr; no lock taken.
-Slot* findSlot(Registry& r, REFCLSID clsid)
+[[gnu::always_inline]] inline Slot* findSlot(Registry& r, REFCLSID clsid)
 {
     for (std::size_t i = firstSlotOf(clsid), probes = 0; probes < kSlots;
          i = (i + 1) & (kSlots - 1), ++probes) {
@@ -89,16 +103,21 @@ Slot* findSlot(Registry& r, REFCLSID clsid)
     return nullptr;
 }
 
-const Entry* findEntry(REFCLSID clsid)
+[[gnu::noinline]] const Entry* findOverflowEntry(Registry& r, REFCLSID clsid)
+{
+    std::lock_guard lock(r.mutex);
+    auto it = r.overflow.find(clsid);
+    return it == r.overflow.end() ? nullptr : it->second;
+}
+
+[[gnu::always_inline]] inline const Entry* findEntry(REFCLSID clsid)
 {
     auto& r = registry();
     if (Slot* slot = findSlot(r, clsid))
         return slot->entry.load(std::memory_order_acquire);
     if (!r.overflowed.load(std::memory_order_acquire))
         return nullptr;
-    std::lock_guard lock(r.mutex);
-    auto it = r.overflow.find(clsid);
-    return it == r.overflow.end() ? nullptr : it->second;
+    return findOverflowEntry(r, clsid);
 }
 
 // Called with the registry locked; entry is null to unregister.
@@ -195,12 +214,16 @@ bool loadServerOf(REFCLSID clsid)
     return true;
 }
 
+// The first creation of a class of a library not loaded yet.
+[[gnu::noinline]] const Entry* loadEntry(REFCLSID clsid)
+{
+    return loadServerOf(clsid) ? findEntry(clsid) : nullptr;
+}
+
 const Entry* findOrLoadEntry(REFCLSID clsid)
 {
     const Entry* entry = findEntry(clsid);
-    if (!entry && loadServerOf(clsid))
-        entry = findEntry(clsid);
-    return entry;
+    return entry ? entry : loadEntry(clsid);
 }
 
 }  // namespace
@@ -211,7 +234,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
         return E_POINTER;
     *object = nullptr;
     COM_FAULT_POINT("CoCreateInstance");
-    if (!com::apartmentState().initialised)
+    if (!com::detail::threadInApartment())
         return CO_E_NOTINITIALIZED;
     if ((context & CLSCTX_ALL) == 0)
         return E_INVALIDARG;
