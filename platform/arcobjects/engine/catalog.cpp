@@ -131,6 +131,15 @@ std::u16string upperCase(std::u16string_view text)
     return out;
 }
 
+std::u16string trim(std::u16string_view text)
+{
+    size_t start = text.find_first_not_of(u" \t\r\n");
+    if (start == std::u16string_view::npos)
+        return {};
+    size_t end = text.find_last_not_of(u" \t\r\n");
+    return std::u16string(text.substr(start, end - start + 1));
+}
+
 // DatasetRecord
 
 int DatasetRecord::findField(std::u16string_view fieldName) const

@@ -182,6 +182,8 @@ struct DomainRecord {
 
 bool equalsNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string upperCase(std::u16string_view text);
+// The text without the spaces, tabs and line ends around it.
+std::u16string trim(std::u16string_view text);
 
 class Catalog {
 public:

@@ -193,27 +193,14 @@ HRESULT CimObject::QueryInterface(REFIID riid, void** out)
     return Base::QueryInterface(riid, out);
 }
 
-// A stored value of the wrong kind fails the call that asks for it.
-HRESULT CimObject::number(const char* name, double fallback, double* value)
+template <class T>
+HRESULT CimObject::stored(const char* name, T fallback, T* value)
 {
     AOE_CHECK_OUT(value);
     *value = fallback;
     try {
         if (record_.contains(name))
-            *value = recordValue<double>(record_.at(name));
-    } catch (const RecordDamaged&) {
-        return fail(E_FAIL, "The stored annotation is damaged.", IID_ICIMTextGraphic);
-    }
-    return S_OK;
-}
-
-HRESULT CimObject::integer(const char* name, LONG* value)
-{
-    AOE_CHECK_OUT(value);
-    *value = 0;
-    try {
-        if (record_.contains(name))
-            *value = recordValue<LONG>(record_.at(name));
+            *value = recordValue<T>(record_.at(name));
     } catch (const RecordDamaged&) {
         return fail(E_FAIL, "The stored annotation is damaged.", IID_ICIMTextGraphic);
     }

@@ -132,8 +132,12 @@ public:
 
 private:
     std::string kind() const { return record_.value("kind", ""); }
-    HRESULT number(const char* name, double fallback, double* value);
-    HRESULT integer(const char* name, LONG* value);
+    HRESULT number(const char* name, double fallback, double* value) { return stored(name, fallback, value); }
+    HRESULT integer(const char* name, LONG* value) { return stored(name, LONG(0), value); }
+    // A stored value, or fallback when there is none; a stored value of the
+    // wrong kind fails the call that asks for it.
+    template <class T>
+    HRESULT stored(const char* name, T fallback, T* value);
     HRESULT putNumber(const char* name, double value);
     // A numeric property of a text symbol, behind its put_ fault point.
     HRESULT putSymbolNumber(const char* name, double value);

@@ -21,15 +21,6 @@ using Base = com::Object<Cursor, ICursor, IFeatureCursor, ISupportErrorInfo>;
 // Rows buffered by an insert cursor are written in batches of this size.
 constexpr size_t kBufferedRows = 8192;
 
-std::u16string trim(std::u16string_view text)
-{
-    size_t start = text.find_first_not_of(u" \t\r\n");
-    if (start == std::u16string_view::npos)
-        return {};
-    size_t end = text.find_last_not_of(u" \t\r\n");
-    return std::u16string(text.substr(start, end - start + 1));
-}
-
 // Whether only shapes that share a point with the search geometry can meet
 // the relation, so that the envelope may narrow the search first.
 bool needsIntersection(const SearchSpec& spec)

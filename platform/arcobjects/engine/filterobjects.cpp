@@ -23,71 +23,46 @@ void addField(FilterText& text, std::u16string_view field)
 
 }  // namespace
 
-HRESULT QueryFilter::get_SubFields(BSTR* subFields)
+template <class I>
+HRESULT FilterTextSide<I>::get_SubFields(BSTR* subFields)
 {
     COM_FAULT_POINT("IQueryFilter::get_SubFields");
     return copyText(text_.subFields.empty() ? u"*" : text_.subFields, subFields);
 }
 
-HRESULT QueryFilter::put_SubFields(BSTR subFields)
+template <class I>
+HRESULT FilterTextSide<I>::put_SubFields(BSTR subFields)
 {
     COM_FAULT_POINT("IQueryFilter::put_SubFields");
     text_.subFields = std::u16string(view(subFields));
     return S_OK;
 }
 
-HRESULT QueryFilter::AddField(BSTR fieldName)
+template <class I>
+HRESULT FilterTextSide<I>::AddField(BSTR fieldName)
 {
     COM_FAULT_POINT("IQueryFilter::AddField");
     addField(text_, view(fieldName));
     return S_OK;
 }
 
-HRESULT QueryFilter::get_WhereClause(BSTR* whereClause)
+template <class I>
+HRESULT FilterTextSide<I>::get_WhereClause(BSTR* whereClause)
 {
     COM_FAULT_POINT("IQueryFilter::get_WhereClause");
     return copyText(text_.whereClause, whereClause);
 }
 
-HRESULT QueryFilter::put_WhereClause(BSTR whereClause)
+template <class I>
+HRESULT FilterTextSide<I>::put_WhereClause(BSTR whereClause)
 {
     COM_FAULT_POINT("IQueryFilter::put_WhereClause");
     text_.whereClause = std::u16string(view(whereClause));
     return S_OK;
 }
 
-HRESULT SpatialFilter::get_SubFields(BSTR* subFields)
-{
-    COM_FAULT_POINT("IQueryFilter::get_SubFields");
-    return copyText(text_.subFields.empty() ? u"*" : text_.subFields, subFields);
-}
-
-HRESULT SpatialFilter::put_SubFields(BSTR subFields)
-{
-    COM_FAULT_POINT("IQueryFilter::put_SubFields");
-    text_.subFields = std::u16string(view(subFields));
-    return S_OK;
-}
-
-HRESULT SpatialFilter::AddField(BSTR fieldName)
-{
-    COM_FAULT_POINT("IQueryFilter::AddField");
-    addField(text_, view(fieldName));
-    return S_OK;
-}
-
-HRESULT SpatialFilter::get_WhereClause(BSTR* whereClause)
-{
-    COM_FAULT_POINT("IQueryFilter::get_WhereClause");
-    return copyText(text_.whereClause, whereClause);
-}
-
-HRESULT SpatialFilter::put_WhereClause(BSTR whereClause)
-{
-    COM_FAULT_POINT("IQueryFilter::put_WhereClause");
-    text_.whereClause = std::u16string(view(whereClause));
-    return S_OK;
-}
+template class FilterTextSide<IQueryFilter>;
+template class FilterTextSide<ISpatialFilter>;
 
 HRESULT SpatialFilter::get_Geometry(IGeometry** geometry)
 {

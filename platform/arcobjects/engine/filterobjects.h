@@ -18,7 +18,10 @@ struct FilterText {
     std::u16string subFields;
 };
 
-class QueryFilter : public com::Object<QueryFilter, IQueryFilter, ISupportErrorInfo> {
+// The IQueryFilter side of a filter: its sub-fields and where clause.  I is
+// IQueryFilter or an interface that extends it.
+template <class I>
+class FilterTextSide : public I {
 public:
     HRESULT get_SubFields(BSTR* subFields) override;
     HRESULT put_SubFields(BSTR subFields) override;
@@ -26,18 +29,14 @@ public:
     HRESULT get_WhereClause(BSTR* whereClause) override;
     HRESULT put_WhereClause(BSTR whereClause) override;
 
-private:
+protected:
     FilterText text_;
 };
 
-class SpatialFilter : public com::Object<SpatialFilter, ISpatialFilter, ISupportErrorInfo> {
-public:
-    HRESULT get_SubFields(BSTR* subFields) override;
-    HRESULT put_SubFields(BSTR subFields) override;
-    HRESULT AddField(BSTR fieldName) override;
-    HRESULT get_WhereClause(BSTR* whereClause) override;
-    HRESULT put_WhereClause(BSTR whereClause) override;
+class QueryFilter : public com::Object<QueryFilter, FilterTextSide<IQueryFilter>, ISupportErrorInfo> {};
 
+class SpatialFilter : public com::Object<SpatialFilter, FilterTextSide<ISpatialFilter>, ISupportErrorInfo> {
+public:
     HRESULT get_Geometry(IGeometry** geometry) override;
     HRESULT putref_Geometry(IGeometry* geometry) override;
     HRESULT putref_GeometryEx(IGeometry* geometry, VARIANT_BOOL filterOwnsGeometry) override;
@@ -51,7 +50,6 @@ public:
     HRESULT put_SearchOrder(esriSearchOrder order) override;
 
 private:
-    FilterText text_;
     com::Ptr<IUnknown> geometry_;
     std::u16string geometryField_;
     esriSpatialRelEnum relation_ = esriSpatialRelIntersects;

@@ -15,15 +15,6 @@ namespace aoengine {
 
 namespace {
 
-std::u16string trim(std::u16string_view text)
-{
-    size_t start = text.find_first_not_of(u" \t\r\n");
-    if (start == std::u16string_view::npos)
-        return {};
-    size_t end = text.find_last_not_of(u" \t\r\n");
-    return std::u16string(text.substr(start, end - start + 1));
-}
-
 // The type of a result column: the field it comes from when it is a plain
 // column of a dataset, else what its declared type says.
 FieldDef columnField(Store& store, const Statement& statement, int column)

@@ -157,14 +157,18 @@ Table::Table(Workspace& workspace, std::shared_ptr<DatasetRecord> record)
 
 Table::~Table()
 {
-    if (extension_) {
-        com::Ptr<IClassExtension> extension;
-        if (SUCCEEDED(
-                extension_->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&extension))) &&
-            extension)
-            extension->Shutdown();
-    }
+    shutDownExtension();
     workspace_.forgetDataset(record_->id);
+}
+
+void Table::shutDownExtension()
+{
+    if (!extension_)
+        return;
+    com::Ptr<IClassExtension> extension;
+    if (SUCCEEDED(extension_->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&extension))) &&
+        extension)
+        extension->Shutdown();
 }
 
 HRESULT Table::QueryInterface(REFIID riid, void** out)
@@ -1329,6 +1333,29 @@ HRESULT Table::CreateRowBuffer(IRowBuffer** buffer)
     return handOutNewRow(true, IID_ITable, buffer);
 }
 
+template <class Change>
+HRESULT Table::changeSearched(IQueryFilter* filter, bool recycling, Change change)
+{
+    // A versioned table's session edit begins before the write scope.
+    if (HRESULT hr = beginVersionedEdit(); FAILED(hr))
+        return hr;
+    com::Ptr<ICursor> cursor;
+    if (HRESULT hr = openCursor(filter, recycling, 1, reinterpret_cast<void**>(&cursor), IID_ICursor);
+        FAILED(hr))
+        return hr;
+    Store::WriteScope scope(store());
+    if (HRESULT hr = scope.begin(); FAILED(hr))
+        return hr;
+    com::Ptr<IRow> row;
+    HRESULT hr;
+    while ((hr = cursor->NextRow(&row)) == S_OK)
+        if (HRESULT changed = change(*cursor, row.GetInterfacePtr()); FAILED(changed))
+            return changed;
+    if (FAILED(hr))
+        return hr;
+    return scope.commit();
+}
+
 HRESULT Table::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer)
 {
     COM_FAULT_POINT("ITable::UpdateSearchedRows");
@@ -1337,19 +1364,8 @@ HRESULT Table::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer)
     Row* source = dynamic_cast<Row*>(buffer);
     if (!source || source->owner() != this)
         return fail(E_INVALIDARG, "The buffer must come from this table.", IID_ITable);
-    if (HRESULT hr = beginVersionedEdit(); FAILED(hr))
-        return hr;
-    com::Ptr<ICursor> cursor;
-    if (HRESULT hr = openCursor(filter, false, 1, reinterpret_cast<void**>(&cursor), IID_ICursor); FAILED(hr))
-        return hr;
-    Store::WriteScope scope(store());
-    if (HRESULT hr = scope.begin(); FAILED(hr))
-        return hr;
-    com::Ptr<IRow> row;
-    HRESULT hr;
-    while ((hr = cursor->NextRow(&row)) == S_OK) {
-        auto* target = dynamic_cast<Row*>(row.GetInterfacePtr());
-        RowValues& values = target->values();
+    return changeSearched(filter, false, [&](ICursor&, IRow* row) {
+        RowValues& values = dynamic_cast<Row*>(row)->values();
         const RowValues& changes = source->values();
         for (size_t i = 0; i < record_->fields.size(); ++i) {
             esriFieldType type = record_->fields[i].type;
@@ -1362,33 +1378,13 @@ HRESULT Table::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer)
                 values.shapeBlob = changes.shapeBlob;
             }
         }
-        if (HRESULT stored = updateRow(values); FAILED(stored))
-            return stored;
-    }
-    if (FAILED(hr))
-        return hr;
-    return scope.commit();
+        return updateRow(values);
+    });
 }
 
 HRESULT Table::deleteSearched(IQueryFilter* filter)
 {
-    // A versioned table's session edit begins before the write scope.
-    if (HRESULT hr = beginVersionedEdit(); FAILED(hr))
-        return hr;
-    com::Ptr<ICursor> cursor;
-    if (HRESULT hr = openCursor(filter, true, 1, reinterpret_cast<void**>(&cursor), IID_ICursor); FAILED(hr))
-        return hr;
-    Store::WriteScope scope(store());
-    if (HRESULT hr = scope.begin(); FAILED(hr))
-        return hr;
-    com::Ptr<IRow> row;
-    HRESULT hr;
-    while ((hr = cursor->NextRow(&row)) == S_OK)
-        if (HRESULT deleted = cursor->DeleteRow(); FAILED(deleted))
-            return deleted;
-    if (FAILED(hr))
-        return hr;
-    return scope.commit();
+    return changeSearched(filter, true, [](ICursor& cursor, IRow*) { return cursor.DeleteRow(); });
 }
 
 HRESULT Table::DeleteSearchedRows(IQueryFilter* filter)
@@ -2303,14 +2299,8 @@ HRESULT Table::AlterClassExtensionCLSID(IUID* extClsid, IPropertySet* properties
         record_->extProperties = beforeProperties;
         return hr;
     }
-    if (extension_) {
-        com::Ptr<IClassExtension> extension;
-        if (SUCCEEDED(
-                extension_->QueryInterface(IID_IClassExtension, reinterpret_cast<void**>(&extension))) &&
-            extension)
-            extension->Shutdown();
-        extension_ = nullptr;
-    }
+    shutDownExtension();
+    extension_ = nullptr;
     return S_OK;
 }
 

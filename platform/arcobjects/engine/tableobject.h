@@ -280,6 +280,13 @@ private:
     void startLoadedExtent();
     HRESULT countRows(IQueryFilter* filter, LONG* count);
     HRESULT deleteSearched(IQueryFilter* filter);
+    // Changes each row the filter selects in one write scope, through an
+    // update cursor (recycling as asked); the first failed change ends it.
+    template <class Change>
+    HRESULT changeSearched(IQueryFilter* filter, bool recycling, Change change);
+    // Tells the class extension, if there is one, that the class is done
+    // with it.
+    void shutDownExtension();
     // The row's encoded shape (empty without one): its own when encoded
     // already, else encoded into scratch.
     HRESULT writeShape(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape);
@@ -302,6 +309,9 @@ private:
     // The value of keyField in an object of the dataset expectedId (any
     // dataset of the geodatabase when 0).
     HRESULT keyOf(IObject* object, const std::u16string& keyField, com::Variant& key, int64_t expectedId);
+    // Where creating and deleting a relationship start: both classes
+    // exist, and the origin object's primary key.
+    HRESULT originKeyOf(IObject* origin, std::shared_ptr<DatasetRecord>& destination, com::Variant& key);
 
     Workspace& workspace_;
     com::Ptr<IWorkspace> workspaceRef_;

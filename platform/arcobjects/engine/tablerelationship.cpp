@@ -286,18 +286,24 @@ HRESULT Table::get_IsAttributed(VARIANT_BOOL* attributed)
     return S_OK;
 }
 
+HRESULT Table::originKeyOf(IObject* origin, std::shared_ptr<DatasetRecord>& destination, com::Variant& key)
+{
+    std::shared_ptr<DatasetRecord> originRecord;
+    if (HRESULT hr = relationshipEnds(originRecord, destination); FAILED(hr))
+        return hr;
+    return keyOf(origin, record_->relationship->originPrimaryKey, key, originRecord->id);
+}
+
 HRESULT Table::CreateRelationship(IObject* origin, IObject* destination, IRelationship** relationship)
 {
     COM_FAULT_POINT("IRelationshipClass::CreateRelationship");
     if (relationship)
         *relationship = nullptr;
-    std::shared_ptr<DatasetRecord> originRecord, destinationRecord;
-    if (HRESULT hr = relationshipEnds(originRecord, destinationRecord); FAILED(hr))
+    std::shared_ptr<DatasetRecord> destinationRecord;
+    com::Variant originKey, destinationKey;
+    if (HRESULT hr = originKeyOf(origin, destinationRecord, originKey); FAILED(hr))
         return hr;
     const RelationshipDef& def = *record_->relationship;
-    com::Variant originKey, destinationKey;
-    if (HRESULT hr = keyOf(origin, def.originPrimaryKey, originKey, originRecord->id); FAILED(hr))
-        return hr;
     if (originKey.vt == VT_NULL || originKey.vt == VT_EMPTY)
         return fail(fdo::E_RELATIONSHIP_INVALID, "The origin object has no primary key value.",
                     IID_IRelationshipClass);
@@ -371,13 +377,11 @@ HRESULT Table::CreateRelationship(IObject* origin, IObject* destination, IRelati
 HRESULT Table::DeleteRelationship(IObject* origin, IObject* destination)
 {
     COM_FAULT_POINT("IRelationshipClass::DeleteRelationship");
-    std::shared_ptr<DatasetRecord> originRecord, destinationRecord;
-    if (HRESULT hr = relationshipEnds(originRecord, destinationRecord); FAILED(hr))
+    std::shared_ptr<DatasetRecord> destinationRecord;
+    com::Variant originKey, destinationKey;
+    if (HRESULT hr = originKeyOf(origin, destinationRecord, originKey); FAILED(hr))
         return hr;
     const RelationshipDef& def = *record_->relationship;
-    com::Variant originKey, destinationKey;
-    if (HRESULT hr = keyOf(origin, def.originPrimaryKey, originKey, originRecord->id); FAILED(hr))
-        return hr;
     if (def.attributed) {
         if (HRESULT hr = keyOf(destination, def.destinationPrimaryKey, destinationKey, destinationRecord->id);
             FAILED(hr))

@@ -1098,6 +1098,13 @@ HRESULT VersionStore::findChildAndParent(std::string_view childName, std::string
     return S_OK;
 }
 
+HRESULT VersionStore::rereadVersions(VersionInfo& child, VersionInfo& target)
+{
+    if (HRESULT hr = findVersion(child.qualifiedName(), child); FAILED(hr))
+        return hr;
+    return findVersion(target.qualifiedName(), target);
+}
+
 HRESULT VersionStore::reconcile(std::string_view childName, std::string_view targetName,
                                 ConflictDetection detection, std::vector<VersionConflict>& conflicts)
 {
@@ -1113,9 +1120,7 @@ HRESULT VersionStore::reconcile(std::string_view childName, std::string_view tar
     auto run = [&]() -> HRESULT {
         if (HRESULT hr = lockVersion(child.id); FAILED(hr))
             return hr;
-        if (HRESULT hr = findVersion(child.qualifiedName(), child); FAILED(hr))
-            return hr;
-        if (HRESULT hr = findVersion(target.qualifiedName(), target); FAILED(hr))
+        if (HRESULT hr = rereadVersions(child, target); FAILED(hr))
             return hr;
         if (target.state == child.baseState)
             return S_OK;  // nothing new in the target
@@ -1177,9 +1182,7 @@ HRESULT VersionStore::post(std::string_view childName, std::string_view targetNa
             return hr;
         if (HRESULT hr = lockVersion(child.id); FAILED(hr))
             return hr;
-        if (HRESULT hr = findVersion(child.qualifiedName(), child); FAILED(hr))
-            return hr;
-        if (HRESULT hr = findVersion(target.qualifiedName(), target); FAILED(hr))
+        if (HRESULT hr = rereadVersions(child, target); FAILED(hr))
             return hr;
         if (target.state != child.baseState)
             return fail(fdo::E_VERSION_NOT_RECONCILED, "the version " + target.qualifiedName() +

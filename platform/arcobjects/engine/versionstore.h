@@ -225,6 +225,8 @@ private:
     HRESULT findChildAndParent(std::string_view childName, std::string_view targetName, VersionInfo& child,
                                VersionInfo& target);
     HRESULT lockVersion(int64_t id);
+    // Both versions as stored now, read again once their locks are held.
+    HRESULT rereadVersions(VersionInfo& child, VersionInfo& target);
     HRESULT newState(int64_t parent, int64_t& state);
     HRESULT noteDefaultState(const VersionInfo& version, int64_t state);
     HRESULT visibleRow(const Table& table, int64_t state, int64_t objectId, std::optional<int64_t>& addState,
