@@ -4,6 +4,8 @@
 // and failing are one statement:
 //
 //   return logNumberedMessage(log, kORXError, 901800);
+//
+// core/status.h states the status rule.
 #pragma once
 
 #include "orx/iorxlogfile.h"

@@ -126,7 +126,7 @@ uint32_t GeodbTransactionContext::beforeFeature(bool& writeIt)
         // so that an explicit start while it is open is refused.
         if (workspace_->startTransaction(transactionNumber_) != 0)
             return 1;
-        transactionOpen_ = 1;
+        transactionOpen_ = true;
         writeIt = true;
         return 0;
     }
@@ -162,10 +162,10 @@ uint32_t GeodbTransactionContext::endTransactionAtBoundary()
 
 uint32_t GeodbTransactionContext::startTransaction()
 {
-    if (transactionOpen_ == 0) {
+    if (!transactionOpen_) {
         if (workspace_->startTransaction(transactionNumber_) != 0)
             return 1;
-        transactionOpen_ = 1;
+        transactionOpen_ = true;
         return 0;
     }
     return logNumberedMessage(log_, kORXError, kTransactionAlreadyOpen, number(transactionNumber_ - 1));
@@ -178,7 +178,7 @@ uint32_t GeodbTransactionContext::commitTransaction()
     logNumberedMessage(log_, kORXInform, kTransactionCommitted, number(transactionNumber_));
     ++transactionNumber_;
     featuresInTransaction_ = 0;
-    transactionOpen_ = 0;
+    transactionOpen_ = false;
     return 0;
 }
 
@@ -187,7 +187,7 @@ uint32_t GeodbTransactionContext::rollbackTransaction()
     if (workspace_->rollbackTransaction(transactionNumber_) != 0)
         return 1;
     featuresInTransaction_ = 0;
-    transactionOpen_ = 0;
+    transactionOpen_ = false;
     return 0;
 }
 

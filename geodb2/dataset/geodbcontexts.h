@@ -81,7 +81,7 @@ public:
 
     [[nodiscard]] uint32_t transactionNumber() const noexcept { return transactionNumber_; }
     [[nodiscard]] uint32_t featuresInTransaction() const noexcept { return featuresInTransaction_; }
-    [[nodiscard]] uint32_t transactionOpen() const noexcept { return transactionOpen_; }
+    [[nodiscard]] bool transactionOpen() const noexcept { return transactionOpen_; }
     const wyn::ex::UString& productWord() const noexcept { return productWord_; }
 
 private:
@@ -94,6 +94,6 @@ private:
     uint32_t transactionNumber_ = 1;
     uint32_t interval_;
     uint32_t atBoundary_ = 1;
-    uint32_t transactionOpen_ = 0;
+    bool transactionOpen_ = false;
     wyn::ex::UString productWord_;
 };

@@ -163,7 +163,7 @@ uint32_t GeodbRasterDataset::getPrivileges()
 
 uint32_t GeodbRasterDataset::readNextFeature(IORXFeature& feature, bool& produced, bool& done)
 {
-    if (featureRead_ == 1) {
+    if (featureRead_) {
         done = true;
         return 0;
     }
@@ -181,7 +181,7 @@ uint32_t GeodbRasterDataset::readNextFeature(IORXFeature& feature, bool& produce
     if (rasterFeature->attachRasterDataset(rasterDataset_) || rasterFeature->fetchFeature(feature))
         return 1;
     feature.setCoordSys(coordSysName_.data());
-    featureRead_ = 1;
+    featureRead_ = true;
     return 0;
 }
 
@@ -251,7 +251,7 @@ uint32_t GeodbRasterDataset::initializeForWriting(com::Ptr<IDataset> dataset)
     }
     kind_ = kKindRaster;
     readSpatialReference();
-    freshlyDefined_ = 0;
+    freshlyDefined_ = false;
     return 0;
 }
 
@@ -279,7 +279,7 @@ uint32_t GeodbRasterDataset::defineForWriting(IORXFeature& feature, com::Ptr<IUn
                                   std::string(coercion::interpretationName(interpretation)));
     coercion::rasterCellToWorld(*raster, 0, 0, originX_, originY_, 0.5, 0.5);
     kind_ = kKindRaster;
-    freshlyDefined_ = 1;
+    freshlyDefined_ = true;
     return 0;
 }
 
@@ -388,7 +388,7 @@ uint32_t GeodbRasterDataset::writeFeature(IORXFeature& feature)
 {
     if (!descriptionNamed_) {
         description_.name = name_;
-        descriptionNamed_ = 1;
+        descriptionNamed_ = true;
     }
     if (kind_ != kKindRaster) {
         logNumberedMessage(log_, kORXError, kNoWritingFeature, name_.str());
@@ -399,7 +399,7 @@ uint32_t GeodbRasterDataset::writeFeature(IORXFeature& feature)
                                        freshlyDefined_);  // binding keeps them
     if (rasterFeature.writeFeature(feature))
         return 1;
-    freshlyDefined_ = 0;
+    freshlyDefined_ = false;
     return 0;
 }
 

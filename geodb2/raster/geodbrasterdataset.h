@@ -81,7 +81,7 @@ private:
     [[nodiscard]] uint32_t applyIntegerParameter(const char* keyword, bool& applied, int32_t& value);
 
     GeodbReaderSettings* readerSettings_ = nullptr;
-    uint32_t featureRead_ = 0;
+    bool featureRead_ = false;
     com::Ptr<IRasterDataset> rasterDataset_;
     com::Ptr<IDataset> datasetObject_;
     com::Ptr<IRasterWorkspaceEx> rasterWorkspace_;
@@ -96,7 +96,7 @@ private:
     const GeodbWriterParameters* parameters_ = nullptr;
     uint32_t bandCount_ = 0;
     int32_t pixelType_ = -1;
-    uint32_t descriptionNamed_ = 0;
+    bool descriptionNamed_ = false;
     double originX_ = 0, originY_ = 0;
-    uint8_t freshlyDefined_ = 0;
+    bool freshlyDefined_ = false;
 };

@@ -82,7 +82,7 @@ GeodbRasterFeature::GeodbRasterFeature(IORXLogFile* log, TableDescription descri
 GeodbRasterFeature::~GeodbRasterFeature() = default;
 
 uint32_t GeodbRasterFeature::bindForWriting(com::Ptr<IRasterDataset> dataset,
-                                            com::Ptr<IRasterStorageDef> storage, uint8_t freshlyDefined)
+                                            com::Ptr<IRasterStorageDef> storage, bool freshlyDefined)
 {
     rasterDataset_ = std::move(dataset);
     storageDefinition_ = std::move(storage);
@@ -149,7 +149,7 @@ uint32_t GeodbRasterFeature::setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable>
         if (temporary.initializeForReading(com::Ptr<IDataset>(itemDataset)) == 0)
             coordSysName_ = temporary.coordSysName();
     }
-    catalogItem_ = 1;
+    catalogItem_ = true;
     return attachRasterDataset(itemDataset);
 }
 

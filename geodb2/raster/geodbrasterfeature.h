@@ -47,7 +47,7 @@ public:
 
     [[nodiscard]] uint32_t writeFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t setRowAndTable(com::Ptr<IRow> row, com::Ptr<ITable> table) override;
-    bool isRasterFlag() override { return catalogItem_ != 0; }
+    bool isRasterFlag() override { return catalogItem_; }
     [[nodiscard]] uint32_t readFeature(IORXFeature& feature) override;
     [[nodiscard]] uint32_t finishRead() override;
     [[nodiscard]] uint32_t storeRow() override { return 1; }
@@ -57,7 +57,7 @@ public:
 
     [[nodiscard]] uint32_t attachRasterDataset(com::Ptr<IRasterDataset> dataset);
     [[nodiscard]] uint32_t bindForWriting(com::Ptr<IRasterDataset> dataset,
-                                          com::Ptr<IRasterStorageDef> storage, uint8_t freshlyDefined);
+                                          com::Ptr<IRasterStorageDef> storage, bool freshlyDefined);
     [[nodiscard]] uint32_t storeRow(IORXFeature& feature);
 
     // Reading, band by band.
@@ -120,8 +120,8 @@ private:
     ORXObsoleteStringImp coordSysName_;
     com::Ptr<IRaster> raster_;
     com::Ptr<IPixelBlock3> pixelBlock_;
-    uint8_t freshlyDefined_ = 1;
-    uint8_t catalogItem_ = 0;
+    bool freshlyDefined_ = true;
+    bool catalogItem_ = false;
     // Planes of the pixel block by host band: alpha bands have none.
     std::vector<int32_t> planes_;
 };

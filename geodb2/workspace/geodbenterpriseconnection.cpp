@@ -371,7 +371,7 @@ uint32_t GeodbWorkspaceFactory::openEnterpriseGeodatabase(com::Ptr<IPropertySet>
                            textProperty(properties, u"DATABASE"));
     logEnterpriseConnection(properties, release, dbmsNameText(request.settings.dbmsKind));
     if (request.settings.persistentConnection)
-        pinned_ = 1;
+        pinned_ = true;
     request.workspace = workspace;
     return 0;
 }

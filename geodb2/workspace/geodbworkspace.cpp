@@ -351,7 +351,7 @@ uint32_t GeodbWorkspace::setSearchConstraints(GeodbReaderSettings* settings, IOR
     ORXObsoleteStringImp searchType;
     constraint.getAttribute("orx_search_type", searchType);
     if (searchType.str() == "orx_get_version_list" || searchType.str() == "orx_get_historical_version_list")
-        versionListRequested_ = 1;
+        versionListRequested_ = true;
     return 0;
 }
 
@@ -393,7 +393,7 @@ void GeodbWorkspace::resetReading()
     readIndex_ = 0;
     selectIndex_ = 0;
     metadataState_ = MetadataState::NotStarted;
-    versionListRequested_ = 0;
+    versionListRequested_ = false;
 }
 
 uint32_t GeodbWorkspace::fetchIdsOnly(const IORXStringArray& parameters, IORXStringArray& featureTypes)

@@ -133,7 +133,7 @@ public:
                                             uint32_t& code);
     // On return the text is the domain's host attribute type text.
     [[nodiscard]] uint32_t registerDefinitionDomain(wyn::ex::UString& typeText);
-    [[nodiscard]] uint32_t definitionWithoutXYScale() const noexcept { return definitionWithoutXYScale_; }
+    [[nodiscard]] bool definitionWithoutXYScale() const noexcept { return definitionWithoutXYScale_; }
     std::shared_ptr<GeodbAttributeDefinitions> attributeDefinitionsOf(const std::string& featureType) const;
 
     // Writing cursors: one per feature type and kind of cursor (insert or
@@ -288,7 +288,7 @@ public:
     }
     [[nodiscard]] uint32_t readIndex() const noexcept { return readIndex_; }
     [[nodiscard]] MetadataState metadataState() const noexcept { return metadataState_; }
-    [[nodiscard]] uint32_t versionListRequested() const noexcept { return versionListRequested_; }
+    [[nodiscard]] bool versionListRequested() const noexcept { return versionListRequested_; }
     [[nodiscard]] bool isClosed() const noexcept { return closed_; }
     GeodbReaderSettings* readerSettings() const noexcept { return readerSettings_; }
     GeodbWriterSettings* writerSettings() const noexcept { return writerSettings_; }
@@ -369,9 +369,9 @@ protected:
     uint32_t maxOpenCursors_ = 20;
     // 0 insert, 1 update, 2 delete.
     uint32_t defaultOperation_ = 0;
-    uint32_t versionListRequested_ = 0;
+    bool versionListRequested_ = false;
     bool closed_ = false;
-    uint32_t definitionWithoutXYScale_ = 0;
+    bool definitionWithoutXYScale_ = false;
     std::unordered_set<std::string> upperCaseNames_;
     ORXObsoleteStringArrayImp relationshipClassNames_;
 

@@ -121,7 +121,7 @@ void GeodbWorkspace::noteDefinitionWithoutXYScale(std::shared_ptr<ParameterDicti
         return;
     const std::string* scale = parameters->lookup("GEODB_XYSCALE");
     if (!scale || scale->empty() || *scale == "0")
-        definitionWithoutXYScale_ = 1;
+        definitionWithoutXYScale_ = true;
 }
 
 uint32_t GeodbWorkspace::loadDomains()

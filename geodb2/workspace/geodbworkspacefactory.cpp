@@ -335,7 +335,7 @@ uint32_t GeodbWorkspaceFactory::openKnowledgeGraph(com::Ptr<IPropertySet> proper
         return 1;
     }
     if (request.settings.persistentConnection)
-        pinned_ = 1;
+        pinned_ = true;
     request.workspace = workspace;
     return 0;
 }

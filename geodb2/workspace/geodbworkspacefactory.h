@@ -67,7 +67,7 @@ public:
     static std::string fixDatasetExtension(uint32_t category, const std::string& datasetName);
 
     int32_t referenceCount() const noexcept { return referenceCount_; }
-    [[nodiscard]] uint32_t isPinned() const noexcept { return pinned_; }
+    [[nodiscard]] bool isPinned() const noexcept { return pinned_; }
     const wyn::ex::UString& productWord() const noexcept { return productWord_; }
     IORXLogFile* logFile() const noexcept { return logFile_; }
 
@@ -179,7 +179,7 @@ private:
     com::Ptr<IWorkspaceFactory> knowledgeGraphFactory_;
     com::Ptr<IWorkspaceFactory> mobileFactory_;
     IORXLogFile* logFile_;
-    uint32_t pinned_ = 0;
+    bool pinned_ = false;
     // The local geodatabases readers have open, by their workspace.
     std::vector<std::pair<const GeodbWorkspace*, std::string>> readerDatasets_;
     ORXTValHashDictionary<std::string, com::Ptr<IWorkspace>> connectionCache_;

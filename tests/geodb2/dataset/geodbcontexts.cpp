@@ -138,7 +138,7 @@ TEST(TransactionContext, FailedStepsChangeNothingAndFinishRollsBackByNumber)
     workspace.failing = "start 1";
     bool writeIt = false;
     EXPECT_EQ(context.beforeFeature(writeIt), 1u);
-    EXPECT_EQ(context.transactionOpen(), 0u);
+    EXPECT_FALSE(context.transactionOpen());
     workspace.failing.clear();
     EXPECT_EQ(context.beforeFeature(writeIt), 0u) << "the boundary is still there";
     EXPECT_EQ(workspace.calls.back(), "start 1");

@@ -654,7 +654,7 @@ TEST_F(WritingWorkspace, DefinitionLinesBecomeSettingsAttributesAndWriterModes)
     ASSERT_EQ(roadsAttributes->size(), 1u);
     EXPECT_EQ(std::string((*roadsAttributes)[0]->getElementText(0)), "NAME");
     EXPECT_EQ(std::string((*roadsAttributes)[0]->getElementText(1)), "char(40)");
-    EXPECT_EQ(workspace->definitionWithoutXYScale(), 1u);
+    EXPECT_TRUE(workspace->definitionWithoutXYScale());
 
     // An unknown type keyword is an attribute; GEODB_TYPE only a setting.
     ParameterDictionary* odd = writerSettings.featureTypeParameters("odd");

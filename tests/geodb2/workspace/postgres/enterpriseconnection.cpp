@@ -280,7 +280,7 @@ TEST_F(EnterpriseServer, AReaderConnectsThroughAConnectionFileAndPinsAPersistent
               0u)
         << orxhost::test::describe(log);
     opened.push_back(workspace);
-    EXPECT_EQ(GeodbWorkspaceFactory::existingInstance()->isPinned(), 1u);
+    EXPECT_TRUE(GeodbWorkspaceFactory::existingInstance()->isPinned());
     const auto* connected = log.lastMessage(kEnterpriseConnected);
     ASSERT_NE(connected, nullptr);
     EXPECT_EQ(connected->params[1], database_->name());
