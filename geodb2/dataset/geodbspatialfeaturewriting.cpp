@@ -123,7 +123,8 @@ bool GeodbSpatialFeature::writesShape(IORXFeature& feature) const
     const IORXGeometry* held = feature.getGeometryConst();
     const bool hasShape = feature.getGeometryType() != 0 ||
                           (geometryType_ == esriGeometryMultiPatch && held && !held->castTo(kORXNull));
-    if (!writerSettings_ || !writerSettings_->writerModes().lookup(featureType ? featureType : ""))
+    if (!writerSettings_ || writerSettings_->writerModes().empty() ||
+        !writerSettings_->writerModes().lookup(featureType ? featureType : ""))
         return hasShape;
     switch (writerSettings_->currentFeatureOperation) {
     case kOperationInsert: return hasShape;

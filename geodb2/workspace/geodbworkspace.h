@@ -157,6 +157,7 @@ public:
     [[nodiscard]] uint32_t applyTableHandling(const IORXString& name, IORXFeature& feature,
                                               ParameterDictionary* parameters, com::Ptr<IDataset>& existing);
     bool hasWriterModeRecord(const std::string& featureType) const;
+    bool hasWriterModeRecord(const IORXFeature& feature) const;
     [[nodiscard]] uint32_t datasetKindForWriting(const IORXString& name, IORXFeature& feature,
                                                  ParameterDictionary* parameters, uint32_t& kind);
     [[nodiscard]] uint32_t createFromTemplateFeature(IORXFeature& feature);

@@ -169,8 +169,8 @@ uint32_t GeodbWorkspace::determineFeatureOperation(IORXFeature& feature, uint32_
                                                    bool& skip)
 {
     skip = false;
-    const std::string type = featureTypeText(feature);
     if (operation == kOperationMultiple) {
+        const std::string type = featureTypeText(feature);
         WriterModeRecord record;
         lookupWriterModeRecord(*writerSettings_, type.c_str(), record);
         FeatureOperationResult result;
@@ -184,10 +184,11 @@ uint32_t GeodbWorkspace::determineFeatureOperation(IORXFeature& feature, uint32_
             return 0;
         }
         operation = result.featureOperation;
-    } else if (!hasWriterModeRecord(type) && (defaultOperation_ != 0 || mode == 1)) {
+    } else if ((defaultOperation_ != 0 || mode == 1) && !hasWriterModeRecord(feature)) {
         operation = defaultOperation_;
         ORXObsoleteStringImp word;
-        if (feature.getAttribute("orx_db_operation", word) && parseDbOperation(word.str(), type, operation))
+        if (feature.getAttribute("orx_db_operation", word) &&
+            parseDbOperation(word.str(), featureTypeText(feature), operation))
             return 1;
     }
     writerSettings_->currentFeatureOperation = operation;

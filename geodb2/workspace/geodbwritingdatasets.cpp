@@ -186,6 +186,16 @@ bool GeodbWorkspace::hasWriterModeRecord(const std::string& featureType) const
     return writerSettings_ && writerSettings_->writerModes().contains(featureType);
 }
 
+// Asked for every feature written: most writers name no modes, and then
+// the type's name is not looked up.
+bool GeodbWorkspace::hasWriterModeRecord(const IORXFeature& feature) const
+{
+    if (!writerSettings_ || writerSettings_->writerModes().empty())
+        return false;
+    const char* type = feature.getFeatureType();
+    return writerSettings_->writerModes().contains(type ? type : "");
+}
+
 uint32_t GeodbWorkspace::applyTableHandling(const IORXString& name, IORXFeature& feature,
                                             ParameterDictionary* parameters, com::Ptr<IDataset>& existing)
 {
