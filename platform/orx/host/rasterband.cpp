@@ -63,12 +63,7 @@ MemoryRasterBand::~MemoryRasterBand()
 {
     for (IORXPalette* palette : palettes_)
         palette->destroy();
-    if (populator_)
-        populator_->destroy();
-    if (nodataValue_)
-        nodataValue_->destroy();
-    bandProperties_->destroy();
-    rasterProperties_->destroy();
+    destroyEach(populator_, nodataValue_, bandProperties_, rasterProperties_);
     --liveBands;
 }
 

@@ -123,10 +123,7 @@ bool hostStoreCellValue(IORXTile& tile, uint64_t value)
 MemoryPalette* MemoryPalette::create(const char* name, IORXTile* keyTile, IORXTile* colourTile)
 {
     if (keyTile == nullptr || colourTile == nullptr || cellCount(*keyTile) != cellCount(*colourTile)) {
-        if (keyTile)
-            keyTile->destroy();
-        if (colourTile)
-            colourTile->destroy();
+        destroyEach(keyTile, colourTile);
         return nullptr;
     }
     return new MemoryPalette(name, keyTile, colourTile);
@@ -214,10 +211,7 @@ uint32_t MemoryPalette::getNodataPosition(const IORXTile& nodataValue, IORXTile&
 
 void MemoryPalette::measure(const IORXTile& tile, MemoryTile*& minTile, MemoryTile*& maxTile) const
 {
-    if (minTile)
-        minTile->destroy();
-    if (maxTile)
-        maxTile->destroy();
+    destroyEach(minTile, maxTile);
     minTile = maxTile = nullptr;
     const uint64_t count = cellCount(tile);
     const uint64_t bytes = cellBytes(tile);

@@ -13,6 +13,14 @@
 
 namespace orxhost {
 
+// Ends each raster object given (tiles, properties, populators ...) that is
+// not null: what a maker or an owner was handed and does not keep.
+template <class... Objects>
+void destroyEach(Objects*... objects)
+{
+    ((objects ? objects->destroy() : void()), ...);
+}
+
 // The host's own cell sizes: bytes per cell, 0 for STRING (whose width is
 // per tile) and for values outside the interpretation table.
 uint32_t hostBytesPerCell(ORX_Interpretation interpretation);

@@ -114,14 +114,7 @@ IORXRasterBand* MemoryRasterTools::createBand(IORXBandTilePopulator* populator,
                                               IORXRasterBandProperties* bandProperties, IORXTile* nodataValue)
 {
     if (rasterProperties == nullptr || bandProperties == nullptr) {
-        if (populator)
-            populator->destroy();
-        if (rasterProperties)
-            rasterProperties->destroy();
-        if (bandProperties)
-            bandProperties->destroy();
-        if (nodataValue)
-            nodataValue->destroy();
+        destroyEach(populator, rasterProperties, bandProperties, nodataValue);
         return nullptr;
     }
     return new MemoryRasterBand(populator, rasterProperties, bandProperties, nodataValue, registry_);
