@@ -287,11 +287,18 @@ uint32_t GeodbPathGeometry::readBezierOnto(IORXFeature& feature, std::string& me
 }
 
 uint32_t GeodbPathGeometry::readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs,
-                                            com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first)
+                                            const com::Ptr<ISegment>& segment, bool zAware, bool mAware,
+                                            bool first)
 {
     const int32_t type = segmentType(segment);
     if (type == esriGeometryBezier3Curve)
         return readBezierInto(curve, pairs, segment, zAware, mAware, first);
+    if (type == esriGeometryLine) {
+        // The converter of nearly every segment: made where it is used.
+        GeodbLineSegment reader(log_, zAware, mAware, first);
+        (void)reader.setSourceSegment(segment);  // keeps the segment; cannot fail
+        return reader.readSegment(curve, pairs);
+    }
     std::unique_ptr<GeodbSegment> reader =
         segmentReader(type, zAware, mAware, first, ArcRepresentation::PointFeature);
     if (!reader)
@@ -349,12 +356,18 @@ uint32_t GeodbPathGeometry::readGeometry(IORXGeometry*& geometry, GeodbNameValue
 }
 
 uint32_t GeodbPathGeometry::readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
-                                            com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first,
-                                            bool& stop)
+                                            const com::Ptr<ISegment>& segment, bool zAware, bool mAware,
+                                            bool first, bool& stop)
 {
     const int32_t type = segmentType(segment);
     if (type == esriGeometryBezier3Curve)
         return readBezierOnto(feature, measures, extra, segment, zAware, mAware, first);
+    if (type == esriGeometryLine) {
+        // The converter of nearly every segment: made where it is used.
+        GeodbLineSegment reader(log_, zAware, mAware, first);
+        (void)reader.setSourceSegment(segment);  // keeps the segment; cannot fail
+        return reader.readIntoFeature(feature, measures, extra);
+    }
     ArcRepresentation representation = ArcRepresentation::Stroked;
     if (type == esriGeometryCircularArc || type == esriGeometryEllipticArc) {
         const bool whole = (first && split_) ||

@@ -57,14 +57,15 @@ private:
     // The next segment that is not of zero length; false at the end.
     bool nextSegment(com::Ptr<ISegment>& segment, bool zAware);
     [[nodiscard]] uint32_t readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs,
-                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
+                                           const com::Ptr<ISegment>& segment, bool zAware, bool mAware,
+                                           bool first);
     [[nodiscard]] uint32_t readBezierInto(IORXCurve*& curve, GeodbNameValueList& pairs,
                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
     [[nodiscard]] uint32_t readBezierOnto(IORXFeature& feature, std::string& measures, std::string& extra,
                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
     [[nodiscard]] uint32_t readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
-                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first,
-                                           bool& stop);
+                                           const com::Ptr<ISegment>& segment, bool zAware, bool mAware,
+                                           bool first, bool& stop);
     void warnEmptyPath();
     bool isWholeShape() const;
     bool isSimple(bool ellipse) const;
