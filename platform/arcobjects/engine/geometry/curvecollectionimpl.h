@@ -597,16 +597,14 @@ HRESULT CurveCollection<D, I...>::QueryWKSPoints(LONG index, LONG count, WKSPoin
     std::size_t part = 0, k = 0;
     if (!locateVertex(index, part, k))
         return curvecollection::badIndex(IPointCollection::iid);
-    const std::size_t parts = self.partCount();
-    const std::vector<geom::Vertex>* vertices = &self.partAt(part).vertices;
     for (LONG i = 0; i < count; ++i, ++k) {
-        while (k >= vertices->size()) {
-            if (++part >= parts)
-                return curvecollection::badIndex(IPointCollection::iid);
-            vertices = &self.partAt(part).vertices;
+        while (part < self.partCount() && k >= self.partAt(part).vertices.size()) {
+            ++part;
             k = 0;
         }
-        const geom::Vertex& v = (*vertices)[k];
+        if (part >= self.partCount())
+            return curvecollection::badIndex(IPointCollection::iid);
+        const geom::Vertex& v = self.partAt(part).vertices[k];
         points[i] = WKSPoint{v.x, v.y};
     }
     return S_OK;

@@ -430,7 +430,7 @@ protected:
     uint64_t changeCount_ = 0;
 
 private:
-    HRESULT getFlag(const char* name, bool flag, VARIANT_BOOL* out)
+    HRESULT getFlag(std::string_view name, bool flag, VARIANT_BOOL* out)
     {
         COM_FAULT_POINT(name);
         if (!out)
@@ -438,7 +438,7 @@ private:
         *out = flag ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT putFlag(const char* name, bool& flag, VARIANT_BOOL value)
+    HRESULT putFlag(std::string_view name, bool& flag, VARIANT_BOOL value)
     {
         COM_FAULT_POINT(name);
         flag = value != VARIANT_FALSE;

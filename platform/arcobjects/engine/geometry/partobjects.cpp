@@ -24,8 +24,7 @@ HRESULT SegmentEnumerator::Next(ISegment** segment, LONG* partIndex, LONG* segme
     }
     if (part_ >= parts_.size())
         return S_FALSE;
-    const HRESULT hr =
-        recycler_.handOut(parts_[part_].segment(segment_), reference_, zAware_, mAware_, segment);
+    const HRESULT hr = recycler_.handOut(parts_[part_], segment_, reference_, zAware_, mAware_, segment);
     if (FAILED(hr))
         return hr;
     if (partIndex)

@@ -2,7 +2,7 @@
 
 namespace aoengine {
 
-HRESULT PointObject::getValue(const char* name, double value, double* out)
+HRESULT PointObject::getValue(std::string_view name, double value, double* out)
 {
     COM_FAULT_POINT(name);
     if (!out)
@@ -125,7 +125,10 @@ HRESULT handOutPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex, IS
             (void)slot->putref_SpatialReference(
                 reference);  // only a test's fault refuses it, as on any creation
     }
-    return slot->QueryInterface(IPoint::iid, reinterpret_cast<void**>(out));
+    IPoint* point = slot.GetInterfacePtr();
+    point->AddRef();
+    *out = point;
+    return S_OK;
 }
 
 void PointObject::readShape(const geom::Shape& shape)

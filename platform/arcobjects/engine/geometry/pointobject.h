@@ -38,7 +38,7 @@ public:
     bool shapeIsEmpty() const { return vertex_.isEmpty(); }
 
 private:
-    HRESULT getValue(const char* name, double value, double* out);
+    HRESULT getValue(std::string_view name, double value, double* out);
 
     geom::Vertex vertex_;
 };

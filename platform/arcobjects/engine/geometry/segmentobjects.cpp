@@ -46,7 +46,7 @@ HRESULT SegmentObject<D, S, M...>::get_Length(double* length)
 }
 
 template <class D, class S, class... M>
-HRESULT SegmentObject<D, S, M...>::endPoint(const char* name, bool toEnd, IPoint** out)
+HRESULT SegmentObject<D, S, M...>::endPoint(std::string_view name, bool toEnd, IPoint** out)
 {
     COM_FAULT_POINT(name);
     if (!out)
@@ -56,7 +56,7 @@ HRESULT SegmentObject<D, S, M...>::endPoint(const char* name, bool toEnd, IPoint
 }
 
 template <class D, class S, class... M>
-HRESULT SegmentObject<D, S, M...>::queryEnd(const char* name, bool toEnd, IPoint* out)
+HRESULT SegmentObject<D, S, M...>::queryEnd(std::string_view name, bool toEnd, IPoint* out)
 {
     COM_FAULT_POINT(name);
     if (!out)
@@ -65,7 +65,7 @@ HRESULT SegmentObject<D, S, M...>::queryEnd(const char* name, bool toEnd, IPoint
 }
 
 template <class D, class S, class... M>
-HRESULT SegmentObject<D, S, M...>::putEnd(const char* name, bool toEnd, IPoint* point)
+HRESULT SegmentObject<D, S, M...>::putEnd(std::string_view name, bool toEnd, IPoint* point)
 {
     COM_FAULT_POINT(name);
     Vertex v;
@@ -606,32 +606,34 @@ HRESULT madeSegment(const Segment& segment, ISpatialReference* reference, bool z
 }
 
 template <class T>
-HRESULT recycledSegment(com::Ptr<T>& slot, const Segment& segment, ISpatialReference* reference, bool zAware,
-                        bool mAware, ISegment** out)
+HRESULT recycledSegment(com::Ptr<T>& slot, const Part& part, std::size_t i, ISpatialReference* reference,
+                        bool zAware, bool mAware, ISegment** out)
 {
     // A segment its caller still holds stays as it is; the slot takes a new one.
     if (slot && slot->refCount() == 1)
-        slot->recycle(segment, zAware, mAware, reference);
+        slot->recycle(part, i, zAware, mAware, reference);
     else
-        slot = madeObject<T>(segment, reference, zAware, mAware);
-    return slot->QueryInterface(ISegment::iid, reinterpret_cast<void**>(out));
+        slot = madeObject<T>(part.segment(i), reference, zAware, mAware);
+    *out = slot->asSegment();
+    (*out)->AddRef();
+    return S_OK;
 }
 
 }  // namespace
 
-HRESULT SegmentRecycler::handOut(const Segment& segment, ISpatialReference* reference, bool zAware,
+HRESULT SegmentRecycler::handOut(const Part& part, std::size_t i, ISpatialReference* reference, bool zAware,
                                  bool mAware, ISegment** out)
 {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    switch (segment.curve.kind) {
-    case CurveKind::Line: return recycledSegment(line_, segment, reference, zAware, mAware, out);
+    switch (part.curves[i].kind) {
+    case CurveKind::Line: return recycledSegment(line_, part, i, reference, zAware, mAware, out);
     case CurveKind::CircularArc:
-        return recycledSegment(circularArc_, segment, reference, zAware, mAware, out);
+        return recycledSegment(circularArc_, part, i, reference, zAware, mAware, out);
     case CurveKind::EllipticArc:
-        return recycledSegment(ellipticArc_, segment, reference, zAware, mAware, out);
-    case CurveKind::Bezier: return recycledSegment(bezier_, segment, reference, zAware, mAware, out);
+        return recycledSegment(ellipticArc_, part, i, reference, zAware, mAware, out);
+    case CurveKind::Bezier: return recycledSegment(bezier_, part, i, reference, zAware, mAware, out);
     }
     return failWith(E_INVALIDARG, u"No geometry class for this geometry type.", IGeometry::iid);
 }

@@ -56,14 +56,26 @@ public:
         this->changed();
     }
 
-    // Takes a segment as a new object would, with the reference of its new
-    // holder: an enumerator hands one object out again once its caller let
-    // go of it.
-    void recycle(const geom::Segment& segment, bool zAware, bool mAware, ISpatialReference* reference)
+    // Takes segment i of a part as a new object would, with the reference
+    // of its new holder: an enumerator hands one object out again once its
+    // caller let go of it.
+    void recycle(const geom::Part& part, std::size_t i, bool zAware, bool mAware,
+                 ISpatialReference* reference)
     {
-        takeSegment(segment, zAware, mAware);
+        this->zAware_ = zAware;
+        this->mAware_ = mAware;
+        this->idAware_ = false;
+        const geom::CurveKind kind = segment_.curve.kind;
+        segment_.from = part.vertices[i];
+        segment_.to = part.vertices[i + 1];
+        segment_.curve = part.curves[i];
+        segment_.curve.kind = kind;
+        this->self().awarenessChanged();
+        this->changed();
         this->holdSpatialReference(reference);
     }
+    // The object as a segment, handed out without a query.
+    ISegment* asSegment() { return static_cast<Specific*>(&this->self()); }
 
     const geom::Segment& segment() const { return segment_; }
     bool segmentValue(geom::Segment& segment) const
@@ -78,9 +90,9 @@ protected:
     geom::Segment segment_;
 
 private:
-    HRESULT endPoint(const char* name, bool toEnd, IPoint** out);
-    HRESULT putEnd(const char* name, bool toEnd, IPoint* point);
-    HRESULT queryEnd(const char* name, bool toEnd, IPoint* out);
+    HRESULT endPoint(std::string_view name, bool toEnd, IPoint** out);
+    HRESULT putEnd(std::string_view name, bool toEnd, IPoint* point);
+    HRESULT queryEnd(std::string_view name, bool toEnd, IPoint* out);
 
     // The end points last handed out, handed out again while no one holds
     // them: a reader asks for an end of every segment.
@@ -159,8 +171,9 @@ HRESULT newSegment(const geom::Segment& segment, ISpatialReference* reference, b
 // (a caller that keeps a segment gets a new object for the next one).
 class SegmentRecycler {
 public:
-    HRESULT handOut(const geom::Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
-                    ISegment** out);
+    // Segment i of the part.
+    HRESULT handOut(const geom::Part& part, std::size_t i, ISpatialReference* reference, bool zAware,
+                    bool mAware, ISegment** out);
 
 private:
     com::Ptr<LineObject> line_;
