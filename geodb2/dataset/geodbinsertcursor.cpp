@@ -5,12 +5,14 @@
 #include "dataset/geodbnonspatialfeature.h"
 #include "dataset/igeodbfeature.h"
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "core/geodbformattypes.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
 #include "core/orxobsoletestringimp.h"
 #include "core/smallstrings.h"
+#include "core/status.h"
 #include "core/stringutilities.h"
 #include "core/superstring.h"
 #include "core/writersettings.h"
@@ -32,11 +34,6 @@ namespace {
 constexpr LONG kFileGridCount = 3;
 // How a refused element's report names the element's text.
 constexpr const char* kSourceTextMarker = " - Source Text = ";
-
-std::string hresultText(HRESULT hr)
-{
-    return int64ToString(static_cast<int32_t>(hr));
-}
 
 bool readsAsZero(const std::string& text)
 {
@@ -311,7 +308,7 @@ uint32_t GeodbInsertCursor::writeMetadata(IORXFeature& feature)
     ORXObsoleteStringImp xml;
     if (!feature.getAttribute("geodb_metadata_string", xml))
         return 0;
-    return writeMetadataXml(com::Ptr<IMetadata>(table_), xml, log_) ? 1 : 0;
+    return failedAsOne(writeMetadataXml(com::Ptr<IMetadata>(table_), xml, log_));
 }
 
 uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
@@ -399,7 +396,7 @@ uint32_t GeodbInsertCursor::addElementBatch()
     const uint32_t refused = hr == S_FALSE ? reportRefusedElements() : 0;
     (void)bulk->EndAddElements();  // the elements are stored already
     (void)elementBatch_->Clear();  // see above
-    return refused ? 1 : 0;
+    return failedAsOne(refused);
 }
 
 uint32_t GeodbInsertCursor::reportRefusedElements()

@@ -39,29 +39,10 @@ std::string_view trimmed(std::string_view s)
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-bool parseInt64(std::string_view s, int64_t& out)
-{
-    s = trimmed(s);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return !s.empty() && ec == std::errc() && p == end;
-}
-
-bool parseUInt64(std::string_view s, uint64_t& out)
-{
-    s = trimmed(s);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    if (!s.empty() && s.front() == '-')
-        return false;
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return !s.empty() && ec == std::errc() && p == end;
-}
-
-bool parseDouble(std::string_view s, double& out)
+// A whole text as one number of T, blanks around it and a leading '+'
+// allowed; an unsigned T takes no sign of minus.
+template <class T>
+bool parseNumber(std::string_view s, T& out)
 {
     s = trimmed(s);
     if (!s.empty() && s.front() == '+')
@@ -117,7 +98,7 @@ bool integerOf(const AttributeValue& v, int64_t& out)
         return true;
     }
     if (v.isText())
-        return parseInt64(toUtf8(v.text), out);
+        return parseNumber(toUtf8(v.text), out);
     return false;
 }
 
@@ -138,7 +119,7 @@ bool realOf(const AttributeValue& v, double& out)
         return true;
     }
     if (v.isText())
-        return parseDouble(toUtf8(v.text), out);
+        return parseNumber(toUtf8(v.text), out);
     return false;
 }
 
@@ -557,7 +538,7 @@ int32_t HostFeature::getAttributeUInt32(const char* name, uint32_t& value) const
     uint64_t u;
     int64_t i;
     if (v->isText()) {
-        if (!parseUInt64(toUtf8(v->text), u))
+        if (!parseNumber(toUtf8(v->text), u))
             return 0;
     } else if (integerOf(*v, i) && i >= 0) {
         u = static_cast<uint64_t>(i);
