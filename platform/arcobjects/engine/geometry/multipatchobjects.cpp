@@ -414,76 +414,55 @@ HRESULT MultiPatchObject::get_MaterialCount(LONG* count)
     return S_OK;
 }
 
-HRESULT MultiPatchObject::get_IsMaterialTextured(LONG index, VARIANT_BOOL* textured)
+template <class T, class Read>
+HRESULT MultiPatchObject::answerMaterial(const char* faultPoint, LONG index, T* out, Read read) const
 {
-    COM_FAULT_POINT("IGeneralMultiPatchInfo::get_IsMaterialTextured");
-    if (!textured)
+    COM_FAULT_POINT(faultPoint);
+    if (!out)
         return E_POINTER;
     const Material* m = material(index);
     if (!m)
         return badMaterial();
-    *textured = m->textured ? VARIANT_TRUE : VARIANT_FALSE;
+    *out = read(*m);
     return S_OK;
+}
+
+HRESULT MultiPatchObject::get_IsMaterialTextured(LONG index, VARIANT_BOOL* textured)
+{
+    return answerMaterial("IGeneralMultiPatchInfo::get_IsMaterialTextured", index, textured,
+                          [](const Material& m) { return m.textured ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
 HRESULT MultiPatchObject::get_MaterialColor(LONG index, LONG* color)
 {
-    COM_FAULT_POINT("IGeneralMultiPatchInfo::get_MaterialColor");
-    if (!color)
-        return E_POINTER;
-    const Material* m = material(index);
-    if (!m)
-        return badMaterial();
-    *color = static_cast<LONG>(m->color);
-    return S_OK;
+    return answerMaterial("IGeneralMultiPatchInfo::get_MaterialColor", index, color,
+                          [](const Material& m) { return static_cast<LONG>(m.color); });
 }
 
 HRESULT MultiPatchObject::get_MaterialTransparencyPercent(LONG index, LONG* percent)
 {
-    COM_FAULT_POINT("IGeneralMultiPatchInfo::get_MaterialTransparencyPercent");
-    if (!percent)
-        return E_POINTER;
-    const Material* m = material(index);
-    if (!m)
-        return badMaterial();
-    *percent = static_cast<LONG>(std::lround(std::clamp(m->transparency, 0.0, 1.0) * 100.0));
-    return S_OK;
+    return answerMaterial(
+        "IGeneralMultiPatchInfo::get_MaterialTransparencyPercent", index, percent, [](const Material& m) {
+            return static_cast<LONG>(std::lround(std::clamp(m.transparency, 0.0, 1.0) * 100.0));
+        });
 }
 
 HRESULT MultiPatchObject::get_MaterialTextureRowCount(LONG index, LONG* rows)
 {
-    COM_FAULT_POINT("IGeneralMultiPatchInfo::get_MaterialTextureRowCount");
-    if (!rows)
-        return E_POINTER;
-    const Material* m = material(index);
-    if (!m)
-        return badMaterial();
-    *rows = m->rows;
-    return S_OK;
+    return answerMaterial("IGeneralMultiPatchInfo::get_MaterialTextureRowCount", index, rows,
+                          [](const Material& m) { return m.rows; });
 }
 
 HRESULT MultiPatchObject::get_MaterialTextureColumnCount(LONG index, LONG* columns)
 {
-    COM_FAULT_POINT("IGeneralMultiPatchInfo::get_MaterialTextureColumnCount");
-    if (!columns)
-        return E_POINTER;
-    const Material* m = material(index);
-    if (!m)
-        return badMaterial();
-    *columns = m->columns;
-    return S_OK;
+    return answerMaterial("IGeneralMultiPatchInfo::get_MaterialTextureColumnCount", index, columns,
+                          [](const Material& m) { return m.columns; });
 }
 
 HRESULT MultiPatchObject::get_MaterialTextureBytesPerPixel(LONG index, LONG* bytes)
 {
-    COM_FAULT_POINT("IGeneralMultiPatchInfo::get_MaterialTextureBytesPerPixel");
-    if (!bytes)
-        return E_POINTER;
-    const Material* m = material(index);
-    if (!m)
-        return badMaterial();
-    *bytes = m->bytesPerPixel;
-    return S_OK;
+    return answerMaterial("IGeneralMultiPatchInfo::get_MaterialTextureBytesPerPixel", index, bytes,
+                          [](const Material& m) { return m.bytesPerPixel; });
 }
 
 HRESULT MultiPatchObject::get_MaterialTexturePixelColor(LONG index, LONG row, LONG column, LONG* pixel)

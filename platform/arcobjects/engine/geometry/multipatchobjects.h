@@ -115,6 +115,10 @@ private:
 
     const Slot* slot(LONG patch) const;
     const geom::Material* material(LONG index) const;
+    // The fault point, pointer and index checks every material getter makes,
+    // then the value read from the material.
+    template <class T, class Read>
+    HRESULT answerMaterial(const char* faultPoint, LONG index, T* out, Read read) const;
     int indexOf(IUnknown* part) const;
     geom::Normal computedNormal(const Slot& s, std::size_t vertex) const;
 
