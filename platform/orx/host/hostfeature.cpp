@@ -259,17 +259,7 @@ const std::regex* compiledPattern(const char* pattern, std::regex& storage)
 
 bool AttributeValue::isInteger() const
 {
-    switch (type) {
-    case kORXAttrInt8:
-    case kORXAttrUInt8:
-    case kORXAttrInt16:
-    case kORXAttrUInt16:
-    case kORXAttrInt32:
-    case kORXAttrUInt32:
-    case kORXAttrInt64:
-    case kORXAttrUInt64: return !isNull;
-    default: return false;
-    }
+    return !isNull && isIntegerAttributeType(type);
 }
 
 bool AttributeValue::isUnsigned() const
