@@ -1,6 +1,7 @@
 #include "geometry/geodbarcsegment.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"
@@ -232,7 +233,7 @@ uint32_t GeodbArcSegment::writeHostArc(const IORXArc& arc)
     com::Ptr<ISegment> segment;
     if (buildSegmentFromHostArc(arc, segment))
         return 1;
-    return addSegmentToTarget(segment) ? 1 : 0;
+    return failedAsOne(addSegmentToTarget(segment));
 }
 
 uint32_t GeodbArcSegment::buildAroundCentre(com::Ptr<IPoint> centre, const IORXArc* hostArc,
@@ -265,7 +266,7 @@ uint32_t GeodbArcSegment::buildAroundCentre(com::Ptr<IPoint> centre, const IORXA
             return 1;
     }
     const uint32_t status = applyEndZs(centre, out);
-    return status == kArcWithOneEndZ ? status : (status ? 1 : 0);
+    return status == kArcWithOneEndZ ? status : failedAsOne(status);
 }
 
 // A whole turn built by angles has end points the angles gave; they take

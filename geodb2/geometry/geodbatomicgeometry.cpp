@@ -1,6 +1,7 @@
 #include "geometry/geodbatomicgeometry.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "geometry/geodbshaperefusal.h"
 #include "core/geodbmessages.h"
 #include "core/tabledescription.h"
@@ -36,7 +37,7 @@ uint32_t GeodbAtomicGeometry::setSourceGeometry(com::Ptr<IGeometry> shape, int32
 {
     shape_ = shape;
     geometryType_ = geometryType;
-    return checkSourceType() ? 1 : 0;
+    return failedAsOne(checkSourceType());
 }
 
 uint32_t GeodbAtomicGeometry::setTargetFeatureBuffer(com::Ptr<IFeatureBuffer> buffer, int32_t geometryType)

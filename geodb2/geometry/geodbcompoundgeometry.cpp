@@ -183,7 +183,7 @@ uint32_t GeodbCompoundGeometry::setSourceGeometry(com::Ptr<IGeometry> shape, int
     if (getUtilityService(log_, session_) || !session_)
         return 1;
     if (readerSettings_ && readerSettings_->checkSimpleGeometry)
-        simple_ = computeSimple() ? 1 : 0;
+        simple_ = computeSimple();
     return 0;
 }
 

@@ -120,7 +120,7 @@ private:
     std::unique_ptr<GeodbAtomicGeometry> partReader_;
     com::Ptr<IGeometry> currentPart_;
     uint32_t neverSplit_ = 0;
-    uint32_t simple_ = 0;
+    bool simple_ = false;
     GeodbReaderSettings* readerSettings_ = nullptr;
     // Writing.
     const TableDescription* description_ = nullptr;

@@ -4,6 +4,7 @@
 #include "geometry/geodbcompoundgeometry.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "geometry/geodbpathgeometry.h"
 #include "geometry/geodbpointgeometry.h"
 #include "geometry/geodbshaperefusal.h"
@@ -41,11 +42,6 @@ namespace {
 bool isNullGeometry(const IORXGeometry* geometry)
 {
     return geometry && geometry->isKind(kORXNull);
-}
-
-std::string featureTypeOf(const IORXFeature& feature)
-{
-    return feature.getFeatureType() ? feature.getFeatureType() : "";
 }
 
 const CLSID* shapeClass(int32_t kind)
@@ -177,7 +173,7 @@ public:
             return 1;
         int status = 0;
         for (IORXGeometry* part = parts->next(); part && status == 0; part = parts->next())
-            status = part->acceptGeometryVisitorConst(*this) ? 1 : 0;
+            status = failedAsOne(part->acceptGeometryVisitorConst(*this));
         mesh.destroyPartIterator(parts);
         return status;
     }
@@ -200,7 +196,7 @@ private:
             return 1;
         const int status = converted->acceptGeometryVisitorConst(*this);
         tools_.releaseGeometry(converted);
-        return status ? 1 : 0;
+        return failedAsOne(status);
     }
 
     int addTriangles(GeodbAtomicGeometry& converter, const IORXGeometry& g)
@@ -273,7 +269,7 @@ uint32_t GeodbCompoundGeometry::setTargetElement(com::Ptr<IUnknown> element, int
 {
     targetElement_ = element;
     geometryType_ = geometryType;
-    return getUtilityService(log_, session_) || !session_ ? 1 : 0;
+    return getUtilityService(log_, session_) || !session_ ? kFailedAsOne : 0;
 }
 
 uint32_t GeodbCompoundGeometry::checkTypeAndKeyword(uint32_t type, const std::string& keyword,
@@ -340,7 +336,7 @@ uint32_t GeodbCompoundGeometry::writeFeatureGeometryParts(IORXFeature& feature)
         if (buildFromFeature(feature) || (simplify_ && simplifyShape()))
             return 1;
     }
-    return storeShape(featureTypeOf(feature));
+    return storeShape(featureTypeText(feature));
 }
 
 uint32_t GeodbCompoundGeometry::writeGeometryParts(IORXGeometry& geometry, const std::string& name)
@@ -353,7 +349,7 @@ uint32_t GeodbCompoundGeometry::writeGeometryParts(IORXGeometry& geometry, const
         if (buildFromGeometry(geometry, name) || (simplify_ && simplifyShape()))
             return 1;
     }
-    return storeShape(name) ? 1 : 0;
+    return failedAsOne(storeShape(name));
 }
 
 uint32_t GeodbCompoundGeometry::writeFeatureRings(IORXFeature& feature, IORXCoordinateList& list)
@@ -371,7 +367,7 @@ uint32_t GeodbCompoundGeometry::writeFeatureRings(IORXFeature& feature, IORXCoor
 
 uint32_t GeodbCompoundGeometry::buildFromFeature(IORXFeature& feature)
 {
-    const std::string name = featureTypeOf(feature);
+    const std::string name = featureTypeText(feature);
     const uint32_t type = feature.getGeometryType();
     if (geometryType_ == esriGeometryPolygon && feature.queryAreaFlag(0) != 0) {
         logNumberedMessage(log_, kORXError, kAreaNotConvertible, name);
@@ -434,7 +430,7 @@ uint32_t GeodbCompoundGeometry::addWithConverter(GeodbAtomicGeometry& converter,
                                                  const std::string& name)
 {
     (void)converter.setTargetCollection(com::Ptr<IGeometryCollection>(shape_), geometryType_);  // cannot fail
-    return converter.addPartFromGeometry(part, name) ? 1 : 0;
+    return failedAsOne(converter.addPartFromGeometry(part, name));
 }
 
 uint32_t GeodbCompoundGeometry::writeHostDonut(IORXGeometry& geometry, const std::string& name)

@@ -1,6 +1,7 @@
 #include "geometry/geodblinesegment.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodbawareness.h"
@@ -137,7 +138,7 @@ uint32_t GeodbLineSegment::readSegment(IORXCurve*& curve, GeodbNameValueList&)
         tools->releaseGeometry(end);
     if (visitor.result)
         curve = visitor.result;
-    return status ? 1 : 0;
+    return failedAsOne(status);
 }
 
 uint32_t GeodbLineSegment::readIntoFeature(IORXFeature& feature, std::string& measures, std::string&)
@@ -176,7 +177,7 @@ uint32_t GeodbLineSegment::writeLineBetweenPoints(const IORXPoint& a, const IORX
     com::Ptr<ISegment> segment;
     if (buildSegmentFromPoints(a, b, segment))
         return 1;
-    return addSegmentToTarget(segment) ? 1 : 0;
+    return failedAsOne(addSegmentToTarget(segment));
 }
 
 uint32_t GeodbLineSegment::buildSegmentFromPoints(const IORXPoint& a, const IORXPoint& b,

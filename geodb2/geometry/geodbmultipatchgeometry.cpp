@@ -3,6 +3,7 @@
 #include "geometry/geodbtexturepopulator.h"
 
 #include "core/geodbmessages.h"
+#include "core/status.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"
 #include "core/numberedmessages.h"
@@ -120,7 +121,7 @@ uint32_t GeodbMultipatchGeometry::setSourceGeometry(com::Ptr<IGeometry> shape)
     }
     if (!info_)
         return 1;
-    return getUtilityService(log_, session_) ? 1 : 0;
+    return failedAsOne(getUtilityService(log_, session_));
 }
 
 bool GeodbMultipatchGeometry::isEmpty()

@@ -10,6 +10,7 @@
 #include "geometry/orxtexturemanager.h"
 
 #include "core/geodbformattypes.h"
+#include "core/status.h"
 #include "core/geodbmessages.h"
 #include "core/geodbutilitycenter.h"
 #include "core/numberconversion.h"
@@ -51,7 +52,7 @@ std::string GeodbMultipatchGeometry::formatWord() const
 uint32_t GeodbMultipatchGeometry::setTargetGeometry(com::Ptr<IFeatureBuffer> buffer)
 {
     target_ = std::move(buffer);
-    return getUtilityService(log_, session_) || !session_ ? 1 : 0;
+    return getUtilityService(log_, session_) || !session_ ? kFailedAsOne : 0;
 }
 
 uint32_t GeodbMultipatchGeometry::checkGeometry(IORXGeometry& geometry, const IORXString& name)

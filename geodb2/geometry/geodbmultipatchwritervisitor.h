@@ -8,6 +8,7 @@
 #pragma once
 
 #include "arcobjects/geometry.h"
+#include "core/status.h"
 #include "arcobjects/geometrymultipatch.h"
 
 #include "com/ptr.h"
@@ -113,7 +114,7 @@ private:
     int walk(Collection& collection, bool (Collection::*forEach)(IORXAction<Member>&))
     {
         ORXGeometryVisitorAction<Member> action(*this);
-        return (collection.*forEach)(action) ? 1 : 0;
+        return failedAsOne((collection.*forEach)(action));
     }
     // The same after the host readied the members (its answer is not used).
     template <class Member, class Collection>

@@ -1,6 +1,7 @@
 #include "geometry/geodbpathgeometry.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbawareness.h"
 #include "geometry/geodbcirculararcsegment.h"
@@ -505,7 +506,7 @@ void GeodbPathGeometry::newPart()
 uint32_t GeodbPathGeometry::writeGeometryParts(IORXGeometry& geometry, const std::string& name)
 {
     if (isNullGeometry(&geometry))
-        return storePart(name) ? 1 : 0;
+        return failedAsOne(storePart(name));
     bool started = false;
     if (const uint32_t status = findStartPoint(geometry, started))
         return status;
@@ -518,7 +519,7 @@ uint32_t GeodbPathGeometry::writeGeometryParts(IORXGeometry& geometry, const std
         if (buildHostPart(geometry, name) || simplifyPart())
             return 1;
     }
-    return storePart(name) ? 1 : 0;
+    return failedAsOne(storePart(name));
 }
 
 uint32_t GeodbPathGeometry::addPartFromGeometry(IORXGeometry& geometry, const std::string& name)
@@ -597,7 +598,7 @@ uint32_t GeodbPathGeometry::buildLine(const IORXLine& line, const std::string& n
     }
     tools->releaseGeometry(a);
     tools->releaseGeometry(b);
-    return status ? 1 : 0;
+    return failedAsOne(status);
 }
 
 uint32_t GeodbPathGeometry::buildFromGeometry(IORXGeometry& geometry, const std::string& name)
@@ -612,7 +613,7 @@ uint32_t GeodbPathGeometry::buildFromGeometry(IORXGeometry& geometry, const std:
     } else if (auto* path = static_cast<IORXPath*>(geometry.castTo(kORXPath))) {
         status = 0;
         for (unsigned i = 0; status == 0 && i < path->numSegments(); ++i)
-            status = buildFromGeometry(*path->getSegment(i), name) ? 1 : 0;
+            status = failedAsOne(buildFromGeometry(*path->getSegment(i), name));
     } else if (geometry.isKind(kORXCurveWithLineB) || geometry.isKind(kORXCurveWithLineA)) {
         const auto* curve = static_cast<const IORXCurve*>(geometry.castTo(kORXCurve));
         if (IORXLine* lineForm = curve ? curve->asLine() : nullptr) {

@@ -1,6 +1,7 @@
 #include "geometry/geodbpointgeometry.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbawareness.h"
 #include "geometry/orxendpointvisitor.h"
@@ -264,7 +265,7 @@ uint32_t GeodbPointGeometry::buildFromGeometry(IORXGeometry& geometry, const std
         return 1;
     double measure = kNaN;
     const bool hasMeasure = point->getMeasure(measure) == 0;
-    return setMeasure(hasMeasure, measure, name) ? 1 : 0;
+    return failedAsOne(setMeasure(hasMeasure, measure, name));
 }
 
 uint32_t GeodbPointGeometry::buildFromFeature(IORXFeature& feature, IORXCoordinateList& list)
@@ -274,7 +275,7 @@ uint32_t GeodbPointGeometry::buildFromFeature(IORXFeature& feature, IORXCoordina
         return 1;
     double measure = kNaN;
     const bool hasMeasure = hasM() && feature.getAttributeReal("geodb_measures", measure) != 0;
-    return setMeasure(hasMeasure, measure, feature.getFeatureType()) ? 1 : 0;
+    return failedAsOne(setMeasure(hasMeasure, measure, feature.getFeatureType()));
 }
 
 uint32_t GeodbPointGeometry::writeGeometryParts(IORXGeometry& geometry, const std::string& name)
@@ -298,7 +299,7 @@ uint32_t GeodbPointGeometry::writeGeometryParts(IORXGeometry& geometry, const st
             newPoint();
         }
     }
-    return storePart(name) ? 1 : 0;
+    return failedAsOne(storePart(name));
 }
 
 uint32_t GeodbPointGeometry::writeFeatureGeometryParts(IORXFeature& feature)

@@ -1,6 +1,7 @@
 #include "geometry/geodbsegment.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "core/geodbmessages.h"
 #include "geometry/geodbatomicgeometry.h"
 #include "geometry/geodbpointgeometry.h"
@@ -66,7 +67,7 @@ uint32_t GeodbSegment::writePart(IORXCoordinateList& list, uint32_t index, const
     com::Ptr<ISegment> segment;
     if (buildSegment(list, segment, index, measures))
         return 1;
-    return addSegmentToTarget(segment) ? 1 : 0;
+    return failedAsOne(addSegmentToTarget(segment));
 }
 
 uint32_t GeodbSegment::addSegmentToTarget(com::Ptr<ISegment> segment)
@@ -101,7 +102,7 @@ uint32_t GeodbSegment::pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint
 uint32_t GeodbSegment::pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out)
 {
     const double z = hasZ_ ? point.getZ() : kNaN;
-    return makePoint(point.getX(), point.getY(), z, out) ? 1 : 0;
+    return failedAsOne(makePoint(point.getX(), point.getY(), z, out));
 }
 
 uint32_t GeodbSegment::makePoint(double x, double y, double z, com::Ptr<IPoint>& out)

@@ -1,6 +1,7 @@
 #include "geometry/geodbtrianglegeometry.h"
 
 #include "core/comresult.h"
+#include "core/status.h"
 #include "geometry/geodbpointgeometry.h"
 
 #include "core/numberconversion.h"
@@ -108,7 +109,7 @@ uint32_t GeodbTriangleSurfaceGeometry::writeGeometryParts(IORXGeometry& geometry
         if (buildFromGeometry(geometry, name))
             return 1;
     }
-    return storePart(name) ? 1 : 0;
+    return failedAsOne(storePart(name));
 }
 
 uint32_t GeodbTriangleSurfaceGeometry::writeFeatureGeometryParts(IORXFeature& feature)

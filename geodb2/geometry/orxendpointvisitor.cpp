@@ -1,4 +1,5 @@
 #include "geometry/orxendpointvisitor.h"
+#include "core/status.h"
 
 #include "orx/iorxraster.h"
 #include "orx/orxpluginutil.h"
@@ -34,7 +35,7 @@ int ORXEndPointVisitor::visitOne(const IORXGeometry* member)
 {
     if (!member)
         return 0;
-    return member->acceptGeometryVisitorConst(*this) != 0 ? 1 : 0;
+    return failedAsOne(member->acceptGeometryVisitorConst(*this));
 }
 
 int ORXEndPointVisitor::visitTemporary(IORXGeometry* temporary)
