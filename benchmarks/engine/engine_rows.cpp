@@ -270,13 +270,3 @@ BENCHMARK(BM_ReadThroughInterfaces)->Iterations(1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ReadPlainSqlite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CoUninitialize();
-    return 0;
-}

@@ -134,13 +134,3 @@ void MeasuredLines(benchmark::State& state)
 
 BENCHMARK(Lines);
 BENCHMARK(MeasuredLines);
-
-int main(int argc, char** argv)
-{
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CoUninitialize();
-    return 0;
-}

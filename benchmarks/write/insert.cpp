@@ -210,13 +210,3 @@ void BM_PluginInsert(benchmark::State& state)
 // The plug-in runs first at each count, so that each peak size is its own.
 BENCHMARK(BM_PluginInsert)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineInsert)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char** argv)
-{
-    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CoUninitialize();
-    return 0;
-}
