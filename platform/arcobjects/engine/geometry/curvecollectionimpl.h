@@ -298,18 +298,21 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::AddSegment(ISegment* segment, VARIANT* before, VARIANT* after)
 {
     COM_FAULT_POINT("ISegmentCollection::AddSegment");
+    const geom::Segment* own = engineSegment(segment);
     geom::Segment value;
-    com::Ptr<IEngineShape> engine(segment);
-    if (!engine || !engine->exportSegment(value)) {
-        geom::Shape shape;
-        if (!exportShapeOf(segment, shape) || shape.parts.empty() || shape.parts[0].segmentCount() != 1)
-            return E_POINTER;
-        value = shape.parts[0].segment(0);
+    if (!own) {
+        com::Ptr<IEngineShape> engine(segment);
+        if (!engine || !engine->exportSegment(value)) {
+            geom::Shape shape;
+            if (!exportShapeOf(segment, shape) || shape.parts.empty() || shape.parts[0].segmentCount() != 1)
+                return E_POINTER;
+            value = shape.parts[0].segment(0);
+        }
     }
     LONG b = -1, a = -1;
     if (!variantIndex(before, b) || !variantIndex(after, a) || b != -1 || a != -1)
         return failWith(E_INVALIDARG, u"Segments can only be added at the end.", ISegmentCollection::iid);
-    appendSegmentValue(value);
+    appendSegmentValue(own ? *own : value);
     this->changed();
     return S_OK;
 }

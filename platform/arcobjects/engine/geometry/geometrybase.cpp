@@ -31,6 +31,10 @@ bool readVertex(IPoint* point, Vertex& vertex)
 {
     if (!point)
         return false;
+    if (const PointObject* own = enginePoint(point)) {
+        vertex = own->vertex();
+        return true;
+    }
     if (com::Ptr<IEngineShape> engine(point); engine && engine->exportVertex(vertex))
         return true;
     Shape shape;

@@ -3,6 +3,8 @@
 
 #include "arcobjects/engine/geometry/geometrybase.h"
 
+#include <typeinfo>
+
 namespace aoengine {
 
 class PointObject : public GeometryObject<PointObject, IPoint, IZAware, IMAware, IPointIDAware, IClone,
@@ -42,6 +44,14 @@ private:
 
     geom::Vertex vertex_;
 };
+
+// The engine's own point behind an interface, found by its type rather
+// than by a query: every line the writers build reads two of them.  Null
+// for any other object.
+inline const PointObject* enginePoint(IPoint* point)
+{
+    return point && typeid(*point) == typeid(PointObject) ? static_cast<const PointObject*>(point) : nullptr;
+}
 
 // Hands out the point in the slot again, holding the vertex, when no one
 // else holds it; otherwise the slot takes a new point (newPoint).

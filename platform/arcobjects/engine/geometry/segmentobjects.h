@@ -162,6 +162,25 @@ public:
     esriGeometryType geometryType() const { return esriGeometryBezier3Curve; }
 };
 
+// The value of one of the engine's own segments, read in place and found
+// by its type rather than by a query: the writers append every segment
+// they build.  Null for any other object.
+inline const geom::Segment* engineSegment(ISegment* segment)
+{
+    if (!segment)
+        return nullptr;
+    const std::type_info& type = typeid(*segment);
+    if (type == typeid(LineObject))
+        return &static_cast<const LineObject*>(segment)->segment();
+    if (type == typeid(CircularArcObject))
+        return &static_cast<const CircularArcObject*>(segment)->segment();
+    if (type == typeid(EllipticArcObject))
+        return &static_cast<const EllipticArcObject*>(segment)->segment();
+    if (type == typeid(BezierCurveObject))
+        return &static_cast<const BezierCurveObject*>(segment)->segment();
+    return nullptr;
+}
+
 // A new segment object of the segment's kind.
 HRESULT newSegment(const geom::Segment& segment, ISpatialReference* reference, bool zAware, bool mAware,
                    ISegment** out);

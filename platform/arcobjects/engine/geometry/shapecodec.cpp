@@ -5,6 +5,7 @@
 #include "arcobjects/engine/geometry/polycurveobjects.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace aoengine {
 
@@ -512,18 +513,21 @@ HRESULT encodeShape(IGeometry* geometry, std::vector<uint8_t>& out)
 {
     if (!geometry)
         return E_POINTER;
-    // Points, the shapes written most, skip the shape model.
-    if (const auto* point = dynamic_cast<const PointObject*>(geometry)) {
-        encodePointValue(*point, out);
-        return S_OK;
-    }
-    // Lines and areas, the shapes of most vertices, skip the copy of their parts.
-    if (auto* polygon = dynamic_cast<PolygonObject*>(geometry)) {
-        encodeMultiPartValue(*polygon, out);
-        return S_OK;
-    }
-    if (auto* polyline = dynamic_cast<PolylineObject*>(geometry)) {
-        encodeMultiPartValue(*polyline, out);
+    // Points, the shapes written most, skip the shape model; lines and
+    // areas, the shapes of most vertices, skip the copy of their parts.
+    // Their classes are told by type: a cast through their many interfaces
+    // costs more than writing a small shape.
+    const std::type_info& type = typeid(*geometry);
+    com::Ptr<IEngineShape> engine;
+    if (type == typeid(PointObject) || type == typeid(PolygonObject) || type == typeid(PolylineObject))
+        engine = com::Ptr<IEngineShape>(geometry);
+    if (engine) {
+        if (type == typeid(PointObject))
+            encodePointValue(static_cast<const PointObject&>(*engine), out);
+        else if (type == typeid(PolygonObject))
+            encodeMultiPartValue(static_cast<PolygonObject&>(*engine), out);
+        else
+            encodeMultiPartValue(static_cast<PolylineObject&>(*engine), out);
         return S_OK;
     }
     Shape shape;
