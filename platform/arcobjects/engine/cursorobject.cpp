@@ -289,10 +289,9 @@ HRESULT Cursor::readCurrent(RowValues& values)
         int sqlColumn = static_cast<int>(column) + 1;
         if (field == shape) {
             values.shapeEncoded = true;
-            if (!statement_.isNull(sqlColumn)) {
-                std::span<const uint8_t> shape = statement_.columnBlob(sqlColumn);
-                values.shapeBlob.assign(shape.begin(), shape.end());
-            }
+            // A null shape comes as no bytes, as an empty one does.
+            std::span<const uint8_t> shape = statement_.columnBlob(sqlColumn);
+            values.shapeBlob.assign(shape.begin(), shape.end());
             continue;
         }
         if (HRESULT hr = readValue(statement_, sqlColumn, record.fields[static_cast<size_t>(field)],

@@ -307,46 +307,84 @@ BSTR readText(const Statement& statement, int column)
 
 }  // namespace
 
+namespace {
+
+// Reads a column that a null value gives as zero: the null test is made
+// only for a zero, so most values cost one call of the store.
+template <class T, class Read>
+bool readOrNull(const Statement& statement, int column, Read read, T& value)
+{
+    value = read(statement, column);
+    return value != T{} || !statement.isNull(column);
+}
+
+int64_t integerColumn(const Statement& statement, int column)
+{
+    return statement.columnInt(column);
+}
+
+double doubleColumn(const Statement& statement, int column)
+{
+    return statement.columnDouble(column);
+}
+
+}  // namespace
+
 HRESULT readValue(const Statement& statement, int column, const FieldDef& field, com::Variant& out)
 {
     out.clear();
-    if (statement.isNull(column)) {
-        out.vt = VT_NULL;
-        return S_OK;
-    }
+    out.vt = VT_NULL;
+    int64_t integer = 0;
+    double real = 0.0;
     switch (field.type) {
     case esriFieldTypeSmallInteger:
-        out.vt = VT_I2;
-        out.iVal = static_cast<SHORT>(statement.columnInt(column));
+        if (readOrNull(statement, column, integerColumn, integer)) {
+            out.vt = VT_I2;
+            out.iVal = static_cast<SHORT>(integer);
+        }
         return S_OK;
     case esriFieldTypeInteger:
     case esriFieldTypeOID:
-        out.vt = VT_I4;
-        out.lVal = static_cast<LONG>(statement.columnInt(column));
+        if (readOrNull(statement, column, integerColumn, integer)) {
+            out.vt = VT_I4;
+            out.lVal = static_cast<LONG>(integer);
+        }
         return S_OK;
     case esriFieldTypeBigInteger:
-        out.vt = VT_I8;
-        out.llVal = statement.columnInt(column);
+        if (readOrNull(statement, column, integerColumn, integer)) {
+            out.vt = VT_I8;
+            out.llVal = integer;
+        }
         return S_OK;
     case esriFieldTypeSingle:
-        out.vt = VT_R4;
-        out.fltVal = static_cast<float>(statement.columnDouble(column));
+        if (readOrNull(statement, column, doubleColumn, real)) {
+            out.vt = VT_R4;
+            out.fltVal = static_cast<float>(real);
+        }
         return S_OK;
     case esriFieldTypeDouble:
-        out.vt = VT_R8;
-        out.dblVal = statement.columnDouble(column);
+        if (readOrNull(statement, column, doubleColumn, real)) {
+            out.vt = VT_R8;
+            out.dblVal = real;
+        }
         return S_OK;
     case esriFieldTypeDate:
-        out.vt = VT_DATE;
-        out.date = linearToOleDate(statement.columnDouble(column));
+        if (readOrNull(statement, column, doubleColumn, real)) {
+            out.vt = VT_DATE;
+            out.date = linearToOleDate(real);
+        }
         return S_OK;
     case esriFieldTypeString:
     case esriFieldTypeGUID:
     case esriFieldTypeGlobalID:
     case esriFieldTypeXML: {
+        if (statement.isNull(column))
+            return S_OK;
         BSTR value = readText(statement, column);
-        if (!value)
+        if (!value) {
+            out.clear();
             return fail(E_OUTOFMEMORY, "out of memory reading a text value");
+        }
         out.vt = VT_BSTR;
         out.bstrVal = value;
         return S_OK;
@@ -354,10 +392,16 @@ HRESULT readValue(const Statement& statement, int column, const FieldDef& field,
     case esriFieldTypeBlob:
     case esriFieldTypeRaster:
     case esriFieldTypeGeometry: {
+        // A null value and an empty blob both come as no bytes.
         std::span<const uint8_t> data = statement.columnBlob(column);
+        if (data.empty() && statement.isNull(column))
+            return S_OK;
         return makeBlob(data.data(), data.size(), out);
     }
     }
+    if (statement.isNull(column))
+        return S_OK;
+    out.clear();
     return fail(E_UNEXPECTED, "a field of unknown type");
 }
 

@@ -600,15 +600,13 @@ HRESULT CurveCollection<D, I...>::QueryWKSPoints(LONG index, LONG count, WKSPoin
     std::size_t part = 0, k = 0;
     if (!locateVertex(index, part, k))
         return curvecollection::badIndex(IPointCollection::iid);
-    for (LONG i = 0; i < count; ++i, ++k) {
-        while (part < self.partCount() && k >= self.partAt(part).vertices.size()) {
-            ++part;
-            k = 0;
-        }
+    // A part is looked up once for the run of its vertices asked for.
+    for (LONG i = 0; i < count; ++part, k = 0) {
         if (part >= self.partCount())
             return curvecollection::badIndex(IPointCollection::iid);
-        const geom::Vertex& v = self.partAt(part).vertices[k];
-        points[i] = WKSPoint{v.x, v.y};
+        const std::vector<geom::Vertex>& vertices = self.partAt(part).vertices;
+        for (; k < vertices.size() && i < count; ++k, ++i)
+            points[i] = WKSPoint{vertices[k].x, vertices[k].y};
     }
     return S_OK;
 }

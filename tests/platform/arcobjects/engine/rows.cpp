@@ -149,6 +149,68 @@ TEST(Rows, ValuesOfEveryTypeRoundTripInASecondProcess)
     EXPECT_EQ(code, 0);
 }
 
+// A zero, an empty text and an empty blob are values of their own: read
+// back, none of them turns into a null, and a null stays a null.
+TEST(Rows, ZerosEmptiesAndNullsReadBackAsTheyWereStored)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "zeros.gdb");
+    com::Ptr<ITable> table = valuesTable(workspace);
+    com::Ptr<IRowBuffer> buffer;
+    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+    const std::vector<std::pair<int, com::Variant>> zeros = {
+        {kSmall, com::Variant(static_cast<int16_t>(0))},
+        {kWhole, com::Variant(static_cast<int32_t>(0))},
+        {kBig, com::Variant(static_cast<int64_t>(0))},
+        {kSingle, com::Variant(0.0f)},
+        {kReal, com::Variant(0.0)},
+        {kLabel, text(u"")},
+        {kStamp, com::Variant::fromDate(0.0)},
+        {kBytes, blobOf("")},
+        {kDocument, text(u"")},
+    };
+    for (const auto& [column, value] : zeros)
+        ASSERT_EQ(buffer->put_Value(column, value), S_OK) << column;
+    ASSERT_EQ(buffer->put_Value(kMust, com::Variant(static_cast<int32_t>(0))), S_OK);
+    com::Variant oid;
+    ASSERT_EQ(insert->InsertRow(buffer, &oid), S_OK) << narrow(errorText());
+    com::Ptr<IRowBuffer> nulls;
+    ASSERT_EQ(table->CreateRowBuffer(&nulls), S_OK);
+    ASSERT_EQ(nulls->put_Value(kMust, com::Variant(static_cast<int32_t>(1))), S_OK);
+    ASSERT_EQ(insert->InsertRow(nulls, &oid), S_OK) << narrow(errorText());
+    ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+    insert = nullptr;
+
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    com::Ptr<IRow> row;
+    ASSERT_EQ(cursor->NextRow(&row), S_OK);
+    for (const auto& [column, stored] : zeros) {
+        com::Variant v;
+        ASSERT_EQ(row->get_Value(column, &v), S_OK);
+        EXPECT_EQ(v.vt, stored.vt) << column;
+        switch (v.vt) {
+        case VT_I2: EXPECT_EQ(v.iVal, 0) << column; break;
+        case VT_I4: EXPECT_EQ(v.lVal, 0) << column; break;
+        case VT_I8: EXPECT_EQ(v.llVal, 0) << column; break;
+        case VT_R4: EXPECT_EQ(v.fltVal, 0.0f) << column; break;
+        case VT_R8: EXPECT_EQ(v.dblVal, 0.0) << column; break;
+        case VT_DATE: EXPECT_EQ(v.date, 0.0) << column; break;
+        case VT_BSTR: EXPECT_EQ(SysStringLen(v.bstrVal), 0u) << column; break;
+        default: EXPECT_EQ(bytesOf(v), "") << column;
+        }
+    }
+    ASSERT_EQ(cursor->NextRow(&row), S_OK);
+    for (const auto& [column, stored] : zeros) {
+        com::Variant v;
+        ASSERT_EQ(row->get_Value(column, &v), S_OK);
+        EXPECT_EQ(v.vt, VT_NULL) << column;
+    }
+    EXPECT_EQ(cursor->NextRow(&row), S_FALSE);
+}
+
 TEST(Rows, CreateRowStoreGetRowAndDelete)
 {
     TempDir dir;
