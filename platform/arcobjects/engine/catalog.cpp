@@ -318,8 +318,17 @@ HRESULT stepDone(Statement& statement)
 
 }  // namespace
 
+void Catalog::forgetLoadedShapes() noexcept
+{
+    for (const auto& record : datasets_)
+        record->loadedShapes.reset();
+}
+
 HRESULT Catalog::load()
 {
+    // Forgotten first: a load that fails must not leave them standing for
+    // rows that a rollback took away.
+    forgetLoadedShapes();
     std::map<int64_t, std::shared_ptr<DatasetRecord>> loaded;
     if (HRESULT hr = loadDatasets(loaded); FAILED(hr))
         return hr;

@@ -10,6 +10,7 @@
 #include "com/variant.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -100,6 +101,24 @@ struct Envelope {
     void include(const Envelope& other);
 };
 
+// The shapes a load added to a class that had none: their extent and,
+// where no other writer can reach the table meanwhile, each one's object ID
+// and envelope.
+struct LoadedShapes {
+    Envelope extent = Envelope::none();
+    bool keepsEach = false;
+    // Blocks rather than one array: a load of millions of rows never copies
+    // them all to grow.
+    std::deque<std::pair<int64_t, Envelope>> each;
+
+    void add(int64_t oid, const Envelope& envelope)
+    {
+        extent.include(envelope);
+        if (keepsEach)
+            each.emplace_back(oid, envelope);
+    }
+};
+
 struct DatasetRecord {
     int64_t id = 0;
     std::u16string name;
@@ -134,11 +153,11 @@ struct DatasetRecord {
     bool dropped = false;
     bool loadOnly = false;
     int64_t nextOid = 0;  // 0: read it from the store first
-    // While a class that had no shapes is loaded, the envelope of the shapes
-    // added, so that its extent needs no scan; none when not known.  Every
-    // change but an insert forgets it, and so does a reload from the store
-    // (as after any rollback).
-    std::optional<Envelope> loadedExtent;
+    // While a class that had no shapes is loaded, what the load added, so
+    // that neither its extent nor the grid built at the end needs a scan;
+    // none when not known.  Every change but an insert forgets it, and so
+    // does a reload from the store (as after any rollback).
+    std::optional<LoadedShapes> loadedShapes;
     // Counts schema changes, so that objects showing the schema know when
     // to build it again.
     mutable uint64_t generation = 0;
@@ -201,6 +220,8 @@ public:
     std::shared_ptr<DatasetRecord> byId(int64_t id) const;
     // Datasets in creation order.
     std::vector<std::shared_ptr<DatasetRecord>> datasets() const;
+    // Forgets what every load added: for a change that may reach any table.
+    void forgetLoadedShapes() noexcept;
 
     // Stores a new record (assigning its id) or the whole of an existing one.
     HRESULT insert(const std::shared_ptr<DatasetRecord>& record);

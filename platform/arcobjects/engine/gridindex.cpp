@@ -171,11 +171,18 @@ HRESULT GridIndex::invalidate()
     return store_.catalog().save(record_);
 }
 
-HRESULT GridIndex::rebuild()
+// The object ID and envelope of every shape of the class, in no set order:
+// what a load kept of the shapes it added where it kept each, else read from
+// the table.
+template <class Visit>
+HRESULT GridIndex::eachShape(Visit visit)
 {
-    int shape = record_.shapeIndex();
-    if (shape < 0)
+    if (record_.loadedShapes && record_.loadedShapes->keepsEach) {
+        for (const auto& [oid, envelope] : record_.loadedShapes->each)
+            visit(oid, envelope);
         return S_OK;
+    }
+    int shape = record_.shapeIndex();
     std::string shapeColumn = quoteIdentifier(record_.fields[static_cast<size_t>(shape)].name);
     std::string oidColumn = quoteIdentifier(record_.fields[static_cast<size_t>(record_.oidIndex())].name);
     Statement scan;
@@ -185,33 +192,49 @@ HRESULT GridIndex::rebuild()
                            scan);
         FAILED(hr))
         return hr;
-    // With grid sizes given, each shape's cells are had as it is read; else
+    StepResult rc;
+    while ((rc = scan.step()) == StepResult::Row) {
+        Envelope envelope;
+        std::span<const uint8_t> shapeBytes = scan.columnBlob(1);
+        if (envelopeOfShape(shapeBytes.data(), shapeBytes.size(), envelope))
+            visit(scan.columnInt(0), envelope);
+    }
+    return rc == StepResult::Done ? S_OK : scan.failure("The shapes cannot be read for the spatial index");
+}
+
+HRESULT GridIndex::rebuild()
+{
+    int shape = record_.shapeIndex();
+    if (shape < 0)
+        return S_OK;
+    // With grid sizes given, each shape's cells are had as it is met; else
     // the sizes come from the extent of them all, known only at the end.
     std::vector<double> grid = levels(record_);
     const bool sized = !grid.empty();
     std::vector<std::pair<int64_t, Envelope>> shapes;
     std::vector<std::pair<int64_t, int64_t>> entries;
+    if (record_.loadedShapes && record_.loadedShapes->keepsEach) {
+        if (sized)
+            entries.reserve(record_.loadedShapes->each.size());
+        else
+            shapes.reserve(record_.loadedShapes->each.size());
+    }
     std::vector<int64_t> keys;
     Envelope extent = Envelope::none();
     int64_t count = 0;
-    StepResult rc;
-    while ((rc = scan.step()) == StepResult::Row) {
-        Envelope envelope;
-        std::span<const uint8_t> shapeBytes = scan.columnBlob(1);
-        if (!envelopeOfShape(shapeBytes.data(), shapeBytes.size(), envelope))
-            continue;
+    HRESULT read = eachShape([&](int64_t oid, const Envelope& envelope) {
         ++count;
         if (sized) {
             cellsFor(grid, envelope, keys);
             for (int64_t key : keys)
-                entries.emplace_back(key, scan.columnInt(0));
-            continue;
+                entries.emplace_back(key, oid);
+            return;
         }
         extent.include(envelope);
-        shapes.emplace_back(scan.columnInt(0), envelope);
-    }
-    if (rc != StepResult::Done)
-        return scan.failure("The shapes cannot be read for the spatial index");
+        shapes.emplace_back(oid, envelope);
+    });
+    if (FAILED(read))
+        return read;
 
     auto& geometry = record_.fields[static_cast<size_t>(shape)].geometry;
     if (!sized) {

@@ -51,6 +51,8 @@ public:
 
 private:
     HRESULT createTable();
+    template <class Visit>
+    HRESULT eachShape(Visit visit);
     HRESULT writeCells(const std::string& sql, int64_t oid, const Envelope& envelope);
     // Enters sorted, unique (cell, object ID) pairs into the emptied table.
     HRESULT insertEntries(const std::vector<std::pair<int64_t, int64_t>>& entries);

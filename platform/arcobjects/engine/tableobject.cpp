@@ -453,11 +453,11 @@ HRESULT Table::finishInsert(const RowValues& row, std::span<const uint8_t> shape
     GridIndex grid(store(), *record_);
     const bool indexed = grid.maintained();
     Envelope envelope;
-    if (shape.empty() || !(indexed || record_->loadedExtent) ||
+    if (shape.empty() || !(indexed || record_->loadedShapes) ||
         !envelopeOfShape(shape.data(), shape.size(), envelope))
         return S_OK;
-    if (record_->loadedExtent)
-        record_->loadedExtent->include(envelope);
+    if (record_->loadedShapes)
+        record_->loadedShapes->add(row.oid, envelope);
     return indexed ? grid.add(row.oid, envelope) : S_OK;
 }
 
@@ -625,7 +625,7 @@ HRESULT Table::beginRowChange()
 {
     if (HRESULT hr = checkAlive(IID_IRow); FAILED(hr))
         return hr;
-    record_->loadedExtent.reset();
+    record_->loadedShapes.reset();
     return S_OK;
 }
 
@@ -722,6 +722,9 @@ HRESULT Table::deleteRow(int64_t oid)
 {
     if (HRESULT hr = beginRowChange(); FAILED(hr))
         return hr;
+    // A deletion reaches related rows and, in a graph, rows its triggers
+    // delete: no load keeps its shapes past it.
+    store().catalog().forgetLoadedShapes();
     std::optional<VersionedTableLayout> versioned;
     VersionEditor* editor = nullptr;
     if (HRESULT hr = versionedTarget(versioned, editor); FAILED(hr))
@@ -770,8 +773,6 @@ HRESULT Table::deleteRow(int64_t oid)
             auto target = store().catalog().byId(def.destinationId);
             if (!target)
                 continue;
-            if (def.composite)
-                target->loadedExtent.reset();
             sql = def.composite ? "DELETE FROM " + quoteIdentifier(target->sqlTable()) + " WHERE " +
                                       quoteIdentifier(def.originForeignKey) + " = ?"
                                 : "UPDATE " + quoteIdentifier(target->sqlTable()) + " SET " +
@@ -1806,9 +1807,9 @@ HRESULT Table::extentOfShapes(IEnvelope** extent)
         if (HRESULT hr = versionedSource(source); FAILED(hr))
             return hr;
         if (source)
-            record_->loadedExtent.reset();  // the version's rows are not the table's
-        if (record_->loadedExtent)
-            return finishExtent(*record_->loadedExtent, envelope, extent);
+            record_->loadedShapes.reset();  // the version's rows are not the table's
+        if (record_->loadedShapes)
+            return finishExtent(record_->loadedShapes->extent, envelope, extent);
         Statement scan;
         if (HRESULT hr = store().prepare("SELECT " + column + " FROM " + rowSource(source, "?1") + " WHERE " +
                                              column + " IS NOT NULL",
@@ -1848,11 +1849,13 @@ HRESULT Table::finishExtent(const Envelope& total, com::Ptr<IEnvelope>& envelope
 }
 
 // A class loaded from no shapes at all has the extent of the shapes added,
-// kept as they are: the end of a load then needs no scan for it.  A class
-// that cannot be asked keeps none and is scanned as before.
-void Table::startLoadedExtent()
+// kept as they are, and, in a store no other process can write while this
+// one holds it, each shape's envelope for the grid: the end of a load then
+// needs no scan for either.  A class that cannot be asked keeps none and is
+// scanned as before.
+void Table::startLoadedShapes()
 {
-    record_->loadedExtent.reset();
+    record_->loadedShapes.reset();
     int shape = record_->shapeIndex();
     std::optional<VersionedSource> source;
     if (shape < 0 || FAILED(versionedSource(source)) || source)
@@ -1863,8 +1866,10 @@ void Table::startLoadedExtent()
                                    " IS NOT NULL LIMIT 1",
                                probe)))
         return;
-    if (probe.step() == StepResult::Done)
-        record_->loadedExtent = Envelope::none();
+    if (probe.step() != StepResult::Done)
+        return;
+    record_->loadedShapes.emplace();
+    record_->loadedShapes->keepsEach = store().kind() != StoreKind::Enterprise;
 }
 
 namespace {
@@ -2340,9 +2345,9 @@ HRESULT Table::put_LoadOnlyMode(VARIANT_BOOL loadOnly)
         return hr;
     record_->loadOnly = on;
     if (on)
-        startLoadedExtent();
+        startLoadedShapes();
     else
-        record_->loadedExtent.reset();
+        record_->loadedShapes.reset();
     return S_OK;
 }
 

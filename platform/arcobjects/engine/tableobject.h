@@ -277,7 +277,7 @@ private:
     HRESULT handOutStoredRow(LONG oid, REFIID iid, Out** out);
     HRESULT extentOfShapes(IEnvelope** extent);
     HRESULT finishExtent(const Envelope& total, com::Ptr<IEnvelope>& envelope, IEnvelope** extent);
-    void startLoadedExtent();
+    void startLoadedShapes();
     HRESULT countRows(IQueryFilter* filter, LONG* count);
     HRESULT deleteSearched(IQueryFilter* filter);
     // Changes each row the filter selects in one write scope, through an

@@ -441,6 +441,9 @@ HRESULT Workspace::ExecuteSQL(BSTR statement)
         return hr;
     if (!writes)
         return S_OK;
+    // What loads kept of their shapes no longer tells the rows: a statement
+    // may change any of them, and triggers other tables' too.
+    store_->catalog().forgetLoadedShapes();
     for (const std::string& table : guard.written) {
         auto record = store_->catalog().find(utf16(table));
         if (!record)

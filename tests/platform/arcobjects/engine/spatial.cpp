@@ -6,6 +6,10 @@
 #include "arcobjects/engine/gridindex.h"
 #include "arcobjects/geometrycollections.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
 #include <random>
 
 using namespace enginetest;
@@ -244,6 +248,12 @@ TEST(Spatial, TheExtentWhileLoadingIsTheExtentOfTheShapes)
              ASSERT_EQ(transactions->AbortTransaction(), S_OK);
          },
          {-4, 0, 10, 20}},
+        {"an outer row deleted by a statement",
+         [](IWorkspace* workspace, IFeatureClass*) {
+             ASSERT_EQ(workspace->ExecuteSQL(com::Bstr(u"DELETE FROM Points WHERE OBJECTID = 3").get()), S_OK)
+                 << narrow(errorText());
+         },
+         {0, 0, 10, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +277,122 @@ TEST(Spatial, TheExtentWhileLoadingIsTheExtentOfTheShapes)
     ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_TRUE), S_OK);
     insertPoints(points, loaded);
     EXPECT_EQ(extentOf(points), (Box{-4, -30, 100, 20}));
+}
+
+// The grid built when a load ends holds a cell entry for each shape stored
+// and nothing else, whatever changed the rows meanwhile: the entries read
+// from the store are those the stored points give.
+TEST(Spatial, TheGridBuiltAtTheEndOfALoadHoldsTheStoredShapes)
+{
+    using Points = std::map<LONG, std::pair<double, double>>;
+    constexpr double kGrid = 7.0;
+    auto gridRows = [](const std::string& database) {
+        std::vector<std::pair<int64_t, int64_t>> rows;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE name LIKE 'gdb_grid_%'", -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        std::string table;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            table = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        EXPECT_FALSE(table.empty()) << "the class has a grid";
+        if (!table.empty() &&
+            sqlite3_prepare_v2(db, ("SELECT cell, oid FROM " + table + " ORDER BY cell, oid").c_str(), -1,
+                               &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows.emplace_back(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return rows;
+    };
+    auto expectedRows = [](const Points& points) {
+        std::vector<std::pair<int64_t, int64_t>> rows;
+        std::vector<int64_t> keys;
+        for (const auto& [oid, p] : points) {
+            aoengine::GridIndex::cellsFor({kGrid}, aoengine::Envelope{p.first, p.second, p.first, p.second},
+                                          keys);
+            for (int64_t key : keys)
+                rows.emplace_back(key, oid);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::pair<double, double>> loaded = {{0, 0}, {10, 5}, {-4, 20}, {30, -30}};
+    const struct {
+        const char* name;
+        // Points stored before the load, then what changes the rows during it.
+        std::vector<std::pair<double, double>> before;
+        std::function<void(IWorkspace*, IFeatureClass*)> change;
+        Points expected;
+    } cases[] = {
+        {"rows added",
+         {},
+         [](IWorkspace*, IFeatureClass*) {},
+         {{1, {0, 0}}, {2, {10, 5}}, {3, {-4, 20}}, {4, {30, -30}}}},
+        {"a shapeless row added",
+         {},
+         [](IWorkspace*, IFeatureClass* points) {
+             com::Ptr<IFeature> feature;
+             ASSERT_EQ(points->CreateFeature(&feature), S_OK);
+             ASSERT_EQ(feature->Store(), S_OK);
+         },
+         {{1, {0, 0}}, {2, {10, 5}}, {3, {-4, 20}}, {4, {30, -30}}}},
+        {"a row deleted",
+         {},
+         [](IWorkspace*, IFeatureClass* points) {
+             com::Ptr<IFeature> feature;
+             ASSERT_EQ(points->GetFeature(2, &feature), S_OK);
+             ASSERT_EQ(feature->Delete(), S_OK);
+         },
+         {{1, {0, 0}}, {3, {-4, 20}}, {4, {30, -30}}}},
+        {"a row moved",
+         {},
+         [](IWorkspace*, IFeatureClass* points) {
+             com::Ptr<IFeature> feature;
+             ASSERT_EQ(points->GetFeature(3, &feature), S_OK);
+             ASSERT_EQ(feature->putref_Shape(com::Ptr<IGeometry>(point(50, 50))), S_OK);
+             ASSERT_EQ(feature->Store(), S_OK);
+         },
+         {{1, {0, 0}}, {2, {10, 5}}, {3, {50, 50}}, {4, {30, -30}}}},
+        {"rows added and rolled back",
+         {},
+         [](IWorkspace* workspace, IFeatureClass* points) {
+             com::Ptr<ITransactions> transactions(workspace);
+             ASSERT_EQ(transactions->StartTransaction(), S_OK);
+             insertPoints(points, {{-50, -50}});
+             ASSERT_EQ(transactions->AbortTransaction(), S_OK);
+         },
+         {{1, {0, 0}}, {2, {10, 5}}, {3, {-4, 20}}, {4, {30, -30}}}},
+        {"rows changed by a statement",
+         {},
+         [](IWorkspace* workspace, IFeatureClass*) {
+             ASSERT_EQ(workspace->ExecuteSQL(com::Bstr(u"DELETE FROM Points WHERE OBJECTID = 4").get()), S_OK)
+                 << narrow(errorText());
+         },
+         {{1, {0, 0}}, {2, {10, 5}}, {3, {-4, 20}}}},
+        {"shapes stored before the load",
+         {{100, 100}},
+         [](IWorkspace*, IFeatureClass*) {},
+         {{1, {100, 100}}, {2, {0, 0}}, {3, {10, 5}}, {4, {-4, 20}}, {5, {30, -30}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "grid.gdb");
+        com::Ptr<IFeatureClass> points = pointClass(workspace, u"Points", kGrid);
+        if (!c.before.empty())
+            insertPoints(points, c.before);
+        com::Ptr<IFeatureClassLoad> load(points);
+        ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_TRUE), S_OK);
+        insertPoints(points, loaded);
+        c.change(workspace, points);
+        ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_FALSE), S_OK) << narrow(errorText());
+        EXPECT_EQ(gridRows(dir.file("grid.gdb/geodatabase.sqlite")), expectedRows(c.expected));
+    }
 }
 
 TEST(Spatial, ExactRelationsComeFromTheShapes)
