@@ -29,6 +29,8 @@ double signedArea(const IORXCurve& boundary)
             return arc->getSweepAngle() < 0.0 ? -size : size;
         }
     }
+    if (auto* line = dynamic_cast<const Line*>(&boundary))
+        return signedArea(line->vertices());  // without a copy
     return signedArea(curveVertices(boundary));
 }
 

@@ -57,32 +57,25 @@ bool acceptable(const IORXGeometry* geometry)
     return geometry && !(object && object->owned());
 }
 
+// A vertex as a host point keeps it: an infinite Z or measure is none.
+Vertex storable(const Vertex& v)
+{
+    return Vertex{v.x, v.y, std::isinf(v.z) ? kNaN : v.z, std::isinf(v.m) ? kNaN : v.m};
+}
+
 }  // namespace
 
-Line::Line(const Line& other) : GeometryBase<IORXLine>(other), named_(other.named_)
+// A copy lends points of its own when asked.
+Line::Line(const Line& other)
+    : GeometryBase<IORXLine>(other), vertices_(other.vertices_), named_(other.named_)
 {
-    points_ = cloneMembers(other.points_);
-}
-
-Line::Line(const std::vector<Vertex>& vertices)
-{
-    points_.reserve(vertices.size());
-    for (const Vertex& v : vertices)
-        points_.emplace_back(new Point(v));
-}
-
-std::vector<Vertex> Line::vertices() const
-{
-    std::vector<Vertex> result;
-    result.reserve(points_.size());
-    for (const auto& p : points_)
-        result.push_back(vertexOf(*p));
-    return result;
 }
 
 void Line::appendVertex(const Vertex& vertex)
 {
-    points_.emplace_back(new Point(vertex));
+    vertices_.push_back(vertex);
+    if (!lent_.empty())
+        lent_.emplace_back();
     named_.insertAt(numPoints() - 1);
 }
 
@@ -99,66 +92,68 @@ void* Line::castTo(int kind)
 
 int Line::getDimension() const
 {
-    for (const auto& p : points_)
-        if (p->hasZ())
-            return 3;
-    return 2;
+    return std::any_of(vertices_.begin(), vertices_.end(), [](const Vertex& v) { return v.hasZ(); }) ? 3 : 2;
 }
 
 bool Line::hasMeasures() const
 {
-    return std::any_of(points_.begin(), points_.end(), [](const auto& p) { return p->hasM(); });
+    return std::any_of(vertices_.begin(), vertices_.end(), [](const Vertex& v) { return v.hasM(); });
 }
 
 void Line::reverse()
 {
-    std::reverse(points_.begin(), points_.end());
+    std::reverse(vertices_.begin(), vertices_.end());
+    std::reverse(lent_.begin(), lent_.end());
     named_.reverse();
 }
 
 void Line::editVertices(const VertexEdit& edit)
 {
-    for (auto& p : points_)
-        (void)editGeometryVertices(*p, edit);  // a point of any maker takes the edit
+    for (std::size_t i = 0; i < vertices_.size(); ++i) {
+        edit(vertices_[i]);
+        vertexChanged(i);
+    }
 }
 
 Box Line::box() const
 {
     Box b;
-    for (const auto& p : points_)
-        b.add(p->getX(), p->getY(), p->getZ());
+    for (const Vertex& v : vertices_)
+        b.add(v);
     return b;
 }
 
 int Line::getStartPoint(IORXPoint& into) const
 {
-    if (points_.empty())
+    if (vertices_.empty())
         return 1;
-    copyVertexInto(vertexOf(*points_.front()), into);
+    copyVertexInto(vertices_.front(), into);
     return 0;
 }
 
 int Line::getEndPoint(IORXPoint& into) const
 {
-    if (points_.empty())
+    if (vertices_.empty())
         return 1;
-    copyVertexInto(vertexOf(*points_.back()), into);
+    copyVertexInto(vertices_.back(), into);
     return 0;
 }
 
 int Line::setStartPoint(const IORXPoint& point)
 {
-    if (points_.empty())
+    if (vertices_.empty())
         return 1;
-    copyVertexInto(vertexOf(point), *points_.front());
+    vertices_.front() = storable(vertexOf(point));
+    vertexChanged(0);
     return 0;
 }
 
 int Line::setEndPoint(const IORXPoint& point)
 {
-    if (points_.empty())
+    if (vertices_.empty())
         return 1;
-    copyVertexInto(vertexOf(point), *points_.back());
+    vertices_.back() = storable(vertexOf(point));
+    vertexChanged(vertices_.size() - 1);
     return 0;
 }
 
@@ -174,30 +169,35 @@ int Line::acceptSegmentVisitor(IORXSegmentVisitor* visitor)
 
 bool Line::isClosed() const
 {
-    if (points_.size() < 2)
+    if (vertices_.size() < 2)
         return false;
-    return sameXY(vertexOf(*points_.front()), vertexOf(*points_.back()));
+    return sameXY(vertices_.front(), vertices_.back());
 }
 
 double Line::getLength() const
 {
     double length = 0.0;
-    for (std::size_t i = 1; i < points_.size(); ++i)
-        length += std::hypot(points_[i]->getX() - points_[i - 1]->getX(),
-                             points_[i]->getY() - points_[i - 1]->getY());
+    for (std::size_t i = 1; i < vertices_.size(); ++i)
+        length += std::hypot(vertices_[i].x - vertices_[i - 1].x, vertices_[i].y - vertices_[i - 1].y);
     return length;
 }
 
 const IORXPoint* Line::getPoint(unsigned index) const
 {
-    return index < points_.size() ? points_[index].get() : nullptr;
+    if (index >= vertices_.size())
+        return nullptr;
+    if (lent_.empty())
+        lent_.resize(vertices_.size());
+    if (!lent_[index])
+        lent_[index].reset(new Point(vertices_[index]));
+    return lent_[index].get();
 }
 
 int Line::copyPoint(unsigned index, IORXPoint& into) const
 {
-    if (index >= points_.size())
+    if (index >= vertices_.size())
         return 1;
-    copyVertexInto(vertexOf(*points_[index]), into);
+    copyVertexInto(vertices_[index], into);
     return 0;
 }
 
@@ -206,33 +206,46 @@ int Line::appendPoint(IORXPoint* point)
     return insertPoint(numPoints(), point);
 }
 
+// The line keeps the point's vertex and ends the point it took.
 int Line::insertPoint(unsigned index, IORXPoint* point)
 {
-    if (!acceptable(point) || index > points_.size())
+    if (!acceptable(point) || index > vertices_.size())
         return 1;
-    points_.insert(points_.begin() + index, Member<IORXPoint>(point));
+    vertices_.insert(vertices_.begin() + index, vertexOf(*point));
+    if (!lent_.empty())
+        lent_.emplace(lent_.begin() + index);
     named_.insertAt(index);
+    point->destroy();
     return 0;
 }
 
+// The point lent for the vertex, when there is one, is the one given away.
 IORXPoint* Line::removePoint(unsigned index)
 {
-    if (index >= points_.size())
+    if (index >= vertices_.size())
         return nullptr;
-    IORXPoint* point = points_[index].release();
-    points_.erase(points_.begin() + index);
+    Point* point = nullptr;
+    if (!lent_.empty()) {
+        point = lent_[index].release();
+        lent_.erase(lent_.begin() + index);
+    }
+    if (!point)
+        point = new Point(vertices_[index]);
+    vertices_.erase(vertices_.begin() + index);
     named_.removeAt(index);
     return point;
 }
 
 int Line::setMeasures(const double* measures, unsigned count)
 {
-    if (count != points_.size() || (count > 0 && !measures))
+    if (count != vertices_.size() || (count > 0 && !measures))
         return 1;
     if (std::any_of(measures, measures + count, [](double m) { return std::isinf(m); }))
         return 1;
-    for (unsigned i = 0; i < count; ++i)
-        points_[i]->setMeasure(measures[i]);
+    for (unsigned i = 0; i < count; ++i) {
+        vertices_[i].m = measures[i];
+        vertexChanged(i);
+    }
     return 0;
 }
 
@@ -667,7 +680,7 @@ IORXLine* Path::asLine() const
             first = 1;
         all.insert(all.end(), piece.begin() + std::min(first, piece.size()), piece.end());
     }
-    return new Line(all);
+    return new Line(std::move(all));
 }
 
 bool Path::isClosed() const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "orx/host/geometrybase.h"
@@ -47,14 +48,17 @@ private:
     Vertex vertex_;
 };
 
-// A run of vertices; a line is a segment as well as a curve.
+// A run of vertices; a line is a segment as well as a curve.  The line
+// holds its vertices as values; a point object for a vertex is made only
+// when getPoint() asks for one, kept in step with the vertex and valid
+// until the vertex is removed or the line ends.
 class Line final : public GeometryBase<IORXLine> {
 public:
     Line() = default;
     Line(const Line& other);
-    explicit Line(const std::vector<Vertex>& vertices);
+    explicit Line(std::vector<Vertex> vertices) : vertices_(std::move(vertices)) {}
 
-    std::vector<Vertex> vertices() const;
+    const std::vector<Vertex>& vertices() const { return vertices_; }
     void appendVertex(const Vertex& vertex);
     const NamedValues& namedValues() const { return named_; }
 
@@ -85,7 +89,7 @@ public:
     int acceptSegmentVisitor(IORXSegmentVisitor* visitor) override;
 
     // IORXLine
-    unsigned numPoints() const override { return static_cast<unsigned>(points_.size()); }
+    unsigned numPoints() const override { return static_cast<unsigned>(vertices_.size()); }
     const IORXPoint* getPoint(unsigned index) const override;
     int copyPoint(unsigned index, IORXPoint& into) const override;
     int appendPoint(IORXPoint* point) override;
@@ -97,7 +101,17 @@ public:
     std::vector<std::string> getVertexValueNames() const override { return named_.names(); }
 
 private:
-    std::vector<Member<IORXPoint>> points_;
+    // The lent point of vertex `index`, when one was made, takes its value.
+    void vertexChanged(std::size_t index)
+    {
+        if (!lent_.empty() && lent_[index])
+            lent_[index]->setVertex(vertices_[index]);
+    }
+
+    std::vector<Vertex> vertices_;
+    // The points getPoint() lent: empty until it is first asked, then one
+    // place for each vertex (empty where none was asked for).
+    mutable std::vector<Member<Point>> lent_;
     NamedValues named_;
 };
 

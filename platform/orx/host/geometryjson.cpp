@@ -75,6 +75,8 @@ json appearanceJson(const IORXSurface& surface)
 
 std::vector<Vertex> lineVertices(const IORXLine& line)
 {
+    if (auto* own = dynamic_cast<const Line*>(&line))
+        return own->vertices();
     std::vector<Vertex> vertices;
     for (unsigned i = 0; i < line.numPoints(); ++i)
         vertices.push_back(vertexOf(*line.getPoint(i)));

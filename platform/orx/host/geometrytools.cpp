@@ -258,7 +258,7 @@ IORXGeometry* areaOf(std::vector<Vertex> ring)
         return nullptr;
     if (!sameXY(ring.front(), ring.back()))
         ring.push_back(ring.front());
-    return new Polygon(new Line(ring));
+    return new Polygon(new Line(std::move(ring)));
 }
 
 IORXGeometry* donutOf(IORXCoordinateList& rings, bool hasZ)

@@ -64,10 +64,10 @@ TEST(ORXEndPointVisitor, PointsOfPointsAndMultipointsAreBorrowed)
     line->acceptGeometryVisitorConst(visitor);
     ASSERT_NE(visitor.getOwnedPoint(), nullptr);
     EXPECT_EQ(visitor.getBorrowedPoint(), nullptr);
-    EXPECT_EQ(orxhost::GeometryObject::liveCount(), before + 4);  // line, its 2 points, the found one
+    EXPECT_EQ(orxhost::GeometryObject::liveCount(), before + 2);  // the line and the found point
     point->acceptGeometryVisitorConst(visitor);
     EXPECT_EQ(visitor.getOwnedPoint(), nullptr);
-    EXPECT_EQ(orxhost::GeometryObject::liveCount(), before + 3);
+    EXPECT_EQ(orxhost::GeometryObject::liveCount(), before + 1);
 }
 
 TEST(ORXEndPointVisitor, FailuresAndEmptyGeometries)

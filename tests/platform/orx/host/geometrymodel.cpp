@@ -264,6 +264,53 @@ TEST(GeometryModel, ReleasingALentMemberLeavesItWithItsOwner)
     EXPECT_EQ(orxhost::GeometryObject::liveCount(), live - 1);
 }
 
+// A line holds its vertices as values: a point it lends is made when asked
+// for, follows every change of its vertex and is valid until that vertex
+// is taken out, when it is the point handed over.
+TEST(GeometryModel, ALinesLentPointsFollowTheirVertices)
+{
+    Owned g(lineOf({{0, 0, NAN}, {1, 0, NAN}, {2, 0, NAN}}));
+    auto* line = static_cast<IORXLine*>(g->castTo(kORXLine));
+    const long made = orxhost::GeometryObject::liveCount();
+    const IORXPoint* lent = line->getPoint(1);
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(line->getPoint(1), lent);
+    EXPECT_EQ(line->getPoint(3), nullptr);
+    EXPECT_EQ(orxhost::GeometryObject::liveCount(), made + 1);
+    tools().releaseGeometry(const_cast<IORXPoint*>(lent));  // a borrower's mistake
+    EXPECT_EQ(orxhost::GeometryObject::liveCount(), made + 1);
+
+    // The line keeps the vertex of a point it takes, not the point.
+    ASSERT_EQ(line->insertPoint(0, tools().createPoint3D(-1, 0, 5)), 0);
+    EXPECT_EQ(orxhost::GeometryObject::liveCount(), made + 1);
+    EXPECT_EQ(line->getPoint(2), lent);
+    EXPECT_EQ(g->getDimension(), 3);
+    line->reverse();  // 2, 1, 0, -1
+    const double measures[] = {1, 2, 3, 4};
+    ASSERT_EQ(line->setMeasures(measures, 4), 0);
+    ASSERT_TRUE(orxhost::editGeometryVertices(*g.g, [](orxhost::Vertex& v) { v.x += 10; }));
+    Owned end(tools().createPoint2D(7, 7));
+    ASSERT_EQ(line->setEndPoint(*static_cast<IORXPoint*>(end->castTo(kORXPoint))), 0);
+    EXPECT_EQ(line->getPoint(1), lent);
+    EXPECT_EQ(lent->getX(), 11);
+    double m = 0;
+    ASSERT_EQ(lent->getMeasure(m), 0);
+    EXPECT_EQ(m, 2);
+    EXPECT_EQ(line->getPoint(3)->getX(), 7);
+    EXPECT_FALSE(line->getPoint(3)->hasZ());
+
+    IORXPoint* taken = line->removePoint(1);
+    EXPECT_EQ(taken, lent);
+    EXPECT_EQ(line->numPoints(), 3u);
+    EXPECT_EQ(line->getPoint(1)->getX(), 10);
+    tools().releaseGeometry(taken);
+    IORXPoint* first = line->removePoint(0);  // never lent: made now
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getX(), 12);
+    tools().releaseGeometry(first);
+    EXPECT_EQ(orxhost::GeometryObject::liveCount(), made + 3);  // two lent since, the end
+}
+
 TEST(GeometryModel, TextLocationIsLentAndSurvivesARelease)
 {
     Owned text(tools().createText(tools().createPoint2D(1, 1), "x", 1, 0));
