@@ -8,6 +8,7 @@
 #include "orx/host/geometrycollections.h"
 #include "orx/host/geometrycurves.h"
 #include "orx/host/geometrysurfaces.h"
+#include "orx/host/hostfeature.h"
 #include "orx/iorxfeature.h"
 
 namespace orxhost {
@@ -278,11 +279,11 @@ IORXGeometry* donutOf(IORXCoordinateList& rings, bool hasZ)
     return donut;
 }
 
-IORXGeometry* partOf(IORXCoordinateList& list, uint32_t type, bool hasZ)
+// A point, line or area of the vertices; null for another type.
+IORXGeometry* simplePartOf(std::vector<Vertex> v, uint32_t type)
 {
     switch (type) {
     case kORXFeaturePoint: {
-        std::vector<Vertex> v = listVertices(list, hasZ);
         if (v.empty())
             return nullptr;
         if (v.size() == 1)
@@ -292,8 +293,18 @@ IORXGeometry* partOf(IORXCoordinateList& list, uint32_t type, bool hasZ)
             multi->appendPart(new Point(vertex));
         return multi;
     }
-    case kORXFeatureLine: return new Line(listVertices(list, hasZ));
-    case kORXFeatureArea: return areaOf(listVertices(list, hasZ));
+    case kORXFeatureLine: return new Line(std::move(v));
+    case kORXFeatureArea: return areaOf(std::move(v));
+    default: return nullptr;
+    }
+}
+
+IORXGeometry* partOf(IORXCoordinateList& list, uint32_t type, bool hasZ)
+{
+    switch (type) {
+    case kORXFeaturePoint:
+    case kORXFeatureLine:
+    case kORXFeatureArea: return simplePartOf(listVertices(list, hasZ), type);
     case kORXFeatureDonut: {
         IORXCoordinateList* rings = list.takePartList(0, 1);
         if (!rings)
@@ -304,6 +315,57 @@ IORXGeometry* partOf(IORXCoordinateList& list, uint32_t type, bool hasZ)
     }
     default: return nullptr;
     }
+}
+
+// The host's own feature lends its shape without a coordinate list: the
+// same rings in the same order, those out of the vertices' range left out,
+// as its coordinate lists give them.
+bool inRange(const ClassicShape& shape, const std::pair<uint32_t, uint32_t>& ring)
+{
+    return ring.first <= shape.vertices.size() && ring.second <= shape.vertices.size() - ring.first;
+}
+
+void appendRing(const ClassicShape& shape, const std::pair<uint32_t, uint32_t>& ring, bool hasZ,
+                std::vector<Vertex>& into)
+{
+    const ShapeVertex* from = shape.vertices.data() + ring.first;
+    const std::size_t at = into.size();
+    into.resize(at + ring.second);
+    Vertex* to = into.data() + at;
+    for (uint32_t i = 0; i < ring.second; ++i)
+        to[i] = Vertex{from[i].x, from[i].y, hasZ ? from[i].z : kNaN, kNaN};
+}
+
+IORXGeometry* donutOfShape(const ClassicShape& shape, bool hasZ)
+{
+    Donut* donut = nullptr;
+    for (const ShapePart& part : explicitParts(shape)) {
+        for (const auto& r : part.rings) {
+            if (!inRange(shape, r) || r.second == 0)
+                continue;
+            std::vector<Vertex> ring;
+            ring.reserve(r.second + 1);  // room to close it
+            appendRing(shape, r, hasZ, ring);
+            auto* simple = static_cast<IORXSimpleArea*>(areaOf(std::move(ring))->castTo(kORXSimpleArea));
+            if (!donut)
+                donut = new Donut(simple);
+            else
+                donut->addInnerBoundary(simple);
+        }
+    }
+    return donut;
+}
+
+// A shape of one part of its type, its parts' rings end to end.
+IORXGeometry* singlePartOfShape(const ClassicShape& shape, uint32_t type, bool hasZ)
+{
+    std::vector<Vertex> vertices;
+    vertices.reserve(shape.vertices.size() + 1);
+    for (const ShapePart& part : explicitParts(shape))
+        for (const auto& r : part.rings)
+            if (inRange(shape, r))
+                appendRing(shape, r, hasZ, vertices);
+    return vertices.empty() ? nullptr : simplePartOf(std::move(vertices), type);
 }
 
 }  // namespace
@@ -628,16 +690,21 @@ IORXGeometry* GeometryTools::getFeatureGeometry(IORXFeature& feature, int)
             feature.releaseCoordinateList(list);
             result = aggregate;
         }
-    } else if (type == kORXFeatureDonut) {
-        if (IORXCoordinateList* rings = feature.getCoordinateList(0, 1)) {
-            result = donutOf(*rings, hasZ);
-            feature.releaseCoordinateList(rings);
-        }
     } else if (type == kORXFeaturePoint && feature.numCoords() == 1) {
         // The most common shape of all, without a coordinate list.
         double x = kNaN, y = kNaN, z = kNaN;
         if (feature.getCoordinate3D(0, x, y, z) == 0)
             result = new Point(Vertex{x, y, hasZ ? z : kNaN, kNaN});
+    } else if (const auto* host = dynamic_cast<const HostFeature*>(&feature);
+               host && (type == kORXFeatureDonut || type == kORXFeaturePoint || type == kORXFeatureLine ||
+                        type == kORXFeatureArea)) {
+        result = type == kORXFeatureDonut ? donutOfShape(host->shape(), hasZ)
+                                          : singlePartOfShape(host->shape(), type, hasZ);
+    } else if (type == kORXFeatureDonut) {
+        if (IORXCoordinateList* rings = feature.getCoordinateList(0, 1)) {
+            result = donutOf(*rings, hasZ);
+            feature.releaseCoordinateList(rings);
+        }
     } else if (type != kORXFeatureNone) {
         if (IORXCoordinateList* list = feature.getCoordinateList(0, 0)) {
             if (list->hasCoordinates())

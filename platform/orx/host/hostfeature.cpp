@@ -911,9 +911,12 @@ void HostFeature::addCoordinates(uint32_t count, const double* xs, const double*
 {
     if (!xs || !ys)
         return;
-    shape_.vertices.reserve(shape_.vertices.size() + count);
+    const std::size_t first = shape_.vertices.size();
+    shape_.vertices.resize(first + count);
+    ShapeVertex* to = shape_.vertices.data() + first;
+    const bool keepsZ = zs && shape_.dimension == 3;
     for (uint32_t i = 0; i < count; ++i)
-        addCoordinate(xs[i], ys[i], zs ? zs[i] : kNaN);
+        to[i] = ShapeVertex{xs[i], ys[i], keepsZ ? zs[i] : kNaN};
 }
 
 int32_t HostFeature::getCoordinate(uint32_t index, double& x, double& y) const

@@ -8,6 +8,7 @@
 #include "orx/host/geometryappearance.h"
 #include "orx/host/featurejson.h"
 #include "orx/host/geometrycore.h"
+#include "orx/host/geometryjson.h"
 #include "orx/host/hostfeature.h"
 
 using namespace geomtest;
@@ -476,6 +477,59 @@ IORXGeometry* geometryOfShape(const char* shape)
         orxhost::Json{{"feature_type", "t"}, {"shape", orxhost::Json::parse(shape)}}, feature, error))
         << error;
     return tools().getFeatureGeometry(feature, 1);
+}
+
+// The rings of a classic shape, in order, as geometries: those of every
+// part end to end for a single-part type, each ring an area of a donut,
+// rings outside the vertices or without any left out, Z only in 3D.
+TEST(GeometryTools, FeatureGeometryTakesEveryRingOfTheShape)
+{
+    using orxhost::ShapePart;
+    const std::vector<orxhost::ShapeVertex> square{{0, 0, 1}, {9, 0, 2}, {9, 9, 3}, {0, 0, 1},
+                                                   {1, 1, 4}, {2, 1, 5}, {2, 2, 6}};
+    struct Case {
+        const char* name;
+        uint32_t type;
+        int32_t dimension;
+        std::vector<ShapePart> parts;
+        const char* geometry;
+    } cases[] = {
+        {"line of two parts",
+         kORXFeatureLine,
+         2,
+         {ShapePart{kORXFeatureLine, {{0, 2}}}, ShapePart{kORXFeatureLine, {{4, 2}}}},
+         R"({"type": "line", "vertices": [[0,0],[9,0],[1,1],[2,1]]})"},
+        {"area closed, a ring out of range left out",
+         kORXFeatureArea,
+         3,
+         {ShapePart{kORXFeatureArea, {{4, 3}, {6, 9}}}},
+         R"({"type": "polygon", "boundary": {"type": "line", "vertices": [[1,1,4],[2,1,5],[2,2,6],[1,1,4]]}})"},
+        {"points",
+         kORXFeaturePoint,
+         2,
+         {ShapePart{kORXFeaturePoint, {{1, 2}}}},
+         R"({"type": "multipoint", "parts": [{"type": "point", "x": 9, "y": 0}, {"type": "point", "x": 9, "y": 9}]})"},
+        {"donut of parts, empty and outside rings left out",
+         kORXFeatureDonut,
+         2,
+         {ShapePart{kORXFeatureDonut, {{0, 4}, {4, 0}}}, ShapePart{kORXFeatureDonut, {{8, 1}, {4, 3}}}},
+         R"({"type": "donut",
+             "outer": {"type": "polygon", "boundary": {"type": "line", "vertices": [[0,0],[9,0],[9,9],[0,0]]}},
+             "inner": [{"type": "polygon", "boundary": {"type": "line", "vertices": [[1,1],[2,1],[2,2],[1,1]]}}]})"},
+        {"no ring in range",
+         kORXFeatureLine,
+         2,
+         {ShapePart{kORXFeatureLine, {{7, 1}}}},
+         R"({"type": "null"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orxhost::HostFeature feature;
+        feature.setShape(orxhost::ClassicShape{c.type, c.dimension, square, c.parts});
+        Owned g(tools().getFeatureGeometry(feature, 1));
+        ASSERT_NE(g.g, nullptr);
+        EXPECT_EQ(orxhost::geometryToJson(*g.g), orxhost::Json::parse(c.geometry));
+    }
 }
 
 TEST(GeometryTools, FeatureGeometryFromClassicShapesAndHeldGeometries)
