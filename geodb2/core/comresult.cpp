@@ -23,10 +23,8 @@ bool firstAt(const std::source_location& where)
 
 }  // namespace
 
-bool noteComResult(HRESULT hr, IORXLogFile* log, std::source_location where)
+bool noteFailedComResult(HRESULT hr, IORXLogFile* log, std::source_location where)
 {
-    if (SUCCEEDED(hr))
-        return true;
     if (!log || !firstAt(where))
         return false;
     char code[16];

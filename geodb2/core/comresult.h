@@ -13,11 +13,18 @@
 #include <span>
 #include <string>
 
+// The failure half of noteComResult: false.
+bool noteFailedComResult(HRESULT hr, IORXLogFile* log, std::source_location where);
+
 // True when hr is a success.  The first failure at each place in the source
 // is logged as a warning naming the place, the HRESULT and the error text;
 // later failures at that place are not, so that a row loop logs it once.
-bool noteComResult(HRESULT hr, IORXLogFile* log,
-                   std::source_location where = std::source_location::current());
+// Inline: most results are successes, and some calls are made per vertex.
+inline bool noteComResult(HRESULT hr, IORXLogFile* log,
+                          std::source_location where = std::source_location::current())
+{
+    return SUCCEEDED(hr) || noteFailedComResult(hr, log, where);
+}
 
 // An HRESULT as the messages show it: a signed decimal.
 inline std::string hresultText(HRESULT hr)

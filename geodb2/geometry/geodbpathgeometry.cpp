@@ -422,7 +422,8 @@ uint32_t GeodbPathGeometry::readGeometryIntoFeature(IORXFeature& feature)
             exhausted_ = 1;
             break;
         }
-        const uint32_t before = feature.numCoords();
+        // Counted only until a segment has written something.
+        const uint32_t before = wrote ? 0 : feature.numCoords();
         if (readSegmentOnto(feature, measures, extra, segment, zAware, mAware, first, stop))
             return 1;
         wrote = wrote || feature.numCoords() != before;

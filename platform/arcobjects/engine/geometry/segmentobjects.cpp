@@ -610,12 +610,15 @@ HRESULT recycledSegment(com::Ptr<T>& slot, const Part& part, std::size_t i, ISpa
                         bool zAware, bool mAware, ISegment** out)
 {
     // A segment its caller still holds stays as it is; the slot takes a new one.
-    if (slot && slot->refCount() == 1)
-        slot->recycle(part, i, zAware, mAware, reference);
-    else
+    T* object = slot.GetInterfacePtr();
+    if (object && object->refCount() == 1) {
+        object->recycle(part, i, zAware, mAware, reference);
+    } else {
         slot = madeObject<T>(part.segment(i), reference, zAware, mAware);
-    *out = slot->asSegment();
-    (*out)->AddRef();
+        object = &*slot;
+    }
+    object->AddRef();
+    *out = object->asSegment();
     return S_OK;
 }
 

@@ -96,6 +96,15 @@ public:
         return true;
     }
     bool atEnd() const { return pos_ == size_; }
+    // The next n bytes, passed over; null when fewer are left.
+    const uint8_t* skip(std::size_t n)
+    {
+        if (size_ - pos_ < n)
+            return nullptr;
+        const uint8_t* at = data_ + pos_;
+        pos_ += n;
+        return at;
+    }
 
 private:
     const uint8_t* data_;
@@ -212,15 +221,39 @@ std::size_t vertexSize(uint8_t flags)
     return 16 + ((flags & kFlagZ) ? 8 : 0) + ((flags & kFlagM) ? 8 : 0) + ((flags & kFlagID) ? 4 : 0);
 }
 
+// The vertices of a part, whose bytes are known to be there: read without a
+// test of what is left for every coordinate.
+void readVertices(const uint8_t* at, std::vector<Vertex>& vertices, uint8_t flags)
+{
+    for (Vertex& v : vertices) {
+        std::memcpy(&v.x, at, sizeof v.x);
+        std::memcpy(&v.y, at + sizeof v.x, sizeof v.y);
+        at += sizeof v.x + sizeof v.y;
+        if (flags & kFlagZ) {
+            std::memcpy(&v.z, at, sizeof v.z);
+            at += sizeof v.z;
+        }
+        if (flags & kFlagM) {
+            std::memcpy(&v.m, at, sizeof v.m);
+            at += sizeof v.m;
+        }
+        if (flags & kFlagID) {
+            std::memcpy(&v.id, at, sizeof v.id);
+            at += sizeof v.id;
+        }
+    }
+}
+
 bool readPart(Reader& r, Part& p, uint8_t flags)
 {
     std::size_t n = 0;
     if (!r.count(n, vertexSize(flags)))
         return false;
-    p.vertices.resize(n);
-    for (Vertex& v : p.vertices)
-        if (!readVertex(r, v, flags))
-            return false;
+    const uint8_t* at = r.skip(n * vertexSize(flags));
+    if (!at)
+        return false;
+    p.vertices.assign(n, Vertex{});
+    readVertices(at, p.vertices, flags);
     p.curves.assign(p.segmentCount(), Curve{});
     std::size_t curves = 0;
     if (!r.count(curves, 5))
