@@ -4,7 +4,11 @@
 
 namespace {
 
-thread_local com::ApartmentState tApartment;
+// Initial-exec: every program that creates objects links this library, so
+// the state sits in the static thread-local block and creation reads it
+// without a call to look it up.  A library opened later still finds room
+// there for these few bytes.
+__attribute__((tls_model("initial-exec"))) thread_local com::ApartmentState tApartment;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,12 @@ using ClassFactory = std::function<HRESULT(REFIID riid, void** object)>;
 // Registers (or replaces) a class.  Stand-in libraries register their
 // classes from a static initializer.
 void registerClass(REFCLSID clsid, ClassFactory factory);
+// As registerClass, with a plain function: classes made by the million
+// (points, segments) are made without a call through a std::function.  A
+// creator leaves *object null when it fails, and answers E_OUTOFMEMORY
+// when memory runs out.
+using ClassCreator = HRESULT (*)(REFIID riid, void** object);
+void registerClassCreator(REFCLSID clsid, ClassCreator creator);
 void unregisterClass(REFCLSID clsid);
 bool isClassRegistered(REFCLSID clsid);
 // The classes registered so far, in CLSID order.
@@ -59,6 +66,27 @@ inline constexpr std::string_view kClassRegistryFileName = "classes.reg";
 // Reads the registry from file from the next lookup on (tests).
 void useClassRegistryFile(const std::filesystem::path& file);
 
+// A new T asked for riid: by T's own creation when it has one (com::Object
+// makes the object holding its first reference), else by a query.
+template <class T>
+HRESULT createObjectOf(REFIID riid, void** object)
+{
+    try {
+        if constexpr (requires { T::createFor(riid, object); }) {
+            return T::createFor(riid, object);
+        } else {
+            T* created = new T();
+            created->AddRef();
+            HRESULT hr = created->QueryInterface(riid, object);
+            created->Release();
+            return hr;
+        }
+    } catch (const std::bad_alloc&) {
+        *object = nullptr;
+        return E_OUTOFMEMORY;
+    }
+}
+
 // The thread's apartment: 0 when not initialised, else the COINIT model
 // with its initialisation count.
 struct ApartmentState {
@@ -72,13 +100,7 @@ ApartmentState apartmentState();
 template <class T>
 void registerClassOf(REFCLSID clsid)
 {
-    registerClass(clsid, [](REFIID riid, void** object) -> HRESULT {
-        T* created = new T();
-        created->AddRef();
-        HRESULT hr = created->QueryInterface(riid, object);
-        created->Release();
-        return hr;
-    });
+    registerClassCreator(clsid, &createObjectOf<T>);
 }
 
 }  // namespace com

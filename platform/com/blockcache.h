@@ -25,7 +25,7 @@ public:
     BlockCache& operator=(const BlockCache&) = delete;
 
     // A kept block, or nullptr when none is left.
-    void* take() noexcept
+    [[gnu::always_inline]] void* take() noexcept
     {
         lock();
         Block* block = head_;
@@ -39,7 +39,7 @@ public:
 
     // Keeps the block of `size` bytes unless the cache is full; false when
     // the caller must free it.
-    bool give(void* memory, std::size_t size) noexcept
+    [[gnu::always_inline]] bool give(void* memory, std::size_t size) noexcept
     {
         lock();
         const bool kept = (count_ + 1) * size <= kMaxBytes;
@@ -60,14 +60,19 @@ private:
         Block* next;
     };
 
-    void lock() noexcept
+    [[gnu::always_inline]] void lock() noexcept
     {
-        while (busy_.exchange(true, std::memory_order_acquire)) {
+        if (busy_.exchange(true, std::memory_order_acquire))
+            waitForLock();
+    }
+    [[gnu::noinline, gnu::cold]] void waitForLock() noexcept
+    {
+        do {
             // A holder taken off its processor would otherwise be spun at
             // for a whole time slice.
             while (busy_.load(std::memory_order_relaxed))
                 std::this_thread::yield();
-        }
+        } while (busy_.exchange(true, std::memory_order_acquire));
     }
     void unlock() noexcept { busy_.store(false, std::memory_order_release); }
 

@@ -109,13 +109,33 @@ public:
         // The one holder of the last reference drops it: no other thread can
         // take a reference now, so it needs no atomic step.
         if (refs_.load(std::memory_order_acquire) == 1) {
-            delete this;
+            destroy();
             return 0;
         }
         ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0)
-            delete this;
+            destroy();
         return left;
+    }
+
+    // A new object as a class factory hands it out: asked for riid, holding
+    // the one reference *out takes, or none made.  Unless a fault or the
+    // journal watches queries, or the class answers queries itself, the
+    // object is made holding that reference, without a query.
+    static HRESULT createFor(REFIID riid, void** out)
+    {
+        if (!answersWithOwnQuery() || detail::gFaultPointsWatched.load(std::memory_order_relaxed) != 0)
+            return createByQuery(riid, out);
+        const int index = Map::indexOf(riid);
+        if (index < 0)
+            return E_NOINTERFACE;
+        Derived* made = new Derived();
+        made->refs_.store(1, std::memory_order_relaxed);
+        const std::ptrdiff_t* offsets = offsets_.load(std::memory_order_acquire);
+        if (!offsets)
+            offsets = made->findOffsets();
+        *out = reinterpret_cast<char*>(made) + offsets[index];
+        return S_OK;
     }
 
     // Overrides ISupportErrorInfo's method when that interface is listed.
@@ -140,6 +160,34 @@ public:
     }
 
 private:
+    // A final class is deleted without a call through its table.
+    void destroy()
+    {
+        if constexpr (std::is_final_v<Derived>)
+            delete static_cast<Derived*>(this);
+        else
+            delete this;
+    }
+
+    static constexpr bool answersWithOwnQuery()
+    {
+        if constexpr (requires { &Derived::QueryInterface; })
+            return std::is_same_v<decltype(&Derived::QueryInterface), HRESULT (Object::*)(REFIID, void**)>;
+        else
+            return false;
+    }
+
+    // Creation as any class's: a reference taken, the query, the reference
+    // dropped (which deletes the object when the query failed).
+    [[gnu::noinline]] static HRESULT createByQuery(REFIID riid, void** out)
+    {
+        Derived* made = new Derived();
+        made->AddRef();
+        const HRESULT hr = made->QueryInterface(riid, out);
+        made->Release();
+        return hr;
+    }
+
     // The rarely taken paths leave QueryInterface by tail calls, so that
     // its common path saves no registers.
     HRESULT answer(REFIID riid, void** out)
@@ -149,7 +197,7 @@ private:
             return E_NOINTERFACE;
         const std::ptrdiff_t* offsets = offsets_.load(std::memory_order_acquire);
         if (!offsets)
-            return answerFirst(riid, out);
+            offsets = findOffsets();
         *out = reinterpret_cast<char*>(static_cast<Derived*>(this)) + offsets[index];
         AddRef();
         return S_OK;
@@ -166,7 +214,7 @@ private:
     // object, from its start: the same in every object of the class, so it
     // is found once, by the listed order's own walk, on the first query.
     using Offsets = std::array<std::ptrdiff_t, Map::kCount>;
-    [[gnu::noinline]] HRESULT answerFirst(REFIID riid, void** out)
+    [[gnu::noinline]] const std::ptrdiff_t* findOffsets()
     {
         static const Offsets found = [self = static_cast<Derived*>(this)] {
             Offsets table{};
@@ -182,7 +230,7 @@ private:
             return table;
         }();
         offsets_.store(found.data(), std::memory_order_release);
-        return answer(riid, out);
+        return found.data();
     }
     static inline std::atomic<const std::ptrdiff_t*> offsets_{nullptr};
 

@@ -45,6 +45,7 @@ struct ClsidHash {
 // thread may still be running a factory that was replaced or unregistered.
 struct Entry {
     CLSID clsid;
+    com::ClassCreator creator = nullptr;  // when null, the factory
     com::ClassFactory factory;
 };
 
@@ -220,6 +221,21 @@ bool loadServerOf(REFCLSID clsid)
     return loadServerOf(clsid) ? findEntry(clsid) : nullptr;
 }
 
+// A factory given as a std::function: it may fail without clearing *object
+// and may throw when memory runs out.
+[[gnu::noinline]] HRESULT createByFactory(const Entry& entry, REFIID riid, void** object)
+{
+    try {
+        HRESULT hr = entry.factory(riid, object);
+        if (FAILED(hr))
+            *object = nullptr;
+        return hr;
+    } catch (const std::bad_alloc&) {
+        *object = nullptr;
+        return E_OUTOFMEMORY;
+    }
+}
+
 const Entry* findOrLoadEntry(REFCLSID clsid)
 {
     const Entry* entry = findEntry(clsid);
@@ -244,15 +260,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (outer)
         return CLASS_E_NOAGGREGATION;
     // Runs outside the registry lock: a factory may create other classes.
-    try {
-        HRESULT hr = entry->factory(riid, object);
-        if (FAILED(hr))
-            *object = nullptr;
-        return hr;
-    } catch (const std::bad_alloc&) {
-        *object = nullptr;
-        return E_OUTOFMEMORY;
-    }
+    if (entry->creator)
+        return entry->creator(riid, object);
+    return createByFactory(*entry, riid, object);
 }
 
 HRESULT OleRun(IUnknown* object)
@@ -272,7 +282,19 @@ void registerClass(REFCLSID clsid, ClassFactory factory)
     // An empty factory leaves the class unregistered, as it always did.
     const Entry* entry = nullptr;
     if (factory) {
-        r.entries.push_back(std::make_unique<Entry>(Entry{clsid, std::move(factory)}));
+        r.entries.push_back(std::make_unique<Entry>(Entry{clsid, nullptr, std::move(factory)}));
+        entry = r.entries.back().get();
+    }
+    storeEntry(r, clsid, entry);
+}
+
+void registerClassCreator(REFCLSID clsid, ClassCreator creator)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    const Entry* entry = nullptr;
+    if (creator) {
+        r.entries.push_back(std::make_unique<Entry>(Entry{clsid, creator, {}}));
         entry = r.entries.back().get();
     }
     storeEntry(r, clsid, entry);

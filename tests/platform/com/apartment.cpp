@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 
 using namespace comtest;
@@ -21,6 +22,20 @@ struct Registration {
     Registration() { com::registerClassOf<Cube>(CLSID_Cube); }
     ~Registration() { com::unregisterClass(CLSID_Cube); }
 };
+
+// A class whose construction runs out of memory.
+class Unmakeable : public com::Object<Unmakeable, IShape> {
+public:
+    Unmakeable() { throw std::bad_alloc(); }
+    HRESULT get_Area(double*) override { return E_NOTIMPL; }
+};
+
+constexpr CLSID CLSID_Unmakeable = com::makeGuid("6D1C0A51-2F0B-4C8E-9E4B-1A2B3C4D5E11");
+
+HRESULT createCube(REFIID iid, void** out)
+{
+    return CoCreateInstance(CLSID_Cube, nullptr, CLSCTX_ALL, iid, out);
+}
 
 }  // namespace
 
@@ -128,4 +143,61 @@ TEST(Apartment, CreationAndRunFailuresThroughFaultInjection)
     });
     EXPECT_EQ(com::journal().count("CoCreateInstance"), 2u);
     EXPECT_TRUE(com::journal().contains("OleRun"));
+}
+
+TEST(Apartment, CreationHandsOutTheAskedInterfaceHoldingOneReference)
+{
+    Registration registered;
+    com::registerClassOf<Unmakeable>(CLSID_Unmakeable);
+    const long before = com::liveObjects();
+    onThread([] {
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        struct Case {
+            IID iid;
+            HRESULT hr;
+        };
+        const Case cases[] = {{IUnknown::iid, S_OK},
+                              {ISolid::iid, S_OK},
+                              {IShape::iid, S_OK},
+                              {INamed::iid, S_OK},
+                              {ISupportErrorInfo::iid, S_OK},
+                              {IUnused::iid, E_NOINTERFACE}};
+        // Watched by the journal, and unwatched as in a translation.
+        for (bool journalled : {true, false}) {
+            com::journal().enable(journalled);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(com::formatGuid(c.iid) + (journalled ? " journalled" : ""));
+                void* out = reinterpret_cast<void*>(1);
+                ASSERT_EQ(createCube(c.iid, &out), c.hr);
+                if (FAILED(c.hr)) {
+                    EXPECT_EQ(out, nullptr);
+                    continue;
+                }
+                // The pointer is the object's own for the interface.
+                auto* object = static_cast<IUnknown*>(out);
+                void* again = nullptr;
+                ASSERT_EQ(object->QueryInterface(c.iid, &again), S_OK);
+                EXPECT_EQ(again, out);
+                EXPECT_EQ(static_cast<IUnknown*>(again)->Release(), 1u);
+                EXPECT_EQ(object->Release(), 0u);
+            }
+            void* out = reinterpret_cast<void*>(1);
+            EXPECT_EQ(CoCreateInstance(CLSID_Unmakeable, nullptr, CLSCTX_ALL, IShape::iid, &out),
+                      E_OUTOFMEMORY);
+            EXPECT_EQ(out, nullptr);
+        }
+        // An armed query fault fails the creation for that interface alone,
+        // with the journal off too.
+        com::faults().arm(com::queryFaultName(ISolid::iid), E_FAIL, u"no solid", com::kAlways);
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(createCube(ISolid::iid, &out), E_FAIL);
+        EXPECT_EQ(out, nullptr);
+        ASSERT_EQ(createCube(INamed::iid, &out), S_OK);
+        EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), 0u);
+        com::faults().reset();
+        com::journal().enable(true);
+        CoUninitialize();
+    });
+    EXPECT_EQ(com::liveObjects(), before);
+    com::unregisterClass(CLSID_Unmakeable);
 }

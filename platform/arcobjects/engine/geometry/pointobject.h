@@ -7,9 +7,13 @@
 
 namespace aoengine {
 
-class PointObject : public GeometryObject<PointObject, IPoint, IZAware, IMAware, IPointIDAware, IClone,
-                                          ITopologicalOperator3, IRelationalOperator, ITransform2D> {
+class PointObject final : public GeometryObject<PointObject, IPoint, IZAware, IMAware, IPointIDAware, IClone,
+                                                ITopologicalOperator3, IRelationalOperator, ITransform2D> {
 public:
+    // Provided, so that a new point's memory is not zeroed before its
+    // members take their first values.
+    PointObject() noexcept {}
+
     HRESULT QueryCoords(double* x, double* y) override;
     HRESULT PutCoords(double x, double y) override;
     HRESULT get_X(double* x) override;

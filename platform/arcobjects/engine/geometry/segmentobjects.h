@@ -99,7 +99,7 @@ private:
     com::Ptr<PointObject> ends_[2];
 };
 
-class LineObject : public SegmentObject<LineObject, ILine> {
+class LineObject final : public SegmentObject<LineObject, ILine> {
 public:
     LineObject();
     HRESULT PutCoords(IPoint* from, IPoint* to) override;
