@@ -40,8 +40,7 @@ void stretchOf(const geom::Shape& shape, const geom::Part& part, std::size_t fir
     geom::Part stretch;
     stretch.vertices.assign(part.vertices.begin() + static_cast<std::ptrdiff_t>(first),
                             part.vertices.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    stretch.curves.assign(part.curves.begin() + static_cast<std::ptrdiff_t>(first),
-                          part.curves.begin() + static_cast<std::ptrdiff_t>(last));
+    stretch.curves.assign(part.curves, first, last);
     element.box = geom::Box();
     for (const geom::Vertex& v : stretch.vertices)
         element.box.add(v.x, v.y);

@@ -298,21 +298,26 @@ template <class D, class... I>
 HRESULT CurveCollection<D, I...>::AddSegment(ISegment* segment, VARIANT* before, VARIANT* after)
 {
     COM_FAULT_POINT("ISegmentCollection::AddSegment");
-    const geom::Segment* own = engineSegment(segment);
+    if (const geom::Segment* own = engineSegment(segment))
+        return appendAtEnd(*own, before, after);
     geom::Segment value;
-    if (!own) {
-        com::Ptr<IEngineShape> engine(segment);
-        if (!engine || !engine->exportSegment(value)) {
-            geom::Shape shape;
-            if (!exportShapeOf(segment, shape) || shape.parts.empty() || shape.parts[0].segmentCount() != 1)
-                return E_POINTER;
-            value = shape.parts[0].segment(0);
-        }
+    com::Ptr<IEngineShape> engine(segment);
+    if (!engine || !engine->exportSegment(value)) {
+        geom::Shape shape;
+        if (!exportShapeOf(segment, shape) || shape.parts.empty() || shape.parts[0].segmentCount() != 1)
+            return E_POINTER;
+        value = shape.parts[0].segment(0);
     }
+    return appendAtEnd(value, before, after);
+}
+
+template <class D, class... I>
+HRESULT CurveCollection<D, I...>::appendAtEnd(const geom::Segment& segment, VARIANT* before, VARIANT* after)
+{
     LONG b = -1, a = -1;
     if (!variantIndex(before, b) || !variantIndex(after, a) || b != -1 || a != -1)
         return failWith(E_INVALIDARG, u"Segments can only be added at the end.", ISegmentCollection::iid);
-    appendSegmentValue(own ? *own : value);
+    appendSegmentValue(segment);
     this->changed();
     return S_OK;
 }
@@ -345,9 +350,9 @@ HRESULT CurveCollection<D, I...>::RemoveSegments(LONG index, LONG count, VARIANT
         return S_OK;
     geom::Part head, tail;
     head.vertices.assign(p.vertices.begin(), p.vertices.begin() + static_cast<std::ptrdiff_t>(k + 1));
-    head.curves.assign(p.curves.begin(), p.curves.begin() + static_cast<std::ptrdiff_t>(k));
+    head.curves.assign(p.curves, 0, k);
     tail.vertices.assign(p.vertices.begin() + static_cast<std::ptrdiff_t>(k + n), p.vertices.end());
-    tail.curves.assign(p.curves.begin() + static_cast<std::ptrdiff_t>(k + n), p.curves.end());
+    tail.curves.assign(p.curves, k + n, p.curves.size());
     const bool headEmpty = head.vertices.size() < 2, tailEmpty = tail.vertices.size() < 2;
     if (headEmpty) {
         p = std::move(tail);

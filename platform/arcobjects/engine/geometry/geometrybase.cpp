@@ -72,7 +72,7 @@ HRESULT writeVertex(IPoint* point, const Vertex& vertex)
     return engine->importShape(shape);
 }
 
-bool variantIndex(const VARIANT* value, LONG& index)
+bool variantIndexGiven(const VARIANT* value, LONG& index)
 {
     index = -1;
     if (!value)
@@ -147,7 +147,7 @@ void snapPart(Part& part, const SnapGrid& grid)
             c.c2x = snapValue(c.c2x, grid.falseX, grid.xyUnits);
             c.c2y = snapValue(c.c2y, grid.falseY, grid.xyUnits);
         }
-        part.curves[i] = s.curve;
+        part.curves.set(i, s.curve);
     }
 }
 
@@ -172,8 +172,7 @@ void rotateShape(Shape& shape, double originX, double originY, double angle)
     auto rotatePart = [&](Part& part) {
         for (Vertex& v : part.vertices)
             rotateVertex(v, originX, originY, angle);
-        for (Curve& c : part.curves)
-            rotateCurve(c, originX, originY, angle);
+        part.curves.changeEach([&](Curve& c) { rotateCurve(c, originX, originY, angle); });
     };
     for (Part& p : shape.parts)
         rotatePart(p);

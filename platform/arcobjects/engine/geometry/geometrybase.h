@@ -65,7 +65,17 @@ bool readVertex(IPoint* point, geom::Vertex& vertex);
 // Writes a vertex into a point the caller gave.
 HRESULT writeVertex(IPoint* point, const geom::Vertex& vertex);
 // A before/after argument: missing (null, VT_EMPTY, VT_ERROR) gives -1.
-bool variantIndex(const VARIANT* value, LONG& index);
+// Inline for the missing argument that appends, given with every segment
+// and point a writer adds.
+bool variantIndexGiven(const VARIANT* value, LONG& index);
+inline bool variantIndex(const VARIANT* value, LONG& index)
+{
+    if (!value || value->vt == VT_ERROR || value->vt == VT_EMPTY) {
+        index = -1;
+        return true;
+    }
+    return variantIndexGiven(value, index);
+}
 // Sets the thread's error info and returns hr.
 HRESULT failWith(HRESULT hr, std::u16string_view text, REFIID iid);
 

@@ -248,11 +248,11 @@ void insertVertex(Part& part, std::size_t index, const Vertex& v)
     if (n == 0)
         return;
     if (index == 0 || index == n) {
-        part.curves.insert(index == 0 ? part.curves.begin() : part.curves.end(), Curve{});
+        part.curves.insert(index == 0 ? 0 : part.curves.size(), Curve{});
         return;
     }
-    part.curves[index - 1] = Curve{};
-    part.curves.insert(part.curves.begin() + static_cast<std::ptrdiff_t>(index), Curve{});
+    part.curves.set(index - 1, Curve{});
+    part.curves.insert(index, Curve{});
 }
 
 void removeVertices(Part& part, std::size_t index, std::size_t count)

@@ -102,6 +102,8 @@ protected:
     bool locateVertex(LONG index, std::size_t& part, std::size_t& vertex);
     bool locateSegment(LONG index, std::size_t& part, std::size_t& segment);
     void appendSegmentValue(const geom::Segment& segment);
+    // AddSegment's append, with its before and after arguments.
+    HRESULT appendAtEnd(const geom::Segment& segment, VARIANT* before, VARIANT* after);
     geom::Part* lastPartForPoints();
     HRESULT insertPointAt(LONG index, const geom::Vertex& v, bool after);
 };

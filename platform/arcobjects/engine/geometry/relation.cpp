@@ -81,10 +81,11 @@ void scaleXY(Shape& shape, double factor)
             scale(v.x);
             scale(v.y);
         }
-        for (Curve& c : part.curves)
+        part.curves.changeEach([&](Curve& c) {
             for (double* value :
                  {&c.cx, &c.cy, &c.semiMajor, &c.interiorX, &c.interiorY, &c.c1x, &c.c1y, &c.c2x, &c.c2y})
                 scale(*value);
+        });
     }
 }
 

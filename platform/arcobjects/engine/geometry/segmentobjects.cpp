@@ -196,6 +196,14 @@ LineObject::LineObject()
 HRESULT LineObject::PutCoords(IPoint* from, IPoint* to)
 {
     COM_FAULT_POINT("ILine::PutCoords");
+    // Engine points are read where they are.
+    const PointObject* fromPoint = enginePoint(from);
+    const PointObject* toPoint = enginePoint(to);
+    if (fromPoint && toPoint) {
+        makeLine(segment_, fromPoint->vertex(), toPoint->vertex());
+        changed();
+        return S_OK;
+    }
     Vertex a, b;
     if (!readVertex(from, a) || !readVertex(to, b))
         return E_POINTER;

@@ -263,8 +263,10 @@ bool readPart(Reader& r, Part& p, uint8_t flags)
         uint32_t index = 0;
         if (!r.get(index) || index >= p.curves.size() || (k > 0 && index <= last))
             return false;
-        if (!readCurve(r, p.curves[index]))
+        Curve curve;
+        if (!readCurve(r, curve))
             return false;
+        p.curves.set(index, curve);
         last = index;
     }
     return true;

@@ -48,6 +48,49 @@ bool sameVertex(const Vertex& a, const Vertex& b, Awareness aware)
            (!aware.m || sameNumber(a.m, b.m)) && (!aware.id || a.id == b.id);
 }
 
+const Curve& CurveList::plainLine()
+{
+    static const Curve line{};
+    return line;
+}
+
+bool CurveList::hasCurves() const
+{
+    for (const Curve& c : records_)
+        if (c.kind != CurveKind::Line)
+            return true;
+    return false;
+}
+
+void CurveList::insert(std::size_t at, const Curve& c)
+{
+    if (records_.empty() && isPlainLine(c)) {
+        ++count_;
+        return;
+    }
+    keepRecords();
+    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), c);
+    ++count_;
+}
+
+void CurveList::assign(std::size_t n, const Curve& c)
+{
+    count_ = n;
+    records_.clear();
+    if (!isPlainLine(c))
+        records_.assign(n, c);
+}
+
+void CurveList::assign(const CurveList& from, std::size_t first, std::size_t last)
+{
+    std::vector<Curve> kept;
+    if (!from.records_.empty())
+        kept.assign(from.records_.begin() + static_cast<std::ptrdiff_t>(first),
+                    from.records_.begin() + static_cast<std::ptrdiff_t>(last));
+    count_ = last - first;
+    records_ = std::move(kept);
+}
+
 bool sameCurve(const Curve& a, const Curve& b)
 {
     if (a.kind != b.kind)

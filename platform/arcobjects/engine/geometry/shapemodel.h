@@ -6,8 +6,12 @@
 
 #include "arcobjects/geometryenums.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -62,12 +66,126 @@ struct Segment {
     Curve curve;
 };
 
+// The curves of a part's segments.  A straight segment, by far the most
+// common, keeps no record: the list holds records only once one of its
+// curves differs from a plain line in any value, and then one for every
+// segment, so that each curve is still found by its index.  What it holds
+// is what it was given, value for value.
+class CurveList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Curve;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Curve*;
+        using reference = const Curve&;
+
+        const_iterator(const CurveList* list, std::size_t at) : list_(list), at_(at) {}
+        const Curve& operator*() const { return (*list_)[at_]; }
+        const Curve* operator->() const { return &(*list_)[at_]; }
+        const_iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+
+    private:
+        const CurveList* list_;
+        std::size_t at_;
+    };
+
+    CurveList() = default;
+    CurveList(std::initializer_list<Curve> curves)
+    {
+        for (const Curve& c : curves)
+            push_back(c);
+    }
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const Curve& operator[](std::size_t i) const { return records_.empty() ? plainLine() : records_[i]; }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, count_); }
+    // Whether a curve is other than a line.
+    bool hasCurves() const;
+
+    void set(std::size_t i, const Curve& c)
+    {
+        if (records_.empty() && isPlainLine(c))
+            return;
+        keepRecords();
+        records_[i] = c;
+    }
+    void push_back(const Curve& c)
+    {
+        if (records_.empty() && isPlainLine(c)) {
+            ++count_;
+            return;
+        }
+        keepRecords();
+        records_.push_back(c);
+        ++count_;
+    }
+    // Before the curve at `at`.
+    void insert(std::size_t at, const Curve& c);
+    void assign(std::size_t n, const Curve& c);
+    // Curves first to last (not included) of another list.
+    void assign(const CurveList& from, std::size_t first, std::size_t last);
+    void clear()
+    {
+        count_ = 0;
+        records_.clear();
+    }
+    // Changes every curve the same way (a rotation, a scaling).
+    template <class Change>
+    void changeEach(Change change)
+    {
+        if (records_.empty()) {
+            Curve c = plainLine();
+            change(c);
+            if (isPlainLine(c))
+                return;
+            keepRecords();
+        }
+        for (Curve& c : records_)
+            change(c);
+    }
+
+    // Value for value the curve a straight segment is given.  Inline, and
+    // against constants: every segment appended asks it.
+    static bool isPlainLine(const Curve& c)
+    {
+        constexpr uint64_t nan = std::bit_cast<uint64_t>(kNaN), one = std::bit_cast<uint64_t>(1.0);
+        const auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
+        return c.kind == CurveKind::Line && !c.isLine && c.descReserved == 0 && c.descFlags == 0 &&
+               ((bits(c.cx) ^ nan) | (bits(c.cy) ^ nan) | bits(c.semiMajor) | (bits(c.ratio) ^ one) |
+                bits(c.rotation) | bits(c.fromAngle) | bits(c.centralAngle) | (bits(c.interiorX) ^ nan) |
+                (bits(c.interiorY) ^ nan) | (bits(c.c1x) ^ nan) | (bits(c.c1y) ^ nan) | (bits(c.c2x) ^ nan) |
+                (bits(c.c2y) ^ nan)) == 0;
+    }
+
+private:
+    static const Curve& plainLine();
+    // Gives every segment its record.
+    void keepRecords()
+    {
+        if (records_.empty() && count_ > 0)
+            records_.assign(count_, plainLine());
+    }
+
+    std::size_t count_ = 0;
+    std::vector<Curve> records_;  // empty, or one for each curve
+};
+
 // A run of vertices with the curve between each pair: a path, a ring, the
 // points of a multipoint or of a triangle strip, fan or list (these use
 // only the vertices).
 struct Part {
     std::vector<Vertex> vertices;
-    std::vector<Curve> curves;  // vertices.size() - 1 entries once there are two vertices
+    CurveList curves;  // vertices.size() - 1 entries once there are two vertices
 
     std::size_t segmentCount() const { return vertices.size() < 2 ? 0 : vertices.size() - 1; }
     Segment segment(std::size_t i) const { return Segment{vertices[i], vertices[i + 1], curves[i]}; }
@@ -75,15 +193,9 @@ struct Part {
     {
         vertices[i] = s.from;
         vertices[i + 1] = s.to;
-        curves[i] = s.curve;
+        curves.set(i, s.curve);
     }
-    bool hasCurves() const
-    {
-        for (const Curve& c : curves)
-            if (c.kind != CurveKind::Line)
-                return true;
-        return false;
-    }
+    bool hasCurves() const { return curves.hasCurves(); }
     void clear()
     {
         vertices.clear();

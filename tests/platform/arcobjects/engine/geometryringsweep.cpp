@@ -60,7 +60,9 @@ TEST(RingSweep, DecidesPlainAreasAndLeavesRingsThatComeCloseToTheExactTest)
         bool clear;
     };
     Part arc = kSquare;
-    arc.curves[1].kind = CurveKind::CircularArc;
+    Curve curved = arc.curves[1];
+    curved.kind = CurveKind::CircularArc;
+    arc.curves.set(1, curved);
     const Case cases[] = {
         {"a square", area({kSquare}), true},
         {"a donut", area({kSquare, ring({{2, 2}, {8, 2}, {8, 8}, {2, 8}})}), true},
