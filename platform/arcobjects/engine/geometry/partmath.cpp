@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace aoengine::geom {
 
@@ -164,16 +165,46 @@ bool clearlyNearer(double squared, double distance)
 
 }  // namespace
 
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
+// Whether two points of the chain, with its first point, span a triangle
+// that no strip of half-width `tolerance` through the first point can hold:
+// then some point lies off any line through it by more than the tolerance
+// and the rounding of the test below, which is then sure to answer false.
+bool clearlyOffEveryLine(const std::vector<Vertex>& points, double tolerance)
+{
+    const Vertex& a = points.front();
+    const Vertex& p = points[points.size() / 3];
+    const Vertex& q = points[2 * points.size() / 3];
+    const double px = p.x - a.x, py = p.y - a.y, qx = q.x - a.x, qy = q.y - a.y;
+    // |cross| <= (|P| + |Q|) * (the larger distance of p and q from the line).
+    const double cross = std::fabs(px * qy - qx * py);
+    const double rounding = 8 * kEpsilon * (std::fabs(px * qy) + std::fabs(qx * py));
+    const double reach = (std::fabs(px) + std::fabs(py) + std::fabs(qx) + std::fabs(qy)) * (1 + 4 * kEpsilon);
+    return cross - rounding > reach * (tolerance + 8 * kEpsilon * reach);
+}
+
+}  // namespace
+
 bool isChainCollinear(const std::vector<Vertex>& points)
 {
     if (points.size() < 3)
         return true;
+    Box box;
+    for (const Vertex& p : points)
+        box.add(p.x, p.y);
+    const double scale =
+        std::max({1.0, std::fabs(box.xmin), std::fabs(box.xmax), std::fabs(box.ymin), std::fabs(box.ymax)});
+    const double tolerance = 1e-12 * scale;
+    // Most chains asked about are rings that enclose something.
+    if (clearlyOffEveryLine(points, tolerance))
+        return false;
     const Vertex& a = points.front();
     std::size_t far = 0;
     double farthest = 0.0;
-    Box box;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        box.add(points[i].x, points[i].y);
         const double ex = points[i].x - a.x, ey = points[i].y - a.y;
         if (clearlyNearer(ex * ex + ey * ey, farthest))
             continue;
@@ -186,10 +217,8 @@ bool isChainCollinear(const std::vector<Vertex>& points)
     if (!(farthest > 0.0))
         return true;
     const double dx = (points[far].x - a.x) / farthest, dy = (points[far].y - a.y) / farthest;
-    const double scale =
-        std::max({1.0, std::fabs(box.xmin), std::fabs(box.xmax), std::fabs(box.ymin), std::fabs(box.ymax)});
     for (const Vertex& p : points)
-        if (std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) > 1e-12 * scale)
+        if (std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) > tolerance)
             return false;
     return true;
 }
@@ -331,6 +360,38 @@ double chainArea(const std::vector<Vertex>& ring)
     return 0.5 * area;
 }
 
+// How far outside [lo, hi] v lies (0 inside), less what the rounding of a
+// point computed on a segment between lo and hi could move it.
+double gapBeyond(double v, double lo, double hi)
+{
+    const double gap = std::max({0.0, lo - v, v - hi});
+    return gap - 8 * kEpsilon * (std::fabs(lo) + std::fabs(hi) + std::fabs(v));
+}
+
+// Whether distanceToChain(chain, x, y) is at most `distance`: pieces whose
+// box keeps clearly farther away are passed over without their nearest
+// point, which is made only for the pieces that could decide.
+bool chainComesWithin(const std::vector<Vertex>& chain, double x, double y, double distance)
+{
+    if (chain.size() == 1)
+        return std::hypot(chain[0].x - x, chain[0].y - y) <= distance;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const Vertex& a = chain[i - 1];
+        const Vertex& b = chain[i];
+        if (gapBeyond(x, std::min(a.x, b.x), std::max(a.x, b.x)) > distance ||
+            gapBeyond(y, std::min(a.y, b.y), std::max(a.y, b.y)) > distance)
+            continue;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = a.x + t * dx - x, ey = a.y + t * dy - y;
+        if (std::hypot(ex, ey) <= distance)
+            return true;
+    }
+    return false;
+}
+
 // Whether ring `inner` lies inside ring `outer`: decided by a point of
 // the inner ring that is not on the outer ring's boundary.
 bool ringInsideRing(const std::vector<Vertex>& inner, const std::vector<Vertex>& outer)
@@ -340,8 +401,7 @@ bool ringInsideRing(const std::vector<Vertex>& inner, const std::vector<Vertex>&
         const Vertex& a = inner[i];
         const Vertex& b = inner[(i + 1) % inner.size()];
         for (const Vertex& p : {a, Vertex{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}}) {
-            const double d = distanceToChain(outer, p.x, p.y);
-            if (d > scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)}))
+            if (!chainComesWithin(outer, p.x, p.y, scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)})))
                 return pointInRing(outer, p.x, p.y);
         }
     }

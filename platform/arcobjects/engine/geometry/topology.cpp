@@ -5,6 +5,7 @@
 #include "arcobjects/engine/geometry/ringsweep.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -35,6 +36,13 @@ bool setReason(esriNonSimpleReasonEnum* reason, esriNonSimpleReasonEnum value)
 bool hasShortSegment(const Part& part)
 {
     for (std::size_t i = 0; i < part.segmentCount(); ++i) {
+        // A line whose ends differ in x or y, and are numbers, has a length:
+        // the commonest answer, given before the full test.
+        const double dx = part.vertices[i + 1].x - part.vertices[i].x;
+        const double dy = part.vertices[i + 1].y - part.vertices[i].y;
+        if (part.curves[i].kind == CurveKind::Line && !std::isnan(dx) && !std::isnan(dy) &&
+            (dx != 0.0 || dy != 0.0))
+            continue;
         const bool zero = part.curves[i].kind == CurveKind::Line
                               ? isZeroLengthLine(part.vertices[i], part.vertices[i + 1])
                               : isZeroLength(part.segment(i));
@@ -172,6 +180,48 @@ void collectRings(const GEOSGeometry* g, const VertexIndex& index, std::vector<P
     }
 }
 
+// Box::add(x, y) for every vertex, with the extents kept in registers.
+void addStraightPartToBox(const Part& part, Box& box)
+{
+    double xmin = box.xmin, xmax = box.xmax, ymin = box.ymin, ymax = box.ymax;
+    bool any = !box.isEmpty();
+    for (const Vertex& v : part.vertices) {
+        if (std::isnan(v.x) || std::isnan(v.y))
+            continue;
+        if (!any) {
+            xmin = xmax = v.x;
+            ymin = ymax = v.y;
+            any = true;
+            continue;
+        }
+        xmin = v.x < xmin ? v.x : xmin;
+        xmax = v.x > xmax ? v.x : xmax;
+        ymin = v.y < ymin ? v.y : ymin;
+        ymax = v.y > ymax ? v.y : ymax;
+    }
+    if (any) {
+        box.xmin = xmin;
+        box.xmax = xmax;
+        box.ymin = ymin;
+        box.ymax = ymax;
+    }
+}
+
+// The x and y extents of a shape of parts, as shapeBox gives them: all that
+// the tolerances of the relations are made from.
+Box planeBox(const Shape& shape)
+{
+    Box box;
+    for (const Part& p : shape.parts) {
+        if (p.vertices.size() > 1 && p.hasCurves()) {
+            addPartToBox(p, box);
+            continue;
+        }
+        addStraightPartToBox(p, box);
+    }
+    return box;
+}
+
 bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason,
                    std::vector<RingNesting>* nestingOut = nullptr)
 {
@@ -185,7 +235,7 @@ bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason,
         if (isRingDegenerate(p))
             return setReason(reason, esriNonSimpleShortSegments);
     }
-    const double deviation = relationDeviation(shapeBox(shape));
+    const double deviation = relationDeviation(planeBox(shape));
     if (!geosValid(shape, deviation))
         return setReason(reason, esriNonSimpleSelfIntersections);
     std::vector<RingNesting> nesting = nestRings(densifiedRings(shape, deviation));

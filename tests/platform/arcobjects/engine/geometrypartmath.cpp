@@ -1,0 +1,89 @@
+// Rings that enclose nothing, and rings inside rings: the answers at the
+// edge of the tolerance, far from the origin, and for points on a boundary.
+#include "arcobjects/engine/geometry/partmath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using aoengine::geom::isChainCollinear;
+using aoengine::geom::nestRings;
+using aoengine::geom::Vertex;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<Vertex> chain(const std::vector<std::pair<double, double>>& points)
+{
+    std::vector<Vertex> out;
+    for (const auto& [x, y] : points) {
+        Vertex v;
+        v.x = x;
+        v.y = y;
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::vector<Vertex> square(double x0, double y0, double x1, double y1)
+{
+    return chain({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
+}
+
+// A chain is collinear when every point lies within 1e-12 of the larger of
+// 1 and its largest coordinate of the line from the first point to the
+// farthest one.
+TEST(PartMath, ChainsAreCollinearWithinTheToleranceOfTheirScale)
+{
+    struct Case {
+        std::string name;
+        std::vector<Vertex> points;
+        bool collinear;
+    };
+    const double far = 1e6;  // the tolerance there is 1e-6
+    const std::vector<Case> cases = {
+        {"a straight run", chain({{0, 0}, {1, 1}, {2, 2}, {3, 3}}), true},
+        {"a square ring", square(0, 0, 10, 10), false},
+        {"one point three times", chain({{1, 1}, {1, 1}, {1, 1}}), true},
+        {"a run out and back", chain({{0, 0}, {5, 0}, {2, 0}, {0, 0}}), true},
+        {"far away, off by a tenth of the tolerance", chain({{far, 0}, {far + 1, 1e-7}, {far + 2, 0}}), true},
+        {"far away, off by ten times the tolerance", chain({{far, 0}, {far + 1, 1e-5}, {far + 2, 0}}), false},
+        {"a sliver ring far away",
+         chain({{far, far}, {far + 3, far + 3}, {far + 1, far + 1 + 1e-7}, {far, far}}), true},
+        {"a sliver ring beyond the tolerance",
+         chain({{far, far}, {far + 3, far + 3}, {far + 1, far + 1 + 1e-4}, {far, far}}), false},
+        {"a run with a point of no coordinates", chain({{0, 0}, {1, 0}, {kNaN, kNaN}, {3, 0}, {4, 0}}), true},
+        {"a ring with a point of no coordinates", chain({{0, 0}, {kNaN, kNaN}, {4, 0}, {4, 4}, {0, 0}}),
+         false},
+        {"two points", chain({{0, 0}, {7, 3}}), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isChainCollinear(c.points), c.collinear) << c.name;
+}
+
+// A ring is nested in the smallest ring that holds it; a hole whose first
+// vertex lies on the outer ring is judged by a point of it that does not.
+TEST(PartMath, RingsNestInTheSmallestRingAroundThem)
+{
+    std::vector<Vertex> touching = chain({{0, 5}, {3, 7}, {3, 3}, {0, 5}});  // starts on the outer ring
+    const std::vector<std::vector<Vertex>> rings = {
+        square(0, 0, 10, 10),   // 0
+        square(2, 2, 8, 8),     // 1: in 0
+        square(4, 4, 6, 6),     // 2: in 1, within 0
+        square(20, 0, 30, 10),  // 3: apart
+        touching,               // 4: in 0, touching it
+    };
+    const auto nesting = nestRings(rings);
+    ASSERT_EQ(nesting.size(), rings.size());
+    const std::vector<std::pair<int, int>> expected = {{-1, 0}, {0, 1}, {1, 2}, {-1, 0}, {0, 1}};
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        EXPECT_EQ(nesting[i].parent, expected[i].first) << "ring " << i;
+        EXPECT_EQ(nesting[i].depth, expected[i].second) << "ring " << i;
+    }
+}
+
+}  // namespace
