@@ -174,8 +174,11 @@ int DatasetRecord::shapeIndex() const
     const auto last = static_cast<size_t>(lastShapeIndex);
     if (lastShapeIndex >= 0 && last < fields.size()) {
         const std::u16string& name = fields[last].name;
-        const bool same = name.size() == shapeField.size() &&
-                          std::memcmp(name.data(), shapeField.data(), name.size() * sizeof(char16_t)) == 0;
+        // Compared unit by unit: names are short, and a call of memcmp costs
+        // more than the comparison.
+        bool same = name.size() == shapeField.size();
+        for (size_t i = 0; same && i < name.size(); ++i)
+            same = name[i] == shapeField[i];
         if (same || equalsNoCase(name, shapeField))
             return lastShapeIndex;
     }

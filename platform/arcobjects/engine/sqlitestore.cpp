@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace aoengine {
 
@@ -26,6 +27,9 @@ namespace {
 
 // Texts up to this many code units are looked at for being ASCII when bound.
 constexpr size_t kNarrowedTextLimit = 256;
+// The bytes a statement keeps for the ASCII texts bound to it until it is
+// reset; a text that no longer fits is copied by SQLite instead.
+constexpr size_t kHeldTextBytes = 16 * 1024;
 
 // The step being timed on this thread: a new serial starts the clock.
 struct StepClock {
@@ -59,6 +63,7 @@ public:
     {
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
+        heldTextUsed_ = 0;  // no binding points into it any more
     }
     void rewind() noexcept override { sqlite3_reset(stmt_); }
     void bindNull(int index) override { sqlite3_bind_null(stmt_, index); }
@@ -71,16 +76,23 @@ public:
     void bindText(int index, std::u16string_view text) override
     {
         // ASCII, as most texts are, is bound as the UTF-8 it also is: SQLite
-        // would otherwise convert it on every step.
+        // would otherwise convert it on every step.  It is narrowed into the
+        // bytes the statement keeps until its reset, where SQLite takes it
+        // without a copy of its own.
         if (text.size() <= kNarrowedTextLimit) {
-            char narrow[kNarrowedTextLimit];
+            char local[kNarrowedTextLimit];
+            char* held = heldText(text.size());
+            char* narrow = held ? held : local;
             size_t length = 0;
             while (length < text.size() && text[length] < 0x80) {
                 narrow[length] = static_cast<char>(text[length]);
                 ++length;
             }
             if (length == text.size()) {
-                sqlite3_bind_text(stmt_, index, narrow, static_cast<int>(length), SQLITE_TRANSIENT);
+                if (held)
+                    heldTextUsed_ += length;
+                sqlite3_bind_text(stmt_, index, length ? narrow : "", static_cast<int>(length),
+                                  held ? SQLITE_STATIC : SQLITE_TRANSIENT);
                 return;
             }
         }
@@ -154,9 +166,20 @@ public:
     HRESULT failure(std::string_view what) const override { return store_.failure(lastRc_, what); }
 
 private:
+    // Room for a text of size bytes among the kept ones, or null when it no
+    // longer fits; the room is never moved, so that bindings stay valid.
+    char* heldText(size_t size)
+    {
+        if (!heldTexts_)
+            heldTexts_ = std::make_unique<char[]>(kHeldTextBytes);
+        return kHeldTextBytes - heldTextUsed_ >= size ? heldTexts_.get() + heldTextUsed_ : nullptr;
+    }
+
     const SqliteStore& store_;
     sqlite3_stmt* stmt_;
     int lastRc_ = SQLITE_OK;
+    std::unique_ptr<char[]> heldTexts_;
+    size_t heldTextUsed_ = 0;
 };
 
 // What a statement from outside the engine may do: read anything and, when

@@ -1941,7 +1941,7 @@ HRESULT Table::checkShape(IGeometry* shape)
                     def.hasM ? u"The feature class has measures; the shape has none."
                              : u"The shape has measures; the feature class has none.",
                     IID_IFeature);
-    com::Ptr<ISpatialReference> reference(def.spatialReference.GetInterfacePtr());
+    ISpatialReference* reference = shapeReference(def);
     VARIANT_BOOL hasDomain = VARIANT_FALSE;
     if (reference && SUCCEEDED(reference->HasXYPrecision(&hasDomain)) && hasDomain) {
         double xmin, xmax, ymin, ymax;
@@ -1961,13 +1961,17 @@ void Table::assignSpatialReference(IGeometry* shape)
     int index = record_->shapeIndex();
     if (index < 0 || !shape)
         return;
-    const com::Ptr<IUnknown>& source = record_->fields[static_cast<size_t>(index)].geometry->spatialReference;
-    if (!(source == shapeReferenceSource_)) {
-        shapeReferenceSource_ = source;
-        shapeReference_ = source.GetInterfacePtr();
+    if (ISpatialReference* reference = shapeReference(*record_->fields[static_cast<size_t>(index)].geometry))
+        (void)shape->putref_SpatialReference(reference);  // a decoded shape takes any reference
+}
+
+ISpatialReference* Table::shapeReference(const GeometryDefData& def)
+{
+    if (!(def.spatialReference == shapeReferenceSource_)) {
+        shapeReferenceSource_ = def.spatialReference;
+        shapeReference_ = def.spatialReference.GetInterfacePtr();
     }
-    if (shapeReference_)
-        (void)shape->putref_SpatialReference(shapeReference_);  // a decoded shape takes any reference
+    return shapeReference_.GetInterfacePtr();
 }
 
 // The schema changes of ISubtypes and IClassSchemaEdit

@@ -278,6 +278,8 @@ private:
     HRESULT extentOfShapes(IEnvelope** extent);
     HRESULT finishExtent(const Envelope& total, com::Ptr<IEnvelope>& envelope, IEnvelope** extent);
     void startLoadedShapes();
+    // The spatial reference of the shape field def, as an interface.
+    ISpatialReference* shapeReference(const GeometryDefData& def);
     HRESULT countRows(IQueryFilter* filter, LONG* count);
     HRESULT deleteSearched(IQueryFilter* filter);
     // Changes each row the filter selects in one write scope, through an
@@ -327,8 +329,9 @@ private:
     std::string sqlTable_;
     RowValues defaults_;
     uint64_t defaultsGeneration_ = ~uint64_t(0);
-    // The shape field's spatial reference as given to every shape read,
-    // asked for again when the field holds another object.
+    // The shape field's spatial reference as given to every shape read and
+    // checked with every shape written, asked for again when the field holds
+    // another object.
     com::Ptr<IUnknown> shapeReferenceSource_;
     com::Ptr<ISpatialReference> shapeReference_;
     com::Ptr<IUnknown> extension_;

@@ -211,6 +211,53 @@ TEST(Rows, ZerosEmptiesAndNullsReadBackAsTheyWereStored)
     EXPECT_EQ(cursor->NextRow(&row), S_FALSE);
 }
 
+// A batch binds many texts at once: ASCII ones short and at the longest
+// that is narrowed, longer ones, others and empty ones, more of them than a
+// statement keeps room for.  Each row reads back with its own texts.
+TEST(Rows, EveryTextOfABatchReadsBackAsItWasGiven)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "texts.gdb");
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Texts",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"A", esriFieldTypeString, 400),
+                            field(u"B", esriFieldTypeString, 400), field(u"C", esriFieldTypeString, 400),
+                            field(u"D", esriFieldTypeString, 400)}));
+    auto textOf = [](int row, int column) -> std::u16string {
+        std::u16string digits = u16(std::to_string(row));
+        switch ((row + column) % 5) {
+        case 0: return u"";
+        case 1: return u"short " + digits;
+        case 2: return digits + std::u16string(256 - digits.size(), u'x');  // the longest narrowed
+        case 3: return digits + std::u16string(300, u'y');
+        default: return u"gr\u00fc\u00dfe " + digits + u" \u6771\U0001F600";
+        }
+    };
+    constexpr int kRows = 260;
+    com::Ptr<IRowBuffer> buffer;
+    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 1; column <= 4; ++column)
+            ASSERT_EQ(buffer->put_Value(column, text(textOf(row, column))), S_OK);
+        ASSERT_EQ(insert->InsertRow(buffer, nullptr), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+    insert = nullptr;
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    int row = 0;
+    for (com::Ptr<IRow> stored; cursor->NextRow(&stored) == S_OK; ++row)
+        for (int column = 1; column <= 4; ++column) {
+            com::Variant v;
+            ASSERT_EQ(stored->get_Value(column, &v), S_OK);
+            ASSERT_EQ(v.vt, VT_BSTR) << "row " << row << " column " << column;
+            EXPECT_EQ(com::bstrView(v.bstrVal), textOf(row, column)) << "row " << row << " column " << column;
+        }
+    EXPECT_EQ(row, kRows);
+}
+
 TEST(Rows, CreateRowStoreGetRowAndDelete)
 {
     TempDir dir;
