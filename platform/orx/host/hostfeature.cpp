@@ -375,19 +375,60 @@ void HostFeature::setCoordSys(const char* name)
 AttributeValue& HostFeature::valueSlot(std::string_view name)
 {
     const NameKey key = keyOf(name);
-    const std::size_t at = nameLengths_ & lengthBit(key.length) ? position(key, name) : count_;
-    if (at == count_) {
+    // A row setting the names of the row before in their order finds each
+    // in the next slot; no other slot can hold it, the names being unlike.
+    if (count_ < indexed_ && matches(count_, key, name))
+        return slots_[count_++].value;
+    return otherValueSlot(key, name);
+}
+
+AttributeValue& HostFeature::otherValueSlot(const NameKey& key, std::string_view name)
+{
+    const std::size_t found = nameLengths_ & lengthBit(key.length) ? indexed(key, name) : kNotIndexed;
+    if (found < count_)
+        return slots_[found].value;
+    const std::size_t at = count_;
+    if (found == kNotIndexed) {
+        // A name the slots behind the attributes do not hold: the index
+        // of theirs gives way.
+        if (indexed_ > count_)
+            reindex();
         // A slot used again mostly takes its name again.
         if (at == slots_.size() || !matches(at, key, name))
             nameSlot(key, name);
         ++count_;
+        indexed_ = count_;
         nameLengths_ |= lengthBit(key.length);
         if (2 * count_ > table_.size())
             reindex();
         else
             place(at);
+    } else {
+        // The feature before had this name, here or further on.
+        if (found != at)
+            bringForward(found);
+        ++count_;
     }
     return slots_[at].value;
+}
+
+std::size_t HostFeature::placeOf(std::size_t at) const
+{
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = homeOf(keys_[at]);
+    while (table_[i] != at + 1)
+        i = (i + 1) & mask;
+    return i;
+}
+
+void HostFeature::bringForward(std::size_t at)
+{
+    const std::size_t from = placeOf(at);
+    const std::size_t to = placeOf(count_);
+    std::swap(slots_[at], slots_[count_]);
+    std::swap(keys_[at], keys_[count_]);
+    table_[from] = static_cast<uint32_t>(count_ + 1);
+    table_[to] = static_cast<uint32_t>(at + 1);
 }
 
 void HostFeature::nameSlot(const NameKey& key, std::string_view name)
@@ -468,6 +509,7 @@ void HostFeature::reindex()
     tableShift_ = 64 - std::countr_zero(size);
     for (std::size_t at = 0; at < count_; ++at)
         place(at);
+    indexed_ = count_;
 }
 
 int32_t HostFeature::getAttribute(const char* name, IORXString& value) const
@@ -827,6 +869,7 @@ void HostFeature::swapContents(IORXFeature& other)
         std::swap(slots_, host->slots_);
         std::swap(keys_, host->keys_);
         std::swap(count_, host->count_);
+        std::swap(indexed_, host->indexed_);
         std::swap(table_, host->table_);
         std::swap(tableShift_, host->tableShift_);
         std::swap(nameLengths_, host->nameLengths_);
@@ -847,10 +890,7 @@ void HostFeature::reset()
 {
     featureType_.clear();
     coordSys_.clear();
-    if (count_ > 0)
-        std::fill(table_.begin(), table_.end(), 0);
-    count_ = 0;
-    nameLengths_ = 0;
+    count_ = 0;  // the index stays for the next feature's names
     // Cleared rather than replaced: a feature used again keeps its storage.
     shape_.type = kORXFeatureNone;
     shape_.dimension = ClassicShape{}.dimension;

@@ -6,6 +6,7 @@
 
 #include "orx/iorxfeature.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -271,20 +272,30 @@ private:
     }
     [[gnu::always_inline]] std::size_t position(const NameKey& key, std::string_view name) const
     {
+        return std::min(indexed(key, name), count_);  // a slot past the attributes holds none
+    }
+    static constexpr std::size_t kNotIndexed = SIZE_MAX;
+    // The slot of that name among the indexed ones; kNotIndexed when none.
+    [[gnu::always_inline]] std::size_t indexed(const NameKey& key, std::string_view name) const
+    {
         const std::size_t mask = table_.size() - 1;
         for (std::size_t i = homeOf(key);; i = (i + 1) & mask) {
             const uint32_t entry = table_[i];
             if (entry == 0)
-                return count_;
+                return kNotIndexed;
             if (matches(entry - 1, key, name))
                 return entry - 1;
         }
     }
+    // The place in the hash table of an indexed slot.
+    std::size_t placeOf(std::size_t at) const;
     // The value of the attribute, added when it is not there, emptied to a
     // text value for the caller to fill in place.
     AttributeValue& slot(std::string_view name);
     // The slot as it was left, for a setter that fills every member.
     AttributeValue& valueSlot(std::string_view name);
+    // The same for a name not in the next slot (the rarer part).
+    [[gnu::noinline]] AttributeValue& otherValueSlot(const NameKey& key, std::string_view name);
     // The slot at place count_ named as the key says, when its name is
     // another (the rarer part of valueSlot()).
     void nameSlot(const NameKey& key, std::string_view name);
@@ -293,8 +304,12 @@ private:
     template <class Member, class T>
     void setNumber(const char* name, ORXAttributeType type, Member AttributeValue::*member, T value);
     void removeValue(const std::string& name);
-    // Keys, the length filter and the hash table made again from the names.
+    // Keys, the length filter and the hash table made again from the names
+    // of the attributes, the slots behind them left out of the index.
     void reindex();
+    // Slot `at`, indexed behind the attributes, changes places with the
+    // one at count_ (a name of the feature before, set in another order).
+    void bringForward(std::size_t at);
     void place(std::size_t at);  // into the hash table, which has room
     void appendPartsOf(const IORXFeature& feature);
 
@@ -306,8 +321,14 @@ private:
     std::vector<Attribute> slots_;
     std::vector<NameKey> keys_;  // of the names of the slots
     std::size_t count_ = 0;
+    // The first indexed_ slots are in the hash table, count_ or more: a
+    // reset keeps the index, so that a next feature setting the same names
+    // in the same order finds each in the slot it takes, and a lookup
+    // ignores the slots from count_ on.  Their names are all different.
+    std::size_t indexed_ = 0;
     // The places of the names: open addressing, place + 1 (0: free), a
-    // power of two of places at least twice the attributes.
+    // power of two of places at least twice the indexed slots.  The length
+    // filter has the lengths of the indexed names.
     std::vector<uint32_t> table_ = std::vector<uint32_t>(kSmallestTable, 0);
     int tableShift_ = 64 - std::countr_zero(kSmallestTable);  // 64 - log2(table size)
     uint64_t nameLengths_ = 0;  // bit (length % 64) set for the length of each name held

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -379,6 +380,62 @@ TEST(HostFeature, AttributesSetAfterAResetKeepNothingOfTheOnesBefore)
     int16_t small = 0;
     EXPECT_EQ(f.getAttributeInt16("f", small), 1);
     EXPECT_EQ(small, 3);
+}
+
+// One feature used again for row after row, each row setting its names:
+// the same ones in the same order, fewer, others, another order, more
+// than the index first has room for, one removed on the way.  Each row
+// has exactly its own names, in its order, with its values.
+TEST(HostFeature, ARowOfOtherNamesOrOrderFindsOnlyItsOwn)
+{
+    Words many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back("attribute number " + std::to_string(i));
+    Words manyReversed(many.rbegin(), many.rend());
+    struct Row {
+        const char* name;
+        Words names;
+        const char* removed;  // after the names are set; null for none
+    } rows[] = {
+        {"first", {"id", "name", "a rather long attribute name", "z"}, nullptr},
+        {"same again", {"id", "name", "a rather long attribute name", "z"}, nullptr},
+        {"fewer", {"id", "name"}, nullptr},
+        {"same after fewer", {"id", "name", "a rather long attribute name", "z"}, nullptr},
+        {"another order", {"z", "id", "a rather long attribute name", "name"}, nullptr},
+        {"a new name among them", {"z", "id", "new", "name"}, nullptr},
+        {"one removed", {"z", "id", "new", "name"}, "id"},
+        {"many", many, nullptr},
+        {"many reversed", manyReversed, "attribute number 7"},
+        {"few after many", {"attribute number 3", "id"}, nullptr},
+    };
+    HostFeature f;
+    Words everyName;
+    for (const Row& r : rows)
+        everyName.insert(everyName.end(), r.names.begin(), r.names.end());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        f.reset();
+        for (std::size_t i = 0; i < r.names.size(); ++i)
+            f.setAttributeInt(r.names[i].c_str(), static_cast<int32_t>(100 + i));
+        Words expected = r.names;
+        if (r.removed) {
+            f.removeAttribute(r.removed);
+            std::erase(expected, std::string(r.removed));
+        }
+        ASSERT_EQ(f.getAttributeCount(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(f.attributes()[i].name, expected[i]);
+        for (const std::string& name : everyName) {
+            const auto at = std::find(r.names.begin(), r.names.end(), name);
+            const bool held = std::find(expected.begin(), expected.end(), name) != expected.end();
+            int32_t value = -1;
+            ASSERT_EQ(f.getAttributeInt(name.c_str(), value), held ? 1 : 0) << name;
+            EXPECT_EQ(f.attributeExists(name.c_str()), held ? 1 : 0) << name;
+            if (held) {
+                EXPECT_EQ(value, 100 + (at - r.names.begin())) << name;
+            }
+        }
+    }
 }
 
 TEST(HostFeature, DimensionAndOffset)
