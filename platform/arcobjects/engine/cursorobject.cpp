@@ -522,7 +522,8 @@ HRESULT Cursor::insert(IRowBuffer* buffer, VARIANT* oid)
         const RowValues& from = own->values();
         if (HRESULT hr = copyValues(from.values, values.values, shape); FAILED(hr))
             return fail(hr, "The buffer's values cannot be copied.", IID_ICursor);
-        values.known = from.known;
+        // Which values the buffer was given is not copied: an inserted row
+        // stores every field.
         values.shapeBlob = from.shapeBlob;
         values.shapeEncoded = from.shapeEncoded;
         if (shape >= 0)

@@ -154,6 +154,15 @@ HRESULT Row::decodeStoredShape(com::Ptr<IGeometry>& shape)
 
 HRESULT Row::setShape(IUnknown* shape)
 {
+    com::Ptr<IGeometry> geometry;
+    if (shape &&
+        (FAILED(shape->QueryInterface(IID_IGeometry, reinterpret_cast<void**>(&geometry))) || !geometry))
+        return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_IFeature);
+    return setShape(shape, geometry.GetInterfacePtr());
+}
+
+HRESULT Row::setShape(IUnknown* shape, IGeometry* geometry)
+{
     int index = schema_->shapeIndex();
     if (index < 0)
         return fail(E_NOINTERFACE, "The row has no shape field.", IID_IFeature);
@@ -163,9 +172,6 @@ HRESULT Row::setShape(IUnknown* shape)
     if (!shape) {
         value = com::Variant::null();
     } else {
-        com::Ptr<IGeometry> geometry;
-        if (FAILED(shape->QueryInterface(IID_IGeometry, reinterpret_cast<void**>(&geometry))) || !geometry)
-            return fail(fdo::E_SHAPE_TYPE_MISMATCH, "The shape is no geometry.", IID_IFeature);
         if (owner_)
             if (HRESULT hr = owner_->checkShape(geometry); FAILED(hr))
                 return hr;
@@ -303,7 +309,7 @@ HRESULT Row::get_Shape(IGeometry** shape)
 HRESULT Row::putref_Shape(IGeometry* shape)
 {
     COM_FAULT_POINT("IFeature::putref_Shape");
-    return setShape(shape);
+    return setShape(shape, shape);
 }
 
 HRESULT Row::get_ShapeCopy(IGeometry** shape)

@@ -66,6 +66,8 @@ private:
     HRESULT decodeShapeValue();
     HRESULT decodeStoredShape(com::Ptr<IGeometry>& shape);
     HRESULT setShape(IUnknown* shape);
+    // geometry: the shape as a geometry, null with it.
+    HRESULT setShape(IUnknown* shape, IGeometry* geometry);
 
     com::Ptr<ITable> table_;
     Table* owner_;
