@@ -318,7 +318,7 @@ HRESULT CurveCollection<D, I...>::appendAtEnd(const geom::Segment& segment, VARI
     if (!variantIndex(before, b) || !variantIndex(after, a) || b != -1 || a != -1)
         return failWith(E_INVALIDARG, u"Segments can only be added at the end.", ISegmentCollection::iid);
     appendSegmentValue(segment);
-    this->changed();
+    this->lastPartChanged();
     return S_OK;
 }
 

@@ -422,6 +422,15 @@ protected:
         self().contentsChanged();
     }
 
+    // A change of the last part alone (a segment appended to it, or a part
+    // added): the other parts keep their versions.
+    void lastPartChanged()
+    {
+        knownSimple_ = false;
+        ++changeCount_;
+        self().lastPartTouched();
+    }
+
     // Hooks a class may replace.
     esriGeometryDimension dimension() { return esriGeometry2Dimension; }
     bool vertexValue(geom::Vertex&) const { return false; }
@@ -429,6 +438,7 @@ protected:
     void spatialReferenceChanged() {}
     void awarenessChanged() {}
     void contentsChanged() {}
+    void lastPartTouched() { self().contentsChanged(); }
     // The box of the state as it is now.
     geom::Box currentBox() { return shapeBox(currentShape()); }
 

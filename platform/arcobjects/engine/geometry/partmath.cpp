@@ -19,8 +19,12 @@ void addPartToBox(const Part& part, Box& box)
     // Straight segments reach no further than their ends: the vertices
     // alone give their box.
     if (part.vertices.size() == 1 || !part.hasCurves()) {
+        // Widened as a local, which the loop need not write back with
+        // every vertex.
+        Box widened = box;
         for (const Vertex& v : part.vertices)
-            box.add(v);
+            widened.add(v);
+        box = widened;
         return;
     }
     for (std::size_t i = 0; i < part.segmentCount(); ++i)
@@ -31,14 +35,22 @@ double ringSignedArea(const Part& part)
 {
     double area = 0.0;
     const std::vector<Vertex>& v = part.vertices;
-    for (std::size_t i = 0; i < part.segmentCount(); ++i) {
-        // A straight segment's term, as segmentAreaTerm gives it, without
-        // the segment copied out.
-        const Curve& c = part.curves[i];
-        if (c.kind == CurveKind::Line || (c.kind == CurveKind::CircularArc && c.isLine))
-            area += 0.5 * (v[i].x * v[i + 1].y - v[i + 1].x * v[i].y);
-        else
-            area += segmentAreaTerm(part.segment(i));
+    // A straight segment's term, as segmentAreaTerm gives it, without the
+    // segment copied out; a straight ring is its vertices alone.
+    const auto straightTerm = [&v](std::size_t i) {
+        return 0.5 * (v[i].x * v[i + 1].y - v[i + 1].x * v[i].y);
+    };
+    if (!part.hasCurves()) {
+        for (std::size_t i = 0; i < part.segmentCount(); ++i)
+            area += straightTerm(i);
+    } else {
+        for (std::size_t i = 0; i < part.segmentCount(); ++i) {
+            const Curve& c = part.curves[i];
+            if (c.kind == CurveKind::Line || (c.kind == CurveKind::CircularArc && c.isLine))
+                area += straightTerm(i);
+            else
+                area += segmentAreaTerm(part.segment(i));
+        }
     }
     // An open ring is measured as if closed by a straight line.
     if (part.vertices.size() > 2 && !isPartClosed(part)) {

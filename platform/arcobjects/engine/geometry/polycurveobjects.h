@@ -23,6 +23,11 @@ public:
     void spatialReferenceChanged() { adoptAll(); }
     // The parts change through the shape's own interfaces too.
     void contentsChanged();
+    void lastPartTouched()
+    {
+        if (!parts_.empty())
+            parts_.back()->touch();
+    }
     // Answered from the parts where they are, without a shape value made
     // of them: a row asks for both with every shape it stores.
     bool shapeIsEmpty();

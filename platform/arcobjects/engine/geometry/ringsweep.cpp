@@ -116,6 +116,60 @@ bool collectSegments(const Shape& shape, std::vector<Swept>& segments, std::vect
     return true;
 }
 
+// A segment's place in the sweep: its least x, and the segment.
+struct Key {
+    double xmin;
+    const Swept* segment;
+};
+
+// The segments in order of their least x.  A ring's segments come in runs
+// of rising or falling x: merging the runs costs less than sorting them
+// all.  Which of two segments of one least x comes first does not change
+// the answer: the pairs tried are the same.
+std::vector<Key> byLeastX(const std::vector<Swept>& segments)
+{
+    const std::size_t n = segments.size();
+    std::vector<Key> keys;
+    keys.reserve(n);
+    for (const Swept& s : segments)
+        keys.push_back(Key{s.xmin, &s});
+    std::vector<std::size_t> runs;  // where each run begins, then n
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        if (j < n && keys[j].xmin < keys[i].xmin) {
+            while (j < n && keys[j].xmin < keys[j - 1].xmin)
+                ++j;
+            std::reverse(keys.begin() + static_cast<std::ptrdiff_t>(i),
+                         keys.begin() + static_cast<std::ptrdiff_t>(j));
+        } else {
+            while (j < n && keys[j].xmin >= keys[j - 1].xmin)
+                ++j;
+        }
+        runs.push_back(i);
+        i = j;
+    }
+    runs.push_back(n);
+    const auto before = [](const Key& a, const Key& b) { return a.xmin < b.xmin; };
+    const auto at = [](std::vector<Key>& v, std::size_t i) {
+        return v.begin() + static_cast<std::ptrdiff_t>(i);
+    };
+    std::vector<Key> merged(n);
+    while (runs.size() > 2) {
+        std::vector<std::size_t> next;
+        for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+            const std::size_t from = runs[r], middle = runs[r + 1];
+            const std::size_t to = r + 2 < runs.size() ? runs[r + 2] : middle;
+            std::merge(at(keys, from), at(keys, middle), at(keys, middle), at(keys, to), at(merged, from),
+                       before);
+            next.push_back(from);
+        }
+        next.push_back(n);
+        keys.swap(merged);
+        runs = std::move(next);
+    }
+    return keys;
+}
+
 }  // namespace
 
 bool ringsClearlyApart(const Shape& shape)
@@ -126,11 +180,10 @@ bool ringsClearlyApart(const Shape& shape)
     std::vector<std::size_t> ringSegments;
     if (!collectSegments(shape, segments, ringSegments))
         return false;
-    std::sort(segments.begin(), segments.end(),
-              [](const Swept& a, const Swept& b) { return a.xmin < b.xmin; });
     std::size_t budget = kPairsPerSegment * segments.size();
     std::vector<const Swept*> active;
-    for (const Swept& s : segments) {
+    for (const Key& key : byLeastX(segments)) {
+        const Swept& s = *key.segment;
         for (std::size_t k = 0; k < active.size();) {
             const Swept& t = *active[k];
             if (t.xmax < s.xmin) {

@@ -31,9 +31,32 @@ public:
     }
     void count(std::size_t n) { put(static_cast<uint32_t>(n)); }
     void bytes(const std::vector<uint8_t>& b) { out_.insert(out_.end(), b.begin(), b.end()); }
+    // Room for n bytes more, to be written in place.
+    uint8_t* extend(std::size_t n)
+    {
+        const std::size_t at = out_.size();
+        out_.resize(at + n);
+        return out_.data() + at;
+    }
 
 private:
     std::vector<uint8_t>& out_;
+};
+
+// Writes into room a Writer made: a part's vertices go in one block.
+class BlockWriter {
+public:
+    explicit BlockWriter(uint8_t* at) : at_(at) {}
+
+    template <class T>
+    void put(T value)
+    {
+        std::memcpy(at_, &value, sizeof(T));
+        at_ += sizeof(T);
+    }
+
+private:
+    uint8_t* at_;
 };
 
 // Writes into a buffer of a size known beforehand (the largest point), so
@@ -156,11 +179,14 @@ void writeCurve(Writer& w, const Curve& c)
     }
 }
 
+std::size_t vertexSize(uint8_t flags);
+
 void writePart(Writer& w, const Part& p, uint8_t flags)
 {
     w.count(p.vertices.size());
+    BlockWriter block(w.extend(p.vertices.size() * vertexSize(flags)));
     for (const Vertex& v : p.vertices)
-        writeVertex(w, v, flags);
+        writeVertex(block, v, flags);
     std::size_t curves = 0;
     for (const Curve& c : p.curves)
         if (c.kind != CurveKind::Line)
