@@ -26,6 +26,7 @@
 #include "orx/orxpluginutil.h"
 
 #include <cmath>
+#include <memory>
 #include <limits>
 
 namespace {
@@ -68,11 +69,15 @@ std::vector<com::Ptr<IRing>> adoptRings(const std::vector<IRing*>& rings)
 void appendCoordinates(const IORXFeature& from, IORXFeature& to)
 {
     const uint32_t count = from.numCoords();
-    std::vector<double> x(count), y(count), z(count);
-    from.getAllCoordinates(x.data(), y.data(), z.data());
+    // One block, left unset: the host fills it.
+    const auto coordinates = std::make_unique_for_overwrite<double[]>(3 * std::size_t{count});
+    double* x = coordinates.get();
+    double* y = x + count;
+    double* z = y + count;
+    from.getAllCoordinates(x, y, z);
     if (from.getDimension() == 3)
         to.setDimension(3);
-    to.addCoordinates(count, x.data(), y.data(), from.getDimension() == 3 ? z.data() : nullptr);
+    to.addCoordinates(count, x, y, from.getDimension() == 3 ? z : nullptr);
 }
 
 // The host's donut form lists each ring's closed coordinates in turn, so a

@@ -114,9 +114,8 @@ HRESULT Row::checkIndex(LONG index) const
     return S_OK;
 }
 
-HRESULT Row::decodeShapeValue()
+HRESULT Row::decodeShapeValue(int shape)
 {
-    int shape = schema_->shapeIndex();
     if (shape < 0 || !values_.shapeEncoded)
         return S_OK;
     com::Variant& value = values_.values[static_cast<size_t>(shape)];
@@ -128,7 +127,7 @@ HRESULT Row::decodeShapeValue()
         if (HRESULT hr = decodeStoredShape(geometry); FAILED(hr))
             return hr;
         if (owner_)
-            owner_->assignSpatialReference(geometry);
+            owner_->assignSpatialReference(geometry, shape);
         value = com::Variant(unknownOf(geometry.GetInterfacePtr()).GetInterfacePtr());
     }
     values_.shapeEncoded = false;
@@ -190,7 +189,7 @@ HRESULT Row::get_Value(LONG index, VARIANT* value)
         return hr;
     // Only a shape still encoded needs decoding (and finding the shape field).
     if (values_.shapeEncoded && index == schema_->shapeIndex())
-        if (HRESULT hr = decodeShapeValue(); FAILED(hr))
+        if (HRESULT hr = decodeShapeValue(index); FAILED(hr))
             return hr;
     const VARIANT& held = values_.values[static_cast<size_t>(index)];
     // Numbers and dates, most values read, are copied as they stand.
@@ -298,7 +297,7 @@ HRESULT Row::get_Shape(IGeometry** shape)
     int index = schema_->shapeIndex();
     if (index < 0)
         return fail(E_NOINTERFACE, "The row has no shape field.", IID_IFeature);
-    if (HRESULT hr = decodeShapeValue(); FAILED(hr))
+    if (HRESULT hr = decodeShapeValue(index); FAILED(hr))
         return hr;
     const VARIANT& value = values_.values[static_cast<size_t>(index)];
     if (value.vt != VT_UNKNOWN || !value.punkVal)

@@ -63,7 +63,8 @@ private:
     // Rows of a Pro annotation class hold CIM graphics.
     bool isProAnnotation() const;
     HRESULT checkIndex(LONG index) const;
-    HRESULT decodeShapeValue();
+    // Decodes the shape held encoded in field `shape`, the shape field.
+    HRESULT decodeShapeValue(int shape);
     HRESULT decodeStoredShape(com::Ptr<IGeometry>& shape);
     HRESULT setShape(IUnknown* shape);
     // geometry: the shape as a geometry, null with it.

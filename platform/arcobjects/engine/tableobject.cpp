@@ -1958,7 +1958,11 @@ HRESULT Table::checkShape(IGeometry* shape)
 
 void Table::assignSpatialReference(IGeometry* shape)
 {
-    int index = record_->shapeIndex();
+    assignSpatialReference(shape, record_->shapeIndex());
+}
+
+void Table::assignSpatialReference(IGeometry* shape, int index)
+{
     if (index < 0 || !shape)
         return;
     if (ISpatialReference* reference = shapeReference(*record_->fields[static_cast<size_t>(index)].geometry))

@@ -82,6 +82,8 @@ public:
     HRESULT checkShape(IGeometry* shape);
     // Gives a shape read from the store the class's spatial reference.
     void assignSpatialReference(IGeometry* shape);
+    // The same for a shape of field `index`, the shape field.
+    void assignSpatialReference(IGeometry* shape, int index);
 
     // Where a table registered as versioned keeps the rows its workspace's
     // read point sees (tableversioning.cpp); nullopt for the table's own rows.
