@@ -51,9 +51,10 @@ private:
 
 // The first feature of a type the mapping file does not define gives the
 // writer its definition line, as a host makes one from the source's schema.
-uint32_t writeDefined(IORXWriter& writer, FeatureDefinitions& definitions, IORXFeature& feature)
+// The line is the caller's, kept from feature to feature.
+uint32_t writeDefined(IORXWriter& writer, FeatureDefinitions& definitions, IORXFeature& feature,
+                      IORXStringArray& line)
 {
-    orxhost::HostStringArray line;
     if (definitions.definitionFor(feature, line))
         writer.addDefinitionLine(line);
     return writer.write(feature);
@@ -283,6 +284,23 @@ int Translation::readToFile(const std::string& file)
     return status == 0 && out.fail() ? fail("could not finish the feature file " + file) : status;
 }
 
+template <class Use>
+int Translation::readEach(IORXReader& reader, IORXFeature& feature, Progress& progress, Use&& use)
+{
+    for (;;) {
+        feature.reset();
+        uint32_t end = 0;
+        if (reader.read(feature, end) != 0)
+            return fail("reading " + options_.source.dataset + " failed after " +
+                        std::to_string(progress.count()) + " features");
+        if (end)
+            return 0;
+        if (const int status = use(); status != 0)
+            return status;
+        progress.tick();
+    }
+}
+
 int Translation::read(const std::function<std::ostream*()>& openOutput)
 {
     IORXReader* reader = createReader(options_.source);
@@ -341,23 +359,6 @@ int Translation::guarded(const std::string& doing, const std::function<int()>& s
     }
 }
 
-int Translation::readEach(IORXReader& reader, IORXFeature& feature, Progress& progress,
-                          const std::function<int()>& use)
-{
-    for (;;) {
-        feature.reset();
-        uint32_t end = 0;
-        if (reader.read(feature, end) != 0)
-            return fail("reading " + options_.source.dataset + " failed after " +
-                        std::to_string(progress.count()) + " features");
-        if (end)
-            return 0;
-        if (const int status = use(); status != 0)
-            return status;
-        progress.tick();
-    }
-}
-
 int Translation::write(orxhost::FeatureFileReader& features)
 {
     IORXWriter* writer = createWriter(options_.target);
@@ -369,6 +370,7 @@ int Translation::write(orxhost::FeatureFileReader& features)
         if (writer->open(options_.target.dataset.c_str()) != 0)
             return fail("could not open " + options_.target.dataset + " for writing");
         FeatureDefinitions definitions(*mapping_, keywordFor(options_.target));
+        orxhost::HostStringArray line;
         Progress progress(messages_, "features written");
         int written = 0;
         for (uint32_t end = 0; written == 0;) {
@@ -380,7 +382,7 @@ int Translation::write(orxhost::FeatureFileReader& features)
                 break;
             else if (features.readSchema())
                 defineFrom(*writer, definitions, *feature);
-            else if (writeDefined(*writer, definitions, *feature) != 0)
+            else if (writeDefined(*writer, definitions, *feature, line) != 0)
                 written =
                     fail("writing the feature of line " + std::to_string(features.lineNumber()) + " failed");
             else
@@ -453,9 +455,10 @@ int Translation::copy()
         FeatureDefinitions definitions(*mapping_, keywordFor(options_.target));
         if (defineFromSchema(*writer, definitions) != 0)
             return fail("could not read the schema of " + options_.source.dataset);
+        orxhost::HostStringArray line;
         Progress progress(messages_, "features copied");
         int copied = readEach(*reader, *feature, progress, [&] {
-            if (writeDefined(*writer, definitions, *feature) != 0)
+            if (writeDefined(*writer, definitions, *feature, line) != 0)
                 return fail("writing feature " + std::to_string(progress.count() + 1) + " failed");
             return 0;
         });

@@ -53,9 +53,10 @@ private:
     // source; 0, or 1 when the schema could not be read.
     int defineFromSchema(IORXWriter& writer, FeatureDefinitions& definitions);
     // Reads the source's features one by one into `feature`, handing each to
-    // `use` (0 to go on): 0 at the end, otherwise the failing status.
-    int readEach(IORXReader& reader, IORXFeature& feature, Progress& progress,
-                 const std::function<int()>& use);
+    // `use` (0 to go on): 0 at the end, otherwise the failing status.  Called
+    // for every feature, `use` is called directly.
+    template <class Use>
+    int readEach(IORXReader& reader, IORXFeature& feature, Progress& progress, Use&& use);
     int fail(const std::string& message);
     // Logs a host message with its parameters as an error; answers 1.
     int failNumbered(uint32_t number, std::vector<std::string> params);
