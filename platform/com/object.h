@@ -160,8 +160,10 @@ public:
     }
 
 private:
-    // A final class is deleted without a call through its table.
-    void destroy()
+    // A final class is deleted without a call through its table.  Kept out
+    // of Release, whose common path would otherwise set up the destructor's
+    // table pointers before it knows whether the object goes.
+    [[gnu::noinline]] void destroy()
     {
         if constexpr (std::is_final_v<Derived>)
             delete static_cast<Derived*>(this);
