@@ -64,7 +64,7 @@ bool CurveList::hasCurves() const
 
 void CurveList::insert(std::size_t at, const Curve& c)
 {
-    if (records_.empty() && isPlainLine(c)) {
+    if (records_.empty() && isStraight(c)) {
         ++count_;
         return;
     }
@@ -77,7 +77,7 @@ void CurveList::assign(std::size_t n, const Curve& c)
 {
     count_ = n;
     records_.clear();
-    if (!isPlainLine(c))
+    if (!isStraight(c))
         records_.assign(n, c);
 }
 

@@ -6,7 +6,6 @@
 
 #include "arcobjects/geometryenums.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -67,10 +66,11 @@ struct Segment {
 };
 
 // The curves of a part's segments.  A straight segment, by far the most
-// common, keeps no record: the list holds records only once one of its
-// curves differs from a plain line in any value, and then one for every
-// segment, so that each curve is still found by its index.  What it holds
-// is what it was given, value for value.
+// common, keeps no record: a line is its two vertices, and nothing reads
+// the other values of a line's record (lines compare equal whatever they
+// hold).  The list holds records only once a segment is curved, and then
+// one for every segment, so that each curve is still found by its index;
+// a curve comes back value for value, a line as a plain line.
 class CurveList {
 public:
     class const_iterator {
@@ -114,14 +114,14 @@ public:
 
     void set(std::size_t i, const Curve& c)
     {
-        if (records_.empty() && isPlainLine(c))
+        if (records_.empty() && isStraight(c))
             return;
         keepRecords();
         records_[i] = c;
     }
     void push_back(const Curve& c)
     {
-        if (records_.empty() && isPlainLine(c)) {
+        if (records_.empty() && isStraight(c)) {
             ++count_;
             return;
         }
@@ -146,7 +146,7 @@ public:
         if (records_.empty()) {
             Curve c = plainLine();
             change(c);
-            if (isPlainLine(c))
+            if (isStraight(c))
                 return;
             keepRecords();
         }
@@ -154,18 +154,7 @@ public:
             change(c);
     }
 
-    // Value for value the curve a straight segment is given.  Inline, and
-    // against constants: every segment appended asks it.
-    static bool isPlainLine(const Curve& c)
-    {
-        constexpr uint64_t nan = std::bit_cast<uint64_t>(kNaN), one = std::bit_cast<uint64_t>(1.0);
-        const auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
-        return c.kind == CurveKind::Line && !c.isLine && c.descReserved == 0 && c.descFlags == 0 &&
-               ((bits(c.cx) ^ nan) | (bits(c.cy) ^ nan) | bits(c.semiMajor) | (bits(c.ratio) ^ one) |
-                bits(c.rotation) | bits(c.fromAngle) | bits(c.centralAngle) | (bits(c.interiorX) ^ nan) |
-                (bits(c.interiorY) ^ nan) | (bits(c.c1x) ^ nan) | (bits(c.c1y) ^ nan) | (bits(c.c2x) ^ nan) |
-                (bits(c.c2y) ^ nan)) == 0;
-    }
+    static bool isStraight(const Curve& c) { return c.kind == CurveKind::Line; }
 
 private:
     static const Curve& plainLine();

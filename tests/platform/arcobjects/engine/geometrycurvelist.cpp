@@ -1,6 +1,6 @@
 // The curves of a part keep no record for straight segments: whatever is
 // done to a list, it must give back what a plain vector of curves would,
-// value for value, bit for bit.
+// a curve value for value, bit for bit, and a line as a line.
 #include "arcobjects/engine/geometry/shapemodel.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,15 @@ bool sameBits(const Curve& a, const Curve& b)
            bits(a.c1y) == bits(b.c1y) && bits(a.c2x) == bits(b.c2x) && bits(a.c2y) == bits(b.c2y);
 }
 
+// A curve bit for bit; a line as a line (nothing reads the rest of a
+// line's record, and lines compare equal whatever it holds).
+bool givesBack(const Curve& got, const Curve& given)
+{
+    if (given.kind == CurveKind::Line)
+        return got.kind == CurveKind::Line && aoengine::geom::sameCurve(got, given);
+    return sameBits(got, given);
+}
+
 void expectSame(const CurveList& list, const std::vector<Curve>& model, const std::string& step)
 {
     SCOPED_TRACE(step);
@@ -42,8 +51,8 @@ void expectSame(const CurveList& list, const std::vector<Curve>& model, const st
     bool curved = false;
     std::size_t i = 0;
     for (const Curve& c : list) {
-        EXPECT_TRUE(sameBits(c, model[i])) << "curve " << i;
-        EXPECT_TRUE(sameBits(list[i], model[i])) << "curve " << i;
+        EXPECT_TRUE(givesBack(c, model[i])) << "curve " << i;
+        EXPECT_TRUE(givesBack(list[i], model[i])) << "curve " << i;
         curved = curved || model[i].kind != CurveKind::Line;
         ++i;
     }
@@ -51,13 +60,15 @@ void expectSame(const CurveList& list, const std::vector<Curve>& model, const st
     EXPECT_EQ(list.hasCurves(), curved);
 }
 
-// A line whose record differs from a plain line's in one value: each must
-// be kept as it is, a negative zero and a NaN of another payload included.
-std::vector<std::pair<std::string, Curve>> oddLines()
+// Records that differ from a plain one in one value, on a curve of `kind`
+// (and, for "kind", of the next kind): a curve's must be kept as they are,
+// a negative zero and a NaN of another payload included.
+std::vector<std::pair<std::string, Curve>> oddRecords(CurveKind kind)
 {
     const double otherNaN = std::bit_cast<double>(uint64_t{0x7FF8000000000001});
     std::vector<std::pair<std::string, std::function<void(Curve&)>>> changes = {
-        {"kind", [](Curve& c) { c.kind = CurveKind::CircularArc; }},
+        {"kind",
+         [](Curve& c) { c.kind = c.kind == CurveKind::Bezier ? CurveKind::EllipticArc : CurveKind::Bezier; }},
         {"cx", [](Curve& c) { c.cx = 1.0; }},
         {"cy", [&](Curve& c) { c.cy = otherNaN; }},
         {"semiMajor", [](Curve& c) { c.semiMajor = -0.0; }},
@@ -78,40 +89,49 @@ std::vector<std::pair<std::string, Curve>> oddLines()
     std::vector<std::pair<std::string, Curve>> out;
     for (auto& [name, change] : changes) {
         Curve c;
+        c.kind = kind;
         change(c);
         out.emplace_back(name, c);
     }
     return out;
 }
 
-TEST(CurveList, KeepsEveryValueAPlainLineDoesNotHave)
+TEST(CurveList, KeepsEveryValueOfACurveAndALineAsALine)
 {
-    EXPECT_TRUE(CurveList::isPlainLine(Curve{}));
-    for (const auto& [name, odd] : oddLines()) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(CurveList::isPlainLine(odd));
-        CurveList list;
-        std::vector<Curve> model;
-        for (int i = 0; i < 3; ++i) {
+    for (CurveKind kind :
+         {CurveKind::Line, CurveKind::CircularArc, CurveKind::EllipticArc, CurveKind::Bezier}) {
+        for (const auto& [name, odd] : oddRecords(kind)) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " " + name);
+            CurveList list;
+            std::vector<Curve> model;
+            for (int i = 0; i < 3; ++i) {
+                list.push_back(Curve{});
+                model.push_back(Curve{});
+            }
+            list.push_back(odd);
+            model.push_back(odd);
             list.push_back(Curve{});
             model.push_back(Curve{});
+            expectSame(list, model, "appended");
+            list.set(1, odd);
+            model[1] = odd;
+            list.set(3, Curve{});
+            model[3] = Curve{};
+            expectSame(list, model, "set");
+            list.insert(0, odd);
+            model.insert(model.begin(), odd);
+            expectSame(list, model, "inserted");
         }
-        list.push_back(odd);
-        model.push_back(odd);
-        list.push_back(Curve{});
-        model.push_back(Curve{});
-        expectSame(list, model, "appended");
-        list.set(1, odd);
-        model[1] = odd;
-        list.set(3, Curve{});
-        model[3] = Curve{};
-        expectSame(list, model, "set");
     }
 }
 
 TEST(CurveList, GivesBackWhatAVectorOfCurvesWould)
 {
-    const std::vector<std::pair<std::string, Curve>> odd = oddLines();
+    std::vector<std::pair<std::string, Curve>> odd;
+    for (CurveKind kind : {CurveKind::Line, CurveKind::CircularArc, CurveKind::Bezier}) {
+        const auto records = oddRecords(kind);
+        odd.insert(odd.end(), records.begin(), records.end());
+    }
     std::mt19937 random(7);
     for (int run = 0; run < 200; ++run) {
         CurveList list;
