@@ -103,21 +103,77 @@ struct Envelope {
 
 // The shapes a load added to a class that had none: their extent and,
 // where no other writer can reach the table meanwhile, each one's object ID
-// and envelope.
-struct LoadedShapes {
-    Envelope extent = Envelope::none();
-    bool keepsEach = false;
-    // Blocks rather than one array: a load of millions of rows never copies
-    // them all to grow.
-    std::deque<std::pair<int64_t, Envelope>> each;
+// and envelope, kept small since a load may add millions.
+class LoadedShapes {
+public:
+    // keepsEach: each shape is kept, not only the extent; points: the
+    // class's shapes are points, kept as their coordinates.
+    LoadedShapes(bool keepsEach, bool points) : keepsEach_(keepsEach), points_(points) {}
 
-    void add(int64_t oid, const Envelope& envelope)
-    {
-        extent.include(envelope);
-        if (keepsEach)
-            each.emplace_back(oid, envelope);
-    }
+    const Envelope& extent() const { return extent_; }
+    // Whether every shape added is kept.
+    bool keepsEach() const { return keepsEach_; }
+    size_t count() const { return count_; }
+
+    void add(int64_t oid, const Envelope& envelope);
+    // Visits the object ID and envelope of each shape, in the order added.
+    template <class Visit>
+    void forEach(Visit visit) const;
+
+private:
+    Envelope extent_ = Envelope::none();
+    bool keepsEach_;
+    bool points_;
+    size_t count_ = 0;
+    // x, y of each point, else xmin, ymin, xmax, ymax of each envelope; in
+    // blocks, so that growing never copies them all.
+    std::deque<double> bounds_;
+    // The object IDs as runs of consecutive ones: where each run starts
+    // among the shapes, and its first ID.
+    std::vector<std::pair<size_t, int64_t>> runs_;
 };
+
+inline void LoadedShapes::add(int64_t oid, const Envelope& envelope)
+{
+    extent_.include(envelope);
+    if (!keepsEach_)
+        return;
+    if (points_ && (envelope.xmin != envelope.xmax || envelope.ymin != envelope.ymax)) {
+        // Not a point after all: the shapes are read from the table instead.
+        keepsEach_ = false;
+        bounds_ = {};
+        runs_ = {};
+        return;
+    }
+    if (runs_.empty() || runs_.back().second + static_cast<int64_t>(count_ - runs_.back().first) != oid)
+        runs_.emplace_back(count_, oid);
+    bounds_.push_back(envelope.xmin);
+    bounds_.push_back(envelope.ymin);
+    if (!points_) {
+        bounds_.push_back(envelope.xmax);
+        bounds_.push_back(envelope.ymax);
+    }
+    ++count_;
+}
+
+template <class Visit>
+void LoadedShapes::forEach(Visit visit) const
+{
+    if (!keepsEach_)
+        return;
+    auto bound = bounds_.begin();
+    size_t run = 0;
+    for (size_t i = 0; i < count_; ++i) {
+        while (run + 1 < runs_.size() && runs_[run + 1].first <= i)
+            ++run;
+        Envelope envelope;
+        envelope.xmin = *bound++;
+        envelope.ymin = *bound++;
+        envelope.xmax = points_ ? envelope.xmin : *bound++;
+        envelope.ymax = points_ ? envelope.ymin : *bound++;
+        visit(runs_[run].second + static_cast<int64_t>(i - runs_[run].first), envelope);
+    }
+}
 
 struct DatasetRecord {
     int64_t id = 0;

@@ -177,9 +177,8 @@ HRESULT GridIndex::invalidate()
 template <class Visit>
 HRESULT GridIndex::eachShape(Visit visit)
 {
-    if (record_.loadedShapes && record_.loadedShapes->keepsEach) {
-        for (const auto& [oid, envelope] : record_.loadedShapes->each)
-            visit(oid, envelope);
+    if (record_.loadedShapes && record_.loadedShapes->keepsEach()) {
+        record_.loadedShapes->forEach(visit);
         return S_OK;
     }
     int shape = record_.shapeIndex();
@@ -213,11 +212,11 @@ HRESULT GridIndex::rebuild()
     const bool sized = !grid.empty();
     std::vector<std::pair<int64_t, Envelope>> shapes;
     std::vector<std::pair<int64_t, int64_t>> entries;
-    if (record_.loadedShapes && record_.loadedShapes->keepsEach) {
+    if (record_.loadedShapes && record_.loadedShapes->keepsEach()) {
         if (sized)
-            entries.reserve(record_.loadedShapes->each.size());
+            entries.reserve(record_.loadedShapes->count());
         else
-            shapes.reserve(record_.loadedShapes->each.size());
+            shapes.reserve(record_.loadedShapes->count());
     }
     std::vector<int64_t> keys;
     Envelope extent = Envelope::none();

@@ -1809,7 +1809,7 @@ HRESULT Table::extentOfShapes(IEnvelope** extent)
         if (source)
             record_->loadedShapes.reset();  // the version's rows are not the table's
         if (record_->loadedShapes)
-            return finishExtent(record_->loadedShapes->extent, envelope, extent);
+            return finishExtent(record_->loadedShapes->extent(), envelope, extent);
         Statement scan;
         if (HRESULT hr = store().prepare("SELECT " + column + " FROM " + rowSource(source, "?1") + " WHERE " +
                                              column + " IS NOT NULL",
@@ -1868,8 +1868,9 @@ void Table::startLoadedShapes()
         return;
     if (probe.step() != StepResult::Done)
         return;
-    record_->loadedShapes.emplace();
-    record_->loadedShapes->keepsEach = store().kind() != StoreKind::Enterprise;
+    const auto& geometry = record_->fields[static_cast<size_t>(shape)].geometry;
+    record_->loadedShapes.emplace(store().kind() != StoreKind::Enterprise,
+                                  geometry && geometry->geometryType == esriGeometryPoint);
 }
 
 namespace {

@@ -358,6 +358,15 @@ TEST(Spatial, TheGridBuiltAtTheEndOfALoadHoldsTheStoredShapes)
              ASSERT_EQ(feature->Store(), S_OK);
          },
          {{1, {0, 0}}, {2, {10, 5}}, {3, {50, 50}}, {4, {30, -30}}}},
+        {"shapes after a shapeless row",
+         {},
+         [](IWorkspace*, IFeatureClass* points) {
+             com::Ptr<IFeature> feature;
+             ASSERT_EQ(points->CreateFeature(&feature), S_OK);
+             ASSERT_EQ(feature->Store(), S_OK);
+             insertPoints(points, {{60, 60}, {-60, 60}});
+         },
+         {{1, {0, 0}}, {2, {10, 5}}, {3, {-4, 20}}, {4, {30, -30}}, {6, {60, 60}}, {7, {-60, 60}}}},
         {"rows added and rolled back",
          {},
          [](IWorkspace* workspace, IFeatureClass* points) {
@@ -393,6 +402,47 @@ TEST(Spatial, TheGridBuiltAtTheEndOfALoadHoldsTheStoredShapes)
         ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_FALSE), S_OK) << narrow(errorText());
         EXPECT_EQ(gridRows(dir.file("grid.gdb/geodatabase.sqlite")), expectedRows(c.expected));
     }
+    // Shapes of more than one vertex are entered by their whole envelopes.
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "multi.gdb");
+    com::Ptr<IFeatureClass> clusters =
+        createFeatureClass(workspace, u"Clusters",
+                           fields({field(u"OBJECTID", esriFieldTypeOID),
+                                   geometryField(u"Shape", esriGeometryMultipoint, false, false, kGrid)}));
+    com::Ptr<IFeatureClassLoad> load(clusters);
+    ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_TRUE), S_OK);
+    const std::vector<std::vector<std::pair<double, double>>> groups = {
+        {{0, 0}, {3, 3}}, {{-10, 1}, {20, 2}}, {}, {{5, 5}, {5, 40}}, {{100, 100}, {-100, -100}}};
+    std::vector<std::pair<int64_t, int64_t>> expected;
+    com::Ptr<IFeatureCursor> cursor;
+    ASSERT_EQ(clusters->Insert(VARIANT_TRUE, &cursor), S_OK);
+    com::Ptr<IFeatureBuffer> buffer;
+    ASSERT_EQ(clusters->CreateFeatureBuffer(&buffer), S_OK);
+    LONG oid = 0;
+    for (const auto& group : groups) {
+        ++oid;
+        if (group.empty()) {
+            ASSERT_EQ(buffer->putref_Shape(nullptr), S_OK);
+        } else {
+            com::Ptr<IPointCollection> multipoint = create<IPointCollection>(CLSID_Multipoint);
+            aoengine::Envelope bounds = aoengine::Envelope::none();
+            for (auto [x, y] : group) {
+                ASSERT_EQ(multipoint->AddPoint(point(x, y), nullptr, nullptr), S_OK);
+                bounds.include(aoengine::Envelope{x, y, x, y});
+            }
+            ASSERT_EQ(buffer->putref_Shape(com::Ptr<IGeometry>(multipoint)), S_OK) << narrow(errorText());
+            std::vector<int64_t> keys;
+            aoengine::GridIndex::cellsFor({kGrid}, bounds, keys);
+            for (int64_t key : keys)
+                expected.emplace_back(key, oid);
+        }
+        ASSERT_EQ(cursor->InsertFeature(buffer, nullptr), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(cursor->Flush(), S_OK) << narrow(errorText());
+    cursor = nullptr;
+    ASSERT_EQ(load->put_LoadOnlyMode(VARIANT_FALSE), S_OK) << narrow(errorText());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(gridRows(dir.file("multi.gdb/geodatabase.sqlite")), expected);
 }
 
 TEST(Spatial, ExactRelationsComeFromTheShapes)
