@@ -44,6 +44,15 @@ void insertPoints(IFeatureClass* featureClass, const std::vector<std::pair<doubl
     ASSERT_EQ(cursor->Flush(), S_OK) << narrow(errorText());
 }
 
+// A row added in a transaction that is then aborted: nothing it did stays.
+void addRowAndRollBack(IWorkspace* workspace, IFeatureClass* points)
+{
+    com::Ptr<ITransactions> transactions(workspace);
+    ASSERT_EQ(transactions->StartTransaction(), S_OK);
+    insertPoints(points, {{-50, -50}});
+    ASSERT_EQ(transactions->AbortTransaction(), S_OK);
+}
+
 com::Ptr<ISpatialFilter> spatialFilter(IGeometry* geometry, esriSpatialRelEnum relation,
                                        const std::u16string& where = {})
 {
@@ -240,14 +249,7 @@ TEST(Spatial, TheExtentWhileLoadingIsTheExtentOfTheShapes)
              ASSERT_EQ(feature->Store(), S_OK);
          },
          {-4, 0, 1, 20}},
-        {"rows added and rolled back",
-         [](IWorkspace* workspace, IFeatureClass* points) {
-             com::Ptr<ITransactions> transactions(workspace);
-             ASSERT_EQ(transactions->StartTransaction(), S_OK);
-             insertPoints(points, {{-50, -50}});
-             ASSERT_EQ(transactions->AbortTransaction(), S_OK);
-         },
-         {-4, 0, 10, 20}},
+        {"rows added and rolled back", addRowAndRollBack, {-4, 0, 10, 20}},
         {"an outer row deleted by a statement",
          [](IWorkspace* workspace, IFeatureClass*) {
              ASSERT_EQ(workspace->ExecuteSQL(com::Bstr(u"DELETE FROM Points WHERE OBJECTID = 3").get()), S_OK)
@@ -369,12 +371,7 @@ TEST(Spatial, TheGridBuiltAtTheEndOfALoadHoldsTheStoredShapes)
          {{1, {0, 0}}, {2, {10, 5}}, {3, {-4, 20}}, {4, {30, -30}}, {6, {60, 60}}, {7, {-60, 60}}}},
         {"rows added and rolled back",
          {},
-         [](IWorkspace* workspace, IFeatureClass* points) {
-             com::Ptr<ITransactions> transactions(workspace);
-             ASSERT_EQ(transactions->StartTransaction(), S_OK);
-             insertPoints(points, {{-50, -50}});
-             ASSERT_EQ(transactions->AbortTransaction(), S_OK);
-         },
+         addRowAndRollBack,
          {{1, {0, 0}}, {2, {10, 5}}, {3, {-4, 20}}, {4, {30, -30}}}},
         {"rows changed by a statement",
          {},
