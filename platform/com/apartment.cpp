@@ -2,15 +2,18 @@
 
 #include "com/fault.h"
 
-namespace {
+namespace com::detail {
 
 // Initial-exec: every program that creates objects links this library, so
 // the state sits in the static thread-local block and creation reads it
 // without a call to look it up.  A library opened later still finds room
 // there for these few bytes.
-__attribute__((tls_model("initial-exec"))) thread_local com::ApartmentState tApartment;
+__attribute__((visibility("hidden"),
+               tls_model("initial-exec"))) constinit thread_local ApartmentState tApartment;
 
-}  // namespace
+}  // namespace com::detail
+
+using com::detail::tApartment;
 
 HRESULT CoInitializeEx(void* reserved, DWORD coInit)
 {
@@ -61,14 +64,5 @@ ApartmentState apartmentState()
 {
     return tApartment;
 }
-
-namespace detail {
-
-__attribute__((visibility("hidden"))) bool threadInApartment() noexcept
-{
-    return tApartment.initialised;
-}
-
-}  // namespace detail
 
 }  // namespace com

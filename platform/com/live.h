@@ -32,32 +32,18 @@ long liveObjects();
 
 namespace detail {
 
-// The number of live com::Object instances, counted inline by every
-// object's constructor and destructor.
+// The number of live com::Object instances, counted inline where their
+// memory is taken and given back.
 COM_API extern std::atomic<long> gLiveObjects;
-
-// The count orders no other memory.  On x86-64 the step is written so
-// that the compiler knows it touches the count alone: an atomic built-in
-// would keep it from dropping the interface table pointers that a base's
-// constructor stores and the derived one's overwrites.
-inline void addToLiveObjects(long step) noexcept
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    static_assert(sizeof(std::atomic<long>) == sizeof(long));
-    asm("lock addq %1, %0" : "+m"(*reinterpret_cast<long*>(&gLiveObjects)) : "er"(step) : "cc");
-#else
-    gLiveObjects.fetch_add(step, std::memory_order_relaxed);
-#endif
-}
 
 inline void objectCreated() noexcept
 {
-    addToLiveObjects(1);
+    gLiveObjects.fetch_add(1, std::memory_order_relaxed);
 }
 
 inline void objectDestroyed() noexcept
 {
-    addToLiveObjects(-1);
+    gLiveObjects.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace detail

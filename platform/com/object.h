@@ -86,10 +86,10 @@ class Object : public Interfaces... {
     using Map = detail::InterfaceMap<Interfaces...>;
 
 public:
-    Object() noexcept { detail::objectCreated(); }
+    Object() noexcept = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-    virtual ~Object() { detail::objectDestroyed(); }
+    virtual ~Object() = default;
 
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
@@ -144,16 +144,23 @@ public:
     ULONG refCount() const noexcept { return refs_.load(); }
 
     // Objects of one class reuse the memory of those dropped before them.
-    static void* operator new(std::size_t size)
+    // An object is counted live from its memory's taking to its giving
+    // back: counted in a constructor and destructor, the count's atomic
+    // step would keep the compiler from dropping the interface table
+    // pointers each level of them stores and the next overwrites.
+    [[gnu::always_inline]] static void* operator new(std::size_t size)
     {
-        if (kCached && size == sizeof(Derived)) {
-            if (void* block = cache_.take())
-                return block;
-        }
-        return ::operator new(size);
+        void* block = nullptr;
+        if (kCached && size == sizeof(Derived))
+            block = cache_.take();
+        if (!block)
+            block = ::operator new(size);
+        detail::objectCreated();
+        return block;
     }
     static void operator delete(void* block, std::size_t size) noexcept
     {
+        detail::objectDestroyed();
         if (kCached && size == sizeof(Derived) && cache_.give(block, size))
             return;
         ::operator delete(block, size);
@@ -162,13 +169,20 @@ public:
 private:
     // A final class is deleted without a call through its table.  Kept out
     // of Release, whose common path would otherwise set up the destructor's
-    // table pointers before it knows whether the object goes.
+    // table pointers before it knows whether the object goes.  A final
+    // class may release what it holds first (releaseReferences, leaving its
+    // pointers null): its destructors then call nothing, and the compiler
+    // drops the interface table pointers each level of them would store.
     [[gnu::noinline]] void destroy()
     {
-        if constexpr (std::is_final_v<Derived>)
-            delete static_cast<Derived*>(this);
-        else
+        if constexpr (std::is_final_v<Derived>) {
+            Derived* self = static_cast<Derived*>(this);
+            if constexpr (requires { self->releaseReferences(); })
+                self->releaseReferences();
+            delete self;
+        } else {
             delete this;
+        }
     }
 
     static constexpr bool answersWithOwnQuery()

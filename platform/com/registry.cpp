@@ -23,9 +23,10 @@
 
 namespace com::detail {
 
-// Whether the calling thread is initialised, asked of every creation: a call
-// within this library (apartment.cpp).
-__attribute__((visibility("hidden"))) bool threadInApartment() noexcept;
+// The calling thread's apartment (apartment.cpp), read by every creation:
+// a constant-initialised variable of this library, read without a call.
+extern __attribute__((visibility("hidden"),
+                      tls_model("initial-exec"))) constinit thread_local com::ApartmentState tApartment;
 
 }  // namespace com::detail
 
@@ -72,9 +73,15 @@ struct Registry {
     std::vector<std::unique_ptr<Entry>> entries;
 };
 
+// The registry once made, for the common path of creation, which leaves
+// the making to registry() on the checked path.
+std::atomic<Registry*> gMadeRegistry{nullptr};
+
 [[gnu::noinline]] Registry* makeRegistry()
 {
-    return new Registry;
+    auto* made = new Registry;
+    gMadeRegistry.store(made, std::memory_order_release);
+    return made;
 }
 
 // Inline: every creation asks for it.
@@ -93,15 +100,18 @@ std::size_t firstSlotOf(REFCLSID clsid)
 // The slot holding clsid, or nullptr; no lock taken.
 [[gnu::always_inline]] inline Slot* findSlot(Registry& r, REFCLSID clsid)
 {
-    for (std::size_t i = firstSlotOf(clsid), probes = 0; probes < kSlots;
-         i = (i + 1) & (kSlots - 1), ++probes) {
+    // The ID as two words, read once for all the probes.  The table is at
+    // most half full: the probes meet an unused slot.
+    static_assert(kMaxKeys < kSlots);
+    const auto key = std::bit_cast<std::array<uint64_t, 2>>(clsid);
+    for (std::size_t i = firstSlotOf(clsid);; i = (i + 1) & (kSlots - 1)) {
         Slot& slot = r.slots[i];
         if (!slot.used.load(std::memory_order_acquire))
             return nullptr;
-        if (slot.clsid == clsid)
+        const auto have = std::bit_cast<std::array<uint64_t, 2>>(slot.clsid);
+        if (have[0] == key[0] && have[1] == key[1])
             return &slot;
     }
-    return nullptr;
 }
 
 [[gnu::noinline]] const Entry* findOverflowEntry(Registry& r, REFCLSID clsid)
@@ -244,13 +254,17 @@ const Entry* findOrLoadEntry(REFCLSID clsid)
 
 }  // namespace
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object)
+namespace {
+
+// Every step of a creation, in order, for the calls the common path below
+// leaves: a fault armed or the journal on, an uninitialised thread, a bad
+// context, an aggregate, a class not found in the table or made by a
+// std::function.
+[[gnu::noinline]] HRESULT createChecked(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,
+                                        void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
     COM_FAULT_POINT("CoCreateInstance");
-    if (!com::detail::threadInApartment())
+    if (!com::detail::tApartment.initialised)
         return CO_E_NOTINITIALIZED;
     if ((context & CLSCTX_ALL) == 0)
         return E_INVALIDARG;
@@ -263,6 +277,26 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (entry->creator)
         return entry->creator(riid, object);
     return createByFactory(*entry, riid, object);
+}
+
+}  // namespace
+
+// The common path makes no call but the class's creator, so that it saves
+// no registers: geometry conversions create a class for every vertex.
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (com::detail::gFaultPointsWatched.load(std::memory_order_relaxed) != 0 ||
+        !com::detail::tApartment.initialised || (context & CLSCTX_ALL) == 0 || outer)
+        return createChecked(clsid, outer, context, riid, object);
+    Registry* made = gMadeRegistry.load(std::memory_order_acquire);
+    const Slot* slot = made ? findSlot(*made, clsid) : nullptr;
+    const Entry* entry = slot ? slot->entry.load(std::memory_order_acquire) : nullptr;
+    if (!entry || !entry->creator)
+        return createChecked(clsid, outer, context, riid, object);
+    return entry->creator(riid, object);
 }
 
 HRESULT OleRun(IUnknown* object)

@@ -2,6 +2,7 @@
 #include "geometrytesting.h"
 
 #include "com/fault.h"
+#include "com/live.h"
 
 using namespace geomtest;
 
@@ -82,6 +83,62 @@ TEST(Point, FaultPointsAnswerTheArmedResult)
     EXPECT_EQ(p->put_X(1.0), E_FAIL);
     EXPECT_EQ(p->put_X(1.0), S_OK);
     EXPECT_TRUE(com::journal().contains("IPoint::put_X"));
+}
+
+// The references a point or a line holds (its spatial reference, the end
+// points a line handed out) are let go at its last release, whoever still
+// holds an end point; made without the journal, as a translation makes them.
+TEST(Point, PointsAndLinesLetGoOfWhatTheyHoldAtTheirLastRelease)
+{
+    struct Case {
+        bool line;
+        bool withReference;
+        bool endKept;
+    } cases[] = {{false, false, false}, {false, true, false}, {true, false, false},
+                 {true, true, false},   {true, true, true},   {true, false, true}};
+    com::Ptr<ISpatialReference> reference = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+    ASSERT_TRUE(reference);
+    const auto referenceCount = [&] {
+        reference->AddRef();
+        return reference->Release();
+    };
+    const long before = com::liveObjects();
+    com::journal().enable(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "line " << c.line << ", reference " << c.withReference << ", end kept " << c.endKept);
+        com::Ptr<IPoint> kept;
+        {
+            com::Ptr<IGeometry> geometry;
+            if (c.line) {
+                com::Ptr<ILine> line = create<ILine>(CLSID_Line);
+                ASSERT_EQ(line->PutCoords(point(1, 2), point(3, 4)), S_OK);
+                geometry = line;
+            } else {
+                geometry = point(1, 2);
+            }
+            if (c.withReference)
+                ASSERT_EQ(geometry->putref_SpatialReference(reference), S_OK);
+            if (c.line) {
+                com::Ptr<ICurve> curve(geometry);
+                com::Ptr<IPoint> from;
+                ASSERT_EQ(curve->get_FromPoint(&from), S_OK);
+                if (c.endKept)
+                    kept = from;
+            }
+        }
+        EXPECT_EQ(com::liveObjects(), before + (c.endKept ? 1 : 0));
+        if (kept) {
+            expectPoint(kept, 1, 2);
+            com::Ptr<ISpatialReference> held;
+            ASSERT_EQ(kept->get_SpatialReference(&held), S_OK);
+            EXPECT_EQ(held.GetInterfacePtr(), c.withReference ? reference.GetInterfacePtr() : nullptr);
+        }
+        kept = nullptr;
+        EXPECT_EQ(com::liveObjects(), before);
+        EXPECT_EQ(referenceCount(), 1u);
+    }
+    com::journal().enable(true);
 }
 
 TEST(Envelope, ComesFromTheGeometryEnvironmentAndKeepsItsCorners)

@@ -389,6 +389,19 @@ public:
     bool mAware() const { return mAware_; }
     bool idAware() const { return idAware_; }
 
+    // The last release's step before the destructor (com::Object): the
+    // pointer is cleared after the call, so that the destructor is seen to
+    // have nothing left to release.
+    void releaseReferences() noexcept { releaseHeldReference(); }
+
+protected:
+    void releaseHeldReference() noexcept
+    {
+        if (ISpatialReference* reference = spatialReference_.GetInterfacePtr())
+            reference->Release();
+        spatialReference_.GetInterfacePtr() = nullptr;
+    }
+
 protected:
     Derived& self() { return static_cast<Derived&>(*this); }
 

@@ -77,6 +77,18 @@ public:
     // The object as a segment, handed out without a query.
     ISegment* asSegment() { return static_cast<Specific*>(&this->self()); }
 
+    // As the geometry's own, with the end points handed out; every pointer
+    // is cleared after the last call.
+    void releaseReferences() noexcept
+    {
+        for (com::Ptr<PointObject>& end : ends_)
+            if (PointObject* point = end.GetInterfacePtr())
+                point->Release();
+        this->releaseHeldReference();
+        for (com::Ptr<PointObject>& end : ends_)
+            end.GetInterfacePtr() = nullptr;
+    }
+
     const geom::Segment& segment() const { return segment_; }
     bool segmentValue(geom::Segment& segment) const
     {
