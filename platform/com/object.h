@@ -213,10 +213,16 @@ private:
             return E_NOINTERFACE;
         const std::ptrdiff_t* offsets = offsets_.load(std::memory_order_acquire);
         if (!offsets)
-            offsets = findOffsets();
+            return answerFirst(riid, out);
         *out = reinterpret_cast<char*>(static_cast<Derived*>(this)) + offsets[index];
         AddRef();
         return S_OK;
+    }
+
+    [[gnu::noinline]] HRESULT answerFirst(REFIID riid, void** out)
+    {
+        (void)findOffsets();  // answer reads the table it stored
+        return answer(riid, out);
     }
 
     [[gnu::noinline]] HRESULT queryWatched(REFIID riid, void** out)
