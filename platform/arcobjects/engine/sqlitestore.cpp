@@ -232,6 +232,11 @@ constexpr const char* kFormat = "aoengine-1";
 // Virtual machine instructions between two looks at the clock.
 constexpr int kProgressInterval = 10000;
 constexpr int kBusyTimeoutMs = 5000;
+// Bytes a page of a database this engine creates.
+constexpr int kNewPageSize = 8192;
+// Bytes of write-ahead log between two checkpoints: SQLite's default of a
+// thousand pages of its default size.
+constexpr int64_t kCheckpointLogBytes = 1000 * 4096;
 // Files SQLite keeps beside a database.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
@@ -288,14 +293,24 @@ std::string immutableUri(const std::string& file)
     }
     return uri + "?immutable=1";
 }
+// Bytes of a statement's journal (and of a temporary file's) kept in memory
+// before it goes to a file: a batch insert journals the pages it changes
+// that the transaction held already, a few of them, and would otherwise
+// write them to a file that is read only if the statement fails.  Below
+// 128 KiB: a journal that outgrows it is written to its file in pieces of
+// this size, and SQLite's file layer writes less than 128 KiB at a time.
+constexpr size_t kStatementJournalInMemory = 120 * 1024;
+
 // Once, before SQLite's first use in the process: no counting of the memory
 // SQLite holds, which would take a lock at every allocation and nothing here
-// reads.  Should SQLite be in use already, it stays as it was.  A file-size
+// reads, and statement journals in memory up to the size above.  Should
+// SQLite be in use already, it stays as it was.  A file-size
 // limit is met as an error, not a signal.
 void configureSqlite()
 {
     static const bool configured = [] {
         (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        (void)sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, static_cast<int>(kStatementJournalInMemory));
         // A write past the file-size limit then fails as a full disk does,
         // instead of the signal killing the process in the middle of it.
         struct sigaction current {};
@@ -421,13 +436,24 @@ HRESULT SqliteStore::openDatabase(bool create)
     if (!create)
         if (HRESULT hr = checkFormat(file); FAILED(hr))
             return hr;
-    // Only a new database is put in write-ahead mode: opening one never
-    // changes its header, whatever journal mode it was left in.
+    // Only a new database gets its page size and is put in write-ahead
+    // mode: opening one never changes its header, whatever it was left with.
+    // Eight-kilobyte pages: a copy moves each page through the log, the
+    // checkpoint and the file with a call each, and the journal of a batch
+    // insert still fits the memory kept for it (larger pages would spill it
+    // to a file at almost every statement).
+    if (create)
+        (void)exec("PRAGMA page_size=" + std::to_string(kNewPageSize));  // a tuning only
     if (create)
         if (HRESULT hr = exec("PRAGMA journal_mode=WAL"); FAILED(hr))
             return fail(fdo::E_BAD_STORE,
                         "The geodatabase " + location() + " cannot be created: " + sqlite3_errmsg(db_));
     (void)exec("PRAGMA synchronous=NORMAL");  // a tuning only
+    // The log is checkpointed, and synced, after as many bytes of it as
+    // with SQLite's default pages, whatever the file's page size.
+    if (const int pageSize = pragmaValue("page_size"); pageSize > 0)
+        (void)exec("PRAGMA wal_autocheckpoint=" +
+                   std::to_string(std::max<int64_t>(1, kCheckpointLogBytes / pageSize)));  // a tuning only
     // A tuning only.  Eight megabytes a connection: a copy holds two, and
     // its reads and appends go through the file in order, where a larger
     // cache holds pages that are not asked for again.
@@ -615,6 +641,18 @@ HRESULT SqliteStore::cached(const std::string& sql, Statement& out)
     kept = std::make_unique<SqliteStatement>(*this, stmt);
     out = Statement::borrowed(kept.get());
     return S_OK;
+}
+
+int SqliteStore::pragmaValue(const char* name) const
+{
+    sqlite3_stmt* stmt = nullptr;
+    int value = -1;
+    const std::string sql = std::string("PRAGMA ") + name;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        (noteStepStart(), sqlite3_step(stmt)) == SQLITE_ROW)
+        value = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
 }
 
 HRESULT SqliteStore::run(const std::string& sql, std::string_view what)

@@ -56,6 +56,8 @@ protected:
 private:
     SqliteStore(std::string location, StoreKind kind);
     HRESULT run(const std::string& sql, std::string_view what);
+    // The integer a pragma answers, or -1.
+    int pragmaValue(const char* name) const;
     HRESULT openDatabase(bool create);
     HRESULT openConnection(const std::string& file, bool create);
     HRESULT firstRead(bool create);

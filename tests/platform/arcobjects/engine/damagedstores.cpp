@@ -60,6 +60,20 @@ void rawSql(const std::string& gdb, const std::string& sql)
     sqlite3_close(db);
 }
 
+int pageSize(const std::string& gdb)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int size = -1;
+    if (sqlite3_open_v2(databaseOf(gdb).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        size = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return size;
+}
+
 std::vector<std::string> folderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -126,6 +140,34 @@ TEST(DamagedStores, ReadingLeavesAnotherJournalModeByteForByte)
     }
     EXPECT_EQ(bytesOf(databaseOf(gdb)) == before, true) << "the header keeps its journal mode";
     EXPECT_EQ(folderEntries(gdb), entries) << "nothing is left beside the database";
+}
+
+// Geodatabases made with smaller pages than new ones get are read and
+// written as they were made: the page size is the file's own.
+TEST(DamagedStores, AnotherPageSizeIsReadAndWrittenAsItStands)
+{
+    TempDir dir;
+    std::string gdb = filledGeodatabase(dir);
+    EXPECT_EQ(pageSize(gdb), 8192);
+    rawSql(gdb, "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM; PRAGMA journal_mode=WAL");
+    ASSERT_EQ(pageSize(gdb), 4096);
+    {
+        com::Ptr<IWorkspace> workspace;
+        com::Ptr<ITable> table = notesTable(gdb, workspace);
+        ASSERT_TRUE(table) << narrow(errorText());
+        LONG body = -1;
+        table->FindField(com::Bstr(u"Body").get(), &body);
+        for (int i = 0; i < kRows; ++i) {
+            com::Ptr<IRow> row;
+            ASSERT_EQ(table->CreateRow(&row), S_OK) << narrow(errorText());
+            row->put_Value(body, text(std::u16string(1500, u'z')));
+            ASSERT_EQ(row->Store(), S_OK) << narrow(errorText());
+        }
+    }
+    com::Ptr<IWorkspace> workspace;
+    ASSERT_EQ(openWorkspace(gdb, workspace), S_OK) << narrow(errorText());
+    EXPECT_EQ(countRows(workspace, u"Notes"), 2 * kRows);
+    EXPECT_EQ(pageSize(gdb), 4096);
 }
 
 TEST(DamagedStores, ReadOnlyGeodatabaseReadsAndCreatesNothing)

@@ -460,6 +460,65 @@ TEST(Rows, RowsBufferedAfterAFlushKeepNothingOfTheRowsBefore)
     }
 }
 
+// The values of one batch statement are bound side by side, small ones
+// from copies the statement keeps: each row gets its own texts and blobs,
+// whatever their sizes, and whatever the row before bound.
+TEST(Rows, TextsAndBlobsOfEverySizeComeBackAsEachRowGaveThem)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "sizes.gdb");
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Sizes",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Name", esriFieldTypeString, 9000),
+                            field(u"Note", esriFieldTypeString, 9000), field(u"Bytes", esriFieldTypeBlob)}));
+    const std::vector<std::u16string> texts = {
+        u"",
+        u"a",
+        u"fifteen letters",
+        std::u16string(16, u'b'),
+        u"Z\u00fcrich \u5c71\u7530",
+        std::u16string(4096, u'c'),
+        std::u16string(4097, u'd'),
+        std::u16string(4000, u'e') + u"\u00e9",
+    };
+    const std::vector<std::string> blobs = {std::string(), std::string("\0", 1), std::string(4096, '\x7f'),
+                                            std::string(4097, '\x01'), std::string(300, '\xff')};
+    constexpr int kRows = 130;  // more than two batches of one statement
+    auto nameOf = [&](int i) {
+        return texts[static_cast<size_t>(i) % texts.size()] + u16(std::to_string(i));
+    };
+    auto noteOf = [&](int i) { return texts[static_cast<size_t>(i * 3 + 1) % texts.size()]; };
+    auto blobOfRow = [&](int i) { return blobs[static_cast<size_t>(i) % blobs.size()] + std::to_string(i); };
+
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+    com::Ptr<IRowBuffer> buffer;
+    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(buffer->put_Value(1, text(nameOf(i))), S_OK);
+        ASSERT_EQ(buffer->put_Value(2, text(noteOf(i))), S_OK);
+        ASSERT_EQ(buffer->put_Value(3, blobOf(blobOfRow(i))), S_OK);
+        com::Variant oid;
+        ASSERT_EQ(insert->InsertRow(buffer, &oid), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+    insert = nullptr;
+
+    for (int i = 0; i < kRows; ++i) {
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->GetRow(i + 1, &row), S_OK) << i;
+        com::Variant name, note, bytes;
+        row->get_Value(1, &name);
+        ASSERT_EQ(name.vt, VT_BSTR) << i;
+        EXPECT_EQ(com::bstrView(name.bstrVal), nameOf(i)) << i;
+        row->get_Value(2, &note);
+        ASSERT_EQ(note.vt, VT_BSTR) << i;
+        EXPECT_EQ(com::bstrView(note.bstrVal), noteOf(i)) << i;
+        row->get_Value(3, &bytes);
+        EXPECT_EQ(bytesOf(bytes), blobOfRow(i)) << i;
+    }
+}
+
 // A buffer of another class is read by its field list: when that list
 // cannot be counted, the row is refused, not stored with defaults.
 TEST(Rows, AForeignBufferWhoseFieldsCannotBeCountedIsRefused)

@@ -77,6 +77,52 @@ TEST_F(Transactions, AnAbortedTransactionAlsoTakesTheTablesItCreated)
     EXPECT_EQ(temporary->CreateRow(&row), fdo::E_TABLE_NOT_FOUND);
 }
 
+// A statement that changes many rows of the transaction works, and one
+// that fails after changing them takes back only its own changes, also once
+// its journal has outgrown memory and gone to a file.
+TEST_F(Transactions, AStatementOfManyPagesWorksAndAFailedOneTakesBackOnlyItsOwn)
+{
+    com::Ptr<IField> must = field(u"Must", esriFieldTypeInteger);
+    com::Ptr<IFieldEdit>(must)->put_IsNullable(VARIANT_FALSE);
+    com::Ptr<ITable> wide = createTable(
+        workspace, u"Wide",
+        fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Body", esriFieldTypeString, 2000), must}));
+    constexpr int kWideRows = 1000;  // about a megabyte of pages
+    ASSERT_EQ(transactions->StartTransaction(), S_OK);
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(wide->Insert(VARIANT_TRUE, &insert), S_OK);
+    com::Ptr<IRowBuffer> buffer;
+    ASSERT_EQ(wide->CreateRowBuffer(&buffer), S_OK);
+    for (int i = 0; i < kWideRows; ++i) {
+        buffer->put_Value(1, text(std::u16string(1000, static_cast<char16_t>(u'a' + i % 26))));
+        buffer->put_Value(2, com::Variant(static_cast<int32_t>(i)));
+        com::Variant oid;
+        ASSERT_EQ(insert->InsertRow(buffer, &oid), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+    insert = nullptr;
+    ASSERT_EQ(workspace->ExecuteSQL(com::Bstr(u"UPDATE Wide SET Body = upper(Body)").get()), S_OK)
+        << narrow(errorText());
+    const std::u16string failing = u"UPDATE Wide SET Body = lower(Body), Must = CASE WHEN OBJECTID = " +
+                                   u16(std::to_string(kWideRows)) + u" THEN NULL ELSE Must + 1 END";
+    EXPECT_TRUE(FAILED(workspace->ExecuteSQL(com::Bstr(failing).get())));
+    ASSERT_EQ(transactions->CommitTransaction(), S_OK) << narrow(errorText());
+
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(wide->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    int count = 0;
+    for (com::Ptr<IRow> row; cursor->NextRow(&row) == S_OK; ++count) {
+        com::Variant body, value;
+        row->get_Value(1, &body);
+        row->get_Value(2, &value);
+        ASSERT_EQ(body.vt, VT_BSTR);
+        EXPECT_EQ(com::bstrView(body.bstrVal), std::u16string(1000, static_cast<char16_t>(u'A' + count % 26)))
+            << count;
+        EXPECT_EQ(value.vt == VT_I4 ? value.lVal : -1, count);
+    }
+    EXPECT_EQ(count, kWideRows);
+}
+
 TEST_F(Transactions, AnAbortedEditOperationLeavesNoRowBehind)
 {
     ASSERT_EQ(edit->StartEditing(VARIANT_FALSE), S_OK);
