@@ -207,7 +207,7 @@ TEST_F(DamagedInput, OnlyALiveWriterKeepsAGeodatabaseFromBeingOverwritten)
     // Said as the disk without room it is, once: the failed commit took the
     // work with it, so there is nothing left to roll back.
     const ProgramRun limited =
-        expectRefused("write GEODATABASE_FILE big.gdb -i big.jsonl", "901866", "big.gdb", "ulimit -f 400; ");
+        expectRefused("write GEODATABASE_FILE big.gdb -i big.jsonl", "901866", "big.gdb", "ulimit -f 200; ");
     EXPECT_NE(limited.output.find("could not commit"), std::string::npos) << limited.output;
     EXPECT_NE(limited.output.find("the disk is full"), std::string::npos) << limited.output;
     EXPECT_EQ(limited.output.find("disk I/O error"), std::string::npos) << limited.output;

@@ -232,8 +232,6 @@ constexpr const char* kFormat = "aoengine-1";
 // Virtual machine instructions between two looks at the clock.
 constexpr int kProgressInterval = 10000;
 constexpr int kBusyTimeoutMs = 5000;
-// Bytes a page of a database this engine creates.
-constexpr int kNewPageSize = 8192;
 // Bytes of write-ahead log between two checkpoints: SQLite's default of a
 // thousand pages of its default size.
 constexpr int64_t kCheckpointLogBytes = 1000 * 4096;
@@ -436,14 +434,10 @@ HRESULT SqliteStore::openDatabase(bool create)
     if (!create)
         if (HRESULT hr = checkFormat(file); FAILED(hr))
             return hr;
-    // Only a new database gets its page size and is put in write-ahead
-    // mode: opening one never changes its header, whatever it was left with.
-    // Eight-kilobyte pages: a copy moves each page through the log, the
-    // checkpoint and the file with a call each, and the journal of a batch
-    // insert still fits the memory kept for it (larger pages would spill it
-    // to a file at almost every statement).
-    if (create)
-        (void)exec("PRAGMA page_size=" + std::to_string(kNewPageSize));  // a tuning only
+    // Only a new database is put in write-ahead mode: opening one never
+    // changes its header, whatever journal mode it was left in.  A new one
+    // keeps SQLite's default page size, so that what is written is the same
+    // file from one version of the engine to the next.
     if (create)
         if (HRESULT hr = exec("PRAGMA journal_mode=WAL"); FAILED(hr))
             return fail(fdo::E_BAD_STORE,

@@ -148,9 +148,9 @@ TEST(DamagedStores, AnotherPageSizeIsReadAndWrittenAsItStands)
 {
     TempDir dir;
     std::string gdb = filledGeodatabase(dir);
-    EXPECT_EQ(pageSize(gdb), 8192);
-    rawSql(gdb, "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM; PRAGMA journal_mode=WAL");
-    ASSERT_EQ(pageSize(gdb), 4096);
+    EXPECT_EQ(pageSize(gdb), 4096);
+    rawSql(gdb, "PRAGMA journal_mode=DELETE; PRAGMA page_size=8192; VACUUM; PRAGMA journal_mode=WAL");
+    ASSERT_EQ(pageSize(gdb), 8192);
     {
         com::Ptr<IWorkspace> workspace;
         com::Ptr<ITable> table = notesTable(gdb, workspace);
@@ -167,7 +167,7 @@ TEST(DamagedStores, AnotherPageSizeIsReadAndWrittenAsItStands)
     com::Ptr<IWorkspace> workspace;
     ASSERT_EQ(openWorkspace(gdb, workspace), S_OK) << narrow(errorText());
     EXPECT_EQ(countRows(workspace, u"Notes"), 2 * kRows);
-    EXPECT_EQ(pageSize(gdb), 4096);
+    EXPECT_EQ(pageSize(gdb), 8192);
 }
 
 TEST(DamagedStores, ReadOnlyGeodatabaseReadsAndCreatesNothing)
