@@ -54,29 +54,32 @@ bool eachPointFinite(IPointCollection* points, LONG from, LONG count)
 
 bool hasOnlyFiniteVertices(IGeometry* shape)
 {
-    if (com::Ptr<IPointCollection> points = com::Ptr<IPointCollection>(shape)) {
-        LONG count = 0;
-        if (FAILED(points->get_PointCount(&count)))
-            return true;  // nothing can be asked, so nothing is refused here
-        // The coordinates come in blocks: a point object per vertex would
-        // cost more than the rest of a polygon's conversion.
-        std::array<WKSPoint, kFiniteCheckBlock> block;
-        for (LONG from = 0; from < count; from += kFiniteCheckBlock) {
-            const LONG n = std::min<LONG>(kFiniteCheckBlock, count - from);
-            if (FAILED(points->QueryWKSPoints(from, n, block.data())))
-                return eachPointFinite(points, from, count);
-            for (LONG i = 0; i < n; ++i)
-                if (!std::isfinite(block[i].X) || !std::isfinite(block[i].Y))
-                    return false;
-        }
-        return true;
+    // A point, the shape read most, is asked for first.  A point of NaN
+    // coordinates is the empty point; an infinite one is not.
+    if (com::Ptr<IPoint> point = com::Ptr<IPoint>(shape)) {
+        VARIANT_BOOL empty = VARIANT_FALSE;
+        if (SUCCEEDED(point->get_IsEmpty(&empty)) && empty == VARIANT_TRUE)
+            return true;
+        return finitePoint(point);
     }
-    // A point of NaN coordinates is the empty point; an infinite one is not.
-    com::Ptr<IPoint> point(shape);
-    VARIANT_BOOL empty = VARIANT_FALSE;
-    if (!point || (SUCCEEDED(point->get_IsEmpty(&empty)) && empty == VARIANT_TRUE))
+    com::Ptr<IPointCollection> points(shape);
+    if (!points)
         return true;
-    return finitePoint(point);
+    LONG count = 0;
+    if (FAILED(points->get_PointCount(&count)))
+        return true;  // nothing can be asked, so nothing is refused here
+    // The coordinates come in blocks: a point object per vertex would cost
+    // more than the rest of a polygon's conversion.
+    std::array<WKSPoint, kFiniteCheckBlock> block;
+    for (LONG from = 0; from < count; from += kFiniteCheckBlock) {
+        const LONG n = std::min<LONG>(kFiniteCheckBlock, count - from);
+        if (FAILED(points->QueryWKSPoints(from, n, block.data())))
+            return eachPointFinite(points, from, count);
+        for (LONG i = 0; i < n; ++i)
+            if (!std::isfinite(block[i].X) || !std::isfinite(block[i].Y))
+                return false;
+    }
+    return true;
 }
 
 bool reportNonFiniteShape(IORXLogFile* log, IGeometry* shape, const std::string& name)

@@ -261,11 +261,22 @@ HRESULT Cursor::readCurrent(RowValues& values)
     size_t count = record.fields.size();
     // Refilled in place: a reused row keeps its vectors' storage.
     values.values.resize(count);
-    for (com::Variant& value : values.values) {
+    const auto oid = static_cast<size_t>(oidField_);
+    const int shape = shapeField_;
+    // A column's value is cleared as it is read; only the fields no column
+    // reads, and the shape's, are made null here.
+    const auto makeNull = [](com::Variant& value) {
         value.clear();
         value.vt = VT_NULL;
+    };
+    if (columns_.size() + 1 == count) {
+        makeNull(values.values[oid]);
+        if (shape >= 0)
+            makeNull(values.values[static_cast<size_t>(shape)]);
+    } else {
+        for (com::Variant& value : values.values)
+            makeNull(value);
     }
-    const auto oid = static_cast<size_t>(oidField_);
     if (selected_.size() != count) {
         selected_.assign(count, false);
         selected_[oid] = true;
@@ -283,7 +294,6 @@ HRESULT Cursor::readCurrent(RowValues& values)
     values.oid = statement_.columnInt(0);
     values.values[oid].vt = VT_I4;
     values.values[oid].lVal = static_cast<LONG>(values.oid);
-    const int shape = shapeField_;
     for (size_t column = 0; column < columns_.size(); ++column) {
         int field = columns_[column];
         int sqlColumn = static_cast<int>(column) + 1;

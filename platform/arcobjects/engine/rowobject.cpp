@@ -36,6 +36,11 @@ Row::Row(com::Ptr<ITable> table, Table* owner, std::shared_ptr<const DatasetReco
 HRESULT Row::QueryInterface(REFIID riid, void** out)
 {
     bool feature = schema_->type == esriDTFeatureClass;
+    // The feature interfaces a reader asks of every row it is handed are
+    // answered before the refusals and the other objects' interfaces are
+    // looked at.
+    if (feature && (riid == IID_IFeatureBuffer || (riid == IID_IFeature && !isBuffer_)))
+        return Base::QueryInterface(riid, out);
     bool relationship = origin_ || destination_;
     bool refused = ((riid == IID_IFeature || riid == IID_IFeatureBuffer) && !feature) ||
                    (riid == IID_IRelationship && !relationship) ||
