@@ -19,9 +19,11 @@
 #include "orx/iorxfeature.h"
 #include "orx/iorxgeometrycurves.h"
 #include "orx/iorxlogfile.h"
+#include "wyn/doubletostring.h"
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -36,16 +38,9 @@ GeodbSegment::GeodbSegment(IORXLogFile* log, const char* featureType, uint32_t h
 {
 }
 
-GeodbSegment::GeodbSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment)
-    : log_(log), hasM_(hasM), hasZ_(hasZ), firstSegment_(firstSegment)
-{
-}
-
-GeodbSegment::~GeodbSegment() = default;
-
 uint32_t GeodbSegment::setSourceSegment(com::Ptr<ISegment> segment)
 {
-    source_ = segment;
+    source_ = std::move(segment);
     return 0;
 }
 
@@ -172,7 +167,10 @@ uint32_t GeodbSegment::appendMeasure(bool atTo, std::string& measures)
     double toM = kNaN;
     if (readMeasures(fromM, toM))
         return 1;
-    measures += doubleToString(atTo ? toM : fromM) + ",";
+    // Written in place: a path appends one measure per vertex.
+    char text[wyn::ex::kDoubleTextCapacity];
+    measures.append(text, wyn::ex::double_to_string(atTo ? toM : fromM, text, sizeof text));
+    measures += ',';
     return 0;
 }
 

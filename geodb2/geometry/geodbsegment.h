@@ -11,18 +11,16 @@
 #include "core/geodbmessages.h"
 #include "geometry/igeodbgeometry.h"
 
+#include "arcobjects/geometry.h"
+#include "arcobjects/geometrycollections.h"
+#include "arcobjects/geometrysegments.h"
+#include "arcobjects/spatialreference.h"
 #include "com/ptr.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct IGeometry;
-struct ILine;
-struct IPoint;
-struct ISegment;
-struct ISegmentCollection;
-struct ISpatialReference;
 class IORXCoordinateList;
 class IORXCurve;
 class IORXFeature;
@@ -35,10 +33,14 @@ public:
     GeodbSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
                  uint32_t shapeFlag3);
     // Reading: one segment of a path whose Z and M awareness are given.
-    GeodbSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment);
+    // Inline, as the destructor: a reader makes one for every segment.
+    GeodbSegment(IORXLogFile* log, uint32_t hasZ, uint32_t hasM, uint32_t firstSegment)
+        : log_(log), hasM_(hasM), hasZ_(hasZ), firstSegment_(firstSegment)
+    {
+    }
     GeodbSegment(const GeodbSegment&) = delete;
     GeodbSegment& operator=(const GeodbSegment&) = delete;
-    virtual ~GeodbSegment();
+    virtual ~GeodbSegment() = default;
 
     [[nodiscard]] virtual uint32_t setSourceSegment(com::Ptr<ISegment> segment);
     // Appends the source segment to the curve (null: the segment begins a

@@ -954,9 +954,13 @@ void HostFeature::addCoordinates(uint32_t count, const double* xs, const double*
     const std::size_t first = shape_.vertices.size();
     shape_.vertices.resize(first + count);
     ShapeVertex* to = shape_.vertices.data() + first;
-    const bool keepsZ = zs && shape_.dimension == 3;
+    if (zs && shape_.dimension == 3) {
+        for (uint32_t i = 0; i < count; ++i)
+            to[i] = ShapeVertex{xs[i], ys[i], zs[i]};
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
-        to[i] = ShapeVertex{xs[i], ys[i], keepsZ ? zs[i] : kNaN};
+        to[i] = ShapeVertex{xs[i], ys[i], kNaN};
 }
 
 int32_t HostFeature::getCoordinate(uint32_t index, double& x, double& y) const
@@ -978,16 +982,20 @@ int32_t HostFeature::getCoordinate3D(uint32_t index, double& x, double& y, doubl
     return 0;
 }
 
+// One pass per array asked for: copies of whole rings go through here.
 void HostFeature::getAllCoordinates(double* xs, double* ys, double* zs) const
 {
-    for (std::size_t i = 0; i < shape_.vertices.size(); ++i) {
-        if (xs)
-            xs[i] = shape_.vertices[i].x;
-        if (ys)
-            ys[i] = shape_.vertices[i].y;
-        if (zs)
-            zs[i] = shape_.vertices[i].z;
-    }
+    const ShapeVertex* from = shape_.vertices.data();
+    const std::size_t count = shape_.vertices.size();
+    if (xs)
+        for (std::size_t i = 0; i < count; ++i)
+            xs[i] = from[i].x;
+    if (ys)
+        for (std::size_t i = 0; i < count; ++i)
+            ys[i] = from[i].y;
+    if (zs)
+        for (std::size_t i = 0; i < count; ++i)
+            zs[i] = from[i].z;
 }
 
 double HostFeature::getXCoordinate(uint32_t index) const

@@ -2,6 +2,8 @@
 
 #include "arcobjects/engine/geometry/partmath.h"
 
+#include <cmath>
+
 namespace aoengine {
 
 using namespace geom;
@@ -42,6 +44,12 @@ template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::get_Length(double* length)
 {
     COM_FAULT_POINT("ICurve::get_Length");
+    // A line's length without the dispatch on the kind: readers ask it of
+    // every segment they walk.
+    const Vertex& a = segment_.from;
+    const Vertex& b = segment_.to;
+    if (segment_.curve.kind == CurveKind::Line && !a.isEmpty() && !b.isEmpty())
+        return outDouble(std::hypot(b.x - a.x, b.y - a.y), length);
     return outDouble(segmentLength(segment_), length);
 }
 

@@ -68,8 +68,11 @@ public:
         const geom::CurveKind kind = segment_.curve.kind;
         segment_.from = part.vertices[i];
         segment_.to = part.vertices[i + 1];
-        segment_.curve = part.curves[i];
-        segment_.curve.kind = kind;
+        // A line's record is never read, so a line keeps the one it has.
+        if (kind != geom::CurveKind::Line) {
+            segment_.curve = part.curves[i];
+            segment_.curve.kind = kind;
+        }
         this->self().awarenessChanged();
         this->changed();
         this->holdSpatialReference(reference);
