@@ -6,17 +6,26 @@
 #include "com/ptr.h"
 
 // Null when the class cannot be made, run or asked for I (whatever the
-// query answers).
+// query answers).  Plain pointers until the answer is known: geometry
+// conversions make an object this way for every vertex and segment.
 template <class I>
 com::Ptr<I> createRunningObject(REFCLSID clsid)
 {
-    com::Ptr<IUnknown> object;
-    if (FAILED(
-            CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid, reinterpret_cast<void**>(&object))) ||
-        !object || FAILED(OleRun(object)))
+    IUnknown* object = nullptr;
+    HRESULT hr =
+        CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid, reinterpret_cast<void**>(&object));
+    if (!object)
         return nullptr;
-    com::Ptr<I> wanted;
-    if (FAILED(object.QueryInterface(I::iid, &wanted)))
+    void* wanted = nullptr;
+    if (SUCCEEDED(hr))
+        hr = OleRun(object);
+    if (SUCCEEDED(hr))
+        hr = object->QueryInterface(I::iid, &wanted);
+    object->Release();
+    if (FAILED(hr)) {
+        if (wanted)
+            static_cast<I*>(wanted)->Release();
         return nullptr;
-    return wanted;
+    }
+    return com::Ptr<I>(static_cast<I*>(wanted), false);
 }

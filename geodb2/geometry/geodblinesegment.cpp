@@ -212,8 +212,8 @@ uint32_t GeodbLineSegment::setLineMeasures(com::Ptr<ILine> line, double fromM, d
                               getComErrorText(line, ILine::iid));
 }
 
-uint32_t GeodbLineSegment::makeLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, const double* measures,
-                                    uint32_t index, com::Ptr<ILine>& out)
+uint32_t GeodbLineSegment::makeLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
+                                    const double* measures, uint32_t index, com::Ptr<ILine>& out)
 {
     if (makeBareLine(from, to, out))
         return 1;
@@ -222,8 +222,8 @@ uint32_t GeodbLineSegment::makeLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, 
     return setLineMeasures(out, measures[index], measures[index + 1]);
 }
 
-uint32_t GeodbLineSegment::makeLineWithMeasures(com::Ptr<IPoint> from, com::Ptr<IPoint> to, double fromM,
-                                                double toM, com::Ptr<ILine>& out)
+uint32_t GeodbLineSegment::makeLineWithMeasures(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
+                                                double fromM, double toM, com::Ptr<ILine>& out)
 {
     if (makeBareLine(from, to, out))
         return 1;

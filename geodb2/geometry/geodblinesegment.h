@@ -24,11 +24,11 @@ public:
                                                   com::Ptr<ISegment>& out);
     // A line between two engine points with the measures at `index` and
     // `index + 1` (none when `measures` is null).
-    [[nodiscard]] uint32_t makeLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, const double* measures,
-                                    uint32_t index, com::Ptr<ILine>& out);
+    [[nodiscard]] uint32_t makeLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
+                                    const double* measures, uint32_t index, com::Ptr<ILine>& out);
     // A NaN from-measure sets no measures.
-    [[nodiscard]] uint32_t makeLineWithMeasures(com::Ptr<IPoint> from, com::Ptr<IPoint> to, double fromM,
-                                                double toM, com::Ptr<ILine>& out);
+    [[nodiscard]] uint32_t makeLineWithMeasures(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
+                                                double fromM, double toM, com::Ptr<ILine>& out);
 
 private:
     // The from (atTo false) or to point of the source as a host point, with

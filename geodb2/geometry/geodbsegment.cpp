@@ -65,7 +65,7 @@ uint32_t GeodbSegment::writePart(IORXCoordinateList& list, uint32_t index, const
     return failedAsOne(addSegmentToTarget(segment));
 }
 
-uint32_t GeodbSegment::addSegmentToTarget(com::Ptr<ISegment> segment)
+uint32_t GeodbSegment::addSegmentToTarget(const com::Ptr<ISegment>& segment)
 {
     if (!targetSegments_)
         throw com::ComError(E_POINTER, nullptr);
@@ -117,8 +117,13 @@ uint32_t GeodbSegment::makePoint(double x, double y, double z, com::Ptr<IPoint>&
     }
     if (SUCCEEDED(hr))
         return 0;
+    return coordinateNotSet(hr, out);
+}
+
+uint32_t GeodbSegment::coordinateNotSet(HRESULT hr, const com::Ptr<IPoint>& point)
+{
     return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(hr),
-                              getComErrorText(out, IPoint::iid));
+                              getComErrorText(point, IPoint::iid));
 }
 
 uint32_t GeodbSegment::readPointCoordinates(IPoint* point, double& x, double& y, double& z)
@@ -174,7 +179,8 @@ uint32_t GeodbSegment::appendMeasure(bool atTo, std::string& measures)
     return 0;
 }
 
-uint32_t GeodbSegment::makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out)
+uint32_t GeodbSegment::makeBareLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
+                                    com::Ptr<ILine>& out)
 {
     out = createEsriObject<ILine>(CLSID_Line);
     if (!out)
@@ -183,9 +189,14 @@ uint32_t GeodbSegment::makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, 
     const HRESULT hr = out->PutCoords(from, to);
     if (SUCCEEDED(hr))
         return 0;
+    return lineEndsNotSet(hr, out);
+}
+
+uint32_t GeodbSegment::lineEndsNotSet(HRESULT hr, const com::Ptr<ILine>& line)
+{
     ORXObsoleteStringArrayImp params;
     params.append(int64ToString(hr).c_str());
-    params.append(getComErrorText(out, ILine::iid).c_str());
+    params.append(getComErrorText(line, ILine::iid).c_str());
     if (log_)
         log_->logMessageNumWithParams(kLineEndsNotSet, params, kORXError);
     return 1;

@@ -60,7 +60,7 @@ public:
                                                 uint32_t index, const double* measures) = 0;
 
 protected:
-    [[nodiscard]] uint32_t addSegmentToTarget(com::Ptr<ISegment> segment);
+    [[nodiscard]] uint32_t addSegmentToTarget(const com::Ptr<ISegment>& segment);
     [[nodiscard]] uint32_t pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint>& out, uint32_t index);
     [[nodiscard]] uint32_t pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out);
     // A new engine point with the target's spatial reference; Z only with
@@ -76,7 +76,12 @@ protected:
     [[nodiscard]] uint32_t appendMeasure(bool atTo, std::string& measures);
     // A new engine line between the points, with the target's spatial
     // reference; 901836 when the engine refuses its ends.
-    [[nodiscard]] uint32_t makeBareLine(com::Ptr<IPoint> from, com::Ptr<IPoint> to, com::Ptr<ILine>& out);
+    // The failures of makePoint and makeBareLine, logged out of their
+    // common paths (made for every vertex and segment).
+    [[gnu::cold, gnu::noinline]] uint32_t coordinateNotSet(HRESULT hr, const com::Ptr<IPoint>& point);
+    [[gnu::cold, gnu::noinline]] uint32_t lineEndsNotSet(HRESULT hr, const com::Ptr<ILine>& line);
+    [[nodiscard]] uint32_t makeBareLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
+                                        com::Ptr<ILine>& out);
 
     IORXLogFile* log_;
     uint32_t hasM_;

@@ -2,6 +2,7 @@
 // the class registry.
 #pragma once
 
+#include "com/fault.h"
 #include "com/unknown.h"
 
 #include <filesystem>
@@ -35,8 +36,21 @@ void OleUninitialize();
 // Creates an object of a registered class.  REGDB_E_CLASSNOTREG for an
 // unknown class, CLASS_E_NOAGGREGATION when outer is given.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object);
+namespace com::detail {
+// OleRun while a fault or the journal watches: the fault point "OleRun".
+HRESULT oleRunWatched(IUnknown* object);
+}  // namespace com::detail
+
 // Puts a created object into its running state; S_OK for any object.
-HRESULT OleRun(IUnknown* object);
+// Inline: every object the converters make is run, one for each vertex.
+inline HRESULT OleRun(IUnknown* object)
+{
+    if (!object)
+        return E_INVALIDARG;
+    if (com::detail::gFaultPointsWatched.load(std::memory_order_relaxed) != 0)
+        return com::detail::oleRunWatched(object);
+    return S_OK;
+}
 
 namespace com {
 

@@ -299,13 +299,16 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     return entry->creator(riid, object);
 }
 
-HRESULT OleRun(IUnknown* object)
+namespace com::detail {
+
+HRESULT oleRunWatched(IUnknown* object)
 {
-    if (!object)
-        return E_INVALIDARG;
+    (void)object;  // every object runs; only the fault point is checked
     COM_FAULT_POINT("OleRun");
     return S_OK;
 }
+
+}  // namespace com::detail
 
 namespace com {
 

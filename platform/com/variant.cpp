@@ -328,14 +328,6 @@ Variant Variant::null() noexcept
     return v;
 }
 
-Variant Variant::missing() noexcept
-{
-    Variant v;
-    v.vt = VT_ERROR;
-    v.scode = DISP_E_PARAMNOTFOUND;
-    return v;
-}
-
 void Variant::attach(VARIANT& source) noexcept
 {
     clear();

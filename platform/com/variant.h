@@ -195,7 +195,14 @@ public:
     static Variant fromDate(DATE date) noexcept;
     static Variant null() noexcept;
     // The "missing argument" value: VT_ERROR with DISP_E_PARAMNOTFOUND.
-    static Variant missing() noexcept;
+    // Inline: a writer passes two with every segment it appends.
+    static Variant missing() noexcept
+    {
+        Variant v;
+        v.vt = VT_ERROR;
+        v.scode = DISP_E_PARAMNOTFOUND;
+        return v;
+    }
 
     HRESULT clear() noexcept
     {
