@@ -7,8 +7,11 @@
 #include "arcobjects/esrisystem.h"
 #include "arcobjects/geometry.h"
 #include "com/fault.h"
+#include "com/object.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 TEST(RunningObject, IsMadeRunAndAskedForTheInterface)
 {
@@ -18,9 +21,12 @@ TEST(RunningObject, IsMadeRunAndAskedForTheInterface)
     EXPECT_FALSE(createRunningObject<IPoint>(CLSID_PropertySet)) << "a class without the interface";
 }
 
-TEST(RunningObject, AFailedCreationOrRunAnswersNull)
+// The object made is let go of whichever step fails (the test main checks
+// that none is left alive).
+TEST(RunningObject, AFailedCreationRunOrQueryAnswersNull)
 {
-    for (const char* step : {"CoCreateInstance", "OleRun"}) {
+    for (const std::string& step :
+         {std::string("CoCreateInstance"), std::string("OleRun"), com::queryFaultName(IPropertySet::iid)}) {
         com::faults().arm(step, E_FAIL, u"refused", 1);
         EXPECT_FALSE(createRunningObject<IPropertySet>(CLSID_PropertySet)) << step;
         EXPECT_EQ(com::faults().fired(step), 1) << step;
