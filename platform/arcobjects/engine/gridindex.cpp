@@ -278,7 +278,7 @@ HRESULT GridIndex::insertEntries(const std::vector<std::pair<int64_t, int64_t>>&
             if (HRESULT hr = prepareFor(rows, batch); FAILED(hr))
                 return hr;
         }
-        batch.reset();
+        batch.rewind();  // every parameter is bound again
         for (size_t i = 0; i < rows; ++i) {
             batch.bindInt(static_cast<int>(2 * i + 1), entries[first + i].first);
             batch.bindInt(static_cast<int>(2 * i + 2), entries[first + i].second);

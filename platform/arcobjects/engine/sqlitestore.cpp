@@ -65,7 +65,11 @@ public:
         sqlite3_clear_bindings(stmt_);
         heldTextUsed_ = 0;  // no binding points into it any more
     }
-    void rewind() noexcept override { sqlite3_reset(stmt_); }
+    void rewind() noexcept override
+    {
+        sqlite3_reset(stmt_);
+        heldTextUsed_ = 0;  // every parameter is bound again
+    }
     void bindNull(int index) override { sqlite3_bind_null(stmt_, index); }
     void bindInt(int index, int64_t value) override { sqlite3_bind_int64(stmt_, index, value); }
     void bindDouble(int index, double value) override { sqlite3_bind_double(stmt_, index, value); }

@@ -336,34 +336,70 @@ HRESULT Table::assignOid(int64_t& oid)
     return S_OK;
 }
 
+HRESULT Table::checkPlannedValue(const RowValues& row, size_t i)
+{
+    const FieldDef& field = record_->fields[i];
+    if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGlobalID ||
+        takesNewGlobalId(field, row.values[i]))
+        return S_OK;
+    if (field.type == esriFieldTypeGeometry) {
+        bool hasShape = row.shapeEncoded ? !row.shapeBlob.empty()
+                                         : (row.values[i].vt == VT_UNKNOWN && row.values[i].punkVal);
+        if (!hasShape && !field.nullable)
+            return fail(fdo::E_NOT_NULLABLE, u"The feature has no shape.", IID_ITable);
+        return S_OK;
+    }
+    // Only nulls and texts have rules to check.
+    const VARTYPE vt = row.values[i].vt;
+    if (vt != VT_NULL && vt != VT_EMPTY && vt != VT_BSTR)
+        return S_OK;
+    return checkValue(field, row.values[i]);
+}
+
 HRESULT Table::checkRowValues(const RowValues& row)
 {
+    for (size_t i = 0; i < record_->fields.size(); ++i)
+        if (HRESULT hr = checkPlannedValue(row, i); FAILED(hr))
+            return hr;
+    return S_OK;
+}
+
+void Table::planInsert(InsertPlan& plan)
+{
+    plan.columns.clear();
+    plan.checked.clear();
+    plan.globalIds.clear();
+    plan.shape = record_->shapeIndex();
+    const std::u16string& unregistered = record_->unregisteredGlobalId;
     for (size_t i = 0; i < record_->fields.size(); ++i) {
         const FieldDef& field = record_->fields[i];
-        if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGlobalID ||
-            takesNewGlobalId(field, row.values[i]))
+        const bool shape = static_cast<int>(i) == plan.shape;
+        plan.columns.push_back(field.type == esriFieldTypeOID ? InsertPlan::Column::Oid
+                               : shape                        ? InsertPlan::Column::Shape
+                                                              : InsertPlan::Column::Value);
+        const bool newGlobalId =
+            field.type == esriFieldTypeGlobalID ||
+            (field.type == esriFieldTypeGUID && !unregistered.empty() && field.name == unregistered);
+        if (newGlobalId)
+            plan.globalIds.push_back(i);
+        // A rule can refuse only a missing value of a field that needs one,
+        // or a text longer than its field.
+        if (field.type == esriFieldTypeOID || field.type == esriFieldTypeGlobalID)
             continue;
-        if (field.type == esriFieldTypeGeometry) {
-            bool hasShape = row.shapeEncoded ? !row.shapeBlob.empty()
-                                             : (row.values[i].vt == VT_UNKNOWN && row.values[i].punkVal);
-            if (!hasShape && !field.nullable)
-                return fail(fdo::E_NOT_NULLABLE, u"The feature has no shape.", IID_ITable);
-            continue;
-        }
-        // Only nulls and texts have rules to check.
-        const VARTYPE vt = row.values[i].vt;
-        if (vt != VT_NULL && vt != VT_EMPTY && vt != VT_BSTR)
-            continue;
-        if (HRESULT hr = checkValue(field, row.values[i]); FAILED(hr))
-            return hr;
+        if (!field.nullable || (field.type == esriFieldTypeString && field.length > 0))
+            plan.checked.push_back(i);
     }
-    return S_OK;
 }
 
 HRESULT Table::writeShape(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape)
 {
+    return writeShape(record_->shapeIndex(), row, scratch, shape);
+}
+
+HRESULT Table::writeShape(int field, RowValues& row, std::vector<uint8_t>& scratch,
+                          std::span<const uint8_t>& shape)
+{
     shape = {};
-    int field = record_->shapeIndex();
     if (field < 0)
         return S_OK;
     if (row.shapeEncoded) {
@@ -382,13 +418,15 @@ HRESULT Table::writeShape(RowValues& row, std::vector<uint8_t>& scratch, std::sp
     return S_OK;
 }
 
-HRESULT Table::prepareInsert(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape)
+HRESULT Table::prepareInsert(const InsertPlan& plan, RowValues& row, std::vector<uint8_t>& scratch,
+                             std::span<const uint8_t>& shape)
 {
-    if (HRESULT hr = checkRowValues(row); FAILED(hr))
+    for (size_t i : plan.checked)
+        if (HRESULT hr = checkPlannedValue(row, i); FAILED(hr))
+            return hr;
+    if (HRESULT hr = writeShape(plan.shape, row, scratch, shape); FAILED(hr))
         return hr;
-    if (HRESULT hr = writeShape(row, scratch, shape); FAILED(hr))
-        return hr;
-    for (size_t i = 0; i < record_->fields.size(); ++i)
+    for (size_t i : plan.globalIds)
         if ((record_->fields[i].type == esriFieldTypeGlobalID &&
              (row.values[i].vt == VT_NULL || row.values[i].vt == VT_EMPTY)) ||
             takesNewGlobalId(record_->fields[i], row.values[i]))
@@ -424,44 +462,56 @@ const std::string& Table::insertSql(size_t rows)
     return sql;
 }
 
-HRESULT Table::bindRow(Statement& statement, int firstParameter, const RowValues& row,
+HRESULT Table::bindRow(const InsertPlan& plan, Statement& statement, int firstParameter, const RowValues& row,
                        std::span<const uint8_t> shape)
 {
-    const int shapeIndex = record_->shapeIndex();
-    for (size_t i = 0; i < record_->fields.size(); ++i) {
-        const FieldDef& field = record_->fields[i];
+    for (size_t i = 0; i < plan.columns.size(); ++i) {
         const int position = firstParameter + static_cast<int>(i);
-        if (field.type == esriFieldTypeOID) {
-            statement.bindInt(position, row.oid);
-        } else if (static_cast<int>(i) == shapeIndex) {
+        switch (plan.columns[i]) {
+        case InsertPlan::Column::Oid: statement.bindInt(position, row.oid); break;
+        case InsertPlan::Column::Shape:
             // The shape is kept until the statement is reset: each row's
             // encoding is not copied again.
             if (!shape.empty())
                 statement.bindHeldBlob(position, shape.data(), shape.size());
             else
                 statement.bindNull(position);
-        } else if (HRESULT hr = bindValue(statement, position, field, row.values[i]); FAILED(hr)) {
-            return hr;
+            break;
+        case InsertPlan::Column::Value:
+            if (HRESULT hr = bindValue(statement, position, record_->fields[i], row.values[i]); FAILED(hr))
+                return hr;
+            break;
         }
     }
     return S_OK;
 }
 
-HRESULT Table::finishInsert(const RowValues& row, std::span<const uint8_t> shape)
+Table::InsertFollowUp Table::followUp()
 {
-    store().noteWrite();
     GridIndex grid(store(), *record_);
     const bool indexed = grid.maintained();
+    return {indexed, indexed || record_->loadedShapes.has_value()};
+}
+
+HRESULT Table::finishInsert(const InsertFollowUp& follow, const RowValues& row,
+                            std::span<const uint8_t> shape)
+{
     Envelope envelope;
-    if (shape.empty() || !(indexed || record_->loadedShapes) ||
-        !envelopeOfShape(shape.data(), shape.size(), envelope))
+    if (!follow.wanted || shape.empty() || !envelopeOfShape(shape.data(), shape.size(), envelope))
         return S_OK;
     if (record_->loadedShapes)
         record_->loadedShapes->add(row.oid, envelope);
-    return indexed ? grid.add(row.oid, envelope) : S_OK;
+    return follow.indexed ? GridIndex(store(), *record_).add(row.oid, envelope) : S_OK;
 }
 
 HRESULT Table::insertPrepared(RowValues& row)
+{
+    InsertPlan plan;
+    planInsert(plan);
+    return insertOne(plan, row);
+}
+
+HRESULT Table::insertOne(const InsertPlan& plan, RowValues& row)
 {
     std::optional<VersionedTableLayout> versioned;
     VersionEditor* editor = nullptr;
@@ -469,13 +519,13 @@ HRESULT Table::insertPrepared(RowValues& row)
         return hr;
     std::vector<uint8_t> scratch;
     std::span<const uint8_t> shape;
-    if (HRESULT hr = prepareInsert(row, scratch, shape); FAILED(hr))
+    if (HRESULT hr = prepareInsert(plan, row, scratch, shape); FAILED(hr))
         return hr;
     Statement statement;
     if (HRESULT hr = store().cached(versioned ? versionedInsertSql(*versioned) : insertSql(1), statement);
         FAILED(hr))
         return hr;
-    HRESULT hr = bindRow(statement, 1, row, shape);
+    HRESULT hr = bindRow(plan, statement, 1, row, shape);
     if (versioned)
         statement.bindInt(static_cast<int>(record_->fields.size()) + 1, editor->state());
     if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
@@ -483,11 +533,10 @@ HRESULT Table::insertPrepared(RowValues& row)
     statement.reset();
     if (FAILED(hr))
         return hr;
-    if (versioned) {
-        store().noteWrite();  // the grid indexes the table's own rows only
-        return S_OK;
-    }
-    return finishInsert(row, shape);
+    store().noteWrite();
+    if (versioned)
+        return S_OK;  // the grid indexes the table's own rows only
+    return finishInsert(followUp(), row, shape);
 }
 
 size_t Table::rowsPerInsert() const
@@ -504,6 +553,9 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
             refusals.firstText = com::peekErrorDescription();
         }
     };
+    // The plan's storage is kept from one batch to the next.
+    InsertPlan& plan = insertPlan_;
+    planInsert(plan);
     // A versioned table's rows go one by one into the session's state.
     std::optional<VersionedTableLayout> versioned;
     VersionEditor* editor = nullptr;
@@ -511,21 +563,28 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
         return hr;
     if (versioned) {
         for (RowValues& row : rows)
-            if (HRESULT one = insertPrepared(row); FAILED(one))
+            if (HRESULT one = insertOne(plan, row); FAILED(one))
                 refuse(one);
         return S_OK;
     }
+    const InsertFollowUp follow = followUp();
     const size_t perStatement = rowsPerInsert();
+    const int columns = static_cast<int>(record_->fields.size());
     std::vector<std::vector<uint8_t>> scratch(perStatement);
     std::vector<std::span<const uint8_t>> shapes(perStatement);
     std::vector<RowValues*> ready;
     ready.reserve(perStatement);
+    // Full batches share one kept statement, rewound between them since
+    // each binds every parameter again, and reset at the end: it must not
+    // point at the rows' shapes (see bindRow) once they are gone.
+    Statement kept;
     for (size_t first = 0; first < rows.size(); first += perStatement) {
         const size_t count = std::min(perStatement, rows.size() - first);
         ready.clear();
         for (size_t i = 0; i < count; ++i) {
             RowValues& row = rows[first + i];
-            if (HRESULT hr = prepareInsert(row, scratch[ready.size()], shapes[ready.size()]); FAILED(hr)) {
+            if (HRESULT hr = prepareInsert(plan, row, scratch[ready.size()], shapes[ready.size()]);
+                FAILED(hr)) {
                 refuse(hr);
                 continue;
             }
@@ -533,32 +592,39 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
         }
         if (ready.empty())
             continue;
-        // A full batch shares one kept statement; a shorter one is made for
-        // the rows left.
-        Statement statement;
-        HRESULT hr = ready.size() == perStatement ? store().cached(insertSql(ready.size()), statement)
-                                                  : store().prepare(insertSql(ready.size()), statement);
-        const int columns = static_cast<int>(record_->fields.size());
+        // A shorter batch gets a statement of its own for the rows left.
+        Statement shorter;
+        Statement* statement = &kept;
+        HRESULT hr = S_OK;
+        if (ready.size() != perStatement) {
+            hr = store().prepare(insertSql(ready.size()), shorter);
+            statement = &shorter;
+        } else if (kept) {
+            kept.rewind();
+        } else {
+            hr = store().cached(insertSql(perStatement), kept);
+        }
         for (size_t i = 0; i < ready.size() && SUCCEEDED(hr); ++i)
-            hr = bindRow(statement, 1 + static_cast<int>(i) * columns, *ready[i], shapes[i]);
-        if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
-            hr = statement.failure("The rows cannot be stored");
-        // The shapes were bound where they are (see bindRow): the kept
-        // statement must not point at them once they are gone.
-        if (statement)
-            statement.reset();
+            hr = bindRow(plan, *statement, 1 + static_cast<int>(i) * columns, *ready[i], shapes[i]);
+        if (SUCCEEDED(hr) && statement->step() != StepResult::Done)
+            hr = statement->failure("The rows cannot be stored");
         if (FAILED(hr)) {
+            if (*statement)
+                statement->reset();
             // The failed statement stored none of them: each row alone, so
             // that only the refused ones are left out.
             for (RowValues* row : ready)
-                if (HRESULT one = insertPrepared(*row); FAILED(one))
+                if (HRESULT one = insertOne(plan, *row); FAILED(one))
                     refuse(one);
             continue;
         }
+        store().noteWrite();
         for (size_t i = 0; i < ready.size(); ++i)
-            if (HRESULT one = finishInsert(*ready[i], shapes[i]); FAILED(one))
+            if (HRESULT one = finishInsert(follow, *ready[i], shapes[i]); FAILED(one))
                 refuse(one);
     }
+    if (kept)
+        kept.reset();
     return S_OK;
 }
 

@@ -294,17 +294,43 @@ private:
     // The row's encoded shape (empty without one): its own when encoded
     // already, else encoded into scratch.
     HRESULT writeShape(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape);
+    HRESULT writeShape(int field, RowValues& row, std::vector<uint8_t>& scratch,
+                       std::span<const uint8_t>& shape);
+    // What inserting rows asks of each field, worked out once for a batch
+    // instead of for every row: how each column is bound, and the few fields
+    // a rule may refuse or that may get a new global ID.
+    struct InsertPlan {
+        enum class Column : uint8_t { Oid, Shape, Value };
+        std::vector<Column> columns;
+        std::vector<size_t> checked;
+        std::vector<size_t> globalIds;
+        int shape = -1;
+    };
+    // Makes the plan of the schema as it stands.
+    void planInsert(InsertPlan& plan);
+    // Whether a rule refuses the value of a field in the plan's checked ones.
+    HRESULT checkPlannedValue(const RowValues& row, size_t field);
     // Checks a row to be inserted, encodes its shape and gives it a global ID.
-    HRESULT prepareInsert(RowValues& row, std::vector<uint8_t>& scratch, std::span<const uint8_t>& shape);
+    HRESULT prepareInsert(const InsertPlan& plan, RowValues& row, std::vector<uint8_t>& scratch,
+                          std::span<const uint8_t>& shape);
     // The insert statement of this many rows.
     const std::string& insertSql(size_t rows);
     // Forgets the insert texts when the schema changed.
     void refreshInsertTexts();
     size_t rowsPerInsert() const;
-    HRESULT bindRow(Statement& statement, int firstParameter, const RowValues& row,
+    HRESULT bindRow(const InsertPlan& plan, Statement& statement, int firstParameter, const RowValues& row,
                     std::span<const uint8_t> shape);
+    // Where the stored rows' shapes go besides the table: a maintained
+    // spatial index, the extent and shapes of a load.
+    struct InsertFollowUp {
+        bool indexed = false;
+        bool wanted = false;
+    };
+    InsertFollowUp followUp();
     // What follows a stored row: its entry in a maintained spatial index.
-    HRESULT finishInsert(const RowValues& row, std::span<const uint8_t> shape);
+    HRESULT finishInsert(const InsertFollowUp& follow, const RowValues& row, std::span<const uint8_t> shape);
+    // Inserts one prepared row by itself.
+    HRESULT insertOne(const InsertPlan& plan, RowValues& row);
     HRESULT relationshipEnds(std::shared_ptr<DatasetRecord>& origin,
                              std::shared_ptr<DatasetRecord>& destination);
     HRESULT checkCardinality(const RelationshipDef& def, const VARIANT& originKey,
@@ -331,6 +357,7 @@ private:
     std::string sqlTable_;
     RowValues defaults_;
     uint64_t defaultsGeneration_ = ~uint64_t(0);
+    InsertPlan insertPlan_;
     // The shape field's spatial reference as given to every shape read and
     // checked with every shape written, asked for again when the field holds
     // another object.

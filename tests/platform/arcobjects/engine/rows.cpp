@@ -387,6 +387,81 @@ TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
     }
 }
 
+// Each flush applies the rules of the schema as it stands, to every row of
+// every batch: a registered global-ID field gives each row an ID of its own;
+// unregistered, it keeps the IDs given, gives its own to the rows without
+// one and refuses an ID given twice; a text longer than its field is refused.
+TEST(Rows, EveryFlushAppliesTheRulesOfTheSchemaAsItStands)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "ruled.gdb");
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Ruled",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"GlobalID", esriFieldTypeGlobalID),
+                            field(u"Code", esriFieldTypeString, 3)}));
+    constexpr int kRows = 60;  // a full batch and a shorter one
+    auto givenId = [](int i) {
+        std::string digits = std::to_string(100000000000 + i);
+        return u"{8D5C1E3A-0B7F-4A61-9C2E-" + u16(digits.substr(digits.size() - 12)) + u"}";
+    };
+    struct Phase {
+        const char* what;
+        bool unregistered;
+        int tooLong;     // the row whose code is too long
+        int givenTwice;  // the row repeating the first row's ID, or -1
+    };
+    const Phase phases[] = {{"registered", false, 55, -1}, {"unregistered", true, 7, 52}};
+    std::vector<std::u16string> seen;
+    LONG stored = 0;
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.what);
+        com::Ptr<IGlobalIDRegistration> registration(table);
+        if (phase.unregistered) {
+            ASSERT_EQ(registration->UnregisterGlobalID(com::Bstr(u"GlobalID").get()), S_OK)
+                << narrow(errorText());
+        }
+        com::Ptr<ICursor> insert;
+        ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+        com::Ptr<IRowBuffer> buffer;
+        ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+        for (int i = 0; i < kRows; ++i) {
+            // A registered field takes no value of the writer's.
+            if (phase.unregistered) {
+                const com::Variant id =
+                    i % 2 ? com::Variant::null() : text(givenId(i == phase.givenTwice ? 0 : i));
+                ASSERT_EQ(buffer->put_Value(1, id), S_OK);
+            }
+            ASSERT_EQ(buffer->put_Value(2, text(i == phase.tooLong ? u"long" : u"ok")), S_OK);
+            ASSERT_EQ(insert->InsertRow(buffer, nullptr), S_OK) << narrow(errorText());
+        }
+        const int refused = phase.givenTwice >= 0 ? 2 : 1;
+        EXPECT_TRUE(FAILED(insert->Flush()));
+        const std::u16string why = errorText();
+        EXPECT_NE(why.find(u16(std::to_string(refused)) + u" of 60 buffered rows"), std::u16string::npos)
+            << narrow(why);
+        for (int i = 0; i < kRows; ++i) {
+            if (i == phase.tooLong || i == phase.givenTwice)
+                continue;
+            com::Ptr<IRow> row;
+            const LONG oid = (phase.unregistered ? kRows + 1 : 1) + i;
+            ASSERT_EQ(table->GetRow(oid, &row), S_OK) << i;
+            com::Variant id;
+            ASSERT_EQ(row->get_Value(1, &id), S_OK);
+            ASSERT_EQ(id.vt, VT_BSTR) << i;
+            const std::u16string value(com::bstrView(id.bstrVal));
+            if (phase.unregistered && i % 2 == 0)
+                EXPECT_EQ(value, givenId(i)) << i;
+            EXPECT_EQ(value.size(), 38u) << i;
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), value), seen.end()) << "given once: row " << i;
+            seen.push_back(value);
+        }
+        stored += kRows - refused;
+    }
+    LONG count = -1;
+    ASSERT_EQ(table->RowCount(nullptr, &count), S_OK);
+    EXPECT_EQ(count, stored);
+}
+
 // An insert cursor keeps the storage of the rows it has written for the
 // rows after them: every row stored must show its own values, nulls and
 // shape, from the class's own buffer and from a buffer of another class,
