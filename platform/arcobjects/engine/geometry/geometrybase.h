@@ -12,6 +12,8 @@
 #include "com/fault.h"
 #include "com/object.h"
 
+#include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -92,6 +94,10 @@ struct RingNesting;
 // For a polygon: whether it is simple, and then the nesting of its rings
 // (densified as the check densifies them).
 bool simplePolygonNesting(const geom::Shape& shape, std::vector<geom::RingNesting>& nesting);
+// The same for the rings of a polygon as it holds them, read in place;
+// `whole` makes the polygon's shape for the exact test, when one is asked.
+bool simplePolygonNesting(std::span<const geom::Part* const> rings, const std::function<geom::Shape()>& whole,
+                          std::vector<geom::RingNesting>& nesting);
 HRESULT simplifyShape(geom::Shape& shape, const SnapGrid& grid);
 // Relations (relation.cpp): esriSpatialRelEnum codes, pattern for 9.
 HRESULT relateShapeValues(const geom::Shape& a, const geom::Shape& b, int relation,

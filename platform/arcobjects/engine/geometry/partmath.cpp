@@ -207,6 +207,13 @@ bool isChainCollinear(const std::vector<Vertex>& points)
     Box box;
     for (const Vertex& p : points)
         box.add(p.x, p.y);
+    return isChainCollinear(points, box);
+}
+
+bool isChainCollinear(const std::vector<Vertex>& points, const Box& box)
+{
+    if (points.size() < 3)
+        return true;
     const double scale =
         std::max({1.0, std::fabs(box.xmin), std::fabs(box.xmax), std::fabs(box.ymin), std::fabs(box.ymax)});
     const double tolerance = 1e-12 * scale;
@@ -422,32 +429,48 @@ bool ringInsideRing(const std::vector<Vertex>& inner, const std::vector<Vertex>&
 
 }  // namespace
 
+RingExtent ringExtentOf(const std::vector<Vertex>& points)
+{
+    RingExtent extent;
+    extent.points = &points;
+    extent.area = std::fabs(chainArea(points));
+    for (const Vertex& v : points)
+        extent.box.add(v.x, v.y);
+    return extent;
+}
+
 std::vector<RingNesting> nestRings(const std::vector<std::vector<Vertex>>& rings)
+{
+    std::vector<RingExtent> extents;
+    extents.reserve(rings.size());
+    for (const std::vector<Vertex>& ring : rings)
+        extents.push_back(ringExtentOf(ring));
+    return nestRings(extents);
+}
+
+std::vector<RingNesting> nestRings(std::span<const RingExtent> rings)
 {
     const std::size_t n = rings.size();
     std::vector<RingNesting> nesting(n);
-    std::vector<double> area(n);
-    std::vector<Box> boxes(n);
     for (std::size_t i = 0; i < n; ++i) {
-        area[i] = std::fabs(chainArea(rings[i]));
-        for (const Vertex& v : rings[i])
-            boxes[i].add(v.x, v.y);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
+        const Box& inner = rings[i].box;
+        if (inner.isEmpty())
+            continue;
         double parentArea = std::numeric_limits<double>::infinity();
         for (std::size_t j = 0; j < n; ++j) {
-            if (i == j || area[j] < area[i] || boxes[i].isEmpty() || boxes[j].isEmpty())
+            const Box& outer = rings[j].box;
+            if (i == j || rings[j].area < rings[i].area || outer.isEmpty())
                 continue;
-            if (boxes[i].xmin < boxes[j].xmin || boxes[i].xmax > boxes[j].xmax ||
-                boxes[i].ymin < boxes[j].ymin || boxes[i].ymax > boxes[j].ymax)
+            if (inner.xmin < outer.xmin || inner.xmax > outer.xmax || inner.ymin < outer.ymin ||
+                inner.ymax > outer.ymax)
                 continue;
-            if (area[j] == area[i] && j > i)
+            if (rings[j].area == rings[i].area && j > i)
                 continue;  // equal rings: the earlier one is outside
-            if (!ringInsideRing(rings[i], rings[j]))
+            if (!ringInsideRing(*rings[i].points, *rings[j].points))
                 continue;
             ++nesting[i].depth;
-            if (area[j] < parentArea) {
-                parentArea = area[j];
+            if (rings[j].area < parentArea) {
+                parentArea = rings[j].area;
                 nesting[i].parent = static_cast<int>(j);
             }
         }

@@ -4,6 +4,7 @@
 
 #include "arcobjects/engine/geometry/segmentmath.h"
 
+#include <span>
 #include <vector>
 
 namespace aoengine::geom {
@@ -27,6 +28,8 @@ bool isPartClosed(const Part& part);
 // A ring whose points (curves included) all lie on one line encloses nothing.
 bool isRingDegenerate(const Part& part);
 bool isChainCollinear(const std::vector<Vertex>& points);
+// The same, given the box of the points' x and y.
+bool isChainCollinear(const std::vector<Vertex>& points, const Box& box);
 // Adds a closing line when the last vertex differs from the first.
 void closePart(Part& part);
 // Vertex edits: a moved vertex keeps the arcs beside it arcs; an inserted
@@ -53,5 +56,15 @@ struct RingNesting {
     int depth = 0;
 };
 std::vector<RingNesting> nestRings(const std::vector<std::vector<Vertex>>& rings);
+// A ring as the nesting sees it: its points (not copied), the absolute
+// area they enclose and the box of their x and y.
+struct RingExtent {
+    const std::vector<Vertex>* points = nullptr;
+    double area = 0.0;
+    Box box;
+};
+// The extent of a chain of points, as nestRings measures it.
+RingExtent ringExtentOf(const std::vector<Vertex>& points);
+std::vector<RingNesting> nestRings(std::span<const RingExtent> rings);
 
 }  // namespace aoengine::geom

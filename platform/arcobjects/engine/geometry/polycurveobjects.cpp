@@ -226,10 +226,14 @@ const PolygonObject::RingTree& PolygonObject::ringTree()
 {
     if (keptTreeHolds())
         return kept_->tree;
-    const Shape shape = currentShape();
+    std::vector<const Part*> rings;
+    rings.reserve(parts_.size());
+    for (std::size_t i = 0; i < parts_.size(); ++i)
+        rings.push_back(&partAt(i));
     RingTree tree;
     std::vector<RingNesting> nesting;
-    if (simplePolygonNesting(shape, nesting)) {
+    if (simplePolygonNesting(
+            rings, [this] { return currentShape(); }, nesting)) {
         for (std::size_t i = 0; i < nesting.size(); ++i)
             if (nesting[i].depth % 2 == 0)
                 tree.exteriors.push_back(i);

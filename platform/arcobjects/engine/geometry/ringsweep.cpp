@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace aoengine {
@@ -23,16 +24,36 @@ constexpr double kRoundingBound = 4 * 3.3306690738754716e-16;
 // to decide: rings that run side by side for long stretches cost that.
 constexpr std::size_t kPairsPerSegment = 32;
 
-// A segment of a ring: its box, and its from vertex in the ring (the to
-// vertex follows it), small enough to sort cheaply.
+// A segment of a ring: its box, its from vertex in the ring (the to
+// vertex follows it) and the segment that follows it in the ring.
 struct Swept {
     double xmin, xmax, ymin, ymax;
     const Vertex* at;
-    uint32_t ring;
-    uint32_t index;  // within its ring
+    uint32_t next;
 
     const Vertex& from() const { return at[0]; }
     const Vertex& to() const { return at[1]; }
+};
+
+// A segment still open in the sweep: what the pairs are screened by, kept
+// together so that the screen reads one array.
+struct Active {
+    double xmax, ymin, ymax;
+    uint32_t id;
+};
+
+// A segment's place in the sweep: its least x, and the segment.
+struct Key {
+    double xmin;
+    uint32_t id;
+};
+
+// The arrays of a sweep, each reserved once to its size.
+struct SweepArrays {
+    std::vector<Swept> segments;
+    std::vector<Key> keys, merged;
+    std::vector<std::size_t> runs, next;
+    std::vector<Active> active;
 };
 
 // +1 or -1 for c left or right of the line a->b; 0 where rounding could
@@ -71,15 +92,12 @@ bool meetAtJointOnly(const Vertex& a, const Vertex& b, const Vertex& c)
     return p + q > kRoundingBound * (std::fabs(p) + std::fabs(q));
 }
 
-bool clearPair(const Swept& s, const Swept& t, const std::vector<std::size_t>& ringSegments)
+bool clearPair(const Swept& s, uint32_t sid, const Swept& t, uint32_t tid)
 {
-    if (s.ring == t.ring) {
-        const std::size_t n = ringSegments[s.ring];
-        if ((s.index + 1) % n == t.index)
-            return meetAtJointOnly(s.from(), s.to(), t.to());
-        if ((t.index + 1) % n == s.index)
-            return meetAtJointOnly(t.from(), t.to(), s.to());
-    }
+    if (s.next == tid)
+        return meetAtJointOnly(s.from(), s.to(), t.to());
+    if (t.next == sid)
+        return meetAtJointOnly(t.from(), t.to(), s.to());
     return apart(s, t);
 }
 
@@ -88,52 +106,51 @@ bool finite(const Vertex& v)
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-// The segments of closed straight rings of three segments or more, without
-// repeated vertices; false when a part is not such a ring.
-bool collectSegments(const Shape& shape, std::vector<Swept>& segments, std::vector<std::size_t>& ringSegments)
+// The segments of closed straight rings of three segments or more, with
+// finite vertices and none repeated; false when a ring is not such a ring.
+bool collectSegments(std::span<const Part* const> rings, std::vector<Swept>& segments)
 {
     std::size_t total = 0;
-    for (const Part& part : shape.parts)
-        total += part.vertices.size();
+    for (const Part* part : rings)
+        total += part->vertices.size();
+    if (total > UINT32_MAX)
+        return false;
+    segments.clear();
     segments.reserve(total);
-    for (std::size_t r = 0; r < shape.parts.size(); ++r) {
-        const Part& part = shape.parts[r];
-        const std::vector<Vertex>& v = part.vertices;
-        if (part.hasCurves() || v.size() < 4 || v.size() > UINT32_MAX || v.front().x != v.back().x ||
-            v.front().y != v.back().y)
+    for (const Part* part : rings) {
+        const std::vector<Vertex>& v = part->vertices;
+        if (part->hasCurves() || v.size() < 4 || v.front().x != v.back().x || v.front().y != v.back().y ||
+            !finite(v.front()))
             return false;
-        for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const auto first = static_cast<uint32_t>(segments.size());
+        const std::size_t last = v.size() - 2;  // the closing segment
+        for (std::size_t i = 0; i <= last; ++i) {
             const Vertex& a = v[i];
             const Vertex& b = v[i + 1];
-            if (!finite(a) || !finite(b) || (a.x == b.x && a.y == b.y))
+            if (!finite(b) || (a.x == b.x && a.y == b.y))
                 return false;
+            const auto id = static_cast<uint32_t>(segments.size());
             segments.push_back(Swept{std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
-                                     std::max(a.y, b.y), &a, static_cast<uint32_t>(r),
-                                     static_cast<uint32_t>(i)});
+                                     std::max(a.y, b.y), &a, i == last ? first : id + 1});
         }
-        ringSegments.push_back(v.size() - 1);
     }
     return true;
 }
-
-// A segment's place in the sweep: its least x, and the segment.
-struct Key {
-    double xmin;
-    const Swept* segment;
-};
 
 // The segments in order of their least x.  A ring's segments come in runs
 // of rising or falling x: merging the runs costs less than sorting them
 // all.  Which of two segments of one least x comes first does not change
 // the answer: the pairs tried are the same.
-std::vector<Key> byLeastX(const std::vector<Swept>& segments)
+void byLeastX(SweepArrays& a)
 {
-    const std::size_t n = segments.size();
-    std::vector<Key> keys;
+    const std::size_t n = a.segments.size();
+    std::vector<Key>& keys = a.keys;
+    keys.clear();
     keys.reserve(n);
-    for (const Swept& s : segments)
-        keys.push_back(Key{s.xmin, &s});
-    std::vector<std::size_t> runs;  // where each run begins, then n
+    for (std::size_t i = 0; i < n; ++i)
+        keys.push_back(Key{a.segments[i].xmin, static_cast<uint32_t>(i)});
+    std::vector<std::size_t>& runs = a.runs;  // where each run begins, then n
+    runs.clear();
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         if (j < n && keys[j].xmin < keys[i].xmin) {
@@ -149,13 +166,15 @@ std::vector<Key> byLeastX(const std::vector<Swept>& segments)
         i = j;
     }
     runs.push_back(n);
-    const auto before = [](const Key& a, const Key& b) { return a.xmin < b.xmin; };
+    const auto before = [](const Key& x, const Key& y) { return x.xmin < y.xmin; };
     const auto at = [](std::vector<Key>& v, std::size_t i) {
         return v.begin() + static_cast<std::ptrdiff_t>(i);
     };
-    std::vector<Key> merged(n);
+    std::vector<Key>& merged = a.merged;
+    merged.resize(n);
     while (runs.size() > 2) {
-        std::vector<std::size_t> next;
+        std::vector<std::size_t>& next = a.next;
+        next.clear();
         for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
             const std::size_t from = runs[r], middle = runs[r + 1];
             const std::size_t to = r + 2 < runs.size() ? runs[r + 2] : middle;
@@ -165,9 +184,8 @@ std::vector<Key> byLeastX(const std::vector<Swept>& segments)
         }
         next.push_back(n);
         keys.swap(merged);
-        runs = std::move(next);
+        runs.swap(next);
     }
-    return keys;
 }
 
 }  // namespace
@@ -176,16 +194,30 @@ bool ringsClearlyApart(const Shape& shape)
 {
     if (shape.type != esriGeometryPolygon && shape.type != esriGeometryRing)
         return false;
-    std::vector<Swept> segments;
-    std::vector<std::size_t> ringSegments;
-    if (!collectSegments(shape, segments, ringSegments))
+    std::vector<const Part*> rings;
+    rings.reserve(shape.parts.size());
+    for (const Part& part : shape.parts)
+        rings.push_back(&part);
+    return ringsClearlyApart(rings);
+}
+
+// Every pair of segments whose boxes meet is tried, each pair once, and
+// the answer is yes when all of them are clear and there are no more of
+// them than the budget: in whatever order the pairs come.
+bool ringsClearlyApart(std::span<const Part* const> rings)
+{
+    SweepArrays a;
+    if (!collectSegments(rings, a.segments))
         return false;
+    const std::vector<Swept>& segments = a.segments;
     std::size_t budget = kPairsPerSegment * segments.size();
-    std::vector<const Swept*> active;
-    for (const Key& key : byLeastX(segments)) {
-        const Swept& s = *key.segment;
+    byLeastX(a);
+    std::vector<Active>& active = a.active;
+    active.clear();
+    for (const Key& key : a.keys) {
+        const Swept& s = segments[key.id];
         for (std::size_t k = 0; k < active.size();) {
-            const Swept& t = *active[k];
+            const Active& t = active[k];
             if (t.xmax < s.xmin) {
                 active[k] = active.back();
                 active.pop_back();
@@ -194,10 +226,10 @@ bool ringsClearlyApart(const Shape& shape)
             ++k;
             if (t.ymax < s.ymin || s.ymax < t.ymin)
                 continue;
-            if (budget-- == 0 || !clearPair(s, t, ringSegments))
+            if (budget-- == 0 || !clearPair(s, key.id, segments[t.id], t.id))
                 return false;
         }
-        active.push_back(&s);
+        active.push_back(Active{s.xmax, s.ymin, s.ymax, key.id});
     }
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include "arcobjects/engine/geometry/shapemodel.h"
 
+#include <span>
+
 namespace aoengine {
 
 // True when the shape's parts have straight segments only, finite
@@ -12,5 +14,7 @@ namespace aoengine {
 // Such rings nest without touching, so the area they bound is valid; false
 // means only that this test does not decide it.
 bool ringsClearlyApart(const geom::Shape& shape);
+// The same for the rings of an area as they are held, read in place.
+bool ringsClearlyApart(std::span<const geom::Part* const> rings);
 
 }  // namespace aoengine

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <span>
 #include <utility>
 
 namespace aoengine {
@@ -73,19 +75,27 @@ void dropShortSegments(Part& part)
 std::vector<std::vector<Vertex>> densifiedRings(const Shape& shape, double deviation)
 {
     std::vector<std::vector<Vertex>> rings;
+    rings.reserve(shape.parts.size());
     for (const Part& p : shape.parts)
         rings.push_back(densifyPart(p, deviation));
     return rings;
+}
+
+// Whether an area whose rings do not keep clearly apart is still valid:
+// GEOS decides, on the whole shape.
+using ExactValidity = std::function<bool(double deviation)>;
+
+bool geosValidShape(const Shape& shape, double deviation)
+{
+    GeosGeometry g = toGeos(shape, deviation);
+    return g && GEOSisValid_r(geosContext(), g.get()) == 1;
 }
 
 bool geosValid(const Shape& shape, double deviation)
 {
     // Rings that keep clear of one another bound a valid area: the exact
     // test is for rings that come close (most stored areas do not).
-    if (ringsClearlyApart(shape))
-        return true;
-    GeosGeometry g = toGeos(shape, deviation);
-    return g && GEOSisValid_r(geosContext(), g.get()) == 1;
+    return ringsClearlyApart(shape) || geosValidShape(shape, deviation);
 }
 
 std::size_t segmentCountOf(const GEOSGeometry* g)
@@ -180,74 +190,121 @@ void collectRings(const GEOSGeometry* g, const VertexIndex& index, std::vector<P
     }
 }
 
-// Box::add(x, y) for every vertex, with the extents kept in registers.
-void addStraightPartToBox(const Part& part, Box& box)
-{
-    double xmin = box.xmin, xmax = box.xmax, ymin = box.ymin, ymax = box.ymax;
-    bool any = !box.isEmpty();
-    for (const Vertex& v : part.vertices) {
-        if (std::isnan(v.x) || std::isnan(v.y))
-            continue;
-        if (!any) {
-            xmin = xmax = v.x;
-            ymin = ymax = v.y;
-            any = true;
-            continue;
-        }
-        xmin = v.x < xmin ? v.x : xmin;
-        xmax = v.x > xmax ? v.x : xmax;
-        ymin = v.y < ymin ? v.y : ymin;
-        ymax = v.y > ymax ? v.y : ymax;
-    }
-    if (any) {
-        box.xmin = xmin;
-        box.xmax = xmax;
-        box.ymin = ymin;
-        box.ymax = ymax;
-    }
-}
+// What the tests of a ring need of it, from one pass over a straight ring.
+struct RingFacts {
+    Box box;                 // of x and y
+    double halfTerms = 0.0;  // the signed area, as ringSignedArea sums it
+    double terms = 0.0;      // twice the signed area, as nestRings sums it
+    bool shortSegment = false;
+    bool anyPoint = false;  // a vertex with both x and y
+};
 
-// The x and y extents of a shape of parts, as shapeBox gives them: all that
-// the tolerances of the relations are made from.
-Box planeBox(const Shape& shape)
+RingFacts straightRingFacts(const Part& part)
 {
+    RingFacts facts;
+    const std::vector<Vertex>& v = part.vertices;
+    const std::size_t n = v.size();
     Box box;
-    for (const Part& p : shape.parts) {
-        if (p.vertices.size() > 1 && p.hasCurves()) {
-            addPartToBox(p, box);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vertex& a = v[i];
+        box.add(a.x, a.y);
+        facts.anyPoint = facts.anyPoint || !a.isEmpty();
+        if (i + 1 == n)
+            break;
+        const Vertex& b = v[i + 1];
+        const double term = a.x * b.y - b.x * a.y;
+        facts.terms += term;
+        facts.halfTerms += 0.5 * term;
+        // A line whose ends differ in x or y, and are numbers, has a length:
+        // the commonest answer, given before the full test.
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        if (!std::isnan(dx) && !std::isnan(dy) && (dx != 0.0 || dy != 0.0))
             continue;
-        }
-        addStraightPartToBox(p, box);
+        facts.shortSegment = facts.shortSegment || isZeroLengthLine(a, b);
     }
-    return box;
+    facts.box = box;
+    return facts;
 }
 
-bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason,
-                   std::vector<RingNesting>* nestingOut = nullptr)
+void widenBox(Box& box, const Box& other)
 {
-    for (const Part& p : shape.parts) {
+    if (other.isEmpty())
+        return;
+    box.add(other.xmin, other.ymin);
+    box.add(other.xmax, other.ymax);
+}
+
+// Simplicity of rings, and then their nesting.  Straight rings are read in
+// place, once each for their own tests; curved rings are densified for the
+// nesting.  The sweep decides only for the rings of an area.
+bool simpleRings(std::span<const Part* const> rings, bool area, const ExactValidity& exactValid,
+                 esriNonSimpleReasonEnum* reason, std::vector<RingNesting>* nestingOut)
+{
+    const std::size_t n = rings.size();
+    std::vector<RingExtent> extents(n);
+    std::vector<double> signedAreas(n);
+    std::vector<std::vector<Vertex>> densified;  // of curved rings, made once the deviation is known
+    Box plane;
+    bool anyCurves = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Part& p = *rings[i];
         if (p.segmentCount() == 0)
             return setReason(reason, esriNonSimpleEmptyPart);
         if (!isPartClosed(p))
             return setReason(reason, esriNonSimpleUnclosedRing);
-        if (hasShortSegment(p))
+        if (p.hasCurves()) {
+            anyCurves = true;
+            if (hasShortSegment(p) || isRingDegenerate(p))
+                return setReason(reason, esriNonSimpleShortSegments);
+            Box box;
+            addPartToBox(p, box);
+            widenBox(plane, box);
+            signedAreas[i] = ringSignedArea(p);
+            continue;
+        }
+        const RingFacts facts = straightRingFacts(p);
+        if (facts.shortSegment || !facts.anyPoint || isChainCollinear(p.vertices, facts.box))
             return setReason(reason, esriNonSimpleShortSegments);
-        if (isRingDegenerate(p))
-            return setReason(reason, esriNonSimpleShortSegments);
+        widenBox(plane, facts.box);
+        extents[i] = RingExtent{&p.vertices, std::fabs(0.5 * facts.terms), facts.box};
+        signedAreas[i] = facts.halfTerms;
     }
-    const double deviation = relationDeviation(planeBox(shape));
-    if (!geosValid(shape, deviation))
+    const double deviation = relationDeviation(plane);
+    if (!(area && ringsClearlyApart(rings)) && !exactValid(deviation))
         return setReason(reason, esriNonSimpleSelfIntersections);
-    std::vector<RingNesting> nesting = nestRings(densifiedRings(shape, deviation));
-    for (std::size_t i = 0; i < shape.parts.size(); ++i) {
+    if (anyCurves) {
+        densified.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!rings[i]->hasCurves())
+                continue;
+            densified.push_back(densifyPart(*rings[i], deviation));
+            extents[i] = ringExtentOf(densified.back());
+        }
+    }
+    std::vector<RingNesting> nesting = nestRings(extents);
+    for (std::size_t i = 0; i < n; ++i) {
         const bool exterior = nesting[i].depth % 2 == 0;
-        const double area = ringSignedArea(shape.parts[i]);
-        if (exterior != (area < 0.0))
+        if (exterior != (signedAreas[i] < 0.0))
             return setReason(reason, esriNonSimpleRingOrientation);
     }
     if (nestingOut)
         *nestingOut = std::move(nesting);
     return true;
+}
+
+std::vector<const Part*> ringsOf(const Shape& shape)
+{
+    std::vector<const Part*> rings;
+    rings.reserve(shape.parts.size());
+    for (const Part& p : shape.parts)
+        rings.push_back(&p);
+    return rings;
+}
+
+bool simplePolygon(const Shape& shape, esriNonSimpleReasonEnum* reason)
+{
+    const auto exact = [&shape](double deviation) { return geosValidShape(shape, deviation); };
+    return simpleRings(ringsOf(shape), isAreaType(shape.type), exact, reason, nullptr);
 }
 
 bool simpleLines(const Shape& shape, esriNonSimpleReasonEnum* reason)
@@ -392,7 +449,24 @@ bool isSimpleShape(const Shape& shape, esriNonSimpleReasonEnum* reason)
 bool simplePolygonNesting(const Shape& shape, std::vector<RingNesting>& nesting)
 {
     nesting.clear();
-    return shape.isEmpty() || simplePolygon(shape, nullptr, &nesting);
+    if (shape.isEmpty())
+        return true;
+    const auto exact = [&shape](double deviation) { return geosValidShape(shape, deviation); };
+    return simpleRings(ringsOf(shape), isAreaType(shape.type), exact, nullptr, &nesting);
+}
+
+bool simplePolygonNesting(std::span<const Part* const> rings, const std::function<Shape()>& whole,
+                          std::vector<RingNesting>& nesting)
+{
+    nesting.clear();
+    const auto hasPoint = [](const Part* p) {
+        return std::any_of(p->vertices.begin(), p->vertices.end(),
+                           [](const Vertex& v) { return !v.isEmpty(); });
+    };
+    if (std::none_of(rings.begin(), rings.end(), hasPoint))
+        return true;
+    const auto exact = [&whole](double deviation) { return geosValidShape(whole(), deviation); };
+    return simpleRings(rings, true, exact, nullptr, &nesting);
 }
 
 HRESULT simplifyShape(Shape& shape, const SnapGrid& grid)

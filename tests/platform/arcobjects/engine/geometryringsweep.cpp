@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -75,6 +76,8 @@ TEST(RingSweep, DecidesPlainAreasAndLeavesRingsThatComeCloseToTheExactTest)
         {"a hole touching the boundary at a vertex", area({kSquare, ring({{0, 5}, {5, 8}, {5, 2}})}), false},
         {"a bow tie", area({ring({{0, 0}, {0, 10}, {10, 0}, {10, 10}})}), false},
         {"a spike back along an edge", area({ring({{0, 0}, {0, 10}, {0, 5}, {10, 10}, {10, 0}})}), false},
+        {"a spike at the ring's first vertex", area({ring({{0, 10}, {0, 5}, {10, 10}, {10, 0}, {0, 0}})}),
+         false},
         {"a ring through one vertex twice",
          area({ring({{0, 0}, {0, 10}, {5, 5}, {10, 10}, {10, 0}, {5, 5}})}), false},
         {"squares sharing an edge", area({kSquare, ring({{10, 0}, {10, 10}, {20, 10}, {20, 0}})}), false},
@@ -97,6 +100,58 @@ TEST(RingSweep, DecidesPlainAreasAndLeavesRingsThatComeCloseToTheExactTest)
     Shape line = area({kSquare});
     line.type = esriGeometryPolyline;
     EXPECT_FALSE(aoengine::ringsClearlyApart(line));
+}
+
+// Thin parallel strips, side by side: no two of their segments come near,
+// but the boxes of their long edges meet, the more the longer they are.  The test gives up once the
+// pairs of meeting boxes outnumber its budget of 32 a segment, whatever
+// order the sweep tries them in.
+TEST(RingSweep, GivesUpExactlyWhenMeetingBoxesOutnumberItsBudget)
+{
+    struct Box {
+        double xmin, xmax, ymin, ymax;
+    };
+    const auto meetingPairs = [](const Shape& shape) {
+        std::vector<Box> boxes;
+        for (const Part& p : shape.parts)
+            for (std::size_t k = 0; k + 1 < p.vertices.size(); ++k) {
+                const Vertex& a = p.vertices[k];
+                const Vertex& b = p.vertices[k + 1];
+                boxes.push_back(
+                    {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)});
+            }
+        std::size_t meeting = 0;
+        for (std::size_t a = 0; a < boxes.size(); ++a)
+            for (std::size_t b = a + 1; b < boxes.size(); ++b)
+                if (boxes[a].xmin <= boxes[b].xmax && boxes[b].xmin <= boxes[a].xmax &&
+                    boxes[a].ymin <= boxes[b].ymax && boxes[b].ymin <= boxes[a].ymax)
+                    ++meeting;
+        return std::make_pair(meeting, boxes.size());
+    };
+    // How close to the budget, on either side, the strips came.
+    long nearestBelow = -1000000, nearestAbove = 1000000;
+    for (int strips = 40; strips <= 70; ++strips)
+        for (int length = 18; length <= 21; ++length) {
+            std::vector<Part> parts;
+            for (int i = 0; i < strips; ++i)
+                parts.push_back(
+                    ring({{i, 0}, {i + length, length}, {i + length + 0.5, length}, {i + 0.5, 0}}));
+            const Shape shape = area(parts);
+            const auto [meeting, segments] = meetingPairs(shape);
+            const long overBudget = static_cast<long>(meeting) - static_cast<long>(32 * segments);
+            SCOPED_TRACE(std::to_string(strips) + " strips " + std::to_string(length) + " long, " +
+                         std::to_string(overBudget) + " pairs over the budget");
+            const bool cleared = aoengine::ringsClearlyApart(shape);
+            EXPECT_EQ(cleared, overBudget <= 0);
+            if (cleared)
+                EXPECT_TRUE(geosFindsValid(shape));
+            if (overBudget <= 0)
+                nearestBelow = std::max(nearestBelow, overBudget);
+            else
+                nearestAbove = std::min(nearestAbove, overBudget);
+        }
+    EXPECT_GE(nearestBelow, -10);
+    EXPECT_LE(nearestAbove, 10);
 }
 
 // Wobbly rings of random sizes and places, one to three of them: some
