@@ -82,14 +82,18 @@ void appendCoordinates(const IORXFeature& from, IORXFeature& to)
 
 // The host's donut form lists each ring's closed coordinates in turn, so a
 // ring whose first vertex recurs inside it would read back as two rings.
+// The coordinates are taken in one call rather than two a vertex.
 bool ringStartRecurs(const IORXFeature& feature)
 {
     const uint32_t count = feature.numCoords();
     if (count < 3)
         return false;
-    const double x0 = feature.getXCoordinate(0), y0 = feature.getYCoordinate(0);
+    const auto coordinates = std::make_unique_for_overwrite<double[]>(2 * std::size_t{count});
+    const double* x = coordinates.get();
+    const double* y = x + count;
+    feature.getAllCoordinates(coordinates.get(), coordinates.get() + count, nullptr);
     for (uint32_t i = 1; i + 1 < count; ++i)
-        if (feature.getXCoordinate(i) == x0 && feature.getYCoordinate(i) == y0)
+        if (x[i] == x[0] && y[i] == y[0])
             return true;
     return false;
 }
@@ -795,6 +799,8 @@ uint32_t GeodbCompoundGeometry::readExteriorRingsIntoFeature(IORXFeature& featur
     std::vector<com::Ptr<IRing>> held;
     for (IRing* r : rings)
         held.emplace_back(r, false);
+    if (held.size() == 1 && held[0] && readsStraightInto(feature))
+        return readOnlyExteriorRingIntoFeature(held[0], feature);
     IORXFeatureVector* list = session_ ? session_->createFeatureVector() : nullptr;
     if (!list)
         return 1;
@@ -822,6 +828,38 @@ uint32_t GeodbCompoundGeometry::readExteriorRingsIntoFeature(IORXFeature& featur
     destroyList(list, true);
     feature.setAttribute("geodb_type", "geodb_polygon");
     setJoinedMeasures(feature, measures);
+    return 0;
+}
+
+// A polygon of one exterior ring reads straight into a feature that holds
+// nothing the ring's reading could meet: no coordinates, no geometry, no
+// measures and no Z of its own.  It then ends as it would through a scratch
+// feature whose coordinates and measures were copied over.
+bool GeodbCompoundGeometry::readsStraightInto(IORXFeature& feature)
+{
+    bool measures = false;
+    (void)measuresOf(feature, measures);
+    return feature.numCoords() == 0 && feature.getDimension() != 3 && !feature.getGeometry() && !measures;
+}
+
+uint32_t GeodbCompoundGeometry::readOnlyExteriorRingIntoFeature(com::Ptr<IRing> ring, IORXFeature& feature)
+{
+    const uint32_t type = feature.getGeometryType();
+    ORXObsoleteStringImp keyword;
+    const bool typed = feature.getAttribute("geodb_type", keyword) != 0;
+    if (readExteriorRingIntoFeature(ring, feature)) {
+        // A failed read leaves the feature as it found it.
+        feature.resetCoords();
+        feature.setDimension(2);
+        feature.setGeometryType(type);
+        feature.removeAttribute("geodb_measures");
+        if (typed)
+            feature.setAttribute("geodb_type", keyword.str().c_str());
+        else
+            feature.removeAttribute("geodb_type");
+        return 1;
+    }
+    feature.setAttribute("geodb_type", "geodb_polygon");
     return 0;
 }
 

@@ -83,6 +83,8 @@ private:
     uint32_t readPolygonIntoFeature(IORXFeature& feature);
     uint32_t readExteriorRingsIntoFeature(IORXFeature& feature);
     uint32_t readExteriorRingIntoFeature(com::Ptr<IRing> ring, IORXFeature& feature);
+    static bool readsStraightInto(IORXFeature& feature);
+    uint32_t readOnlyExteriorRingIntoFeature(com::Ptr<IRing> ring, IORXFeature& feature);
     uint32_t readRingIntoFeature(com::Ptr<IRing> ring, IORXFeature& feature);
     uint32_t readPartsIntoFeature(uint32_t kind, IORXFeature& feature, bool donuts);
     uint32_t readMultipatchIntoFeature(IORXFeature& feature);

@@ -11,6 +11,7 @@
 #include "arcobjects/geometrymultipatch.h"
 #include "com/fault.h"
 
+#include <functional>
 #include <memory>
 
 using namespace segtest;
@@ -134,6 +135,65 @@ TEST_F(CompoundGeometry, MeasuresOfRingsJoinInRingOrder)
     ASSERT_EQ(reader(shape, esriGeometryPolygon)->readGeometryIntoFeature(feature), 0u);
     EXPECT_EQ(feature.getGeometryType(), kORXFeatureDonut);
     EXPECT_EQ(attribute(feature, "geodb_measures"), "1,2,3,4,5,5,6,7,8,9");
+}
+
+// One exterior ring reads straight into a feature that holds nothing of its
+// own, and through a scratch feature otherwise; both end alike.
+TEST_F(CompoundGeometry, OneExteriorRingReadsAlikeWhateverTheFeatureHeld)
+{
+    com::Ptr<IGeometry> shape =
+        shapeOfParts(CLSID_Polygon, {square(0, 0, 10, true, 1.0), square(2, 2, 3, false, 5.0)}, true);
+    const std::vector<XY> ring = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0},
+                                  {2, 2}, {5, 2},  {5, 5},   {2, 5},  {2, 2}};
+    struct Case {
+        const char* held;
+        std::function<void(orxhost::HostFeature&)> prepare;
+        int32_t dimension;
+    } cases[] = {
+        {"nothing", [](orxhost::HostFeature&) {}, 2},
+        {"coordinates", [](orxhost::HostFeature& f) { f.addCoordinate(7, 7, 0); }, 2},
+        {"measures", [](orxhost::HostFeature& f) { f.setAttribute("geodb_measures", "7,8"); }, 2},
+        {"a Z", [](orxhost::HostFeature& f) { f.setDimension(3); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        orxhost::HostFeature feature;
+        c.prepare(feature);
+        ASSERT_EQ(reader(shape, esriGeometryPolygon)->readGeometryIntoFeature(feature), 0u);
+        EXPECT_EQ(feature.getGeometryType(), kORXFeatureDonut);
+        EXPECT_EQ(feature.getDimension(), c.dimension);
+        EXPECT_EQ(attribute(feature, "geodb_type"), "geodb_polygon");
+        EXPECT_EQ(attribute(feature, "geodb_measures"), "1,2,3,4,5,5,6,7,8,9");
+        ASSERT_EQ(feature.numCoords(), ring.size());
+        for (uint32_t i = 0; i < ring.size(); ++i)
+            EXPECT_EQ(XY(feature.getXCoordinate(i), feature.getYCoordinate(i)), ring[i]) << i;
+    }
+}
+
+// A ring read that fails part way leaves the feature as it was found.
+TEST_F(CompoundGeometry, AFailedRingReadLeavesTheFeatureAsItWas)
+{
+    com::Ptr<IGeometry> shape =
+        shapeOfParts(CLSID_Polygon, {square(0, 0, 10, true, 1.0), square(2, 2, 3, false, 5.0)}, true);
+    struct Case {
+        const char* fault;
+        int passing;
+    } cases[] = {{"ICurve::get_ToPoint", 2}, {"IPolygon2::QueryInteriorRingsEx", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        orxhost::HostFeature feature;
+        feature.setAttribute("NAME", "Lake");
+        auto polygon = reader(shape, esriGeometryPolygon);
+        com::faults().armAfter(c.fault, c.passing, E_FAIL, u"refused");
+        EXPECT_EQ(polygon->readGeometryIntoFeature(feature), 1u);
+        com::faults().reset();
+        EXPECT_EQ(feature.numCoords(), 0u);
+        EXPECT_EQ(feature.getGeometryType(), kORXFeatureNone);
+        EXPECT_EQ(feature.getDimension(), 2);
+        EXPECT_EQ(attribute(feature, "geodb_type"), "<absent>");
+        EXPECT_EQ(attribute(feature, "geodb_measures"), "<absent>");
+        EXPECT_EQ(attribute(feature, "NAME"), "Lake");
+    }
 }
 
 TEST_F(CompoundGeometry, RingsOfAPolygonWithoutExteriorRingsAreAllRead)

@@ -99,32 +99,16 @@ void PointObject::writeShape(geom::Shape& shape) const
     shape.parts[0].vertices.push_back(vertex_);
 }
 
-void PointObject::takeVertex(const geom::Vertex& vertex, bool zAware, bool mAware, bool idAware)
-{
-    zAware_ = zAware;
-    mAware_ = mAware;
-    idAware_ = idAware;
-    vertex_ = vertex;
-    awarenessChanged();
-    changed();
-}
-
-HRESULT handOutPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex, ISpatialReference* reference,
-                     bool zAware, bool mAware, IPoint** out)
+HRESULT handOutNewPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex, ISpatialReference* reference,
+                        bool zAware, bool mAware, IPoint** out)
 {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    if (slot && slot->refCount() == 1) {
-        slot->takeVertex(vertex, zAware, mAware, false);
-        slot->holdSpatialReference(reference);
-    } else {
-        slot = com::make<PointObject>();
-        slot->takeVertex(vertex, zAware, mAware, false);
-        if (reference)
-            (void)slot->putref_SpatialReference(
-                reference);  // only a test's fault refuses it, as on any creation
-    }
+    slot = com::make<PointObject>();
+    slot->takeVertex(vertex, zAware, mAware, false);
+    if (reference)
+        (void)slot->putref_SpatialReference(reference);  // only a test's fault refuses it, as on any creation
     IPoint* point = slot.GetInterfacePtr();
     point->AddRef();
     *out = point;

@@ -40,7 +40,15 @@ public:
     }
     // Takes the vertex and the awareness, as readShape does from a shape of
     // one vertex: decoded points are made without a shape in between.
-    void takeVertex(const geom::Vertex& vertex, bool zAware, bool mAware, bool idAware);
+    void takeVertex(const geom::Vertex& vertex, bool zAware, bool mAware, bool idAware)
+    {
+        zAware_ = zAware;
+        mAware_ = mAware;
+        idAware_ = idAware;
+        vertex_ = vertex;
+        awarenessChanged();
+        changed();
+    }
     bool shapeIsEmpty() const { return vertex_.isEmpty(); }
 
 private:
@@ -57,9 +65,26 @@ inline const PointObject* enginePoint(IPoint* point)
     return point && typeid(*point) == typeid(PointObject) ? static_cast<const PointObject*>(point) : nullptr;
 }
 
+// The slot takes a new point holding the vertex, and hands it out.
+HRESULT handOutNewPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex, ISpatialReference* reference,
+                        bool zAware, bool mAware, IPoint** out);
+
 // Hands out the point in the slot again, holding the vertex, when no one
-// else holds it; otherwise the slot takes a new point (newPoint).
-HRESULT handOutPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex, ISpatialReference* reference,
-                     bool zAware, bool mAware, IPoint** out);
+// else holds it; otherwise the slot takes a new point.  Inline: a reader
+// asks for an end point of every segment.
+inline HRESULT handOutPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex,
+                            ISpatialReference* reference, bool zAware, bool mAware, IPoint** out)
+{
+    if (!out)
+        return E_POINTER;
+    PointObject* point = slot.GetInterfacePtr();
+    if (!point || point->refCount() != 1)
+        return handOutNewPoint(slot, vertex, reference, zAware, mAware, out);
+    point->takeVertex(vertex, zAware, mAware, false);
+    point->holdSpatialReference(reference);
+    point->AddRef();
+    *out = point;
+    return S_OK;
+}
 
 }  // namespace aoengine

@@ -640,8 +640,8 @@ HRESULT recycledSegment(com::Ptr<T>& slot, const Part& part, std::size_t i, ISpa
 
 }  // namespace
 
-HRESULT SegmentRecycler::handOut(const Part& part, std::size_t i, ISpatialReference* reference, bool zAware,
-                                 bool mAware, ISegment** out)
+HRESULT SegmentRecycler::handOutAny(const Part& part, std::size_t i, ISpatialReference* reference,
+                                    bool zAware, bool mAware, ISegment** out)
 {
     if (!out)
         return E_POINTER;

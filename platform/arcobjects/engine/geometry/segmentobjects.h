@@ -205,11 +205,24 @@ HRESULT newSegment(const geom::Segment& segment, ISpatialReference* reference, b
 // (a caller that keeps a segment gets a new object for the next one).
 class SegmentRecycler {
 public:
-    // Segment i of the part.
+    // Segment i of the part.  A line taken again is handed out inline: a
+    // reader walks every segment of a shape.
     HRESULT handOut(const geom::Part& part, std::size_t i, ISpatialReference* reference, bool zAware,
-                    bool mAware, ISegment** out);
+                    bool mAware, ISegment** out)
+    {
+        LineObject* line = line_.GetInterfacePtr();
+        if (!out || !line || line->refCount() != 1 || part.curves[i].kind != geom::CurveKind::Line)
+            return handOutAny(part, i, reference, zAware, mAware, out);
+        line->recycle(part, i, zAware, mAware, reference);
+        line->AddRef();
+        *out = line->asSegment();
+        return S_OK;
+    }
 
 private:
+    HRESULT handOutAny(const geom::Part& part, std::size_t i, ISpatialReference* reference, bool zAware,
+                       bool mAware, ISegment** out);
+
     com::Ptr<LineObject> line_;
     com::Ptr<CircularArcObject> circularArc_;
     com::Ptr<EllipticArcObject> ellipticArc_;
