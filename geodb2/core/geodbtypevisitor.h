@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "orx/iorxgeometryall.h"
 
@@ -21,9 +22,17 @@ public:
     static constexpr const char* kRaster = "geodb_raster";
     static constexpr const char* kUndefined = "geodb_undefined";
 
-    explicit GeodbTypeVisitor(const char* keyword = kUndefined) : keyword_(keyword ? keyword : kUndefined) {}
+    explicit GeodbTypeVisitor(const char* keyword = kUndefined) : chosen_(keyword ? keyword : kUndefined) {}
 
-    const std::string& getKeyword() const { return keyword_; }
+    // The keyword as a text, made when first asked for: a visit only
+    // chooses it, and most callers compare it (keyword()).
+    const std::string& getKeyword() const
+    {
+        if (keyword_ != chosen_)
+            keyword_ = chosen_;
+        return keyword_;
+    }
+    std::string_view keyword() const { return chosen_; }
 
     int getVersion() const override { return kORXGeometryVisitorVersion; }
     int visitAggregate(const IORXAggregate&) override { return store(kUndefined); }
@@ -64,10 +73,10 @@ public:
 private:
     int store(const char* keyword)
     {
-        if (keyword_ != keyword)
-            keyword_ = keyword;
+        chosen_ = keyword;
         return 0;
     }
 
-    std::string keyword_;
+    const char* chosen_;
+    mutable std::string keyword_;
 };

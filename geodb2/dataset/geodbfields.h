@@ -165,7 +165,8 @@ public:
 
 private:
     bool isAnnotationClass();
-    std::vector<std::string> relationshipKeyFields(IORXFeature& feature);
+    // The fields the feature names as relationship keys, into keyFields_.
+    void findRelationshipKeyFields(IORXFeature& feature);
     // Puts the value into the row (and notes it written, storeValue).
     [[nodiscard]] uint32_t putValue(const std::string& name, int32_t index, const VARIANT& value);
     [[nodiscard]] uint32_t storeValue(const std::string& name, int32_t index, const VARIANT& value);
@@ -215,4 +216,7 @@ private:
     ORXObsoleteStringImp valueText_;
     // The text written last, lent to the row.
     GeodbReusedText reusedText_;
+    // The fields the row being written names as relationship keys (kept, so
+    // that a row naming none costs no list).
+    std::vector<std::string> keyFields_;
 };

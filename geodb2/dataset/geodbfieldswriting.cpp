@@ -143,12 +143,12 @@ uint32_t GeodbFields::writePlannedValues(IORXFeature& feature, const GeodbWriteP
     uint32_t status = 0;
     if (reused_)
         reused_->beginRow();
-    const std::vector<std::string> keyFields = relationshipKeyFields(feature);
+    findRelationshipKeyFields(feature);
     for (const GeodbWriteFieldPlan& field : plan.fields) {
         if (status)
             break;
-        if (!keyFields.empty() &&
-            std::find(keyFields.begin(), keyFields.end(), field.name) != keyFields.end())
+        if (!keyFields_.empty() &&
+            std::find(keyFields_.begin(), keyFields_.end(), field.name) != keyFields_.end())
             continue;
         bool absent = false;
         status = writeFieldValue(feature, field.name, field, exactNames ? nullptr : &absent);
@@ -187,10 +187,11 @@ bool GeodbFields::isAnnotationClass()
 }
 
 // The fields the feature names as relationship keys are the same for every
-// field of a feature: they are asked for once per feature.
-std::vector<std::string> GeodbFields::relationshipKeyFields(IORXFeature& feature)
+// field of a feature: they are asked for once per feature, into a list kept
+// for the next feature.
+void GeodbFields::findRelationshipKeyFields(IORXFeature& feature)
 {
-    std::vector<std::string> keyFields;
+    keyFields_.clear();
     // Only the relationship rows the writer updates carry them: asking
     // whether they are there is cheaper than reading them.
     for (const char* key : kRelationshipKeyAttributes) {
@@ -198,9 +199,8 @@ std::vector<std::string> GeodbFields::relationshipKeyFields(IORXFeature& feature
             continue;
         ORXObsoleteStringImp value;
         if (feature.getAttribute(key, value))
-            keyFields.push_back(value.str());
+            keyFields_.push_back(value.str());
     }
-    return keyFields;
 }
 
 template <auto Getter, VARTYPE Type, auto Member, class T>

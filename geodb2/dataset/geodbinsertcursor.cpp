@@ -291,7 +291,7 @@ uint32_t GeodbInsertCursor::rowFeatureFor(IORXFeature& feature, std::unique_ptr<
                                           IGeodbFeature*& rowFeature)
 {
     if (reusedRowFeature_) {
-        reusedRowFeature_->beginNextRow();
+        reusedRowFeature_->beginNextRow(&rowType_.str());
         rowFeature = reusedRowFeature_.get();
         return 0;
     }
@@ -314,9 +314,9 @@ uint32_t GeodbInsertCursor::writeMetadata(IORXFeature& feature)
 uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
 {
     storedOid_.reset();
-    ORXObsoleteStringImp type;
-    feature.getAttribute("geodb_type", type);
-    if (type.view() == "geodb_metadata")
+    if (!feature.getAttribute("geodb_type", rowType_))
+        rowType_.str().clear();
+    if (rowType_.view() == "geodb_metadata")
         return writeMetadata(feature);
     if (conformFeatureDimension(feature))
         return 1;

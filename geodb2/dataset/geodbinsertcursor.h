@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/geodbmessages.h"
+#include "core/orxobsoletestringimp.h"
 
 #include "dataset/geodbgridestimate.h"
 #include "dataset/geodbreusedrowbuffer.h"
@@ -81,6 +82,8 @@ private:
     GeodbReusedRowBuffer reusedBuffer_;
     // ... and one feature object, kept from the first row that filled it.
     std::unique_ptr<GeodbNonSpatialFeature> reusedRowFeature_;
+    // The "geodb_type" of the feature being written (kept for its storage).
+    ORXObsoleteStringImp rowType_;
     // The object ID of the row the last writeFeature stored.
     std::optional<int32_t> storedOid_;
     uint32_t created_;

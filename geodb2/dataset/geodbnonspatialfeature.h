@@ -74,8 +74,14 @@ public:
     [[nodiscard]] virtual uint32_t setInsertTargets(com::Ptr<IElementCollection> batch,
                                                     com::Ptr<ITable> table);
     // The feature object writes one more row into the same buffer: nothing
-    // of the row before is its own.
-    void beginNextRow() { cachedOid_ = kNoObjectId; }
+    // of the row before is its own.  `geodbType` is the feature's
+    // "geodb_type" as the cursor read it for this row (not owned; it lives
+    // until the next row), so that the row's writer need not read it again.
+    void beginNextRow(const std::string* geodbType)
+    {
+        cachedOid_ = kNoObjectId;
+        givenType_ = geodbType;
+    }
     // A reading cursor that keeps the object for its rows: the next row is
     // of the settings' current table; at the end of a row the object lets
     // the row and what it read go, and stands as it was made.
@@ -112,6 +118,8 @@ protected:
     const TableDescription* description_;
     GeodbWriterSettings* writerSettings_ = nullptr;
     int32_t cachedOid_ = kNoObjectId;
+    // The "geodb_type" of the row being written, when the cursor gave it.
+    const std::string* givenType_ = nullptr;
     com::Ptr<IRow> row_;
     com::Ptr<IRowBuffer> rowBuffer_;
     com::Ptr<ICursor> cursor_;

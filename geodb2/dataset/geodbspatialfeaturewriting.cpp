@@ -32,6 +32,9 @@
 #include "orx/orxpluginutil.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -50,10 +53,18 @@ std::string textAttribute(const IORXFeature& feature, const char* name)
 
 uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
 {
+    // Read by the cursor for this row when it gave it.
+    std::string readType;
+    std::string_view type;
+    if (const std::string* given = std::exchange(givenType_, nullptr)) {
+        type = *given;
+    } else {
+        readType = textAttribute(feature, "geodb_type");
+        type = readType;
+    }
     ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
     if (!tools && writesShape(feature))
         return reportNoGeometryTools(log_, feature.getFeatureType() ? feature.getFeatureType() : "");
-    const std::string type = textAttribute(feature, "geodb_type");
     if (tools && feature.getGeometryType() == kHostAggregateType && geometryType_ != kAnnotationShape) {
         IORXGeometry* original = tools->removeGeometry(feature, true);
         IORXAggregate* flat = tools->createAggregate();

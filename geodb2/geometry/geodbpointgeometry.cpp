@@ -34,7 +34,7 @@ bool isNullGeometry(const IORXGeometry* geometry)
 }
 
 // Shapes tagged as these are not points, whatever their coordinates.
-bool isNonPointKeyword(const std::string& keyword)
+bool isNonPointKeyword(std::string_view keyword)
 {
     return keyword == "geodb_arc" || keyword == "geodb_ellipse" || keyword == "geodb_dimension";
 }
@@ -167,7 +167,7 @@ uint32_t GeodbPointGeometry::checkGeometry(IORXGeometry& geometry, const IORXStr
     GeodbTypeVisitor visitor(GeodbTypeVisitor::kUndefined);
     if (const int status = geometry.acceptGeometryVisitorConst(visitor))
         return static_cast<uint32_t>(status);
-    if (geometry.getTypeCode() == kORXTypePoint && !isNonPointKeyword(visitor.getKeyword()))
+    if (geometry.getTypeCode() == kORXTypePoint && !isNonPointKeyword(visitor.keyword()))
         return 0;
     return rejectGeometry(name);
 }

@@ -70,7 +70,9 @@ HRESULT faultCheckWatched(std::string_view name);
 }  // namespace detail
 
 // Records the call in the journal and takes the armed fault, if any.
-inline HRESULT faultPointHit(std::string_view name)
+// Always inline: in the large units of the stand-ins the compiler's growth
+// limit is reached early, and a call would cost more than the check.
+[[gnu::always_inline]] inline HRESULT faultPointHit(std::string_view name)
 {
     if (detail::gFaultPointsWatched.load(std::memory_order_acquire) == 0)
         return S_OK;
@@ -79,7 +81,7 @@ inline HRESULT faultPointHit(std::string_view name)
 
 // Takes the armed fault without a journal entry (for very frequent calls
 // such as BSTR allocation and QueryInterface).
-inline HRESULT faultCheck(std::string_view name)
+[[gnu::always_inline]] inline HRESULT faultCheck(std::string_view name)
 {
     if (detail::gFaultPointsWatched.load(std::memory_order_acquire) == 0)
         return S_OK;

@@ -157,8 +157,9 @@ HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* source, LCID locale, U
 namespace com {
 
 // Whether a value of type vt owns nothing that clearing must free: numbers,
-// dates, booleans, errors, null and empty.
-constexpr bool ownsNothing(VARTYPE vt) noexcept
+// dates, booleans, errors, null and empty.  Always inline, as it is asked
+// for every value copied or cleared.
+[[gnu::always_inline]] constexpr bool ownsNothing(VARTYPE vt) noexcept
 {
     return vt <= VT_DATE || vt == VT_ERROR || vt == VT_BOOL || (vt >= VT_I1 && vt <= VT_UINT);
 }

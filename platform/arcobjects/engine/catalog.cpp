@@ -165,23 +165,15 @@ int DatasetRecord::oidIndex() const
     return firstOfType(fields, esriFieldTypeOID);
 }
 
-int DatasetRecord::shapeIndex() const
+int DatasetRecord::findShapeIndex() const
 {
     if (shapeField.empty())
         return firstOfType(fields, esriFieldTypeGeometry);
     // Field names are unique in a table: a field of the name at the place
-    // found last is the one.
+    // found last is the one, in any case.
     const auto last = static_cast<size_t>(lastShapeIndex);
-    if (lastShapeIndex >= 0 && last < fields.size()) {
-        const std::u16string& name = fields[last].name;
-        // Compared unit by unit: names are short, and a call of memcmp costs
-        // more than the comparison.
-        bool same = name.size() == shapeField.size();
-        for (size_t i = 0; same && i < name.size(); ++i)
-            same = name[i] == shapeField[i];
-        if (same || equalsNoCase(name, shapeField))
-            return lastShapeIndex;
-    }
+    if (lastShapeIndex >= 0 && last < fields.size() && equalsNoCase(fields[last].name, shapeField))
+        return lastShapeIndex;
     lastShapeIndex = findField(shapeField);
     return lastShapeIndex;
 }

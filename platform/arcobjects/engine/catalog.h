@@ -230,8 +230,24 @@ struct DatasetRecord {
     int findField(std::u16string_view fieldName) const;
     int oidIndex() const;
     // The shape field's position, remembered for the next call: every row
-    // read or written asks.
-    int shapeIndex() const;
+    // read or written asks, so the check of the place found last is inline.
+    [[gnu::always_inline]] int shapeIndex() const
+    {
+        const auto last = static_cast<size_t>(lastShapeIndex);
+        if (lastShapeIndex >= 0 && last < fields.size() && !shapeField.empty()) {
+            // Compared unit by unit: names are short, and a call costs more
+            // than the comparison.
+            const std::u16string& name = fields[last].name;
+            bool same = name.size() == shapeField.size();
+            for (size_t i = 0; same && i < name.size(); ++i)
+                same = name[i] == shapeField[i];
+            if (same)
+                return lastShapeIndex;
+        }
+        return findShapeIndex();
+    }
+    // shapeIndex() when the place found last does not hold the field.
+    int findShapeIndex() const;
     int globalIdIndex() const;
     const SubtypeDef* findSubtype(LONG code) const;
     std::string sqlTable() const;

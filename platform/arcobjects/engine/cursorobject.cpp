@@ -440,10 +440,18 @@ namespace {
 HRESULT copyValues(const std::vector<com::Variant>& from, std::vector<com::Variant>& to, int shape)
 {
     to.resize(from.size());
-    for (size_t i = 0; i < from.size(); ++i)
-        if (static_cast<int>(i) != shape)
-            if (HRESULT hr = assignValue(to[i], from[i]); FAILED(hr))
-                return hr;
+    for (size_t i = 0; i < from.size(); ++i) {
+        if (static_cast<int>(i) == shape)
+            continue;
+        // Numbers and dates over values that own nothing, most of a row,
+        // are copied here: a call would cost more than the copy.
+        if (com::ownsNothing(from[i].vt) && com::ownsNothing(to[i].vt)) {
+            static_cast<VARIANT&>(to[i]) = from[i];
+            continue;
+        }
+        if (HRESULT hr = assignValue(to[i], from[i]); FAILED(hr))
+            return hr;
+    }
     return S_OK;
 }
 
@@ -509,7 +517,10 @@ HRESULT Cursor::encodeBufferShape(RowValues& values, int shape, const VARIANT& v
         values.shapeBlob.clear();
     }
     values.shapeEncoded = true;
-    values.values[static_cast<size_t>(shape)] = com::Variant::null();
+    // The kept row's shape value is mostly the null of the row before.
+    com::Variant& held = values.values[static_cast<size_t>(shape)];
+    if (held.vt != VT_NULL)
+        held = com::Variant::null();
     return S_OK;
 }
 

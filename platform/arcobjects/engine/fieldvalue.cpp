@@ -14,27 +14,6 @@
 
 namespace aoengine {
 
-VARTYPE varTypeOf(esriFieldType type)
-{
-    switch (type) {
-    case esriFieldTypeSmallInteger: return VT_I2;
-    case esriFieldTypeInteger: return VT_I4;
-    case esriFieldTypeSingle: return VT_R4;
-    case esriFieldTypeDouble: return VT_R8;
-    case esriFieldTypeString: return VT_BSTR;
-    case esriFieldTypeDate: return VT_DATE;
-    case esriFieldTypeOID: return VT_I4;
-    case esriFieldTypeGeometry: return VT_UNKNOWN;
-    case esriFieldTypeBlob: return VT_UNKNOWN;
-    case esriFieldTypeRaster: return VT_UNKNOWN;
-    case esriFieldTypeGUID: return VT_BSTR;
-    case esriFieldTypeGlobalID: return VT_BSTR;
-    case esriFieldTypeXML: return VT_BSTR;
-    case esriFieldTypeBigInteger: return VT_I8;
-    }
-    return VT_EMPTY;
-}
-
 const char* sqlTypeOf(esriFieldType type)
 {
     switch (type) {

@@ -222,7 +222,16 @@ HRESULT Row::put_Value(LONG index, VARIANT value)
             return fail(DISP_E_TYPEMISMATCH, "A shape is given as a geometry object.", IID_IRowBuffer);
         return setShape(value.punkVal);
     }
-    if (HRESULT hr = coerceValue(field, value, values_.values[static_cast<size_t>(index)]); FAILED(hr))
+    com::Variant& held = values_.values[static_cast<size_t>(index)];
+    // A number or date of the field's own type, most of what is written,
+    // goes over a value that owns nothing as it stands: no conversion.
+    if (value.vt > VT_NULL && value.vt == varTypeOf(field.type) && com::ownsNothing(value.vt) &&
+        com::ownsNothing(held.vt)) {
+        static_cast<VARIANT&>(held) = value;
+        values_.known[static_cast<size_t>(index)] = true;
+        return S_OK;
+    }
+    if (HRESULT hr = coerceValue(field, value, held); FAILED(hr))
         return hr;
     values_.known[static_cast<size_t>(index)] = true;
     return S_OK;

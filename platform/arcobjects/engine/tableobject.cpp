@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <typeinfo>
 
 #include <climits>
 
@@ -1976,8 +1977,10 @@ HRESULT Table::checkShape(IGeometry* shape)
     if (index < 0 || !shape)
         return S_OK;
     const GeometryDefData& def = *record_->fields[static_cast<size_t>(index)].geometry;
-    // The engine's own points, written once per row, are read directly.
-    const auto* point = dynamic_cast<const PointObject*>(shape);
+    // The engine's own points, written once per row, are read directly;
+    // the class is final, so its type tells one at less cost than a cast.
+    const auto* point =
+        typeid(*shape) == typeid(PointObject) ? static_cast<const PointObject*>(shape) : nullptr;
     esriGeometryType type = esriGeometryPoint;
     if (!point)
         if (HRESULT hr = shape->get_GeometryType(&type); FAILED(hr))

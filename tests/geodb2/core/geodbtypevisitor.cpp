@@ -13,6 +13,7 @@ std::string keywordOf(const IORXGeometry& g)
 {
     GeodbTypeVisitor visitor(GeodbTypeVisitor::kUndefined);
     EXPECT_EQ(g.acceptGeometryVisitorConst(visitor), 0);
+    EXPECT_EQ(visitor.keyword(), visitor.getKeyword()) << "the keyword compared is the one as a text";
     return visitor.getKeyword();
 }
 
@@ -77,7 +78,8 @@ TEST(GeodbTypeVisitor, StartsFromItsGivenKeywordAndAnswersVersion8)
     arc->acceptGeometryVisitorConst(visitor);
     EXPECT_EQ(visitor.getKeyword(), "geodb_arc");
     ellipse->acceptGeometryVisitorConst(visitor);
-    EXPECT_EQ(visitor.getKeyword(), "geodb_ellipse");
+    EXPECT_EQ(visitor.getKeyword(), "geodb_ellipse") << "the text follows the later visit";
+    EXPECT_EQ(visitor.keyword(), "geodb_ellipse");
 }
 
 }  // namespace

@@ -333,6 +333,64 @@ TEST(Rows, BufferedInsertErrorsSurfaceAtFlushAndTheGoodRowsStay)
     EXPECT_EQ(insert->Flush(), S_OK) << "a second flush has nothing left";
 }
 
+// One buffer filled row after row: a value of the field's own type is taken
+// as it stands, one of another type is converted, a null replaces a number
+// and a number a null, and a value that does not fit leaves the one before.
+TEST(Rows, AReusedBufferTakesEachValueAsItsFieldsTypeOrKeepsTheOneBefore)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "reused.gdb");
+    com::Ptr<ITable> table = valuesTable(workspace, u"Reused");
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+    com::Ptr<IRowBuffer> buffer;
+    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+    ASSERT_EQ(buffer->put_Value(kMust, com::Variant(static_cast<int32_t>(1))), S_OK);
+    struct Case {
+        Column column;
+        com::Variant given;
+        HRESULT hr;
+        VARTYPE stored;
+        double value;  // of the stored number or date
+    };
+    const Case cases[] = {
+        {kWhole, com::Variant(static_cast<int32_t>(7)), S_OK, VT_I4, 7},
+        {kWhole, com::Variant(static_cast<int16_t>(-3)), S_OK, VT_I4, -3},
+        {kWhole, com::Variant(2.0), S_OK, VT_I4, 2},
+        {kWhole, com::Variant::null(), S_OK, VT_NULL, 0},
+        {kWhole, com::Variant(static_cast<int32_t>(9)), S_OK, VT_I4, 9},
+        {kWhole, text(u"eleven"), DISP_E_TYPEMISMATCH, VT_I4, 9},
+        {kSmall, com::Variant(static_cast<int16_t>(12)), S_OK, VT_I2, 12},
+        {kSmall, com::Variant(static_cast<int32_t>(70000)), DISP_E_OVERFLOW, VT_I2, 12},
+        {kBig, com::Variant(static_cast<int64_t>(1) << 40), S_OK, VT_I8, 1099511627776.0},
+        {kBig, com::Variant(static_cast<int32_t>(5)), S_OK, VT_I8, 5},
+        {kSingle, com::Variant(0.5f), S_OK, VT_R4, 0.5},
+        {kReal, com::Variant(static_cast<int32_t>(5)), S_OK, VT_R8, 5},
+        {kReal, com::Variant(0.25), S_OK, VT_R8, 0.25},
+        {kStamp, com::Variant::fromDate(45000.5), S_OK, VT_DATE, 45000.5},
+        {kStamp, com::Variant(45001.0), S_OK, VT_DATE, 45001.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(buffer->put_Value(c.column, c.given), c.hr) << c.column;
+        ASSERT_EQ(insert->InsertRow(buffer, nullptr), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+    LONG oid = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(++oid);
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->GetRow(oid, &row), S_OK);
+        com::Variant value;
+        ASSERT_EQ(row->get_Value(c.column, &value), S_OK);
+        ASSERT_EQ(value.vt, c.stored);
+        com::Variant number;
+        if (c.stored != VT_NULL) {
+            ASSERT_EQ(VariantChangeType(&number, &value, 0, VT_R8), S_OK);
+            EXPECT_EQ(number.dblVal, c.value);
+        }
+    }
+}
+
 // Buffered rows go to the database many to a statement; a row only the
 // database refuses (here a duplicate under a unique index) is left out alone,
 // from a full batch and from the shorter last one, and every other row keeps
