@@ -12,6 +12,30 @@
 
 namespace com::detail {
 
+// A spin flag: uncontended, taking it costs one atomic exchange.
+class SpinFlag {
+public:
+    [[gnu::always_inline]] void lock() noexcept
+    {
+        if (busy_.exchange(true, std::memory_order_acquire))
+            waitForLock();
+    }
+    void unlock() noexcept { busy_.store(false, std::memory_order_release); }
+
+private:
+    [[gnu::noinline, gnu::cold]] void waitForLock() noexcept
+    {
+        do {
+            // A holder taken off its processor would otherwise be spun at
+            // for a whole time slice.
+            while (busy_.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+        } while (busy_.exchange(true, std::memory_order_acquire));
+    }
+
+    std::atomic<bool> busy_{false};
+};
+
 class BlockCache {
 public:
     // Kept blocks are at most this many bytes in all, so that a burst of
@@ -60,25 +84,54 @@ private:
         Block* next;
     };
 
-    [[gnu::always_inline]] void lock() noexcept
-    {
-        if (busy_.exchange(true, std::memory_order_acquire))
-            waitForLock();
-    }
-    [[gnu::noinline, gnu::cold]] void waitForLock() noexcept
-    {
-        do {
-            // A holder taken off its processor would otherwise be spun at
-            // for a whole time slice.
-            while (busy_.load(std::memory_order_relaxed))
-                std::this_thread::yield();
-        } while (busy_.exchange(true, std::memory_order_acquire));
-    }
-    void unlock() noexcept { busy_.store(false, std::memory_order_release); }
+    void lock() noexcept { flag_.lock(); }
+    void unlock() noexcept { flag_.unlock(); }
 
-    std::atomic<bool> busy_{false};
+    SpinFlag flag_;
     Block* head_ = nullptr;
     std::size_t count_ = 0;
+};
+
+// Whole objects of one class, released and given the state of new ones,
+// kept for the class's next creations: a conversion that makes and drops
+// an object for every vertex then neither constructs nor destroys one.
+// Unlike BlockCache it writes nothing into what it keeps.
+class KeptObjects {
+public:
+    // Enough for the few objects a conversion holds at once; more go back
+    // to their class's block cache.
+    static constexpr std::size_t kMaxObjects = 64;
+
+    constexpr KeptObjects() noexcept = default;
+    KeptObjects(const KeptObjects&) = delete;
+    KeptObjects& operator=(const KeptObjects&) = delete;
+
+    // A kept object, or nullptr when none is left.
+    [[gnu::always_inline]] void* take() noexcept
+    {
+        flag_.lock();
+        void* object = count_ ? objects_[--count_] : nullptr;
+        flag_.unlock();
+        return object;
+    }
+
+    // Keeps the object unless full; false when the caller must delete it.
+    [[gnu::always_inline]] bool give(void* object) noexcept
+    {
+        flag_.lock();
+        const bool kept = count_ < kMaxObjects;
+        if (kept)
+            objects_[count_++] = object;
+        flag_.unlock();
+        return kept;
+    }
+
+    std::size_t count() const noexcept { return count_; }
+
+private:
+    SpinFlag flag_;
+    std::size_t count_ = 0;
+    void* objects_[kMaxObjects] = {};
 };
 
 }  // namespace com::detail

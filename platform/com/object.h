@@ -12,7 +12,10 @@
 // Objects that list ISupportErrorInfo get an InterfaceSupportsErrorInfo
 // answering S_OK for every interface they implement, unless they define
 // their own.  Objects of a class of at most BlockCache::kMaxBlock bytes
-// take the memory of the class's dropped objects first.
+// take the memory of the class's dropped objects first.  A final class
+// that can give a released object the state of a new one (a member
+// `void reuseAsNew() noexcept`, run after releaseReferences) keeps a few
+// of its released objects whole and hands them out again as new ones.
 #pragma once
 
 #include "com/blockcache.h"
@@ -129,7 +132,7 @@ public:
         const int index = Map::indexOf(riid);
         if (index < 0)
             return E_NOINTERFACE;
-        Derived* made = new Derived();
+        Derived* made = newObject();
         made->refs_.store(1, std::memory_order_relaxed);
         const std::ptrdiff_t* offsets = offsets_.load(std::memory_order_acquire);
         if (!offsets)
@@ -179,10 +182,40 @@ private:
             Derived* self = static_cast<Derived*>(this);
             if constexpr (requires { self->releaseReferences(); })
                 self->releaseReferences();
+            if constexpr (reusesObjects()) {
+                self->reuseAsNew();
+                refs_.store(0, std::memory_order_relaxed);
+                if (kept_.give(self)) {
+                    detail::objectDestroyed();
+                    return;
+                }
+            }
             delete self;
         } else {
             delete this;
         }
+    }
+
+    // A kept object counts as dropped: it is live again once handed out.
+    static constexpr bool reusesObjects()
+    {
+        if constexpr (kCached && std::is_final_v<Derived>)
+            return requires(Derived * self)
+            {
+                self->reuseAsNew();
+            };
+        else
+            return false;
+    }
+    [[gnu::always_inline]] static Derived* newObject()
+    {
+        if constexpr (reusesObjects()) {
+            if (void* kept = kept_.take()) {
+                detail::objectCreated();
+                return static_cast<Derived*>(kept);
+            }
+        }
+        return new Derived();
     }
 
     static constexpr bool answersWithOwnQuery()
@@ -197,7 +230,7 @@ private:
     // dropped (which deletes the object when the query failed).
     [[gnu::noinline]] static HRESULT createByQuery(REFIID riid, void** out)
     {
-        Derived* made = new Derived();
+        Derived* made = newObject();
         made->AddRef();
         const HRESULT hr = made->QueryInterface(riid, out);
         made->Release();
@@ -263,6 +296,7 @@ private:
     static constexpr bool kCached = sizeof(Derived) <= detail::BlockCache::kMaxBlock;
 #endif
     static inline detail::BlockCache cache_;
+    static inline detail::KeptObjects kept_;
 
     std::atomic<ULONG> refs_{0};
 };

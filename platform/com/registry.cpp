@@ -114,6 +114,28 @@ std::size_t firstSlotOf(REFCLSID clsid)
     }
 }
 
+// The classes created last, by the low bits of their ID, each with the
+// entry its creation found: the common path of a creation is a compare and
+// a call.  A registration empties every slot; a slot filled while one ran
+// is emptied again by its filler (see createAndRemember).
+constexpr std::size_t kRememberedBits = 5;
+constexpr std::size_t kRemembered = std::size_t{1} << kRememberedBits;
+std::array<std::atomic<const Entry*>, kRemembered> gRemembered{};
+std::atomic<uint64_t> gRegistrations{0};
+
+[[gnu::always_inline]] inline std::size_t rememberedSlotOf(uint64_t low)
+{
+    return low & (kRemembered - 1);
+}
+
+// Called with the registry locked, after the change.
+void forgetRememberedClasses()
+{
+    gRegistrations.fetch_add(1, std::memory_order_seq_cst);
+    for (auto& slot : gRemembered)
+        slot.store(nullptr, std::memory_order_seq_cst);
+}
+
 [[gnu::noinline]] const Entry* findOverflowEntry(Registry& r, REFCLSID clsid)
 {
     std::lock_guard lock(r.mutex);
@@ -281,6 +303,29 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A creation on the common path of a class not remembered in its slot: the
+// class found in the table is remembered there for the next creations.
+[[gnu::noinline]] HRESULT createAndRemember(REFCLSID clsid, REFIID riid, void** object, std::size_t slotIndex)
+{
+    const uint64_t registrations = gRegistrations.load(std::memory_order_seq_cst);
+    Registry* made = gMadeRegistry.load(std::memory_order_acquire);
+    const Slot* slot = made ? findSlot(*made, clsid) : nullptr;
+    const Entry* entry = slot ? slot->entry.load(std::memory_order_acquire) : nullptr;
+    if (!entry || !entry->creator)
+        return createChecked(clsid, nullptr, CLSCTX_ALL, riid, object);
+    auto& remembered = gRemembered[slotIndex];
+    remembered.store(entry, std::memory_order_seq_cst);
+    // A registration since the lookup may have emptied the slot before it
+    // was filled: the entry found may be out of date.
+    if (gRegistrations.load(std::memory_order_seq_cst) != registrations)
+        remembered.store(nullptr, std::memory_order_seq_cst);
+    return entry->creator(riid, object);
+}
+
+}  // namespace
+
 // The common path makes no call but the class's creator, so that it saves
 // no registers: geometry conversions create a class for every vertex.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object)
@@ -291,12 +336,15 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (com::detail::gFaultPointsWatched.load(std::memory_order_relaxed) != 0 ||
         !com::detail::tApartment.initialised || (context & CLSCTX_ALL) == 0 || outer)
         return createChecked(clsid, outer, context, riid, object);
-    Registry* made = gMadeRegistry.load(std::memory_order_acquire);
-    const Slot* slot = made ? findSlot(*made, clsid) : nullptr;
-    const Entry* entry = slot ? slot->entry.load(std::memory_order_acquire) : nullptr;
-    if (!entry || !entry->creator)
-        return createChecked(clsid, outer, context, riid, object);
-    return entry->creator(riid, object);
+    const auto key = std::bit_cast<std::array<uint64_t, 2>>(clsid);
+    const std::size_t slotIndex = rememberedSlotOf(key[0]);
+    const Entry* entry = gRemembered[slotIndex].load(std::memory_order_acquire);
+    if (entry) {
+        const auto have = std::bit_cast<std::array<uint64_t, 2>>(entry->clsid);
+        if (have[0] == key[0] && have[1] == key[1])
+            return entry->creator(riid, object);
+    }
+    return createAndRemember(clsid, riid, object, slotIndex);
 }
 
 namespace com::detail {
@@ -323,6 +371,7 @@ void registerClass(REFCLSID clsid, ClassFactory factory)
         entry = r.entries.back().get();
     }
     storeEntry(r, clsid, entry);
+    forgetRememberedClasses();
 }
 
 void registerClassCreator(REFCLSID clsid, ClassCreator creator)
@@ -335,6 +384,7 @@ void registerClassCreator(REFCLSID clsid, ClassCreator creator)
         entry = r.entries.back().get();
     }
     storeEntry(r, clsid, entry);
+    forgetRememberedClasses();
 }
 
 void unregisterClass(REFCLSID clsid)
@@ -342,6 +392,7 @@ void unregisterClass(REFCLSID clsid)
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     storeEntry(r, clsid, nullptr);
+    forgetRememberedClasses();
 }
 
 bool isClassRegistered(REFCLSID clsid)

@@ -4,6 +4,8 @@
 #include "com/fault.h"
 #include "com/live.h"
 
+#include <vector>
+
 using namespace geomtest;
 
 namespace {
@@ -139,6 +141,91 @@ TEST(Point, PointsAndLinesLetGoOfWhatTheyHoldAtTheirLastRelease)
         EXPECT_EQ(referenceCount(), 1u);
     }
     com::journal().enable(true);
+}
+
+// What a new point or line shows before anything is set.
+struct NewState {
+    bool empty = false;
+    bool zAware = true, mAware = true, idAware = true;
+    bool hasReference = true;
+    bool anyCoordinate = true;  // a finite X, Y, Z or M anywhere
+};
+
+NewState stateOf(IGeometry* geometry)
+{
+    NewState state;
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    EXPECT_EQ(geometry->get_IsEmpty(&flag), S_OK);
+    state.empty = flag == VARIANT_TRUE;
+    EXPECT_EQ(com::Ptr<IZAware>(geometry)->get_ZAware(&flag), S_OK);
+    state.zAware = flag == VARIANT_TRUE;
+    EXPECT_EQ(com::Ptr<IMAware>(geometry)->get_MAware(&flag), S_OK);
+    state.mAware = flag == VARIANT_TRUE;
+    EXPECT_EQ(com::Ptr<IPointIDAware>(geometry)->get_PointIDAware(&flag), S_OK);
+    state.idAware = flag == VARIANT_TRUE;
+    com::Ptr<ISpatialReference> reference;
+    EXPECT_EQ(geometry->get_SpatialReference(&reference), S_OK);
+    state.hasReference = reference != nullptr;
+    std::vector<com::Ptr<IPoint>> points;
+    if (com::Ptr<ICurve> curve{geometry}) {
+        points.resize(2);
+        EXPECT_EQ(curve->get_FromPoint(&points[0]), S_OK);
+        EXPECT_EQ(curve->get_ToPoint(&points[1]), S_OK);
+    } else {
+        points.emplace_back(geometry);
+    }
+    state.anyCoordinate = false;
+    for (const com::Ptr<IPoint>& p : points) {
+        double v[4] = {kNaN, kNaN, kNaN, kNaN};
+        p->get_X(&v[0]);
+        p->get_Y(&v[1]);
+        p->get_Z(&v[2]);
+        p->get_M(&v[3]);
+        for (double value : v)
+            state.anyCoordinate = state.anyCoordinate || std::isfinite(value);
+    }
+    return state;
+}
+
+// Classes made by the million hand a released object out again: it must
+// show nothing of what its last holder set.  Made without the journal, as
+// a translation makes them.
+TEST(Point, PointsAndLinesMadeAfterOthersWereReleasedAreNew)
+{
+    com::Ptr<ISpatialReference> reference = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+    ASSERT_TRUE(reference);
+    const long before = com::liveObjects();
+    com::journal().enable(false);
+    for (const bool line : {false, true}) {
+        SCOPED_TRACE(line ? "line" : "point");
+        const CLSID& clsid = line ? CLSID_Line : CLSID_Point;
+        for (int round = 0; round < 3; ++round) {
+            com::Ptr<IGeometry> used = create<IGeometry>(clsid);
+            ASSERT_TRUE(used);
+            ASSERT_EQ(used->putref_SpatialReference(reference), S_OK);
+            ASSERT_EQ(com::Ptr<IZAware>(used)->put_ZAware(VARIANT_TRUE), S_OK);
+            ASSERT_EQ(com::Ptr<IMAware>(used)->put_MAware(VARIANT_TRUE), S_OK);
+            ASSERT_EQ(com::Ptr<IPointIDAware>(used)->put_PointIDAware(VARIANT_TRUE), S_OK);
+            if (line)
+                ASSERT_EQ(com::Ptr<ILine>(used)->PutCoords(point(1, 2, 3, 4), point(5, 6, 7, 8)), S_OK);
+            else
+                ASSERT_EQ(com::Ptr<IPoint>(used)->PutCoords(1, 2), S_OK);
+            used = nullptr;
+            EXPECT_EQ(com::liveObjects(), before);
+            com::Ptr<IGeometry> made = create<IGeometry>(clsid);
+            ASSERT_TRUE(made);
+            EXPECT_EQ(com::liveObjects(), before + 1);
+            const NewState state = stateOf(made);
+            EXPECT_TRUE(state.empty);
+            EXPECT_FALSE(state.zAware || state.mAware || state.idAware);
+            EXPECT_FALSE(state.hasReference);
+            EXPECT_FALSE(state.anyCoordinate);
+        }
+    }
+    com::journal().enable(true);
+    EXPECT_EQ(com::liveObjects(), before);
+    reference->AddRef();
+    EXPECT_EQ(reference->Release(), 1u) << "every point and line let go of the reference";
 }
 
 TEST(Envelope, ComesFromTheGeometryEnvironmentAndKeepsItsCorners)

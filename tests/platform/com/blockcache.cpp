@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <new>
@@ -102,4 +104,27 @@ TEST(BlockCache, ThreadsNeverShareABlock)
     EXPECT_EQ(distinct.size(), kept);
     for (void* block : blocks)
         ::operator delete(block, kBlock);
+}
+
+// Kept objects are whole: nothing is written into them, unlike the links
+// the block cache keeps in its blocks.
+TEST(KeptObjects, KeepUpToItsNumberLastInFirstOutAndWriteNothingIntoThem)
+{
+    using com::detail::KeptObjects;
+    KeptObjects kept;
+    EXPECT_EQ(kept.take(), nullptr);
+    std::vector<std::array<unsigned char, 32>> objects(KeptObjects::kMaxObjects + 1);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        objects[i].fill(static_cast<unsigned char>(i + 1));
+    for (std::size_t i = 0; i < KeptObjects::kMaxObjects; ++i)
+        ASSERT_TRUE(kept.give(objects[i].data())) << i;
+    EXPECT_FALSE(kept.give(objects.back().data()));
+    EXPECT_EQ(kept.count(), KeptObjects::kMaxObjects);
+    for (std::size_t i = KeptObjects::kMaxObjects; i-- > 0;) {
+        void* object = kept.take();
+        ASSERT_EQ(object, objects[i].data());
+        const auto* bytes = static_cast<const unsigned char*>(object);
+        EXPECT_EQ(std::count(bytes, bytes + 32, static_cast<unsigned char>(i + 1)), 32) << i;
+    }
+    EXPECT_EQ(kept.take(), nullptr);
 }

@@ -230,3 +230,75 @@ TEST(Object, ReferencesTakenAndDroppedOnManyThreadsLeaveTheCountExact)
     }
     EXPECT_EQ(com::liveObjects(), before);
 }
+
+namespace {
+
+// A class whose released objects are handed out again: reuseAsNew gives a
+// kept object the state of a new one.
+class Reused final : public com::Object<Reused, IShape> {
+public:
+    HRESULT get_Area(double* area) override
+    {
+        *area = area_;
+        return S_OK;
+    }
+    void setArea(double area) { area_ = area; }
+    void reuseAsNew() noexcept { area_ = 0.0; }
+
+private:
+    double area_ = 0.0;
+};
+
+constexpr CLSID CLSID_Reused = com::makeGuid("6D1C0A51-2F0B-4C8E-9E4B-1A2B3C4D5E20");
+
+IShape* createReused()
+{
+    void* out = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_Reused, nullptr, CLSCTX_ALL, IShape::iid, &out), S_OK);
+    return static_cast<IShape*>(out);
+}
+
+}  // namespace
+
+// A kept object counts as released, comes back as new, and what is beyond
+// the number kept is deleted; the journal on (a query made at creation)
+// and off take the same objects.
+TEST(Object, ReleasedObjectsOfAReusingClassComeBackAsNewOnes)
+{
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    com::registerClassOf<Reused>(CLSID_Reused);
+    const long before = com::liveObjects();
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "journal on" : "journal off");
+        com::journal().enable(journal);
+        std::vector<IShape*> shapes;
+        for (std::size_t i = 0; i < com::detail::KeptObjects::kMaxObjects + 8; ++i) {
+            shapes.push_back(createReused());
+            ASSERT_NE(shapes.back(), nullptr);
+            static_cast<Reused*>(shapes.back())->setArea(1.0 + static_cast<double>(i));
+        }
+        EXPECT_EQ(com::liveObjects(), before + static_cast<long>(shapes.size()));
+        // The first released fill the store; the rest are deleted.
+        IShape* lastKept = shapes[com::detail::KeptObjects::kMaxObjects - 1];
+        for (IShape* shape : shapes)
+            EXPECT_EQ(shape->Release(), 0u);
+        EXPECT_EQ(com::liveObjects(), before);
+        IShape* again = createReused();
+        ASSERT_NE(again, nullptr);
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_EQ(again, lastKept) << "the object kept last comes first";
+#else
+        (void)lastKept;  // the sanitizer's build keeps no objects
+#endif
+        double area = -1.0;
+        EXPECT_EQ(again->get_Area(&area), S_OK);
+        EXPECT_EQ(area, 0.0);
+        EXPECT_EQ(com::liveObjects(), before + 1);
+        EXPECT_EQ(again->AddRef(), 2u);
+        EXPECT_EQ(again->Release(), 1u);
+        EXPECT_EQ(again->Release(), 0u);
+    }
+    com::journal().enable(true);
+    com::unregisterClass(CLSID_Reused);
+    CoUninitialize();
+}

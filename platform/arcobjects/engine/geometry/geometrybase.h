@@ -401,6 +401,17 @@ public:
     void releaseReferences() noexcept { releaseHeldReference(); }
 
 protected:
+    // What a new object's constructor gives the members of this base, for
+    // a class that hands a released object out again (com::Object).
+    void resetAsNew() noexcept
+    {
+        zAware_ = false;
+        mAware_ = false;
+        idAware_ = false;
+        knownSimple_ = false;
+        changeCount_ = 0;
+    }
+
     void releaseHeldReference() noexcept
     {
         if (ISpatialReference* reference = spatialReference_.GetInterfacePtr())

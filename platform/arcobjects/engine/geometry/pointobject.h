@@ -50,6 +50,13 @@ public:
         changed();
     }
     bool shapeIsEmpty() const { return vertex_.isEmpty(); }
+    // A released point made new again (com::Object), its reference already
+    // let go: the writers make and drop one for every vertex.
+    void reuseAsNew() noexcept
+    {
+        resetAsNew();
+        vertex_ = geom::Vertex{};
+    }
 
 private:
     HRESULT getValue(std::string_view name, double value, double* out);

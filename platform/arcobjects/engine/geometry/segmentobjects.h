@@ -117,6 +117,14 @@ private:
 class LineObject final : public SegmentObject<LineObject, ILine> {
 public:
     LineObject();
+    // A released line made new again (com::Object), its references already
+    // let go: the writers make and drop one for every segment.
+    void reuseAsNew() noexcept
+    {
+        this->resetAsNew();
+        segment_ = geom::Segment{};
+        segment_.curve.kind = geom::CurveKind::Line;
+    }
     HRESULT PutCoords(IPoint* from, IPoint* to) override;
     HRESULT QueryCoords(IPoint* from, IPoint* to) override;
     HRESULT get_Angle(double* angle) override;
