@@ -270,9 +270,9 @@ namespace {
 
 // A text column as a BSTR.  Texts are stored as UTF-8; one of ASCII only is
 // widened straight into the BSTR, any other goes through the store's UTF-16.
-BSTR readText(const Statement& statement, int column)
+// narrow: the column's text as the store gives it.
+BSTR readText(const Statement& statement, int column, std::string_view narrow)
 {
-    std::string_view narrow = statement.columnTextView(column);
     if (std::all_of(narrow.begin(), narrow.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         BSTR value = SysAllocStringLen(nullptr, static_cast<UINT>(narrow.size()));
@@ -357,9 +357,11 @@ HRESULT readValue(const Statement& statement, int column, const FieldDef& field,
     case esriFieldTypeGUID:
     case esriFieldTypeGlobalID:
     case esriFieldTypeXML: {
-        if (statement.isNull(column))
+        // A text of any length is no null: only an empty one is asked.
+        std::string_view narrow = statement.columnTextView(column);
+        if (narrow.empty() && statement.isNull(column))
             return S_OK;
-        BSTR value = readText(statement, column);
+        BSTR value = readText(statement, column, narrow);
         if (!value) {
             out.clear();
             return fail(E_OUTOFMEMORY, "out of memory reading a text value");

@@ -119,37 +119,44 @@ HRESULT Row::checkIndex(LONG index) const
     return S_OK;
 }
 
-HRESULT Row::decodeShapeValue(int shape)
+HRESULT Row::decodeShapeValue(int shape, IGeometry** decoded)
 {
     if (shape < 0 || !values_.shapeEncoded)
         return S_OK;
     com::Variant& value = values_.values[static_cast<size_t>(shape)];
     value.clear();
-    if (values_.shapeBlob.empty()) {
-        value.vt = VT_NULL;
-    } else {
+    value.vt = VT_NULL;
+    if (!values_.shapeBlob.empty()) {
         com::Ptr<IGeometry> geometry;
-        if (HRESULT hr = decodeStoredShape(geometry); FAILED(hr))
+        com::Ptr<IUnknown> identity;
+        if (HRESULT hr = decodeStoredShape(geometry, identity); FAILED(hr))
             return hr;
         if (owner_)
             owner_->assignSpatialReference(geometry, shape);
-        value = com::Variant(unknownOf(geometry.GetInterfacePtr()).GetInterfacePtr());
+        value.vt = VT_UNKNOWN;
+        value.punkVal = identity.Detach();
+        if (decoded && value.punkVal)
+            *decoded = geometry.Detach();
     }
     values_.shapeEncoded = false;
     values_.shapeBlob.clear();
     return S_OK;
 }
 
-HRESULT Row::decodeStoredShape(com::Ptr<IGeometry>& shape)
+HRESULT Row::decodeStoredShape(com::Ptr<IGeometry>& shape, com::Ptr<IUnknown>& identity)
 {
     const uint8_t* data = values_.shapeBlob.data();
     const size_t size = values_.shapeBlob.size();
     if (lastPoint_ && lastPoint_->refCount() == 1 && decodePointInto(data, size, *lastPoint_)) {
-        shape = static_cast<IPoint*>(lastPoint_.GetInterfacePtr());
+        // A point's identity is its first interface: no query is needed.
+        auto* point = static_cast<IPoint*>(lastPoint_.GetInterfacePtr());
+        shape = point;
+        identity = static_cast<IUnknown*>(point);
         return S_OK;
     }
     if (HRESULT hr = decodeShape(data, size, &shape); FAILED(hr))
         return hr;
+    identity = unknownOf(shape.GetInterfacePtr());
     esriGeometryType type = esriGeometryNull;
     if (SUCCEEDED(shape->get_GeometryType(&type)) && type == esriGeometryPoint)
         lastPoint_ = dynamic_cast<PointObject*>(shape.GetInterfacePtr());
@@ -197,9 +204,17 @@ HRESULT Row::get_Value(LONG index, VARIANT* value)
         if (HRESULT hr = decodeShapeValue(index); FAILED(hr))
             return hr;
     const VARIANT& held = values_.values[static_cast<size_t>(index)];
-    // Numbers and dates, most values read, are copied as they stand.
+    // Numbers and dates, most values read, are copied as they stand, and a
+    // text is copied into a text of its length.
     if (com::ownsNothing(held.vt)) {
         *value = held;
+        return S_OK;
+    }
+    if (held.vt == VT_BSTR) {
+        value->bstrVal = SysAllocStringLen(held.bstrVal, SysStringLen(held.bstrVal));
+        if (!value->bstrVal && held.bstrVal)
+            return E_OUTOFMEMORY;
+        value->vt = VT_BSTR;
         return S_OK;
     }
     return VariantCopy(value, &held);
@@ -311,8 +326,9 @@ HRESULT Row::get_Shape(IGeometry** shape)
     int index = schema_->shapeIndex();
     if (index < 0)
         return fail(E_NOINTERFACE, "The row has no shape field.", IID_IFeature);
-    if (HRESULT hr = decodeShapeValue(index); FAILED(hr))
-        return hr;
+    // A shape decoded now is handed out as the geometry it was decoded as.
+    if (values_.shapeEncoded)
+        return decodeShapeValue(index, shape);
     const VARIANT& value = values_.values[static_cast<size_t>(index)];
     if (value.vt != VT_UNKNOWN || !value.punkVal)
         return S_OK;

@@ -63,9 +63,11 @@ private:
     // Rows of a Pro annotation class hold CIM graphics.
     bool isProAnnotation() const;
     HRESULT checkIndex(LONG index) const;
-    // Decodes the shape held encoded in field `shape`, the shape field.
-    HRESULT decodeShapeValue(int shape);
-    HRESULT decodeStoredShape(com::Ptr<IGeometry>& shape);
+    // Decodes the shape held encoded in field `shape`, the shape field;
+    // decoded, when given, takes a reference to it as a geometry.
+    HRESULT decodeShapeValue(int shape, IGeometry** decoded = nullptr);
+    // The stored shape, as a geometry and as its identity.
+    HRESULT decodeStoredShape(com::Ptr<IGeometry>& shape, com::Ptr<IUnknown>& identity);
     HRESULT setShape(IUnknown* shape);
     // geometry: the shape as a geometry, null with it.
     HRESULT setShape(IUnknown* shape, IGeometry* geometry);
