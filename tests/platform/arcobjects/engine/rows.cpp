@@ -908,6 +908,15 @@ TEST(Rows, ShapesOfACursorShowOnlyTheirOwnRows)
             ASSERT_EQ(feature->get_Shape(&shape), S_OK);
             got.push_back(xOf(shape));
             if (shape) {
+                // The shape handed out first, asked again and as the value
+                // of its field, is one object.
+                com::Ptr<IGeometry> again;
+                ASSERT_EQ(feature->get_Shape(&again), S_OK);
+                EXPECT_EQ(again, shape);
+                com::Variant value;
+                ASSERT_EQ(feature->get_Value(1, value.out()), S_OK);
+                ASSERT_EQ(value.vt, VT_UNKNOWN);
+                EXPECT_EQ(value.punkVal, com::Ptr<IUnknown>(shape).GetInterfacePtr());
                 VARIANT_BOOL zAware = VARIANT_TRUE;
                 com::Ptr<IZAware>(shape)->get_ZAware(&zAware);
                 EXPECT_EQ(zAware, VARIANT_FALSE) << "as stored, whatever the point before was made";
