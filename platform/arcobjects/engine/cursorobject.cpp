@@ -341,6 +341,13 @@ HRESULT Cursor::matchesSpatially(const RowValues& values, bool& matches)
     return S_OK;
 }
 
+HRESULT Cursor::readInto(RowValues& values, bool& matches)
+{
+    if (HRESULT hr = readCurrent(values); FAILED(hr))
+        return hr;
+    return matchesSpatially(values, matches);
+}
+
 HRESULT Cursor::fetch(bool& got)
 {
     got = false;
@@ -378,17 +385,19 @@ HRESULT Cursor::fetch(bool& got)
         // change: only this cursor holds it, or, recycling, the caller too.
         Row* reused =
             current_ && current_->refCount() <= (recycling_ ? 2u : 1u) ? current_.GetInterfacePtr() : nullptr;
-        RowValues fresh;
-        RowValues& values = reused ? reused->values() : fresh;
-        if (HRESULT hr = readCurrent(values); FAILED(hr))
-            return hr;
         bool matches = true;
-        if (HRESULT hr = matchesSpatially(values, matches); FAILED(hr))
-            return hr;
+        if (reused) {
+            if (HRESULT hr = readInto(reused->values(), matches); FAILED(hr))
+                return hr;
+        } else {
+            RowValues fresh;
+            if (HRESULT hr = readInto(fresh, matches); FAILED(hr))
+                return hr;
+            if (matches)
+                current_ = table_.makeRow(std::move(fresh), false);
+        }
         if (!matches)
             continue;
-        if (!reused)
-            current_ = table_.makeRow(std::move(fresh), false);
         got = true;
         return S_OK;
     }

@@ -60,6 +60,9 @@ public:
 private:
     HRESULT prepareSelect();
     HRESULT fetch(bool& got);
+    // The current row read into values; matches: whether it meets the
+    // search's shape.
+    HRESULT readInto(RowValues& values, bool& matches);
     HRESULT readCurrent(RowValues& values);
     HRESULT matchesSpatially(const RowValues& values, bool& matches);
     HRESULT next(IRow** row);

@@ -689,6 +689,16 @@ int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, ui
         v.bytes.assign(data);
         return 0;
     }
+    // UTF-16LE, the form texts are mostly handed in, decodes whatever its
+    // bytes: straight into the attribute.
+    if (isUtf16leName(enc)) {
+        AttributeValue& v = valueSlot(name ? name : "");
+        resetNumbers(v, kORXAttrEncodedString);
+        if (v.encoding != enc)
+            v.encoding.assign(enc);
+        fromUtf16le(data, v.text);
+        return 0;
+    }
     // Decoded aside: a text of an unknown encoding leaves the attribute as
     // it was.  The text and the scratch trade storage, so neither is made anew.
     if (!decodeKnownText(data, enc, decoded_))

@@ -188,6 +188,13 @@ std::string encodeText(std::u16string_view text, std::string_view encoding)
     return encodeIn(text, e.isKnown() ? e : wyn::ex::Encoding::Default);
 }
 
+void fromUtf16le(std::string_view bytes, std::u16string& text)
+{
+    if (bytes.size() % 2 == 0 && unitsOfUtf16le(bytes, text))
+        return;
+    text.assign(wyn::ex::UString::lossyFrom(bytes, wyn::ex::Encoding::Utf16LE).utf16());
+}
+
 bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16string& text)
 {
     const auto e = knownEncoding(encoding);

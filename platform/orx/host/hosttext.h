@@ -16,6 +16,8 @@ namespace orxhost {
 std::u16string decodeText(std::string_view bytes, std::string_view encoding);
 std::string encodeText(std::u16string_view text, std::string_view encoding);
 
+// UTF-16LE bytes into `text`, as decodeText decodes them.
+void fromUtf16le(std::string_view bytes, std::u16string& text);
 // As decodeText, false (and `text` untouched) for an unknown encoding name.
 bool decodeKnownText(std::string_view bytes, std::string_view encoding, std::u16string& text);
 // As encodeText, false (and `bytes` untouched) for an unknown encoding name.

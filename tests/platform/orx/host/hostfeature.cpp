@@ -108,6 +108,41 @@ TEST(HostFeature, TextsKeepTheirEncoding)
     EXPECT_EQ(out.str(), blob);
 }
 
+// A UTF-16LE text takes the place of whatever value the attribute held,
+// and bytes that are no whole text decode as the host decodes them anywhere.
+TEST(HostFeature, AUtf16leTextReplacesAnyValueBeforeIt)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"whole", std::string("a\0b\0", 4)},
+        {"empty", std::string()},
+        {"odd byte count", std::string("a\0b", 3)},
+        {"lone surrogate", std::string("a\0\x3D\xD8", 4)},
+    };
+    HostFeature f;
+    HostString out;
+    for (const Case& c : cases) {
+        f.setAttributeInt("v", 7);
+        ASSERT_EQ(f.setAttributeEncoded("v", c.bytes.data(), uint32_t(c.bytes.size()), "utf-16le"), 0)
+            << c.what;
+        int32_t number = 0;
+        EXPECT_EQ(f.getAttributeInt("v", number), 0) << c.what;
+        ASSERT_EQ(f.getAttributeEncoded("v", "utf-16le", out), 1) << c.what;
+        EXPECT_EQ(out.str(), encodeText(decodeText(c.bytes, "utf-16le"), "utf-16le")) << c.what;
+        f.setAttribute("v", "text");
+        ASSERT_EQ(f.setAttributeEncoded("v", c.bytes.data(), uint32_t(c.bytes.size()), "utf-16le"), 0)
+            << c.what;
+        ASSERT_EQ(f.getAttributeEncoded("v", "utf-8", out), 1) << c.what;
+        EXPECT_EQ(out.str(), encodeText(decodeText(c.bytes, "utf-16le"), "utf-8")) << c.what;
+    }
+    ASSERT_EQ(f.setAttributeEncoded("v", "a\0b\0", 4, "utf-16le"), 0);
+    EXPECT_EQ(f.getAttribute("v", out), 1);
+    EXPECT_EQ(out.str(), "ab");
+}
+
 // ASCII texts are converted several characters at a time: a character
 // beyond ASCII is found wherever it stands, in a step or in the rest.
 TEST(HostFeature, ACharacterBeyondAsciiIsFoundAnywhereInAText)
