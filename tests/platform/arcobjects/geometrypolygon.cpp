@@ -198,13 +198,21 @@ TEST(Polyline, SegmentsStartNewPartsWhereTheyDoNotConnect)
     };
     EXPECT_EQ(add(0, 0, 1, 0), S_OK);
     EXPECT_EQ(add(1, 0, 1, 1), S_OK);
+    // A rounding error away from the end still continues the part, which
+    // keeps its end vertex as it was.
+    EXPECT_EQ(add(1 + 1e-13, 1, 2, 2), S_OK);
     EXPECT_EQ(add(5, 5, 6, 6), S_OK);
     EXPECT_EQ(count(line), 2);
     LONG n = 0;
     line->get_SegmentCount(&n);
-    EXPECT_EQ(n, 3);
+    EXPECT_EQ(n, 4);
     com::Ptr<IPointCollection>(line)->get_PointCount(&n);
-    EXPECT_EQ(n, 5);
+    EXPECT_EQ(n, 6);
+    com::Ptr<IPoint> joint;
+    ASSERT_EQ(com::Ptr<IPointCollection>(line)->get_Point(2, &joint), S_OK);
+    double x = 0;
+    joint->get_X(&x);
+    EXPECT_EQ(x, 1.0);
     // Insertion positions are not supported for segments.
     VARIANT at;
     VariantInit(&at);
@@ -229,7 +237,7 @@ TEST(Polyline, SegmentsStartNewPartsWhereTheyDoNotConnect)
         ASSERT_EQ(hr, S_OK);
         seen.emplace_back(part, index);
     }
-    EXPECT_EQ(seen, (std::vector<std::pair<LONG, LONG>>{{0, 0}, {0, 1}, {1, 0}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<LONG, LONG>>{{0, 0}, {0, 1}, {0, 2}, {1, 0}}));
     ASSERT_EQ(segments->ResetToIndex(0, 1), S_OK);
     com::Ptr<ISegment> second;
     LONG part = -1, index = -1;

@@ -295,6 +295,22 @@ void CurveCollection<D, I...>::appendSegmentValue(const geom::Segment& segment)
 }
 
 template <class D, class... I>
+bool CurveCollection<D, I...>::appendLineToLastPart(const geom::Segment& segment)
+{
+    D& self = this->self();
+    const std::size_t parts = self.partCount();
+    if (parts == 0 || !geom::CurveList::isStraight(segment.curve))
+        return false;
+    geom::Part& last = self.partAt(parts - 1);
+    if (last.vertices.empty() || last.vertices.back().x != segment.from.x ||
+        last.vertices.back().y != segment.from.y)
+        return false;
+    last.vertices.push_back(segment.to);
+    last.curves.push_back(segment.curve);
+    return true;
+}
+
+template <class D, class... I>
 HRESULT CurveCollection<D, I...>::AddSegment(ISegment* segment, VARIANT* before, VARIANT* after)
 {
     COM_FAULT_POINT("ISegmentCollection::AddSegment");
@@ -317,7 +333,8 @@ HRESULT CurveCollection<D, I...>::appendAtEnd(const geom::Segment& segment, VARI
     LONG b = -1, a = -1;
     if (!variantIndex(before, b) || !variantIndex(after, a) || b != -1 || a != -1)
         return failWith(E_INVALIDARG, u"Segments can only be added at the end.", ISegmentCollection::iid);
-    appendSegmentValue(segment);
+    if (!appendLineToLastPart(segment))
+        appendSegmentValue(segment);
     this->lastPartChanged();
     return S_OK;
 }

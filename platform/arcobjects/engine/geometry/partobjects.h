@@ -102,6 +102,10 @@ protected:
     bool locateVertex(LONG index, std::size_t& part, std::size_t& vertex);
     bool locateSegment(LONG index, std::size_t& part, std::size_t& segment);
     void appendSegmentValue(const geom::Segment& segment);
+    // A line that starts exactly where the last part ends, as most segments
+    // of a path built one by one do, takes its end vertex alone; false when
+    // the segment is not such a line (appendSegmentValue places it).
+    bool appendLineToLastPart(const geom::Segment& segment);
     // AddSegment's append, with its before and after arguments.
     HRESULT appendAtEnd(const geom::Segment& segment, VARIANT* before, VARIANT* after);
     geom::Part* lastPartForPoints();

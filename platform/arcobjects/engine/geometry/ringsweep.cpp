@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -48,13 +49,18 @@ struct Key {
     uint32_t id;
 };
 
-// The arrays of a sweep, each reserved once to its size.
+// The arrays of a sweep, each taken once at its size: the keys in two
+// buffers that the merges pass between them, left unfilled until written.
 struct SweepArrays {
     std::vector<Swept> segments;
-    std::vector<Key> keys, merged;
+    std::unique_ptr<Key[]> keys, merged;
     std::vector<std::size_t> runs, next;
     std::vector<Active> active;
 };
+
+// Runs and open segments a ring of a few hundred vertices keeps at most.
+constexpr std::size_t kTypicalRuns = 64;
+constexpr std::size_t kTypicalActive = 32;
 
 // +1 or -1 for c left or right of the line a->b; 0 where rounding could
 // change the answer.
@@ -144,20 +150,19 @@ bool collectSegments(std::span<const Part* const> rings, std::vector<Swept>& seg
 void byLeastX(SweepArrays& a)
 {
     const std::size_t n = a.segments.size();
-    std::vector<Key>& keys = a.keys;
-    keys.clear();
-    keys.reserve(n);
+    a.keys.reset(new Key[n]);
+    a.merged.reset(new Key[n]);
+    Key* keys = a.keys.get();
     for (std::size_t i = 0; i < n; ++i)
-        keys.push_back(Key{a.segments[i].xmin, static_cast<uint32_t>(i)});
+        keys[i] = Key{a.segments[i].xmin, static_cast<uint32_t>(i)};
     std::vector<std::size_t>& runs = a.runs;  // where each run begins, then n
-    runs.clear();
+    runs.reserve(kTypicalRuns);
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         if (j < n && keys[j].xmin < keys[i].xmin) {
             while (j < n && keys[j].xmin < keys[j - 1].xmin)
                 ++j;
-            std::reverse(keys.begin() + static_cast<std::ptrdiff_t>(i),
-                         keys.begin() + static_cast<std::ptrdiff_t>(j));
+            std::reverse(keys + i, keys + j);
         } else {
             while (j < n && keys[j].xmin >= keys[j - 1].xmin)
                 ++j;
@@ -167,23 +172,20 @@ void byLeastX(SweepArrays& a)
     }
     runs.push_back(n);
     const auto before = [](const Key& x, const Key& y) { return x.xmin < y.xmin; };
-    const auto at = [](std::vector<Key>& v, std::size_t i) {
-        return v.begin() + static_cast<std::ptrdiff_t>(i);
-    };
-    std::vector<Key>& merged = a.merged;
-    merged.resize(n);
+    std::vector<std::size_t>& next = a.next;
+    next.reserve(runs.size() / 2 + 2);
     while (runs.size() > 2) {
-        std::vector<std::size_t>& next = a.next;
+        Key* from = a.keys.get();
+        Key* to = a.merged.get();
         next.clear();
         for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
-            const std::size_t from = runs[r], middle = runs[r + 1];
-            const std::size_t to = r + 2 < runs.size() ? runs[r + 2] : middle;
-            std::merge(at(keys, from), at(keys, middle), at(keys, middle), at(keys, to), at(merged, from),
-                       before);
-            next.push_back(from);
+            const std::size_t first = runs[r], middle = runs[r + 1];
+            const std::size_t last = r + 2 < runs.size() ? runs[r + 2] : middle;
+            std::merge(from + first, from + middle, from + middle, from + last, to + first, before);
+            next.push_back(first);
         }
         next.push_back(n);
-        keys.swap(merged);
+        a.keys.swap(a.merged);
         runs.swap(next);
     }
 }
@@ -213,8 +215,10 @@ bool ringsClearlyApart(std::span<const Part* const> rings)
     std::size_t budget = kPairsPerSegment * segments.size();
     byLeastX(a);
     std::vector<Active>& active = a.active;
-    active.clear();
-    for (const Key& key : a.keys) {
+    active.reserve(kTypicalActive);
+    const Key* keys = a.keys.get();
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Key& key = keys[i];
         const Swept& s = segments[key.id];
         for (std::size_t k = 0; k < active.size();) {
             const Active& t = active[k];

@@ -208,7 +208,11 @@ HRESULT LineObject::PutCoords(IPoint* from, IPoint* to)
     const PointObject* fromPoint = enginePoint(from);
     const PointObject* toPoint = enginePoint(to);
     if (fromPoint && toPoint) {
-        makeLine(segment_, fromPoint->vertex(), toPoint->vertex());
+        // A line's curve stays a line: its ends are all that change.
+        segment_.from = fromPoint->vertex();
+        segment_.to = toPoint->vertex();
+        if (!CurveList::isStraight(segment_.curve))
+            segment_.curve = Curve{};
         changed();
         return S_OK;
     }

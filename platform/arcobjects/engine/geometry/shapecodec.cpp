@@ -4,6 +4,7 @@
 #include "arcobjects/engine/geometry/pointobject.h"
 #include "arcobjects/engine/geometry/polycurveobjects.h"
 
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
 
@@ -187,6 +188,11 @@ void writePart(Writer& w, const Part& p, uint8_t flags)
     BlockWriter block(w.extend(p.vertices.size() * vertexSize(flags)));
     for (const Vertex& v : p.vertices)
         writeVertex(block, v, flags);
+    // A straight part, the common one, has no curve to count or write.
+    if (!p.hasCurves()) {
+        w.count(0);
+        return;
+    }
     std::size_t curves = 0;
     for (const Curve& c : p.curves)
         if (c.kind != CurveKind::Line)
@@ -512,6 +518,34 @@ void encodePointValue(const PointObject& point, std::vector<uint8_t>& out)
     w.copyTo(out);
 }
 
+// The x and y of a straight part's vertices added to a box, all that the
+// header keeps of it, with the extents kept in registers.
+void addStraightPartToPlaneBox(const Part& part, Box& box)
+{
+    double xmin = box.xmin, xmax = box.xmax, ymin = box.ymin, ymax = box.ymax;
+    bool any = !box.isEmpty();
+    for (const Vertex& v : part.vertices) {
+        if (std::isnan(v.x) || std::isnan(v.y))
+            continue;
+        if (!any) {
+            xmin = xmax = v.x;
+            ymin = ymax = v.y;
+            any = true;
+            continue;
+        }
+        xmin = v.x < xmin ? v.x : xmin;
+        xmax = v.x > xmax ? v.x : xmax;
+        ymin = v.y < ymin ? v.y : ymin;
+        ymax = v.y > ymax ? v.y : ymax;
+    }
+    if (any) {
+        box.xmin = xmin;
+        box.xmax = xmax;
+        box.ymin = ymin;
+        box.ymax = ymax;
+    }
+}
+
 // A polyline or polygon written from its parts where they are, as
 // encodeShapeValue writes the shape value made of them.
 template <class Object>
@@ -525,8 +559,12 @@ void encodeMultiPartValue(Object& shape, std::vector<uint8_t>& out)
     Box box;
     for (std::size_t i = 0; i < count; ++i) {
         const Part& p = shape.partAt(i);
-        addPartToBox(p, box);
         size += 2 * kCountSize + p.vertices.size() * vertexSize(flags);
+        if (!p.hasCurves()) {
+            addStraightPartToPlaneBox(p, box);
+            continue;
+        }
+        addPartToBox(p, box);
         for (const Curve& c : p.curves)
             if (c.kind != CurveKind::Line)
                 size += kLargestCurve;
