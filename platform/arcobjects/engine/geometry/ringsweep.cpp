@@ -214,17 +214,21 @@ bool ringsClearlyApart(std::span<const Part* const> rings)
     const std::vector<Swept>& segments = a.segments;
     std::size_t budget = kPairsPerSegment * segments.size();
     byLeastX(a);
+    // The open segments: the first `open` of the array, which grows by
+    // doubling when a segment more does not fit.
     std::vector<Active>& active = a.active;
-    active.reserve(kTypicalActive);
+    active.resize(kTypicalActive);
+    std::size_t open = 0;
     const Key* keys = a.keys.get();
-    for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::size_t n = segments.size();
+    for (std::size_t i = 0; i < n; ++i) {
         const Key& key = keys[i];
         const Swept& s = segments[key.id];
-        for (std::size_t k = 0; k < active.size();) {
-            const Active& t = active[k];
+        Active* const at = active.data();
+        for (std::size_t k = 0; k < open;) {
+            const Active& t = at[k];
             if (t.xmax < s.xmin) {
-                active[k] = active.back();
-                active.pop_back();
+                at[k] = at[--open];
                 continue;
             }
             ++k;
@@ -233,7 +237,9 @@ bool ringsClearlyApart(std::span<const Part* const> rings)
             if (budget-- == 0 || !clearPair(s, key.id, segments[t.id], t.id))
                 return false;
         }
-        active.push_back(Active{s.xmax, s.ymin, s.ymax, key.id});
+        if (open == active.size())
+            active.resize(2 * open);
+        active[open++] = Active{s.xmax, s.ymin, s.ymax, key.id};
     }
     return true;
 }
