@@ -27,13 +27,22 @@ int64_t cellKey(int64_t level, int64_t ix, int64_t iy)
     return (level << 61) | ((ix + kOffset) << 30) | (iy + kOffset);
 }
 
+// The floor of a value in the cells' range, which is checked first: the
+// floor of a value is at least -kOffset exactly when the value is, and below
+// kOffset exactly when the value is.
+int64_t cellFloor(double value)
+{
+    const auto whole = static_cast<int64_t>(value);
+    return static_cast<double>(whole) > value ? whole - 1 : whole;
+}
+
 bool cellRange(double low, double high, double size, int64_t& first, int64_t& last)
 {
-    double a = std::floor(low / size), b = std::floor(high / size);
+    const double a = low / size, b = high / size;
     if (!(a >= -static_cast<double>(kOffset)) || !(b < static_cast<double>(kOffset)))
         return false;
-    first = static_cast<int64_t>(a);
-    last = static_cast<int64_t>(b);
+    first = cellFloor(a);
+    last = cellFloor(b);
     return true;
 }
 

@@ -478,10 +478,20 @@ HRESULT Table::bindRow(const InsertPlan& plan, Statement& statement, int firstPa
             else
                 statement.bindNull(position);
             break;
-        case InsertPlan::Column::Value:
-            if (HRESULT hr = bindValue(statement, position, record_->fields[i], row.values[i]); FAILED(hr))
+        case InsertPlan::Column::Value: {
+            // The values most rows hold are bound here, any other as
+            // bindValue binds it.
+            const VARIANT& value = row.values[i];
+            if (value.vt == VT_I4)
+                statement.bindInt(position, value.lVal);
+            else if (value.vt == VT_R8)
+                statement.bindDouble(position, value.dblVal);
+            else if (value.vt == VT_BSTR)
+                statement.bindText(position, view(value.bstrVal));
+            else if (HRESULT hr = bindValue(statement, position, record_->fields[i], value); FAILED(hr))
                 return hr;
             break;
+        }
         }
     }
     return S_OK;

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -517,6 +518,40 @@ TEST(Spatial, GridCellsChooseTheFinestFittingLevel)
     EXPECT_EQ(keys, std::vector<int64_t>{-1});
 }
 
+// A point's cell key, which files keep, is made of the level and the cell's
+// column and row offset into their range: cells below zero, on a border, at
+// the ends of the range and past them (the overflow cell).
+TEST(Spatial, APointsCellIsTheOneItLiesIn)
+{
+    using aoengine::Envelope;
+    using aoengine::GridIndex;
+    constexpr double kSize = 10;
+    constexpr double kEdge = kSize * (int64_t(1) << 29);  // the range is [-kEdge, kEdge)
+    auto keyOf = [](int64_t column, int64_t row) {
+        constexpr int64_t kOffset = int64_t(1) << 29;
+        return ((column + kOffset) << 30) | (row + kOffset);
+    };
+    const struct {
+        double x, y;
+        int64_t key;
+    } cases[] = {
+        {0, 0, keyOf(0, 0)},
+        {-0.0, -0.0, keyOf(0, 0)},
+        {9.999999, 10, keyOf(0, 1)},
+        {-1e-12, 5, keyOf(-1, 0)},
+        {-10, -10.000001, keyOf(-1, -2)},
+        {-25, 35, keyOf(-3, 3)},
+        {-kEdge, kEdge - kSize, keyOf(-(int64_t(1) << 29), (int64_t(1) << 29) - 1)},
+        {kEdge, 0, -1},
+        {0, std::nextafter(-kEdge, -HUGE_VAL), -1},
+        {std::nan(""), 0, -1},
+    };
+    std::vector<int64_t> keys;
+    for (const auto& c : cases) {
+        GridIndex::cellsFor({kSize}, Envelope{c.x, c.y, c.x, c.y}, keys);
+        EXPECT_EQ(keys, std::vector<int64_t>{c.key}) << c.x << " " << c.y;
+    }
+}
 }  // namespace
 
 namespace {
