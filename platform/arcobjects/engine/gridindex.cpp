@@ -19,8 +19,6 @@ constexpr int64_t kOverflowCell = -1;
 constexpr int64_t kMostCellsPerShape = 4;
 constexpr int64_t kMostCellsOnTopLevel = 64;
 constexpr int64_t kMostColumnsScanned = 256;
-// Pairs entered by one statement of a rebuild (two parameters each).
-constexpr size_t kPairsPerInsert = 200;
 
 int64_t cellKey(int64_t level, int64_t ix, int64_t iy)
 {
@@ -269,33 +267,10 @@ HRESULT GridIndex::rebuild()
     return store_.catalog().save(record_);
 }
 
-// Many pairs to one statement: a rebuild enters a pair or more per shape,
-// and a statement's step costs more than the row it adds.
 HRESULT GridIndex::insertEntries(const std::vector<std::pair<int64_t, int64_t>>& entries)
 {
-    auto prepareFor = [&](size_t rows, Statement& statement) {
-        std::string sql = "INSERT INTO " + record_.indexTable() + "(cell, oid) VALUES(?, ?)";
-        for (size_t i = 1; i < rows; ++i)
-            sql += ", (?, ?)";
-        return store_.prepare(sql, statement);
-    };
-    Statement batch;
-    size_t rows = std::min(entries.size(), kPairsPerInsert);
-    for (size_t first = 0; first < entries.size(); first += rows) {
-        if (entries.size() - first < rows || !batch) {
-            rows = std::min(entries.size() - first, kPairsPerInsert);
-            if (HRESULT hr = prepareFor(rows, batch); FAILED(hr))
-                return hr;
-        }
-        batch.rewind();  // every parameter is bound again
-        for (size_t i = 0; i < rows; ++i) {
-            batch.bindInt(static_cast<int>(2 * i + 1), entries[first + i].first);
-            batch.bindInt(static_cast<int>(2 * i + 2), entries[first + i].second);
-        }
-        if (batch.step() != StepResult::Done)
-            return batch.failure("The spatial index cannot be written");
-    }
-    return S_OK;
+    return store_.insertPairs(record_.indexTable() + "(cell, oid)", entries,
+                              "The spatial index cannot be written");
 }
 
 HRESULT GridIndex::candidates(const Envelope& query, std::vector<int64_t>& oids)

@@ -186,6 +186,142 @@ private:
     size_t heldTextUsed_ = 0;
 };
 
+// Pairs of integers handed to one statement as a pointer parameter of the
+// table-valued function kPairsFunction, which gives them as rows: SQLite
+// reads them where they are instead of from two parameters bound for each.
+// Without the pointer the function gives no rows.
+struct PairSource {
+    const std::pair<int64_t, int64_t>* pairs = nullptr;
+    size_t count = 0;
+};
+constexpr const char* kPairsFunction = "aoengine_pairs";
+constexpr const char* kPairsPointer = "aoengine-pairs";
+// Pairs entered by one step, so that a step stays short.
+constexpr size_t kPairsPerStep = 4096;
+constexpr int kPairsSourceColumn = 2;
+
+struct PairsCursor {
+    sqlite3_vtab_cursor base;
+    const PairSource* source;
+    size_t next;
+};
+
+PairsCursor& cursorOf(sqlite3_vtab_cursor* base)
+{
+    return *reinterpret_cast<PairsCursor*>(base);
+}
+
+int pairsConnect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** out, char**)
+{
+    if (int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(first INTEGER, second INTEGER, source HIDDEN)");
+        rc != SQLITE_OK)
+        return rc;
+    auto* table = static_cast<sqlite3_vtab*>(sqlite3_malloc(sizeof(sqlite3_vtab)));
+    if (!table)
+        return SQLITE_NOMEM;
+    std::memset(table, 0, sizeof(*table));
+    *out = table;
+    return SQLITE_OK;
+}
+
+int pairsDisconnect(sqlite3_vtab* table)
+{
+    sqlite3_free(table);
+    return SQLITE_OK;
+}
+
+// Only a scan of the pairs given as the source can be planned.
+int pairsBestIndex(sqlite3_vtab*, sqlite3_index_info* info)
+{
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& constraint = info->aConstraint[i];
+        if (constraint.usable && constraint.iColumn == kPairsSourceColumn &&
+            constraint.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->estimatedCost = 1;
+            return SQLITE_OK;
+        }
+    }
+    return SQLITE_CONSTRAINT;
+}
+
+int pairsOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    auto* cursor = static_cast<PairsCursor*>(sqlite3_malloc(sizeof(PairsCursor)));
+    if (!cursor)
+        return SQLITE_NOMEM;
+    std::memset(cursor, 0, sizeof(*cursor));
+    *out = &cursor->base;
+    return SQLITE_OK;
+}
+
+int pairsClose(sqlite3_vtab_cursor* cursor)
+{
+    sqlite3_free(cursor);
+    return SQLITE_OK;
+}
+
+int pairsFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv)
+{
+    PairsCursor& cursor = cursorOf(base);
+    cursor.source =
+        argc == 1 ? static_cast<const PairSource*>(sqlite3_value_pointer(argv[0], kPairsPointer)) : nullptr;
+    cursor.next = 0;
+    return SQLITE_OK;
+}
+
+int pairsNext(sqlite3_vtab_cursor* base)
+{
+    ++cursorOf(base).next;
+    return SQLITE_OK;
+}
+
+int pairsEof(sqlite3_vtab_cursor* base)
+{
+    const PairsCursor& cursor = cursorOf(base);
+    return !cursor.source || cursor.next >= cursor.source->count;
+}
+
+int pairsColumn(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
+{
+    const PairsCursor& cursor = cursorOf(base);
+    const std::pair<int64_t, int64_t>& pair = cursor.source->pairs[cursor.next];
+    if (column == 0)
+        sqlite3_result_int64(context, pair.first);
+    else if (column == 1)
+        sqlite3_result_int64(context, pair.second);
+    else
+        sqlite3_result_null(context);
+    return SQLITE_OK;
+}
+
+int pairsRowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid)
+{
+    *rowid = static_cast<sqlite3_int64>(cursorOf(base).next);
+    return SQLITE_OK;
+}
+
+// Eponymous only (no xCreate): no table of it is ever made in a database.
+const sqlite3_module& pairsModule()
+{
+    static const sqlite3_module module = [] {
+        sqlite3_module made{};
+        made.xConnect = pairsConnect;
+        made.xBestIndex = pairsBestIndex;
+        made.xDisconnect = pairsDisconnect;
+        made.xOpen = pairsOpen;
+        made.xClose = pairsClose;
+        made.xFilter = pairsFilter;
+        made.xNext = pairsNext;
+        made.xEof = pairsEof;
+        made.xColumn = pairsColumn;
+        made.xRowid = pairsRowid;
+        return made;
+    }();
+    return module;
+}
+
 // What a statement from outside the engine may do: read anything and, when
 // allowed, change the rows of datasets, but not the catalog, the schema or
 // the transaction state, which the engine keeps itself.
@@ -515,6 +651,9 @@ HRESULT SqliteStore::openConnection(const std::string& file, bool create)
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_progress_handler(db_, kProgressInterval, &SqliteStore::progress, this);
+    // Without it, pairs are entered through parameters.
+    pairsFunction_ =
+        sqlite3_create_module_v2(db_, kPairsFunction, &pairsModule(), nullptr, nullptr) == SQLITE_OK;
     return S_OK;
 }
 
@@ -664,6 +803,32 @@ HRESULT SqliteStore::run(const std::string& sql, std::string_view what)
 HRESULT SqliteStore::exec(const std::string& sql)
 {
     return run(sql, "The statement failed");
+}
+
+HRESULT SqliteStore::insertPairs(const std::string& into, std::span<const std::pair<int64_t, int64_t>> pairs,
+                                 std::string_view what)
+{
+    if (!pairsFunction_)
+        return Store::insertPairs(into, pairs, what);
+    const std::string sql = "INSERT INTO " + into + " SELECT first, second FROM " + kPairsFunction + "(?)";
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return failure(rc, "The statement cannot be prepared");
+    HRESULT hr = S_OK;
+    for (size_t first = 0; first < pairs.size(); first += kPairsPerStep) {
+        const PairSource source{pairs.data() + first, std::min(kPairsPerStep, pairs.size() - first)};
+        sqlite3_bind_pointer(stmt, 1, const_cast<PairSource*>(&source), kPairsPointer, nullptr);
+        noteStepStart();
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) {
+            hr = failure(rc, what);
+            break;
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    return hr;
 }
 
 HRESULT SqliteStore::prepareGuarded(std::string_view sql, StatementGuard& guard, Statement& out)

@@ -24,6 +24,8 @@ public:
     HRESULT prepare(std::string_view sql, Statement& out) override;
     HRESULT cached(const std::string& sql, Statement& out) override;
     HRESULT exec(const std::string& sql) override;
+    HRESULT insertPairs(const std::string& into, std::span<const std::pair<int64_t, int64_t>> pairs,
+                        std::string_view what) override;
     HRESULT prepareGuarded(std::string_view sql, StatementGuard& guard, Statement& out) override;
     int64_t lastInsertId() override;
     int64_t highestIssuedKey(const std::string& table) override;
@@ -71,6 +73,9 @@ private:
     std::unordered_map<std::string, std::unique_ptr<StatementBackend>> cache_;
     int lockFd_ = -1;
     bool readOnly_ = false;
+    // Whether the connection has the table-valued function pairs are
+    // entered through.
+    bool pairsFunction_ = false;
     std::string lockPath_;
 };
 

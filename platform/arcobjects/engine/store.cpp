@@ -78,6 +78,38 @@ Store::Store(std::string location, StoreKind kind) : location_(std::move(locatio
 
 Store::~Store() = default;
 
+// Pairs to one statement (two parameters each): a statement's step costs
+// more than the row it adds.
+constexpr size_t kPairsPerInsert = 200;
+
+HRESULT Store::insertPairs(const std::string& into, std::span<const std::pair<int64_t, int64_t>> pairs,
+                           std::string_view what)
+{
+    auto prepareFor = [&](size_t rows, Statement& statement) {
+        std::string sql = "INSERT INTO " + into + " VALUES(?, ?)";
+        for (size_t i = 1; i < rows; ++i)
+            sql += ", (?, ?)";
+        return prepare(sql, statement);
+    };
+    Statement batch;
+    size_t rows = std::min(pairs.size(), kPairsPerInsert);
+    for (size_t first = 0; first < pairs.size(); first += rows) {
+        if (pairs.size() - first < rows || !batch) {
+            rows = std::min(pairs.size() - first, kPairsPerInsert);
+            if (HRESULT hr = prepareFor(rows, batch); FAILED(hr))
+                return hr;
+        }
+        batch.rewind();  // every parameter is bound again
+        for (size_t i = 0; i < rows; ++i) {
+            batch.bindInt(static_cast<int>(2 * i + 1), pairs[first + i].first);
+            batch.bindInt(static_cast<int>(2 * i + 2), pairs[first + i].second);
+        }
+        if (batch.step() != StepResult::Done)
+            return batch.failure(what);
+    }
+    return S_OK;
+}
+
 // Transactions
 
 HRESULT Store::tablePrivileges(const std::string&, LONG& privileges)

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace aoengine {
@@ -194,6 +195,12 @@ public:
     // Runs one statement (or, where the database allows, several) that
     // returns no rows.
     [[nodiscard]] virtual HRESULT exec(const std::string& sql) = 0;
+    // Enters pairs of integers, in the order given, as rows of a table's two
+    // columns: into names them, "table(first, second)".  Fails with what
+    // when the database refuses them.
+    [[nodiscard]] virtual HRESULT insertPairs(const std::string& into,
+                                              std::span<const std::pair<int64_t, int64_t>> pairs,
+                                              std::string_view what);
     // Prepares one statement from outside the engine under guard.  Fails
     // with E_SQL_REFUSED (guard.refused says why) or E_SQL_SYNTAX
     // (guard.error) without setting the thread's error text: the caller
