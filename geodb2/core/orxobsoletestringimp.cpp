@@ -4,6 +4,8 @@
 #include "core/stringutilities.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 const char* ORXObsoleteStringImp::assign(const char* text)
 {
@@ -17,9 +19,20 @@ void ORXObsoleteStringImp::assignN(const char* text, int32_t length)
         text_.clear();
         return;
     }
-    // std::string::assign copies through a temporary when the source lies
-    // inside the string itself.
-    text_.assign(text, static_cast<std::size_t>(length));
+    const auto size = static_cast<std::size_t>(length);
+    // The host hands over the same attribute of row after row, mostly as
+    // long as the row before: such a text is copied over the one held,
+    // without the general replace.  (std::string::assign copies through a
+    // temporary when the source lies inside the string itself.)
+    const std::less<const char*> before;
+    const char* held = text_.data();
+    const bool inside = !before(text, held) && before(text, held + text_.size());
+    if (size <= text_.size() && !inside) {
+        std::memcpy(text_.data(), text, size);
+        text_.resize(size);
+        return;
+    }
+    text_.assign(text, size);
 }
 
 void ORXObsoleteStringImp::convert(Direction direction, wyn::ex::Encoding::Code encoding)

@@ -46,6 +46,26 @@ TEST(ORXObsoleteStringImp, AssignNKeepsEmbeddedNulsAndSurvivesOverlap)
     EXPECT_TRUE(s.empty());
 }
 
+// Row after row the same text object takes the value of one attribute:
+// as long as the text before, shorter or longer, only the new one is left.
+TEST(ORXObsoleteStringImp, AssignNOverAHeldTextOfAnyLengthLeavesOnlyTheNewOne)
+{
+    ORXObsoleteStringImp s;
+    const std::string texts[] = {"feature 10",
+                                 "feature 11",
+                                 "feature 9",
+                                 std::string("a\0c", 3),
+                                 "a text longer than any of the texts before it",
+                                 "x",
+                                 ""};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        s.assignN(text.data(), static_cast<int32_t>(text.size()));
+        EXPECT_EQ(s.str(), text);
+        EXPECT_EQ(s.data()[text.size()], '\0');
+    }
+}
+
 TEST(ORXObsoleteStringImp, EscapedFormRoundTrips)
 {
     // "a b%" and a Latin-1 letter in the system encoding (windows-1252).
