@@ -566,13 +566,17 @@ void GeodbArcSegment::addStrokedArcToFeature(std::vector<double>& xs, std::vecto
         }
     }
     std::vector<double> outX, outY, outZ;
+    outX.reserve(order.size());
+    outY.reserve(order.size());
+    if (hasZ_)
+        outZ.reserve(order.size());
     for (const std::size_t i : order) {
         outX.push_back(xs[i]);
         outY.push_back(ys[i]);
         if (hasZ_)
             outZ.push_back(zs[i]);
         if (!ms.empty())
-            measures += doubleToString(ms[i]) + ",";
+            appendMeasureText(ms[i], measures);
     }
     if (!order.empty())
         feature.addCoordinates(static_cast<uint32_t>(order.size()), outX.data(), outY.data(),

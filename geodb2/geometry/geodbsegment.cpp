@@ -172,11 +172,15 @@ uint32_t GeodbSegment::appendMeasure(bool atTo, std::string& measures)
     double toM = kNaN;
     if (readMeasures(fromM, toM))
         return 1;
-    // Written in place: a path appends one measure per vertex.
-    char text[wyn::ex::kDoubleTextCapacity];
-    measures.append(text, wyn::ex::double_to_string(atTo ? toM : fromM, text, sizeof text));
-    measures += ',';
+    appendMeasureText(atTo ? toM : fromM, measures);
     return 0;
+}
+
+void GeodbSegment::appendMeasureText(double measure, std::string& measures)
+{
+    char text[wyn::ex::kDoubleTextCapacity];
+    measures.append(text, wyn::ex::double_to_string(measure, text, sizeof text));
+    measures += ',';
 }
 
 uint32_t GeodbSegment::makeBareLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,

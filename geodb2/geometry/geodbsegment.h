@@ -74,6 +74,9 @@ protected:
     // With the M flag, the source's from or to measure and a comma after
     // the measures text.
     [[nodiscard]] uint32_t appendMeasure(bool atTo, std::string& measures);
+    // The measure's text and a comma after the measures text, written in
+    // place: a path appends one for every vertex.
+    static void appendMeasureText(double measure, std::string& measures);
     // A new engine line between the points, with the target's spatial
     // reference; 901836 when the engine refuses its ends.
     // The failures of makePoint and makeBareLine, logged out of their
