@@ -81,23 +81,24 @@ inline constexpr std::string_view kClassRegistryFileName = "classes.reg";
 void useClassRegistryFile(const std::filesystem::path& file);
 
 // A new T asked for riid: by T's own creation when it has one (com::Object
-// makes the object holding its first reference), else by a query.
+// makes the object holding its first reference, and answers E_OUTOFMEMORY
+// itself), else by a query.
 template <class T>
 HRESULT createObjectOf(REFIID riid, void** object)
 {
-    try {
-        if constexpr (requires { T::createFor(riid, object); }) {
-            return T::createFor(riid, object);
-        } else {
+    if constexpr (requires { T::createFor(riid, object); }) {
+        return T::createFor(riid, object);
+    } else {
+        try {
             T* created = new T();
             created->AddRef();
             HRESULT hr = created->QueryInterface(riid, object);
             created->Release();
             return hr;
+        } catch (const std::bad_alloc&) {
+            *object = nullptr;
+            return E_OUTOFMEMORY;
         }
-    } catch (const std::bad_alloc&) {
-        *object = nullptr;
-        return E_OUTOFMEMORY;
     }
 }
 

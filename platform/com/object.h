@@ -30,6 +30,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -111,20 +112,20 @@ public:
     {
         // The one holder of the last reference drops it: no other thread can
         // take a reference now, so it needs no atomic step.
-        if (refs_.load(std::memory_order_acquire) == 1) {
-            destroy();
-            return 0;
-        }
+        if (refs_.load(std::memory_order_acquire) == 1)
+            return destroy();
         ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0)
-            destroy();
+            return destroy();
         return left;
     }
 
     // A new object as a class factory hands it out: asked for riid, holding
-    // the one reference *out takes, or none made.  Unless a fault or the
-    // journal watches queries, or the class answers queries itself, the
-    // object is made holding that reference, without a query.
+    // the one reference *out takes, or none made (E_OUTOFMEMORY when memory
+    // runs out).  Unless a fault or the journal watches queries, or the
+    // class answers queries itself, the object is made holding that
+    // reference, without a query.  A kept object is handed out without a
+    // call; the other ways leave by tail calls.
     static HRESULT createFor(REFIID riid, void** out)
     {
         if (!answersWithOwnQuery() || detail::gFaultPointsWatched.load(std::memory_order_relaxed) != 0)
@@ -132,11 +133,15 @@ public:
         const int index = Map::indexOf(riid);
         if (index < 0)
             return E_NOINTERFACE;
-        Derived* made = newObject();
-        made->refs_.store(1, std::memory_order_relaxed);
         const std::ptrdiff_t* offsets = offsets_.load(std::memory_order_acquire);
-        if (!offsets)
-            offsets = made->findOffsets();
+        void* kept = nullptr;
+        if constexpr (reusesObjects())
+            kept = offsets ? kept_.take() : nullptr;
+        if (!kept)
+            return createNew(index, out);
+        detail::objectCreated();
+        Derived* made = static_cast<Derived*>(kept);
+        made->refs_.store(1, std::memory_order_relaxed);
         *out = reinterpret_cast<char*>(made) + offsets[index];
         return S_OK;
     }
@@ -176,7 +181,7 @@ private:
     // class may release what it holds first (releaseReferences, leaving its
     // pointers null): its destructors then call nothing, and the compiler
     // drops the interface table pointers each level of them would store.
-    [[gnu::noinline]] void destroy()
+    [[gnu::noinline]] ULONG destroy()
     {
         if constexpr (std::is_final_v<Derived>) {
             Derived* self = static_cast<Derived*>(this);
@@ -187,13 +192,14 @@ private:
                 refs_.store(0, std::memory_order_relaxed);
                 if (kept_.give(self)) {
                     detail::objectDestroyed();
-                    return;
+                    return 0;
                 }
             }
             delete self;
         } else {
             delete this;
         }
+        return 0;
     }
 
     // A kept object counts as dropped: it is live again once handed out.
@@ -226,11 +232,35 @@ private:
             return false;
     }
 
+    // A new object holding the reference *out takes, as interface `index`.
+    [[gnu::noinline]] static HRESULT createNew(int index, void** out)
+    {
+        Derived* made = nullptr;
+        try {
+            made = new Derived();
+        } catch (const std::bad_alloc&) {
+            *out = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        made->refs_.store(1, std::memory_order_relaxed);
+        const std::ptrdiff_t* offsets = offsets_.load(std::memory_order_acquire);
+        if (!offsets)
+            offsets = made->findOffsets();
+        *out = reinterpret_cast<char*>(made) + offsets[index];
+        return S_OK;
+    }
+
     // Creation as any class's: a reference taken, the query, the reference
     // dropped (which deletes the object when the query failed).
     [[gnu::noinline]] static HRESULT createByQuery(REFIID riid, void** out)
     {
-        Derived* made = newObject();
+        Derived* made = nullptr;
+        try {
+            made = newObject();
+        } catch (const std::bad_alloc&) {
+            *out = nullptr;
+            return E_OUTOFMEMORY;
+        }
         made->AddRef();
         const HRESULT hr = made->QueryInterface(riid, out);
         made->Release();
