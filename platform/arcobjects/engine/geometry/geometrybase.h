@@ -15,6 +15,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace aoengine {
@@ -381,6 +382,15 @@ public:
         takeShape(shape);
         return S_OK;
     }
+    // The same for a shape value its maker gives up: a class that can take
+    // the parts of one (readShape of an rvalue) takes them without a copy.
+    HRESULT importShapeValue(geom::Shape&& shape)
+    {
+        if (shape.type != self().geometryType())
+            return E_INVALIDARG;
+        takeShape(std::move(shape));
+        return S_OK;
+    }
     ISpatialReference* heldSpatialReference() override { return spatialReference_.GetInterfacePtr(); }
     // The reference of a recycled object's new holder, set without the
     // interface call a new object is given.
@@ -440,6 +450,15 @@ protected:
         mAware_ = shape.mAware;
         idAware_ = shape.idAware;
         self().readShape(shape);
+        self().awarenessChanged();
+        changed();
+    }
+    void takeShape(geom::Shape&& shape)
+    {
+        zAware_ = shape.zAware;
+        mAware_ = shape.mAware;
+        idAware_ = shape.idAware;
+        self().readShape(std::move(shape));
         self().awarenessChanged();
         changed();
     }

@@ -2,6 +2,8 @@
 
 #include "arcobjects/engine/geometry/curvecollectionimpl.h"
 
+#include <utility>
+
 namespace aoengine {
 
 using namespace geom;
@@ -40,6 +42,15 @@ void MultiPartObject<D, P, I...>::readShape(const Shape& shape)
     parts_.clear();
     for (const Part& p : shape.parts)
         parts_.push_back(newPart<P>(p));
+}
+
+template <class D, class P, class... I>
+void MultiPartObject<D, P, I...>::readShape(Shape&& shape)
+{
+    parts_.clear();
+    parts_.reserve(shape.parts.size());
+    for (Part& p : shape.parts)
+        parts_.push_back(newPart<P>(std::move(p)));
 }
 
 template <class D, class P, class... I>

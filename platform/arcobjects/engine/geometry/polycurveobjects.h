@@ -19,6 +19,8 @@ public:
 
     void writeShape(geom::Shape& shape) const;
     void readShape(const geom::Shape& shape);
+    // The parts of a shape value given up, taken without a copy.
+    void readShape(geom::Shape&& shape);
     void awarenessChanged() { adoptAll(); }
     void spatialReferenceChanged() { adoptAll(); }
     // The parts change through the shape's own interfaces too.

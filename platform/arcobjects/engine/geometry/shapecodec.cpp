@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 namespace aoengine {
 
@@ -578,6 +579,16 @@ void encodeMultiPartValue(Object& shape, std::vector<uint8_t>& out)
         writePart(w, shape.partAt(i), flags);
 }
 
+// A geometry of the class made from a decoded shape value, which it takes.
+template <class Object>
+HRESULT makeTakingShape(Shape&& shape, IGeometry** out)
+{
+    com::Ptr<Object> object = com::make<Object>();
+    if (HRESULT hr = object->importShapeValue(std::move(shape)); FAILED(hr))
+        return hr;
+    return object->QueryInterface(IGeometry::iid, reinterpret_cast<void**>(out));
+}
+
 }  // namespace
 
 void encodeShapeValue(const Shape& shape, std::vector<uint8_t>& out)
@@ -671,6 +682,11 @@ HRESULT decodeShape(const uint8_t* data, size_t size, IGeometry** out)
     Shape shape;
     if (!decodeShapeValue(data, size, shape))
         return malformed();
+    // Lines and areas, the shapes of most vertices, take the decoded parts.
+    if (shape.type == esriGeometryPolygon)
+        return makeTakingShape<PolygonObject>(std::move(shape), out);
+    if (shape.type == esriGeometryPolyline)
+        return makeTakingShape<PolylineObject>(std::move(shape), out);
     return createGeometry(shape, nullptr, out);
 }
 
