@@ -186,7 +186,11 @@ HRESULT Row::setShape(IUnknown* shape, IGeometry* geometry)
         if (owner_)
             if (HRESULT hr = owner_->checkShape(geometry); FAILED(hr))
                 return hr;
-        value = com::Variant(unknownOf(shape).GetInterfacePtr());
+        // A buffer filled row after row is mostly given the object it holds
+        // again, with new coordinates: it is kept as it is held.
+        const com::Ptr<IUnknown> identity = unknownOf(shape);
+        if (value.vt != VT_UNKNOWN || value.punkVal != identity.GetInterfacePtr())
+            value = com::Variant(identity.GetInterfacePtr());
     }
     values_.known[static_cast<size_t>(index)] = true;
     return S_OK;
