@@ -211,15 +211,24 @@ PairsCursor& cursorOf(sqlite3_vtab_cursor* base)
     return *reinterpret_cast<PairsCursor*>(base);
 }
 
+// SQLite owns the table and cursor records it is handed; they start zeroed.
+template <typename T>
+T* allocateZeroed()
+{
+    auto* made = static_cast<T*>(sqlite3_malloc(sizeof(T)));
+    if (made)
+        std::memset(made, 0, sizeof(T));
+    return made;
+}
+
 int pairsConnect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** out, char**)
 {
     if (int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(first INTEGER, second INTEGER, source HIDDEN)");
         rc != SQLITE_OK)
         return rc;
-    auto* table = static_cast<sqlite3_vtab*>(sqlite3_malloc(sizeof(sqlite3_vtab)));
+    auto* table = allocateZeroed<sqlite3_vtab>();
     if (!table)
         return SQLITE_NOMEM;
-    std::memset(table, 0, sizeof(*table));
     *out = table;
     return SQLITE_OK;
 }
@@ -248,10 +257,9 @@ int pairsBestIndex(sqlite3_vtab*, sqlite3_index_info* info)
 
 int pairsOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
 {
-    auto* cursor = static_cast<PairsCursor*>(sqlite3_malloc(sizeof(PairsCursor)));
+    auto* cursor = allocateZeroed<PairsCursor>();
     if (!cursor)
         return SQLITE_NOMEM;
-    std::memset(cursor, 0, sizeof(*cursor));
     *out = &cursor->base;
     return SQLITE_OK;
 }
