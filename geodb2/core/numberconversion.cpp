@@ -362,9 +362,15 @@ std::string uint64ToString(uint64_t value)
 
 std::string doubleToString(double value)
 {
+    std::string text;
+    appendDoubleText(value, text);
+    return text;
+}
+
+void appendDoubleText(double value, std::string& text)
+{
     char buffer[wyn::ex::kDoubleTextCapacity];
-    const size_t n = wyn::ex::double_to_string(value, buffer, sizeof buffer);
-    return std::string(buffer, n);
+    text.append(buffer, wyn::ex::double_to_string(value, buffer, sizeof buffer));
 }
 
 namespace {

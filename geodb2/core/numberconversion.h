@@ -45,6 +45,8 @@ std::string int64ToString(int64_t value);
 std::string uint64ToString(uint64_t value);
 // The toolkit's shortest text that reads back as the same double.
 std::string doubleToString(double value);
+// The same text appended to `text`, without a string of its own.
+void appendDoubleText(double value, std::string& text);
 // A number written back in its own canonical form, so that a value put into
 // a where clause never adds SQL of its own; false when the text is no
 // finite number.

@@ -19,7 +19,6 @@
 #include "orx/iorxfeature.h"
 #include "orx/iorxgeometrycurves.h"
 #include "orx/iorxlogfile.h"
-#include "wyn/doubletostring.h"
 
 #include <cmath>
 #include <limits>
@@ -178,8 +177,7 @@ uint32_t GeodbSegment::appendMeasure(bool atTo, std::string& measures)
 
 void GeodbSegment::appendMeasureText(double measure, std::string& measures)
 {
-    char text[wyn::ex::kDoubleTextCapacity];
-    measures.append(text, wyn::ex::double_to_string(measure, text, sizeof text));
+    appendDoubleText(measure, measures);
     measures += ',';
 }
 

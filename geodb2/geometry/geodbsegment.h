@@ -79,12 +79,13 @@ protected:
     static void appendMeasureText(double measure, std::string& measures);
     // A new engine line between the points, with the target's spatial
     // reference; 901836 when the engine refuses its ends.
-    // The failures of makePoint and makeBareLine, logged out of their
-    // common paths (made for every vertex and segment).
-    [[gnu::cold, gnu::noinline]] uint32_t coordinateNotSet(HRESULT hr, const com::Ptr<IPoint>& point);
-    [[gnu::cold, gnu::noinline]] uint32_t lineEndsNotSet(HRESULT hr, const com::Ptr<ILine>& line);
     [[nodiscard]] uint32_t makeBareLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
                                         com::Ptr<ILine>& out);
+    // The failures of makePoint and makeBareLine, logged out of their
+    // common paths (made for every vertex and segment).
+    [[nodiscard, gnu::cold, gnu::noinline]] uint32_t coordinateNotSet(HRESULT hr,
+                                                                      const com::Ptr<IPoint>& point);
+    [[nodiscard, gnu::cold, gnu::noinline]] uint32_t lineEndsNotSet(HRESULT hr, const com::Ptr<ILine>& line);
 
     IORXLogFile* log_;
     uint32_t hasM_;
