@@ -387,13 +387,65 @@ double powerOfTen(int32_t n)
     return std::pow(10.0, n);
 }
 
+// The powers of ten from 10^kLowestPower to 10^kHighestPower, each with the
+// band of magnitudes just above and just below it that log10 may round onto
+// the power's exponent (its error is a few units in the last place, far
+// less than the band).
+constexpr int32_t kLowestPower = -300;
+constexpr int32_t kHighestPower = 300;
+constexpr double kBorderBand = 1e-9;
+
+struct PowerBorders {
+    // For exponent k: magnitudes in (above[k], below[k]] have ceil(log10) = k
+    // beyond doubt; both are inside the powers 10^(k-1) and 10^k.
+    double above[kHighestPower - kLowestPower + 1];
+    double below[kHighestPower - kLowestPower + 1];
+};
+
+const PowerBorders& powerBorders()
+{
+    static const PowerBorders borders = [] {
+        PowerBorders made{};
+        for (int32_t k = kLowestPower + 1; k <= kHighestPower; ++k) {
+            const auto at = static_cast<size_t>(k - kLowestPower);
+            made.above[at] = std::pow(10.0, k - 1) * (1 + kBorderBand);
+            made.below[at] = std::pow(10.0, k) * (1 - kBorderBand);
+        }
+        return made;
+    }();
+    return borders;
+}
+
 }  // namespace
+
+int32_t decimalExponentCeiling(double magnitude)
+{
+    const PowerBorders& borders = powerBorders();
+    constexpr auto first = static_cast<size_t>(1);
+    constexpr auto last = static_cast<size_t>(kHighestPower - kLowestPower);
+    // A magnitude of binary exponent e lies in [10^j, 10^(j+2)) for j =
+    // floor(e * log10 2), which 78913 / 2^18 gives exactly for every exponent
+    // of a double; the borders settle between j + 1 and j + 2.
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const auto binaryExponent = static_cast<int32_t>((bits >> 52) & 0x7FF) - 1023;
+    const int32_t estimate = ((binaryExponent * 78913) >> 18) + 1 - kLowestPower;
+    if (estimate >= static_cast<int32_t>(first) && estimate <= static_cast<int32_t>(last)) {
+        auto at = static_cast<size_t>(estimate);
+        if (magnitude > borders.below[at] && at < last)
+            ++at;
+        if (magnitude > borders.above[at] && magnitude <= borders.below[at])
+            return static_cast<int32_t>(at) + kLowestPower;
+    }
+    // Near a power of ten, and beyond the table, log10 itself decides.
+    return static_cast<int32_t>(std::ceil(std::log10(magnitude)));
+}
 
 void roundToSignificantDigits(double& value, int32_t digits)
 {
     if (value == 0 || !std::isfinite(value) || digits < 1 || digits > 18)
         return;
-    const auto scale = static_cast<int32_t>(digits - std::ceil(std::log10(std::fabs(value))));
+    const int32_t scale = digits - decimalExponentCeiling(std::fabs(value));
     if (scale <= 308) {
         const double p = powerOfTen(scale);
         const double r = std::round(value * p);

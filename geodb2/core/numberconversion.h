@@ -52,6 +52,9 @@ void appendDoubleText(double value, std::string& text);
 // finite number.
 bool numericLiteral(const std::string& text, std::string& literal);
 
+// ceil(log10(magnitude)) as the C library's log10 gives it, for a finite
+// magnitude above zero, mostly without calling it.
+int32_t decimalExponentCeiling(double magnitude);
 // Rounds in place to `digits` significant digits (1 to 18; other counts,
 // zero, NaN and infinities leave the value alone).
 void roundToSignificantDigits(double& value, int32_t digits);

@@ -8,9 +8,13 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -285,6 +289,89 @@ TEST(RoundToSignificantDigits, Values)
     v = 987654321987654321.0;
     roundToSignificantDigits(v, 18);
     EXPECT_EQ(v, 987654321987654321.0);
+}
+
+// The rounding as it was made with log10 for every value, for values
+// rounded by arithmetic (not through their text): the faster form must
+// give the same bits.
+std::optional<double> roundedWithLog10(double value, int32_t digits)
+{
+    const auto scale = static_cast<int32_t>(digits - std::ceil(std::log10(std::fabs(value))));
+    if (scale > 308)
+        return std::nullopt;
+    const double p = std::pow(10.0, scale);
+    const double r = std::round(value * p);
+    if (!(std::fabs(r) < 9.2e18))
+        return value;
+    const double candidate = static_cast<double>(static_cast<int64_t>(r)) / p;
+    return std::isinf(candidate) ? value : candidate;
+}
+
+uint64_t bitsOf(double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Where the decimal exponent is decided: each power of ten the doubles
+// reach, the doubles a few steps either side of it, and the edges of the
+// band around it in which log10 is asked.
+std::vector<double> borderValues()
+{
+    std::vector<double> values;
+    for (int k = -324; k <= 308; ++k) {
+        const double power = std::pow(10.0, k);
+        for (double centre : {power, power * (1 + 1e-9), power * (1 - 1e-9)}) {
+            double up = centre, down = centre;
+            for (int step = 0; step < 40; ++step) {
+                values.push_back(up);
+                values.push_back(down);
+                up = std::nextafter(up, HUGE_VAL);
+                down = std::nextafter(down, 0.0);
+            }
+        }
+    }
+    for (double v : {DBL_MIN, DBL_TRUE_MIN, DBL_MAX, 1.0, 2.0, 0.5})
+        values.push_back(v);
+    return values;
+}
+
+TEST(RoundToSignificantDigits, DecimalExponentAsLog10GivesIt)
+{
+    std::mt19937_64 random(20261228);
+    std::vector<double> values = borderValues();
+    // Doubles of every exponent, and numbers of the sizes rows mostly hold.
+    std::uniform_real_distribution<double> coordinate(-1e7, 1e7);
+    for (int i = 0; i < 2'000'000; ++i) {
+        double v = 0;
+        const uint64_t bits = random() & ~(uint64_t(1) << 63);
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v) && v != 0)
+            values.push_back(v);
+        values.push_back(coordinate(random));
+    }
+    std::uniform_int_distribution<int32_t> digitCount(1, 18);
+    size_t differing = 0;
+    for (double v : values) {
+        const double magnitude = std::fabs(v);
+        if (magnitude == 0)
+            continue;
+        const auto expected = static_cast<int32_t>(std::ceil(std::log10(magnitude)));
+        if (decimalExponentCeiling(magnitude) != expected && differing++ < 10)
+            ADD_FAILURE() << "exponent of " << v << ": " << decimalExponentCeiling(magnitude)
+                          << " instead of " << expected;
+        for (int32_t digits : {15, digitCount(random)}) {
+            const std::optional<double> before = roundedWithLog10(v, digits);
+            if (!before)
+                continue;
+            double rounded = v;
+            roundToSignificantDigits(rounded, digits);
+            if (bitsOf(rounded) != bitsOf(*before) && differing++ < 10)
+                ADD_FAILURE() << v << " to " << digits << " digits: " << rounded << " instead of " << *before;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
