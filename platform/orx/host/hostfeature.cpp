@@ -133,8 +133,14 @@ bool inRange(int64_t v)
 template <class T>
 int32_t integerAs(const AttributeValue* v, T& value)
 {
-    int64_t i;
-    if (!v || !integerOf(*v, i) || !inRange<T>(i))
+    if (!v)
+        return 0;
+    // A signed whole number, what writers mostly ask for as one, is held
+    // as it is given: no conversion to try.
+    int64_t i = v->integer;
+    const bool held = !v->isNull && (v->type == kORXAttrInt32 || v->type == kORXAttrInt16 ||
+                                     v->type == kORXAttrInt64 || v->type == kORXAttrInt8);
+    if ((!held && !integerOf(*v, i)) || !inRange<T>(i))
         return 0;
     value = static_cast<T>(i);
     return 1;
