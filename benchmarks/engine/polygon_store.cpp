@@ -80,8 +80,8 @@ struct Polygons {
 
 void countSegments(benchmark::State& state, int64_t perPass)
 {
-    state.counters["segments_per_s"] = benchmark::Counter(static_cast<double>(perPass * state.iterations()),
-                                                          benchmark::Counter::kIsRate);
+    state.counters["segments_per_s"] =
+        benchmark::Counter(static_cast<double>(perPass * state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void RingsClearlyApart(benchmark::State& state)

@@ -40,7 +40,7 @@ struct Swept {
 // together so that the screen reads one array.
 struct Active {
     double xmax, ymin, ymax;
-    uint32_t id;
+    uint32_t id, next;
 };
 
 // A segment's place in the sweep: its least x, and the segment.
@@ -49,11 +49,12 @@ struct Key {
     uint32_t id;
 };
 
-// The arrays of a sweep, each taken once at its size: the keys in two
-// buffers that the merges pass between them, left unfilled until written.
+// The arrays of a sweep, each taken once at its size and left unfilled
+// until written: the keys in two buffers that the merges pass between them.
 struct SweepArrays {
-    std::vector<Swept> segments;
+    std::unique_ptr<Swept[]> segments;
     std::unique_ptr<Key[]> keys, merged;
+    std::size_t count = 0;
     std::vector<std::size_t> runs, next;
     std::vector<Active> active;
 };
@@ -98,48 +99,53 @@ bool meetAtJointOnly(const Vertex& a, const Vertex& b, const Vertex& c)
     return p + q > kRoundingBound * (std::fabs(p) + std::fabs(q));
 }
 
-bool clearPair(const Swept& s, uint32_t sid, const Swept& t, uint32_t tid)
-{
-    if (s.next == tid)
-        return meetAtJointOnly(s.from(), s.to(), t.to());
-    if (t.next == sid)
-        return meetAtJointOnly(t.from(), t.to(), s.to());
-    return apart(s, t);
-}
-
 bool finite(const Vertex& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
 // The segments of closed straight rings of three segments or more, with
-// finite vertices and none repeated; false when a ring is not such a ring.
-bool collectSegments(std::span<const Part* const> rings, std::vector<Swept>& segments)
+// finite vertices and none repeated, and their keys in ring order; false
+// when a ring is not such a ring, or when two consecutive segments of a
+// ring overlap.  Each joint is tried here, where both its segments are at
+// hand: the sweep passes over the pairs of consecutive segments.
+bool collectSegments(std::span<const Part* const> rings, SweepArrays& a)
 {
     std::size_t total = 0;
     for (const Part* part : rings)
         total += part->vertices.size();
     if (total > UINT32_MAX)
         return false;
-    segments.clear();
-    segments.reserve(total);
+    a.segments.reset(new Swept[total]);
+    a.keys.reset(new Key[total]);
+    Swept* segments = a.segments.get();
+    Key* keys = a.keys.get();
+    uint32_t n = 0;
     for (const Part* part : rings) {
         const std::vector<Vertex>& v = part->vertices;
         if (part->hasCurves() || v.size() < 4 || v.front().x != v.back().x || v.front().y != v.back().y ||
             !finite(v.front()))
             return false;
-        const auto first = static_cast<uint32_t>(segments.size());
+        const uint32_t first = n;
         const std::size_t last = v.size() - 2;  // the closing segment
         for (std::size_t i = 0; i <= last; ++i) {
-            const Vertex& a = v[i];
-            const Vertex& b = v[i + 1];
-            if (!finite(b) || (a.x == b.x && a.y == b.y))
+            const Vertex& from = v[i];
+            const Vertex& to = v[i + 1];
+            if (!finite(to) || (from.x == to.x && from.y == to.y))
                 return false;
-            const auto id = static_cast<uint32_t>(segments.size());
-            segments.push_back(Swept{std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
-                                     std::max(a.y, b.y), &a, i == last ? first : id + 1});
+            if (i > 0 && !meetAtJointOnly(v[i - 1], from, to))
+                return false;
+            const double xmin = std::min(from.x, to.x);
+            segments[n] =
+                Swept{xmin,  std::max(from.x, to.x),   std::min(from.y, to.y), std::max(from.y, to.y),
+                      &from, i == last ? first : n + 1};
+            keys[n] = Key{xmin, n};
+            ++n;
         }
+        if (!meetAtJointOnly(v[last], v[last + 1], v[1]))
+            return false;
     }
+    a.count = n;
     return true;
 }
 
@@ -149,12 +155,9 @@ bool collectSegments(std::span<const Part* const> rings, std::vector<Swept>& seg
 // the answer: the pairs tried are the same.
 void byLeastX(SweepArrays& a)
 {
-    const std::size_t n = a.segments.size();
-    a.keys.reset(new Key[n]);
+    const std::size_t n = a.count;
     a.merged.reset(new Key[n]);
     Key* keys = a.keys.get();
-    for (std::size_t i = 0; i < n; ++i)
-        keys[i] = Key{a.segments[i].xmin, static_cast<uint32_t>(i)};
     std::vector<std::size_t>& runs = a.runs;  // where each run begins, then n
     runs.reserve(kTypicalRuns);
     for (std::size_t i = 0; i < n;) {
@@ -205,14 +208,17 @@ bool ringsClearlyApart(const Shape& shape)
 
 // Every pair of segments whose boxes meet is tried, each pair once, and
 // the answer is yes when all of them are clear and there are no more of
-// them than the budget: in whatever order the pairs come.
+// them than the budget: in whatever order the pairs come.  The pairs of
+// consecutive segments, one for each segment, were tried as the segments
+// were collected.
 bool ringsClearlyApart(std::span<const Part* const> rings)
 {
     SweepArrays a;
-    if (!collectSegments(rings, a.segments))
+    if (!collectSegments(rings, a))
         return false;
-    const std::vector<Swept>& segments = a.segments;
-    std::size_t budget = kPairsPerSegment * segments.size();
+    const Swept* segments = a.segments.get();
+    const std::size_t n = a.count;
+    std::size_t budget = (kPairsPerSegment - 1) * n;
     byLeastX(a);
     // The open segments: the first `open` of the array, which grows by
     // doubling when a segment more does not fit.
@@ -220,10 +226,9 @@ bool ringsClearlyApart(std::span<const Part* const> rings)
     active.resize(kTypicalActive);
     std::size_t open = 0;
     const Key* keys = a.keys.get();
-    const std::size_t n = segments.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const Key& key = keys[i];
-        const Swept& s = segments[key.id];
+        const uint32_t id = keys[i].id;
+        const Swept& s = segments[id];
         Active* const at = active.data();
         for (std::size_t k = 0; k < open;) {
             const Active& t = at[k];
@@ -232,14 +237,14 @@ bool ringsClearlyApart(std::span<const Part* const> rings)
                 continue;
             }
             ++k;
-            if (t.ymax < s.ymin || s.ymax < t.ymin)
+            if (t.ymax < s.ymin || s.ymax < t.ymin || t.next == id || s.next == t.id)
                 continue;
-            if (budget-- == 0 || !clearPair(s, key.id, segments[t.id], t.id))
+            if (budget-- == 0 || !apart(s, segments[t.id]))
                 return false;
         }
         if (open == active.size())
             active.resize(2 * open);
-        active[open++] = Active{s.xmax, s.ymin, s.ymax, key.id};
+        active[open++] = Active{s.xmax, s.ymin, s.ymax, id, s.next};
     }
     return true;
 }
