@@ -20,6 +20,17 @@ if(GEODB_HAVE_GZ)
 endif()
 add_link_options(-Wl,--compress-debug-sections=zlib)
 
+# The libraries stand in for separately shipped ones, but nothing replaces
+# a function of one of them at run time: a call inside a library goes
+# straight to its own definition (no PLT, and the compiler may inline it),
+# and the loader has no symbol to look up for it.  The sanitizer build, which
+# checks behaviour rather than speed, keeps the default binding.
+if(NOT GEODB_SANITIZE)
+  add_compile_options(-fno-semantic-interposition)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:LINKER:-Bsymbolic-functions>"
+                   "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>:LINKER:-Bsymbolic-functions>")
+endif()
+
 if(GEODB_SANITIZE)
   set(_geodb_san -fsanitize=address,undefined -fsanitize=float-cast-overflow
                  -fno-sanitize-recover=all -fno-omit-frame-pointer)
