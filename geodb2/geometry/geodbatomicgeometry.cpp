@@ -84,7 +84,7 @@ uint32_t GeodbAtomicGeometry::storePart(const std::string& name)
 
 uint32_t GeodbAtomicGeometry::storeInFeatureBuffer(const std::string& name)
 {
-    if (reportNonFiniteShape(log_, shape_, name))
+    if (shape_.GetInterfacePtr() != finiteShape_ && reportNonFiniteShape(log_, shape_, name))
         return 1;
     const HRESULT hr = targetFeatureBuffer_->putref_Shape(shape_);
     if (SUCCEEDED(hr))
@@ -147,6 +147,7 @@ void GeodbAtomicGeometry::applyZDimension(IORXFeature& feature)
 void GeodbAtomicGeometry::attachNewGeometry(com::Ptr<IGeometry> geometry)
 {
     shape_ = geometry;
+    finiteShape_ = nullptr;
     com::Ptr<ISpatialReference> reference = description_ ? description_->spatialReference : nullptr;
     if (shape_)
         noteComResult(shape_->putref_SpatialReference(reference), log_);

@@ -80,6 +80,9 @@ protected:
     com::Ptr<IGeometryCollection> targetCollection_;
     com::Ptr<IUnknown> targetElement_;
     com::Ptr<IUnknown> targetObject_;
+    // The part under construction when its maker set every coordinate it
+    // has and all were finite: storing it needs no look at its vertices.
+    const IGeometry* finiteShape_ = nullptr;
 };
 
 // An engine object for the converters, made as every platform object is

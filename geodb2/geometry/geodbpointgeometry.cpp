@@ -46,12 +46,14 @@ GeodbPointGeometry::~GeodbPointGeometry() = default;
 uint32_t GeodbPointGeometry::setSourceGeometry(com::Ptr<IGeometry> shape, int32_t geometryType)
 {
     exhausted_ = 0;
+    finiteShape_ = nullptr;
     return GeodbAtomicGeometry::setSourceGeometry(std::move(shape), geometryType);
 }
 
 void GeodbPointGeometry::releaseSource()
 {
     shape_ = nullptr;
+    finiteShape_ = nullptr;
     exhausted_ = 0;
 }
 
@@ -220,12 +222,17 @@ uint32_t GeodbPointGeometry::setCoordinates(double x, double y, double z)
         point_ = com::Ptr<IPoint>(shape_);
     if (!point_)
         return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(E_POINTER), "");
+    finiteShape_ = nullptr;
     HRESULT hr = point_->put_X(x);
     if (SUCCEEDED(hr))
         hr = point_->put_Y(y);
     if (FAILED(hr))
         return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(hr),
                                   getComErrorText(point_, IPoint::iid));
+    // The point is the shape stored: its vertex is what was just set.
+    if (std::isfinite(x) && std::isfinite(y) &&
+        static_cast<IGeometry*>(point_.GetInterfacePtr()) == shape_.GetInterfacePtr())
+        finiteShape_ = shape_.GetInterfacePtr();
     if (!hasZ())
         return 0;
     if (std::isnan(z))
@@ -283,6 +290,7 @@ uint32_t GeodbPointGeometry::writeGeometryParts(IORXGeometry& geometry, const st
     if (isNullGeometry(&geometry)) {
         shape_ = nullptr;  // no point: not the one of the row before either
         point_ = nullptr;
+        finiteShape_ = nullptr;
     } else {
         ORXGeometryTools* tools = ORXPluginStatics::geometryTools();
         if (!tools)

@@ -10,6 +10,7 @@
 #include "datasettesting.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace dstest;
 
@@ -328,6 +329,39 @@ TEST_F(PointWriting, CoordinateRefusalIsReported)
     EXPECT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), 1u);
     tools.releaseGeometry(hostPoint);
     EXPECT_TRUE(orxhost::test::logged(log, 901832, kORXError, {"-2147467259"}));
+}
+
+// A point whose coordinates are not finite is refused (902461), whether
+// the converter makes a point per row or fills one again; the finite rows
+// around it are stored with their own coordinates.
+TEST_F(PointWriting, PointsThatAreNotFiniteAreRefusedRowByRow)
+{
+    const double kInfinity = std::numeric_limits<double>::infinity();
+    struct Row {
+        double x, y;
+        uint32_t status;
+    } rows[] = {{1, 2, 0}, {kInfinity, 2, 1}, {3, 4, 0}, {5, -kInfinity, 1}, {6, 7, 0}};
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "filled again" : "made per row");
+        GeodbPointGeometry converter(&log, &description);
+        if (reused)
+            converter.reusePoint();
+        EXPECT_EQ(converter.setTargetFeatureBuffer(buffer, esriGeometryPoint), 0u);
+        size_t refused = 0;
+        for (const Row& row : rows) {
+            IORXPoint* hostPoint = tools.createPoint2D(row.x, row.y);
+            EXPECT_EQ(converter.writeGeometryParts(*hostPoint, "Points"), row.status) << row.x;
+            tools.releaseGeometry(hostPoint);
+            refused += row.status;
+            EXPECT_EQ(log.messages(902461).size(), refused + (reused ? 2 : 0));
+            if (row.status)
+                continue;
+            double x = 0, y = 0;
+            stored()->QueryCoords(&x, &y);
+            EXPECT_EQ(x, row.x);
+            EXPECT_EQ(y, row.y);
+        }
+    }
 }
 
 TEST_F(PointWriting, WithoutATargetNothingIsStored)
