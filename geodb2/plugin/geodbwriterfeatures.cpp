@@ -30,6 +30,7 @@
 #include "orx/orxpluginutil.h"
 
 #include <cmath>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -189,9 +190,11 @@ uint32_t GeodbWriter::endTransactionAtNewType(const std::string& type)
 
 uint32_t GeodbWriter::selectWritingCursor(IORXFeature& feature)
 {
-    const std::string type = featureTypeText(feature);
-    if (type == currentFeatureType_ && !currentFeatureType_.empty())
+    // Compared where it is held: the type is mostly the one before.
+    const char* given = feature.getFeatureType();
+    if (!currentFeatureType_.empty() && currentFeatureType_ == std::string_view(given ? given : ""))
         return 0;
+    const std::string type = given ? given : "";
     const bool firstOfType = !boundaryTypes_.count(type);
     if (endTransactionAtNewType(type))
         return 1;
