@@ -168,7 +168,7 @@ uint32_t GeodbLineSegment::buildSegment(IORXCoordinateList& list, com::Ptr<ISegm
     com::Ptr<ILine> line;
     if (makeLine(from, to, measures, index, line))
         return 1;
-    out = com::Ptr<ISegment>(line);
+    out.Attach(line.Detach());  // a line is a segment: the reference moves
     return 0;
 }
 
@@ -196,7 +196,7 @@ uint32_t GeodbLineSegment::buildSegmentFromPoints(const IORXPoint& a, const IORX
     com::Ptr<ILine> line;
     if (makeLineWithMeasures(from, to, fromM, toM, line))
         return 1;
-    out = com::Ptr<ISegment>(line);
+    out.Attach(line.Detach());  // a line is a segment: the reference moves
     return 0;
 }
 

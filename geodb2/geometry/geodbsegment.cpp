@@ -73,6 +73,11 @@ uint32_t GeodbSegment::addSegmentToTarget(const com::Ptr<ISegment>& segment)
     const HRESULT hr = targetSegments_->AddSegment(segment, &before, &after);
     if (SUCCEEDED(hr))
         return 0;
+    return segmentNotAdded(hr);
+}
+
+uint32_t GeodbSegment::segmentNotAdded(HRESULT hr)
+{
     return logNumberedMessage(log_, kORXError, kSegmentNotAdded, int64ToString(hr),
                               getComErrorText(targetSegments_, ISegmentCollection::iid));
 }
@@ -102,17 +107,19 @@ uint32_t GeodbSegment::pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoin
 uint32_t GeodbSegment::makePoint(double x, double y, double z, com::Ptr<IPoint>& out)
 {
     out = createEsriObject<IPoint>(CLSID_Point);
-    if (!out)
+    // Checked once: the calls below cannot change what out holds.
+    IPoint* point = out.GetInterfacePtr();
+    if (!point)
         throw com::ComError(E_POINTER, nullptr);
-    noteComResult(out->putref_SpatialReference(spatialReference_), log_);
-    HRESULT hr = out->put_X(x);
+    noteComResult(point->putref_SpatialReference(spatialReference_), log_);
+    HRESULT hr = point->put_X(x);
     if (SUCCEEDED(hr))
-        hr = out->put_Y(y);
+        hr = point->put_Y(y);
     if (SUCCEEDED(hr) && hasZ_) {
         com::Ptr<IZAware> aware(out);
         hr = aware->put_ZAware(VARIANT_TRUE);
         if (SUCCEEDED(hr))
-            hr = out->put_Z(std::isnan(z) ? 0.0 : z);
+            hr = point->put_Z(std::isnan(z) ? 0.0 : z);
     }
     if (SUCCEEDED(hr))
         return 0;
@@ -185,10 +192,11 @@ uint32_t GeodbSegment::makeBareLine(const com::Ptr<IPoint>& from, const com::Ptr
                                     com::Ptr<ILine>& out)
 {
     out = createEsriObject<ILine>(CLSID_Line);
-    if (!out)
+    ILine* line = out.GetInterfacePtr();
+    if (!line)
         throw com::ComError(E_POINTER, nullptr);
-    noteComResult(out->putref_SpatialReference(spatialReference_), log_);
-    const HRESULT hr = out->PutCoords(from, to);
+    noteComResult(line->putref_SpatialReference(spatialReference_), log_);
+    const HRESULT hr = line->PutCoords(from, to);
     if (SUCCEEDED(hr))
         return 0;
     return lineEndsNotSet(hr, out);

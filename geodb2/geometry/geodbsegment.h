@@ -86,6 +86,8 @@ protected:
     [[nodiscard, gnu::cold, gnu::noinline]] uint32_t coordinateNotSet(HRESULT hr,
                                                                       const com::Ptr<IPoint>& point);
     [[nodiscard, gnu::cold, gnu::noinline]] uint32_t lineEndsNotSet(HRESULT hr, const com::Ptr<ILine>& line);
+    // The failure of addSegmentToTarget, logged out of its common path.
+    [[nodiscard, gnu::cold, gnu::noinline]] uint32_t segmentNotAdded(HRESULT hr);
 
     IORXLogFile* log_;
     uint32_t hasM_;

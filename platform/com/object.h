@@ -130,6 +130,14 @@ public:
     {
         if (!answersWithOwnQuery() || detail::gFaultPointsWatched.load(std::memory_order_relaxed) != 0)
             return createByQuery(riid, out);
+        // IUnknown and the first interface, asked for by nearly every
+        // creation, sit at one place known without the table.
+        if constexpr (reusesObjects()) {
+            if (asks<IUnknown>(riid) || asks<Primary>(riid)) {
+                if (void* kept = kept_.take())
+                    return handOutKept(static_cast<Derived*>(kept), out);
+            }
+        }
         const int index = Map::indexOf(riid);
         if (index < 0)
             return E_NOINTERFACE;
@@ -224,6 +232,30 @@ private:
         return new Derived();
     }
 
+    // Whether riid is I's identifier: two words compared with constants.
+    template <class I>
+    [[gnu::always_inline]] static bool asks(REFIID riid) noexcept
+    {
+        constexpr detail::IidWords wanted = detail::wordsOf(I::iid);
+        const detail::IidWords asked = detail::wordsOf(riid);
+        return asked.low == wanted.low && asked.high == wanted.high;
+    }
+    // The object as its first interface, which is also its IUnknown.
+    [[gnu::always_inline]] static Primary* primary(Derived* self) noexcept
+    {
+        return static_cast<Primary*>(self);
+    }
+
+    // A kept object handed out as new, holding the reference *out takes,
+    // as its IUnknown and first interface.
+    [[gnu::always_inline]] static HRESULT handOutKept(Derived* made, void** out) noexcept
+    {
+        detail::objectCreated();
+        made->refs_.store(1, std::memory_order_relaxed);
+        *out = primary(made);
+        return S_OK;
+    }
+
     static constexpr bool answersWithOwnQuery()
     {
         if constexpr (requires { &Derived::QueryInterface; })
@@ -271,6 +303,11 @@ private:
     // its common path saves no registers.
     HRESULT answer(REFIID riid, void** out)
     {
+        if (asks<Primary>(riid)) {
+            *out = primary(static_cast<Derived*>(this));
+            AddRef();
+            return S_OK;
+        }
         const int index = Map::indexOf(riid);
         if (index < 0)
             return E_NOINTERFACE;

@@ -302,3 +302,30 @@ TEST(Object, ReleasedObjectsOfAReusingClassComeBackAsNewOnes)
     com::unregisterClass(CLSID_Reused);
     CoUninitialize();
 }
+
+// A kept object handed out for IUnknown or for its class's first interface
+// is the object itself through both, whichever was asked for first.
+TEST(Object, AKeptObjectAskedForIUnknownOrItsFirstInterfaceIsTheObjectAsEvery)
+{
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    com::registerClassOf<Reused>(CLSID_Reused);
+    for (const IID& asked : {IUnknown::iid, IShape::iid, IUnknown::iid}) {
+        SCOPED_TRACE(com::formatGuid(asked));
+        void* out = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_Reused, nullptr, CLSCTX_ALL, asked, &out), S_OK);
+        IUnknown* made = static_cast<IUnknown*>(out);
+        void* unknown = nullptr;
+        void* shape = nullptr;
+        ASSERT_EQ(made->QueryInterface(IUnknown::iid, &unknown), S_OK);
+        ASSERT_EQ(made->QueryInterface(IShape::iid, &shape), S_OK);
+        Reused* object = static_cast<Reused*>(static_cast<IShape*>(shape));
+        EXPECT_EQ(unknown, static_cast<IUnknown*>(static_cast<IShape*>(object)));
+        EXPECT_EQ(out, asked == IUnknown::iid ? unknown : shape);
+        EXPECT_EQ(object->refCount(), 3u);
+        static_cast<IUnknown*>(unknown)->Release();
+        static_cast<IUnknown*>(shape)->Release();
+        EXPECT_EQ(made->Release(), 0u);
+    }
+    com::unregisterClass(CLSID_Reused);
+    CoUninitialize();
+}

@@ -122,7 +122,10 @@ public:
     void reuseAsNew() noexcept
     {
         this->resetAsNew();
-        segment_ = geom::Segment{};
+        // A line's record is never read: the ends and the kind are all a
+        // new line differs in.
+        segment_.from = geom::Vertex{};
+        segment_.to = geom::Vertex{};
         segment_.curve.kind = geom::CurveKind::Line;
     }
     HRESULT PutCoords(IPoint* from, IPoint* to) override;
