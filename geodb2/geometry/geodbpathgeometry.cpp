@@ -288,23 +288,22 @@ uint32_t GeodbPathGeometry::readBezierOnto(IORXFeature& feature, std::string& me
 }
 
 uint32_t GeodbPathGeometry::readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs,
-                                            const com::Ptr<ISegment>& segment, bool zAware, bool mAware,
-                                            bool first)
+                                            com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first)
 {
     const int32_t type = segmentType(segment);
     if (type == esriGeometryBezier3Curve)
-        return readBezierInto(curve, pairs, segment, zAware, mAware, first);
+        return readBezierInto(curve, pairs, std::move(segment), zAware, mAware, first);
     if (type == esriGeometryLine) {
         // The converter of nearly every segment: made where it is used.
         GeodbLineSegment reader(log_, zAware, mAware, first);
-        (void)reader.setSourceSegment(segment);  // keeps the segment; cannot fail
+        (void)reader.setSourceSegment(std::move(segment));  // keeps the segment; cannot fail
         return reader.readSegment(curve, pairs);
     }
     std::unique_ptr<GeodbSegment> reader =
         segmentReader(type, zAware, mAware, first, ArcRepresentation::PointFeature);
     if (!reader)
         return logNumberedMessage(log_, kORXError, kUnknownSegmentType);
-    (void)reader->setSourceSegment(segment);  // keeps the segment; cannot fail
+    (void)reader->setSourceSegment(std::move(segment));  // keeps the segment; cannot fail
     return reader->readSegment(curve, pairs);
 }
 
@@ -321,7 +320,7 @@ uint32_t GeodbPathGeometry::readGeometry(IORXGeometry*& geometry, GeodbNameValue
     IORXCurve* curve = nullptr;
     com::Ptr<ISegment> segment;
     while (nextSegment(segment, zAware)) {
-        if (readSegmentInto(curve, pairs, segment, zAware, mAware, first)) {
+        if (readSegmentInto(curve, pairs, std::move(segment), zAware, mAware, first)) {
             tools->releaseGeometry(curve);
             return 1;
         }
@@ -357,16 +356,16 @@ uint32_t GeodbPathGeometry::readGeometry(IORXGeometry*& geometry, GeodbNameValue
 }
 
 uint32_t GeodbPathGeometry::readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
-                                            const com::Ptr<ISegment>& segment, bool zAware, bool mAware,
-                                            bool first, bool& stop)
+                                            com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first,
+                                            bool& stop)
 {
     const int32_t type = segmentType(segment);
     if (type == esriGeometryBezier3Curve)
-        return readBezierOnto(feature, measures, extra, segment, zAware, mAware, first);
+        return readBezierOnto(feature, measures, extra, std::move(segment), zAware, mAware, first);
     if (type == esriGeometryLine) {
         // The converter of nearly every segment: made where it is used.
         GeodbLineSegment reader(log_, zAware, mAware, first);
-        (void)reader.setSourceSegment(segment);  // keeps the segment; cannot fail
+        (void)reader.setSourceSegment(std::move(segment));  // keeps the segment; cannot fail
         return reader.readIntoFeature(feature, measures, extra);
     }
     ArcRepresentation representation = ArcRepresentation::Stroked;
@@ -386,7 +385,7 @@ uint32_t GeodbPathGeometry::readSegmentOnto(IORXFeature& feature, std::string& m
     std::unique_ptr<GeodbSegment> reader = segmentReader(type, zAware, mAware, first, representation);
     if (!reader)
         return logNumberedMessage(log_, kORXError, kUnknownSegmentType);
-    (void)reader->setSourceSegment(segment);  // keeps the segment; cannot fail
+    (void)reader->setSourceSegment(std::move(segment));  // keeps the segment; cannot fail
     if (reader->readIntoFeature(feature, measures, extra))
         return 1;
     if (stop && first)
@@ -424,7 +423,7 @@ uint32_t GeodbPathGeometry::readGeometryIntoFeature(IORXFeature& feature)
         }
         // Counted only until a segment has written something.
         const uint32_t before = wrote ? 0 : feature.numCoords();
-        if (readSegmentOnto(feature, measures, extra, segment, zAware, mAware, first, stop))
+        if (readSegmentOnto(feature, measures, extra, std::move(segment), zAware, mAware, first, stop))
             return 1;
         wrote = wrote || feature.numCoords() != before;
         first = false;

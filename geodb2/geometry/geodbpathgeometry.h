@@ -56,16 +56,18 @@ private:
                                                 ArcRepresentation representation) const;
     // The next segment that is not of zero length; false at the end.
     bool nextSegment(com::Ptr<ISegment>& segment, bool zAware);
+    // The segment readers take the caller's segment: the converter then
+    // holds its only reference, and once it is done the enumerator hands
+    // the same object out for the next segment.
     [[nodiscard]] uint32_t readSegmentInto(IORXCurve*& curve, GeodbNameValueList& pairs,
-                                           const com::Ptr<ISegment>& segment, bool zAware, bool mAware,
-                                           bool first);
+                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
     [[nodiscard]] uint32_t readBezierInto(IORXCurve*& curve, GeodbNameValueList& pairs,
                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
     [[nodiscard]] uint32_t readBezierOnto(IORXFeature& feature, std::string& measures, std::string& extra,
                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
     [[nodiscard]] uint32_t readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
-                                           const com::Ptr<ISegment>& segment, bool zAware, bool mAware,
-                                           bool first, bool& stop);
+                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first,
+                                           bool& stop);
     void warnEmptyPath();
     bool isWholeShape() const;
     bool isSimple(bool ellipse) const;

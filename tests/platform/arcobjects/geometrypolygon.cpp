@@ -287,6 +287,70 @@ TEST(Polyline, SegmentsAndEndsTheCallerKeepsStayAsTheyWere)
     expectPoint(secondTo, -1, -1);
 }
 
+// Each segment's part, index and end point, as the enumerator hands them out.
+struct Step {
+    LONG part, index;
+    double toX, toY;
+    bool operator==(const Step&) const = default;
+};
+
+std::vector<Step> walk(IEnumSegment* segments)
+{
+    std::vector<Step> steps;
+    com::Ptr<ISegment> segment;
+    LONG part = -1, index = -1;
+    while (segments->Next(&segment, &part, &index) == S_OK) {
+        WKSPoint to{};
+        EXPECT_EQ(segment->QueryWKSToPoint(&to), S_OK);
+        steps.push_back({part, index, to.X, to.Y});
+        segment = nullptr;
+    }
+    return steps;
+}
+
+TEST(Polyline, EnumeratorsReadThePartsWhereTheyLive)
+{
+    com::Ptr<IGeometry> line = shapeOf(CLSID_Polyline, {ringOf({{0, 0}, {10, 0}, {10, 5}}, CLSID_Path),
+                                                        ringOf({{20, 0}, {30, 0}}, CLSID_Path)});
+    com::Ptr<IEnumSegment> segments;
+    com::Ptr<IEnumVertex> vertices;
+    ASSERT_EQ(com::Ptr<ISegmentCollection>(line)->get_EnumSegments(&segments), S_OK);
+    ASSERT_EQ(com::Ptr<IPointCollection>(line)->get_EnumVertices(&vertices), S_OK);
+    const std::vector<Step> whole{{0, 0, 10, 0}, {0, 1, 10, 5}, {1, 0, 30, 0}};
+
+    // A part the collection lets go of lives on for the enumerators walking it.
+    com::Ptr<IGeometry> second = part(line, 1);
+    ASSERT_EQ(com::Ptr<IGeometryCollection>(line)->RemoveGeometries(1, 1), S_OK);
+    second = nullptr;
+    line = nullptr;
+    EXPECT_EQ(walk(segments), whole);
+    com::Ptr<IPoint> vertex;
+    LONG partIndex = -1, index = -1;
+    int count = 0;
+    for (; vertices->Next(&vertex, &partIndex, &index) == S_OK; vertex = nullptr)
+        ++count;
+    EXPECT_EQ(count, 5);
+}
+
+TEST(Path, AnEnumeratorSeesItsPartAsItIsNow)
+{
+    com::Ptr<IGeometry> path = ringOf({{0, 0}, {10, 0}, {10, 5}, {0, 5}}, CLSID_Path);
+    com::Ptr<IEnumSegment> segments;
+    ASSERT_EQ(com::Ptr<ISegmentCollection>(path)->get_EnumSegments(&segments), S_OK);
+    com::Ptr<ISegment> first;
+    LONG part = -1, index = -1;
+    ASSERT_EQ(segments->Next(&first, &part, &index), S_OK);
+    first = nullptr;
+    // Shortened while walked: the walk ends at the part's new end.
+    ASSERT_EQ(com::Ptr<IPointCollection>(path)->RemovePoints(2, 2), S_OK);
+    EXPECT_EQ(walk(segments), std::vector<Step>{});
+    // Lengthened: the new segments are walked.
+    VARIANT none = missing();
+    ASSERT_EQ(com::Ptr<IPointCollection>(path)->AddPoint(point(10, 8), &none, &none), S_OK);
+    ASSERT_EQ(segments->ResetToIndex(0, 1), S_OK);
+    EXPECT_EQ(walk(segments), (std::vector<Step>{{0, 1, 10, 8}}));
+}
+
 TEST(Polyline, SimplifyRemovesShortSegmentsAndSplitsCrossings)
 {
     com::Ptr<IGeometry> polyline =

@@ -40,6 +40,16 @@ std::vector<geom::Part> CurveCollection<D, I...>::partsCopy()
 }
 
 template <class D, class... I>
+std::vector<PartInPlace> CurveCollection<D, I...>::partsInPlace()
+{
+    D& self = this->self();
+    std::vector<PartInPlace> parts(self.partCount());
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        parts[i] = PartInPlace{com::Ptr<IUnknown>(self.partHolder(i)), &self.partAt(i)};
+    return parts;
+}
+
+template <class D, class... I>
 bool CurveCollection<D, I...>::locateVertex(LONG index, std::size_t& part, std::size_t& vertex)
 {
     if (index < 0)
@@ -398,7 +408,7 @@ HRESULT CurveCollection<D, I...>::get_EnumSegments(IEnumSegment** segments)
     if (!segments)
         return E_POINTER;
     com::Ptr<IEnumSegment> made =
-        com::make<SegmentEnumerator>(partsCopy(), this->spatialReference_, this->zAware_, this->mAware_);
+        com::make<SegmentEnumerator>(partsInPlace(), this->spatialReference_, this->zAware_, this->mAware_);
     *segments = made.Detach();
     return S_OK;
 }
@@ -640,7 +650,7 @@ HRESULT CurveCollection<D, I...>::get_EnumVertices(IEnumVertex** vertices)
     if (!vertices)
         return E_POINTER;
     com::Ptr<IEnumVertex> made =
-        com::make<VertexEnumerator>(partsCopy(), this->spatialReference_, this->zAware_, this->mAware_);
+        com::make<VertexEnumerator>(partsInPlace(), this->spatialReference_, this->zAware_, this->mAware_);
     *vertices = made.Detach();
     return S_OK;
 }

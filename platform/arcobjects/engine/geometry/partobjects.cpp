@@ -6,8 +6,8 @@ namespace aoengine {
 
 using namespace geom;
 
-SegmentEnumerator::SegmentEnumerator(std::vector<Part> parts, ISpatialReference* reference, bool zAware,
-                                     bool mAware)
+SegmentEnumerator::SegmentEnumerator(std::vector<PartInPlace> parts, ISpatialReference* reference,
+                                     bool zAware, bool mAware)
     : parts_(std::move(parts)), reference_(reference), zAware_(zAware), mAware_(mAware)
 {
 }
@@ -18,13 +18,14 @@ HRESULT SegmentEnumerator::Next(ISegment** segment, LONG* partIndex, LONG* segme
     if (!segment)
         return E_POINTER;
     *segment = nullptr;
-    while (part_ < parts_.size() && segment_ >= parts_[part_].segmentCount()) {
+    while (part_ < parts_.size() && segment_ >= parts_[part_].part->segmentCount()) {
         ++part_;
         segment_ = 0;
     }
     if (part_ >= parts_.size())
         return S_FALSE;
-    const HRESULT hr = recycler_.handOut(parts_[part_], segment_, reference_, zAware_, mAware_, segment);
+    const HRESULT hr =
+        recycler_.handOut(*parts_[part_].part, segment_, reference_, zAware_, mAware_, segment);
     if (FAILED(hr))
         return hr;
     if (partIndex)
@@ -53,7 +54,7 @@ HRESULT SegmentEnumerator::ResetToIndex(LONG partIndex, LONG segmentIndex)
     return S_OK;
 }
 
-VertexEnumerator::VertexEnumerator(std::vector<Part> parts, ISpatialReference* reference, bool zAware,
+VertexEnumerator::VertexEnumerator(std::vector<PartInPlace> parts, ISpatialReference* reference, bool zAware,
                                    bool mAware)
     : parts_(std::move(parts)), reference_(reference), zAware_(zAware), mAware_(mAware)
 {
@@ -65,14 +66,14 @@ HRESULT VertexEnumerator::Next(IPoint** point, LONG* partIndex, LONG* vertexInde
     if (!point)
         return E_POINTER;
     *point = nullptr;
-    while (part_ < parts_.size() && vertex_ >= parts_[part_].vertices.size()) {
+    while (part_ < parts_.size() && vertex_ >= parts_[part_].part->vertices.size()) {
         ++part_;
         vertex_ = 0;
     }
     if (part_ >= parts_.size())
         return S_FALSE;
     const HRESULT hr =
-        handOutPoint(point_, parts_[part_].vertices[vertex_], reference_, zAware_, mAware_, point);
+        handOutPoint(point_, parts_[part_].part->vertices[vertex_], reference_, zAware_, mAware_, point);
     if (FAILED(hr))
         return hr;
     if (partIndex)

@@ -25,17 +25,26 @@ struct IEnginePart : IUnknown {
     virtual void touch() = 0;
 };
 
-// Segments of a snapshot of parts, handed out as segment objects that are
-// taken again once their caller let go of them.
+// A part read where it lives, with the object that holds it kept alive:
+// an enumerator walks the parts of its collection without a copy of them.
+struct PartInPlace {
+    com::Ptr<IUnknown> holder;
+    const geom::Part* part = nullptr;
+};
+
+// Segments of the parts of a collection, read in place and handed out as
+// segment objects that are taken again once their caller let go of them.
+// A part changed while it is walked is seen as it is now: each step asks
+// the part's size again.
 class SegmentEnumerator : public com::Object<SegmentEnumerator, IEnumSegment> {
 public:
-    SegmentEnumerator(std::vector<geom::Part> parts, ISpatialReference* reference, bool zAware, bool mAware);
+    SegmentEnumerator(std::vector<PartInPlace> parts, ISpatialReference* reference, bool zAware, bool mAware);
     HRESULT Next(ISegment** segment, LONG* partIndex, LONG* segmentIndex) override;
     HRESULT Reset() override;
     HRESULT ResetToIndex(LONG partIndex, LONG segmentIndex) override;
 
 private:
-    std::vector<geom::Part> parts_;
+    std::vector<PartInPlace> parts_;
     com::Ptr<ISpatialReference> reference_;
     bool zAware_, mAware_;
     std::size_t part_ = 0, segment_ = 0;
@@ -44,12 +53,12 @@ private:
 
 class VertexEnumerator : public com::Object<VertexEnumerator, IEnumVertex> {
 public:
-    VertexEnumerator(std::vector<geom::Part> parts, ISpatialReference* reference, bool zAware, bool mAware);
+    VertexEnumerator(std::vector<PartInPlace> parts, ISpatialReference* reference, bool zAware, bool mAware);
     HRESULT Next(IPoint** point, LONG* partIndex, LONG* vertexIndex) override;
     HRESULT Reset() override;
 
 private:
-    std::vector<geom::Part> parts_;
+    std::vector<PartInPlace> parts_;
     com::Ptr<ISpatialReference> reference_;
     bool zAware_, mAware_;
     std::size_t part_ = 0, vertex_ = 0;
@@ -97,8 +106,13 @@ public:
 
     esriGeometryDimension dimension() const { return esriGeometry1Dimension; }
 
+    // The object that keeps part i alive: the collection itself, unless it
+    // holds its parts as objects of their own.
+    IUnknown* partHolder(std::size_t) { return static_cast<IEngineShape*>(&this->self()); }
+
 protected:
     std::vector<geom::Part> partsCopy();
+    std::vector<PartInPlace> partsInPlace();
     bool locateVertex(LONG index, std::size_t& part, std::size_t& vertex);
     bool locateSegment(LONG index, std::size_t& part, std::size_t& segment);
     void appendSegmentValue(const geom::Segment& segment);

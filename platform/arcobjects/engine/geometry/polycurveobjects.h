@@ -15,6 +15,7 @@ class MultiPartObject : public CurveCollection<Derived, Interfaces...> {
 public:
     std::size_t partCount() const { return parts_.size(); }
     geom::Part& partAt(std::size_t i) { return parts_[i]->partData(); }
+    IUnknown* partHolder(std::size_t i) { return parts_[i].GetInterfacePtr(); }
     bool addPart(geom::Part part);
 
     void writeShape(geom::Shape& shape) const;
