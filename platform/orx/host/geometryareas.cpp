@@ -30,7 +30,7 @@ double signedArea(const IORXCurve& boundary)
         }
     }
     if (auto* line = dynamic_cast<const Line*>(&boundary))
-        return signedArea(line->vertices());  // without a copy
+        return line->ringArea();  // without a copy, once for each state of the line
     return signedArea(curveVertices(boundary));
 }
 

@@ -1,5 +1,7 @@
 #include "orx/host/geometrycurves.h"
 
+#include "orx/host/geometryareas.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,9 +76,19 @@ Line::Line(const Line& other)
 void Line::appendVertex(const Vertex& vertex)
 {
     vertices_.push_back(vertex);
+    areaKnown_ = false;
     if (!lent_.empty())
         lent_.emplace_back();
     named_.insertAt(numPoints() - 1);
+}
+
+double Line::ringArea() const
+{
+    if (!areaKnown_) {
+        area_ = signedArea(vertices_);
+        areaKnown_ = true;
+    }
+    return area_;
 }
 
 void* Line::castTo(int kind)
@@ -105,6 +117,7 @@ void Line::reverse()
     std::reverse(vertices_.begin(), vertices_.end());
     std::reverse(lent_.begin(), lent_.end());
     named_.reverse();
+    areaKnown_ = false;
 }
 
 void Line::editVertices(const VertexEdit& edit)
@@ -212,6 +225,7 @@ int Line::insertPoint(unsigned index, IORXPoint* point)
     if (!acceptable(point) || index > vertices_.size())
         return 1;
     vertices_.insert(vertices_.begin() + index, vertexOf(*point));
+    areaKnown_ = false;
     if (!lent_.empty())
         lent_.emplace(lent_.begin() + index);
     named_.insertAt(index);
@@ -232,6 +246,7 @@ IORXPoint* Line::removePoint(unsigned index)
     if (!point)
         point = new Point(vertices_[index]);
     vertices_.erase(vertices_.begin() + index);
+    areaKnown_ = false;
     named_.removeAt(index);
     return point;
 }

@@ -61,6 +61,10 @@ public:
     const std::vector<Vertex>& vertices() const { return vertices_; }
     void appendVertex(const Vertex& vertex);
     const NamedValues& namedValues() const { return named_; }
+    // The signed area of the ring the vertices close, worked out once for
+    // each state of them: a polygon being written is oriented more than
+    // once, and each time every ring is asked.
+    double ringArea() const;
 
     // IORXGeometry
     void* castTo(int kind) override;
@@ -106,9 +110,12 @@ private:
     {
         if (!lent_.empty() && lent_[index])
             lent_[index]->setVertex(vertices_[index]);
+        areaKnown_ = false;
     }
 
     std::vector<Vertex> vertices_;
+    mutable double area_ = 0.0;
+    mutable bool areaKnown_ = false;
     // The points getPoint() lent: empty until it is first asked, then one
     // place for each vertex (empty where none was asked for).
     mutable std::vector<Member<Point>> lent_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "geometrysamples.h"
 #include "orx/host/geometryappearance.h"
@@ -61,6 +63,44 @@ TEST(GeometryTools, OrientRingsReallyReversesBoundaries)
     auto* e = static_cast<IORXEllipse*>(ellipse->castTo(kORXEllipse));
     e->orientRings(kORXOuterClockwise);
     EXPECT_EQ(e->getBoundaryArc()->getSweepAngle(), -360);
+}
+
+TEST(GeometryTools, ARingChangedAfterItsAreaWasAskedIsOrientedAsItIsNow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(IORXLine&)> change;
+        double size;
+    };
+    const std::vector<Case> cases{
+        {"mirrored, now counter-clockwise",
+         [](IORXLine& ring) { orxhost::editGeometryVertices(ring, [](orxhost::Vertex& v) { v.x = -v.x; }); },
+         100},
+        {"a corner removed", [](IORXLine& ring) { ring.removePoint(1)->destroy(); }, 50},
+        {"a corner added", [](IORXLine& ring) { ring.insertPoint(1, tools().createPoint2D(-10, 5)); }, 150},
+        {"its ends moved",
+         [](IORXLine& ring) {
+             IORXPoint* end = tools().createPoint2D(0, -10);
+             ring.setStartPoint(*end);
+             ring.setEndPoint(*end);
+             end->destroy();
+         },
+         150},
+        {"reversed", [](IORXLine& ring) { ring.reverse(); }, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Clockwise, so that orienting it clockwise leaves it as it is.
+        Owned area(tools().createAreaFromLine(
+            lineOf({{0, 0, NAN}, {0, 10, NAN}, {10, 10, NAN}, {10, 0, NAN}, {0, 0, NAN}})));
+        auto* a = static_cast<IORXArea*>(area->castTo(kORXArea));
+        ASSERT_EQ(a->orientRings(kORXOuterClockwise), 0);
+        EXPECT_EQ(a->getAreaSize(), 100);
+        c.change(*static_cast<IORXLine*>(simple(area.g)->getBoundary()->castTo(kORXLine)));
+        EXPECT_EQ(a->getAreaSize(), c.size);
+        ASSERT_EQ(a->orientRings(kORXOuterClockwise), 0);
+        EXPECT_LT(signedAreaOf(*simple(area.g)), 0);
+    }
 }
 
 TEST(GeometryTools, AreasFromCurvesAreClosed)
