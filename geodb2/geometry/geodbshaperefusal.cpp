@@ -38,6 +38,17 @@ bool finitePoint(IPoint* point)
     return !point || FAILED(point->QueryCoords(&x, &y)) || (std::isfinite(x) && std::isfinite(y));
 }
 
+// Whether every coordinate of the block is finite.  x - x is 0 for a
+// finite x and NaN for an infinite or NaN one, and a NaN stays NaN through
+// the sum: one test for the block instead of two for each vertex.
+bool blockFinite(const WKSPoint* block, LONG n)
+{
+    double sum = 0.0;
+    for (LONG i = 0; i < n; ++i)
+        sum += (block[i].X - block[i].X) + (block[i].Y - block[i].Y);
+    return sum == 0.0;
+}
+
 // Vertex by vertex, for a collection that cannot hand out its coordinates
 // in blocks.
 bool eachPointFinite(IPointCollection* points, LONG from, LONG count)
@@ -75,9 +86,8 @@ bool hasOnlyFiniteVertices(IGeometry* shape)
         const LONG n = std::min<LONG>(kFiniteCheckBlock, count - from);
         if (FAILED(points->QueryWKSPoints(from, n, block.data())))
             return eachPointFinite(points, from, count);
-        for (LONG i = 0; i < n; ++i)
-            if (!std::isfinite(block[i].X) || !std::isfinite(block[i].Y))
-                return false;
+        if (!blockFinite(block.data(), n))
+            return false;
     }
     return true;
 }

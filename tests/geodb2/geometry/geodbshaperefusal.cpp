@@ -19,13 +19,17 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 class ShapeRefusal : public HostTest {};
 
-// A polyline through `count` vertices, vertex `bad` (if any) given x.
-com::Ptr<IGeometry> lineOf(LONG count, LONG bad = -1, double x = kNaN)
+// A polyline through `count` vertices, vertex `bad` (if any) given x (or y).
+com::Ptr<IGeometry> lineOf(LONG count, LONG bad = -1, double x = kNaN, bool atY = false)
 {
     com::Ptr<IGeometry> shape = polyline();
     std::vector<WKSPoint> points;
-    for (LONG i = 0; i < count; ++i)
-        points.push_back(WKSPoint{i == bad ? x : static_cast<double>(i), 0.5 * static_cast<double>(i)});
+    for (LONG i = 0; i < count; ++i) {
+        WKSPoint p{static_cast<double>(i), 0.5 * static_cast<double>(i)};
+        if (i == bad)
+            (atY ? p.Y : p.X) = x;
+        points.push_back(p);
+    }
     EXPECT_EQ(com::Ptr<IPointCollection>(shape)->AddWKSPoints(count, points.data()), S_OK);
     return shape;
 }
@@ -35,16 +39,25 @@ TEST_F(ShapeRefusal, FindsAVertexThatIsNotFiniteInAnyBlock)
     struct Case {
         LONG count, bad;
         double x;
+        bool atY;
     };
     // The first vertex, the last of a block, the first of the next one, the
-    // very last vertex, and a shape of one vertex fewer than a block.
-    for (const Case& c : {Case{2000, 0, kNaN}, Case{2000, 511, kInfinity}, Case{2000, 512, kNaN},
-                          Case{2000, 1999, -kInfinity}, Case{511, 510, kNaN}}) {
+    // very last vertex, and a shape of one vertex fewer than a block; in x
+    // and in y.
+    for (const Case& c :
+         {Case{2000, 0, kNaN, false}, Case{2000, 511, kInfinity, false}, Case{2000, 512, kNaN, false},
+          Case{2000, 1999, -kInfinity, false}, Case{511, 510, kNaN, false}, Case{2000, 700, kInfinity, true},
+          Case{3, 2, kNaN, true}}) {
         SCOPED_TRACE(c.bad);
-        EXPECT_FALSE(hasOnlyFiniteVertices(lineOf(c.count, c.bad, c.x)));
+        EXPECT_FALSE(hasOnlyFiniteVertices(lineOf(c.count, c.bad, c.x, c.atY)));
     }
     EXPECT_TRUE(hasOnlyFiniteVertices(lineOf(2000)));
     EXPECT_TRUE(hasOnlyFiniteVertices(lineOf(0)));
+    // The largest and smallest finite values are finite.
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    EXPECT_TRUE(hasOnlyFiniteVertices(lineOf(600, 513, kLargest)));
+    EXPECT_TRUE(hasOnlyFiniteVertices(lineOf(600, 514, -kLargest, true)));
+    EXPECT_TRUE(hasOnlyFiniteVertices(lineOf(4, 1, std::numeric_limits<double>::denorm_min())));
 }
 
 TEST_F(ShapeRefusal, ACollectionThatRefusesBlocksIsReadVertexByVertex)
