@@ -140,21 +140,25 @@ bool GeodbPathGeometry::nextSegment(com::Ptr<ISegment>& segment, bool zAware)
             return false;
         double length = 0.0;
         noteComResult(segment->get_Length(&length), log_);
-        if (zAware) {
-            com::Ptr<IPoint> from, to;
-            noteComResult(segment->get_FromPoint(&from), log_);
-            noteComResult(segment->get_ToPoint(&to), log_);
-            double fromZ = 0.0, toZ = 0.0;
-            if (from && to) {
-                noteComResult(from->get_Z(&fromZ), log_);
-                noteComResult(to->get_Z(&toZ), log_);
-            }
-            const double dz = toZ - fromZ;
-            length = std::sqrt(dz * dz + length * length);
-        }
+        if (zAware)
+            length = lengthWithZ(*segment, length);
         if (length != 0.0)
             return true;
     }
+}
+
+double GeodbPathGeometry::lengthWithZ(ISegment& segment, double length)
+{
+    com::Ptr<IPoint> from, to;
+    noteComResult(segment.get_FromPoint(&from), log_);
+    noteComResult(segment.get_ToPoint(&to), log_);
+    double fromZ = 0.0, toZ = 0.0;
+    if (from && to) {
+        noteComResult(from->get_Z(&fromZ), log_);
+        noteComResult(to->get_Z(&toZ), log_);
+    }
+    const double dz = toZ - fromZ;
+    return std::sqrt(dz * dz + length * length);
 }
 
 void GeodbPathGeometry::warnEmptyPath()
@@ -360,14 +364,20 @@ uint32_t GeodbPathGeometry::readSegmentOnto(IORXFeature& feature, std::string& m
                                             bool& stop)
 {
     const int32_t type = segmentType(segment);
+    if (type != esriGeometryLine)
+        return readCurveOnto(feature, measures, extra, type, std::move(segment), zAware, mAware, first, stop);
+    // The converter of nearly every segment: made where it is used.
+    GeodbLineSegment reader(log_, zAware, mAware, first);
+    (void)reader.setSourceSegment(std::move(segment));  // keeps the segment; cannot fail
+    return reader.readIntoFeature(feature, measures, extra);
+}
+
+uint32_t GeodbPathGeometry::readCurveOnto(IORXFeature& feature, std::string& measures, std::string& extra,
+                                          int32_t type, com::Ptr<ISegment> segment, bool zAware, bool mAware,
+                                          bool first, bool& stop)
+{
     if (type == esriGeometryBezier3Curve)
         return readBezierOnto(feature, measures, extra, std::move(segment), zAware, mAware, first);
-    if (type == esriGeometryLine) {
-        // The converter of nearly every segment: made where it is used.
-        GeodbLineSegment reader(log_, zAware, mAware, first);
-        (void)reader.setSourceSegment(std::move(segment));  // keeps the segment; cannot fail
-        return reader.readIntoFeature(feature, measures, extra);
-    }
     ArcRepresentation representation = ArcRepresentation::Stroked;
     if (type == esriGeometryCircularArc || type == esriGeometryEllipticArc) {
         const bool whole = (first && split_) ||

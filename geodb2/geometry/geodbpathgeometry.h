@@ -56,6 +56,8 @@ private:
                                                 ArcRepresentation representation) const;
     // The next segment that is not of zero length; false at the end.
     bool nextSegment(com::Ptr<ISegment>& segment, bool zAware);
+    // The 3D length of a segment of the given plane length: sqrt(dz² + length²).
+    [[gnu::noinline]] double lengthWithZ(ISegment& segment, double length);
     // The segment readers take the caller's segment: the converter then
     // holds its only reference, and once it is done the enumerator hands
     // the same object out for the next segment.
@@ -68,6 +70,12 @@ private:
     [[nodiscard]] uint32_t readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
                                            com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first,
                                            bool& stop);
+    // The segments other than lines (arcs and Bezier curves), out of the
+    // way of the lines' short path.
+    [[nodiscard, gnu::noinline]] uint32_t readCurveOnto(IORXFeature& feature, std::string& measures,
+                                                        std::string& extra, int32_t type,
+                                                        com::Ptr<ISegment> segment, bool zAware, bool mAware,
+                                                        bool first, bool& stop);
     void warnEmptyPath();
     bool isWholeShape() const;
     bool isSimple(bool ellipse) const;

@@ -37,12 +37,6 @@ GeodbSegment::GeodbSegment(IORXLogFile* log, const char* featureType, uint32_t h
 {
 }
 
-uint32_t GeodbSegment::setSourceSegment(com::Ptr<ISegment> segment)
-{
-    source_ = std::move(segment);
-    return 0;
-}
-
 uint32_t GeodbSegment::setTargetGeometry(com::Ptr<IGeometry> target)
 {
     target_ = target;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IORXCoordinateList;
@@ -42,7 +43,12 @@ public:
     GeodbSegment& operator=(const GeodbSegment&) = delete;
     virtual ~GeodbSegment() = default;
 
-    [[nodiscard]] virtual uint32_t setSourceSegment(com::Ptr<ISegment> segment);
+    // Inline: a reader gives every segment of a path to a converter of its own.
+    [[nodiscard]] virtual uint32_t setSourceSegment(com::Ptr<ISegment> segment)
+    {
+        source_ = std::move(segment);
+        return 0;
+    }
     // Appends the source segment to the curve (null: the segment begins a
     // new one, which the converter makes).
     [[nodiscard]] virtual uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) = 0;
