@@ -5,6 +5,8 @@
 #include "arcobjects/engine/geometry/partobjects.h"
 #include "arcobjects/engine/geometry/segmentobjects.h"
 
+#include <algorithm>
+
 namespace aoengine {
 
 namespace curvecollection {
@@ -637,8 +639,13 @@ HRESULT CurveCollection<D, I...>::QueryWKSPoints(LONG index, LONG count, WKSPoin
         if (part >= self.partCount())
             return curvecollection::badIndex(IPointCollection::iid);
         const std::vector<geom::Vertex>& vertices = self.partAt(part).vertices;
-        for (; k < vertices.size() && i < count; ++k, ++i)
-            points[i] = WKSPoint{vertices[k].x, vertices[k].y};
+        // The run's length is worked out once, not tested at each vertex.
+        const std::size_t run =
+            std::min(vertices.size() - std::min(k, vertices.size()), static_cast<std::size_t>(count - i));
+        const geom::Vertex* from = vertices.data() + k;
+        for (std::size_t r = 0; r < run; ++r)
+            points[i + static_cast<LONG>(r)] = WKSPoint{from[r].x, from[r].y};
+        i += static_cast<LONG>(run);
     }
     return S_OK;
 }
