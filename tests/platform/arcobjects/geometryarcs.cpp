@@ -390,6 +390,31 @@ TEST(Segment, MovingAnEndKeepsTheArcAndZAndMTravel)
     expectPoint(newFrom, 0, 1, 0);
 }
 
+TEST(Line, LengthIsTheExactDistanceOfFiniteEnds)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double x0, y0, x1, y1, length;
+    };
+    // Exact distances (beyond the reach of a sum of squares too), an empty
+    // end (no length), and infinite ends (as far as they reach).
+    for (const Case& c :
+         {Case{0, 0, 3, 4, 5}, Case{1e300, 0, -1e300, 1e300, std::hypot(2e300, 1e300)},
+          Case{-1.7e308, 0, 1.7e308, 1, inf}, Case{0.1, 0.2, 0.7, -0.4, std::hypot(0.7 - 0.1, -0.6)},
+          Case{5e-324, 0, 0, 5e-324, std::hypot(5e-324, 5e-324)}, Case{kNaN, 0, 3, 4, 0},
+          Case{0, 0, inf, 1, inf}, Case{inf, 0, inf, 1, kNaN}}) {
+        SCOPED_TRACE(testing::Message() << c.x0 << " " << c.y0 << " " << c.x1 << " " << c.y1);
+        com::Ptr<ILine> line = create<ILine>(CLSID_Line);
+        ASSERT_EQ(line->PutCoords(point(c.x0, c.y0), point(c.x1, c.y1)), S_OK);
+        double length = -1;
+        ASSERT_EQ(line->get_Length(&length), S_OK);
+        if (std::isnan(c.length))
+            EXPECT_TRUE(std::isnan(length));
+        else
+            EXPECT_EQ(length, c.length);
+    }
+}
+
 TEST(Line, AngleAndPointsAlong)
 {
     com::Ptr<ILine> line = create<ILine>(CLSID_Line);

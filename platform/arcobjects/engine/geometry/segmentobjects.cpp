@@ -45,11 +45,13 @@ HRESULT SegmentObject<D, S, M...>::get_Length(double* length)
 {
     COM_FAULT_POINT("ICurve::get_Length");
     // A line's length without the dispatch on the kind: readers ask it of
-    // every segment they walk.
-    const Vertex& a = segment_.from;
-    const Vertex& b = segment_.to;
-    if (segment_.curve.kind == CurveKind::Line && !a.isEmpty() && !b.isEmpty())
-        return outDouble(std::hypot(b.x - a.x, b.y - a.y), length);
+    // every segment they walk.  A finite length comes only from finite
+    // ends, which are not empty; any other is worked out in full.
+    if (segment_.curve.kind == CurveKind::Line) {
+        const double d = std::hypot(segment_.to.x - segment_.from.x, segment_.to.y - segment_.from.y);
+        if (std::isfinite(d))
+            return outDouble(d, length);
+    }
     return outDouble(segmentLength(segment_), length);
 }
 
