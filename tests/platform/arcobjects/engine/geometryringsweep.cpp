@@ -198,4 +198,160 @@ TEST(RingSweep, NeverClearsAnAreaGeosFindsInvalid)
     EXPECT_GT(invalid, 300);
 }
 
+// The answer of the sweep found by trying every pair of segments, with the
+// same signs of orientation and the same budget: the sweep must agree with
+// it whichever pairs it passes over.
+constexpr double kRoundingBound = 4 * 3.3306690738754716e-16;
+constexpr std::size_t kPairsPerSegment = 32;
+
+int side(const Vertex& a, const Vertex& b, const Vertex& c)
+{
+    const double left = (a.x - c.x) * (b.y - c.y);
+    const double right = (a.y - c.y) * (b.x - c.x);
+    const double bound = kRoundingBound * (std::fabs(left) + std::fabs(right));
+    return left - right > bound ? 1 : left - right < -bound ? -1 : 0;
+}
+
+bool clearByEveryPair(const Shape& shape)
+{
+    struct Segment {
+        const Vertex* from;
+        std::size_t ring, index, count;
+    };
+    std::vector<Segment> segments;
+    for (std::size_t r = 0; r < shape.parts.size(); ++r) {
+        const std::vector<Vertex>& v = shape.parts[r].vertices;
+        if (shape.parts[r].hasCurves() || v.size() < 4 || v.front().x != v.back().x ||
+            v.front().y != v.back().y)
+            return false;
+        for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+            if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) ||
+                (v[i].x == v[i + 1].x && v[i].y == v[i + 1].y))
+                return false;
+            segments.push_back({&v[i], r, i, v.size() - 1});
+        }
+    }
+    const auto meets = [](const Segment& s, const Segment& t) {
+        const auto [sx0, sx1] = std::minmax(s.from[0].x, s.from[1].x);
+        const auto [sy0, sy1] = std::minmax(s.from[0].y, s.from[1].y);
+        const auto [tx0, tx1] = std::minmax(t.from[0].x, t.from[1].x);
+        const auto [ty0, ty1] = std::minmax(t.from[0].y, t.from[1].y);
+        return sx0 <= tx1 && tx0 <= sx1 && sy0 <= ty1 && ty0 <= sy1;
+    };
+    // Whether t follows s in their ring.
+    const auto follows = [](const Segment& s, const Segment& t) {
+        return s.ring == t.ring && (s.index + 1) % s.count == t.index;
+    };
+    const auto jointOnly = [](const Vertex& a, const Vertex& b, const Vertex& c) {
+        if (side(a, b, c) != 0)
+            return true;
+        const double p = (b.x - a.x) * (c.x - b.x), q = (b.y - a.y) * (c.y - b.y);
+        return p + q > kRoundingBound * (std::fabs(p) + std::fabs(q));
+    };
+    const auto apart = [](const Vertex* s, const Vertex* t) {
+        const int a = side(s[0], s[1], t[0]);
+        if (a != 0 && a == side(s[0], s[1], t[1]))
+            return true;
+        const int c = side(t[0], t[1], s[0]);
+        return c != 0 && c == side(t[0], t[1], s[1]);
+    };
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        for (std::size_t j = i + 1; j < segments.size(); ++j) {
+            const Segment& s = segments[i];
+            const Segment& t = segments[j];
+            if (!meets(s, t))
+                continue;
+            ++pairs;
+            const bool clear = follows(s, t)   ? jointOnly(s.from[0], s.from[1], t.from[1])
+                               : follows(t, s) ? jointOnly(t.from[0], t.from[1], s.from[1])
+                                               : apart(s.from, t.from);
+            if (!clear)
+                return false;
+        }
+    return pairs <= kPairsPerSegment * segments.size();
+}
+
+Part square(double x, double y, double size)
+{
+    return ring({{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}});
+}
+
+// Border cases where a sweep that passed over a pair, or tried one twice,
+// would shift the answer: each is checked against every pair tried.
+TEST(RingSweep, AgreesWithEveryPairTriedOnRingsThatComeClose)
+{
+    std::vector<Part> grid, touchingGrid;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) {
+            grid.push_back(square(i * 3, j * 3, 2));
+            touchingGrid.push_back(square(i * 2, j * 3, 2));
+        }
+    struct Case {
+        const char* what;
+        Shape shape;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"squares touching at a corner", area({kSquare, square(10, 10, 5)}), false},
+        {"a hole meeting its shell at a vertex", area({kSquare, ring({{0, 0}, {5, 2}, {2, 5}})}), false},
+        {"a hole meeting its shell's edge with its vertex", area({kSquare, ring({{5, 0}, {3, 4}, {7, 4}})}),
+         false},
+        {"squares overlapping along part of an edge", area({kSquare, square(10, 5, 10)}), false},
+        {"a hole along part of its shell's edge", area({kSquare, ring({{0, 2}, {0, 6}, {3, 4}})}), false},
+        {"a ring going back over its own edge",
+         area({ring({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}, {5, -5}})}), false},
+        {"a flat triangle", area({ring({{0, 0}, {10, 0}, {5, 0}})}), false},
+        {"a ring going on straight through its vertices",
+         area({ring({{0, 0}, {0, 3}, {0, 6}, {0, 10}, {5, 10}, {10, 10}, {10, 0}})}), true},
+        {"a square in the notch of an L, boxes overlapping",
+         area({ring({{0, 0}, {0, 10}, {4, 10}, {4, 4}, {10, 4}, {10, 0}}), square(5, 5, 4)}), true},
+        {"a diamond in a square's box, apart",
+         area({ring({{0, 0}, {0, 1}, {1, 1}}), ring({{0.6, 0.1}, {0.9, 0.1}, {0.9, 0.4}})}), true},
+        {"a hole just clear of a vertex of its shell", area({kSquare, ring({{1e-9, 1e-9}, {5, 2}, {2, 5}})}),
+         true},
+        {"vertical edges of many rings at one x",
+         area({square(0, 0, 1), square(0, 2, 1), square(0, 4, 1), square(1, 6, 1), square(2, 0, 1)}), true},
+        {"a grid of 144 squares apart", area(grid), true},
+        {"a grid of 144 squares, each row touching", area(touchingGrid), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(clearByEveryPair(c.shape), c.clear);
+        EXPECT_EQ(aoengine::ringsClearlyApart(c.shape), c.clear);
+    }
+}
+
+// Rings on a coarse grid, so that many share vertices, run along one
+// another's edges, cross or just keep apart; some go back on themselves.
+TEST(RingSweep, AgreesWithEveryPairTriedOnRandomRingsOfAGrid)
+{
+    std::mt19937 random(1228);
+    std::uniform_int_distribution<int> cell(0, 8);
+    int cleared = 0, refused = 0;
+    for (int n = 0; n < 4000; ++n) {
+        std::vector<Part> parts;
+        const int rings = 1 + n % 4;
+        for (int r = 0; r < rings; ++r) {
+            std::vector<std::pair<double, double>> points;
+            const int count = 3 + n % 5;
+            for (int k = 0; k < count; ++k) {
+                const std::pair<double, double> p{cell(random) * 0.5, cell(random) * 0.5};
+                if (points.empty() || points.back() != p)
+                    points.push_back(p);
+            }
+            if (points.size() >= 3 && points.front() != points.back())
+                parts.push_back(ring(points));
+        }
+        if (parts.empty())
+            continue;
+        const Shape shape = area(parts);
+        const bool clear = clearByEveryPair(shape);
+        (clear ? cleared : refused) += 1;
+        EXPECT_EQ(aoengine::ringsClearlyApart(shape), clear) << "case " << n;
+    }
+    EXPECT_GT(cleared, 200);
+    EXPECT_GT(refused, 200);
+}
+
 }  // namespace
