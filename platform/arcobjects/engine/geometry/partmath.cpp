@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace aoengine::geom {
 
@@ -380,10 +381,11 @@ double chainArea(const std::vector<Vertex>& ring)
 }
 
 // How far outside [lo, hi] v lies (0 inside), less what the rounding of a
-// point computed on a segment between lo and hi could move it.
-double gapBeyond(double v, double lo, double hi)
+// point computed on a segment between lo and hi could move it.  Inline:
+// the nesting asks it of every piece of a ring around another.
+[[gnu::always_inline]] inline double gapBeyond(double v, double lo, double hi)
 {
-    const double gap = std::max({0.0, lo - v, v - hi});
+    const double gap = std::max(std::max(0.0, lo - v), v - hi);
     return gap - 8 * kEpsilon * (std::fabs(lo) + std::fabs(hi) + std::fabs(v));
 }
 
@@ -411,6 +413,45 @@ bool chainComesWithin(const std::vector<Vertex>& chain, double x, double y, doub
     return false;
 }
 
+// Whether a point is inside a ring, as pointInRing answers, when it does
+// not come within `distance` of the ring, as chainComesWithin measures;
+// nothing when it does.  One pass over the ring's pieces makes both
+// answers.
+std::optional<bool> insideUnlessNear(const std::vector<Vertex>& ring, double x, double y, double distance)
+{
+    const std::size_t n = ring.size();
+    if (n == 1)
+        return chainComesWithin(ring, x, y, distance) ? std::nullopt : std::optional<bool>(false);
+    bool inside = false;
+    // The crossing of the piece from the last point back to the first.
+    const auto crosses = [x, y](const Vertex& a, const Vertex& b) {
+        if ((a.y > y) == (b.y > y))
+            return false;
+        return x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+    };
+    if (n >= 3 && crosses(ring[0], ring[n - 1]))
+        inside = !inside;
+    for (std::size_t i = 1; i < n; ++i) {
+        const Vertex& a = ring[i - 1];
+        const Vertex& b = ring[i];
+        if (n >= 3 && crosses(b, a))
+            inside = !inside;
+        if (gapBeyond(x, std::min(a.x, b.x), std::max(a.x, b.x)) > distance ||
+            gapBeyond(y, std::min(a.y, b.y), std::max(a.y, b.y)) > distance)
+            continue;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = a.x + t * dx - x, ey = a.y + t * dy - y;
+        if (std::hypot(ex, ey) <= distance)
+            return std::nullopt;
+    }
+    if (n < 3)
+        return false;  // no ring: nothing is inside it
+    return inside || distanceToChain(ring, x, y) == 0.0;
+}
+
 // Whether ring `inner` lies inside ring `outer`: decided by a point of
 // the inner ring that is not on the outer ring's boundary.
 bool ringInsideRing(const std::vector<Vertex>& inner, const std::vector<Vertex>& outer)
@@ -420,8 +461,10 @@ bool ringInsideRing(const std::vector<Vertex>& inner, const std::vector<Vertex>&
         const Vertex& a = inner[i];
         const Vertex& b = inner[(i + 1) % inner.size()];
         for (const Vertex& p : {a, Vertex{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}}) {
-            if (!chainComesWithin(outer, p.x, p.y, scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)})))
-                return pointInRing(outer, p.x, p.y);
+            const std::optional<bool> inside =
+                insideUnlessNear(outer, p.x, p.y, scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)}));
+            if (inside)
+                return *inside;
         }
     }
     return false;  // the same ring twice: neither contains the other

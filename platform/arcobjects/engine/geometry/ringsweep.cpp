@@ -64,8 +64,9 @@ constexpr std::size_t kTypicalRuns = 64;
 constexpr std::size_t kTypicalActive = 32;
 
 // +1 or -1 for c left or right of the line a->b; 0 where rounding could
-// change the answer.
-int side(const Vertex& a, const Vertex& b, const Vertex& c)
+// change the answer.  Inline, as the tests below are: they are made for
+// every segment.
+[[gnu::always_inline]] inline int side(const Vertex& a, const Vertex& b, const Vertex& c)
 {
     const double left = (a.x - c.x) * (b.y - c.y);
     const double right = (a.y - c.y) * (b.x - c.x);
@@ -90,7 +91,7 @@ bool apart(const Swept& s, const Swept& t)
 
 // Consecutive segments a->b and b->c meet at b alone when they turn or go
 // on forward; going back along the same line they overlap.
-bool meetAtJointOnly(const Vertex& a, const Vertex& b, const Vertex& c)
+[[gnu::always_inline]] inline bool meetAtJointOnly(const Vertex& a, const Vertex& b, const Vertex& c)
 {
     if (side(a, b, c) != 0)
         return true;

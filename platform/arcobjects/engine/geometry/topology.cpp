@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <span>
 #include <utility>
@@ -199,30 +200,60 @@ struct RingFacts {
     bool anyPoint = false;  // a vertex with both x and y
 };
 
+// The box as Box::add makes it, of the vertices that have both x and y.
+Box boxOfPoints(const std::vector<Vertex>& points)
+{
+    Box box;
+    for (const Vertex& p : points)
+        box.add(p.x, p.y);
+    return box;
+}
+
+// One pass over the segments with their box kept in registers.  A segment
+// whose square length is not positive is looked at again: it holds every
+// short segment, and every vertex without x or y, which the box then
+// leaves out as Box::add does.
 RingFacts straightRingFacts(const Part& part)
 {
     RingFacts facts;
     const std::vector<Vertex>& v = part.vertices;
     const std::size_t n = v.size();
-    Box box;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vertex& a = v[i];
-        box.add(a.x, a.y);
-        facts.anyPoint = facts.anyPoint || !a.isEmpty();
-        if (i + 1 == n)
-            break;
-        const Vertex& b = v[i + 1];
-        const double term = a.x * b.y - b.x * a.y;
-        facts.terms += term;
-        facts.halfTerms += 0.5 * term;
-        // A line whose ends differ in x or y, and are numbers, has a length:
-        // the commonest answer, given before the full test.
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        if (!std::isnan(dx) && !std::isnan(dy) && (dx != 0.0 || dy != 0.0))
-            continue;
-        facts.shortSegment = facts.shortSegment || isZeroLengthLine(a, b);
+    if (n < 2) {
+        facts.box = boxOfPoints(v);
+        facts.anyPoint = !facts.box.isEmpty();
+        return facts;
     }
-    facts.box = box;
+    double xmin = v[0].x, xmax = v[0].x, ymin = v[0].y, ymax = v[0].y;
+    double terms = 0.0, halfTerms = 0.0;
+    bool shortSegment = false, missing = false;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const Vertex& a = v[i];
+        const Vertex& b = v[i + 1];
+        xmin = std::min(xmin, b.x);
+        xmax = std::max(xmax, b.x);
+        ymin = std::min(ymin, b.y);
+        ymax = std::max(ymax, b.y);
+        const double term = a.x * b.y - b.x * a.y;
+        terms += term;
+        halfTerms += 0.5 * term;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        if (dx * dx + dy * dy > 0.0)
+            continue;
+        missing = missing || a.isEmpty() || b.isEmpty();
+        shortSegment = shortSegment || isZeroLengthLine(a, b);
+    }
+    facts.terms = terms;
+    facts.halfTerms = halfTerms;
+    facts.shortSegment = shortSegment;
+    if (missing) {
+        facts.box = boxOfPoints(v);
+    } else {
+        facts.box.xmin = xmin;
+        facts.box.xmax = xmax;
+        facts.box.ymin = ymin;
+        facts.box.ymax = ymax;
+    }
+    facts.anyPoint = !facts.box.isEmpty();
     return facts;
 }
 

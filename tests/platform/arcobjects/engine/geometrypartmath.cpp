@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+using aoengine::geom::distanceToChain;
 using aoengine::geom::isChainCollinear;
 using aoengine::geom::nestRings;
+using aoengine::geom::pointInRing;
+using aoengine::geom::ringExtentOf;
 using aoengine::geom::Vertex;
 
 namespace {
@@ -84,6 +89,57 @@ TEST(PartMath, RingsNestInTheSmallestRingAroundThem)
         EXPECT_EQ(nesting[i].parent, expected[i].first) << "ring " << i;
         EXPECT_EQ(nesting[i].depth, expected[i].second) << "ring " << i;
     }
+}
+
+// Whether the nesting puts `inner` in `outer`, found point by point as
+// the rule says: the first vertex or middle of a piece of the inner ring
+// that keeps off the outer ring's boundary decides, by the crossing rule.
+bool nestedByEveryPoint(const std::vector<Vertex>& inner, const std::vector<Vertex>& outer)
+{
+    const auto in = ringExtentOf(inner), out = ringExtentOf(outer);
+    if (in.box.isEmpty() || out.box.isEmpty() || out.area < in.area || in.box.xmin < out.box.xmin ||
+        in.box.xmax > out.box.xmax || in.box.ymin < out.box.ymin || in.box.ymax > out.box.ymax)
+        return false;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        const Vertex& a = inner[i];
+        const Vertex& b = inner[(i + 1) % inner.size()];
+        for (const Vertex& p : {a, Vertex{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}}) {
+            const double near = 1e-12 * std::max({1.0, std::fabs(p.x), std::fabs(p.y)});
+            if (distanceToChain(outer, p.x, p.y) > near)
+                return pointInRing(outer, p.x, p.y);
+        }
+    }
+    return false;
+}
+
+// Rings on a coarse grid, so that they share vertices and run along one
+// another's edges, and chains of one or two points: the nesting of each
+// pair is the one found point by point.
+TEST(PartMath, RingsNestAsTheirPointsFoundOneByOneSay)
+{
+    std::mt19937 random(1228);
+    std::uniform_int_distribution<int> coarse(0, 4), fine(0, 4);
+    int nested = 0, apart = 0;
+    for (int n = 0; n < 4000; ++n) {
+        std::vector<std::pair<double, double>> outer, inner;
+        const int outerCount = 1 + n % 6, innerCount = 1 + (n / 6) % 6;
+        for (int k = 0; k < outerCount; ++k)
+            outer.emplace_back(coarse(random), coarse(random));
+        for (int k = 0; k < innerCount; ++k)
+            inner.emplace_back(1 + fine(random) * 0.5, 1 + fine(random) * 0.5);
+        if (outerCount > 2)
+            outer.push_back(outer.front());
+        if (innerCount > 2)
+            inner.push_back(inner.front());
+        const std::vector<std::vector<Vertex>> rings = {chain(outer), chain(inner)};
+        const bool expected = nestedByEveryPoint(rings[1], rings[0]);
+        (expected ? nested : apart) += 1;
+        const auto nesting = nestRings(rings);
+        EXPECT_EQ(nesting[1].depth, expected ? 1 : 0) << "case " << n;
+        EXPECT_EQ(nesting[1].parent, expected ? 0 : -1) << "case " << n;
+    }
+    EXPECT_GT(nested, 300);
+    EXPECT_GT(apart, 300);
 }
 
 }  // namespace
