@@ -15,7 +15,10 @@
 #include "arcobjects/fdoerrors.h"
 #include "arcobjects/geometryfactory.h"
 #include "com/apartment.h"
+#include "com/bstr.h"
 #include "com/fault.h"
+
+#include <cstring>
 
 namespace aoengine {
 
@@ -247,6 +250,14 @@ HRESULT Row::put_Value(LONG index, VARIANT value)
     if (value.vt > VT_NULL && value.vt == varTypeOf(field.type) && com::ownsNothing(value.vt) &&
         com::ownsNothing(held.vt)) {
         static_cast<VARIANT&>(held) = value;
+        values_.known[static_cast<size_t>(index)] = true;
+        return S_OK;
+    }
+    // A text over a text as long, as a field of codes or names is mostly
+    // given row after row, is copied over it in place.
+    if (value.vt == VT_BSTR && held.vt == VT_BSTR && field.type == esriFieldTypeString && value.bstrVal &&
+        held.bstrVal && SysStringByteLen(value.bstrVal) == SysStringByteLen(held.bstrVal)) {
+        std::memmove(held.bstrVal, value.bstrVal, SysStringByteLen(value.bstrVal));
         values_.known[static_cast<size_t>(index)] = true;
         return S_OK;
     }

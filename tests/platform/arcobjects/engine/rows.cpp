@@ -391,6 +391,51 @@ TEST(Rows, AReusedBufferTakesEachValueAsItsFieldsTypeOrKeepsTheOneBefore)
     }
 }
 
+// A reused buffer given text after text stores each as given: a text over
+// one as long, a longer or shorter one, an empty one, and a GUID, which is
+// still written in its field's form when as long as the one before.
+TEST(Rows, AReusedBufferStoresEachTextAsGiven)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "texts.gdb");
+    com::Ptr<ITable> table = valuesTable(workspace, u"Retexted");
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+    com::Ptr<IRowBuffer> buffer;
+    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+    ASSERT_EQ(buffer->put_Value(kMust, com::Variant(static_cast<int32_t>(1))), S_OK);
+    struct Case {
+        Column column;
+        std::u16string given;
+        std::u16string stored;
+    };
+    const Case cases[] = {
+        {kLabel, u"abc", u"abc"},
+        {kLabel, u"xyz", u"xyz"},
+        {kLabel, u"r\u00e9sum\u00e9", u"r\u00e9sum\u00e9"},
+        {kLabel, u"ab", u"ab"},
+        {kLabel, u"", u""},
+        {kLabel, u"cd", u"cd"},
+        {kGuid, u"{0a1b2c3d-0000-0000-0000-000000000001}", u"{0A1B2C3D-0000-0000-0000-000000000001}"},
+        {kGuid, u"{0a1b2c3d-0000-0000-0000-000000000002}", u"{0A1B2C3D-0000-0000-0000-000000000002}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(buffer->put_Value(c.column, text(c.given)), S_OK) << narrow(errorText());
+        ASSERT_EQ(insert->InsertRow(buffer, nullptr), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+    LONG oid = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(++oid);
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->GetRow(oid, &row), S_OK);
+        com::Variant value;
+        ASSERT_EQ(row->get_Value(c.column, &value), S_OK);
+        ASSERT_EQ(value.vt, VT_BSTR);
+        EXPECT_EQ(com::bstrView(value.bstrVal), c.stored);
+    }
+}
+
 // Buffered rows go to the database many to a statement; a row only the
 // database refuses (here a duplicate under a unique index) is left out alone,
 // from a full batch and from the shorter last one, and every other row keeps
