@@ -5,6 +5,8 @@
 // exchange, as malloc's own arena lock does.
 #pragma once
 
+#include "com/types.h"
+
 #include <atomic>
 #include <cstddef>
 #include <new>
@@ -92,17 +94,30 @@ private:
     std::size_t count_ = 0;
 };
 
+class KeptObjects;
+
+// Lists a store whose objects hold references (see KeptObjects).
+COM_API void listKeptObjects(KeptObjects* store) noexcept;
+// Every listed store's objects let go of the references they hold, so that
+// what only kept objects held is released: counting live objects does it.
+COM_API void forgetKeptReferences() noexcept;
+
 // Whole objects of one class, released and given the state of new ones,
 // kept for the class's next creations: a conversion that makes and drops
 // an object for every vertex then neither constructs nor destroys one.
-// Unlike BlockCache it writes nothing into what it keeps.
+// Unlike BlockCache it writes nothing into what it keeps.  A kept object
+// may hold references for its next use (a geometry its last spatial
+// reference); the store's `forget` lets go of them, under the store's
+// flag, and must release no object of the store's own class.
 class KeptObjects {
 public:
     // Enough for the few objects a conversion holds at once; more go back
     // to their class's block cache.
     static constexpr std::size_t kMaxObjects = 64;
+    using Forget = void (*)(void* object) noexcept;
 
     constexpr KeptObjects() noexcept = default;
+    constexpr explicit KeptObjects(Forget forget) noexcept : forget_(forget) {}
     KeptObjects(const KeptObjects&) = delete;
     KeptObjects& operator=(const KeptObjects&) = delete;
 
@@ -126,12 +141,34 @@ public:
         return kept;
     }
 
+    // Lists a store given a `forget`, before its first object is kept.
+    [[gnu::always_inline]] void listOnce() noexcept
+    {
+        if (!listed_.load(std::memory_order_acquire)) [[unlikely]]
+            listKeptObjects(this);
+    }
+
     std::size_t count() const noexcept { return count_; }
 
+    // The kept objects let go of what they hold; they stay kept.
+    void forgetReferences() noexcept
+    {
+        flag_.lock();
+        for (std::size_t i = 0; i < count_; ++i)
+            forget_(objects_[i]);
+        flag_.unlock();
+    }
+
 private:
+    friend void listKeptObjects(KeptObjects* store) noexcept;
+    friend void forgetKeptReferences() noexcept;
+
     SpinFlag flag_;
     std::size_t count_ = 0;
     void* objects_[kMaxObjects] = {};
+    Forget forget_ = nullptr;
+    std::atomic<bool> listed_{false};
+    KeptObjects* nextListed_ = nullptr;
 };
 
 }  // namespace com::detail

@@ -1,5 +1,7 @@
 #include "com/live.h"
 
+#include "com/blockcache.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -82,7 +84,43 @@ LiveCounters& liveCounters()
 
 long liveObjects()
 {
+    detail::forgetKeptReferences();
     return detail::gLiveObjects.load();
 }
+
+namespace detail {
+
+namespace {
+
+// The stores whose objects hold references, each listed once, never removed
+// (they are static members of their classes).
+std::mutex& listMutex()
+{
+    // Never destroyed: live objects may be counted from static destructors.
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+KeptObjects* gListed = nullptr;
+
+}  // namespace
+
+void listKeptObjects(KeptObjects* store) noexcept
+{
+    std::lock_guard lock(listMutex());
+    if (store->listed_.load(std::memory_order_relaxed))
+        return;
+    store->nextListed_ = gListed;
+    gListed = store;
+    store->listed_.store(true, std::memory_order_release);
+}
+
+void forgetKeptReferences() noexcept
+{
+    std::lock_guard lock(listMutex());
+    for (KeptObjects* store = gListed; store; store = store->nextListed_)
+        store->forgetReferences();
+}
+
+}  // namespace detail
 
 }  // namespace com

@@ -15,7 +15,10 @@
 // take the memory of the class's dropped objects first.  A final class
 // that can give a released object the state of a new one (a member
 // `void reuseAsNew() noexcept`, run after releaseReferences) keeps a few
-// of its released objects whole and hands them out again as new ones.
+// of its released objects whole and hands them out again as new ones; one
+// that also has `void forgetKeptReferences() noexcept` may leave references
+// in a kept object for its next use, given up whenever live objects are
+// counted (com::liveObjects), so that the count stays exact.
 #pragma once
 
 #include "com/blockcache.h"
@@ -138,6 +141,14 @@ public:
                     return handOutKept(static_cast<Derived*>(kept), out);
             }
         }
+        return createListed(riid, out);
+    }
+
+private:
+    // createFor for any listed interface, left by a tail call so that the
+    // common path above saves no registers.
+    [[gnu::noinline]] static HRESULT createListed(REFIID riid, void** out)
+    {
         const int index = Map::indexOf(riid);
         if (index < 0)
             return E_NOINTERFACE;
@@ -154,6 +165,7 @@ public:
         return S_OK;
     }
 
+public:
     // Overrides ISupportErrorInfo's method when that interface is listed.
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) { return Map::indexOf(riid) >= 0 ? S_OK : S_FALSE; }
 
@@ -198,6 +210,8 @@ private:
             if constexpr (reusesObjects()) {
                 self->reuseAsNew();
                 refs_.store(0, std::memory_order_relaxed);
+                if constexpr (keepsReferences())
+                    kept_.listOnce();
                 if (kept_.give(self)) {
                     detail::objectDestroyed();
                     return 0;
@@ -221,6 +235,25 @@ private:
         else
             return false;
     }
+    // A kept object of a class with `void forgetKeptReferences() noexcept`
+    // may hold references for its next use (given up when live objects
+    // are counted).
+    static constexpr bool keepsReferences()
+    {
+        return requires(Derived * self)
+        {
+            self->forgetKeptReferences();
+        };
+    }
+    static void forgetKept(void* object) noexcept { static_cast<Derived*>(object)->forgetKeptReferences(); }
+    static constexpr detail::KeptObjects::Forget forgetOf()
+    {
+        if constexpr (keepsReferences())
+            return &forgetKept;
+        else
+            return nullptr;
+    }
+
     [[gnu::always_inline]] static Derived* newObject()
     {
         if constexpr (reusesObjects()) {
@@ -363,7 +396,7 @@ private:
     static constexpr bool kCached = sizeof(Derived) <= detail::BlockCache::kMaxBlock;
 #endif
     static inline detail::BlockCache cache_;
-    static inline detail::KeptObjects kept_;
+    static inline detail::KeptObjects kept_{forgetOf()};
 
     std::atomic<ULONG> refs_{0};
 };

@@ -228,6 +228,47 @@ TEST(Point, PointsAndLinesMadeAfterOthersWereReleasedAreNew)
     EXPECT_EQ(reference->Release(), 1u) << "every point and line let go of the reference";
 }
 
+// A released point or line kept for reuse keeps its spatial reference for
+// its next holder, who sees none until giving one: the same one again, a
+// other one or none.  A reference that only kept objects still hold is let
+// go when live objects are counted, so that the counts stay exact.
+TEST(Point, ARecycledPointOrLineHoldsOnlyTheReferenceItsNewHolderGives)
+{
+    enum class Next { Same, Other, None };
+    const long before = com::liveObjects();
+    com::journal().enable(false);
+    for (const bool line : {false, true}) {
+        for (const Next next : {Next::Same, Next::Other, Next::None}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (line ? "line" : "point") << ", next " << static_cast<int>(next));
+            const CLSID& clsid = line ? CLSID_Line : CLSID_Point;
+            com::Ptr<ISpatialReference> first = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+            com::Ptr<ISpatialReference> other = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+            ASSERT_TRUE(first && other);
+            com::Ptr<IGeometry> used = create<IGeometry>(clsid);
+            ASSERT_EQ(used->putref_SpatialReference(first), S_OK);
+            used = nullptr;
+            com::Ptr<IGeometry> made = create<IGeometry>(clsid);
+            ASSERT_TRUE(made);
+            ISpatialReference* given = next == Next::Same    ? first.GetInterfacePtr()
+                                       : next == Next::Other ? other.GetInterfacePtr()
+                                                             : nullptr;
+            if (given) {
+                ASSERT_EQ(made->putref_SpatialReference(given), S_OK);
+            }
+            com::Ptr<ISpatialReference> held;
+            ASSERT_EQ(made->get_SpatialReference(&held), S_OK);
+            EXPECT_EQ(held.GetInterfacePtr(), given);
+            held = nullptr;
+            made = nullptr;
+            first = nullptr;
+            other = nullptr;
+            EXPECT_EQ(com::liveObjects(), before);
+        }
+    }
+    com::journal().enable(true);
+}
+
 TEST(Envelope, ComesFromTheGeometryEnvironmentAndKeepsItsCorners)
 {
     com::Ptr<IGeometryFactory> factory = create<IGeometryFactory>(CLSID_GeometryEnvironment);

@@ -137,7 +137,12 @@ public:
     HRESULT putref_SpatialReference(ISpatialReference* reference)
     {
         COM_FAULT_POINT("IGeometry::putref_SpatialReference");
-        spatialReference_ = reference;
+        // A recycled object given the reference it held before takes it
+        // back without a count moving: writers give every one the same.
+        if (reference && reference == keptReference_.GetInterfacePtr() && !spatialReference_)
+            spatialReference_.Attach(keptReference_.Detach());
+        else
+            spatialReference_ = reference;
         self().spatialReferenceChanged();
         return S_OK;
     }
@@ -405,10 +410,16 @@ public:
     bool mAware() const { return mAware_; }
     bool idAware() const { return idAware_; }
 
-    // The last release's step before the destructor (com::Object): the
-    // pointer is cleared after the call, so that the destructor is seen to
-    // have nothing left to release.
+    // The last release's step before the destructor or the reuse
+    // (com::Object): the reference held is kept for the next use.
     void releaseReferences() noexcept { releaseHeldReference(); }
+    // A kept object lets go of the reference it keeps (com::Object).
+    void forgetKeptReferences() noexcept
+    {
+        if (ISpatialReference* kept = keptReference_.GetInterfacePtr())
+            kept->Release();
+        keptReference_.GetInterfacePtr() = nullptr;
+    }
 
 protected:
     // What a new object's constructor gives the members of this base, for
@@ -422,11 +433,18 @@ protected:
         changeCount_ = 0;
     }
 
+    // The reference held becomes the one kept, for a recycled object that
+    // is given it again; a deleted object's destructor releases it.
     void releaseHeldReference() noexcept
     {
-        if (ISpatialReference* reference = spatialReference_.GetInterfacePtr())
-            reference->Release();
+        ISpatialReference* held = spatialReference_.GetInterfacePtr();
+        if (!held)
+            return;
         spatialReference_.GetInterfacePtr() = nullptr;
+        ISpatialReference* kept = keptReference_.GetInterfacePtr();
+        keptReference_.GetInterfacePtr() = held;
+        if (kept)
+            kept->Release();
     }
 
 protected:
@@ -492,6 +510,9 @@ protected:
     geom::Box currentBox() { return shapeBox(currentShape()); }
 
     com::Ptr<ISpatialReference> spatialReference_;
+    // Not the object's own: what it held before it was recycled (see
+    // releaseHeldReference).
+    com::Ptr<ISpatialReference> keptReference_;
     bool zAware_ = false;
     bool mAware_ = false;
     bool idAware_ = false;
