@@ -15,11 +15,58 @@ double partLength(const Part& part)
     return total;
 }
 
+namespace {
+
+// One bound of a box widened by the least or greatest of some values, the
+// box's own kept where they are equal, as adding the values one by one
+// would; none when `lo` is above `hi`.
+void widenBound(double& boxLo, double& boxHi, double lo, double hi)
+{
+    if (!(lo <= hi))
+        return;
+    boxLo = std::isnan(boxLo) || lo < boxLo ? lo : boxLo;
+    boxHi = std::isnan(boxHi) || hi > boxHi ? hi : boxHi;
+}
+
+// The box of vertices that all have x and y, kept in registers from
+// infinite bounds that each value narrows (a missing Z or M leaves its
+// bounds as they are); false when some vertex lacks x or y, which the box
+// must leave out as a whole.
+bool addPointsToBox(const std::vector<Vertex>& vertices, Box& box)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double xmin = kInf, xmax = -kInf, ymin = kInf, ymax = -kInf;
+    double zmin = kInf, zmax = -kInf, mmin = kInf, mmax = -kInf;
+    bool missing = false;
+    for (const Vertex& v : vertices) {
+        xmin = v.x < xmin ? v.x : xmin;
+        xmax = v.x > xmax ? v.x : xmax;
+        ymin = v.y < ymin ? v.y : ymin;
+        ymax = v.y > ymax ? v.y : ymax;
+        zmin = v.z < zmin ? v.z : zmin;
+        zmax = v.z > zmax ? v.z : zmax;
+        mmin = v.m < mmin ? v.m : mmin;
+        mmax = v.m > mmax ? v.m : mmax;
+        missing |= std::isnan(v.x) | std::isnan(v.y);
+    }
+    if (missing)
+        return false;
+    widenBound(box.xmin, box.xmax, xmin, xmax);
+    widenBound(box.ymin, box.ymax, ymin, ymax);
+    widenBound(box.zmin, box.zmax, zmin, zmax);
+    widenBound(box.mmin, box.mmax, mmin, mmax);
+    return true;
+}
+
+}  // namespace
+
 void addPartToBox(const Part& part, Box& box)
 {
     // Straight segments reach no further than their ends: the vertices
     // alone give their box.
     if (part.vertices.size() == 1 || !part.hasCurves()) {
+        if (addPointsToBox(part.vertices, box))
+            return;
         // Widened as a local, which the loop need not write back with
         // every vertex.
         Box widened = box;

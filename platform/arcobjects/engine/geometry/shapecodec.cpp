@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 #include <utility>
 
@@ -547,8 +548,82 @@ void addStraightPartToPlaneBox(const Part& part, Box& box)
     }
 }
 
+// The plane box of the vertices written, from infinite bounds that each
+// vertex narrows; a vertex without x or y, which the box must leave out,
+// is only noted, and the box is then taken again as the header takes it.
+struct PlaneExtent {
+    double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin, ymin = xmin, ymax = xmax;
+    bool missing = false;
+
+    void add(const Vertex& v)
+    {
+        xmin = v.x < xmin ? v.x : xmin;
+        xmax = v.x > xmax ? v.x : xmax;
+        ymin = v.y < ymin ? v.y : ymin;
+        ymax = v.y > ymax ? v.y : ymax;
+        missing |= std::isnan(v.x) | std::isnan(v.y);
+    }
+    // Widens a box by these extents, the box's own bound kept where they
+    // are equal, as adding the vertices one by one would.
+    void widen(Box& box) const
+    {
+        if (!(xmin <= xmax))
+            return;
+        const bool empty = box.isEmpty();
+        box.xmin = empty || xmin < box.xmin ? xmin : box.xmin;
+        box.xmax = empty || xmax > box.xmax ? xmax : box.xmax;
+        box.ymin = empty || ymin < box.ymin ? ymin : box.ymin;
+        box.ymax = empty || ymax > box.ymax ? ymax : box.ymax;
+    }
+};
+
+// A straight part's vertices written into their block, their plane box
+// taken in the same pass; the flags are fixed for the loop, and the
+// extents kept in locals, which the bytes written cannot change.
+template <uint8_t Flags>
+void writeStraightVertices(const std::vector<Vertex>& vertices, uint8_t* at, PlaneExtent& extent)
+{
+    PlaneExtent local = extent;
+    for (const Vertex& v : vertices) {
+        std::memcpy(at, &v.x, sizeof v.x);
+        std::memcpy(at + sizeof v.x, &v.y, sizeof v.y);
+        at += sizeof v.x + sizeof v.y;
+        if constexpr ((Flags & kFlagZ) != 0) {
+            std::memcpy(at, &v.z, sizeof v.z);
+            at += sizeof v.z;
+        }
+        if constexpr ((Flags & kFlagM) != 0) {
+            std::memcpy(at, &v.m, sizeof v.m);
+            at += sizeof v.m;
+        }
+        if constexpr ((Flags & kFlagID) != 0) {
+            std::memcpy(at, &v.id, sizeof v.id);
+            at += sizeof v.id;
+        }
+        local.add(v);
+    }
+    extent = local;
+}
+
+void writeStraightVertices(const std::vector<Vertex>& vertices, uint8_t flags, uint8_t* at,
+                           PlaneExtent& extent)
+{
+    switch (flags) {
+    case 0: return writeStraightVertices<0>(vertices, at, extent);
+    case kFlagZ: return writeStraightVertices<kFlagZ>(vertices, at, extent);
+    case kFlagM: return writeStraightVertices<kFlagM>(vertices, at, extent);
+    case kFlagZ | kFlagM: return writeStraightVertices<kFlagZ | kFlagM>(vertices, at, extent);
+    case kFlagID: return writeStraightVertices<kFlagID>(vertices, at, extent);
+    case kFlagZ | kFlagID: return writeStraightVertices<kFlagZ | kFlagID>(vertices, at, extent);
+    case kFlagM | kFlagID: return writeStraightVertices<kFlagM | kFlagID>(vertices, at, extent);
+    default: return writeStraightVertices<kFlagZ | kFlagM | kFlagID>(vertices, at, extent);
+    }
+}
+
 // A polyline or polygon written from its parts where they are, as
-// encodeShapeValue writes the shape value made of them.
+// encodeShapeValue writes the shape value made of them.  The header, which
+// holds the plane box, is written last: a straight part's box is taken as
+// its vertices are written.
 template <class Object>
 void encodeMultiPartValue(Object& shape, std::vector<uint8_t>& out)
 {
@@ -557,26 +632,38 @@ void encodeMultiPartValue(Object& shape, std::vector<uint8_t>& out)
     const std::size_t count = shape.partCount();
     constexpr std::size_t kCountSize = 4, kLargestCurve = 4 + 1 + 8 * 7 + 1 + 2 * 4 + 16;
     std::size_t size = kHeaderSize + kCountSize;
-    Box box;
     for (std::size_t i = 0; i < count; ++i) {
         const Part& p = shape.partAt(i);
         size += 2 * kCountSize + p.vertices.size() * vertexSize(flags);
-        if (!p.hasCurves()) {
-            addStraightPartToPlaneBox(p, box);
-            continue;
-        }
-        addPartToBox(p, box);
-        for (const Curve& c : p.curves)
-            if (c.kind != CurveKind::Line)
-                size += kLargestCurve;
+        if (p.hasCurves())
+            for (const Curve& c : p.curves)
+                if (c.kind != CurveKind::Line)
+                    size += kLargestCurve;
     }
     out.clear();
     out.reserve(size);
+    out.resize(kHeaderSize);
     Writer w(out);
-    writeHeader(w, shape.geometryType(), flags, box);
     w.count(count);
-    for (std::size_t i = 0; i < count; ++i)
-        writePart(w, shape.partAt(i), flags);
+    Box box;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Part& p = shape.partAt(i);
+        if (p.hasCurves()) {
+            addPartToBox(p, box);
+            writePart(w, p, flags);
+            continue;
+        }
+        w.count(p.vertices.size());
+        PlaneExtent extent;
+        writeStraightVertices(p.vertices, flags, w.extend(p.vertices.size() * vertexSize(flags)), extent);
+        w.count(0);
+        if (extent.missing)
+            addStraightPartToPlaneBox(p, box);
+        else
+            extent.widen(box);
+    }
+    BlockWriter header(out.data());
+    writeHeader(header, shape.geometryType(), flags, box);
 }
 
 // A geometry of the class made from a decoded shape value, which it takes.

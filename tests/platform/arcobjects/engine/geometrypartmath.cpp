@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+using aoengine::geom::addPartToBox;
+using aoengine::geom::Box;
 using aoengine::geom::distanceToChain;
 using aoengine::geom::isChainCollinear;
 using aoengine::geom::nestRings;
@@ -140,6 +143,64 @@ TEST(PartMath, RingsNestAsTheirPointsFoundOneByOneSay)
     }
     EXPECT_GT(nested, 300);
     EXPECT_GT(apart, 300);
+}
+
+Vertex vertex(double x, double y, double z = kNaN, double m = kNaN)
+{
+    Vertex v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.m = m;
+    return v;
+}
+
+// Bit for bit: a bound of -0 is not one of +0.
+bool sameBits(const Box& a, const Box& b)
+{
+    const double left[] = {a.xmin, a.ymin, a.xmax, a.ymax, a.zmin, a.zmax, a.mmin, a.mmax};
+    const double right[] = {b.xmin, b.ymin, b.xmax, b.ymax, b.zmin, b.zmax, b.mmin, b.mmax};
+    return std::memcmp(left, right, sizeof left) == 0;
+}
+
+// A straight part's box is the one its vertices make added one by one,
+// to an empty box and to one that holds some already: vertices without x
+// or y are left out whole, a missing Z or M leaves its bounds, and of two
+// equal bounds (+0 and -0) the first one added stays.
+TEST(PartMath, AStraightPartsBoxIsThatOfItsVerticesAddedOneByOne)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<Vertex> vertices;
+    };
+    const Case cases[] = {
+        {"a triangle", {vertex(0, 0), vertex(4, 1), vertex(2, 3), vertex(0, 0)}},
+        {"one vertex", {vertex(5, -2, 1, 2)}},
+        {"Z and M on some vertices", {vertex(0, 0, 5, kNaN), vertex(3, 1, kNaN, -2), vertex(1, 4, -1, 7)}},
+        {"a vertex without y beyond the others", {vertex(0, 0, 1), vertex(100, kNaN, 50), vertex(2, 2, 3)}},
+        {"a vertex without x", {vertex(kNaN, 9), vertex(1, 1), vertex(2, 0)}},
+        {"no vertex with x and y", {vertex(kNaN, 1, 3), vertex(2, kNaN, 4)}},
+        {"-0 before +0", {vertex(-0.0, -0.0, -0.0), vertex(0.0, 0.0, 0.0), vertex(1, 1, 1)}},
+        {"+0 before -0", {vertex(0.0, 0.0), vertex(-0.0, -0.0), vertex(-1, 2)}},
+        {"infinite coordinates", {vertex(-kInf, 0), vertex(3, kInf, kInf), vertex(1, 1)}},
+    };
+    Box held;
+    held.add(vertex(0.0, -0.0, 0.0, 1));
+    held.add(vertex(2, 2, 2, 2));
+    for (const Case& c : cases)
+        for (const Box& start : {Box{}, held}) {
+            SCOPED_TRACE(c.what);
+            aoengine::geom::Part part;
+            part.vertices = c.vertices;
+            part.curves.assign(part.segmentCount(), aoengine::geom::Curve{});
+            Box expected = start;
+            for (const Vertex& v : c.vertices)
+                expected.add(v);
+            Box box = start;
+            addPartToBox(part, box);
+            EXPECT_TRUE(sameBits(box, expected));
+        }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "arcobjects/engine/geometry/geometrybase.h"
 #include "arcobjects/engine/geometry/shapecodec.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace geomtest;
@@ -239,6 +242,68 @@ TEST(ShapeCodec, HugeCountsDoNotAllocate)
         blob[41 + i] = 0xFF;
     com::Ptr<IGeometry> back;
     EXPECT_EQ(aoengine::decodeShape(blob.data(), blob.size(), &back), E_INVALIDARG);
+}
+
+// A polygon's header box is written with its vertices: it must be the box
+// of the vertices that have x and y, added one by one, bit for bit (a -0
+// bound is not a +0 one), with every awareness.
+TEST(ShapeCodec, AnAreasHeaderHoldsTheBoxOfItsVerticesWithXAndY)
+{
+    using aoengine::geom::Part;
+    using aoengine::geom::Vertex;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const auto part = [](std::vector<std::pair<double, double>> points) {
+        Part p;
+        for (const auto& [x, y] : points) {
+            Vertex v;
+            v.x = x;
+            v.y = y;
+            v.z = x + y;
+            v.m = x - y;
+            v.id = 7;
+            p.vertices.push_back(v);
+        }
+        p.curves.assign(p.segmentCount(), aoengine::geom::Curve{});
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Part> parts;
+    };
+    const Case cases[] = {
+        {"a square and its hole",
+         {part({{0, 0}, {0, 9}, {9, 9}, {9, 0}, {0, 0}}), part({{2, 2}, {4, 2}, {4, 4}, {2, 2}})}},
+        {"a vertex without y beyond the rest", {part({{0, 0}, {0, 5}, {50, kNaN}, {5, 0}, {0, 0}})}},
+        {"a part of vertices without x",
+         {part({{kNaN, 1}, {kNaN, 2}}), part({{1, 1}, {2, 1}, {1, 2}, {1, 1}})}},
+        {"-0 in one part, +0 in the next",
+         {part({{-0.0, -0.0}, {-0.0, 3}, {3, -0.0}, {-0.0, -0.0}}), part({{0.0, 0.0}, {1, 0.0}, {0.0, 1}})}},
+        {"an infinite x", {part({{-kInf, 0}, {1, 1}, {2, 0}})}},
+    };
+    for (const Case& c : cases)
+        for (int flags = 0; flags < 8; ++flags) {
+            SCOPED_TRACE(std::string(c.what) + ", awareness " + std::to_string(flags));
+            aoengine::geom::Shape shape;
+            shape.type = esriGeometryPolygon;
+            shape.zAware = flags & 1;
+            shape.mAware = flags & 2;
+            shape.idAware = flags & 4;
+            shape.parts = c.parts;
+            aoengine::geom::Box expected;
+            for (const Part& p : c.parts)
+                for (const Vertex& v : p.vertices)
+                    expected.add(v.x, v.y);
+            std::vector<uint8_t> model, direct;
+            aoengine::encodeShapeValue(shape, model);
+            com::Ptr<IGeometry> polygon;
+            ASSERT_EQ(aoengine::decodeShape(model.data(), model.size(), &polygon), S_OK);
+            ASSERT_EQ(aoengine::encodeShape(polygon, direct), S_OK);
+            EXPECT_EQ(direct, model);
+            double box[4];
+            (void)aoengine::shapeEnvelope(direct.data(), direct.size(), box[0], box[1], box[2], box[3]);
+            const double want[4] = {expected.xmin, expected.ymin, expected.xmax, expected.ymax};
+            EXPECT_EQ(std::memcmp(box, want, sizeof box), 0);
+        }
 }
 
 }  // namespace
