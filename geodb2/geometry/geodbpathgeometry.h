@@ -55,7 +55,9 @@ private:
     std::unique_ptr<GeodbSegment> segmentReader(int32_t type, bool zAware, bool mAware, bool first,
                                                 ArcRepresentation representation) const;
     // The next segment that is not of zero length; false at the end.
-    bool nextSegment(com::Ptr<ISegment>& segment, bool zAware);
+    // Inlined into the reading loops, as is readSegmentOnto: both run for
+    // every segment.
+    [[gnu::always_inline]] inline bool nextSegment(com::Ptr<ISegment>& segment, bool zAware);
     // The 3D length of a segment of the given plane length: sqrt(dz² + length²).
     [[gnu::noinline]] double lengthWithZ(ISegment& segment, double length);
     // The segment readers take the caller's segment: the converter then
@@ -67,9 +69,9 @@ private:
                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
     [[nodiscard]] uint32_t readBezierOnto(IORXFeature& feature, std::string& measures, std::string& extra,
                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first);
-    [[nodiscard]] uint32_t readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
-                                           com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first,
-                                           bool& stop);
+    [[nodiscard, gnu::always_inline]] inline uint32_t
+    readSegmentOnto(IORXFeature& feature, std::string& measures, std::string& extra,
+                    com::Ptr<ISegment> segment, bool zAware, bool mAware, bool first, bool& stop);
     // The segments other than lines (arcs and Bezier curves), out of the
     // way of the lines' short path.
     [[nodiscard, gnu::noinline]] uint32_t readCurveOnto(IORXFeature& feature, std::string& measures,
