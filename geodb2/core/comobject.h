@@ -6,10 +6,11 @@
 #include "com/ptr.h"
 
 // Null when the class cannot be made, run or asked for I (whatever the
-// query answers).  Plain pointers until the answer is known: geometry
-// conversions make an object this way for every vertex and segment.
+// query answers).  Plain pointers until the answer is known, and inline:
+// geometry conversions make an object this way for every vertex and
+// segment.
 template <class I>
-com::Ptr<I> createRunningObject(REFCLSID clsid)
+[[gnu::always_inline]] inline com::Ptr<I> createRunningObject(REFCLSID clsid)
 {
     IUnknown* object = nullptr;
     HRESULT hr =

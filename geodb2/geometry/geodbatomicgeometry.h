@@ -88,7 +88,7 @@ protected:
 // An engine object for the converters, made as every platform object is
 // (see createRunningObject); null when any step fails.
 template <class I>
-com::Ptr<I> createEsriObject(REFCLSID clsid)
+[[gnu::always_inline]] inline com::Ptr<I> createEsriObject(REFCLSID clsid)
 {
     return createRunningObject<I>(clsid);
 }

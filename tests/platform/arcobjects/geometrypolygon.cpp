@@ -477,3 +477,58 @@ TEST(Polygon, EnvelopeOfAnArcRingReachesTheBulge)
 }
 
 }  // namespace
+
+// Segments go at the end only: a missing position (none, empty or the
+// missing-argument value) or -1 appends, any other index is refused and
+// leaves the shape as it was.
+TEST(Polygon, ASegmentIsAddedOnlyWhereItsPositionsSayTheEnd)
+{
+    enum class Position { None, Empty, Missing, MinusOne, Zero, Two };
+    const auto make = [](Position p, VARIANT& v) -> VARIANT* {
+        VariantInit(&v);
+        switch (p) {
+        case Position::None: return nullptr;
+        case Position::Empty: return &v;
+        case Position::Missing: v = missing(); return &v;
+        case Position::MinusOne:
+            v.vt = VT_I4;
+            v.lVal = -1;
+            return &v;
+        case Position::Zero:
+            v.vt = VT_I4;
+            v.lVal = 0;
+            return &v;
+        case Position::Two:
+            v.vt = VT_I4;
+            v.lVal = 2;
+            return &v;
+        }
+        return nullptr;
+    };
+    struct Case {
+        Position before, after;
+        bool added;
+    } cases[] = {{Position::None, Position::None, true},        {Position::Empty, Position::Missing, true},
+                 {Position::MinusOne, Position::Missing, true}, {Position::Zero, Position::Missing, false},
+                 {Position::Missing, Position::Two, false},     {Position::None, Position::Zero, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.before) << ", " << static_cast<int>(c.after));
+        com::Ptr<ISegmentCollection> segments = create<ISegmentCollection>(CLSID_Polygon);
+        com::Ptr<ILine> first = create<ILine>(CLSID_Line);
+        com::Ptr<ILine> second = create<ILine>(CLSID_Line);
+        ASSERT_EQ(first->PutCoords(point(0, 0), point(4, 0)), S_OK);
+        ASSERT_EQ(second->PutCoords(point(4, 0), point(4, 3)), S_OK);
+        VARIANT none = missing();
+        ASSERT_EQ(segments->AddSegment(com::Ptr<ISegment>(first), &none, &none), S_OK);
+        VARIANT before, after;
+        const HRESULT hr =
+            segments->AddSegment(com::Ptr<ISegment>(second), make(c.before, before), make(c.after, after));
+        EXPECT_EQ(hr, c.added ? S_OK : E_INVALIDARG);
+        LONG n = 0;
+        ASSERT_EQ(segments->get_SegmentCount(&n), S_OK);
+        EXPECT_EQ(n, c.added ? 2 : 1);
+        LONG points = 0;
+        ASSERT_EQ(com::Ptr<IPointCollection>(segments)->get_PointCount(&points), S_OK);
+        EXPECT_EQ(points, c.added ? 3 : 2);
+    }
+}

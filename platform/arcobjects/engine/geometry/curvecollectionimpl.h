@@ -328,6 +328,12 @@ HRESULT CurveCollection<D, I...>::AddSegment(ISegment* segment, VARIANT* before,
     COM_FAULT_POINT("ISegmentCollection::AddSegment");
     if (const geom::Segment* own = engineSegment(segment))
         return appendAtEnd(*own, before, after);
+    return addForeignSegment(segment, before, after);
+}
+
+template <class D, class... I>
+HRESULT CurveCollection<D, I...>::addForeignSegment(ISegment* segment, VARIANT* before, VARIANT* after)
+{
     geom::Segment value;
     com::Ptr<IEngineShape> engine(segment);
     if (!engine || !engine->exportSegment(value)) {
@@ -342,9 +348,13 @@ HRESULT CurveCollection<D, I...>::AddSegment(ISegment* segment, VARIANT* before,
 template <class D, class... I>
 HRESULT CurveCollection<D, I...>::appendAtEnd(const geom::Segment& segment, VARIANT* before, VARIANT* after)
 {
-    LONG b = -1, a = -1;
-    if (!variantIndex(before, b) || !variantIndex(after, a) || b != -1 || a != -1)
-        return failWith(E_INVALIDARG, u"Segments can only be added at the end.", ISegmentCollection::iid);
+    // Missing positions, as every writer gives them, need no index read.
+    const auto missing = [](const VARIANT* v) { return !v || v->vt == VT_ERROR || v->vt == VT_EMPTY; };
+    if (!missing(before) || !missing(after)) {
+        LONG b = -1, a = -1;
+        if (!variantIndex(before, b) || !variantIndex(after, a) || b != -1 || a != -1)
+            return failWith(E_INVALIDARG, u"Segments can only be added at the end.", ISegmentCollection::iid);
+    }
     if (!appendLineToLastPart(segment))
         appendSegmentValue(segment);
     this->lastPartChanged();

@@ -118,10 +118,13 @@ protected:
     void appendSegmentValue(const geom::Segment& segment);
     // A line that starts exactly where the last part ends, as most segments
     // of a path built one by one do, takes its end vertex alone; false when
-    // the segment is not such a line (appendSegmentValue places it).
-    bool appendLineToLastPart(const geom::Segment& segment);
+    // the segment is not such a line (appendSegmentValue places it).  Its
+    // appends are inlined: a writer adds every segment this way.
+    [[gnu::flatten]] bool appendLineToLastPart(const geom::Segment& segment);
     // AddSegment's append, with its before and after arguments.
     HRESULT appendAtEnd(const geom::Segment& segment, VARIANT* before, VARIANT* after);
+    // AddSegment of a segment that is not one of the engine's own.
+    [[gnu::noinline]] HRESULT addForeignSegment(ISegment* segment, VARIANT* before, VARIANT* after);
     geom::Part* lastPartForPoints();
     HRESULT insertPointAt(LONG index, const geom::Vertex& v, bool after);
 };
