@@ -268,108 +268,117 @@ HRESULT bindValue(Statement& statement, int index, const FieldDef& field, const 
 
 namespace {
 
-// A text column as a BSTR.  Texts are stored as UTF-8; one of ASCII only is
-// widened straight into the BSTR, any other goes through the store's UTF-16.
-// narrow: the column's text as the store gives it.
-BSTR readText(const Statement& statement, int column, std::string_view narrow)
+bool isAscii(std::string_view text)
 {
-    if (std::all_of(narrow.begin(), narrow.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        BSTR value = SysAllocStringLen(nullptr, static_cast<UINT>(narrow.size()));
-        if (value)
-            std::copy(narrow.begin(), narrow.end(), value);
-        return value;
-    }
-    std::u16string_view wide = statement.columnText16View(column);
-    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
+    unsigned char seen = 0;
+    for (const char c : text)
+        seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
 }
 
-}  // namespace
-
-namespace {
+// A text column into out.  Texts are stored as UTF-8; one of ASCII only is
+// widened straight into the BSTR, any other goes through the store's
+// UTF-16.  A row read again mostly holds a text of the same length in the
+// field: it is written over.
+// narrow: the column's text as the store gives it.
+HRESULT readText(const Statement& statement, int column, std::string_view narrow, com::Variant& out)
+{
+    const bool ascii = isAscii(narrow);
+    std::u16string_view wide;
+    if (!ascii)
+        wide = statement.columnText16View(column);
+    const size_t length = ascii ? narrow.size() : wide.size();
+    if (out.vt != VT_BSTR || !out.bstrVal || SysStringLen(out.bstrVal) != length) {
+        out.clear();
+        BSTR value = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+        if (!value)
+            return fail(E_OUTOFMEMORY, "out of memory reading a text value");
+        out.vt = VT_BSTR;
+        out.bstrVal = value;
+    }
+    if (ascii)
+        std::copy(narrow.begin(), narrow.end(), out.bstrVal);
+    else
+        std::copy(wide.begin(), wide.end(), out.bstrVal);
+    return S_OK;
+}
 
 // Reads a column that a null value gives as zero: the null test is made
 // only for a zero, so most values cost one call of the store.
-template <class T, class Read>
-bool readOrNull(const Statement& statement, int column, Read read, T& value)
+bool integerOrNull(const Statement& statement, int column, int64_t& value)
 {
-    value = read(statement, column);
-    return value != T{} || !statement.isNull(column);
+    value = statement.columnInt(column);
+    return value != 0 || !statement.isNull(column);
 }
 
-int64_t integerColumn(const Statement& statement, int column)
+bool realOrNull(const Statement& statement, int column, double& value)
 {
-    return statement.columnInt(column);
-}
-
-double doubleColumn(const Statement& statement, int column)
-{
-    return statement.columnDouble(column);
+    value = statement.columnDouble(column);
+    return value != 0.0 || !statement.isNull(column);
 }
 
 }  // namespace
 
 HRESULT readValue(const Statement& statement, int column, const FieldDef& field, com::Variant& out)
 {
-    out.clear();
-    out.vt = VT_NULL;
     int64_t integer = 0;
     double real = 0.0;
     switch (field.type) {
-    case esriFieldTypeSmallInteger:
-        if (readOrNull(statement, column, integerColumn, integer)) {
-            out.vt = VT_I2;
-            out.iVal = static_cast<SHORT>(integer);
-        }
-        return S_OK;
-    case esriFieldTypeInteger:
-    case esriFieldTypeOID:
-        if (readOrNull(statement, column, integerColumn, integer)) {
-            out.vt = VT_I4;
-            out.lVal = static_cast<LONG>(integer);
-        }
-        return S_OK;
-    case esriFieldTypeBigInteger:
-        if (readOrNull(statement, column, integerColumn, integer)) {
-            out.vt = VT_I8;
-            out.llVal = integer;
-        }
-        return S_OK;
-    case esriFieldTypeSingle:
-        if (readOrNull(statement, column, doubleColumn, real)) {
-            out.vt = VT_R4;
-            out.fltVal = static_cast<float>(real);
-        }
-        return S_OK;
-    case esriFieldTypeDouble:
-        if (readOrNull(statement, column, doubleColumn, real)) {
-            out.vt = VT_R8;
-            out.dblVal = real;
-        }
-        return S_OK;
-    case esriFieldTypeDate:
-        if (readOrNull(statement, column, doubleColumn, real)) {
-            out.vt = VT_DATE;
-            out.date = linearToOleDate(real);
-        }
-        return S_OK;
     case esriFieldTypeString:
     case esriFieldTypeGUID:
     case esriFieldTypeGlobalID:
     case esriFieldTypeXML: {
         // A text of any length is no null: only an empty one is asked.
         std::string_view narrow = statement.columnTextView(column);
-        if (narrow.empty() && statement.isNull(column))
-            return S_OK;
-        BSTR value = readText(statement, column, narrow);
-        if (!value) {
+        if (narrow.empty() && statement.isNull(column)) {
             out.clear();
-            return fail(E_OUTOFMEMORY, "out of memory reading a text value");
+            out.vt = VT_NULL;
+            return S_OK;
         }
-        out.vt = VT_BSTR;
-        out.bstrVal = value;
-        return S_OK;
+        return readText(statement, column, narrow, out);
     }
+    default: break;
+    }
+    out.clear();
+    out.vt = VT_NULL;
+    switch (field.type) {
+    case esriFieldTypeSmallInteger:
+        if (integerOrNull(statement, column, integer)) {
+            out.vt = VT_I2;
+            out.iVal = static_cast<SHORT>(integer);
+        }
+        return S_OK;
+    case esriFieldTypeInteger:
+    case esriFieldTypeOID:
+        if (integerOrNull(statement, column, integer)) {
+            out.vt = VT_I4;
+            out.lVal = static_cast<LONG>(integer);
+        }
+        return S_OK;
+    case esriFieldTypeBigInteger:
+        if (integerOrNull(statement, column, integer)) {
+            out.vt = VT_I8;
+            out.llVal = integer;
+        }
+        return S_OK;
+    case esriFieldTypeSingle:
+        if (realOrNull(statement, column, real)) {
+            out.vt = VT_R4;
+            out.fltVal = static_cast<float>(real);
+        }
+        return S_OK;
+    case esriFieldTypeDouble:
+        if (realOrNull(statement, column, real)) {
+            out.vt = VT_R8;
+            out.dblVal = real;
+        }
+        return S_OK;
+    case esriFieldTypeDate:
+        if (realOrNull(statement, column, real)) {
+            out.vt = VT_DATE;
+            out.date = linearToOleDate(real);
+        }
+        return S_OK;
     case esriFieldTypeBlob:
     case esriFieldTypeRaster:
     case esriFieldTypeGeometry: {
@@ -379,6 +388,7 @@ HRESULT readValue(const Statement& statement, int column, const FieldDef& field,
             return S_OK;
         return makeBlob(data.data(), data.size(), out);
     }
+    default: break;
     }
     if (statement.isNull(column))
         return S_OK;

@@ -203,7 +203,7 @@ HRESULT Row::get_Value(LONG index, VARIANT* value)
 {
     COM_FAULT_POINT("IRowBuffer::get_Value");
     AOE_CHECK_OUT(value);
-    VariantInit(value);
+    std::memset(value, 0, sizeof *value);  // VariantInit, without a call for every value read
     if (HRESULT hr = checkIndex(index); FAILED(hr))
         return hr;
     // Only a shape still encoded needs decoding (and finding the shape field).

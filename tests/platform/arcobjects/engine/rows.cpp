@@ -882,7 +882,9 @@ TEST(Rows, RowsOfACursorShowOnlyTheirOwnValues)
     com::Ptr<ITable> table =
         createTable(workspace, u"Refill",
                     fields({field(u"OBJECTID", esriFieldTypeOID), field(u"Label", esriFieldTypeString, 20)}));
-    const std::vector<std::u16string> labels = {u"plain", u"x", u"caf\u00e9 \u20ac", u"last"};
+    // Texts of one length in a row, the refilled row's text written over.
+    const std::vector<std::u16string> labels = {
+        u"plain", u"other", u"x", u"caf\u00e9 \u20ac", u"caf\u00e8 \u00a3", u"last", u"lost"};
     for (size_t i = 0; i <= labels.size(); ++i) {
         com::Ptr<IRow> row;
         ASSERT_EQ(table->CreateRow(&row), S_OK);
@@ -914,6 +916,14 @@ TEST(Rows, RowsOfACursorShowOnlyTheirOwnValues)
             for (size_t i = 0; i < kept.size(); ++i)
                 EXPECT_EQ(labelOf(kept[i]), expected[i]) << "a kept row is never refilled";
     }
+    // A text that cannot be allocated fails the fetch, not the process.
+    com::Ptr<ICursor> cursor;
+    ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+    com::faults().arm("SysAllocString", E_OUTOFMEMORY, u"no memory", com::kAlways);
+    com::Ptr<IRow> row;
+    EXPECT_EQ(cursor->NextRow(&row), E_OUTOFMEMORY);
+    com::faults().disarm("SysAllocString");
+    EXPECT_FALSE(row);
 }
 
 // The same for shapes: a point the caller lets go may be filled again with
