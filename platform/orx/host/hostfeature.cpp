@@ -676,36 +676,15 @@ void HostFeature::setAttributeFromString(const char* name, const IORXString& val
     setSystemText(name, std::string_view(value.data(), value.length()));
 }
 
-namespace {
-
-// Texts up to this length are widened by the setter itself.
-constexpr std::size_t kShortText = 32;
-
-// ASCII bytes as the text's units; false (the text untouched) when a byte
-// is not ASCII.
-bool widenShortAscii(std::string_view bytes, std::u16string& text)
-{
-    unsigned char seen = 0;
-    for (const char c : bytes)
-        seen |= static_cast<unsigned char>(c);
-    if (seen >= 0x80)
-        return false;
-    text.resize(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), text.begin());
-    return true;
-}
-
-}  // namespace
-
 void HostFeature::setSystemText(const char* name, std::string_view value)
 {
     AttributeValue& v = valueSlot(name ? name : "");
     resetNumbers(v, kORXAttrString);
     v.encoding.clear();
-    // Short ASCII texts, most of those set (type words, flags, dates), are
-    // the same in the system encoding: they are widened without a call.
+    // ASCII texts, most of those set (type words, flags, dates), are the
+    // same in the system encoding: they are widened without a conversion.
     static const bool systemHoldsAscii = systemEncodingHoldsAscii();
-    if (value.size() <= kShortText && systemHoldsAscii && widenShortAscii(value, v.text))
+    if (systemHoldsAscii && widenAscii(value, v.text))
         return;
     fromSystem(value, v.text);
 }

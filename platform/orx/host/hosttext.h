@@ -34,6 +34,9 @@ std::string toUtf8(std::u16string_view text);
 std::string systemToUtf8(std::string_view bytes);
 std::string utf8ToSystem(std::string_view bytes);
 
+// ASCII bytes widened into the text's storage; false (the text then
+// undefined) when a byte is not ASCII.
+bool widenAscii(std::string_view bytes, std::u16string& text);
 // The text's units as bytes into `bytes` (room for every unit); false
 // when a unit is not ASCII (the bytes then undefined).
 bool narrowAscii(std::u16string_view text, char* bytes);
