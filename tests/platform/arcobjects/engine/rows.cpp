@@ -916,14 +916,22 @@ TEST(Rows, RowsOfACursorShowOnlyTheirOwnValues)
             for (size_t i = 0; i < kept.size(); ++i)
                 EXPECT_EQ(labelOf(kept[i]), expected[i]) << "a kept row is never refilled";
     }
-    // A text that cannot be allocated fails the fetch, not the process.
-    com::Ptr<ICursor> cursor;
-    ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
-    com::faults().arm("SysAllocString", E_OUTOFMEMORY, u"no memory", com::kAlways);
-    com::Ptr<IRow> row;
-    EXPECT_EQ(cursor->NextRow(&row), E_OUTOFMEMORY);
-    com::faults().disarm("SysAllocString");
-    EXPECT_FALSE(row);
+    // A text that cannot be allocated fails the fetch, not the process: the
+    // first row's, and the second's written over the first's ("plain",
+    // "other").
+    for (bool firstRow : {true, false}) {
+        com::Ptr<ICursor> cursor;
+        ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+        com::Ptr<IRow> row;
+        if (!firstRow) {
+            ASSERT_EQ(cursor->NextRow(&row), S_OK);
+            row = nullptr;
+        }
+        com::faults().arm("SysAllocString", E_OUTOFMEMORY, u"no memory", com::kAlways);
+        EXPECT_EQ(cursor->NextRow(&row), E_OUTOFMEMORY) << firstRow;
+        com::faults().disarm("SysAllocString");
+        EXPECT_FALSE(row);
+    }
 }
 
 // The same for shapes: a point the caller lets go may be filled again with
