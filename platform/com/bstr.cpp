@@ -16,6 +16,72 @@ uint32_t* prefixOf(BSTR text)
     return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(text) - sizeof(uint32_t));
 }
 
+// The bytes a text of byteLength bytes takes: its count, itself, its NUL.
+std::size_t blockBytes(std::size_t byteLength)
+{
+    return sizeof(uint32_t) + byteLength + sizeof(OLECHAR);
+}
+
+// Freed short texts are kept for the next text of their size, as the
+// system's own text cache keeps them: rows read and written take and give
+// back texts of the same few sizes.  Not under the address sanitizer, which
+// must see every block freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCacheTexts = false;
+#else
+constexpr bool kCacheTexts = true;
+#endif
+constexpr std::size_t kCacheGrain = 16;  // cached blocks are made in sizes of this step
+constexpr std::size_t kCachedSizes = 8;  // up to 128 bytes
+constexpr std::size_t kCachedPerSize = 8;
+
+// The cache's size class of a block; kCachedSizes for one not cached.
+std::size_t sizeClassOf(std::size_t bytes)
+{
+    const std::size_t index = (bytes - 1) / kCacheGrain;
+    return kCacheTexts && index < kCachedSizes ? index : kCachedSizes;
+}
+
+struct TextCache {
+    void* blocks[kCachedSizes][kCachedPerSize];
+    uint8_t counts[kCachedSizes];
+
+    ~TextCache()
+    {
+        for (std::size_t size = 0; size < kCachedSizes; ++size)
+            for (uint8_t i = 0; i < counts[size]; ++i)
+                std::free(blocks[size][i]);
+    }
+};
+
+// Initial-exec, as the apartment state: programs link this library.
+__attribute__((visibility("hidden"),
+               tls_model("initial-exec"))) constinit thread_local TextCache tTextCache{};
+
+char* takeBlock(std::size_t bytes)
+{
+    const std::size_t size = sizeClassOf(bytes);
+    if (size == kCachedSizes)
+        return static_cast<char*>(std::malloc(bytes));
+    if (uint8_t& count = tTextCache.counts[size]; count > 0)
+        return static_cast<char*>(tTextCache.blocks[size][--count]);
+    // Made at the size of its class, so that any text of the class fits it
+    // when it comes back.
+    return static_cast<char*>(std::malloc((size + 1) * kCacheGrain));
+}
+
+void giveBackBlock(void* block, std::size_t bytes)
+{
+    const std::size_t size = sizeClassOf(bytes);
+    if (size < kCachedSizes) {
+        if (uint8_t& count = tTextCache.counts[size]; count < kCachedPerSize) {
+            tTextCache.blocks[size][count++] = block;
+            return;
+        }
+    }
+    std::free(block);
+}
+
 // Allocates room for byteLength bytes plus a two-byte NUL; copies from
 // source when given, else zero-fills.
 BSTR allocateBytes(const void* source, std::size_t byteLength)
@@ -24,8 +90,7 @@ BSTR allocateBytes(const void* source, std::size_t byteLength)
         return nullptr;
     if (com::faultCheck("SysAllocString") != S_OK)
         return nullptr;
-    std::size_t total = sizeof(uint32_t) + byteLength + sizeof(OLECHAR);
-    char* block = static_cast<char*>(std::malloc(total));
+    char* block = takeBlock(blockBytes(byteLength));
     if (!block)
         return nullptr;
     uint32_t stored = static_cast<uint32_t>(byteLength);
@@ -97,7 +162,8 @@ void SysFreeString(BSTR text)
     if (!text)
         return;
     gLiveBstrs.fetch_sub(1);
-    std::free(prefixOf(text));
+    uint32_t* prefix = prefixOf(text);
+    giveBackBlock(prefix, blockBytes(*prefix));
 }
 
 UINT SysStringByteLen(BSTR text)
