@@ -378,16 +378,6 @@ void HostFeature::setCoordSys(const char* name)
     coordSys_.assign(name ? name : "");
 }
 
-AttributeValue& HostFeature::valueSlot(std::string_view name)
-{
-    const NameKey key = keyOf(name);
-    // A row setting the names of the row before in their order finds each
-    // in the next slot; no other slot can hold it, the names being unlike.
-    if (count_ < indexed_ && matches(count_, key, name))
-        return slots_[count_++].value;
-    return otherValueSlot(key, name);
-}
-
 AttributeValue& HostFeature::otherValueSlot(const NameKey& key, std::string_view name)
 {
     const std::size_t found = nameLengths_ & lengthBit(key.length) ? indexed(key, name) : kNotIndexed;

@@ -293,7 +293,16 @@ private:
     // text value for the caller to fill in place.
     AttributeValue& slot(std::string_view name);
     // The slot as it was left, for a setter that fills every member.
-    AttributeValue& valueSlot(std::string_view name);
+    // Inline: a row setting the names of the row before in their order
+    // finds each in the next slot, and no other slot can hold it, the
+    // names being unlike.
+    [[gnu::always_inline]] AttributeValue& valueSlot(std::string_view name)
+    {
+        const NameKey key = keyOf(name);
+        if (count_ < indexed_ && matches(count_, key, name))
+            return slots_[count_++].value;
+        return otherValueSlot(key, name);
+    }
     // The same for a name not in the next slot (the rarer part).
     [[gnu::noinline]] AttributeValue& otherValueSlot(const NameKey& key, std::string_view name);
     // The slot at place count_ named as the key says, when its name is
