@@ -285,10 +285,14 @@ HRESULT Cursor::readCurrent(RowValues& values)
                 selected_[static_cast<size_t>(field)] = true;
     }
     // Searches without a field list, the most, read every field.
-    if (columns_.size() + 1 == count)
-        values.known.assign(count, true);
-    else
+    if (columns_.size() + 1 == count) {
+        if (values.known.size() == count)
+            std::fill(values.known.begin(), values.known.end(), true);
+        else
+            values.known.assign(count, true);
+    } else {
         values.known = selected_;
+    }
     values.shapeEncoded = false;
     values.shapeBlob.clear();
     values.oid = statement_.columnInt(0);

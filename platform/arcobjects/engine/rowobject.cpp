@@ -204,27 +204,37 @@ HRESULT Row::get_Value(LONG index, VARIANT* value)
     COM_FAULT_POINT("IRowBuffer::get_Value");
     AOE_CHECK_OUT(value);
     std::memset(value, 0, sizeof *value);  // VariantInit, without a call for every value read
-    if (HRESULT hr = checkIndex(index); FAILED(hr))
-        return hr;
+    if (index < 0 || static_cast<size_t>(index) >= values_.values.size())
+        return checkIndex(index);
+    // Numbers and dates, most values read, are copied as they stand.
+    const VARIANT& held = values_.values[static_cast<size_t>(index)];
+    if (com::ownsNothing(held.vt) && !values_.shapeEncoded) {
+        *value = held;
+        return S_OK;
+    }
+    return copyValueOut(index, *value);
+}
+
+HRESULT Row::copyValueOut(LONG index, VARIANT& value)
+{
     // Only a shape still encoded needs decoding (and finding the shape field).
     if (values_.shapeEncoded && index == schema_->shapeIndex())
         if (HRESULT hr = decodeShapeValue(index); FAILED(hr))
             return hr;
     const VARIANT& held = values_.values[static_cast<size_t>(index)];
-    // Numbers and dates, most values read, are copied as they stand, and a
-    // text is copied into a text of its length.
     if (com::ownsNothing(held.vt)) {
-        *value = held;
+        value = held;
         return S_OK;
     }
+    // A text is copied into a text of its length.
     if (held.vt == VT_BSTR) {
-        value->bstrVal = SysAllocStringLen(held.bstrVal, SysStringLen(held.bstrVal));
-        if (!value->bstrVal && held.bstrVal)
+        value.bstrVal = SysAllocStringLen(held.bstrVal, SysStringLen(held.bstrVal));
+        if (!value.bstrVal && held.bstrVal)
             return E_OUTOFMEMORY;
-        value->vt = VT_BSTR;
+        value.vt = VT_BSTR;
         return S_OK;
     }
-    return VariantCopy(value, &held);
+    return VariantCopy(&value, &held);
 }
 
 HRESULT Row::put_Value(LONG index, VARIANT value)

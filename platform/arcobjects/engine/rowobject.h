@@ -63,6 +63,9 @@ private:
     // Rows of a Pro annotation class hold CIM graphics.
     bool isProAnnotation() const;
     HRESULT checkIndex(LONG index) const;
+    // The rarer part of get_Value: a shape to decode, a value that owns
+    // what it holds.
+    [[gnu::noinline]] HRESULT copyValueOut(LONG index, VARIANT& value);
     // Decodes the shape held encoded in field `shape`, the shape field;
     // decoded, when given, takes a reference to it as a geometry.
     HRESULT decodeShapeValue(int shape, IGeometry** decoded = nullptr);
