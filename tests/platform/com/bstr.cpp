@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +113,30 @@ TEST_F(BstrTest, AllocationFailureThroughFaultInjection)
     EXPECT_EQ(com::faults().fired("SysAllocString"), 2);
     // Allocations are frequent: they are not journalled.
     EXPECT_FALSE(com::journal().contains("SysAllocString"));
+}
+
+// Texts freed and allocated again, of every length about the sizes kept
+// for reuse, hold what they were given (or zeros) and their own length.
+TEST_F(BstrTest, TextsAllocatedAfterOthersWereFreedHoldOnlyTheirOwnContents)
+{
+    std::vector<BSTR> texts;
+    for (int round = 0; round < 3; ++round) {
+        for (UINT length = 0; length < 140; ++length) {
+            const std::u16string given(length, static_cast<char16_t>(u'a' + round));
+            texts.push_back(round == 1 ? SysAllocStringLen(nullptr, length)
+                                       : SysAllocStringLen(given.data(), length));
+            ASSERT_NE(texts.back(), nullptr);
+            ASSERT_EQ(SysStringLen(texts.back()), length);
+            const std::u16string expected = round == 1 ? std::u16string(length, u'\0') : given;
+            EXPECT_EQ(std::u16string(texts.back(), length), expected) << round << " " << length;
+            EXPECT_EQ(texts.back()[length], u'\0');
+        }
+        // Freed in the order made, so that the next round takes them back
+        // for other lengths.
+        for (BSTR text : texts)
+            SysFreeString(text);
+        texts.clear();
+    }
 }
 
 TEST_F(BstrTest, HolderCopiesMovesAndHandsOut)
