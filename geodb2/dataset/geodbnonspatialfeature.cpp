@@ -64,7 +64,8 @@ uint32_t GeodbNonSpatialFeature::setInsertTargets(com::Ptr<IElementCollection>, 
 
 void GeodbNonSpatialFeature::beginReadingRow()
 {
-    if (readerSettings_)
+    // Mostly the name of the row before: compared, not copied.
+    if (readerSettings_ && tableName_ != readerSettings_->currentTableName.str())
         tableName_ = readerSettings_->currentTableName.str();
 }
 

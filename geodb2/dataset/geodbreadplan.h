@@ -12,6 +12,7 @@
 #include "com/ptr.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,7 +39,8 @@ public:
 
     // Whether the plan serves rows with this field list, read as this type.
     bool fits(IRow& row) const;
-    bool fits(const char* featureType) const { return featureType_ == featureType; }
+    // Compared in one pass: asked for every row.
+    bool fits(const char* featureType) const { return std::strcmp(featureType_.c_str(), featureType) == 0; }
 
     // The row's planned values; the row's subtype code is kept for the
     // subtype name.

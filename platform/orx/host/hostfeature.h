@@ -80,7 +80,8 @@ public:
     const char* c_str() const noexcept { return given_ ? text_.c_str() : ""; }
     void assign(const char* text)
     {
-        if (text_ != text)
+        // Compared in one pass, without measuring the text first.
+        if (std::strcmp(text_.c_str(), text) != 0)
             text_ = text;
         given_ = true;
     }
