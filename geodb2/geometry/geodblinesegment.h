@@ -35,7 +35,8 @@ private:
     // its measure when the M flag is set.
     [[nodiscard]] uint32_t hostEndPoint(bool atTo, IORXPoint*& out);
     // The from or to point appended to the feature, and with the M flag its
-    // measure to the measures text.
-    [[nodiscard]] uint32_t addEndToFeature(bool atTo, IORXFeature& feature, std::string& measures);
+    // measure to the measures text.  Inlined where the line is read.
+    [[nodiscard, gnu::always_inline]] inline uint32_t addEndToFeature(bool atTo, IORXFeature& feature,
+                                                                      std::string& measures);
     [[nodiscard]] uint32_t setLineMeasures(com::Ptr<ILine> line, double fromM, double toM);
 };

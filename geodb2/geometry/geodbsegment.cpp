@@ -129,7 +129,7 @@ uint32_t GeodbSegment::coordinateNotSet(HRESULT hr, const com::Ptr<IPoint>& poin
 uint32_t GeodbSegment::readPointCoordinates(IPoint* point, double& x, double& y, double& z)
 {
     if (!point)
-        return logNumberedMessage(log_, kORXError, kMissingSegmentPoint);
+        return missingSegmentPoint();
     x = y = z = kNaN;
     noteComResult(point->QueryCoords(&x, &y), log_);
     if (hasZ_)
@@ -137,18 +137,9 @@ uint32_t GeodbSegment::readPointCoordinates(IPoint* point, double& x, double& y,
     return 0;
 }
 
-uint32_t GeodbSegment::addPointToFeature(IORXFeature& feature, IPoint* point)
+uint32_t GeodbSegment::missingSegmentPoint()
 {
-    if (!point)
-        return logNumberedMessage(log_, kORXError, kMissingSegmentPoint);
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-    noteComResult(point->QueryCoords(&x, &y), log_);
-    if (hasZ_)
-        noteComResult(point->get_Z(&z), log_);
-    feature.addCoordinate(x, y, z);
-    return 0;
+    return logNumberedMessage(log_, kORXError, kMissingSegmentPoint);
 }
 
 uint32_t GeodbSegment::readMeasures(double& fromM, double& toM)

@@ -8,6 +8,7 @@
 // reference, and the steps every converter shares.
 #pragma once
 
+#include "core/comresult.h"
 #include "core/geodbmessages.h"
 #include "geometry/igeodbgeometry.h"
 
@@ -16,6 +17,7 @@
 #include "arcobjects/geometrysegments.h"
 #include "arcobjects/spatialreference.h"
 #include "com/ptr.h"
+#include "orx/iorxfeature.h"
 
 #include <cstdint>
 #include <string>
@@ -74,7 +76,22 @@ protected:
     [[nodiscard]] uint32_t makePoint(double x, double y, double z, com::Ptr<IPoint>& out);
     // x and y, and z with the Z flag (NaN otherwise).
     [[nodiscard]] uint32_t readPointCoordinates(IPoint* point, double& x, double& y, double& z);
-    [[nodiscard]] uint32_t addPointToFeature(IORXFeature& feature, IPoint* point);
+    // Inline: a reader appends an end point of every segment.
+    [[nodiscard]] uint32_t addPointToFeature(IORXFeature& feature, IPoint* point)
+    {
+        if (!point)
+            return missingSegmentPoint();
+        double x = 0.0;
+        double y = 0.0;
+        double z = 0.0;
+        noteComResult(point->QueryCoords(&x, &y), log_);
+        if (hasZ_)
+            noteComResult(point->get_Z(&z), log_);
+        feature.addCoordinate(x, y, z);
+        return 0;
+    }
+    // Logs that a point to be read is missing; its message number.
+    [[nodiscard, gnu::cold, gnu::noinline]] uint32_t missingSegmentPoint();
     // The source segment's from and to measures; logs when it has none.
     [[nodiscard]] uint32_t readMeasures(double& fromM, double& toM);
     // With the M flag, the source's from or to measure and a comma after

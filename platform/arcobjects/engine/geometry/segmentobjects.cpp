@@ -56,16 +56,6 @@ HRESULT SegmentObject<D, S, M...>::get_Length(double* length)
 }
 
 template <class D, class S, class... M>
-HRESULT SegmentObject<D, S, M...>::endPoint(std::string_view name, bool toEnd, IPoint** out)
-{
-    COM_FAULT_POINT(name);
-    if (!out)
-        return E_POINTER;
-    return handOutPoint(ends_[toEnd ? 1 : 0], toEnd ? segment_.to : segment_.from, this->spatialReference_,
-                        this->zAware_, this->mAware_, out);
-}
-
-template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::queryEnd(std::string_view name, bool toEnd, IPoint* out)
 {
     COM_FAULT_POINT(name);

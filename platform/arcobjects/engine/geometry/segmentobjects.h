@@ -105,7 +105,16 @@ protected:
     geom::Segment segment_;
 
 private:
-    HRESULT endPoint(std::string_view name, bool toEnd, IPoint** out);
+    // Inlined into get_FromPoint and get_ToPoint: a reader asks for an end
+    // of every segment.
+    [[gnu::always_inline]] HRESULT endPoint(std::string_view name, bool toEnd, IPoint** out)
+    {
+        COM_FAULT_POINT(name);
+        if (!out)
+            return E_POINTER;
+        return handOutPoint(ends_[toEnd ? 1 : 0], toEnd ? segment_.to : segment_.from,
+                            this->spatialReference_, this->zAware_, this->mAware_, out);
+    }
     HRESULT putEnd(std::string_view name, bool toEnd, IPoint* point);
     HRESULT queryEnd(std::string_view name, bool toEnd, IPoint* out);
 
