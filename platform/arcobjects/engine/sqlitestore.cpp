@@ -21,6 +21,10 @@
 #include <filesystem>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace aoengine {
 
 namespace {
@@ -30,6 +34,37 @@ constexpr size_t kNarrowedTextLimit = 256;
 // The bytes a statement keeps for the ASCII texts bound to it until it is
 // reset; a text that no longer fits is copied by SQLite instead.
 constexpr size_t kHeldTextBytes = 16 * 1024;
+
+// Narrows the code units into as many bytes, whether or not they are all
+// ASCII; whether they were.  No early exit: the texts bound are short, and
+// a loop that stops at the first wide unit is not widened by the compiler.
+// Eight units at a time, the last eight overlapping those before.
+bool narrowAscii(std::u16string_view text, char* bytes) noexcept
+{
+    const size_t n = text.size();
+#if defined(__SSE2__)
+    if (n >= 8) {
+        __m128i seen = _mm_setzero_si128();
+        auto narrowEight = [&](size_t at) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            seen = _mm_or_si128(seen, eight);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + at), _mm_packus_epi16(eight, eight));
+        };
+        for (size_t i = 0; i + 8 <= n; i += 8)
+            narrowEight(i);
+        if (n % 8 != 0)
+            narrowEight(n - 8);
+        const __m128i wide = _mm_and_si128(seen, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
+    char16_t seen = 0;
+    for (size_t i = 0; i < n; ++i) {
+        seen |= text[i];
+        bytes[i] = static_cast<char>(text[i]);
+    }
+    return seen < 0x80;
+}
 
 // The step being timed on this thread: a new serial starts the clock.
 struct StepClock {
@@ -87,12 +122,8 @@ public:
             char local[kNarrowedTextLimit];
             char* held = heldText(text.size());
             char* narrow = held ? held : local;
-            size_t length = 0;
-            while (length < text.size() && text[length] < 0x80) {
-                narrow[length] = static_cast<char>(text[length]);
-                ++length;
-            }
-            if (length == text.size()) {
+            const size_t length = text.size();
+            if (narrowAscii(text, narrow)) {
                 if (held)
                     heldTextUsed_ += length;
                 sqlite3_bind_text(stmt_, index, length ? narrow : "", static_cast<int>(length),

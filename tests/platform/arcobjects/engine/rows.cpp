@@ -6,6 +6,8 @@
 #include "com/fault.h"
 #include "com/safearray.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -256,6 +258,92 @@ TEST(Rows, EveryTextOfABatchReadsBackAsItWasGiven)
             EXPECT_EQ(com::bstrView(v.bstrVal), textOf(row, column)) << "row " << row << " column " << column;
         }
     EXPECT_EQ(row, kRows);
+}
+
+// Texts are bound as UTF-8 where they are ASCII and as UTF-16 otherwise;
+// the database holds the same UTF-8 either way.  A wide unit first, in the
+// middle or last, of every length around the eight units narrowed at once,
+// the units just past ASCII, a NUL inside, a surrogate pair and a text too
+// long to narrow: each is stored as its UTF-8, as SQLite itself shows it,
+// and reads back through the engine as given.
+TEST(Rows, EveryTextIsStoredAsItsUtf8)
+{
+    struct Case {
+        std::u16string given;
+        std::string utf8;
+    };
+    std::vector<Case> cases = {
+        {u"", ""},
+        {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+        {u"\u007f", "\x7f"},
+        {u"\u0080", "\xc2\x80"},
+        {u"abcdefgh\u00ff", "abcdefgh\xc3\xbf"},
+        {u"abcdefgh\u0100", "abcdefgh\xc4\x80"},
+        {u"Z\u00fcrich \u5c71\u7530 \U0001F600", "Z\xc3\xbcrich \xe5\xb1\xb1\xe7\x94\xb0 \xf0\x9f\x98\x80"},
+        {std::u16string(300, u'q'), std::string(300, 'q')},
+        {std::u16string(299, u'q') + u"\u00e9", std::string(299, 'q') + "\xc3\xa9"},
+    };
+    for (size_t length : {1, 3, 7, 8, 9, 15, 16, 17, 24, 25}) {
+        std::u16string ascii;
+        for (size_t i = 0; i < length; ++i)
+            ascii.push_back(static_cast<char16_t>(u'a' + i % 26));
+        cases.push_back({ascii, std::string(ascii.begin(), ascii.end())});
+        for (size_t wide : {size_t{0}, length / 2, length - 1}) {
+            std::u16string given = ascii;
+            given[wide] = u'\u00e9';
+            std::string utf8(ascii.begin(), ascii.end());
+            utf8.replace(wide, 1, "\xc3\xa9");
+            cases.push_back({given, utf8});
+        }
+    }
+
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "utf8.gdb");
+    com::Ptr<ITable> table =
+        createTable(workspace, u"Utf8",
+                    fields({field(u"OBJECTID", esriFieldTypeOID), field(u"T", esriFieldTypeString, 400)}));
+    com::Ptr<ICursor> insert;
+    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+    com::Ptr<IRowBuffer> buffer;
+    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+    for (const Case& c : cases) {
+        ASSERT_EQ(buffer->put_Value(1, text(c.given)), S_OK) << narrow(errorText());
+        ASSERT_EQ(insert->InsertRow(buffer, nullptr), S_OK) << narrow(errorText());
+    }
+    ASSERT_EQ(insert->Flush(), S_OK) << narrow(errorText());
+    insert = nullptr;
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        com::Ptr<IRow> row;
+        ASSERT_EQ(table->GetRow(static_cast<LONG>(i + 1), &row), S_OK) << i;
+        com::Variant value;
+        ASSERT_EQ(row->get_Value(1, &value), S_OK) << i;
+        ASSERT_EQ(value.vt, VT_BSTR) << i;
+        EXPECT_EQ(com::bstrView(value.bstrVal), cases[i].given) << i;
+    }
+    table = nullptr;
+    workspace = nullptr;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir.file("utf8.gdb") + "/geodatabase.sqlite").c_str(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT typeof(T), T FROM Utf8 ORDER BY OBJECTID", -1, &statement, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
+    size_t i = 0;
+    for (; sqlite3_step(statement) == SQLITE_ROW && i < cases.size(); ++i) {
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "text") << i;
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 1));
+        EXPECT_EQ(std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, 1))),
+                  cases[i].utf8)
+            << i;
+    }
+    EXPECT_EQ(i, cases.size());
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
 }
 
 TEST(Rows, CreateRowStoreGetRowAndDelete)
