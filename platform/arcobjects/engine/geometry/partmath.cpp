@@ -464,7 +464,8 @@ bool chainComesWithin(const std::vector<Vertex>& chain, double x, double y, doub
 // not come within `distance` of the ring, as chainComesWithin measures;
 // nothing when it does.  One pass over the ring's pieces makes both
 // answers.
-std::optional<bool> insideUnlessNear(const std::vector<Vertex>& ring, double x, double y, double distance)
+std::optional<bool> insideUnlessNear(const std::vector<Vertex>& ring, const Box& box, double x, double y,
+                                     double distance)
 {
     const std::size_t n = ring.size();
     if (n == 1)
@@ -478,11 +479,20 @@ std::optional<bool> insideUnlessNear(const std::vector<Vertex>& ring, double x, 
     };
     if (n >= 3 && crosses(ring[0], ring[n - 1]))
         inside = !inside;
+    // A piece whose y is beyond `far` of the point's is far by gapBeyond's
+    // measure too: its rounding allowance is at most `allowance` for any
+    // piece of the ring, and twice the sum leaves room for the rounding of
+    // both tests.  Only the other pieces are measured.
+    const double reach = std::max(std::fabs(box.ymin), std::fabs(box.ymax));
+    const double allowance = 8 * kEpsilon * (2 * reach + std::fabs(y));
+    const double far = 2 * (distance + allowance);
     for (std::size_t i = 1; i < n; ++i) {
         const Vertex& a = ring[i - 1];
         const Vertex& b = ring[i];
         if (n >= 3 && crosses(b, a))
             inside = !inside;
+        if (std::min(a.y, b.y) - y > far || y - std::max(a.y, b.y) > far)
+            continue;
         if (gapBeyond(x, std::min(a.x, b.x), std::max(a.x, b.x)) > distance ||
             gapBeyond(y, std::min(a.y, b.y), std::max(a.y, b.y)) > distance)
             continue;
@@ -501,15 +511,15 @@ std::optional<bool> insideUnlessNear(const std::vector<Vertex>& ring, double x, 
 
 // Whether ring `inner` lies inside ring `outer`: decided by a point of
 // the inner ring that is not on the outer ring's boundary.
-bool ringInsideRing(const std::vector<Vertex>& inner, const std::vector<Vertex>& outer)
+bool ringInsideRing(const std::vector<Vertex>& inner, const RingExtent& outer)
 {
     const double scale = 1e-12;
     for (std::size_t i = 0; i < inner.size(); ++i) {
         const Vertex& a = inner[i];
         const Vertex& b = inner[(i + 1) % inner.size()];
         for (const Vertex& p : {a, Vertex{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}}) {
-            const std::optional<bool> inside =
-                insideUnlessNear(outer, p.x, p.y, scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)}));
+            const std::optional<bool> inside = insideUnlessNear(
+                *outer.points, outer.box, p.x, p.y, scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)}));
             if (inside)
                 return *inside;
         }
@@ -556,7 +566,7 @@ std::vector<RingNesting> nestRings(std::span<const RingExtent> rings)
                 continue;
             if (rings[j].area == rings[i].area && j > i)
                 continue;  // equal rings: the earlier one is outside
-            if (!ringInsideRing(*rings[i].points, *rings[j].points))
+            if (!ringInsideRing(*rings[i].points, rings[j]))
                 continue;
             ++nesting[i].depth;
             if (rings[j].area < parentArea) {

@@ -128,8 +128,18 @@ TEST(PartMath, RingsNestAsTheirPointsFoundOneByOneSay)
         const int outerCount = 1 + n % 6, innerCount = 1 + (n / 6) % 6;
         for (int k = 0; k < outerCount; ++k)
             outer.emplace_back(coarse(random), coarse(random));
-        for (int k = 0; k < innerCount; ++k)
-            inner.emplace_back(1 + fine(random) * 0.5, 1 + fine(random) * 0.5);
+        // Every third case far from the origin, the inner ring moved off
+        // the grid by steps about the nearness of 1e-12 of that scale.
+        const double offset = n % 3 == 1 ? 1e7 : 0.0;
+        for (auto& [x, y] : outer) {
+            x += offset;
+            y += offset;
+        }
+        const auto jitter = [&] { return offset > 0.0 ? 4e-6 * (fine(random) - 2) : 0.0; };
+        for (int k = 0; k < innerCount; ++k) {
+            const double x = offset + 1 + fine(random) * 0.5 + jitter();
+            inner.emplace_back(x, offset + 1 + fine(random) * 0.5 + jitter());
+        }
         if (outerCount > 2)
             outer.push_back(outer.front());
         if (innerCount > 2)
