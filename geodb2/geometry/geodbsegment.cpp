@@ -62,9 +62,12 @@ uint32_t GeodbSegment::addSegmentToTarget(const com::Ptr<ISegment>& segment)
 {
     if (!targetSegments_)
         throw com::ComError(E_POINTER, nullptr);
-    com::Variant before = com::Variant::missing();
-    com::Variant after = com::Variant::missing();
-    const HRESULT hr = targetSegments_->AddSegment(segment, &before, &after);
+    // The missing argument for both positions, as a plain VARIANT: it
+    // holds nothing to clear.
+    VARIANT missing{};
+    missing.vt = VT_ERROR;
+    missing.scode = DISP_E_PARAMNOTFOUND;
+    const HRESULT hr = targetSegments_->AddSegment(segment, &missing, &missing);
     if (SUCCEEDED(hr))
         return 0;
     return segmentNotAdded(hr);
@@ -92,7 +95,8 @@ uint32_t GeodbSegment::pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint
     return makePoint(list.getX(index), list.getY(index), z, out);
 }
 
-uint32_t GeodbSegment::pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out)
+// With makePoint inline: a writer makes one for every vertex of a host line.
+[[gnu::flatten]] uint32_t GeodbSegment::pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out)
 {
     const double z = hasZ_ ? point.getZ() : kNaN;
     return failedAsOne(makePoint(point.getX(), point.getY(), z, out));

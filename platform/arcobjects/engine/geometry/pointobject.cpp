@@ -47,9 +47,12 @@ HRESULT PointObject::get_M(double* m)
     return getValue("IPoint::get_M", vertex_.m, m);
 }
 
+// The coordinate setters leave for the watched path by a tail call, so that
+// their common path, taken for every vertex a writer makes, has no frame.
 HRESULT PointObject::put_X(double x)
 {
-    COM_FAULT_POINT("IPoint::put_X");
+    if (com::detail::gFaultPointsWatched.load(std::memory_order_acquire) != 0) [[unlikely]]
+        return putWatched("IPoint::put_X", vertex_.x, x);
     vertex_.x = x;
     changed();
     return S_OK;
@@ -57,8 +60,17 @@ HRESULT PointObject::put_X(double x)
 
 HRESULT PointObject::put_Y(double y)
 {
-    COM_FAULT_POINT("IPoint::put_Y");
+    if (com::detail::gFaultPointsWatched.load(std::memory_order_acquire) != 0) [[unlikely]]
+        return putWatched("IPoint::put_Y", vertex_.y, y);
     vertex_.y = y;
+    changed();
+    return S_OK;
+}
+
+HRESULT PointObject::putWatched(std::string_view name, double& coordinate, double value)
+{
+    COM_FAULT_POINT(name);
+    coordinate = value;
     changed();
     return S_OK;
 }

@@ -60,6 +60,7 @@ public:
 
 private:
     HRESULT getValue(std::string_view name, double value, double* out);
+    [[gnu::noinline]] HRESULT putWatched(std::string_view name, double& coordinate, double value);
 
     geom::Vertex vertex_;
 };

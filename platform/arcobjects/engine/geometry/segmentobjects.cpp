@@ -195,12 +195,33 @@ LineObject::LineObject()
 
 HRESULT LineObject::PutCoords(IPoint* from, IPoint* to)
 {
+    if (com::detail::gFaultPointsWatched.load(std::memory_order_acquire) != 0) [[unlikely]]
+        return putCoordsWatched(from, to);
+    // Engine points are read where they are; the others, and a curve that
+    // is to become a line, leave by a tail call, so that this path, taken
+    // for every line a writer makes, has no frame.
+    const PointObject* fromPoint = enginePoint(from);
+    const PointObject* toPoint = enginePoint(to);
+    if (!fromPoint || !toPoint || !CurveList::isStraight(segment_.curve)) [[unlikely]]
+        return putCoordsOf(from, to);
+    // A line's curve stays a line: its ends are all that change.
+    segment_.from = fromPoint->vertex();
+    segment_.to = toPoint->vertex();
+    changed();
+    return S_OK;
+}
+
+HRESULT LineObject::putCoordsWatched(IPoint* from, IPoint* to)
+{
     COM_FAULT_POINT("ILine::PutCoords");
-    // Engine points are read where they are.
+    return putCoordsOf(from, to);
+}
+
+HRESULT LineObject::putCoordsOf(IPoint* from, IPoint* to)
+{
     const PointObject* fromPoint = enginePoint(from);
     const PointObject* toPoint = enginePoint(to);
     if (fromPoint && toPoint) {
-        // A line's curve stays a line: its ends are all that change.
         segment_.from = fromPoint->vertex();
         segment_.to = toPoint->vertex();
         if (!CurveList::isStraight(segment_.curve))

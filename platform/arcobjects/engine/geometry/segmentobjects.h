@@ -141,6 +141,10 @@ public:
     HRESULT QueryCoords(IPoint* from, IPoint* to) override;
     HRESULT get_Angle(double* angle) override;
     esriGeometryType geometryType() const { return esriGeometryLine; }
+
+private:
+    [[gnu::noinline]] HRESULT putCoordsWatched(IPoint* from, IPoint* to);
+    [[gnu::noinline]] HRESULT putCoordsOf(IPoint* from, IPoint* to);
 };
 
 class CircularArcObject
