@@ -235,7 +235,7 @@ public:
                     bool mAware, ISegment** out)
     {
         LineObject* line = line_.GetInterfacePtr();
-        if (!out || !line || line->refCount() != 1 || part.curves[i].kind != geom::CurveKind::Line)
+        if (!out || !line || line->refCount() != 1 || !part.curves.isLine(i))
             return handOutAny(part, i, reference, zAware, mAware, out);
         line->recycle(part, i, zAware, mAware, reference);
         line->AddRef();

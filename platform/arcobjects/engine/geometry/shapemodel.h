@@ -109,6 +109,9 @@ public:
     const Curve& operator[](std::size_t i) const { return records_.empty() ? plainLine() : records_[i]; }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, count_); }
+    // Whether curve i is a line, without the record of one made: readers
+    // ask it of every segment.
+    bool isLine(std::size_t i) const { return records_.empty() || records_[i].kind == CurveKind::Line; }
     // Whether a curve is other than a line.
     bool hasCurves() const;
 
