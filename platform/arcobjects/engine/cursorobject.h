@@ -87,7 +87,7 @@ private:
     std::vector<int> columns_;  // the field of each selected column after the object ID
     int oidField_ = -1;         // the object ID and shape fields of the selected table
     int shapeField_ = -1;
-    std::vector<bool> selected_;  // the fields the statement reads, for every row
+    std::vector<uint8_t> selected_;  // 1 or 0: the fields the statement reads, for every row
     bool byList_ = false;
     std::vector<int64_t> list_;
     // The state a versioned table's rows are read at.

@@ -39,7 +39,7 @@ struct RowValues {
     int64_t oid = 0;
     std::vector<com::Variant> values;
     // Fields whose value was read or set; only these are written by an update.
-    std::vector<bool> known;
+    std::vector<uint8_t> known;  // 1 or 0: bytes, set and tested without bit masks
     // The encoded shape when it came from the store and was not replaced.
     std::vector<uint8_t> shapeBlob;
     bool shapeEncoded = false;
