@@ -998,12 +998,19 @@ void HostFeature::getAllCoordinates(double* xs, double* ys, double* zs) const
 {
     const ShapeVertex* from = shape_.vertices.data();
     const std::size_t count = shape_.vertices.size();
-    if (xs)
+    // x and y together in one pass, as nearly every caller asks both.
+    if (xs && ys) {
+        for (std::size_t i = 0; i < count; ++i) {
+            xs[i] = from[i].x;
+            ys[i] = from[i].y;
+        }
+    } else if (xs) {
         for (std::size_t i = 0; i < count; ++i)
             xs[i] = from[i].x;
-    if (ys)
+    } else if (ys) {
         for (std::size_t i = 0; i < count; ++i)
             ys[i] = from[i].y;
+    }
     if (zs)
         for (std::size_t i = 0; i < count; ++i)
             zs[i] = from[i].z;

@@ -494,6 +494,26 @@ TEST(HostFeature, DimensionAndOffset)
     EXPECT_NE(empty.getBoundingBox(bx0, bx1, by0, by1), 0);
 }
 
+TEST(HostFeature, AllCoordinatesFillOnlyTheArraysAskedFor)
+{
+    HostFeature f;
+    f.setDimension(3);
+    for (int i = 0; i < 5; ++i)
+        f.addCoordinate(i, 10 + i, 20 + i);
+    const std::vector<double> xs{0, 1, 2, 3, 4}, ys{10, 11, 12, 13, 14}, zs{20, 21, 22, 23, 24};
+    // Each combination of arrays; an array not asked for is left as it was.
+    for (int mask = 0; mask < 8; ++mask) {
+        SCOPED_TRACE(mask);
+        std::vector<double> x(5, -1), y(5, -1), z(5, -1);
+        f.getAllCoordinates(mask & 1 ? x.data() : nullptr, mask & 2 ? y.data() : nullptr,
+                            mask & 4 ? z.data() : nullptr);
+        const std::vector<double> untouched(5, -1);
+        EXPECT_EQ(x, mask & 1 ? xs : untouched);
+        EXPECT_EQ(y, mask & 2 ? ys : untouched);
+        EXPECT_EQ(z, mask & 4 ? zs : untouched);
+    }
+}
+
 TEST(HostFeature, GenerateArcRunsCounterClockwise)
 {
     HostFeature f;
