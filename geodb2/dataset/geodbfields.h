@@ -182,9 +182,9 @@ private:
     [[nodiscard]] uint32_t readNumber(IORXFeature& feature, const GeodbWriteFieldPlan& field, const char* key,
                                       VARIANT& value);
     [[nodiscard]] uint32_t restoreUnwritten(const GeodbWritePlan& plan);
-    // The text of UTF-16LE bytes as the field takes it (cut to its length,
-    // braced for GUIDs), lent until the next text.
-    void lendText(const GeodbWriteFieldPlan& field, std::string_view utf16Bytes, VARIANT& value);
+    // The UTF-16LE bytes the host gave into reusedText_ as the field takes
+    // them (cut to its length, braced for GUIDs), lent until the next text.
+    void lendText(const GeodbWriteFieldPlan& field, VARIANT& value);
     [[nodiscard]] uint32_t blobValue(const std::string& name, const std::string& bytes, com::Variant& value);
     [[nodiscard]] uint32_t checkSubtypeValue(IORXFeature& feature, const std::string& name, int32_t number);
     com::Variant subtypeCodeValue(VARTYPE varType, int32_t code);
@@ -211,10 +211,11 @@ private:
     com::Ptr<ISubtypes> subtypes_;
     int32_t currentSubtypeCode_ = 0;
     GeodbReusedRowBuffer* reused_ = nullptr;
-    // The text of the value being written: kept, so that its storage serves
+    // The text of the date being written: kept, so that its storage serves
     // every row written through this field list.
     ORXObsoleteStringImp valueText_;
-    // The text written last, lent to the row.
+    // The text written last: the host reads it into the storage it is lent
+    // to the row from.
     GeodbReusedText reusedText_;
     // The fields the row being written names as relationship keys (kept, so
     // that a row naming none costs no list).

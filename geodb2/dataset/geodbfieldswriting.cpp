@@ -244,8 +244,8 @@ uint32_t GeodbFields::readPresentValue(IORXFeature& feature, const char* key,
                                                                                            key, value);
     case VT_BSTR:
         // An empty text may be a null: that is told apart by the caller.
-        if (feature.getAttributeEncoded(key, "utf-16le", valueText_) == 1 && !valueText_.empty())
-            lendText(field, valueText_.view(), value);
+        if (feature.getAttributeEncoded(key, "utf-16le", reusedText_) == 1 && !reusedText_.empty())
+            lendText(field, value);
         return 0;
     case VT_DATE:
         if (!feature.getAttribute(key, valueText_) || valueText_.empty() || valueText_.view() == kEmptyDate)
@@ -283,10 +283,10 @@ uint32_t GeodbFields::writeOtherValue(IORXFeature& feature, const std::string& n
     case VT_R8: break;       // not a number: filled below
     case VT_DATE: return 0;  // an empty date, or the empty date's digits: nothing to write
     case VT_BSTR: {
-        if (feature.getAttributeEncoded(key, "utf-16le", valueText_) != 1)
+        if (feature.getAttributeEncoded(key, "utf-16le", reusedText_) != 1)
             break;
         VARIANT text;
-        lendText(field, valueText_.view(), text);
+        lendText(field, text);
         return storeValue(name, index, text);
     }
     case VT_UNKNOWN: {
@@ -343,8 +343,9 @@ uint32_t GeodbFields::refuseValue(const std::string& name, HRESULT hr)
                               getComErrorText(row_, IRowBuffer::iid));
 }
 
-void GeodbFields::lendText(const GeodbWriteFieldPlan& field, std::string_view utf16Bytes, VARIANT& value)
+void GeodbFields::lendText(const GeodbWriteFieldPlan& field, VARIANT& value)
 {
+    const std::string_view utf16Bytes = reusedText_.view();
     size_t units = utf16Bytes.size() / 2;
     auto unitAt = [&](size_t i) {
         return static_cast<char16_t>(static_cast<uint8_t>(utf16Bytes[2 * i]) |
@@ -364,7 +365,7 @@ void GeodbFields::lendText(const GeodbWriteFieldPlan& field, std::string_view ut
     const int32_t type = field.esriType;
     const bool braced = type == esriFieldTypeGUID || type == esriFieldTypeGlobalID;
     if (!braced || units == 0 || unitAt(0) == u'{') {
-        value.bstrVal = reusedText_.assign(utf16Bytes.data(), units);
+        value.bstrVal = reusedText_.lend(units);
         return;
     }
     std::u16string text(units + 2, u'{');
