@@ -23,6 +23,15 @@
 namespace aoengine {
 
 namespace {
+
+// The byte count a non-null BSTR keeps just before its first code unit,
+// read in place: the texts of every row are measured here.
+uint32_t byteLengthOf(BSTR text) noexcept
+{
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, reinterpret_cast<const char*>(text) - sizeof bytes, sizeof bytes);
+    return bytes;
+}
 using Base =
     com::Object<Row, IFeature, IFeatureBuffer, IRowSubtypes, IRelationship, IValidate, ISupportErrorInfo>;
 }  // namespace
@@ -266,8 +275,8 @@ HRESULT Row::put_Value(LONG index, VARIANT value)
     // A text over a text as long, as a field of codes or names is mostly
     // given row after row, is copied over it in place.
     if (value.vt == VT_BSTR && held.vt == VT_BSTR && field.type == esriFieldTypeString && value.bstrVal &&
-        held.bstrVal && SysStringByteLen(value.bstrVal) == SysStringByteLen(held.bstrVal)) {
-        std::memmove(held.bstrVal, value.bstrVal, SysStringByteLen(value.bstrVal));
+        held.bstrVal && byteLengthOf(value.bstrVal) == byteLengthOf(held.bstrVal)) {
+        std::memmove(held.bstrVal, value.bstrVal, byteLengthOf(value.bstrVal));
         values_.known[static_cast<size_t>(index)] = true;
         return S_OK;
     }
