@@ -436,6 +436,23 @@ double chainArea(const std::vector<Vertex>& ring)
     return gap - 8 * kEpsilon * (std::fabs(lo) + std::fabs(hi) + std::fabs(v));
 }
 
+// Whether the piece from a to b comes within `distance` of (x, y): a piece
+// whose box keeps clearly farther away is passed over without its nearest
+// point.  Inline: the nesting asks it of every piece near a point.
+[[gnu::always_inline]] inline bool pieceComesWithin(const Vertex& a, const Vertex& b, double x, double y,
+                                                    double distance)
+{
+    if (gapBeyond(x, std::min(a.x, b.x), std::max(a.x, b.x)) > distance ||
+        gapBeyond(y, std::min(a.y, b.y), std::max(a.y, b.y)) > distance)
+        return false;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = a.x + t * dx - x, ey = a.y + t * dy - y;
+    return std::hypot(ex, ey) <= distance;
+}
+
 // Whether distanceToChain(chain, x, y) is at most `distance`: pieces whose
 // box keeps clearly farther away are passed over without their nearest
 // point, which is made only for the pieces that could decide.
@@ -443,20 +460,9 @@ bool chainComesWithin(const std::vector<Vertex>& chain, double x, double y, doub
 {
     if (chain.size() == 1)
         return std::hypot(chain[0].x - x, chain[0].y - y) <= distance;
-    for (std::size_t i = 1; i < chain.size(); ++i) {
-        const Vertex& a = chain[i - 1];
-        const Vertex& b = chain[i];
-        if (gapBeyond(x, std::min(a.x, b.x), std::max(a.x, b.x)) > distance ||
-            gapBeyond(y, std::min(a.y, b.y), std::max(a.y, b.y)) > distance)
-            continue;
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double len2 = dx * dx + dy * dy;
-        double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
-        t = std::clamp(t, 0.0, 1.0);
-        const double ex = a.x + t * dx - x, ey = a.y + t * dy - y;
-        if (std::hypot(ex, ey) <= distance)
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        if (pieceComesWithin(chain[i - 1], chain[i], x, y, distance))
             return true;
-    }
     return false;
 }
 
@@ -493,15 +499,7 @@ std::optional<bool> insideUnlessNear(const std::vector<Vertex>& ring, const Box&
             inside = !inside;
         if (std::min(a.y, b.y) - y > far || y - std::max(a.y, b.y) > far)
             continue;
-        if (gapBeyond(x, std::min(a.x, b.x), std::max(a.x, b.x)) > distance ||
-            gapBeyond(y, std::min(a.y, b.y), std::max(a.y, b.y)) > distance)
-            continue;
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double len2 = dx * dx + dy * dy;
-        double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
-        t = std::clamp(t, 0.0, 1.0);
-        const double ex = a.x + t * dx - x, ey = a.y + t * dy - y;
-        if (std::hypot(ex, ey) <= distance)
+        if (pieceComesWithin(a, b, x, y, distance))
             return std::nullopt;
     }
     if (n < 3)

@@ -48,6 +48,32 @@ enum Column {
     kMust
 };
 
+// An insert cursor of a values table and one buffer for all its rows, the
+// buffer's must-have field set.
+struct ReusedBuffer {
+    TempDir dir;
+    com::Ptr<ITable> table;
+    com::Ptr<ICursor> insert;
+    com::Ptr<IRowBuffer> buffer;
+};
+
+void openReusedBuffer(ReusedBuffer& reused, const char* file, const std::u16string& name)
+{
+    com::Ptr<IWorkspace> workspace = createWorkspace(reused.dir, file);
+    reused.table = valuesTable(workspace, name);
+    ASSERT_EQ(reused.table->Insert(VARIANT_TRUE, &reused.insert), S_OK);
+    ASSERT_EQ(reused.table->CreateRowBuffer(&reused.buffer), S_OK);
+    ASSERT_EQ(reused.buffer->put_Value(kMust, com::Variant(static_cast<int32_t>(1))), S_OK);
+}
+
+// The value a stored row holds in a column.
+void readStored(ITable* table, LONG oid, Column column, com::Variant& value)
+{
+    com::Ptr<IRow> row;
+    ASSERT_EQ(table->GetRow(oid, &row), S_OK);
+    ASSERT_EQ(row->get_Value(column, &value), S_OK);
+}
+
 void fillRow(IRowBuffer* row, int seed)
 {
     ASSERT_EQ(row->put_Value(kSmall, com::Variant(static_cast<int16_t>(-seed))), S_OK);
@@ -426,14 +452,11 @@ TEST(Rows, BufferedInsertErrorsSurfaceAtFlushAndTheGoodRowsStay)
 // and a number a null, and a value that does not fit leaves the one before.
 TEST(Rows, AReusedBufferTakesEachValueAsItsFieldsTypeOrKeepsTheOneBefore)
 {
-    TempDir dir;
-    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "reused.gdb");
-    com::Ptr<ITable> table = valuesTable(workspace, u"Reused");
-    com::Ptr<ICursor> insert;
-    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
-    com::Ptr<IRowBuffer> buffer;
-    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
-    ASSERT_EQ(buffer->put_Value(kMust, com::Variant(static_cast<int32_t>(1))), S_OK);
+    ReusedBuffer reused;
+    ASSERT_NO_FATAL_FAILURE(openReusedBuffer(reused, "reused.gdb", u"Reused"));
+    ITable* table = reused.table;
+    ICursor* insert = reused.insert;
+    IRowBuffer* buffer = reused.buffer;
     struct Case {
         Column column;
         com::Variant given;
@@ -466,10 +489,8 @@ TEST(Rows, AReusedBufferTakesEachValueAsItsFieldsTypeOrKeepsTheOneBefore)
     LONG oid = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(++oid);
-        com::Ptr<IRow> row;
-        ASSERT_EQ(table->GetRow(oid, &row), S_OK);
         com::Variant value;
-        ASSERT_EQ(row->get_Value(c.column, &value), S_OK);
+        ASSERT_NO_FATAL_FAILURE(readStored(table, oid, c.column, value));
         ASSERT_EQ(value.vt, c.stored);
         com::Variant number;
         if (c.stored != VT_NULL) {
@@ -484,14 +505,11 @@ TEST(Rows, AReusedBufferTakesEachValueAsItsFieldsTypeOrKeepsTheOneBefore)
 // still written in its field's form when as long as the one before.
 TEST(Rows, AReusedBufferStoresEachTextAsGiven)
 {
-    TempDir dir;
-    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "texts.gdb");
-    com::Ptr<ITable> table = valuesTable(workspace, u"Retexted");
-    com::Ptr<ICursor> insert;
-    ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
-    com::Ptr<IRowBuffer> buffer;
-    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
-    ASSERT_EQ(buffer->put_Value(kMust, com::Variant(static_cast<int32_t>(1))), S_OK);
+    ReusedBuffer reused;
+    ASSERT_NO_FATAL_FAILURE(openReusedBuffer(reused, "texts.gdb", u"Retexted"));
+    ITable* table = reused.table;
+    ICursor* insert = reused.insert;
+    IRowBuffer* buffer = reused.buffer;
     struct Case {
         Column column;
         std::u16string given;
@@ -515,10 +533,8 @@ TEST(Rows, AReusedBufferStoresEachTextAsGiven)
     LONG oid = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(++oid);
-        com::Ptr<IRow> row;
-        ASSERT_EQ(table->GetRow(oid, &row), S_OK);
         com::Variant value;
-        ASSERT_EQ(row->get_Value(c.column, &value), S_OK);
+        ASSERT_NO_FATAL_FAILURE(readStored(table, oid, c.column, value));
         ASSERT_EQ(value.vt, VT_BSTR);
         EXPECT_EQ(com::bstrView(value.bstrVal), c.stored);
     }
