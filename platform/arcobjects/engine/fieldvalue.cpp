@@ -5,7 +5,6 @@
 #include "arcobjects/engine/memoryblobstream.h"
 #include "arcobjects/esrisystem.h"
 #include "arcobjects/fdoerrors.h"
-#include "com/fault.h"
 #include "com/safearray.h"
 
 #include <algorithm>
@@ -289,14 +288,7 @@ HRESULT readText(const Statement& statement, int column, std::string_view narrow
     if (!ascii)
         wide = statement.columnText16View(column);
     const size_t length = ascii ? narrow.size() : wide.size();
-    const bool writtenOver = out.vt == VT_BSTR && out.bstrVal && SysStringLen(out.bstrVal) == length;
-    // A text written over stands for a new one: a failing allocation, as
-    // tests make it, fails it too.
-    if (writtenOver && FAILED(com::faultCheck("SysAllocString"))) {
-        out.clear();
-        return fail(E_OUTOFMEMORY, "out of memory reading a text value");
-    }
-    if (!writtenOver) {
+    if (out.vt != VT_BSTR || !out.bstrVal || SysStringLen(out.bstrVal) != length) {
         out.clear();
         BSTR value = SysAllocStringLen(nullptr, static_cast<UINT>(length));
         if (!value)

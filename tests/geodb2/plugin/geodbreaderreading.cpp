@@ -259,16 +259,23 @@ TEST_F(ReadingTest, AnErrorEscapingTheReadingCodeFailsTheReadNamingTheTable)
     GeodbReader& reader = opened();
     HostFeature feature;
     uint32_t end = 0;
-    ASSERT_EQ(reader.read(feature, end), 0u) << orxhost::test::describe(log);
-    // Texts cannot be allocated: the reading code raises a COM error.
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_EQ(reader.read(feature, end), 0u) << orxhost::test::describe(log);
+        ASSERT_EQ(feature.getFeatureType(), std::string("Owners"));
+    }
+    // Owners is read to its end; the name of the next table cannot be made
+    // a text, and the conversion throws.  That is the first allocation to
+    // fail.
     com::faults().arm("SysAllocString", E_OUTOFMEMORY, u"", com::kAlways);
     EXPECT_EQ(reader.read(feature, end), 1u) << orxhost::test::describe(log);
+    EXPECT_EQ(com::faults().fired("SysAllocString"), 1);
     com::faults().disarm("SysAllocString");
     ASSERT_FALSE(log.records().empty());
     const auto& stopped = log.records().back();
     EXPECT_EQ(stopped.number, 919900u) << orxhost::test::describe(log);
-    ASSERT_GE(stopped.params.size(), 1u);
+    ASSERT_GE(stopped.params.size(), 2u);
     EXPECT_EQ(stopped.params[0], "Reading Owners");
+    EXPECT_EQ(stopped.params[1], "Error occurred using the reader. HRESULT = -2147024882.");
     EXPECT_EQ(reader.abort(), 0u);
 }
 

@@ -1020,21 +1020,34 @@ TEST(Rows, RowsOfACursorShowOnlyTheirOwnValues)
             for (size_t i = 0; i < kept.size(); ++i)
                 EXPECT_EQ(labelOf(kept[i]), expected[i]) << "a kept row is never refilled";
     }
-    // A text that cannot be allocated fails the fetch, not the process: the
-    // first row's, and the second's written over the first's ("plain",
-    // "other").
-    for (bool firstRow : {true, false}) {
+    // A text that cannot be allocated fails the fetch, not the process; a
+    // text written over the one of the row before needs no allocation.
+    struct Case {
+        size_t readBefore;
+        HRESULT fetched;
+    };
+    const Case cases[] = {
+        {0, E_OUTOFMEMORY},  // "plain", the first text
+        {1, S_OK},           // "other" written over "plain"
+        {2, E_OUTOFMEMORY},  // "x" is shorter than "other"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readBefore);
         com::Ptr<ICursor> cursor;
         ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
         com::Ptr<IRow> row;
-        if (!firstRow) {
+        for (size_t i = 0; i < c.readBefore; ++i) {
             ASSERT_EQ(cursor->NextRow(&row), S_OK);
             row = nullptr;
         }
         com::faults().arm("SysAllocString", E_OUTOFMEMORY, u"no memory", com::kAlways);
-        EXPECT_EQ(cursor->NextRow(&row), E_OUTOFMEMORY) << firstRow;
+        EXPECT_EQ(cursor->NextRow(&row), c.fetched);
+        EXPECT_EQ(com::faults().fired("SysAllocString"), c.fetched == S_OK ? 0 : 1);
         com::faults().disarm("SysAllocString");
-        EXPECT_FALSE(row);
+        if (c.fetched == S_OK)
+            EXPECT_EQ(labelOf(row), labels[c.readBefore]);
+        else
+            EXPECT_FALSE(row);
     }
 }
 
