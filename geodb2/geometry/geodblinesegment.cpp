@@ -174,7 +174,9 @@ uint32_t GeodbLineSegment::buildSegment(IORXCoordinateList& list, com::Ptr<ISegm
     return 0;
 }
 
-uint32_t GeodbLineSegment::writeLineBetweenPoints(const IORXPoint& a, const IORXPoint& b)
+// With every step inline: a writer makes one for every segment of a host
+// line, and the steps' failures are logged out of line.
+[[gnu::flatten]] uint32_t GeodbLineSegment::writeLineBetweenPoints(const IORXPoint& a, const IORXPoint& b)
 {
     com::Ptr<ISegment> segment;
     if (buildSegmentFromPoints(a, b, segment))

@@ -58,21 +58,6 @@ uint32_t GeodbSegment::writePart(IORXCoordinateList& list, uint32_t index, const
     return failedAsOne(addSegmentToTarget(segment));
 }
 
-uint32_t GeodbSegment::addSegmentToTarget(const com::Ptr<ISegment>& segment)
-{
-    if (!targetSegments_)
-        throw com::ComError(E_POINTER, nullptr);
-    // The missing argument for both positions, as a plain VARIANT: it
-    // holds nothing to clear.
-    VARIANT missing{};
-    missing.vt = VT_ERROR;
-    missing.scode = DISP_E_PARAMNOTFOUND;
-    const HRESULT hr = targetSegments_->AddSegment(segment, &missing, &missing);
-    if (SUCCEEDED(hr))
-        return 0;
-    return segmentNotAdded(hr);
-}
-
 uint32_t GeodbSegment::segmentNotAdded(HRESULT hr)
 {
     return logNumberedMessage(log_, kORXError, kSegmentNotAdded, int64ToString(hr),
@@ -93,35 +78,6 @@ uint32_t GeodbSegment::pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint
     }
     const double z = hasZ_ ? list.getZ(index) : kNaN;
     return makePoint(list.getX(index), list.getY(index), z, out);
-}
-
-// With makePoint inline: a writer makes one for every vertex of a host line.
-[[gnu::flatten]] uint32_t GeodbSegment::pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out)
-{
-    const double z = hasZ_ ? point.getZ() : kNaN;
-    return failedAsOne(makePoint(point.getX(), point.getY(), z, out));
-}
-
-uint32_t GeodbSegment::makePoint(double x, double y, double z, com::Ptr<IPoint>& out)
-{
-    out = createEsriObject<IPoint>(CLSID_Point);
-    // Checked once: the calls below cannot change what out holds.
-    IPoint* point = out.GetInterfacePtr();
-    if (!point)
-        throw com::ComError(E_POINTER, nullptr);
-    noteComResult(point->putref_SpatialReference(spatialReference_), log_);
-    HRESULT hr = point->put_X(x);
-    if (SUCCEEDED(hr))
-        hr = point->put_Y(y);
-    if (SUCCEEDED(hr) && hasZ_) {
-        com::Ptr<IZAware> aware(out);
-        hr = aware->put_ZAware(VARIANT_TRUE);
-        if (SUCCEEDED(hr))
-            hr = point->put_Z(std::isnan(z) ? 0.0 : z);
-    }
-    if (SUCCEEDED(hr))
-        return 0;
-    return coordinateNotSet(hr, out);
 }
 
 uint32_t GeodbSegment::coordinateNotSet(HRESULT hr, const com::Ptr<IPoint>& point)
@@ -175,20 +131,6 @@ void GeodbSegment::appendMeasureText(double measure, std::string& measures)
 {
     appendDoubleText(measure, measures);
     measures += ',';
-}
-
-uint32_t GeodbSegment::makeBareLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
-                                    com::Ptr<ILine>& out)
-{
-    out = createEsriObject<ILine>(CLSID_Line);
-    ILine* line = out.GetInterfacePtr();
-    if (!line)
-        throw com::ComError(E_POINTER, nullptr);
-    noteComResult(line->putref_SpatialReference(spatialReference_), log_);
-    const HRESULT hr = line->PutCoords(from, to);
-    if (SUCCEEDED(hr))
-        return 0;
-    return lineEndsNotSet(hr, out);
 }
 
 uint32_t GeodbSegment::lineEndsNotSet(HRESULT hr, const com::Ptr<ILine>& line)

@@ -8,18 +8,24 @@
 // reference, and the steps every converter shares.
 #pragma once
 
+#include "core/comobject.h"
 #include "core/comresult.h"
 #include "core/geodbmessages.h"
+#include "core/status.h"
 #include "geometry/igeodbgeometry.h"
 
 #include "arcobjects/geometry.h"
 #include "arcobjects/geometrycollections.h"
+#include "arcobjects/geometryfactory.h"
 #include "arcobjects/geometrysegments.h"
 #include "arcobjects/spatialreference.h"
 #include "com/ptr.h"
 #include "orx/iorxfeature.h"
+#include "orx/iorxgeometrycurves.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +74,8 @@ public:
                                                 uint32_t index, const double* measures) = 0;
 
 protected:
+    // The writing steps below are defined inline after the class: a writer
+    // takes them for every vertex and segment of a host line.
     [[nodiscard]] uint32_t addSegmentToTarget(const com::Ptr<ISegment>& segment);
     [[nodiscard]] uint32_t pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint>& out, uint32_t index);
     [[nodiscard]] uint32_t pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out);
@@ -125,6 +133,63 @@ protected:
     std::string featureType_;
     com::Ptr<ISpatialReference> spatialReference_;
 };
+
+inline uint32_t GeodbSegment::addSegmentToTarget(const com::Ptr<ISegment>& segment)
+{
+    if (!targetSegments_)
+        throw com::ComError(E_POINTER, nullptr);
+    // The missing argument for both positions, as a plain VARIANT: it
+    // holds nothing to clear.
+    VARIANT missing{};
+    missing.vt = VT_ERROR;
+    missing.scode = DISP_E_PARAMNOTFOUND;
+    const HRESULT hr = targetSegments_->AddSegment(segment, &missing, &missing);
+    if (SUCCEEDED(hr))
+        return 0;
+    return segmentNotAdded(hr);
+}
+
+inline uint32_t GeodbSegment::pointFromHostPoint(const IORXPoint& point, com::Ptr<IPoint>& out)
+{
+    const double z = hasZ_ ? point.getZ() : std::numeric_limits<double>::quiet_NaN();
+    return failedAsOne(makePoint(point.getX(), point.getY(), z, out));
+}
+
+inline uint32_t GeodbSegment::makePoint(double x, double y, double z, com::Ptr<IPoint>& out)
+{
+    out = createRunningObject<IPoint>(CLSID_Point);
+    // Checked once: the calls below cannot change what out holds.
+    IPoint* point = out.GetInterfacePtr();
+    if (!point)
+        throw com::ComError(E_POINTER, nullptr);
+    noteComResult(point->putref_SpatialReference(spatialReference_), log_);
+    HRESULT hr = point->put_X(x);
+    if (SUCCEEDED(hr))
+        hr = point->put_Y(y);
+    if (SUCCEEDED(hr) && hasZ_) {
+        com::Ptr<IZAware> aware(out);
+        hr = aware->put_ZAware(VARIANT_TRUE);
+        if (SUCCEEDED(hr))
+            hr = point->put_Z(std::isnan(z) ? 0.0 : z);
+    }
+    if (SUCCEEDED(hr))
+        return 0;
+    return coordinateNotSet(hr, out);
+}
+
+inline uint32_t GeodbSegment::makeBareLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
+                                           com::Ptr<ILine>& out)
+{
+    out = createRunningObject<ILine>(CLSID_Line);
+    ILine* line = out.GetInterfacePtr();
+    if (!line)
+        throw com::ComError(E_POINTER, nullptr);
+    noteComResult(line->putref_SpatialReference(spatialReference_), log_);
+    const HRESULT hr = line->PutCoords(from, to);
+    if (SUCCEEDED(hr))
+        return 0;
+    return lineEndsNotSet(hr, out);
+}
 
 // Angles travel in degrees on the host side and in radians in the engine.
 inline constexpr double kSegmentPi = 3.141592653589793;
