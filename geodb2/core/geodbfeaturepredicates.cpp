@@ -1,5 +1,7 @@
 #include "core/geodbfeaturepredicates.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/geodbyesvalue.h"
@@ -15,7 +17,8 @@ constexpr const char* kUndefined = "geodb_undefined";
 constexpr const char* kTextClass = "geodb_text_feat_class_name";
 constexpr const char* kTextX = "geodb_text_x_coord";
 constexpr const char* kTextY = "geodb_text_y_coord";
-constexpr const char* kTextList = "geodb_text{}.";
+// The first entry of a list of text parts, "geodb_text{}.".
+constexpr const char* kTextFirstEntry = "geodb_text{0}.";
 
 std::string typeKeyword(const IORXFeature& feature)
 {
@@ -52,9 +55,12 @@ std::string featureTypeText(const IORXFeature& feature)
 bool isRelationshipFeature(const IORXFeature& feature)
 {
     ORXObsoleteStringImp value;
-    if (!feature.getAttribute(kTypeAttribute, value))
-        return false;
-    return value.str() == kw::geodb_relationship || value.str() == kw::geodb_attributed_relationship;
+    return feature.getAttribute(kTypeAttribute, value) && isRelationshipType(value.view());
+}
+
+bool isRelationshipType(std::string_view type)
+{
+    return type == kw::geodb_relationship || type == kw::geodb_attributed_relationship;
 }
 
 bool isMetadataFeature(const IORXFeature& feature)
@@ -74,24 +80,18 @@ bool featureHasRelationships(const IORXFeature& feature)
 bool hasAnnotationTextParts(const IORXFeature& feature)
 {
     // Most features written carry no text parts: the parts are looked for
-    // before the type, which only rules out features that carry them.
-    ORXObsoleteStringImp className;
+    // before the type, which only rules out features that carry them.  A
+    // list is there when its first entry is: asked of each list, that is a
+    // lookup without a list made.
+    static const std::string kFirstEntries[] = {std::string(kTextFirstEntry) + kTextClass,
+                                                std::string(kTextFirstEntry) + kTextX,
+                                                std::string(kTextFirstEntry) + kTextY};
     double x = 0.0, y = 0.0;
-    bool parts = feature.getAttribute(kTextClass, className) && feature.getAttributeReal(kTextX, x) &&
+    bool parts = feature.attributeExists(kTextClass) && feature.getAttributeReal(kTextX, x) &&
                  feature.getAttributeReal(kTextY, y);
-    if (!parts) {
-        static const std::string kLists[] = {std::string(kTextList) + kTextClass,
-                                             std::string(kTextList) + kTextX,
-                                             std::string(kTextList) + kTextY};
-        parts = true;
-        for (const std::string& list : kLists) {
-            ORXObsoleteStringArrayImp values;
-            if (!feature.getListAttribute(list.c_str(), values)) {
-                parts = false;
-                break;
-            }
-        }
-    }
+    if (!parts)
+        parts = std::all_of(std::begin(kFirstEntries), std::end(kFirstEntries),
+                            [&](const std::string& entry) { return feature.attributeExists(entry.c_str()); });
     if (!parts)
         return false;
     const std::string type = typeKeyword(feature);

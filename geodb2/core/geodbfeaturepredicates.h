@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class IORXFeature;
 class IORXGeometry;
@@ -16,6 +17,8 @@ std::string featureTypeText(const IORXFeature& feature);
 
 // `geodb_type` is exactly geodb_relationship or geodb_attributed_relationship.
 bool isRelationshipFeature(const IORXFeature& feature);
+// The same of a `geodb_type` read already (empty when there is none).
+bool isRelationshipType(std::string_view type);
 
 // `geodb_type` is exactly geodb_metadata: the feature carries a dataset's
 // metadata document, not a row.

@@ -287,11 +287,11 @@ uint32_t GeodbInsertCursor::createFeature(IORXFeature& feature, IGeodbFeature*& 
     return 0;
 }
 
-uint32_t GeodbInsertCursor::rowFeatureFor(IORXFeature& feature, std::unique_ptr<IGeodbFeature>& made,
-                                          IGeodbFeature*& rowFeature)
+uint32_t GeodbInsertCursor::rowFeatureFor(IORXFeature& feature, const std::string& type,
+                                          std::unique_ptr<IGeodbFeature>& made, IGeodbFeature*& rowFeature)
 {
     if (reusedRowFeature_) {
-        reusedRowFeature_->beginNextRow(&rowType_.str());
+        reusedRowFeature_->beginNextRow(&type);
         rowFeature = reusedRowFeature_.get();
         return 0;
     }
@@ -314,15 +314,19 @@ uint32_t GeodbInsertCursor::writeMetadata(IORXFeature& feature)
 uint32_t GeodbInsertCursor::writeFeature(IORXFeature& feature)
 {
     storedOid_.reset();
-    if (!feature.getAttribute("geodb_type", rowType_))
-        rowType_.str().clear();
-    if (rowType_.view() == "geodb_metadata")
+    const std::string* type = givenRowType_;
+    if (!type) {
+        if (!feature.getAttribute("geodb_type", rowType_))
+            rowType_.str().clear();
+        type = &rowType_.str();
+    }
+    if (*type == "geodb_metadata")
         return writeMetadata(feature);
     if (conformFeatureDimension(feature))
         return 1;
     std::unique_ptr<IGeodbFeature> made;
     IGeodbFeature* rowFeature = nullptr;
-    if (rowFeatureFor(feature, made, rowFeature))
+    if (rowFeatureFor(feature, *type, made, rowFeature))
         return 1;
     const uint32_t status = rowFeature->writeFeature(feature);
     // The ID goes to later steps (linked annotation, relationships) only for

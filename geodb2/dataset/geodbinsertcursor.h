@@ -64,10 +64,10 @@ private:
     [[nodiscard]] uint32_t openAnnotationLayer();
     [[nodiscard]] uint32_t addElementBatch();
     [[nodiscard]] uint32_t reportRefusedElements();
-    // The feature object a row is written through: the one of the reused
-    // buffer, or one made for the row (held by `made`).
-    [[nodiscard]] uint32_t rowFeatureFor(IORXFeature& feature, std::unique_ptr<IGeodbFeature>& made,
-                                         IGeodbFeature*& rowFeature);
+    // The feature object a row of that "geodb_type" is written through: the
+    // one of the reused buffer, or one made for the row (held by `made`).
+    [[nodiscard]] uint32_t rowFeatureFor(IORXFeature& feature, const std::string& type,
+                                         std::unique_ptr<IGeodbFeature>& made, IGeodbFeature*& rowFeature);
 
     com::Ptr<ICursor> esriCursor_;
     com::Ptr<IFeatureClassLoad> classLoader_;
@@ -82,7 +82,8 @@ private:
     GeodbReusedRowBuffer reusedBuffer_;
     // ... and one feature object, kept from the first row that filled it.
     std::unique_ptr<GeodbNonSpatialFeature> reusedRowFeature_;
-    // The "geodb_type" of the feature being written (kept for its storage).
+    // The "geodb_type" of the feature being written when it was not given
+    // (kept for its storage).
     ORXObsoleteStringImp rowType_;
     // The object ID of the row the last writeFeature stored.
     std::optional<int32_t> storedOid_;

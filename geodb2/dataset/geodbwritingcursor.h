@@ -43,6 +43,16 @@ public:
     // when it stored none (a failed row, or rows changed in place).
     virtual bool storedNewRow(int32_t& oid) const;
 
+    // writeFeature, told the feature's "geodb_type" when the caller read it
+    // already (null: it is read).
+    [[nodiscard]] uint32_t writeFeatureOfType(IORXFeature& feature, const std::string* type)
+    {
+        givenRowType_ = type;
+        const uint32_t status = writeFeature(feature);
+        givenRowType_ = nullptr;
+        return status;
+    }
+
     // Brings the feature to the table's dimension (3 with Z, else 2).
     [[nodiscard]] uint32_t conformFeatureDimension(IORXFeature& feature);
     std::string tableBrowseName() const;
@@ -60,6 +70,8 @@ protected:
     std::unique_ptr<GeodbSubtypeCodeNames> subtypeCodes_;
     std::unique_ptr<GeodbSubtypeNameCodes> subtypeNames_;
     GeodbWriterSettings* settings_;
+    // The "geodb_type" of the feature writeFeatureOfType writes, if given.
+    const std::string* givenRowType_ = nullptr;
 };
 
 // Hands the table alone to a writing cursor (the direct path).

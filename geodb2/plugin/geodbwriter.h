@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/geodbmessages.h"
+#include "core/orxobsoletestringimp.h"
 #include "core/orxtvalhashdictionary.h"
 #include "core/writerdirectives.h"
 
@@ -30,6 +31,7 @@ class GeodbMosaicDataset;
 class GeodbRasterDataset;
 class GeodbRelationshipClass;
 class GeodbWorkspace;
+class GeodbWritingCursor;
 class GeodbWriterSettings;
 class IGeodbContext;
 class IGeodbCursor;
@@ -79,19 +81,26 @@ public:
     };
     const Extent& sortedExtent() const noexcept { return extent_; }
 
-    // The write roads.
+    // The write roads.  A table feature's "geodb_type" is read once, into
+    // rowType_, for the writer's checks and its cursor.
     [[nodiscard]] uint32_t writeTableFeature(IORXFeature& feature);
+    [[nodiscard]] uint32_t writeTableFeatureOfType(IORXFeature& feature);
+    void readRowType(const IORXFeature& feature);
     [[nodiscard]] uint32_t selectWritingCursor(IORXFeature& feature);
     // The first feature of a type not written before ends the write
     // context's transaction at the type boundary.
     [[nodiscard]] uint32_t endTransactionAtNewType(const std::string& type);
     // Writes the feature through its cursor; stored tells whether the
     // cursor took it (a skipped or failed feature was not).
-    [[nodiscard]] uint32_t insertFeature(IORXFeature& feature, bool& stored);
+    // `type` is the feature's "geodb_type" when known (else it is read).
+    [[nodiscard]] uint32_t insertFeature(IORXFeature& feature, bool& stored, const std::string* type);
     void noteStoredRow(IORXFeature& feature, bool linksTextParts, bool related);
     [[nodiscard]] uint32_t writeAnnotationTextParts(IORXFeature& feature);
-    [[nodiscard]] uint32_t skipUnplacedProAnnotation(IORXFeature& feature, bool& skip);
-    bool isProAnnotation(IORXFeature& feature);
+    [[nodiscard]] uint32_t skipUnplacedProAnnotation(IORXFeature& feature, const std::string* type,
+                                                     bool& skip);
+    bool isProAnnotation(IORXFeature& feature, const std::string* type);
+    // The writing cursor behind currentCursor_; null for another kind.
+    GeodbWritingCursor* writingCursor();
     static void firstVertexOfGeometry(IORXFeature& feature, double& x, double& y);
     [[nodiscard]] uint32_t handleFailedFeature(IORXFeature& feature);
     // A feature that was not written: passed over (0) when failed features
@@ -181,6 +190,11 @@ private:
     GeodbWorkspace* workspace_ = nullptr;
     IGeodbContext* writeContext_ = nullptr;
     IGeodbCursor* currentCursor_ = nullptr;
+    // currentCursor_ as a writing cursor, looked at when it changes.
+    IGeodbCursor* castCursor_ = nullptr;
+    GeodbWritingCursor* writingCursor_ = nullptr;
+    // The "geodb_type" of the feature being written; empty without one.
+    ORXObsoleteStringImp rowType_;
     IGeodbUtilityCenter* utilityCenter_ = nullptr;
     IORXSession* session_ = nullptr;
     WriterDirectiveValues directives_;

@@ -88,7 +88,8 @@ uint32_t GeodbWriter::writeUnguarded(IORXFeature& feature)
     }
     if (settings_->sortingNeeded)
         return failedAsOne(queueForSorting(feature));
-    if (isRelationshipFeature(feature)) {
+    readRowType(feature);
+    if (isRelationshipType(rowType_.view())) {
         if (!relationshipPipeline_) {
             logNumberedMessage(writerLog(), kORXError, kNoRelationshipPipeline);
             return 1;
@@ -109,10 +110,22 @@ uint32_t GeodbWriter::writeUnguarded(IORXFeature& feature)
         }
         return 0;
     }
-    return writeTableFeature(feature);
+    return writeTableFeatureOfType(feature);
+}
+
+void GeodbWriter::readRowType(const IORXFeature& feature)
+{
+    if (!feature.getAttribute("geodb_type", rowType_))
+        rowType_.str().clear();
 }
 
 uint32_t GeodbWriter::writeTableFeature(IORXFeature& feature)
+{
+    readRowType(feature);
+    return writeTableFeatureOfType(feature);
+}
+
+uint32_t GeodbWriter::writeTableFeatureOfType(IORXFeature& feature)
 {
     if (selectWritingCursor(feature))
         return 1;
@@ -126,7 +139,7 @@ uint32_t GeodbWriter::writeTableFeature(IORXFeature& feature)
         return 1;
     if (writeIt) {
         bool stored = false;
-        if (insertFeature(feature, stored))
+        if (insertFeature(feature, stored, &rowType_.str()))
             return 1;
         const bool related = featureHasRelationships(feature);
         const bool parts = hasAnnotationTextParts(feature);
@@ -153,7 +166,8 @@ uint32_t GeodbWriter::writeAnnotationTextParts(IORXFeature& feature)
         return 1;
     for (const AnnotationTextPart& part : parts) {
         bool stored = false;
-        if (setAnnotationPartAttributes(part, feature, *workspace_) || insertFeature(feature, stored))
+        if (setAnnotationPartAttributes(part, feature, *workspace_) ||
+            insertFeature(feature, stored, nullptr))
             return 1;
         if (stored)
             noteStoredRow(feature, hasAnnotationTextParts(feature), featureHasRelationships(feature));
@@ -168,7 +182,7 @@ void GeodbWriter::noteStoredRow(IORXFeature& feature, bool linksTextParts, bool 
 {
     if (!linksTextParts && !related)
         return;
-    const auto* writing = dynamic_cast<const GeodbWritingCursor*>(currentCursor_);
+    const GeodbWritingCursor* writing = writingCursor();
     int32_t oid = 0;
     if (!writing || !writing->storedNewRow(oid))
         return;
@@ -226,7 +240,16 @@ uint32_t GeodbWriter::selectWritingCursor(IORXFeature& feature)
     return 0;
 }
 
-uint32_t GeodbWriter::insertFeature(IORXFeature& feature, bool& stored)
+GeodbWritingCursor* GeodbWriter::writingCursor()
+{
+    if (currentCursor_ != castCursor_) {
+        castCursor_ = currentCursor_;
+        writingCursor_ = dynamic_cast<GeodbWritingCursor*>(currentCursor_);
+    }
+    return writingCursor_;
+}
+
+uint32_t GeodbWriter::insertFeature(IORXFeature& feature, bool& stored, const std::string* type)
 {
     stored = false;
     bool skip = false;
@@ -235,13 +258,17 @@ uint32_t GeodbWriter::insertFeature(IORXFeature& feature, bool& stored)
     if (skip)
         return 0;
     bool unplaced = false;
-    if (skipUnplacedProAnnotation(feature, unplaced))
+    if (skipUnplacedProAnnotation(feature, type, unplaced))
         return 1;
     if (unplaced) {
         logOnce(featureTypeText(feature), kUnplacedFeatureSkipped, featureTypeText(feature));
         return 0;
     }
-    if (currentCursor_ && currentCursor_->writeFeature(feature) == 0) {
+    GeodbWritingCursor* writing = writingCursor();
+    const uint32_t status = writing          ? writing->writeFeatureOfType(feature, type)
+                            : currentCursor_ ? currentCursor_->writeFeature(feature)
+                                             : 1;
+    if (status == 0) {
         stored = true;
         return 0;
     }
@@ -257,10 +284,10 @@ uint32_t GeodbWriter::reportFailedFeature(IORXFeature& feature)
     return 1;
 }
 
-uint32_t GeodbWriter::skipUnplacedProAnnotation(IORXFeature& feature, bool& skip)
+uint32_t GeodbWriter::skipUnplacedProAnnotation(IORXFeature& feature, const std::string* type, bool& skip)
 {
     skip = false;
-    if (!isProAnnotation(feature))
+    if (!isProAnnotation(feature, type))
         return 0;
     double x = feature.getXCoordinate(0), y = feature.getYCoordinate(0);
     firstVertexOfGeometry(feature, x, y);
@@ -270,12 +297,12 @@ uint32_t GeodbWriter::skipUnplacedProAnnotation(IORXFeature& feature, bool& skip
 
 // A feature type with parameters names its geodatabase type there, once
 // for all its features; the features of any other type each name their own.
-bool GeodbWriter::isProAnnotation(IORXFeature& feature)
+bool GeodbWriter::isProAnnotation(IORXFeature& feature, const std::string* type)
 {
     const char* name = feature.getFeatureType();
-    const std::string_view type = name ? name : "";
-    if (!parameterKindType_ || type != *parameterKindType_) {
-        parameterKindType_ = std::string(type);
+    const std::string_view featureType = name ? name : "";
+    if (!parameterKindType_ || featureType != *parameterKindType_) {
+        parameterKindType_ = std::string(featureType);
         const ParameterDictionary* parameters = settings_->featureTypeParameters(*parameterKindType_);
         const std::string* value = parameters ? parameters->lookup("geodb_type") : nullptr;
         parameterKind_ = !parameters ? ParameterKind::None
@@ -285,6 +312,8 @@ bool GeodbWriter::isProAnnotation(IORXFeature& feature)
     }
     if (parameterKind_ != ParameterKind::None)
         return parameterKind_ == ParameterKind::ProAnnotation;
+    if (type)
+        return strcasecmp(type->c_str(), kProAnnotationType) == 0;
     ORXObsoleteStringImp attribute;
     feature.getAttribute("geodb_type", attribute);  // left empty without one
     return strcasecmp(attribute.data(), kProAnnotationType) == 0;

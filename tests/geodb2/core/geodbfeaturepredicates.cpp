@@ -36,6 +36,7 @@ TEST(FeaturePredicates, RelationshipFeaturesByTheirExactKeyword)
         if (c.type)
             feature.f.setAttribute("geodb_type", c.type);
         EXPECT_EQ(isRelationshipFeature(feature.f), c.relationship);
+        EXPECT_EQ(isRelationshipType(c.type ? c.type : ""), c.relationship);
     }
 }
 
