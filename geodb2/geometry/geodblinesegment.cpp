@@ -141,25 +141,6 @@ uint32_t GeodbLineSegment::readSegment(IORXCurve*& curve, GeodbNameValueList&)
     return failedAsOne(status);
 }
 
-uint32_t GeodbLineSegment::addEndToFeature(bool atTo, IORXFeature& feature, std::string& measures)
-{
-    com::Ptr<IPoint> point;
-    noteComResult(atTo ? source_->get_ToPoint(&point) : source_->get_FromPoint(&point), log_);
-    if (addPointToFeature(feature, point))
-        return 1;
-    return hasM_ ? appendMeasure(atTo, measures) : 0;
-}
-
-uint32_t GeodbLineSegment::readIntoFeature(IORXFeature& feature, std::string& measures, std::string&)
-{
-    if (!source_)
-        throw com::ComError(E_POINTER, nullptr);
-    // The from point only where the path begins; each point adds its measure.
-    if (firstSegment_ && addEndToFeature(false, feature, measures))
-        return 1;
-    return addEndToFeature(true, feature, measures);
-}
-
 uint32_t GeodbLineSegment::buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
                                         const double* measures)
 {

@@ -13,8 +13,10 @@ public:
     using GeodbSegment::GeodbSegment;
 
     [[nodiscard]] uint32_t readSegment(IORXCurve*& curve, GeodbNameValueList& pairs) override;
-    [[nodiscard]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures,
-                                           std::string& extra) override;
+    // Inline (below): a path reader makes a converter for every segment
+    // and reads it onto the feature where it made it.
+    [[nodiscard, gnu::always_inline]] uint32_t readIntoFeature(IORXFeature& feature, std::string& measures,
+                                                               std::string& extra) override;
     [[nodiscard]] uint32_t buildSegment(IORXCoordinateList& list, com::Ptr<ISegment>& out, uint32_t index,
                                         const double* measures) override;
 
@@ -36,7 +38,24 @@ private:
     [[nodiscard]] uint32_t hostEndPoint(bool atTo, IORXPoint*& out);
     // The from or to point appended to the feature, and with the M flag its
     // measure to the measures text.  Inlined where the line is read.
-    [[nodiscard, gnu::always_inline]] inline uint32_t addEndToFeature(bool atTo, IORXFeature& feature,
-                                                                      std::string& measures);
+    [[nodiscard, gnu::always_inline]] uint32_t addEndToFeature(bool atTo, IORXFeature& feature,
+                                                               std::string& measures)
+    {
+        com::Ptr<IPoint> point;
+        noteComResult(atTo ? source_->get_ToPoint(&point) : source_->get_FromPoint(&point), log_);
+        if (addPointToFeature(feature, point))
+            return 1;
+        return hasM_ ? appendMeasure(atTo, measures) : 0;
+    }
     [[nodiscard]] uint32_t setLineMeasures(com::Ptr<ILine> line, double fromM, double toM);
 };
+
+inline uint32_t GeodbLineSegment::readIntoFeature(IORXFeature& feature, std::string& measures, std::string&)
+{
+    if (!source_)
+        throw com::ComError(E_POINTER, nullptr);
+    // The from point only where the path begins; each point adds its measure.
+    if (firstSegment_ && addEndToFeature(false, feature, measures))
+        return 1;
+    return addEndToFeature(true, feature, measures);
+}
