@@ -3,6 +3,7 @@
 #include "arcobjects/engine/geometry/geosbridge.h"
 #include "arcobjects/engine/geometry/partmath.h"
 #include "arcobjects/engine/geometry/ringsweep.h"
+#include "arcobjects/engine/geometry/starrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,7 +302,10 @@ bool simpleRings(std::span<const Part* const> rings, bool area, const ExactValid
         signedAreas[i] = facts.halfTerms;
     }
     const double deviation = relationDeviation(plane);
-    if (!(area && ringsClearlyApart(rings)) && !exactValid(deviation))
+    // The cheapest look first, then the sweep, then the exact test.
+    const bool apart =
+        area && ((!anyCurves && ringsPlainlyApart(rings, extents)) || ringsClearlyApart(rings));
+    if (!apart && !exactValid(deviation))
         return setReason(reason, esriNonSimpleSelfIntersections);
     if (anyCurves) {
         densified.reserve(n);

@@ -1,0 +1,246 @@
+// The first look at an area's rings, before the sweep: it never answers
+// yes for an area that GEOS finds invalid, it answers yes for the plain
+// rings with holes that make up most stored areas, and the simplicity and
+// nesting of an area come out as the exact path alone makes them.
+#include "arcobjects/engine/geometry/geometrybase.h"
+#include "arcobjects/engine/geometry/geosbridge.h"
+#include "arcobjects/engine/geometry/partmath.h"
+#include "arcobjects/engine/geometry/ringsweep.h"
+#include "arcobjects/engine/geometry/starrings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using aoengine::geom::Curve;
+using aoengine::geom::CurveKind;
+using aoengine::geom::Part;
+using aoengine::geom::RingExtent;
+using aoengine::geom::RingNesting;
+using aoengine::geom::Shape;
+using aoengine::geom::Vertex;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Part ring(const std::vector<std::pair<double, double>>& points)
+{
+    Part part;
+    for (const auto& [x, y] : points) {
+        Vertex v;
+        v.x = x;
+        v.y = y;
+        part.vertices.push_back(v);
+    }
+    part.vertices.push_back(part.vertices.front());
+    part.curves.assign(part.vertices.size() - 1, Curve{});
+    return part;
+}
+
+Part square(double x, double y, double size)
+{
+    return ring({{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}});
+}
+
+Shape area(std::vector<Part> parts)
+{
+    Shape shape;
+    shape.type = esriGeometryPolygon;
+    shape.parts = std::move(parts);
+    return shape;
+}
+
+std::vector<const Part*> ringsOf(const Shape& shape)
+{
+    std::vector<const Part*> rings;
+    for (const Part& p : shape.parts)
+        rings.push_back(&p);
+    return rings;
+}
+
+std::vector<RingExtent> extentsOf(const Shape& shape)
+{
+    std::vector<RingExtent> extents;
+    for (const Part& p : shape.parts)
+        extents.push_back(aoengine::geom::ringExtentOf(p.vertices));
+    return extents;
+}
+
+bool plainlyApart(const Shape& shape)
+{
+    return aoengine::ringsPlainlyApart(ringsOf(shape), extentsOf(shape));
+}
+
+bool geosFindsValid(const Shape& shape)
+{
+    aoengine::GeosGeometry g = aoengine::toGeos(shape, 1e-9);
+    return g && GEOSisValid_r(aoengine::geosContext(), g.get()) == 1;
+}
+
+TEST(StarRings, DecidesRingsRoundTheirMiddleAndLeavesTheRestToTheSweep)
+{
+    struct Case {
+        const char* what;
+        Shape shape;
+        bool apart;
+    };
+    const Part shell = square(0, 0, 10);
+    Part arc = shell;
+    Curve curved = arc.curves[1];
+    curved.kind = CurveKind::CircularArc;
+    arc.curves.set(1, curved);
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"a square", area({shell}), true},
+        {"a square turning left", area({ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}), true},
+        {"a triangle", area({ring({{0, 0}, {0, 2}, {3, 1}})}), true},
+        {"a right triangle, the middle of its box on its long edge", area({ring({{0, 0}, {0, 1}, {1, 0}})}),
+         false},
+        {"a vertex on a straight edge", area({ring({{0, 0}, {0, 5}, {0, 10}, {10, 10}, {10, 0}})}), true},
+        {"a donut", area({shell, ring({{2, 2}, {8, 2}, {8, 8}, {2, 8}})}), true},
+        {"two holes apart", area({shell, square(1, 1, 3), square(6, 6, 3)}), true},
+        {"two squares apart", area({shell, square(20, 0, 5)}), true},
+        {"an island in a hole", area({shell, square(1, 1, 8), square(4, 4, 2)}), true},
+        {"a hole just clear of its shell", area({shell, ring({{1e-15, 5}, {5, 8}, {5, 2}})}), true},
+        {"a hole touching its shell at a vertex", area({shell, ring({{0, 5}, {5, 8}, {5, 2}})}), false},
+        {"a hole along its shell's edge", area({shell, ring({{0, 2}, {0, 6}, {3, 4}})}), false},
+        {"squares sharing an edge", area({shell, square(10, 0, 10)}), false},
+        {"crossing squares", area({shell, square(5, 5, 10)}), false},
+        {"a hole poking out", area({shell, square(8, 4, 4)}), false},
+        {"holes meeting", area({shell, square(1, 1, 4), square(5, 1, 4)}), false},
+        // Apart, but not by the boxes: the sweep decides these.
+        {"a square in the notch of an L",
+         area({ring({{0, 0}, {0, 10}, {4, 10}, {4, 4}, {10, 4}, {10, 0}}), square(5, 5, 4)}), false},
+        {"a hole in a shell's corner, in the box of a long edge",
+         area({ring({{0, 0}, {0, 10}, {10, 0}}), square(1, 1, 2)}), false},
+        {"a C round its middle",
+         area({ring({{0, 0}, {0, 10}, {10, 10}, {10, 9}, {1, 9}, {1, 1}, {10, 1}, {10, 0}})}), false},
+        {"a bow tie", area({ring({{0, 0}, {0, 10}, {10, 0}, {10, 10}})}), false},
+        {"a spike back along an edge", area({ring({{0, 0}, {0, 10}, {0, 5}, {10, 10}, {10, 0}})}), false},
+        {"a star of five points going round twice",
+         area({ring({{0, 10}, {5.9, -8.1}, {-9.5, 3.1}, {9.5, 3.1}, {-5.9, -8.1}})}), false},
+        {"a repeated vertex", area({ring({{0, 0}, {0, 10}, {0, 10}, {10, 10}, {10, 0}})}), false},
+        {"a ring through its middle", area({ring({{0, 0}, {0, 10}, {10, 10}, {5, 5}, {10, 0}})}), false},
+        {"a curved ring", area({arc}), false},
+        {"an infinite vertex", area({ring({{0, 0}, {0, inf}, {10, 10}, {10, 0}})}), false},
+        {"a square too small to measure", area({square(0, 0, 1e-160)}), false},
+        {"a square far out", area({square(1e150, 1e150, 1e140)}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(plainlyApart(c.shape), c.apart);
+        if (c.apart) {
+            EXPECT_TRUE(geosFindsValid(c.shape));
+            EXPECT_TRUE(aoengine::ringsClearlyApart(c.shape));
+        }
+    }
+}
+
+// A wobbly ring round (cx, cy): star-shaped for small wobbles, not for
+// large ones, snapped to a coarse grid now and then so that rings touch.
+std::vector<std::pair<double, double>> wobbly(std::mt19937& random, double cx, double cy, double radius,
+                                              int count, double wobble, bool clockwise, bool snap)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::pair<double, double>> points;
+    for (int k = 0; k < count; ++k) {
+        const double a = (clockwise ? -2 : 2) * kPi * k / count;
+        const double rho = radius * (1 + wobble * (unit(random) - 0.5));
+        double x = cx + rho * std::cos(a), y = cy + rho * std::sin(a);
+        if (snap) {
+            x = std::round(x * 4) / 4;
+            y = std::round(y * 4) / 4;
+        }
+        if (points.empty() || points.back() != std::make_pair(x, y))
+            points.emplace_back(x, y);
+    }
+    while (points.size() > 1 && points.back() == points.front())
+        points.pop_back();
+    return points;
+}
+
+// Shells with holes: some holes well inside, some near the shell or each
+// other, some poking out or crossing; some rings wobble beyond a star.
+Shape randomArea(std::mt19937& random, int n)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Part> parts;
+    const bool snap = n % 5 == 0;
+    const int shells = 1 + n % 2 * static_cast<int>(unit(random) * 2);
+    for (int s = 0; s < shells; ++s) {
+        const double cx = s * 9 + unit(random) * 2, cy = unit(random) * 2, radius = 3 + unit(random) * 2;
+        const auto outer = wobbly(random, cx, cy, radius, 8 + static_cast<int>(unit(random) * 120),
+                                  unit(random) * 0.6, true, snap);
+        if (outer.size() >= 3)
+            parts.push_back(ring(outer));
+        const int holes = static_cast<int>(unit(random) * 3);
+        for (int h = 0; h < holes; ++h) {
+            const double reach = unit(random) * radius;
+            const double angle = unit(random) * 2 * kPi;
+            const auto inner = wobbly(random, cx + reach * std::cos(angle), cy + reach * std::sin(angle),
+                                      0.3 + unit(random) * 1.2, 4 + static_cast<int>(unit(random) * 40),
+                                      unit(random) * 0.5, false, snap);
+            if (inner.size() >= 3)
+                parts.push_back(ring(inner));
+        }
+    }
+    return area(parts);
+}
+
+// The nesting the exact path gives: GEOS for validity, every ring tried
+// against every other for the nesting, and each ring's turn against its
+// depth.
+bool exactNesting(const Shape& shape, std::vector<RingNesting>& nesting)
+{
+    nesting.clear();
+    if (!geosFindsValid(shape))
+        return false;
+    const std::vector<RingExtent> extents = extentsOf(shape);
+    std::vector<RingNesting> nested = aoengine::geom::nestRings(extents);
+    for (std::size_t i = 0; i < shape.parts.size(); ++i)
+        if ((nested[i].depth % 2 == 0) != (aoengine::geom::ringSignedArea(shape.parts[i]) < 0.0))
+            return false;
+    nesting = std::move(nested);
+    return true;
+}
+
+TEST(StarRings, RandomAreasComeOutAsTheExactPathMakesThem)
+{
+    std::mt19937 random(20261228);
+    int looked = 0, refused = 0, invalid = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const Shape shape = randomArea(random, n);
+        if (shape.parts.empty())
+            continue;
+        const bool apart = plainlyApart(shape);
+        looked += apart ? 1 : 0;
+        if (apart) {
+            EXPECT_TRUE(geosFindsValid(shape)) << "case " << n;
+        }
+        std::vector<RingNesting> expected, nesting;
+        const bool simple = exactNesting(shape, expected);
+        invalid += geosFindsValid(shape) ? 0 : 1;
+        refused += !apart && simple ? 1 : 0;
+        const std::vector<const Part*> rings = ringsOf(shape);
+        ASSERT_EQ(aoengine::simplePolygonNesting(
+                      rings, [&shape] { return shape; }, nesting),
+                  simple)
+            << "case " << n;
+        ASSERT_EQ(nesting.size(), expected.size()) << "case " << n;
+        for (std::size_t i = 0; i < nesting.size(); ++i) {
+            EXPECT_EQ(nesting[i].parent, expected[i].parent) << "case " << n << " ring " << i;
+            EXPECT_EQ(nesting[i].depth, expected[i].depth) << "case " << n << " ring " << i;
+        }
+    }
+    // Every kind of answer came up often.
+    EXPECT_GT(looked, 600);
+    EXPECT_GT(refused, 200);
+    EXPECT_GT(invalid, 300);
+}
+
+}  // namespace
