@@ -411,9 +411,15 @@ constexpr const char* kFormat = "aoengine-1";
 // Virtual machine instructions between two looks at the clock.
 constexpr int kProgressInterval = 10000;
 constexpr int kBusyTimeoutMs = 5000;
-// Bytes of write-ahead log between two checkpoints: SQLite's default of a
-// thousand pages of its default size.
-constexpr int64_t kCheckpointLogBytes = 1000 * 4096;
+// Bytes of write-ahead log between two checkpoints.  Each checkpoint syncs
+// the log and the database, and the writer waits for the disk at each: with
+// SQLite's default of four megabytes a copy of a million points waited at
+// a hundred syncs, a varying time each, and came back to caches other work
+// had used meanwhile.  The log, reused from its start after a checkpoint,
+// stays within about this size on disk.  With normal syncing a commit is
+// not synced itself: a power loss leaves the database whole and may undo the
+// commits since the last checkpoint, more of them with a longer log.
+constexpr int64_t kCheckpointLogBytes = int64_t{64} << 20;
 // Files SQLite keeps beside a database.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
@@ -623,7 +629,7 @@ HRESULT SqliteStore::openDatabase(bool create)
                         "The geodatabase " + location() + " cannot be created: " + sqlite3_errmsg(db_));
     (void)exec("PRAGMA synchronous=NORMAL");  // a tuning only
     // The log is checkpointed, and synced, after as many bytes of it as
-    // with SQLite's default pages, whatever the file's page size.
+    // above, whatever the file's page size.
     if (const int pageSize = pragmaValue("page_size"); pageSize > 0)
         (void)exec("PRAGMA wal_autocheckpoint=" +
                    std::to_string(std::max<int64_t>(1, kCheckpointLogBytes / pageSize)));  // a tuning only
