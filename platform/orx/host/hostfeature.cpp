@@ -695,7 +695,8 @@ int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, ui
     if (isUtf16leName(enc)) {
         AttributeValue& v = valueSlot(name ? name : "");
         resetNumbers(v, kORXAttrEncodedString);
-        if (v.encoding != enc)
+        // The slot mostly held a text of this encoding already.
+        if (!isUtf16leName(v.encoding))
             v.encoding.assign(enc);
         fromUtf16le(data, v.text);
         return 0;

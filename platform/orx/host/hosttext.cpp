@@ -148,10 +148,21 @@ bool narrowAscii(std::u16string_view text, char* bytes)
 // texts asked about are short.
 bool hasSurrogates(std::u16string_view text)
 {
-    // Below the surrogates altogether when even the units' bits together are.
-    char16_t seen = 0;
-    for (const char16_t c : text)
-        seen |= c;
+    // Below the surrogates altogether when even the units' bits together
+    // are: four units a step, their bits folded into one unit's at the end.
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    uint64_t seenFour = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t four;
+        std::memcpy(&four, text.data() + i, sizeof four);
+        seenFour |= four;
+    }
+    seenFour |= seenFour >> 32;
+    seenFour |= seenFour >> 16;
+    auto seen = static_cast<char16_t>(seenFour);
+    for (; i < n; ++i)
+        seen |= text[i];
     if (seen < 0xD800)
         return false;
     bool surrogate = false;

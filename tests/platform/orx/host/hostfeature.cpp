@@ -143,6 +143,44 @@ TEST(HostFeature, AUtf16leTextReplacesAnyValueBeforeIt)
     EXPECT_EQ(out.str(), "ab");
 }
 
+// Texts are searched for surrogates several units at a time: one is found
+// wherever it stands, and units whose bits together reach the surrogates
+// are none.
+TEST(HostFeature, ASurrogateIsFoundAnywhereInAText)
+{
+    struct Case {
+        char16_t unit;
+        bool surrogate;
+    };
+    const Case cases[] = {
+        {0xD800, true},  {0xDBFF, true},  {0xDC00, true},  {0xDFFF, true},
+        {0xD7FF, false}, {0xE000, false}, {0xF800, false}, {0xFFFF, false},
+    };
+    EXPECT_FALSE(hasSurrogates(u""));
+    for (const std::size_t length : {1, 3, 4, 5, 7, 8, 9, 13}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const Case& c : cases) {
+                std::u16string text(length, u'a');
+                text[at] = c.unit;
+                EXPECT_EQ(hasSurrogates(text), c.surrogate) << length << " " << at << " " << int(c.unit);
+            }
+            // 0x8000 and 0x5800 together have the bits of 0xD800.
+            std::u16string apart(length, u'\x8000');
+            apart[at] = 0x5800;
+            EXPECT_FALSE(hasSurrogates(apart)) << length << " " << at;
+        }
+    }
+    // Through a feature: a lone surrogate is not kept as it stands.
+    HostFeature f;
+    HostString out;
+    const std::string pair("a\0\x3D\xD8"
+                           "b\0c\0d\0e\0",
+                           12);
+    ASSERT_EQ(f.setAttributeEncoded("v", pair.data(), uint32_t(pair.size()), "utf-16le"), 0);
+    ASSERT_EQ(f.getAttributeEncoded("v", "utf-16le", out), 1);
+    EXPECT_NE(out.str(), pair);
+}
+
 // ASCII texts are converted several characters at a time: a character
 // beyond ASCII is found wherever it stands, in a step or in the rest.
 TEST(HostFeature, ACharacterBeyondAsciiIsFoundAnywhereInAText)
