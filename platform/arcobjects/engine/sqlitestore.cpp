@@ -906,6 +906,33 @@ int64_t SqliteStore::totalChanges()
     return sqlite3_total_changes64(db_);
 }
 
+// An AUTOINCREMENT key column (the table's row ID) gives a row stored
+// without a key one more than the highest it ever gave, which its table's
+// row of sqlite_sequence holds; every key stored, given or not, raises that
+// row to it, so no key above it is in use.
+HRESULT SqliteStore::nextCountedKey(const std::string& table, const std::string& keyColumn,
+                                    std::optional<int64_t>& key)
+{
+    key.reset();
+    int counted = 0;
+    if (sqlite3_table_column_metadata(db_, "main", table.c_str(), keyColumn.c_str(), nullptr, nullptr,
+                                      nullptr, nullptr, &counted) != SQLITE_OK ||
+        !counted)
+        return S_OK;
+    Statement sequence;
+    if (HRESULT hr = cached("SELECT seq FROM sqlite_sequence WHERE name = ?", sequence); FAILED(hr))
+        return hr;
+    sequence.bindText(1, std::string_view(table));
+    const StepResult result = sequence.step();
+    HRESULT hr = S_OK;
+    if (result == StepResult::Row)
+        key = sequence.columnInt(0) + 1;
+    else if (result == StepResult::Failed)
+        hr = sequence.failure("The keys of the table cannot be read");
+    sequence.reset();
+    return hr;
+}
+
 int64_t SqliteStore::highestIssuedKey(const std::string& table)
 {
     // Only tables whose keys are AUTOINCREMENT have a row here, and the

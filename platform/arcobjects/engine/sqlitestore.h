@@ -26,6 +26,8 @@ public:
     HRESULT exec(const std::string& sql) override;
     HRESULT insertPairs(const std::string& into, std::span<const std::pair<int64_t, int64_t>> pairs,
                         std::string_view what) override;
+    HRESULT nextCountedKey(const std::string& table, const std::string& keyColumn,
+                           std::optional<int64_t>& key) override;
     HRESULT prepareGuarded(std::string_view sql, StatementGuard& guard, Statement& out) override;
     int64_t lastInsertId() override;
     int64_t highestIssuedKey(const std::string& table) override;

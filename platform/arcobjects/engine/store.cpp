@@ -110,6 +110,12 @@ HRESULT Store::insertPairs(const std::string& into, std::span<const std::pair<in
     return S_OK;
 }
 
+HRESULT Store::nextCountedKey(const std::string&, const std::string&, std::optional<int64_t>& key)
+{
+    key.reset();
+    return S_OK;
+}
+
 // Transactions
 
 HRESULT Store::tablePrivileges(const std::string&, LONG& privileges)

@@ -201,6 +201,14 @@ public:
     [[nodiscard]] virtual HRESULT insertPairs(const std::string& into,
                                               std::span<const std::pair<int64_t, int64_t>> pairs,
                                               std::string_view what);
+    // The key the database gives the next row of table stored without a
+    // value of keyColumn, where it is known: a column that only counts up
+    // from the highest key the table ever held, so that rows stored without
+    // keys, in one statement, get that key and the ones after it in order.
+    // None where the database does not count so or the table holds no
+    // count yet.
+    [[nodiscard]] virtual HRESULT nextCountedKey(const std::string& table, const std::string& keyColumn,
+                                                 std::optional<int64_t>& key);
     // Prepares one statement from outside the engine under guard.  Fails
     // with E_SQL_REFUSED (guard.refused says why) or E_SQL_SYNTAX
     // (guard.error) without setting the thread's error text: the caller

@@ -371,10 +371,13 @@ void Table::planInsert(InsertPlan& plan)
     plan.checked.clear();
     plan.globalIds.clear();
     plan.shape = record_->shapeIndex();
+    plan.keyColumn.clear();
     const std::u16string& unregistered = record_->unregisteredGlobalId;
     for (size_t i = 0; i < record_->fields.size(); ++i) {
         const FieldDef& field = record_->fields[i];
         const bool shape = static_cast<int>(i) == plan.shape;
+        if (field.type == esriFieldTypeOID)
+            plan.keyColumn = utf8(field.name);
         plan.columns.push_back(field.type == esriFieldTypeOID ? InsertPlan::Column::Oid
                                : shape                        ? InsertPlan::Column::Shape
                                                               : InsertPlan::Column::Value);
@@ -464,12 +467,17 @@ const std::string& Table::insertSql(size_t rows)
 }
 
 HRESULT Table::bindRow(const InsertPlan& plan, Statement& statement, int firstParameter, const RowValues& row,
-                       std::span<const uint8_t> shape)
+                       std::span<const uint8_t> shape, bool countedKey)
 {
     for (size_t i = 0; i < plan.columns.size(); ++i) {
         const int position = firstParameter + static_cast<int>(i);
         switch (plan.columns[i]) {
-        case InsertPlan::Column::Oid: statement.bindInt(position, row.oid); break;
+        case InsertPlan::Column::Oid:
+            if (countedKey)
+                statement.bindNull(position);
+            else
+                statement.bindInt(position, row.oid);
+            break;
         case InsertPlan::Column::Shape:
             // The shape is kept until the statement is reset: each row's
             // encoding is not copied again.
@@ -536,7 +544,7 @@ HRESULT Table::insertOne(const InsertPlan& plan, RowValues& row)
     if (HRESULT hr = store().cached(versioned ? versionedInsertSql(*versioned) : insertSql(1), statement);
         FAILED(hr))
         return hr;
-    HRESULT hr = bindRow(plan, statement, 1, row, shape);
+    HRESULT hr = bindRow(plan, statement, 1, row, shape, false);
     if (versioned)
         statement.bindInt(static_cast<int>(record_->fields.size()) + 1, editor->state());
     if (SUCCEEDED(hr) && statement.step() != StepResult::Done)
@@ -548,6 +556,28 @@ HRESULT Table::insertOne(const InsertPlan& plan, RowValues& row)
     if (versioned)
         return S_OK;  // the grid indexes the table's own rows only
     return finishInsert(followUp(), row, shape);
+}
+
+// A store searches its keys for each row stored with one, to refuse a key
+// in use; it gives the rows that come without, in one statement, the ones
+// after the highest it ever gave, with no search.  The rows leave their
+// object IDs to the store only when these are exactly those.
+HRESULT Table::keysCounted(const InsertPlan& plan, std::span<RowValues* const> rows, bool& counted)
+{
+    counted = false;
+    if (plan.keyColumn.empty() || rows.empty())
+        return S_OK;
+    refreshInsertTexts();
+    std::optional<int64_t> next;
+    if (HRESULT hr = store().nextCountedKey(sqlTable_, plan.keyColumn, next); FAILED(hr))
+        return hr;
+    if (!next)
+        return S_OK;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]->oid != *next + static_cast<int64_t>(i))
+            return S_OK;
+    counted = true;
+    return S_OK;
 }
 
 size_t Table::rowsPerInsert() const
@@ -615,8 +645,11 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
         } else {
             hr = store().cached(insertSql(perStatement), kept);
         }
+        bool counted = false;
+        if (SUCCEEDED(hr))
+            hr = keysCounted(plan, ready, counted);
         for (size_t i = 0; i < ready.size() && SUCCEEDED(hr); ++i)
-            hr = bindRow(plan, *statement, 1 + static_cast<int>(i) * columns, *ready[i], shapes[i]);
+            hr = bindRow(plan, *statement, 1 + static_cast<int>(i) * columns, *ready[i], shapes[i], counted);
         if (SUCCEEDED(hr) && statement->step() != StepResult::Done)
             hr = statement->failure("The rows cannot be stored");
         if (FAILED(hr)) {

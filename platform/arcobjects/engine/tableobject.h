@@ -305,6 +305,8 @@ private:
         std::vector<size_t> checked;
         std::vector<size_t> globalIds;
         int shape = -1;
+        // The object ID's column in the store, when the table has one.
+        std::string keyColumn;
     };
     // Makes the plan of the schema as it stands.
     void planInsert(InsertPlan& plan);
@@ -318,8 +320,13 @@ private:
     // Forgets the insert texts when the schema changed.
     void refreshInsertTexts();
     size_t rowsPerInsert() const;
+    // countedKey: the store gives the row its object ID, which is the one
+    // it would give (see keysCounted).
     HRESULT bindRow(const InsertPlan& plan, Statement& statement, int firstParameter, const RowValues& row,
-                    std::span<const uint8_t> shape);
+                    std::span<const uint8_t> shape, bool countedKey);
+    // Whether the rows' object IDs are the ones the store would give them,
+    // in order, stored in one statement without them.
+    HRESULT keysCounted(const InsertPlan& plan, std::span<RowValues* const> rows, bool& counted);
     // Where the stored rows' shapes go besides the table: a maintained
     // spatial index, the extent and shapes of a load.
     struct InsertFollowUp {
