@@ -185,7 +185,7 @@ uint32_t GeodbLineSegment::buildSegmentFromPoints(const IORXPoint& a, const IORX
     return 0;
 }
 
-uint32_t GeodbLineSegment::setLineMeasures(com::Ptr<ILine> line, double fromM, double toM)
+uint32_t GeodbLineSegment::setLineMeasures(ILine* line, double fromM, double toM)
 {
     com::Ptr<ISegmentM> segmentM(line);
     if (!segmentM)
@@ -194,7 +194,7 @@ uint32_t GeodbLineSegment::setLineMeasures(com::Ptr<ILine> line, double fromM, d
     if (SUCCEEDED(hr))
         return 0;
     return logNumberedMessage(log_, kORXError, kMeasureNotSet, featureType_, int64ToString(hr),
-                              getComErrorText(line, ILine::iid));
+                              getComErrorTextOf(line, ILine::iid));
 }
 
 uint32_t GeodbLineSegment::makeLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,

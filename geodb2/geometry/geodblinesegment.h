@@ -47,7 +47,7 @@ private:
             return 1;
         return hasM_ ? appendMeasure(atTo, measures) : 0;
     }
-    [[nodiscard]] uint32_t setLineMeasures(com::Ptr<ILine> line, double fromM, double toM);
+    [[nodiscard]] uint32_t setLineMeasures(ILine* line, double fromM, double toM);
 };
 
 inline uint32_t GeodbLineSegment::readIntoFeature(IORXFeature& feature, std::string& measures, std::string&)

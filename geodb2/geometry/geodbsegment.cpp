@@ -80,10 +80,10 @@ uint32_t GeodbSegment::pointFromVertex(IORXCoordinateList& list, com::Ptr<IPoint
     return makePoint(list.getX(index), list.getY(index), z, out);
 }
 
-uint32_t GeodbSegment::coordinateNotSet(HRESULT hr, const com::Ptr<IPoint>& point)
+uint32_t GeodbSegment::coordinateNotSet(HRESULT hr, IPoint* point)
 {
     return logNumberedMessage(log_, kORXError, kCoordinateNotSet, int64ToString(hr),
-                              getComErrorText(point, IPoint::iid));
+                              getComErrorTextOf(point, IPoint::iid));
 }
 
 uint32_t GeodbSegment::readPointCoordinates(IPoint* point, double& x, double& y, double& z)
@@ -133,11 +133,11 @@ void GeodbSegment::appendMeasureText(double measure, std::string& measures)
     measures += ',';
 }
 
-uint32_t GeodbSegment::lineEndsNotSet(HRESULT hr, const com::Ptr<ILine>& line)
+uint32_t GeodbSegment::lineEndsNotSet(HRESULT hr, ILine* line)
 {
     ORXObsoleteStringArrayImp params;
     params.append(int64ToString(hr).c_str());
-    params.append(getComErrorText(line, ILine::iid).c_str());
+    params.append(getComErrorTextOf(line, ILine::iid).c_str());
     if (log_)
         log_->logMessageNumWithParams(kLineEndsNotSet, params, kORXError);
     return 1;

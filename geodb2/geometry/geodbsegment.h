@@ -113,10 +113,10 @@ protected:
     [[nodiscard]] uint32_t makeBareLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
                                         com::Ptr<ILine>& out);
     // The failures of makePoint and makeBareLine, logged out of their
-    // common paths (made for every vertex and segment).
-    [[nodiscard, gnu::cold, gnu::noinline]] uint32_t coordinateNotSet(HRESULT hr,
-                                                                      const com::Ptr<IPoint>& point);
-    [[nodiscard, gnu::cold, gnu::noinline]] uint32_t lineEndsNotSet(HRESULT hr, const com::Ptr<ILine>& line);
+    // common paths (made for every vertex and segment).  Given the object
+    // rather than its holder, so that the holder stays in a register.
+    [[nodiscard, gnu::cold, gnu::noinline]] uint32_t coordinateNotSet(HRESULT hr, IPoint* point);
+    [[nodiscard, gnu::cold, gnu::noinline]] uint32_t lineEndsNotSet(HRESULT hr, ILine* line);
     // The failure of addSegmentToTarget, logged out of its common path.
     [[nodiscard, gnu::cold, gnu::noinline]] uint32_t segmentNotAdded(HRESULT hr);
 
@@ -174,7 +174,7 @@ inline uint32_t GeodbSegment::makePoint(double x, double y, double z, com::Ptr<I
     }
     if (SUCCEEDED(hr))
         return 0;
-    return coordinateNotSet(hr, out);
+    return coordinateNotSet(hr, point);
 }
 
 inline uint32_t GeodbSegment::makeBareLine(const com::Ptr<IPoint>& from, const com::Ptr<IPoint>& to,
@@ -188,7 +188,7 @@ inline uint32_t GeodbSegment::makeBareLine(const com::Ptr<IPoint>& from, const c
     const HRESULT hr = line->PutCoords(from, to);
     if (SUCCEEDED(hr))
         return 0;
-    return lineEndsNotSet(hr, out);
+    return lineEndsNotSet(hr, line);
 }
 
 // Angles travel in degrees on the host side and in radians in the engine.
