@@ -307,7 +307,7 @@ void CurveCollection<D, I...>::appendSegmentValue(const geom::Segment& segment)
 }
 
 template <class D, class... I>
-bool CurveCollection<D, I...>::appendLineToLastPart(const geom::Segment& segment)
+inline bool CurveCollection<D, I...>::appendLineToLastPart(const geom::Segment& segment)
 {
     D& self = this->self();
     const std::size_t parts = self.partCount();
@@ -346,7 +346,8 @@ HRESULT CurveCollection<D, I...>::addForeignSegment(ISegment* segment, VARIANT* 
 }
 
 template <class D, class... I>
-HRESULT CurveCollection<D, I...>::appendAtEnd(const geom::Segment& segment, VARIANT* before, VARIANT* after)
+inline HRESULT CurveCollection<D, I...>::appendAtEnd(const geom::Segment& segment, VARIANT* before,
+                                                     VARIANT* after)
 {
     // Missing positions, as every writer gives them, need no index read.
     const auto missing = [](const VARIANT* v) { return !v || v->vt == VT_ERROR || v->vt == VT_EMPTY; };

@@ -120,9 +120,10 @@ protected:
     // of a path built one by one do, takes its end vertex alone; false when
     // the segment is not such a line (appendSegmentValue places it).  Its
     // appends are inlined: a writer adds every segment this way.
-    [[gnu::flatten]] bool appendLineToLastPart(const geom::Segment& segment);
-    // AddSegment's append, with its before and after arguments.
-    HRESULT appendAtEnd(const geom::Segment& segment, VARIANT* before, VARIANT* after);
+    [[gnu::flatten, gnu::always_inline]] bool appendLineToLastPart(const geom::Segment& segment);
+    // AddSegment's append, with its before and after arguments; inline in
+    // AddSegment, which a writer calls for every segment.
+    [[gnu::always_inline]] HRESULT appendAtEnd(const geom::Segment& segment, VARIANT* before, VARIANT* after);
     // AddSegment of a segment that is not one of the engine's own.
     [[gnu::noinline]] HRESULT addForeignSegment(ISegment* segment, VARIANT* before, VARIANT* after);
     geom::Part* lastPartForPoints();

@@ -204,7 +204,7 @@ public:
 // The value of one of the engine's own segments, read in place and found
 // by its type rather than by a query: the writers append every segment
 // they build.  Null for any other object.
-inline const geom::Segment* engineSegment(ISegment* segment)
+[[gnu::always_inline]] inline const geom::Segment* engineSegment(ISegment* segment)
 {
     if (!segment)
         return nullptr;
