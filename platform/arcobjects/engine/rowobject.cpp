@@ -45,7 +45,21 @@ Row::Row(com::Ptr<ITable> table, Table* owner, std::shared_ptr<const DatasetReco
         values_.known.resize(values_.values.size(), false);
 }
 
+// The feature buffer, asked of every row read, is answered without a walk
+// of the interfaces while no fault or journal watches queries; any other
+// query goes the long way by a tail call.
 HRESULT Row::QueryInterface(REFIID riid, void** out)
+{
+    if (riid == IID_IFeatureBuffer && out && schema_->type == esriDTFeatureClass &&
+        com::detail::gFaultPointsWatched.load(std::memory_order_relaxed) == 0) {
+        *out = static_cast<IFeatureBuffer*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return queryOther(riid, out);
+}
+
+HRESULT Row::queryOther(REFIID riid, void** out)
 {
     bool feature = schema_->type == esriDTFeatureClass;
     // The feature interfaces a reader asks of every row it is handed are

@@ -60,6 +60,9 @@ public:
 
 private:
     const DatasetRecord& schema() const { return *schema_; }
+    // QueryInterface for every interface but the feature buffer of a
+    // feature while queries are not watched.
+    HRESULT queryOther(REFIID riid, void** out);
     // Rows of a Pro annotation class hold CIM graphics.
     bool isProAnnotation() const;
     HRESULT checkIndex(LONG index) const;

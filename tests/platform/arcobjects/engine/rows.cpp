@@ -4,6 +4,7 @@
 #include "enginetesting.h"
 
 #include "com/fault.h"
+#include "com/object.h"
 #include "com/safearray.h"
 
 #include <sqlite3.h>
@@ -1044,10 +1045,11 @@ TEST(Rows, RowsOfACursorShowOnlyTheirOwnValues)
         EXPECT_EQ(cursor->NextRow(&row), c.fetched);
         EXPECT_EQ(com::faults().fired("SysAllocString"), c.fetched == S_OK ? 0 : 1);
         com::faults().disarm("SysAllocString");
-        if (c.fetched == S_OK)
+        if (c.fetched == S_OK) {
             EXPECT_EQ(labelOf(row), labels[c.readBefore]);
-        else
+        } else {
             EXPECT_FALSE(row);
+        }
     }
 }
 
@@ -1111,6 +1113,62 @@ TEST(Rows, ShapesOfACursorShowOnlyTheirOwnRows)
             for (size_t i = 0; i < kept.size(); ++i)
                 EXPECT_EQ(xOf(kept[i]), xs[i]) << "a kept shape is never refilled";
     }
+}
+
+// A feature's row answers its buffer interface as the same object, the
+// short way while nothing watches queries and the long way while the
+// journal or an armed fault does; a table's row refuses it.
+TEST(Rows, AFeatureRowIsItsOwnFeatureBufferAndATableRowIsNone)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "buffers.gdb");
+    com::Ptr<IFeatureClass> fc = createFeatureClass(
+        workspace, u"Wells",
+        fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint)}));
+    com::Ptr<ITable> table = createTable(workspace, u"Plain", fields({field(u"OBJECTID", esriFieldTypeOID)}));
+    com::Ptr<IFeature> stored;
+    ASSERT_EQ(fc->CreateFeature(&stored), S_OK);
+    ASSERT_EQ(stored->Store(), S_OK);
+    com::Ptr<IRow> plainRow;
+    ASSERT_EQ(table->CreateRow(&plainRow), S_OK);
+    com::Ptr<IFeatureCursor> cursor;
+    ASSERT_EQ(fc->Search(nullptr, VARIANT_TRUE, &cursor), S_OK);
+    com::Ptr<IFeature> read;
+    ASSERT_EQ(cursor->NextFeature(&read), S_OK);
+    const std::string fault = com::queryFaultName(IID_IFeatureBuffer);
+    enum class Watch { Nothing, Journal, Fault };
+    struct Case {
+        const char* what;
+        IRow* row;
+        Watch watch;
+        HRESULT answer;
+    };
+    const Case cases[] = {
+        {"a read feature", read, Watch::Nothing, S_OK},
+        {"a read feature, journal on", read, Watch::Journal, S_OK},
+        {"a read feature, fault armed", read, Watch::Fault, E_UNEXPECTED},
+        {"a new feature", stored, Watch::Nothing, S_OK},
+        {"a table's row", plainRow, Watch::Nothing, E_NOINTERFACE},
+        {"a table's row, journal on", plainRow, Watch::Journal, E_NOINTERFACE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        com::journal().enable(c.watch == Watch::Journal);
+        if (c.watch == Watch::Fault)
+            com::faults().arm(fault, E_UNEXPECTED, u"no buffer", 1);
+        void* out = &dir;
+        EXPECT_EQ(c.row->QueryInterface(IID_IFeatureBuffer, &out), c.answer);
+        com::journal().enable(false);
+        if (c.answer != S_OK) {
+            EXPECT_EQ(out, nullptr);
+            continue;
+        }
+        auto* buffer = static_cast<IFeatureBuffer*>(out);
+        com::Ptr<IUnknown> identity(buffer);
+        EXPECT_EQ(identity, com::Ptr<IUnknown>(c.row));
+        buffer->Release();
+    }
+    com::faults().disarm(fault);
 }
 
 TEST(Rows, FaultsInjectedIntoCursorsReachTheCaller)
