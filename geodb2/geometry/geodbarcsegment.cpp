@@ -166,13 +166,13 @@ uint32_t GeodbArcSegment::validateParameters()
     // An infinite axis or angle would put infinities and NaNs into the
     // built arc: such arcs are refused like arcs without the value.
     if (!std::isfinite(primaryAxis_))
-        return logNumberedMessage(log_, kORXError, kArcWithoutAxis, featureType_);
+        return logNumberedMessage(log_, kORXError, kArcWithoutAxis, featureType());
     if (primaryAxis_ <= 0.0)
-        return logNumberedMessage(log_, kORXError, kArcAxisNotPositive, featureType_);
+        return logNumberedMessage(log_, kORXError, kArcAxisNotPositive, featureType());
     if (std::isnan(startAngle_))
         startAngle_ = 0.0;
     if (!std::isfinite(sweepAngle_) || !std::isfinite(startAngle_) || !std::isfinite(rotation_))
-        return logNumberedMessage(log_, kORXError, kArcWithoutSweep, featureType_);
+        return logNumberedMessage(log_, kORXError, kArcWithoutSweep, featureType());
     sweepAngle_ = reduceSweep(sweepAngle_, kSegmentTwoPi);
     return 0;
 }
@@ -309,7 +309,7 @@ uint32_t GeodbArcSegment::applyEndZs(com::Ptr<IPoint> centre, com::Ptr<ISegment>
     if (startMissing && endMissing)
         return applyCentreZ(centre, arc);
     if (startMissing != endMissing)
-        return logNumberedMessage(log_, kORXError, kArcWithOneEndZ, featureType_);
+        return logNumberedMessage(log_, kORXError, kArcWithOneEndZ, featureType());
     return 0;
 }
 
@@ -505,7 +505,7 @@ uint32_t GeodbArcSegment::strokeArcIntoFeature(const ArcReading& r, IORXFeature&
     const uint32_t count = scratch->numCoords();
     if (count == 0) {
         session->destroyFeature(scratch);
-        return logNumberedMessage(log_, kORXError, kArcNotStroked, featureType_);
+        return logNumberedMessage(log_, kORXError, kArcNotStroked, featureType());
     }
     std::vector<double> xs(count);
     std::vector<double> ys(count);

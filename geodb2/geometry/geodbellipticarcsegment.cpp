@@ -69,9 +69,9 @@ uint32_t GeodbEllipticArcSegment::validateParameters()
     // An infinite or zero secondary axis (axis ratio infinite or 0) has no
     // ellipse to build.
     if (!std::isfinite(secondaryAxis_))
-        return logNumberedMessage(log_, kORXError, kArcWithoutAxis, featureType_);
+        return logNumberedMessage(log_, kORXError, kArcWithoutAxis, featureType());
     if (secondaryAxis_ <= 0.0)
-        return logNumberedMessage(log_, kORXError, kArcAxisNotPositive, featureType_);
+        return logNumberedMessage(log_, kORXError, kArcAxisNotPositive, featureType());
     if (secondaryAxis_ > primaryAxis_) {
         std::swap(secondaryAxis_, primaryAxis_);
         rotation_ += kHalfPi;

@@ -193,7 +193,7 @@ uint32_t GeodbLineSegment::setLineMeasures(ILine* line, double fromM, double toM
     const HRESULT hr = segmentM->SetMs(fromM, toM);
     if (SUCCEEDED(hr))
         return 0;
-    return logNumberedMessage(log_, kORXError, kMeasureNotSet, featureType_, int64ToString(hr),
+    return logNumberedMessage(log_, kORXError, kMeasureNotSet, featureType(), int64ToString(hr),
                               getComErrorTextOf(line, ILine::iid));
 }
 

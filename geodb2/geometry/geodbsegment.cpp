@@ -33,8 +33,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 GeodbSegment::GeodbSegment(IORXLogFile* log, const char* featureType, uint32_t hasZ, uint32_t hasM,
                            uint32_t shapeFlag3)
     : log_(log), hasM_(hasM), hasZ_(hasZ), shapeFlag3_(shapeFlag3),
-      featureType_(featureType ? featureType : "")
+      featureType_(std::make_unique<const std::string>(featureType ? featureType : ""))
 {
+}
+
+const std::string& GeodbSegment::noFeatureType()
+{
+    static const std::string empty;
+    return empty;
 }
 
 uint32_t GeodbSegment::setTargetGeometry(com::Ptr<IGeometry> target)
@@ -97,31 +103,29 @@ uint32_t GeodbSegment::readPointCoordinates(IPoint* point, double& x, double& y,
     return 0;
 }
 
-uint32_t GeodbSegment::missingSegmentPoint()
+uint32_t GeodbSegment::missingSegmentPoint(IORXLogFile* log)
 {
-    return logNumberedMessage(log_, kORXError, kMissingSegmentPoint);
+    return logNumberedMessage(log, kORXError, kMissingSegmentPoint);
 }
 
-uint32_t GeodbSegment::readMeasures(double& fromM, double& toM)
+uint32_t GeodbSegment::readMeasuresOf(ISegment* source, IORXLogFile* log, double& fromM, double& toM)
 {
     fromM = toM = kNaN;
-    com::Ptr<ISegmentM> measures(source_);
+    com::Ptr<ISegmentM> measures(source);
     if (!measures) {
-        if (log_)
-            log_->logMessageNum(kNoSegmentMeasures, kORXError);
+        if (log)
+            log->logMessageNum(kNoSegmentMeasures, kORXError);
         return 1;
     }
-    noteComResult(measures->QueryMs(&fromM, &toM), log_);
+    noteComResult(measures->QueryMs(&fromM, &toM), log);
     return 0;
 }
 
-uint32_t GeodbSegment::appendMeasure(bool atTo, std::string& measures)
+uint32_t GeodbSegment::appendMeasureOf(ISegment* source, IORXLogFile* log, bool atTo, std::string& measures)
 {
-    if (!hasM_)
-        return 0;
     double fromM = kNaN;
     double toM = kNaN;
-    if (readMeasures(fromM, toM))
+    if (readMeasuresOf(source, log, fromM, toM))
         return 1;
     appendMeasureText(atTo ? toM : fromM, measures);
     return 0;

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,13 +99,27 @@ protected:
         feature.addCoordinate(x, y, z);
         return 0;
     }
+    // The reading steps below hand what they read to functions of their
+    // own rather than the converter, for the same reason as the name.
+    //
     // Logs that a point to be read is missing; its message number.
-    [[nodiscard, gnu::cold, gnu::noinline]] uint32_t missingSegmentPoint();
+    [[nodiscard]] uint32_t missingSegmentPoint() { return missingSegmentPoint(log_); }
+    [[nodiscard, gnu::cold, gnu::noinline]] static uint32_t missingSegmentPoint(IORXLogFile* log);
     // The source segment's from and to measures; logs when it has none.
-    [[nodiscard]] uint32_t readMeasures(double& fromM, double& toM);
+    [[nodiscard]] uint32_t readMeasures(double& fromM, double& toM)
+    {
+        return readMeasuresOf(source_, log_, fromM, toM);
+    }
+    [[nodiscard]] static uint32_t readMeasuresOf(ISegment* source, IORXLogFile* log, double& fromM,
+                                                 double& toM);
     // With the M flag, the source's from or to measure and a comma after
     // the measures text.
-    [[nodiscard]] uint32_t appendMeasure(bool atTo, std::string& measures);
+    [[nodiscard]] uint32_t appendMeasure(bool atTo, std::string& measures)
+    {
+        return hasM_ ? appendMeasureOf(source_, log_, atTo, measures) : 0;
+    }
+    [[nodiscard]] static uint32_t appendMeasureOf(ISegment* source, IORXLogFile* log, bool atTo,
+                                                  std::string& measures);
     // The measure's text and a comma after the measures text, written in
     // place: a path appends one for every vertex.
     static void appendMeasureText(double measure, std::string& measures);
@@ -130,8 +145,17 @@ protected:
     // than once per segment appended.
     com::Ptr<ISegmentCollection> targetSegments_;
     uint32_t shapeFlag3_ = 0;
-    std::string featureType_;
+    // Held apart from the converter, and only in writing form: a reader
+    // made for every segment then holds nothing that points into itself,
+    // and stays in registers where it is read.
+    std::unique_ptr<const std::string> featureType_;
     com::Ptr<ISpatialReference> spatialReference_;
+
+    // The feature type name: empty in reading form.
+    const std::string& featureType() const { return featureType_ ? *featureType_ : noFeatureType(); }
+
+private:
+    static const std::string& noFeatureType();
 };
 
 inline uint32_t GeodbSegment::addSegmentToTarget(const com::Ptr<ISegment>& segment)
