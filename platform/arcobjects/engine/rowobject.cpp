@@ -210,7 +210,10 @@ HRESULT Row::setShape(IUnknown* shape, IGeometry* geometry)
         value = com::Variant::null();
     } else {
         if (owner_)
-            if (HRESULT hr = owner_->checkShape(geometry); FAILED(hr))
+            // A row of the table's own record knows the shape field's place.
+            if (HRESULT hr = owner_->checkShape(
+                    geometry, schema_.get() == &owner_->record() ? index : owner_->record().shapeIndex());
+                FAILED(hr))
                 return hr;
         // A buffer filled row after row is mostly given the object it holds
         // again, with new coordinates: it is kept as it is held.
@@ -263,6 +266,25 @@ HRESULT Row::copyValueOut(LONG index, VARIANT& value)
 HRESULT Row::put_Value(LONG index, VARIANT value)
 {
     COM_FAULT_POINT("IRowBuffer::put_Value");
+    // A number or date of the field's own type, most of what is written,
+    // goes over a value that owns nothing as it stands: no conversion, and
+    // none of the checks and messages of the other values below.
+    if (index >= 0 && static_cast<size_t>(index) < values_.values.size()) {
+        const FieldDef& field = schema_->fields[static_cast<size_t>(index)];
+        VARIANT& held = values_.values[static_cast<size_t>(index)];
+        if (field.editable && field.type != esriFieldTypeOID && field.type != esriFieldTypeGeometry &&
+            value.vt > VT_NULL && value.vt == varTypeOf(field.type) && com::ownsNothing(value.vt) &&
+            com::ownsNothing(held.vt)) {
+            held = value;
+            values_.known[static_cast<size_t>(index)] = true;
+            return S_OK;
+        }
+    }
+    return putOtherValue(index, value);
+}
+
+HRESULT Row::putOtherValue(LONG index, const VARIANT& value)
+{
     if (HRESULT hr = checkIndex(index); FAILED(hr))
         return hr;
     const FieldDef& field = schema_->fields[static_cast<size_t>(index)];
@@ -278,14 +300,6 @@ HRESULT Row::put_Value(LONG index, VARIANT value)
         return setShape(value.punkVal);
     }
     com::Variant& held = values_.values[static_cast<size_t>(index)];
-    // A number or date of the field's own type, most of what is written,
-    // goes over a value that owns nothing as it stands: no conversion.
-    if (value.vt > VT_NULL && value.vt == varTypeOf(field.type) && com::ownsNothing(value.vt) &&
-        com::ownsNothing(held.vt)) {
-        static_cast<VARIANT&>(held) = value;
-        values_.known[static_cast<size_t>(index)] = true;
-        return S_OK;
-    }
     // A text over a text as long, as a field of codes or names is mostly
     // given row after row, is copied over it in place.
     if (value.vt == VT_BSTR && held.vt == VT_BSTR && field.type == esriFieldTypeString && value.bstrVal &&

@@ -66,6 +66,8 @@ private:
     // Rows of a Pro annotation class hold CIM graphics.
     bool isProAnnotation() const;
     HRESULT checkIndex(LONG index) const;
+    // The rarer part of put_Value: a shape, a conversion, a refusal.
+    [[gnu::noinline]] HRESULT putOtherValue(LONG index, const VARIANT& value);
     // The rarer part of get_Value: a shape to decode, a value that owns
     // what it holds.
     [[gnu::noinline]] HRESULT copyValueOut(LONG index, VARIANT& value);

@@ -2016,7 +2016,11 @@ bool extentOf(IGeometry* shape, const PointObject* point, esriGeometryType type,
 
 HRESULT Table::checkShape(IGeometry* shape)
 {
-    int index = record_->shapeIndex();
+    return checkShape(shape, record_->shapeIndex());
+}
+
+HRESULT Table::checkShape(IGeometry* shape, int index)
+{
     if (index < 0 || !shape)
         return S_OK;
     const GeometryDefData& def = *record_->fields[static_cast<size_t>(index)].geometry;

@@ -80,6 +80,8 @@ public:
     // Whether a shape fits the class: geometry type, Z and M awareness and
     // the spatial reference's domain.
     HRESULT checkShape(IGeometry* shape);
+    // The same, given the place of the shape field in the record.
+    HRESULT checkShape(IGeometry* shape, int index);
     // Gives a shape read from the store the class's spatial reference.
     void assignSpatialReference(IGeometry* shape);
     // The same for a shape of field `index`, the shape field.

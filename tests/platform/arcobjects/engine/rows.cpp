@@ -1171,6 +1171,61 @@ TEST(Rows, AFeatureRowIsItsOwnFeatureBufferAndATableRowIsNone)
     com::faults().disarm(fault);
 }
 
+// A value goes into a field of its own kind as it is; every other field
+// refuses it or converts it, whatever value the field held before.
+TEST(Rows, AValuePutIsTakenOnlyByAFieldOfItsKindOrConverted)
+{
+    TempDir dir;
+    com::Ptr<IWorkspace> workspace = createWorkspace(dir, "put.gdb");
+    com::Ptr<IFieldEdit> fixed(field(u"Fixed", esriFieldTypeDouble));
+    fixed->put_Editable(VARIANT_FALSE);
+    com::Ptr<IFeatureClass> fc = createFeatureClass(
+        workspace, u"Wells",
+        fields({field(u"OBJECTID", esriFieldTypeOID), geometryField(u"Shape", esriGeometryPoint),
+                field(u"Count", esriFieldTypeInteger), com::Ptr<IField>(fixed),
+                field(u"Name", esriFieldTypeString, 10)}));
+    com::Ptr<IFeatureBuffer> buffer;
+    ASSERT_EQ(fc->CreateFeatureBuffer(&buffer), S_OK);
+    struct Case {
+        const char* what;
+        LONG index;
+        com::Variant value;
+        HRESULT hr;
+        VARTYPE heldType;  // VT_EMPTY: not read back
+        double held;
+    } cases[] = {
+        {"a whole number", 2, com::Variant(static_cast<int32_t>(5)), S_OK, VT_I4, 5},
+        {"a real into a whole-number field", 2, com::Variant(2.0), S_OK, VT_I4, 2},
+        {"a text that reads as a number", 2, com::Variant(std::u16string_view(u"7")), S_OK, VT_I4, 7},
+        {"a text that does not", 2, com::Variant(std::u16string_view(u"seven")), DISP_E_TYPEMISMATCH, VT_I4,
+         7},
+        {"a text", 4, com::Variant(std::u16string_view(u"abc")), S_OK, VT_BSTR, 0},
+        {"the object ID", 0, com::Variant(static_cast<int32_t>(9)), fdo::E_INVALID_VALUE, VT_EMPTY, 0},
+        {"a field not editable", 3, com::Variant(1.5), fdo::E_INVALID_VALUE, VT_EMPTY, 0},
+        {"a number as the shape", 1, com::Variant(static_cast<int32_t>(1)), DISP_E_TYPEMISMATCH, VT_EMPTY, 0},
+        {"a place past the fields", 5, com::Variant(static_cast<int32_t>(1)), E_INVALIDARG, VT_EMPTY, 0},
+        {"a place before them", -1, com::Variant(static_cast<int32_t>(1)), E_INVALIDARG, VT_EMPTY, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(buffer->put_Value(c.index, c.value), c.hr);
+        if (c.heldType == VT_EMPTY)
+            continue;
+        com::Variant held;
+        ASSERT_EQ(buffer->get_Value(c.index, held.out()), S_OK);
+        EXPECT_EQ(held.vt, c.heldType);
+        if (c.heldType == VT_I4) {
+            EXPECT_EQ(held.lVal, c.held);
+        }
+    }
+    com::Variant number(static_cast<int32_t>(12));
+    EXPECT_EQ(buffer->put_Value(4, number), S_OK) << "a number over a text";
+    com::Variant name;
+    ASSERT_EQ(buffer->get_Value(4, name.out()), S_OK);
+    ASSERT_EQ(name.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(name.bstrVal)), u"12");
+}
+
 TEST(Rows, FaultsInjectedIntoCursorsReachTheCaller)
 {
     TempDir dir;
