@@ -595,6 +595,81 @@ TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
     }
 }
 
+// Buffered rows stored many to a statement keep the object IDs the cursor
+// handed out, whatever keys the table gave or holds before them: in a new
+// table, after its last rows were deleted, after a row a statement stored
+// under a key far ahead, and around a row the database refused at the end
+// of a batch.
+TEST(Rows, BufferedRowsKeepTheObjectIdsTheCursorHandedOut)
+{
+    enum class Before { Nothing, DeleteTheLast, StoreFarAhead };
+    const struct {
+        const char* what;
+        Before before;  // between the two loads
+        int refused;    // the row of the second load the database refuses, or -1
+    } cases[] = {{"a new table", Before::Nothing, -1},
+                 {"the last rows deleted", Before::DeleteTheLast, -1},
+                 {"a row stored far ahead", Before::StoreFarAhead, -1},
+                 {"a refused row ending a batch", Before::Nothing, 49}};
+    constexpr int kRows = 120;  // two full batches and a shorter one
+    constexpr LONG kKept = 100, kFarAhead = 5000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        com::Ptr<IWorkspace> workspace = createWorkspace(dir, "keyed.gdb");
+        com::Ptr<IField> code = field(u"Code", esriFieldTypeInteger);
+        com::Ptr<ITable> table =
+            createTable(workspace, u"Keyed", fields({field(u"OBJECTID", esriFieldTypeOID), code}));
+        com::Ptr<IIndexEdit> index = create<IIndexEdit>(CLSID_Index);
+        index->put_Name(com::Bstr(u"Code_UNIQUE").get());
+        index->put_IsUnique(VARIANT_TRUE);
+        com::Ptr<IFieldsEdit> indexFields = create<IFieldsEdit>(CLSID_Fields);
+        indexFields->AddField(code);
+        index->putref_Fields(com::Ptr<IFields>(indexFields));
+        ASSERT_EQ(table->AddIndex(com::Ptr<IIndex>(index)), S_OK) << narrow(errorText());
+        std::vector<std::pair<LONG, int32_t>> stored;  // object ID and code of each row kept
+        auto load = [&](int32_t firstCode, int refused) {
+            com::Ptr<ICursor> insert;
+            ASSERT_EQ(table->Insert(VARIANT_TRUE, &insert), S_OK);
+            com::Ptr<IRowBuffer> buffer;
+            ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+            for (int i = 0; i < kRows; ++i) {
+                const int32_t value = i == refused ? firstCode : firstCode + i;  // a code given twice
+                ASSERT_EQ(buffer->put_Value(1, com::Variant(value)), S_OK);
+                com::Variant oid;
+                ASSERT_EQ(insert->InsertRow(buffer, &oid), S_OK) << narrow(errorText());
+                ASSERT_EQ(oid.vt, VT_I4);
+                if (i != refused)
+                    stored.emplace_back(oid.lVal, value);
+            }
+            EXPECT_EQ(SUCCEEDED(insert->Flush()), refused < 0) << narrow(errorText());
+        };
+        ASSERT_NO_FATAL_FAILURE(load(0, -1));
+        if (c.before == Before::DeleteTheLast) {
+            ASSERT_EQ(workspace->ExecuteSQL(com::Bstr(u"DELETE FROM Keyed WHERE OBJECTID > 100").get()), S_OK)
+                << narrow(errorText());
+            stored.resize(kKept);
+        } else if (c.before == Before::StoreFarAhead) {
+            ASSERT_EQ(
+                workspace->ExecuteSQL(com::Bstr(u"INSERT INTO Keyed(OBJECTID, Code) VALUES(5000, -1)").get()),
+                S_OK)
+                << narrow(errorText());
+            stored.emplace_back(kFarAhead, -1);
+        }
+        ASSERT_NO_FATAL_FAILURE(load(kRows, c.refused));
+        LONG count = -1;
+        ASSERT_EQ(table->RowCount(nullptr, &count), S_OK);
+        EXPECT_EQ(count, static_cast<LONG>(stored.size()));
+        for (const auto& [oid, value] : stored) {
+            com::Ptr<IRow> row;
+            ASSERT_EQ(table->GetRow(oid, &row), S_OK) << oid;
+            com::Variant got;
+            ASSERT_EQ(row->get_Value(1, &got), S_OK);
+            EXPECT_EQ(got.lVal, value) << oid;
+        }
+    }
+}
+
 // Each flush applies the rules of the schema as it stands, to every row of
 // every batch: a registered global-ID field gives each row an ID of its own;
 // unregistered, it keeps the IDs given, gives its own to the rows without
