@@ -5,7 +5,10 @@
 #include "arcobjects/engine/sqldialect.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <utility>
 
 namespace aoengine {
 
@@ -42,6 +45,46 @@ bool cellRange(double low, double high, double size, int64_t& first, int64_t& la
     first = cellFloor(a);
     last = cellFloor(b);
     return true;
+}
+
+using Entry = std::pair<int64_t, int64_t>;
+constexpr int kDigitBits = 8;
+constexpr size_t kDigits = 64 / kDigitBits;
+constexpr size_t kDigitValues = size_t(1) << kDigitBits;
+
+// A cell key as an unsigned number of the same order: the overflow cell,
+// negative, comes first.
+uint64_t orderedKey(int64_t cell)
+{
+    return static_cast<uint64_t>(cell) ^ (uint64_t(1) << 63);
+}
+
+// Sorts entries made in ascending object ID order by cell, keeping that
+// order among the entries of one cell: a sort by the whole pair then.  One
+// pass counts every digit of the keys; only the digits in which keys differ
+// are sorted by, from the lowest, each keeping the order of the one before.
+void sortByCell(std::vector<Entry>& entries)
+{
+    std::vector<std::array<size_t, kDigitValues>> counts(kDigits);
+    for (auto& count : counts)
+        count.fill(0);
+    for (const Entry& entry : entries) {
+        const uint64_t key = orderedKey(entry.first);
+        for (size_t digit = 0; digit < kDigits; ++digit)
+            ++counts[digit][(key >> (digit * kDigitBits)) & (kDigitValues - 1)];
+    }
+    std::vector<Entry> sorted(entries.size());
+    for (size_t digit = 0; digit < kDigits; ++digit) {
+        auto& count = counts[digit];
+        if (std::find(count.begin(), count.end(), entries.size()) != count.end())
+            continue;  // every key has the same digit here
+        size_t start = 0;
+        for (size_t& c : count)
+            start += std::exchange(c, start);
+        for (const Entry& entry : entries)
+            sorted[count[(orderedKey(entry.first) >> (digit * kDigitBits)) & (kDigitValues - 1)]++] = entry;
+        entries.swap(sorted);
+    }
 }
 
 }  // namespace
@@ -228,8 +271,14 @@ HRESULT GridIndex::rebuild()
     std::vector<int64_t> keys;
     Envelope extent = Envelope::none();
     int64_t count = 0;
+    // Whether the shapes come in ascending object ID order, as they are
+    // stored and loaded: their entries then need sorting by cell only.
+    bool ascending = true;
+    int64_t lastOid = INT64_MIN;
     HRESULT read = eachShape([&](int64_t oid, const Envelope& envelope) {
         ++count;
+        ascending = ascending && oid > lastOid;
+        lastOid = oid;
         if (sized) {
             cellsFor(grid, envelope, keys);
             for (int64_t key : keys)
@@ -254,8 +303,12 @@ HRESULT GridIndex::rebuild()
                 entries.emplace_back(key, oid);
         }
     }
-    std::sort(entries.begin(), entries.end());
-    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    if (ascending)
+        sortByCell(entries);  // no shape has a cell twice: the pairs are unique
+    else {
+        std::sort(entries.begin(), entries.end());
+        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    }
 
     if (HRESULT hr = store_.exec("DROP TABLE IF EXISTS " + record_.indexTable()); FAILED(hr))
         return hr;

@@ -325,6 +325,13 @@ TEST(Spatial, TheGridBuiltAtTheEndOfALoadHoldsTheStoredShapes)
         return rows;
     };
     const std::vector<std::pair<double, double>> loaded = {{0, 0}, {10, 5}, {-4, 20}, {30, -30}};
+    // Many points to a cell, in cells on both sides of the origin.
+    std::vector<std::pair<double, double>> crowd;
+    Points crowded = {{1, {0, 0}}, {2, {10, 5}}, {3, {-4, 20}}, {4, {30, -30}}};
+    for (int i = 0; i < 600; ++i) {
+        crowd.emplace_back(i * 37 % 61 - 30.5, i * 53 % 47 - 23.5);
+        crowded[static_cast<LONG>(crowded.size() + 1)] = crowd.back();
+    }
     const struct {
         const char* name;
         // Points stored before the load, then what changes the rows during it.
@@ -381,6 +388,10 @@ TEST(Spatial, TheGridBuiltAtTheEndOfALoadHoldsTheStoredShapes)
                  << narrow(errorText());
          },
          {{1, {0, 0}}, {2, {10, 5}}, {3, {-4, 20}}}},
+        {"many shapes to a cell",
+         {},
+         [&crowd](IWorkspace*, IFeatureClass* points) { insertPoints(points, crowd); },
+         crowded},
         {"shapes stored before the load",
          {{100, 100}},
          [](IWorkspace*, IFeatureClass*) {},
