@@ -13,11 +13,15 @@
 
 extern char** environ;
 
-// A program's status, CPU seconds and peak resident size (kB).
+// A program's status, CPU seconds, peak resident size (kB), system seconds,
+// waits (voluntary context switches) and minor page faults.
 struct ChildRun {
     int status = -1;
     double cpuSeconds = 0.0;
     long peakKilobytes = 0;
+    double systemSeconds = 0.0;
+    long waits = 0;
+    long minorFaults = 0;
 };
 
 // `figures` is the file copy_measure writes the three numbers to.
@@ -35,7 +39,8 @@ inline ChildRun runMeasured(const std::string& figures, const std::vector<std::s
     int status = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
         waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        !(std::ifstream(figures) >> run.status >> run.cpuSeconds >> run.peakKilobytes))
+        !(std::ifstream(figures) >> run.status >> run.cpuSeconds >> run.peakKilobytes >> run.systemSeconds >>
+          run.waits >> run.minorFaults))
         run.status = -1;
     return run;
 }

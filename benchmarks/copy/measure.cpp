@@ -1,5 +1,7 @@
 // Runs a program with its output discarded and writes its exit status, CPU
-// seconds (user and system) and peak resident size (kB) into a file:
+// seconds (user and system), peak resident size (kB), system seconds, the
+// times it waited (voluntary context switches: for the disk, a lock, a
+// thread) and its minor page faults into a file:
 //   copy_measure FILE PROGRAM [ARGUMENT...]
 // A child's peak resident size counts what its parent held when it was
 // spawned; this program is small, so the figures are the program's own.
@@ -31,7 +33,9 @@ int main(int argc, char** argv)
         return 1;
     const double seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    std::fprintf(out, "%d %.6f %ld\n", ran && WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
-                 usage.ru_maxrss);
+    const double systemSeconds =
+        static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+    std::fprintf(out, "%d %.6f %ld %.6f %ld %ld\n", ran && WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                 seconds, usage.ru_maxrss, systemSeconds, usage.ru_nvcsw, usage.ru_minflt);
     return std::fclose(out) == 0 ? 0 : 1;
 }

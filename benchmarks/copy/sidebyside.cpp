@@ -3,8 +3,9 @@
 // lines), copying it into a new one, and writing one from feature lines
 // (ogr2ogr: from GeoJSON lines).  Each work runs --runs=N pairs (default 5)
 // in one go, the plug-in first; the counters give the median CPU time
-// (user and system) of each, the median of the paired ratios with their
-// lowest and highest, and the median peak resident sizes.
+// (user and system) of each with its spread, the median of the paired
+// ratios with their lowest and highest, the median peak resident sizes,
+// and the medians of each program's system time, waits and minor faults.
 //   sidebyside_benchmark [--kind=polygons|points] [--features=N] [--runs=N]
 //                        [--folder=DIR] [--program=ORX_TRANSLATE] [benchmark options]
 // Polygons (default 100,000) have one or two holes and 50 to 500 vertices;
@@ -246,6 +247,35 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// (highest - lowest) / median of a work's CPU times, in per cent.
+double spread(const std::vector<double>& values)
+{
+    const double middle = median(values);
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    return middle > 0.0 ? (*highest - *lowest) / middle * 100.0 : 0.0;
+}
+
+// What of a program's runs may vary for reasons of its own: system time,
+// waits (for the disk at a sync, for a lock or a thread) and minor page
+// faults (memory first touched, or returned to the system and touched
+// again), each the median of its runs under `prefix`.
+struct RunShape {
+    std::vector<double> systemSeconds, waits, faults;
+
+    void add(const ChildRun& run)
+    {
+        systemSeconds.push_back(run.systemSeconds);
+        waits.push_back(static_cast<double>(run.waits));
+        faults.push_back(static_cast<double>(run.minorFaults));
+    }
+    void report(benchmark::State& state, const std::string& prefix) const
+    {
+        state.counters[prefix + "_sys_s"] = median(systemSeconds);
+        state.counters[prefix + "_waits"] = median(waits);
+        state.counters[prefix + "_faults"] = median(faults);
+    }
+};
+
 // Runs both programs g_runs times in pairs; `prepare` removes the last
 // run's output first.
 void pairedRuns(benchmark::State& state, const std::vector<std::string>& plugin,
@@ -253,6 +283,7 @@ void pairedRuns(benchmark::State& state, const std::vector<std::string>& plugin,
 {
     for (auto _ : state) {
         std::vector<double> ours, theirs, ratios, ourPeaks, theirPeaks;
+        RunShape ourShape, theirShape;
         for (int r = 0; r < g_runs; ++r) {
             for (const std::string& o : outputs)
                 fs::remove_all(o);
@@ -269,6 +300,8 @@ void pairedRuns(benchmark::State& state, const std::vector<std::string>& plugin,
             ratios.push_back(a.cpuSeconds / b.cpuSeconds);
             ourPeaks.push_back(static_cast<double>(a.peakKilobytes) / 1024.0);
             theirPeaks.push_back(static_cast<double>(b.peakKilobytes) / 1024.0);
+            ourShape.add(a);
+            theirShape.add(b);
         }
         state.SetIterationTime(median(ours));
         state.counters["plugin_cpu_s"] = median(ours);
@@ -282,6 +315,10 @@ void pairedRuns(benchmark::State& state, const std::vector<std::string>& plugin,
         state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
         state.counters["plugin_peak_mb"] = median(ourPeaks);
         state.counters["ogr_peak_mb"] = median(theirPeaks);
+        state.counters["plugin_spread_pct"] = spread(ours);
+        state.counters["ogr_spread_pct"] = spread(theirs);
+        ourShape.report(state, "plugin");
+        theirShape.report(state, "ogr");
     }
 }
 
