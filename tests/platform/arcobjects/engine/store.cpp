@@ -77,4 +77,30 @@ TEST(Store, AUserStatementReadsNoPairs)
     }
 }
 
+// A connection syncs as every write needs it, whether its store made the
+// geodatabase (which is made without syncs) or opened it: the log, synced
+// at its checkpoints only, a checkpoint after 64 MiB of it.
+TEST(Store, AMadeOrOpenedGeodatabaseIsWrittenWithItsLogAndNormalSyncs)
+{
+    TempDir dir;
+    const std::string location = dir.file("synced.geodatabase");
+    for (const bool create : {true, false}) {
+        SCOPED_TRACE(create ? "made" : "opened");
+        std::shared_ptr<aoengine::Store> store;
+        ASSERT_EQ(aoengine::Store::open(location, aoengine::StoreKind::Mobile, create, store), S_OK)
+            << narrow(errorText());
+        const struct {
+            const char* pragma;
+            const char* value;
+        } cases[] = {{"journal_mode", "wal"}, {"synchronous", "1"}, {"wal_autocheckpoint", "16384"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pragma);
+            aoengine::Statement pragma;
+            ASSERT_EQ(store->prepare(std::string("PRAGMA ") + c.pragma, pragma), S_OK) << narrow(errorText());
+            ASSERT_EQ(pragma.step(), aoengine::StepResult::Row);
+            EXPECT_EQ(pragma.columnText(0), c.value);
+        }
+    }
+}
+
 }  // namespace
