@@ -511,13 +511,12 @@ std::optional<bool> insideUnlessNear(const std::vector<Vertex>& ring, const Box&
 // the inner ring that is not on the outer ring's boundary.
 bool ringInsideRing(const std::vector<Vertex>& inner, const RingExtent& outer)
 {
-    const double scale = 1e-12;
     for (std::size_t i = 0; i < inner.size(); ++i) {
         const Vertex& a = inner[i];
         const Vertex& b = inner[(i + 1) % inner.size()];
         for (const Vertex& p : {a, Vertex{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}}) {
-            const std::optional<bool> inside = insideUnlessNear(
-                *outer.points, outer.box, p.x, p.y, scale * std::max({1.0, std::fabs(p.x), std::fabs(p.y)}));
+            const std::optional<bool> inside =
+                insideUnlessNear(*outer.points, outer.box, p.x, p.y, ringNearness(p.x, p.y));
             if (inside)
                 return *inside;
         }
@@ -548,32 +547,14 @@ std::vector<RingNesting> nestRings(const std::vector<std::vector<Vertex>>& rings
 
 std::vector<RingNesting> nestRings(std::span<const RingExtent> rings)
 {
-    const std::size_t n = rings.size();
-    std::vector<RingNesting> nesting(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Box& inner = rings[i].box;
-        if (inner.isEmpty())
-            continue;
-        double parentArea = std::numeric_limits<double>::infinity();
-        for (std::size_t j = 0; j < n; ++j) {
-            const Box& outer = rings[j].box;
-            if (i == j || rings[j].area < rings[i].area || outer.isEmpty())
-                continue;
-            if (inner.xmin < outer.xmin || inner.xmax > outer.xmax || inner.ymin < outer.ymin ||
-                inner.ymax > outer.ymax)
-                continue;
-            if (rings[j].area == rings[i].area && j > i)
-                continue;  // equal rings: the earlier one is outside
-            if (!ringInsideRing(*rings[i].points, rings[j]))
-                continue;
-            ++nesting[i].depth;
-            if (rings[j].area < parentArea) {
-                parentArea = rings[j].area;
-                nesting[i].parent = static_cast<int>(j);
-            }
-        }
-    }
-    return nesting;
+    return nestRingsBy(
+        rings, [rings](std::size_t i, std::size_t j) { return ringInsideRing(*rings[i].points, rings[j]); });
+}
+
+double ringNearness(double x, double y)
+{
+    constexpr double kScale = 1e-12;
+    return kScale * std::max({1.0, std::fabs(x), std::fabs(y)});
 }
 
 }  // namespace aoengine::geom

@@ -4,6 +4,7 @@
 
 #include "arcobjects/engine/geometry/segmentmath.h"
 
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -66,5 +67,42 @@ struct RingExtent {
 // The extent of a chain of points, as nestRings measures it.
 RingExtent ringExtentOf(const std::vector<Vertex>& points);
 std::vector<RingNesting> nestRings(std::span<const RingExtent> rings);
+// How near a ring the nesting takes a point of another ring at (x, y) to
+// be on it: such a point does not tell inside from outside.
+double ringNearness(double x, double y);
+
+// The nesting as nestRings makes it, with whether ring i lies inside ring
+// j answered by inside(i, j): asked only where ring i's box lies in ring
+// j's and its area is no larger.
+template <class Inside>
+std::vector<RingNesting> nestRingsBy(std::span<const RingExtent> rings, Inside&& inside)
+{
+    const std::size_t n = rings.size();
+    std::vector<RingNesting> nesting(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Box& inner = rings[i].box;
+        if (inner.isEmpty())
+            continue;
+        double parentArea = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < n; ++j) {
+            const Box& outer = rings[j].box;
+            if (i == j || rings[j].area < rings[i].area || outer.isEmpty())
+                continue;
+            if (inner.xmin < outer.xmin || inner.xmax > outer.xmax || inner.ymin < outer.ymin ||
+                inner.ymax > outer.ymax)
+                continue;
+            if (rings[j].area == rings[i].area && j > i)
+                continue;  // equal rings: the earlier one is outside
+            if (!inside(i, j))
+                continue;
+            ++nesting[i].depth;
+            if (rings[j].area < parentArea) {
+                parentArea = rings[j].area;
+                nesting[i].parent = static_cast<int>(j);
+            }
+        }
+    }
+    return nesting;
+}
 
 }  // namespace aoengine::geom

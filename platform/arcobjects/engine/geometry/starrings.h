@@ -7,6 +7,7 @@
 #include "arcobjects/engine/geometry/shapemodel.h"
 
 #include <span>
+#include <vector>
 
 namespace aoengine {
 
@@ -14,9 +15,12 @@ namespace aoengine {
 // its box turns one way at every segment and goes round once (so that it
 // is simple, its segments meeting only at the joints of consecutive ones),
 // and when of any two rings whose boxes meet, one keeps every segment out
-// of the other's box.  Such rings nest without touching, so the area they
-// bound is valid; false means only that this look does not decide it.
-// `extents[i].box` is the box of the x and y of ring i's vertices.
-bool ringsPlainlyApart(std::span<const geom::Part* const> rings, std::span<const geom::RingExtent> extents);
+// of the other's box, widened by more than the nesting's nearness.  Such
+// rings nest without touching, so the area they bound is valid; false
+// means only that this look does not decide it.  When true, `nesting` is
+// the rings' nesting as nestRings(extents) makes it, found in the same
+// passes.  `extents[i]` is ring i's extent, as ringExtentOf measures it.
+bool ringsPlainlyApart(std::span<const geom::Part* const> rings, std::span<const geom::RingExtent> extents,
+                       std::vector<geom::RingNesting>& nesting);
 
 }  // namespace aoengine

@@ -302,10 +302,11 @@ bool simpleRings(std::span<const Part* const> rings, bool area, const ExactValid
         signedAreas[i] = facts.halfTerms;
     }
     const double deviation = relationDeviation(plane);
-    // The cheapest look first, then the sweep, then the exact test.
-    const bool apart =
-        area && ((!anyCurves && ringsPlainlyApart(rings, extents)) || ringsClearlyApart(rings));
-    if (!apart && !exactValid(deviation))
+    // The cheapest look first, which nests the rings it decides, then the
+    // sweep, then the exact test.
+    std::vector<RingNesting> nesting;
+    const bool looked = area && !anyCurves && ringsPlainlyApart(rings, extents, nesting);
+    if (!looked && !(area && ringsClearlyApart(rings)) && !exactValid(deviation))
         return setReason(reason, esriNonSimpleSelfIntersections);
     if (anyCurves) {
         densified.reserve(n);
@@ -316,7 +317,8 @@ bool simpleRings(std::span<const Part* const> rings, bool area, const ExactValid
             extents[i] = ringExtentOf(densified.back());
         }
     }
-    std::vector<RingNesting> nesting = nestRings(extents);
+    if (!looked)
+        nesting = nestRings(extents);
     for (std::size_t i = 0; i < n; ++i) {
         const bool exterior = nesting[i].depth % 2 == 0;
         if (exterior != (signedAreas[i] < 0.0))

@@ -71,9 +71,20 @@ std::vector<RingExtent> extentsOf(const Shape& shape)
     return extents;
 }
 
+// The look's answer; when yes, its nesting must be the one nestRings makes.
 bool plainlyApart(const Shape& shape)
 {
-    return aoengine::ringsPlainlyApart(ringsOf(shape), extentsOf(shape));
+    const std::vector<RingExtent> extents = extentsOf(shape);
+    std::vector<RingNesting> nesting;
+    if (!aoengine::ringsPlainlyApart(ringsOf(shape), extents, nesting))
+        return false;
+    const std::vector<RingNesting> expected = aoengine::geom::nestRings(extents);
+    EXPECT_EQ(nesting.size(), expected.size());
+    for (std::size_t i = 0; i < nesting.size() && i < expected.size(); ++i) {
+        EXPECT_EQ(nesting[i].parent, expected[i].parent) << "ring " << i;
+        EXPECT_EQ(nesting[i].depth, expected[i].depth) << "ring " << i;
+    }
+    return true;
 }
 
 bool geosFindsValid(const Shape& shape)
@@ -106,7 +117,10 @@ TEST(StarRings, DecidesRingsRoundTheirMiddleAndLeavesTheRestToTheSweep)
         {"two holes apart", area({shell, square(1, 1, 3), square(6, 6, 3)}), true},
         {"two squares apart", area({shell, square(20, 0, 5)}), true},
         {"an island in a hole", area({shell, square(1, 1, 8), square(4, 4, 2)}), true},
-        {"a hole just clear of its shell", area({shell, ring({{1e-15, 5}, {5, 8}, {5, 2}})}), true},
+        {"a hole clear of its shell by ten times the nesting's nearness",
+         area({shell, ring({{5e-11, 5}, {5, 8}, {5, 2}})}), true},
+        {"a hole clear of its shell by less than the nesting's nearness",
+         area({shell, ring({{1e-15, 5}, {5, 8}, {5, 2}})}), false},
         {"a hole touching its shell at a vertex", area({shell, ring({{0, 5}, {5, 8}, {5, 2}})}), false},
         {"a hole along its shell's edge", area({shell, ring({{0, 2}, {0, 6}, {3, 4}})}), false},
         {"squares sharing an edge", area({shell, square(10, 0, 10)}), false},
@@ -164,8 +178,9 @@ std::vector<std::pair<double, double>> wobbly(std::mt19937& random, double cx, d
     return points;
 }
 
-// Shells with holes: some holes well inside, some near the shell or each
-// other, some poking out or crossing; some rings wobble beyond a star.
+// Shells with holes, and islands in some holes: some holes well inside,
+// some near the shell or each other, some poking out or crossing; some
+// rings wobble beyond a star.
 Shape randomArea(std::mt19937& random, int n)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -182,11 +197,19 @@ Shape randomArea(std::mt19937& random, int n)
         for (int h = 0; h < holes; ++h) {
             const double reach = unit(random) * radius;
             const double angle = unit(random) * 2 * kPi;
-            const auto inner = wobbly(random, cx + reach * std::cos(angle), cy + reach * std::sin(angle),
-                                      0.3 + unit(random) * 1.2, 4 + static_cast<int>(unit(random) * 40),
+            const double hx = cx + reach * std::cos(angle), hy = cy + reach * std::sin(angle);
+            const double size = 0.3 + unit(random) * 1.2;
+            const auto inner = wobbly(random, hx, hy, size, 4 + static_cast<int>(unit(random) * 40),
                                       unit(random) * 0.5, false, snap);
             if (inner.size() >= 3)
                 parts.push_back(ring(inner));
+            if (unit(random) < 0.3) {
+                const auto island =
+                    wobbly(random, hx, hy, size * 0.4, 4 + static_cast<int>(unit(random) * 20),
+                           unit(random) * 0.5, true, snap);
+                if (island.size() >= 3)
+                    parts.push_back(ring(island));
+            }
         }
     }
     return area(parts);
@@ -212,7 +235,7 @@ bool exactNesting(const Shape& shape, std::vector<RingNesting>& nesting)
 TEST(StarRings, RandomAreasComeOutAsTheExactPathMakesThem)
 {
     std::mt19937 random(20261228);
-    int looked = 0, refused = 0, invalid = 0;
+    int looked = 0, refused = 0, invalid = 0, islands = 0;
     for (int n = 0; n < 3000; ++n) {
         const Shape shape = randomArea(random, n);
         if (shape.parts.empty())
@@ -221,6 +244,8 @@ TEST(StarRings, RandomAreasComeOutAsTheExactPathMakesThem)
         looked += apart ? 1 : 0;
         if (apart) {
             EXPECT_TRUE(geosFindsValid(shape)) << "case " << n;
+            for (const RingNesting& ring : aoengine::geom::nestRings(extentsOf(shape)))
+                islands += ring.depth == 2 ? 1 : 0;
         }
         std::vector<RingNesting> expected, nesting;
         const bool simple = exactNesting(shape, expected);
@@ -241,6 +266,7 @@ TEST(StarRings, RandomAreasComeOutAsTheExactPathMakesThem)
     EXPECT_GT(looked, 600);
     EXPECT_GT(refused, 200);
     EXPECT_GT(invalid, 300);
+    EXPECT_GT(islands, 50);
 }
 
 }  // namespace
