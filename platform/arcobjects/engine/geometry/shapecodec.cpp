@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <typeinfo>
 #include <utility>
 
@@ -208,20 +209,6 @@ void writePart(Writer& w, const Part& p, uint8_t flags)
     }
 }
 
-bool readVertex(Reader& r, Vertex& v, uint8_t flags)
-{
-    v = Vertex{};
-    if (!r.get(v.x) || !r.get(v.y))
-        return false;
-    if ((flags & kFlagZ) && !r.get(v.z))
-        return false;
-    if ((flags & kFlagM) && !r.get(v.m))
-        return false;
-    if ((flags & kFlagID) && !r.get(v.id))
-        return false;
-    return true;
-}
-
 bool readCurve(Reader& r, Curve& c)
 {
     uint8_t kind = 0;
@@ -257,7 +244,7 @@ std::size_t vertexSize(uint8_t flags)
 
 // The vertices of a part, whose bytes are known to be there: read without a
 // test of what is left for every coordinate.
-void readVertices(const uint8_t* at, std::vector<Vertex>& vertices, uint8_t flags)
+void readVertices(const uint8_t* at, std::span<Vertex> vertices, uint8_t flags)
 {
     for (Vertex& v : vertices) {
         std::memcpy(&v.x, at, sizeof v.x);
@@ -737,19 +724,29 @@ HRESULT encodeShape(IGeometry* geometry, std::vector<uint8_t>& out)
 namespace {
 
 // The vertex of a point of one vertex, the commonest shape read; false for
-// every other value, which the general decoding takes (and judges).
+// every other value, which the general decoding takes (and judges).  Such a
+// value has one layout, read in place: the header, a part count of 1, a
+// vertex count of 1, the vertex and a curve count of 0, nothing after.
 bool decodePointValue(const uint8_t* data, size_t size, Vertex& vertex, uint8_t& flags)
 {
-    if (!data)
+    constexpr std::size_t kCountSize = sizeof(uint32_t);
+    if (!data || size < kHeaderSize)
         return false;
-    Reader r(data, size);
+    flags = data[8];
+    if ((flags & ~(kFlagZ | kFlagM | kFlagID)) || size != kHeaderSize + 3 * kCountSize + vertexSize(flags))
+        return false;
     int32_t type = 0;
-    double box[4];
-    if (!readHeader(r, type, flags, box) || type != esriGeometryPoint)
+    uint32_t parts = 0, vertices = 0, curves = 0;
+    std::memcpy(&type, data + 4, sizeof type);
+    std::memcpy(&parts, data + kHeaderSize, kCountSize);
+    std::memcpy(&vertices, data + kHeaderSize + kCountSize, kCountSize);
+    std::memcpy(&curves, data + size - kCountSize, kCountSize);
+    if (data[0] != kMagic[0] || data[1] != kMagic[1] || data[2] != kMagic[2] || data[3] != kVersion ||
+        type != esriGeometryPoint || parts != 1 || vertices != 1 || curves != 0)
         return false;
-    std::size_t parts = 0, vertices = 0, curves = 0;
-    return r.count(parts, 8) && parts == 1 && r.count(vertices, vertexSize(flags)) && vertices == 1 &&
-           readVertex(r, vertex, flags) && r.count(curves, 5) && curves == 0 && r.atEnd();
+    vertex = Vertex{};
+    readVertices(data + kHeaderSize + 2 * kCountSize, std::span<Vertex>(&vertex, 1), flags);
+    return true;
 }
 
 }  // namespace

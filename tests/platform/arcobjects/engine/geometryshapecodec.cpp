@@ -52,7 +52,8 @@ TEST(ShapeCodec, PointsWithEveryAwareness)
         bool z, m, id;
     };
     for (Case c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
-                   Case{true, true, true}}) {
+                   Case{true, true, true}, Case{false, false, true}, Case{true, false, true},
+                   Case{false, true, true}, Case{true, true, false}}) {
         com::Ptr<IPoint> p = point(1.5, -2.25, 7.0, 0.125);
         com::Ptr<IZAware>(p)->put_ZAware(c.z ? VARIANT_TRUE : VARIANT_FALSE);
         com::Ptr<IMAware>(p)->put_MAware(c.m ? VARIANT_TRUE : VARIANT_FALSE);
@@ -230,6 +231,52 @@ TEST(ShapeCodec, MalformedBlobsAreRefused)
     double xmin, ymin, xmax, ymax;
     EXPECT_EQ(aoengine::shapeEnvelope(blob.data(), 10, xmin, ymin, xmax, ymax), E_INVALIDARG);
     EXPECT_EQ(aoengine::encodeShape(nullptr, blob), E_POINTER);
+}
+
+// A point's value has one layout: any change of its counts, flags or
+// length is refused, and a change of its vertex only moves the point.
+TEST(ShapeCodec, APointsValueIsReadOnlyInItsOwnLayout)
+{
+    constexpr std::size_t kParts = 41, kVertices = 45, kVertex = 49;
+    com::Ptr<IPoint> p = point(1.5, -2.25, 7.0, 0.125);
+    com::Ptr<IZAware>(p)->put_ZAware(VARIANT_TRUE);
+    std::vector<uint8_t> blob;
+    ASSERT_EQ(aoengine::encodeShape(p, blob), S_OK);
+    ASSERT_EQ(blob.size(), kVertex + 3 * 8 + 4);
+    struct Case {
+        const char* what;
+        std::size_t at;
+        uint8_t value;
+    };
+    const Case refused[] = {
+        {"no part", kParts, 0},
+        {"two parts", kParts, 2},
+        {"no vertex", kVertices, 0},
+        {"two vertices", kVertices, 2},
+        {"a curve", blob.size() - 4, 1},
+        {"an unknown flag", 8, 1 | 8},
+        {"M without its bytes", 8, 1 | 2},
+        {"Z lost, bytes left over", 8, 0},
+        {"another version", 3, 2},
+    };
+    com::Ptr<IGeometry> back;
+    for (const Case& c : refused) {
+        std::vector<uint8_t> bad = blob;
+        bad[c.at] = c.value;
+        EXPECT_EQ(aoengine::decodeShape(bad.data(), bad.size(), &back), E_INVALIDARG) << c.what;
+    }
+    std::vector<uint8_t> moved = blob;
+    const double x = 9.75;
+    std::memcpy(moved.data() + kVertex, &x, sizeof x);
+    ASSERT_EQ(aoengine::decodeShape(moved.data(), moved.size(), &back), S_OK);
+    double gotX = 0, gotY = 0, gotZ = 0;
+    com::Ptr<IPoint> q(back);
+    ASSERT_TRUE(q);
+    q->QueryCoords(&gotX, &gotY);
+    q->get_Z(&gotZ);
+    EXPECT_EQ(gotX, 9.75);
+    EXPECT_EQ(gotY, -2.25);
+    EXPECT_EQ(gotZ, 7.0);
 }
 
 TEST(ShapeCodec, HugeCountsDoNotAllocate)
