@@ -10,6 +10,7 @@
 #include "com/variant.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -234,17 +235,30 @@ struct DatasetRecord {
     [[gnu::always_inline]] int shapeIndex() const
     {
         const auto last = static_cast<size_t>(lastShapeIndex);
-        if (lastShapeIndex >= 0 && last < fields.size() && !shapeField.empty()) {
-            // Compared unit by unit: names are short, and a call costs more
-            // than the comparison.
-            const std::u16string& name = fields[last].name;
-            bool same = name.size() == shapeField.size();
-            for (size_t i = 0; same && i < name.size(); ++i)
-                same = name[i] == shapeField[i];
-            if (same)
-                return lastShapeIndex;
-        }
+        if (lastShapeIndex >= 0 && last < fields.size() && !shapeField.empty() &&
+            sameName(fields[last].name, shapeField))
+            return lastShapeIndex;
         return findShapeIndex();
+    }
+    // Names of up to eight units, as shape field names are, compared as
+    // two words that overlap (or as units): a call costs more.
+    [[gnu::always_inline]] static bool sameName(const std::u16string& a, const std::u16string& b)
+    {
+        const size_t n = a.size();
+        if (n != b.size())
+            return false;
+        if (n < 4 || n > 8) {
+            for (size_t i = 0; i < n; ++i)
+                if (a[i] != b[i])
+                    return false;
+            return true;
+        }
+        const auto word = [](const char16_t* p) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        };
+        return word(a.data()) == word(b.data()) && word(a.data() + n - 4) == word(b.data() + n - 4);
     }
     // shapeIndex() when the place found last does not hold the field.
     int findShapeIndex() const;

@@ -452,17 +452,23 @@ namespace {
 // shape field's (shape < 0: none), which is encoded instead.
 HRESULT copyValues(const std::vector<com::Variant>& from, std::vector<com::Variant>& to, int shape)
 {
-    to.resize(from.size());
-    for (size_t i = 0; i < from.size(); ++i) {
+    if (to.size() != from.size())
+        to.resize(from.size());
+    // Walked by pointer: the calls below change neither list, and the
+    // sizes are not read again for every value.
+    const com::Variant* source = from.data();
+    com::Variant* target = to.data();
+    const size_t count = from.size();
+    for (size_t i = 0; i < count; ++i) {
         if (static_cast<int>(i) == shape)
             continue;
         // Numbers and dates over values that own nothing, most of a row,
         // are copied here: a call would cost more than the copy.
-        if (com::ownsNothing(from[i].vt) && com::ownsNothing(to[i].vt)) {
-            static_cast<VARIANT&>(to[i]) = from[i];
+        if (com::ownsNothing(source[i].vt) && com::ownsNothing(target[i].vt)) {
+            static_cast<VARIANT&>(target[i]) = source[i];
             continue;
         }
-        if (HRESULT hr = assignValue(to[i], from[i]); FAILED(hr))
+        if (HRESULT hr = assignValue(target[i], source[i]); FAILED(hr))
             return hr;
     }
     return S_OK;

@@ -3,6 +3,8 @@
 // the refusals of invalid schemas.
 #include "enginetesting.h"
 
+#include "arcobjects/engine/catalog.h"
+
 #include "com/fault.h"
 #include "com/object.h"
 
@@ -385,6 +387,25 @@ TEST(Schema, ShapesAreFoundAfterAFieldBeforeTheShapeIsDeleted)
     now->FindField(com::Bstr(u"Shape").get(), &index);
     EXPECT_EQ(index, 1);
 }
+// The shape field's place, remembered by the record, is trusted only while
+// the field there has the shape field's name: names of every length, unlike
+// in any one unit, are told apart.
+TEST(Schema, TheRememberedShapeFieldNameIsComparedUnitByUnit)
+{
+    for (size_t length = 0; length <= 10; ++length) {
+        const std::u16string name = std::u16string(u"Shape_Area").substr(0, length);
+        SCOPED_TRACE(length);
+        EXPECT_TRUE(aoengine::DatasetRecord::sameName(name, std::u16string(name)));
+        EXPECT_FALSE(aoengine::DatasetRecord::sameName(name, name + u"x"));
+        EXPECT_FALSE(aoengine::DatasetRecord::sameName(name + u"x", name));
+        for (size_t at = 0; at < length; ++at) {
+            std::u16string other = name;
+            other[at] = other[at] == u'\u00e9' ? u'e' : u'\u00e9';
+            EXPECT_FALSE(aoengine::DatasetRecord::sameName(name, other)) << "unlike at " << at;
+        }
+    }
+}
+
 TEST(Schema, DeletingAndRenamingDatasets)
 {
     TempDir dir;
