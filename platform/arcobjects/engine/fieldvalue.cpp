@@ -304,14 +304,15 @@ HRESULT readText(const Statement& statement, int column, std::string_view narrow
 }
 
 // Reads a column that a null value gives as zero: the null test is made
-// only for a zero, so most values cost one call of the store.
-bool integerOrNull(const Statement& statement, int column, int64_t& value)
+// only for a zero, so most values cost one call of the store.  Inline: a
+// row read calls them for most of its values.
+[[gnu::always_inline]] inline bool integerOrNull(const Statement& statement, int column, int64_t& value)
 {
     value = statement.columnInt(column);
     return value != 0 || !statement.isNull(column);
 }
 
-bool realOrNull(const Statement& statement, int column, double& value)
+[[gnu::always_inline]] inline bool realOrNull(const Statement& statement, int column, double& value)
 {
     value = statement.columnDouble(column);
     return value != 0.0 || !statement.isNull(column);

@@ -713,11 +713,15 @@ int32_t HostFeature::setAttributeEncoded(const char* name, const char* bytes, ui
     return 0;
 }
 
+// The slot is emptied here rather than by slot(): a row sets most of its
+// numbers through here, and a call would cost more than the emptying.
 template <class Member, class T>
 void HostFeature::setNumber(const char* name, ORXAttributeType type, Member AttributeValue::*member, T value)
 {
-    AttributeValue& v = slot(name ? name : "");
-    v.type = type;
+    AttributeValue& v = valueSlot(name ? name : "");
+    resetNumbers(v, type);
+    v.text.clear();
+    v.encoding.clear();
     v.*member = static_cast<Member>(value);
 }
 
