@@ -413,13 +413,13 @@ constexpr int kProgressInterval = 10000;
 constexpr int kBusyTimeoutMs = 5000;
 // Bytes of write-ahead log between two checkpoints.  Each checkpoint syncs
 // the log and the database, and the writer waits for the disk at each: with
-// SQLite's default of four megabytes a copy of a million points waited at
-// a hundred syncs, a varying time each, and came back to caches other work
-// had used meanwhile.  The log, reused from its start after a checkpoint,
-// stays within about this size on disk.  With normal syncing a commit is
-// not synced itself: a power loss leaves the database whole and may undo the
+// SQLite's default of four megabytes a copy of a million points synced 105
+// times, with this 28 times.  A longer log costs more system time than it
+// saves: its pages are new to the file, where this one's are written again
+// in place after each checkpoint.  With normal syncing a commit is not
+// synced itself: a power loss leaves the database whole and may undo the
 // commits since the last checkpoint, more of them with a longer log.
-constexpr int64_t kCheckpointLogBytes = int64_t{64} << 20;
+constexpr int64_t kCheckpointLogBytes = int64_t{16} << 20;
 // Files SQLite keeps beside a database.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 

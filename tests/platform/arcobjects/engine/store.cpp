@@ -79,7 +79,7 @@ TEST(Store, AUserStatementReadsNoPairs)
 
 // A connection syncs as every write needs it, whether its store made the
 // geodatabase (which is made without syncs) or opened it: the log, synced
-// at its checkpoints only, a checkpoint after 64 MiB of it.
+// at its checkpoints only, a checkpoint after 16 MiB of it.
 TEST(Store, AMadeOrOpenedGeodatabaseIsWrittenWithItsLogAndNormalSyncs)
 {
     TempDir dir;
@@ -92,7 +92,7 @@ TEST(Store, AMadeOrOpenedGeodatabaseIsWrittenWithItsLogAndNormalSyncs)
         const struct {
             const char* pragma;
             const char* value;
-        } cases[] = {{"journal_mode", "wal"}, {"synchronous", "1"}, {"wal_autocheckpoint", "16384"}};
+        } cases[] = {{"journal_mode", "wal"}, {"synchronous", "1"}, {"wal_autocheckpoint", "4096"}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.pragma);
             aoengine::Statement pragma;
