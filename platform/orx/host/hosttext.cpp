@@ -93,34 +93,6 @@ std::string encodeIn(std::u16string_view text, wyn::ex::Encoding encoding)
 
 }  // namespace
 
-// Eight bytes at a time where the machine widens them in one step, the
-// rest in a straight loop.
-bool widenAscii(std::string_view bytes, std::u16string& text)
-{
-    const std::size_t n = bytes.size();
-    if (text.size() != n)
-        text.resize(n);
-    char16_t* out = text.data();
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    int highBits = 0;
-#if defined(__SSE2__)
-    __m128i seenEight = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
-        seenEight = _mm_or_si128(seenEight, eight);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(eight, _mm_setzero_si128()));
-    }
-    highBits = _mm_movemask_epi8(seenEight);
-#endif
-    unsigned char seen = 0;
-    for (; i < n; ++i) {
-        seen |= in[i];
-        out[i] = in[i];
-    }
-    return highBits == 0 && seen < 0x80;
-}
-
 bool narrowAscii(std::u16string_view text, char* bytes)
 {
     const std::size_t n = text.size();
