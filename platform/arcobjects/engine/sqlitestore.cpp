@@ -2,6 +2,7 @@
 
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/engineerror.h"
+#include "arcobjects/engine/sqldialect.h"
 #include "arcobjects/fdoerrors.h"
 
 #include <sqlite3.h>
@@ -918,9 +919,10 @@ int64_t SqliteStore::totalChanges()
 }
 
 // An AUTOINCREMENT key column (the table's row ID) gives a row stored
-// without a key one more than the highest it ever gave, which its table's
-// row of sqlite_sequence holds; every key stored, given or not, raises that
-// row to it, so no key above it is in use.
+// without a key one more than the highest key in the table or the highest
+// it ever gave, which the table's row of sqlite_sequence holds (none before
+// its first row): the key the one row before it got, plus one, for each row
+// of one statement after the first.
 HRESULT SqliteStore::nextCountedKey(const std::string& table, const std::string& keyColumn,
                                     std::optional<int64_t>& key)
 {
@@ -930,17 +932,20 @@ HRESULT SqliteStore::nextCountedKey(const std::string& table, const std::string&
                                       nullptr, nullptr, &counted) != SQLITE_OK ||
         !counted)
         return S_OK;
-    Statement sequence;
-    if (HRESULT hr = cached("SELECT seq FROM sqlite_sequence WHERE name = ?", sequence); FAILED(hr))
+    Statement highest;
+    if (HRESULT hr = cached("SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
+                            "ifnull((SELECT max(rowid) FROM " +
+                                quoteIdentifier(table) + "), 0))",
+                            highest);
+        FAILED(hr))
         return hr;
-    sequence.bindText(1, std::string_view(table));
-    const StepResult result = sequence.step();
-    HRESULT hr = S_OK;
+    highest.bindText(1, std::string_view(table));
+    const StepResult result = highest.step();
     if (result == StepResult::Row)
-        key = sequence.columnInt(0) + 1;
-    else if (result == StepResult::Failed)
-        hr = sequence.failure("The keys of the table cannot be read");
-    sequence.reset();
+        key = highest.columnInt(0) + 1;
+    const HRESULT hr =
+        result == StepResult::Row ? S_OK : highest.failure("The keys of the table cannot be read");
+    highest.reset();
     return hr;
 }
 

@@ -202,11 +202,9 @@ public:
                                               std::span<const std::pair<int64_t, int64_t>> pairs,
                                               std::string_view what);
     // The key the database gives the next row of table stored without a
-    // value of keyColumn, where it is known: a column that only counts up
-    // from the highest key the table ever held, so that rows stored without
-    // keys, in one statement, get that key and the ones after it in order.
-    // None where the database does not count so or the table holds no
-    // count yet.
+    // value of keyColumn, where it counts them: rows stored without keys,
+    // in one statement, get that key and the ones after it in order.  None
+    // where the database does not count the column's keys.
     [[nodiscard]] virtual HRESULT nextCountedKey(const std::string& table, const std::string& keyColumn,
                                                  std::optional<int64_t>& key);
     // Prepares one statement from outside the engine under guard.  Fails

@@ -597,12 +597,12 @@ TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
 
 // Buffered rows stored many to a statement keep the object IDs the cursor
 // handed out, whatever keys the table gave or holds before them: in a new
-// table, after its last rows were deleted, after a row a statement stored
-// under a key far ahead, and around a row the database refused at the end
-// of a batch.
+// table, after its last rows were deleted, after a statement stored a row
+// or moved one under a key far ahead, and around a row the database
+// refused at the end of a batch.
 TEST(Rows, BufferedRowsKeepTheObjectIdsTheCursorHandedOut)
 {
-    enum class Before { Nothing, DeleteTheLast, StoreFarAhead };
+    enum class Before { Nothing, DeleteTheLast, StoreFarAhead, MoveFarAhead };
     const struct {
         const char* what;
         Before before;  // between the two loads
@@ -610,6 +610,7 @@ TEST(Rows, BufferedRowsKeepTheObjectIdsTheCursorHandedOut)
     } cases[] = {{"a new table", Before::Nothing, -1},
                  {"the last rows deleted", Before::DeleteTheLast, -1},
                  {"a row stored far ahead", Before::StoreFarAhead, -1},
+                 {"a row moved far ahead", Before::MoveFarAhead, -1},
                  {"a refused row ending a batch", Before::Nothing, 49}};
     constexpr int kRows = 120;  // two full batches and a shorter one
     constexpr LONG kKept = 100, kFarAhead = 5000;
@@ -655,6 +656,12 @@ TEST(Rows, BufferedRowsKeepTheObjectIdsTheCursorHandedOut)
                 S_OK)
                 << narrow(errorText());
             stored.emplace_back(kFarAhead, -1);
+        } else if (c.before == Before::MoveFarAhead) {
+            ASSERT_EQ(workspace->ExecuteSQL(
+                          com::Bstr(u"UPDATE Keyed SET OBJECTID = 5000 WHERE OBJECTID = 7").get()),
+                      S_OK)
+                << narrow(errorText());
+            stored[6].first = kFarAhead;
         }
         ASSERT_NO_FATAL_FAILURE(load(kRows, c.refused));
         LONG count = -1;
