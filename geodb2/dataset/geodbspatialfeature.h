@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/geodbmessages.h"
+#include "core/orxobsoletestringimp.h"
 #include "dataset/geodbnonspatialfeature.h"
 
 #include "geometry/igeodbgeometry.h"
@@ -64,6 +65,10 @@ public:
     [[nodiscard]] uint32_t writeRowPerPoint(IORXGeometry& geometry, const std::string& name,
                                             IORXFeature& feature);
 
+    // The feature type and the table's name for the shape writers'
+    // messages (shapeTypeName_, tableNameText_).
+    const std::string& keepShapeTypeName(const char* type);
+    const IORXString& tableNameText();
     // Whether the compound converter reads the shape.
     bool isMultiPart(const com::Ptr<IGeometry>& shape);
 
@@ -98,4 +103,9 @@ protected:
     // every row.
     std::unique_ptr<IGeodbGeometry> keptPointWriter_;
     IORXFeature* attributeCache_ = nullptr;
+    // The type of the feature whose shape is being written and the table's
+    // name as the shape writers take it, kept for their storage: long names
+    // cost no allocation a row.
+    std::string shapeTypeName_;
+    ORXObsoleteStringImp tableNameText_;
 };

@@ -31,6 +31,7 @@
 #include "orx/iorxlogfile.h"
 #include "orx/orxpluginutil.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,7 +102,7 @@ uint32_t GeodbSpatialFeature::writeFeature(IORXFeature& feature)
             if (uint32_t measured = applyMeasuresAttribute(feature))
                 return measured;
             if (IORXGeometry* shape = feature.getGeometry()) {
-                status = writeGeometry(*shape, feature.getFeatureType());
+                status = writeGeometry(*shape, keepShapeTypeName(feature.getFeatureType()));
                 shapeWritten = true;
             }
         }
@@ -294,10 +295,27 @@ uint32_t GeodbSpatialFeature::writeGeometry(IORXGeometry& geometry, const std::s
                              __LINE__);
         return 1;
     }
-    const ORXObsoleteStringImp tableName(tableName_);
-    if (writer->checkGeometry(geometry, tableName) || writer->writeGeometryParts(geometry, name))
+    if (writer->checkGeometry(geometry, tableNameText()) || writer->writeGeometryParts(geometry, name))
         return 1;
     return 0;
+}
+
+const std::string& GeodbSpatialFeature::keepShapeTypeName(const char* type)
+{
+    // Mostly the name of the row before: copied over it in place.
+    const std::string_view name = type ? type : "";
+    if (name.size() == shapeTypeName_.size())
+        std::memcpy(shapeTypeName_.data(), name.data(), name.size());
+    else
+        shapeTypeName_.assign(name);
+    return shapeTypeName_;
+}
+
+const IORXString& GeodbSpatialFeature::tableNameText()
+{
+    if (tableNameText_.view() != tableName_)
+        tableNameText_.str() = tableName_;
+    return tableNameText_;
 }
 
 uint32_t GeodbSpatialFeature::writeCurveGeometry(IORXFeature& feature)
@@ -310,8 +328,7 @@ uint32_t GeodbSpatialFeature::writeCurveGeometry(IORXFeature& feature)
                              __FILE__, __LINE__);
         return 1;
     }
-    const ORXObsoleteStringImp tableName(tableName_);
-    if (writer->checkFeatureGeometry(feature, tableName) || writer->writeFeatureGeometryParts(feature))
+    if (writer->checkFeatureGeometry(feature, tableNameText()) || writer->writeFeatureGeometryParts(feature))
         return 1;
     return 0;
 }
