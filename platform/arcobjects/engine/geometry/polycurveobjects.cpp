@@ -73,10 +73,42 @@ bool MultiPartObject<D, P, I...>::shapeIsEmpty()
 template <class D, class P, class... I>
 Box MultiPartObject<D, P, I...>::currentBox()
 {
+    if (const Box* kept = keptBox())
+        return *kept;
     Box box;
     for (const auto& p : parts_)
         addPartToBox(p->partData(), box);
+    keptBox_ = KeptBox{stamp(), box};
     return box;
+}
+
+template <class D, class P, class... I>
+const Box* MultiPartObject<D, P, I...>::keptBox() const
+{
+    return keptBox_ && holds(keptBox_->stamp) ? &keptBox_->box : nullptr;
+}
+
+template <class D, class P, class... I>
+typename MultiPartObject<D, P, I...>::Stamp MultiPartObject<D, P, I...>::stamp() const
+{
+    Stamp made{this->changeCount_, {}};
+    made.parts.reserve(parts_.size());
+    for (const auto& p : parts_)
+        made.parts.emplace_back(p.GetInterfacePtr(), p->partVersion());
+    return made;
+}
+
+template <class D, class P, class... I>
+bool MultiPartObject<D, P, I...>::holds(const Stamp& made) const
+{
+    if (made.version != this->changeCount_ || made.parts.size() != parts_.size())
+        return false;
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        const auto& [part, version] = made.parts[i];
+        if (part != parts_[i].GetInterfacePtr() || version != part->partVersion())
+            return false;
+    }
+    return true;
 }
 
 template <class D, class P, class... I>
@@ -221,21 +253,9 @@ HRESULT PolylineObject::SimplifyNetwork()
     return S_OK;
 }
 
-bool PolygonObject::keptTreeHolds() const
-{
-    if (!kept_ || kept_->version != changeCount_ || kept_->parts.size() != parts_.size())
-        return false;
-    for (std::size_t i = 0; i < parts_.size(); ++i) {
-        const auto& [part, version] = kept_->parts[i];
-        if (part != parts_[i].GetInterfacePtr() || version != part->partVersion())
-            return false;
-    }
-    return true;
-}
-
 const PolygonObject::RingTree& PolygonObject::ringTree()
 {
-    if (keptTreeHolds())
+    if (kept_ && holds(kept_->stamp))
         return kept_->tree;
     std::vector<const Part*> rings;
     rings.reserve(parts_.size());
@@ -257,10 +277,7 @@ const PolygonObject::RingTree& PolygonObject::ringTree()
                     tree.interiors[e].push_back(j);
         }
     }
-    KeptTree kept{changeCount_, {}, std::move(tree)};
-    for (const auto& p : parts_)
-        kept.parts.emplace_back(p.GetInterfacePtr(), p->partVersion());
-    kept_ = std::move(kept);
+    kept_ = KeptTree{stamp(), std::move(tree)};
     return kept_->tree;
 }
 

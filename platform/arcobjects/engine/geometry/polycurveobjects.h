@@ -34,7 +34,11 @@ public:
     // Answered from the parts where they are, without a shape value made
     // of them: a row asks for both with every shape it stores.
     bool shapeIsEmpty();
+    // The last box is kept with the change counts it was made at: a row
+    // asks for it when its shape is put, and the encoding writes it again.
     geom::Box currentBox();
+    // The kept box, when neither the shape nor a part changed since.
+    const geom::Box* keptBox() const;
 
     // IGeometryCollection
     HRESULT get_GeometryCount(LONG* count);
@@ -45,11 +49,27 @@ public:
     HRESULT GeometriesChanged();
 
 protected:
+    // The change counts of the shape and of each part, as what is worked
+    // out from them was made at.
+    struct Stamp {
+        uint64_t version = 0;
+        std::vector<std::pair<IEnginePart*, uint64_t>> parts;  // each part and its version
+    };
+    Stamp stamp() const;
+    bool holds(const Stamp& made) const;
+
     void adoptAll();
     HRESULT insertPart(IGeometry* part, std::size_t at);
     int indexOf(IUnknown* part);
 
     std::vector<com::Ptr<IEnginePart>> parts_;
+
+private:
+    struct KeptBox {
+        Stamp stamp;
+        geom::Box box;
+    };
+    std::optional<KeptBox> keptBox_;
 };
 
 class PolylineObject
@@ -91,8 +111,7 @@ private:
         std::vector<std::vector<std::size_t>> interiors;
     };
     struct KeptTree {
-        uint64_t version = 0;
-        std::vector<std::pair<IEnginePart*, uint64_t>> parts;  // each ring and its version
+        Stamp stamp;
         RingTree tree;
     };
     std::optional<KeptTree> kept_;
@@ -101,8 +120,6 @@ private:
     // count and each handing out of rings, and working it out asks for the
     // whole simplicity check.
     const RingTree& ringTree();
-    // Whether neither the shape nor a ring of it changed since the kept tree.
-    bool keptTreeHolds() const;
     HRESULT handOut(const std::vector<std::size_t>& which, std::size_t count, IRing** rings);
 };
 

@@ -5,6 +5,7 @@
 #include "arcobjects/engine/geometry/polycurveobjects.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -564,17 +565,23 @@ struct PlaneExtent {
     }
 };
 
+// A box already known: the vertices written need not be measured.
+struct KnownExtent {
+    void add(const Vertex&) {}
+};
+
 // A straight part's vertices written into their block, their plane box
-// taken in the same pass; the flags are fixed for the loop, and the
-// extents kept in locals, which the bytes written cannot change.
-template <uint8_t Flags>
-void writeStraightVertices(const std::vector<Vertex>& vertices, uint8_t* at, PlaneExtent& extent)
+// taken in the same pass unless it is known; the flags are fixed for the
+// loop, and the extents kept in locals, which the bytes written cannot
+// change.  A vertex's x and y, side by side, go in one copy.
+template <uint8_t Flags, class Extent>
+void writeStraightVertices(const std::vector<Vertex>& vertices, uint8_t* at, Extent& extent)
 {
-    PlaneExtent local = extent;
+    static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + sizeof(double));
+    Extent local = extent;
     for (const Vertex& v : vertices) {
-        std::memcpy(at, &v.x, sizeof v.x);
-        std::memcpy(at + sizeof v.x, &v.y, sizeof v.y);
-        at += sizeof v.x + sizeof v.y;
+        std::memcpy(at, reinterpret_cast<const uint8_t*>(&v) + offsetof(Vertex, x), 2 * sizeof(double));
+        at += 2 * sizeof(double);
         if constexpr ((Flags & kFlagZ) != 0) {
             std::memcpy(at, &v.z, sizeof v.z);
             at += sizeof v.z;
@@ -592,8 +599,8 @@ void writeStraightVertices(const std::vector<Vertex>& vertices, uint8_t* at, Pla
     extent = local;
 }
 
-void writeStraightVertices(const std::vector<Vertex>& vertices, uint8_t flags, uint8_t* at,
-                           PlaneExtent& extent)
+template <class Extent>
+void writeStraightVertices(const std::vector<Vertex>& vertices, uint8_t flags, uint8_t* at, Extent& extent)
 {
     switch (flags) {
     case 0: return writeStraightVertices<0>(vertices, at, extent);
@@ -632,17 +639,28 @@ void encodeMultiPartValue(Object& shape, std::vector<uint8_t>& out)
     out.resize(kHeaderSize);
     Writer w(out);
     w.count(count);
+    // The box a row asked for when the shape was put, if nothing changed
+    // since: its x and y are those the parts would give.
+    const Box* known = shape.keptBox();
     Box box;
     for (std::size_t i = 0; i < count; ++i) {
         const Part& p = shape.partAt(i);
         if (p.hasCurves()) {
-            addPartToBox(p, box);
+            if (!known)
+                addPartToBox(p, box);
             writePart(w, p, flags);
             continue;
         }
         w.count(p.vertices.size());
+        uint8_t* at = w.extend(p.vertices.size() * vertexSize(flags));
+        if (known) {
+            KnownExtent extent;
+            writeStraightVertices(p.vertices, flags, at, extent);
+            w.count(0);
+            continue;
+        }
         PlaneExtent extent;
-        writeStraightVertices(p.vertices, flags, w.extend(p.vertices.size() * vertexSize(flags)), extent);
+        writeStraightVertices(p.vertices, flags, at, extent);
         w.count(0);
         if (extent.missing)
             addStraightPartToPlaneBox(p, box);
@@ -650,7 +668,7 @@ void encodeMultiPartValue(Object& shape, std::vector<uint8_t>& out)
             extent.widen(box);
     }
     BlockWriter header(out.data());
-    writeHeader(header, shape.geometryType(), flags, box);
+    writeHeader(header, shape.geometryType(), flags, known ? *known : box);
 }
 
 // A geometry of the class made from a decoded shape value, which it takes.

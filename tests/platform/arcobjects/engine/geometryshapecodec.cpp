@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -346,11 +347,67 @@ TEST(ShapeCodec, AnAreasHeaderHoldsTheBoxOfItsVerticesWithXAndY)
             ASSERT_EQ(aoengine::decodeShape(model.data(), model.size(), &polygon), S_OK);
             ASSERT_EQ(aoengine::encodeShape(polygon, direct), S_OK);
             EXPECT_EQ(direct, model);
+            // The box a row asks for when the shape is put is kept, and
+            // written again as it was measured.
+            com::Ptr<IEnvelope> envelope;
+            ASSERT_EQ(polygon->get_Envelope(&envelope), S_OK);
+            std::vector<uint8_t> again;
+            ASSERT_EQ(aoengine::encodeShape(polygon, again), S_OK);
+            EXPECT_EQ(again, model);
             double box[4];
             (void)aoengine::shapeEnvelope(direct.data(), direct.size(), box[0], box[1], box[2], box[3]);
             const double want[4] = {expected.xmin, expected.ymin, expected.xmax, expected.ymax};
             EXPECT_EQ(std::memcmp(box, want, sizeof box), 0);
         }
+}
+
+// The box kept when a row asked for the envelope is not written once the
+// shape changed, through the polygon or through a ring it handed out.
+TEST(ShapeCodec, AKeptBoxIsNotWrittenAfterTheShapeChanges)
+{
+    struct Case {
+        const char* what;
+        std::function<void(IGeometry*)> change;
+    };
+    const Case cases[] = {
+        {"a vertex moved through the polygon",
+         [](IGeometry* g) { EXPECT_EQ(com::Ptr<IPointCollection>(g)->UpdatePoint(1, point(-5, 20)), S_OK); }},
+        {"a vertex moved through a ring handed out",
+         [](IGeometry* g) {
+             com::Ptr<IGeometry> ring;
+             ASSERT_EQ(com::Ptr<IGeometryCollection>(g)->get_Geometry(0, &ring), S_OK);
+             EXPECT_EQ(com::Ptr<IPointCollection>(ring)->UpdatePoint(2, point(30, 30)), S_OK);
+         }},
+        {"a ring added",
+         [](IGeometry* g) {
+             VARIANT none = missing();
+             EXPECT_EQ(
+                 com::Ptr<IGeometryCollection>(g)->AddGeometry(square(40, 40, 50, 50, true), &none, &none),
+                 S_OK);
+         }},
+        {"the shell removed",
+         [](IGeometry* g) { EXPECT_EQ(com::Ptr<IGeometryCollection>(g)->RemoveGeometries(0, 1), S_OK); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        com::Ptr<IGeometry> polygon =
+            shapeOf(CLSID_Polygon, {square(0, 0, 10, 10, true), square(2, 2, 4, 4, false)});
+        com::Ptr<IEnvelope> before;
+        ASSERT_EQ(polygon->get_Envelope(&before), S_OK);
+        c.change(polygon);
+        expectModelBytes(polygon);
+        std::vector<uint8_t> blob;
+        ASSERT_EQ(aoengine::encodeShape(polygon, blob), S_OK);
+        double xmin, ymin, xmax, ymax, want[4];
+        ASSERT_EQ(aoengine::shapeEnvelope(blob.data(), blob.size(), xmin, ymin, xmax, ymax), S_OK);
+        com::Ptr<IEnvelope> after;
+        ASSERT_EQ(polygon->get_Envelope(&after), S_OK);
+        ASSERT_EQ(after->QueryCoords(&want[0], &want[1], &want[2], &want[3]), S_OK);
+        EXPECT_EQ(xmin, want[0]);
+        EXPECT_EQ(ymin, want[1]);
+        EXPECT_EQ(xmax, want[2]);
+        EXPECT_EQ(ymax, want[3]);
+    }
 }
 
 }  // namespace
