@@ -562,22 +562,34 @@ HRESULT Table::insertOne(const InsertPlan& plan, RowValues& row)
 // in use; it gives the rows that come without, in one statement, the ones
 // after the highest it ever gave, with no search.  The rows leave their
 // object IDs to the store only when these are exactly those.
-HRESULT Table::keysCounted(const InsertPlan& plan, std::span<RowValues* const> rows, bool& counted)
+HRESULT Table::keysCounted(const InsertPlan& plan, std::span<RowValues* const> rows, KeyCount& keys,
+                           bool& counted)
 {
     counted = false;
     if (plan.keyColumn.empty() || rows.empty())
         return S_OK;
-    refreshInsertTexts();
-    std::optional<int64_t> next;
-    if (HRESULT hr = store().nextCountedKey(sqlTable_, plan.keyColumn, next); FAILED(hr))
-        return hr;
-    if (!next)
+    if (!keys.known) {
+        refreshInsertTexts();
+        if (HRESULT hr = store().nextCountedKey(sqlTable_, plan.keyColumn, keys.next); FAILED(hr))
+            return hr;
+        keys.known = true;
+    }
+    if (!keys.next)
         return S_OK;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i]->oid != *next + static_cast<int64_t>(i))
+        if (rows[i]->oid != *keys.next + static_cast<int64_t>(i))
             return S_OK;
     counted = true;
     return S_OK;
+}
+
+// The store's count then passes the highest key stored, if it was behind.
+void Table::KeyCount::storedRows(std::span<RowValues* const> rows)
+{
+    if (!next)
+        return;
+    for (const RowValues* row : rows)
+        next = std::max(*next, row->oid + 1);
 }
 
 size_t Table::rowsPerInsert() const
@@ -619,6 +631,8 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
     // each binds every parameter again, and reset at the end: it must not
     // point at the rows' shapes (see bindRow) once they are gone.
     Statement kept;
+    // Nothing but these statements writes the table between two of them.
+    KeyCount keys;
     for (size_t first = 0; first < rows.size(); first += perStatement) {
         const size_t count = std::min(perStatement, rows.size() - first);
         ready.clear();
@@ -647,7 +661,7 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
         }
         bool counted = false;
         if (SUCCEEDED(hr))
-            hr = keysCounted(plan, ready, counted);
+            hr = keysCounted(plan, ready, keys, counted);
         for (size_t i = 0; i < ready.size() && SUCCEEDED(hr); ++i)
             hr = bindRow(plan, *statement, 1 + static_cast<int>(i) * columns, *ready[i], shapes[i], counted);
         if (SUCCEEDED(hr) && statement->step() != StepResult::Done)
@@ -660,8 +674,10 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
             for (RowValues* row : ready)
                 if (HRESULT one = insertOne(plan, *row); FAILED(one))
                     refuse(one);
+            keys.known = false;
             continue;
         }
+        keys.storedRows(ready);
         store().noteWrite();
         for (size_t i = 0; i < ready.size(); ++i)
             if (HRESULT one = finishInsert(follow, *ready[i], shapes[i]); FAILED(one))

@@ -328,7 +328,16 @@ private:
                     std::span<const uint8_t> shape, bool countedKey);
     // Whether the rows' object IDs are the ones the store would give them,
     // in order, stored in one statement without them.
-    HRESULT keysCounted(const InsertPlan& plan, std::span<RowValues* const> rows, bool& counted);
+    // What is known of the key the store gives the next row: asked of the
+    // store once, then followed from the rows stored.
+    struct KeyCount {
+        bool known = false;
+        std::optional<int64_t> next;
+        // Follows a statement that stored exactly these rows.
+        void storedRows(std::span<RowValues* const> rows);
+    };
+    HRESULT keysCounted(const InsertPlan& plan, std::span<RowValues* const> rows, KeyCount& keys,
+                        bool& counted);
     // Where the stored rows' shapes go besides the table: a maintained
     // spatial index, the extent and shapes of a load.
     struct InsertFollowUp {
