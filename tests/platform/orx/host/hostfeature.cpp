@@ -170,15 +170,26 @@ TEST(HostFeature, ASurrogateIsFoundAnywhereInAText)
             EXPECT_FALSE(hasSurrogates(apart)) << length << " " << at;
         }
     }
-    // Through a feature: a lone surrogate is not kept as it stands.
+    // Through a feature's UTF-16LE setter: a lone surrogate is not held as
+    // it stands, any other unit is.
     HostFeature f;
-    HostString out;
-    const std::string pair("a\0\x3D\xD8"
-                           "b\0c\0d\0e\0",
-                           12);
-    ASSERT_EQ(f.setAttributeEncoded("v", pair.data(), uint32_t(pair.size()), "utf-16le"), 0);
-    ASSERT_EQ(f.getAttributeEncoded("v", "utf-16le", out), 1);
-    EXPECT_NE(out.str(), pair);
+    for (const std::size_t length : {1, 3, 4, 5, 8, 9, 13}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const Case& c : cases) {
+                std::u16string units(length, u'a');
+                units[at] = c.unit;
+                std::string bytes;
+                for (const char16_t unit : units) {
+                    bytes += static_cast<char>(unit & 0xFF);
+                    bytes += static_cast<char>(unit >> 8);
+                }
+                ASSERT_EQ(f.setAttributeEncoded("v", bytes.data(), uint32_t(bytes.size()), "utf-16le"), 0);
+                const AttributeValue* held = f.find("v");
+                ASSERT_TRUE(held);
+                EXPECT_EQ(held->text == units, !c.surrogate) << length << " " << at << " " << int(c.unit);
+            }
+        }
+    }
 }
 
 // ASCII texts are converted several characters at a time: a character
