@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -28,6 +30,20 @@ void widenBound(double& boxLo, double& boxHi, double lo, double hi)
     boxHi = std::isnan(boxHi) || hi > boxHi ? hi : boxHi;
 }
 
+// Two coordinates of a vertex side by side, x and y or z and m: the bounds
+// are narrowed two at a time, each lane as the one-at-a-time test would.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+using PairMask = decltype(Pair{} != Pair{});
+static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + sizeof(double) &&
+              offsetof(Vertex, m) == offsetof(Vertex, z) + sizeof(double));
+
+Pair pairAt(const Vertex& v, std::size_t offset)
+{
+    Pair pair;
+    std::memcpy(&pair, reinterpret_cast<const unsigned char*>(&v) + offset, sizeof pair);
+    return pair;
+}
+
 // The box of vertices that all have x and y, kept in registers from
 // infinite bounds that each value narrows (a missing Z or M leaves its
 // bounds as they are); false when some vertex lacks x or y, which the box
@@ -35,26 +51,22 @@ void widenBound(double& boxLo, double& boxHi, double lo, double hi)
 bool addPointsToBox(const std::vector<Vertex>& vertices, Box& box)
 {
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    double xmin = kInf, xmax = -kInf, ymin = kInf, ymax = -kInf;
-    double zmin = kInf, zmax = -kInf, mmin = kInf, mmax = -kInf;
-    bool missing = false;
+    Pair lowXY = {kInf, kInf}, highXY = {-kInf, -kInf}, lowZM = lowXY, highZM = highXY;
+    PairMask missing = {0, 0};
     for (const Vertex& v : vertices) {
-        xmin = v.x < xmin ? v.x : xmin;
-        xmax = v.x > xmax ? v.x : xmax;
-        ymin = v.y < ymin ? v.y : ymin;
-        ymax = v.y > ymax ? v.y : ymax;
-        zmin = v.z < zmin ? v.z : zmin;
-        zmax = v.z > zmax ? v.z : zmax;
-        mmin = v.m < mmin ? v.m : mmin;
-        mmax = v.m > mmax ? v.m : mmax;
-        missing |= std::isnan(v.x) | std::isnan(v.y);
+        const Pair xy = pairAt(v, offsetof(Vertex, x)), zm = pairAt(v, offsetof(Vertex, z));
+        lowXY = xy < lowXY ? xy : lowXY;
+        highXY = xy > highXY ? xy : highXY;
+        lowZM = zm < lowZM ? zm : lowZM;
+        highZM = zm > highZM ? zm : highZM;
+        missing |= xy != xy;
     }
-    if (missing)
+    if (missing[0] != 0 || missing[1] != 0)
         return false;
-    widenBound(box.xmin, box.xmax, xmin, xmax);
-    widenBound(box.ymin, box.ymax, ymin, ymax);
-    widenBound(box.zmin, box.zmax, zmin, zmax);
-    widenBound(box.mmin, box.mmax, mmin, mmax);
+    widenBound(box.xmin, box.xmax, lowXY[0], highXY[0]);
+    widenBound(box.ymin, box.ymax, lowXY[1], highXY[1]);
+    widenBound(box.zmin, box.zmax, lowZM[0], highZM[0]);
+    widenBound(box.mmin, box.mmax, lowZM[1], highZM[1]);
     return true;
 }
 
