@@ -72,8 +72,13 @@ bool isMetadataFeature(const IORXFeature& feature)
 
 bool featureHasRelationships(const IORXFeature& feature)
 {
+    // Asked of every row written, which mostly has no such attribute: that
+    // is found out without a text to read it into.
+    constexpr const char* kName = "geodb_feature_has_relationships";
+    if (!feature.attributeExists(kName))
+        return false;
     ORXObsoleteStringImp value;
-    return feature.getAttribute("geodb_feature_has_relationships", value) &&
+    return feature.getAttribute(kName, value) &&
            gdbStringHoldsYesValue(std::string(value.data(), value.length()));
 }
 
