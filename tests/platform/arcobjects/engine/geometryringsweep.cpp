@@ -3,6 +3,7 @@
 // areas that make up most stored data.
 #include "arcobjects/engine/geometry/geosbridge.h"
 #include "arcobjects/engine/geometry/ringsweep.h"
+#include "ringtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,37 +20,14 @@ using aoengine::geom::Part;
 using aoengine::geom::Shape;
 using aoengine::geom::Vertex;
 
+using ringtest::area;
+using ringtest::geosFindsValid;
+using ringtest::ring;
+using ringtest::square;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-Part ring(const std::vector<std::pair<double, double>>& points)
-{
-    Part part;
-    for (const auto& [x, y] : points) {
-        Vertex v;
-        v.x = x;
-        v.y = y;
-        part.vertices.push_back(v);
-    }
-    part.vertices.push_back(part.vertices.front());
-    part.curves.assign(part.vertices.size() - 1, Curve{});
-    return part;
-}
-
-Shape area(std::vector<Part> parts)
-{
-    Shape shape;
-    shape.type = esriGeometryPolygon;
-    shape.parts = std::move(parts);
-    return shape;
-}
-
-bool geosFindsValid(const Shape& shape)
-{
-    aoengine::GeosGeometry g = aoengine::toGeos(shape, 1e-9);
-    return g && GEOSisValid_r(aoengine::geosContext(), g.get()) == 1;
-}
 
 const Part kSquare = ring({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
 
@@ -270,11 +248,6 @@ bool clearByEveryPair(const Shape& shape)
                 return false;
         }
     return pairs <= kPairsPerSegment * segments.size();
-}
-
-Part square(double x, double y, double size)
-{
-    return ring({{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}});
 }
 
 // Border cases where a sweep that passed over a pair, or tried one twice,

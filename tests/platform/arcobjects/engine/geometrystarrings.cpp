@@ -7,6 +7,7 @@
 #include "arcobjects/engine/geometry/partmath.h"
 #include "arcobjects/engine/geometry/ringsweep.h"
 #include "arcobjects/engine/geometry/starrings.h"
+#include "ringtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -24,36 +25,14 @@ using aoengine::geom::RingNesting;
 using aoengine::geom::Shape;
 using aoengine::geom::Vertex;
 
+using ringtest::area;
+using ringtest::geosFindsValid;
+using ringtest::ring;
+using ringtest::square;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-Part ring(const std::vector<std::pair<double, double>>& points)
-{
-    Part part;
-    for (const auto& [x, y] : points) {
-        Vertex v;
-        v.x = x;
-        v.y = y;
-        part.vertices.push_back(v);
-    }
-    part.vertices.push_back(part.vertices.front());
-    part.curves.assign(part.vertices.size() - 1, Curve{});
-    return part;
-}
-
-Part square(double x, double y, double size)
-{
-    return ring({{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}});
-}
-
-Shape area(std::vector<Part> parts)
-{
-    Shape shape;
-    shape.type = esriGeometryPolygon;
-    shape.parts = std::move(parts);
-    return shape;
-}
 
 std::vector<const Part*> ringsOf(const Shape& shape)
 {
@@ -85,12 +64,6 @@ bool plainlyApart(const Shape& shape)
         EXPECT_EQ(nesting[i].depth, expected[i].depth) << "ring " << i;
     }
     return true;
-}
-
-bool geosFindsValid(const Shape& shape)
-{
-    aoengine::GeosGeometry g = aoengine::toGeos(shape, 1e-9);
-    return g && GEOSisValid_r(aoengine::geosContext(), g.get()) == 1;
 }
 
 TEST(StarRings, DecidesRingsRoundTheirMiddleAndLeavesTheRestToTheSweep)

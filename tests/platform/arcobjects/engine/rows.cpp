@@ -33,6 +33,19 @@ com::Ptr<ITable> valuesTable(IWorkspace* workspace, const std::u16string& name =
                 field(u"GlobalID", esriFieldTypeGlobalID), field(u"Document", esriFieldTypeXML), must}));
 }
 
+// A unique index "Code_UNIQUE" on one field of a table, so that the
+// database refuses a row repeating another's value there.
+HRESULT addUniqueIndex(ITable* table, IField* column)
+{
+    com::Ptr<IIndexEdit> index = create<IIndexEdit>(CLSID_Index);
+    index->put_Name(com::Bstr(u"Code_UNIQUE").get());
+    index->put_IsUnique(VARIANT_TRUE);
+    com::Ptr<IFieldsEdit> indexFields = create<IFieldsEdit>(CLSID_Fields);
+    indexFields->AddField(column);
+    index->putref_Fields(com::Ptr<IFields>(indexFields));
+    return table->AddIndex(com::Ptr<IIndex>(index));
+}
+
 enum Column {
     kOid,
     kSmall,
@@ -553,13 +566,7 @@ TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
     com::Ptr<ITable> table = createTable(
         workspace, u"Coded",
         fields({field(u"OBJECTID", esriFieldTypeOID), code, field(u"Label", esriFieldTypeString, 20)}));
-    com::Ptr<IIndexEdit> index = create<IIndexEdit>(CLSID_Index);
-    index->put_Name(com::Bstr(u"Code_UNIQUE").get());
-    index->put_IsUnique(VARIANT_TRUE);
-    com::Ptr<IFieldsEdit> indexFields = create<IFieldsEdit>(CLSID_Fields);
-    indexFields->AddField(code);
-    index->putref_Fields(com::Ptr<IFields>(indexFields));
-    ASSERT_EQ(table->AddIndex(com::Ptr<IIndex>(index)), S_OK) << narrow(errorText());
+    ASSERT_EQ(addUniqueIndex(table, code), S_OK) << narrow(errorText());
 
     constexpr int kRows = 130;
     const std::vector<int> duplicates = {2, 49, 50, 128};  // rows repeating the first row's code
@@ -621,13 +628,7 @@ TEST(Rows, BufferedRowsKeepTheObjectIdsTheCursorHandedOut)
         com::Ptr<IField> code = field(u"Code", esriFieldTypeInteger);
         com::Ptr<ITable> table =
             createTable(workspace, u"Keyed", fields({field(u"OBJECTID", esriFieldTypeOID), code}));
-        com::Ptr<IIndexEdit> index = create<IIndexEdit>(CLSID_Index);
-        index->put_Name(com::Bstr(u"Code_UNIQUE").get());
-        index->put_IsUnique(VARIANT_TRUE);
-        com::Ptr<IFieldsEdit> indexFields = create<IFieldsEdit>(CLSID_Fields);
-        indexFields->AddField(code);
-        index->putref_Fields(com::Ptr<IFields>(indexFields));
-        ASSERT_EQ(table->AddIndex(com::Ptr<IIndex>(index)), S_OK) << narrow(errorText());
+        ASSERT_EQ(addUniqueIndex(table, code), S_OK) << narrow(errorText());
         std::vector<std::pair<LONG, int32_t>> stored;  // object ID and code of each row kept
         auto load = [&](int32_t firstCode, int refused) {
             com::Ptr<ICursor> insert;
