@@ -3,6 +3,7 @@
 #include "arcobjects/engine/catalog.h"
 #include "arcobjects/engine/engineerror.h"
 #include "arcobjects/engine/sqldialect.h"
+#include "arcobjects/engine/sqlitelogfile.h"
 #include "arcobjects/fdoerrors.h"
 
 #include <sqlite3.h>
@@ -694,7 +695,7 @@ HRESULT SqliteStore::openConnection(const std::string& file, bool create)
         }
     }
     configureSqlite();
-    int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags, logFileLayerName());
     if (rc != SQLITE_OK) {
         std::string text = db_ ? sqlite3_errmsg(db_) : "cannot open";
         if (db_)
