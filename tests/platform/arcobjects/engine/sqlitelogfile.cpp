@@ -1,0 +1,120 @@
+// The engine's file layer writes each log frame in one piece: a log left by
+// a process that stopped after any commit holds every frame whole, and a
+// write that fails fails its commit.
+#include "enginetesting.h"
+
+#include "arcobjects/engine/sqlitelogfile.h"
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+using namespace enginetest;
+using aoengine::logFileLayerName;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWalHeaderBytes = 32;
+constexpr int kFrameHeaderBytes = 24;
+constexpr int kRowsPerCommit = 40;
+
+sqlite3* openThroughLayer(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, logFileLayerName()),
+        SQLITE_OK);
+    return db;
+}
+
+void run(sqlite3* db, const std::string& sql, int expected = SQLITE_OK)
+{
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), expected)
+        << sql << ": " << sqlite3_errmsg(db);
+}
+
+// Rows and the sum of their lengths, read by SQLite's own file layer.
+std::pair<int64_t, int64_t> contents(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), total(length(b)) FROM t", -1, &stmt, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    std::pair<int64_t, int64_t> answer{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1)};
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return answer;
+}
+
+void commitRows(sqlite3* db, int first)
+{
+    run(db, "BEGIN");
+    for (int i = first; i < first + kRowsPerCommit; ++i)
+        run(db, "INSERT INTO t VALUES(" + std::to_string(i) + ", randomblob(" +
+                    std::to_string(100 + i * 37 % 3000) + "))");
+    run(db, "COMMIT");
+}
+
+}  // namespace
+
+TEST(LogFileLayer, ALogLeftAfterEachCommitHoldsWholeFramesOfEveryPageSize)
+{
+    ASSERT_NE(logFileLayerName(), nullptr);
+    for (int pageSize : {512, 4096, 65536}) {
+        SCOPED_TRACE(pageSize);
+        TempDir dir;
+        const std::string file = dir.file("a.sqlite");
+        sqlite3* db = openThroughLayer(file);
+        run(db, "PRAGMA page_size=" + std::to_string(pageSize));
+        run(db, "PRAGMA journal_mode=WAL");
+        run(db, "PRAGMA wal_autocheckpoint=0");
+        run(db, "CREATE TABLE t(k INTEGER PRIMARY KEY, b BLOB)");
+        for (int commit = 0; commit < 3; ++commit) {
+            commitRows(db, commit * kRowsPerCommit);
+            // What a process that stopped here leaves: the file and its log.
+            const std::string copy = dir.file("copy" + std::to_string(commit) + ".sqlite");
+            fs::copy_file(file, copy);
+            fs::copy_file(file + "-wal", copy + "-wal");
+            const auto logBytes = static_cast<int64_t>(fs::file_size(copy + "-wal"));
+            EXPECT_EQ((logBytes - kWalHeaderBytes) % (kFrameHeaderBytes + pageSize), 0);
+            const auto [rows, bytes] = contents(copy);
+            EXPECT_EQ(rows, (commit + 1) * kRowsPerCommit);
+            int64_t expectedBytes = 0;
+            for (int i = 0; i < rows; ++i)
+                expectedBytes += 100 + i * 37 % 3000;
+            EXPECT_EQ(bytes, expectedBytes);
+        }
+        EXPECT_EQ(sqlite3_close_v2(db), SQLITE_OK);
+        EXPECT_EQ(contents(file).first, 3 * kRowsPerCommit);
+    }
+}
+
+TEST(LogFileLayer, AFrameThatCannotBeWrittenFailsItsCommitAndKeepsTheOnesBefore)
+{
+    TempDir dir;
+    const std::string file = dir.file("a.sqlite");
+    sqlite3* db = openThroughLayer(file);
+    run(db, "PRAGMA journal_mode=WAL");
+    run(db, "PRAGMA wal_autocheckpoint=0");
+    run(db, "CREATE TABLE t(k INTEGER PRIMARY KEY, b BLOB)");
+    commitRows(db, 0);
+    // A file-size limit just past the log: the next frames meet it.
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = before;
+    limit.rlim_cur = static_cast<rlim_t>(fs::file_size(file + "-wal") + kFrameHeaderBytes + 100);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    run(db, "BEGIN");
+    run(db, "INSERT INTO t VALUES(1000, randomblob(20000))");
+    EXPECT_NE(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, previous);
+    (void)sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);  // whether one is open or not
+    EXPECT_EQ(sqlite3_close_v2(db), SQLITE_OK);
+    EXPECT_EQ(contents(file).first, kRowsPerCommit);
+}
