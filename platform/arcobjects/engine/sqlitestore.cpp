@@ -621,13 +621,6 @@ HRESULT SqliteStore::openDatabase(bool create)
     if (!create)
         if (HRESULT hr = checkFormat(file); FAILED(hr))
             return hr;
-    // A new database is made without syncs: until its catalog is committed
-    // it holds nothing a power loss could take, and the checkpoint that
-    // follows (at the latest when the store closes) syncs the log, the whole
-    // file and its folder.  The switch to the log alone would wait at four
-    // syncs.
-    if (create)
-        (void)exec("PRAGMA synchronous=OFF");  // a tuning only
     // Only a new database is put in write-ahead mode: opening one never
     // changes its header, whatever journal mode it was left in.  A new one
     // keeps SQLite's default page size, so that what is written is the same
@@ -636,8 +629,7 @@ HRESULT SqliteStore::openDatabase(bool create)
         if (HRESULT hr = exec("PRAGMA journal_mode=WAL"); FAILED(hr))
             return fail(fdo::E_BAD_STORE,
                         "The geodatabase " + location() + " cannot be created: " + sqlite3_errmsg(db_));
-    if (!create)
-        (void)exec("PRAGMA synchronous=NORMAL");  // a tuning only
+    (void)exec("PRAGMA synchronous=NORMAL");  // a tuning only
     // The log is checkpointed, and synced, after as many bytes of it as
     // above, whatever the file's page size.
     if (const int pageSize = pragmaValue("page_size"); pageSize > 0)
@@ -657,9 +649,6 @@ HRESULT SqliteStore::openDatabase(bool create)
             return hr;
         if (HRESULT hr = scope.commit(); FAILED(hr))
             return hr;
-        // SQLite refuses a change of syncing only inside a transaction, and
-        // none is open here.
-        (void)exec("PRAGMA synchronous=NORMAL");
     }
     if (HRESULT hr = checkFormat(file); FAILED(hr))
         return hr;

@@ -78,8 +78,8 @@ TEST(Store, AUserStatementReadsNoPairs)
 }
 
 // A connection syncs as every write needs it, whether its store made the
-// geodatabase (which is made without syncs) or opened it: the log, synced
-// at its checkpoints only, a checkpoint after 16 MiB of it.
+// geodatabase or opened it: the log, synced at its checkpoints only, a
+// checkpoint after 16 MiB of it.
 TEST(Store, AMadeOrOpenedGeodatabaseIsWrittenWithItsLogAndNormalSyncs)
 {
     TempDir dir;
