@@ -190,7 +190,11 @@ private:
     GeodbWorkspace* workspace_ = nullptr;
     IGeodbContext* writeContext_ = nullptr;
     IGeodbCursor* currentCursor_ = nullptr;
-    // currentCursor_ as a writing cursor, looked at when it changes.
+    // currentCursor_ as a writing cursor, looked at when it changes.  The
+    // workspace deletes cursors over its open-cursor limit, so a new one may
+    // come at an old one's address: every cursor it hands a writer is a
+    // writing cursor with IGeodbCursor as its only base, so the answer is
+    // the same for it.
     IGeodbCursor* castCursor_ = nullptr;
     GeodbWritingCursor* writingCursor_ = nullptr;
     // The "geodb_type" of the feature being written; empty without one.
