@@ -35,7 +35,6 @@ namespace {
 // Buffered rows go to the database many to a statement: a statement's step
 // costs more than the row it adds.  The parameters of one statement stay
 // within the least any SQLite build allows.
-constexpr size_t kRowsPerInsert = 50;
 constexpr size_t kMaxParametersPerInsert = 999;
 
 using Base = com::Object<Table, ITable, IFeatureClass, IDataset, IGeoDataset, ISubtypes, IClassSchemaEdit,
@@ -443,7 +442,8 @@ void Table::refreshInsertTexts()
     if (insertSqlGeneration_ == record_->generation)
         return;
     insertSql_.clear();
-    insertManySql_.clear();
+    fullBatchSql_ = {};
+    lastBatchSql_ = {};
     sqlTable_ = record_->sqlTable();
     insertSqlGeneration_ = record_->generation;
 }
@@ -451,18 +451,29 @@ void Table::refreshInsertTexts()
 const std::string& Table::insertSql(size_t rows)
 {
     refreshInsertTexts();
-    std::string& sql = rows == 1 ? insertSql_ : insertManySql_;
-    if (sql.empty() || (rows > 1 && insertManyRows_ != rows)) {
-        std::string values = "(";
-        for (size_t i = 0; i < record_->fields.size(); ++i)
-            values += i ? ",?" : "?";
-        values += ")";
-        sql = "INSERT INTO " + quoteIdentifier(sqlTable_) + "(" + columnList(*record_) + ") VALUES" + values;
-        for (size_t i = 1; i < rows; ++i)
-            sql += "," + values;
-        if (rows > 1)
-            insertManyRows_ = rows;
+    if (rows == 1) {
+        if (insertSql_.empty())
+            insertSql_ = batchSql(1);
+        return insertSql_;
     }
+    BatchSql& kept = rows == rowsPerInsert() ? fullBatchSql_ : lastBatchSql_;
+    if (kept.rows != rows) {
+        kept.sql = batchSql(rows);
+        kept.rows = rows;
+    }
+    return kept.sql;
+}
+
+std::string Table::batchSql(size_t rows) const
+{
+    std::string values = "(";
+    for (size_t i = 0; i < record_->fields.size(); ++i)
+        values += i ? ",?" : "?";
+    values += ")";
+    std::string sql =
+        "INSERT INTO " + quoteIdentifier(sqlTable_) + "(" + columnList(*record_) + ") VALUES" + values;
+    for (size_t i = 1; i < rows; ++i)
+        sql += "," + values;
     return sql;
 }
 
@@ -592,10 +603,14 @@ void Table::KeyCount::storedRows(std::span<RowValues* const> rows)
         next = std::max(*next, row->oid + 1);
 }
 
+size_t rowsPerInsert(size_t columns)
+{
+    return std::max<size_t>(kMaxParametersPerInsert / std::max<size_t>(columns, 1), 1);
+}
+
 size_t Table::rowsPerInsert() const
 {
-    const size_t columns = std::max<size_t>(record_->fields.size(), 1);
-    return std::clamp<size_t>(kMaxParametersPerInsert / columns, 1, kRowsPerInsert);
+    return aoengine::rowsPerInsert(record_->fields.size());
 }
 
 HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
@@ -631,6 +646,7 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
     // each binds every parameter again, and reset at the end: it must not
     // point at the rows' shapes (see bindRow) once they are gone.
     Statement kept;
+    Statement shorter;
     // Nothing but these statements writes the table between two of them.
     KeyCount keys;
     for (size_t first = 0; first < rows.size(); first += perStatement) {
@@ -647,12 +663,17 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
         }
         if (ready.empty())
             continue;
-        // A shorter batch gets a statement of its own for the rows left.
-        Statement shorter;
+        // A shorter batch gets a statement of its own for the rows left:
+        // kept too when it ends the rows, as its size comes again when the
+        // flushes are of one size; one made for it alone when rows of the
+        // batch were refused.
         Statement* statement = &kept;
         HRESULT hr = S_OK;
         if (ready.size() != perStatement) {
-            hr = store().prepare(insertSql(ready.size()), shorter);
+            if (shorter)
+                shorter.reset();
+            hr = ready.size() == count ? store().cached(insertSql(ready.size()), shorter)
+                                       : store().prepare(insertSql(ready.size()), shorter);
             statement = &shorter;
         } else if (kept) {
             kept.rewind();
@@ -685,6 +706,8 @@ HRESULT Table::insertMany(std::span<RowValues> rows, InsertRefusals& refusals)
     }
     if (kept)
         kept.reset();
+    if (shorter)
+        shorter.reset();
     return S_OK;
 }
 

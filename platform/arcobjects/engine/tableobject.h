@@ -26,6 +26,11 @@ namespace aoengine {
 
 class Row;
 
+// The rows one insert statement stores for a table of this many columns:
+// as many as the parameters of a statement allow, within the least any
+// SQLite build allows.
+size_t rowsPerInsert(size_t columns);
+
 // The values of one row as the engine moves them: one per field, the
 // object ID apart, the shape encoded or as an object.
 // The rows a batch insert left out: how many, and the first one's failure.
@@ -322,6 +327,8 @@ private:
     // Forgets the insert texts when the schema changed.
     void refreshInsertTexts();
     size_t rowsPerInsert() const;
+    // The text of an insert statement of this many rows.
+    std::string batchSql(size_t rows) const;
     // countedKey: the store gives the row its object ID, which is the one
     // it would give (see keysCounted).
     HRESULT bindRow(const InsertPlan& plan, Statement& statement, int firstParameter, const RowValues& row,
@@ -366,11 +373,17 @@ private:
     std::shared_ptr<DatasetRecord> record_;
     com::Ptr<IFields> fields_;
     uint64_t fieldsGeneration_ = ~uint64_t(0);
-    // The insert statements' texts, made once per schema: of one row and of
-    // insertManyRows_ rows; and the table's name in the store.
+    // The insert statements' texts, made once per schema: of one row, of a
+    // full batch and of the shorter one a flush ends with (of the same size
+    // from one flush to the next when the flushes are); and the table's
+    // name in the store.
+    struct BatchSql {
+        size_t rows = 0;
+        std::string sql;
+    };
     std::string insertSql_;
-    std::string insertManySql_;
-    size_t insertManyRows_ = 0;
+    BatchSql fullBatchSql_;
+    BatchSql lastBatchSql_;
     uint64_t insertSqlGeneration_ = ~uint64_t(0);
     std::string sqlTable_;
     RowValues defaults_;

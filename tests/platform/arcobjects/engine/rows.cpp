@@ -3,6 +3,7 @@
 // and deleted, and the buffered insert cursor whose errors surface at Flush.
 #include "enginetesting.h"
 
+#include "arcobjects/engine/tableobject.h"
 #include "com/fault.h"
 #include "com/object.h"
 #include "com/safearray.h"
@@ -568,8 +569,11 @@ TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
         fields({field(u"OBJECTID", esriFieldTypeOID), code, field(u"Label", esriFieldTypeString, 20)}));
     ASSERT_EQ(addUniqueIndex(table, code), S_OK) << narrow(errorText());
 
-    constexpr int kRows = 130;
-    const std::vector<int> duplicates = {2, 49, 50, 128};  // rows repeating the first row's code
+    const int batch = static_cast<int>(aoengine::rowsPerInsert(3));
+    const int kRows = 2 * batch + 30;  // two full batches and a shorter one
+    // Rows repeating the first row's code: in the first batch, ending it,
+    // starting the second and in the last.
+    const std::vector<int> duplicates = {2, batch - 1, batch, kRows - 2};
     auto isDuplicate = [&](int i) {
         return std::find(duplicates.begin(), duplicates.end(), i) != duplicates.end();
     };
@@ -584,14 +588,16 @@ TEST(Rows, RowsTheDatabaseRefusesAreLeftOutOfTheirBatchAlone)
     }
     EXPECT_TRUE(FAILED(insert->Flush()));
     std::u16string why = errorText();
-    EXPECT_NE(why.find(u"4 of 130 buffered rows"), std::u16string::npos) << narrow(why);
+    EXPECT_NE(why.find(u"4 of " + u16(std::to_string(kRows)) + u" buffered rows"), std::u16string::npos)
+        << narrow(why);
 
     std::vector<LONG> expected;
     for (int i = 0; i < kRows; ++i)
         if (!isDuplicate(i))
             expected.push_back(i + 1);
     EXPECT_EQ(searchOids(table, nullptr), expected);
-    for (LONG oid : {LONG{1}, LONG{49}, LONG{52}, LONG{101}, LONG{130}}) {
+    for (int i : {0, batch - 2, batch + 1, 2 * batch, kRows - 1}) {
+        const LONG oid = i + 1;
         com::Ptr<IRow> row;
         ASSERT_EQ(table->GetRow(oid, &row), S_OK) << oid;
         com::Variant value;
@@ -614,13 +620,15 @@ TEST(Rows, BufferedRowsKeepTheObjectIdsTheCursorHandedOut)
         const char* what;
         Before before;  // between the two loads
         int refused;    // the row of the second load the database refuses, or -1
-    } cases[] = {{"a new table", Before::Nothing, -1},
-                 {"the last rows deleted", Before::DeleteTheLast, -1},
-                 {"a row stored far ahead", Before::StoreFarAhead, -1},
-                 {"a row moved far ahead", Before::MoveFarAhead, -1},
-                 {"a refused row ending a batch", Before::Nothing, 49}};
-    constexpr int kRows = 120;  // two full batches and a shorter one
-    constexpr LONG kKept = 100, kFarAhead = 5000;
+    } cases[] = {
+        {"a new table", Before::Nothing, -1},
+        {"the last rows deleted", Before::DeleteTheLast, -1},
+        {"a row stored far ahead", Before::StoreFarAhead, -1},
+        {"a row moved far ahead", Before::MoveFarAhead, -1},
+        {"a refused row ending a batch", Before::Nothing, static_cast<int>(aoengine::rowsPerInsert(2)) - 1}};
+    const int kRows =
+        2 * static_cast<int>(aoengine::rowsPerInsert(2)) + 20;  // two full batches and a shorter one
+    const LONG kKept = 100, kFarAhead = 4 * kRows;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -652,16 +660,14 @@ TEST(Rows, BufferedRowsKeepTheObjectIdsTheCursorHandedOut)
                 << narrow(errorText());
             stored.resize(kKept);
         } else if (c.before == Before::StoreFarAhead) {
-            ASSERT_EQ(
-                workspace->ExecuteSQL(com::Bstr(u"INSERT INTO Keyed(OBJECTID, Code) VALUES(5000, -1)").get()),
-                S_OK)
-                << narrow(errorText());
+            const std::u16string sql =
+                u"INSERT INTO Keyed(OBJECTID, Code) VALUES(" + u16(std::to_string(kFarAhead)) + u", -1)";
+            ASSERT_EQ(workspace->ExecuteSQL(com::Bstr(sql).get()), S_OK) << narrow(errorText());
             stored.emplace_back(kFarAhead, -1);
         } else if (c.before == Before::MoveFarAhead) {
-            ASSERT_EQ(workspace->ExecuteSQL(
-                          com::Bstr(u"UPDATE Keyed SET OBJECTID = 5000 WHERE OBJECTID = 7").get()),
-                      S_OK)
-                << narrow(errorText());
+            const std::u16string sql =
+                u"UPDATE Keyed SET OBJECTID = " + u16(std::to_string(kFarAhead)) + u" WHERE OBJECTID = 7";
+            ASSERT_EQ(workspace->ExecuteSQL(com::Bstr(sql).get()), S_OK) << narrow(errorText());
             stored[6].first = kFarAhead;
         }
         ASSERT_NO_FATAL_FAILURE(load(kRows, c.refused));
@@ -690,7 +696,10 @@ TEST(Rows, EveryFlushAppliesTheRulesOfTheSchemaAsItStands)
         createTable(workspace, u"Ruled",
                     fields({field(u"OBJECTID", esriFieldTypeOID), field(u"GlobalID", esriFieldTypeGlobalID),
                             field(u"Code", esriFieldTypeString, 3)}));
-    constexpr int kRows = 60;  // a full batch and a shorter one
+    const int batch = static_cast<int>(aoengine::rowsPerInsert(3));
+    const int kRows = batch + 10;  // a full batch and a shorter one
+    // Rows of the shorter batch; only even rows are given IDs.
+    const int kShorter = batch + 5, kEvenShorter = (batch + 2) / 2 * 2;
     auto givenId = [](int i) {
         std::string digits = std::to_string(100000000000 + i);
         return u"{8D5C1E3A-0B7F-4A61-9C2E-" + u16(digits.substr(digits.size() - 12)) + u"}";
@@ -701,7 +710,7 @@ TEST(Rows, EveryFlushAppliesTheRulesOfTheSchemaAsItStands)
         int tooLong;     // the row whose code is too long
         int givenTwice;  // the row repeating the first row's ID, or -1
     };
-    const Phase phases[] = {{"registered", false, 55, -1}, {"unregistered", true, 7, 52}};
+    const Phase phases[] = {{"registered", false, kShorter, -1}, {"unregistered", true, 7, kEvenShorter}};
     std::vector<std::u16string> seen;
     LONG stored = 0;
     for (const Phase& phase : phases) {
@@ -728,7 +737,9 @@ TEST(Rows, EveryFlushAppliesTheRulesOfTheSchemaAsItStands)
         const int refused = phase.givenTwice >= 0 ? 2 : 1;
         EXPECT_TRUE(FAILED(insert->Flush()));
         const std::u16string why = errorText();
-        EXPECT_NE(why.find(u16(std::to_string(refused)) + u" of 60 buffered rows"), std::u16string::npos)
+        EXPECT_NE(
+            why.find(u16(std::to_string(refused)) + u" of " + u16(std::to_string(kRows)) + u" buffered rows"),
+            std::u16string::npos)
             << narrow(why);
         for (int i = 0; i < kRows; ++i) {
             if (i == phase.tooLong || i == phase.givenTwice)
@@ -770,8 +781,9 @@ TEST(Rows, RowsBufferedAfterAFlushKeepNothingOfTheRowsBefore)
     };
     com::Ptr<IFeatureClass> points = makeClass(u"Points");
     com::Ptr<IFeatureClass> other = makeClass(u"Other");
-    constexpr int kOwnRows = 120;  // more than two batches of one statement
-    constexpr int kRows = 230;
+    const int kOwnRows =
+        2 * static_cast<int>(aoengine::rowsPerInsert(4)) + 20;  // more than two batches of one statement
+    const int kRows = 2 * kOwnRows - 10;
     auto hasCode = [](int i) { return i % 2 == 0; };
     auto hasLabel = [](int i) { return i % 3 != 0; };
     auto hasShape = [](int i) { return i % 4 != 3; };
@@ -849,7 +861,8 @@ TEST(Rows, TextsAndBlobsOfEverySizeComeBackAsEachRowGaveThem)
     };
     const std::vector<std::string> blobs = {std::string(), std::string("\0", 1), std::string(4096, '\x7f'),
                                             std::string(4097, '\x01'), std::string(300, '\xff')};
-    constexpr int kRows = 130;  // more than two batches of one statement
+    const int kRows =
+        2 * static_cast<int>(aoengine::rowsPerInsert(4)) + 30;  // more than two batches of one statement
     auto nameOf = [&](int i) {
         return texts[static_cast<size_t>(i) % texts.size()] + u16(std::to_string(i));
     };
