@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -65,6 +66,130 @@ bool goesRoundOnce(const std::vector<Vertex>& v, double cx, double cy)
         py = qy;
     }
     return crossings == 2;
+}
+
+// What one pass over a closed ring gives: the box of its x and y and the
+// sums of its area terms, taken as the ring's own tests take them, and the
+// least and greatest orientation of its segments about a centre chosen
+// before the pass, with the crossings of the line through the centre
+// along x.
+struct RingPass {
+    double xmin, xmax, ymin, ymax;
+    double terms = 0.0, halfTerms = 0.0;
+    double least = HUGE_VAL, most = -HUGE_VAL;
+    std::size_t crossings = 0;
+};
+
+// A vertex's x and y side by side: the box, the area term and the turn
+// are taken two lanes at a time, each lane as the one-at-a-time sums take
+// it.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + sizeof(double));
+
+Pair pairOf(const Vertex& v)
+{
+    Pair pair;
+    std::memcpy(&pair, &v.x, sizeof pair);
+    return pair;
+}
+
+// Lanes swapped: with a product, the two products of a determinant.
+Pair swapped(Pair p)
+{
+    return Pair{p[1], p[0]};
+}
+
+// Inline, with the box and sums in registers: it is made for every
+// segment of every ring read.
+[[gnu::always_inline]] inline RingPass passOver(const std::vector<Vertex>& v, double cx, double cy)
+{
+    const Pair centre = {cx, cy};
+    Pair a = pairOf(v[0]), low = a, high = a, p = a - centre;
+    double terms = 0.0, halfTerms = 0.0, least = HUGE_VAL, most = -HUGE_VAL;
+    bool below = p[1] < 0.0;
+    std::size_t crossings = 0;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        const Pair b = pairOf(v[i]);
+        low = b < low ? b : low;
+        high = b > high ? b : high;
+        const Pair products = a * swapped(b);  // a.x * b.y, a.y * b.x
+        const double term = products[0] - products[1];
+        terms += term;
+        halfTerms += 0.5 * term;
+        const Pair q = b - centre;
+        const Pair turns = p * swapped(q);
+        const double turn = turns[0] - turns[1];
+        least = std::min(least, turn);
+        most = std::max(most, turn);
+        const bool nowBelow = q[1] < 0.0;
+        crossings += static_cast<std::size_t>(nowBelow != below);
+        below = nowBelow;
+        a = b;
+        p = q;
+    }
+    RingPass r;
+    r.xmin = low[0];
+    r.xmax = high[0];
+    r.ymin = low[1];
+    r.ymax = high[1];
+    r.terms = terms;
+    r.halfTerms = halfTerms;
+    r.least = least;
+    r.most = most;
+    r.crossings = crossings;
+    return r;
+}
+
+// Whether the pass found the ring turning one way about (cx, cy) at every
+// segment, clear of rounding, and going round it once.  One bound serves
+// every segment: each coordinate taken from the centre is no larger than
+// the box's farthest one (rounding keeps order), so no segment's own bound
+// is larger.  The sums are finite only when every coordinate is, and the
+// box's reach keeps the products finite.
+bool wentRoundOnce(const RingPass& r, double cx, double cy)
+{
+    constexpr double kReach = 1e150;
+    if (!std::isfinite(r.terms) || !(std::max({std::fabs(r.xmin), std::fabs(r.xmax), std::fabs(r.ymin),
+                                               std::fabs(r.ymax), std::fabs(cx), std::fabs(cy)}) <= kReach))
+        return false;
+    const double dx = std::max(std::fabs(r.xmin - cx), std::fabs(r.xmax - cx));
+    const double dy = std::max(std::fabs(r.ymin - cy), std::fabs(r.ymax - cy));
+    const double bound = kRoundingBound * (2 * (dx * dy)) + kLeastTrusted;
+    return r.crossings == 2 && (r.least > bound || r.most < -bound);
+}
+
+// Where a ring is looked at from before it is read: the middle of the box
+// of a few of its vertices spread along it.  Any point would keep the look
+// sound; one near the middle of the ring's box suits most rings.
+constexpr std::size_t kSampledVertices = 16;
+
+bool guessedCentre(const std::vector<Vertex>& v, double& cx, double& cy)
+{
+    const std::size_t step = std::max<std::size_t>(1, v.size() / kSampledVertices);
+    double xmin = v[0].x, xmax = v[0].x, ymin = v[0].y, ymax = v[0].y;
+    for (std::size_t i = step; i < v.size(); i += step) {
+        xmin = std::min(xmin, v[i].x);
+        xmax = std::max(xmax, v[i].x);
+        ymin = std::min(ymin, v[i].y);
+        ymax = std::max(ymax, v[i].y);
+    }
+    cx = 0.5 * (xmin + xmax);
+    cy = 0.5 * (ymin + ymax);
+    return std::isfinite(cx) && std::isfinite(cy);
+}
+
+// The mean of a ring's vertices: the centre a ring bent away from the
+// middle of its box is often star-shaped about.
+void vertexMean(const std::vector<Vertex>& v, double& cx, double& cy)
+{
+    double sx = 0.0, sy = 0.0;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        sx += v[i].x;
+        sy += v[i].y;
+    }
+    const double n = static_cast<double>(v.size() - 1);
+    cx = sx / n;
+    cy = sy / n;
 }
 
 // The first vertex of a ring whose box lies in the box of the ring passed
@@ -185,24 +310,12 @@ private:
     std::vector<Probe> probes_;
 };
 
-}  // namespace
-
-bool ringsPlainlyApart(std::span<const Part* const> rings, std::span<const RingExtent> extents,
-                       std::vector<RingNesting>& nesting)
+// Whether rings each found to go round a centre once keep out of one
+// another's boxes, and their nesting then.
+bool ringsKeepApart(std::span<const Part* const> rings, std::span<const RingExtent> extents,
+                    std::size_t segments, std::vector<RingNesting>& nesting)
 {
     const std::size_t n = rings.size();
-    if (n == 0 || n > kMostRings || extents.size() != n)
-        return false;
-    std::size_t segments = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Part& p = *rings[i];
-        const std::vector<Vertex>& v = p.vertices;
-        const Box& box = extents[i].box;
-        if (p.hasCurves() || v.size() < 4 || v.front().x != v.back().x || v.front().y != v.back().y ||
-            !goesRoundOnce(v, 0.5 * (box.xmin + box.xmax), 0.5 * (box.ymin + box.ymax)))
-            return false;
-        segments += v.size() - 1;
-    }
     Look look(rings, extents, kBoxTestsPerSegment * segments);
     // Each ring tried against all the rings its box meets at once; a pair
     // that neither settles so is tried alone.
@@ -225,6 +338,74 @@ bool ringsPlainlyApart(std::span<const Part* const> rings, std::span<const RingE
         }
     nesting = nestRingsBy(extents, [&look](std::size_t i, std::size_t j) { return look.inside(i, j); });
     return true;
+}
+
+bool straightClosedRing(const Part& p)
+{
+    const std::vector<Vertex>& v = p.vertices;
+    return !p.hasCurves() && v.size() >= 4 && v.front().x == v.back().x && v.front().y == v.back().y;
+}
+
+}  // namespace
+
+bool ringsPlainlyApart(std::span<const Part* const> rings, std::span<const RingExtent> extents,
+                       std::vector<RingNesting>& nesting)
+{
+    const std::size_t n = rings.size();
+    if (n == 0 || n > kMostRings || extents.size() != n)
+        return false;
+    std::size_t segments = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Part& p = *rings[i];
+        const std::vector<Vertex>& v = p.vertices;
+        const Box& box = extents[i].box;
+        if (!straightClosedRing(p) ||
+            !goesRoundOnce(v, 0.5 * (box.xmin + box.xmax), 0.5 * (box.ymin + box.ymax)))
+            return false;
+        segments += v.size() - 1;
+    }
+    return ringsKeepApart(rings, extents, segments, nesting);
+}
+
+bool ringsMeasuredPlainlyApart(std::span<const Part* const> rings, std::vector<RingExtent>& extents,
+                               std::vector<double>& signedAreas, std::vector<RingNesting>& nesting)
+{
+    const std::size_t n = rings.size();
+    if (n == 0 || n > kMostRings)
+        return false;
+    extents.resize(n);
+    signedAreas.resize(n);
+    std::size_t segments = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Part& p = *rings[i];
+        const std::vector<Vertex>& v = p.vertices;
+        double cx = 0.0, cy = 0.0;
+        if (!straightClosedRing(p) || !guessedCentre(v, cx, cy))
+            return false;
+        const RingPass r = passOver(v, cx, cy);
+        Box box;
+        box.xmin = r.xmin;
+        box.xmax = r.xmax;
+        box.ymin = r.ymin;
+        box.ymax = r.ymax;
+        if (!wentRoundOnce(r, cx, cy)) {
+            // Another centre or two, each in a pass of its own: the middle
+            // of the ring's box, then the mean of its vertices.
+            if (!std::isfinite(r.terms) || isChainCollinear(v, box))
+                return false;
+            double mx = 0.0, my = 0.0;
+            vertexMean(v, mx, my);
+            if (!goesRoundOnce(v, 0.5 * (box.xmin + box.xmax), 0.5 * (box.ymin + box.ymax)) &&
+                !goesRoundOnce(v, mx, my))
+                return false;
+        } else if (isChainCollinear(v, box)) {
+            return false;
+        }
+        extents[i] = RingExtent{&v, std::fabs(0.5 * r.terms), box};
+        signedAreas[i] = r.halfTerms;
+        segments += v.size() - 1;
+    }
+    return ringsKeepApart(rings, extents, segments, nesting);
 }
 
 }  // namespace aoengine

@@ -23,4 +23,14 @@ namespace aoengine {
 bool ringsPlainlyApart(std::span<const geom::Part* const> rings, std::span<const geom::RingExtent> extents,
                        std::vector<geom::RingNesting>& nesting);
 
+// The same look with each ring measured in the pass that looks at it, as
+// the ring's own tests measure it: `extents[i]` as ringExtentOf gives it
+// and `signedAreas[i]` as ringSignedArea does.  Each ring is first looked
+// at from a centre guessed before it is read, then from the middle of its
+// box and from the mean of its vertices; true also says that no ring has a
+// short segment or lies along a line.
+bool ringsMeasuredPlainlyApart(std::span<const geom::Part* const> rings,
+                               std::vector<geom::RingExtent>& extents, std::vector<double>& signedAreas,
+                               std::vector<geom::RingNesting>& nesting);
+
 }  // namespace aoengine

@@ -266,6 +266,21 @@ void widenBox(Box& box, const Box& other)
     box.add(other.xmax, other.ymax);
 }
 
+// Whether exterior rings turn clockwise and holes the other way, as their
+// nesting has them; the nesting is handed out when they do.
+bool nestedAsOriented(std::vector<RingNesting>& nesting, const std::vector<double>& signedAreas,
+                      esriNonSimpleReasonEnum* reason, std::vector<RingNesting>* nestingOut)
+{
+    for (std::size_t i = 0; i < nesting.size(); ++i) {
+        const bool exterior = nesting[i].depth % 2 == 0;
+        if (exterior != (signedAreas[i] < 0.0))
+            return setReason(reason, esriNonSimpleRingOrientation);
+    }
+    if (nestingOut)
+        *nestingOut = std::move(nesting);
+    return true;
+}
+
 // Simplicity of rings, and then their nesting.  Straight rings are read in
 // place, once each for their own tests; curved rings are densified for the
 // nesting.  The sweep decides only for the rings of an area.
@@ -273,8 +288,15 @@ bool simpleRings(std::span<const Part* const> rings, bool area, const ExactValid
                  esriNonSimpleReasonEnum* reason, std::vector<RingNesting>* nestingOut)
 {
     const std::size_t n = rings.size();
-    std::vector<RingExtent> extents(n);
-    std::vector<double> signedAreas(n);
+    std::vector<RingExtent> extents;
+    std::vector<double> signedAreas;
+    std::vector<RingNesting> nesting;
+    // Most stored areas are decided by the cheapest look, each ring read
+    // once; the rest are read again for the tests below.
+    if (area && ringsMeasuredPlainlyApart(rings, extents, signedAreas, nesting))
+        return nestedAsOriented(nesting, signedAreas, reason, nestingOut);
+    extents.assign(n, RingExtent{});
+    signedAreas.assign(n, 0.0);
     std::vector<std::vector<Vertex>> densified;  // of curved rings, made once the deviation is known
     Box plane;
     bool anyCurves = false;
@@ -304,7 +326,6 @@ bool simpleRings(std::span<const Part* const> rings, bool area, const ExactValid
     const double deviation = relationDeviation(plane);
     // The cheapest look first, which nests the rings it decides, then the
     // sweep, then the exact test.
-    std::vector<RingNesting> nesting;
     const bool looked = area && !anyCurves && ringsPlainlyApart(rings, extents, nesting);
     if (!looked && !(area && ringsClearlyApart(rings)) && !exactValid(deviation))
         return setReason(reason, esriNonSimpleSelfIntersections);
@@ -319,14 +340,7 @@ bool simpleRings(std::span<const Part* const> rings, bool area, const ExactValid
     }
     if (!looked)
         nesting = nestRings(extents);
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool exterior = nesting[i].depth % 2 == 0;
-        if (exterior != (signedAreas[i] < 0.0))
-            return setReason(reason, esriNonSimpleRingOrientation);
-    }
-    if (nestingOut)
-        *nestingOut = std::move(nesting);
-    return true;
+    return nestedAsOriented(nesting, signedAreas, reason, nestingOut);
 }
 
 std::vector<const Part*> ringsOf(const Shape& shape)

@@ -66,12 +66,45 @@ bool plainlyApart(const Shape& shape)
     return true;
 }
 
+// The look that measures each ring as it reads it; when yes, its nesting
+// must be the one nestRings makes, and each ring's extent and signed area
+// those the ring's own measures give.
+bool measuredApart(const Shape& shape)
+{
+    std::vector<RingExtent> extents;
+    std::vector<double> signedAreas;
+    std::vector<RingNesting> nesting;
+    if (!aoengine::ringsMeasuredPlainlyApart(ringsOf(shape), extents, signedAreas, nesting))
+        return false;
+    const std::vector<RingExtent> expected = extentsOf(shape);
+    const std::vector<RingNesting> expectedNesting = aoengine::geom::nestRings(expected);
+    EXPECT_EQ(nesting.size(), expected.size());
+    EXPECT_EQ(extents.size(), expected.size());
+    EXPECT_EQ(signedAreas.size(), expected.size());
+    for (std::size_t i = 0;
+         i < expected.size() && i < nesting.size() && i < extents.size() && i < signedAreas.size(); ++i) {
+        EXPECT_EQ(nesting[i].parent, expectedNesting[i].parent) << "ring " << i;
+        EXPECT_EQ(nesting[i].depth, expectedNesting[i].depth) << "ring " << i;
+        EXPECT_EQ(extents[i].points, &shape.parts[i].vertices) << "ring " << i;
+        EXPECT_EQ(extents[i].area, expected[i].area) << "ring " << i;
+        EXPECT_EQ(extents[i].box.xmin, expected[i].box.xmin) << "ring " << i;
+        EXPECT_EQ(extents[i].box.xmax, expected[i].box.xmax) << "ring " << i;
+        EXPECT_EQ(extents[i].box.ymin, expected[i].box.ymin) << "ring " << i;
+        EXPECT_EQ(extents[i].box.ymax, expected[i].box.ymax) << "ring " << i;
+        EXPECT_EQ(signedAreas[i], aoengine::geom::ringSignedArea(shape.parts[i])) << "ring " << i;
+    }
+    return true;
+}
+
 TEST(StarRings, DecidesRingsRoundTheirMiddleAndLeavesTheRestToTheSweep)
 {
     struct Case {
         const char* what;
         Shape shape;
         bool apart;
+        // What the look that measures each ring as it reads it answers,
+        // where it tries more centres; the same unless given.
+        int measured = -1;
     };
     const Part shell = square(0, 0, 10);
     Part arc = shell;
@@ -84,7 +117,13 @@ TEST(StarRings, DecidesRingsRoundTheirMiddleAndLeavesTheRestToTheSweep)
         {"a square turning left", area({ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}), true},
         {"a triangle", area({ring({{0, 0}, {0, 2}, {3, 1}})}), true},
         {"a right triangle, the middle of its box on its long edge", area({ring({{0, 0}, {0, 1}, {1, 0}})}),
-         false},
+         false, true},
+        {"a thin wedge, the middle of its box on its long edge", area({ring({{0, 0}, {10, 1}, {10, 0}})}),
+         false, true},
+        {"a right triangle with a vertex at the middle of its box, and a hole",
+         area({ring({{0, 0}, {0, 10}, {5, 5}, {10, 0}}), square(1, 1, 2)}), false, true},
+        {"a right triangle round its vertex mean, its hole by its long edge",
+         area({ring({{0, 0}, {0, 1}, {1, 0}}), ring({{0.2, 0.2}, {0.45, 0.45}, {0.45, 0.2}})}), false, false},
         {"a vertex on a straight edge", area({ring({{0, 0}, {0, 5}, {0, 10}, {10, 10}, {10, 0}})}), true},
         {"a donut", area({shell, ring({{2, 2}, {8, 2}, {8, 8}, {2, 8}})}), true},
         {"two holes apart", area({shell, square(1, 1, 3), square(6, 6, 3)}), true},
@@ -121,7 +160,9 @@ TEST(StarRings, DecidesRingsRoundTheirMiddleAndLeavesTheRestToTheSweep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(plainlyApart(c.shape), c.apart);
-        if (c.apart) {
+        const bool measured = c.measured < 0 ? c.apart : c.measured != 0;
+        EXPECT_EQ(measuredApart(c.shape), measured);
+        if (c.apart || measured) {
             EXPECT_TRUE(geosFindsValid(c.shape));
             EXPECT_TRUE(aoengine::ringsClearlyApart(c.shape));
         }
@@ -208,13 +249,20 @@ bool exactNesting(const Shape& shape, std::vector<RingNesting>& nesting)
 TEST(StarRings, RandomAreasComeOutAsTheExactPathMakesThem)
 {
     std::mt19937 random(20261228);
-    int looked = 0, refused = 0, invalid = 0, islands = 0;
+    int looked = 0, refused = 0, invalid = 0, islands = 0, measuredOnly = 0;
     for (int n = 0; n < 3000; ++n) {
         const Shape shape = randomArea(random, n);
         if (shape.parts.empty())
             continue;
         const bool apart = plainlyApart(shape);
         looked += apart ? 1 : 0;
+        // More centres tried: the measuring look decides all the first
+        // look decides, and more.
+        const bool measured = measuredApart(shape);
+        EXPECT_TRUE(measured || !apart) << "case " << n;
+        measuredOnly += measured && !apart ? 1 : 0;
+        if (measured)
+            EXPECT_TRUE(geosFindsValid(shape)) << "case " << n;
         if (apart) {
             EXPECT_TRUE(geosFindsValid(shape)) << "case " << n;
             for (const RingNesting& ring : aoengine::geom::nestRings(extentsOf(shape)))
@@ -240,6 +288,7 @@ TEST(StarRings, RandomAreasComeOutAsTheExactPathMakesThem)
     EXPECT_GT(refused, 200);
     EXPECT_GT(invalid, 300);
     EXPECT_GT(islands, 50);
+    EXPECT_GT(measuredOnly, 20);
 }
 
 }  // namespace
