@@ -14,17 +14,34 @@ constexpr int kFrameHeaderBytes = 24;
 // SQLite's largest page.
 constexpr int kLargestPage = 65536;
 
+// Bytes of a checkpoint's pages held back to go to the database in one
+// write: the kernel keeps a file written in large pieces in large pages of
+// its cache, which cost far less a byte to make, fill and write back.  The
+// most the platform's layer writes in one call (it fails a larger write).
+constexpr int kPageBatchBytes = 128 * 1024 - 1;
+
 // An open file of the platform's layer.  A log holds a frame's header back
 // until the write that follows it and starts where the header ends, the
-// frame's page; any other call on the file writes the header first, so that
-// no read, sync, lock or size of the file sees it without the header.
+// frame's page.  A database holds the pages a checkpoint copies to it back
+// while each one continues the last, from the checkpoint's start to its
+// end: no other connection reads those pages from the file meanwhile, they
+// read them from the log.  Any other call on the file writes what is held
+// first, so that no read, sync, lock or size of the file sees it without.
 struct LayerFile {
     sqlite3_file base;
     sqlite3_file* inner;
     bool log;
+    bool checkpointing;
+    // A write held back that failed where its own call could no longer fail:
+    // the file then fails every call but its close, so that nothing goes on
+    // as if it had been written.
+    int failure;
     int heldBytes;
     sqlite3_int64 heldOffset;
     unsigned char held[kFrameHeaderBytes];
+    unsigned char* pages;
+    int pageBytes;
+    sqlite3_int64 pagesOffset;
 };
 
 // The layer's part of an open file, rounded up so that the platform's part
@@ -43,9 +60,8 @@ sqlite3_file* inner(sqlite3_file* file)
     return layer(file)->inner;
 }
 
-int writeHeld(sqlite3_file* file)
+int writeHeaderHeld(LayerFile* f)
 {
-    LayerFile* f = layer(file);
     if (f->heldBytes == 0)
         return SQLITE_OK;
     const int bytes = f->heldBytes;
@@ -53,23 +69,84 @@ int writeHeld(sqlite3_file* file)
     return f->inner->pMethods->xWrite(f->inner, f->held, bytes, f->heldOffset);
 }
 
+int writePagesHeld(LayerFile* f)
+{
+    if (f->pageBytes == 0)
+        return SQLITE_OK;
+    const int bytes = f->pageBytes;
+    f->pageBytes = 0;
+    return f->inner->pMethods->xWrite(f->inner, f->pages, bytes, f->pagesOffset);
+}
+
+// What is held goes to the file before a call other than a write.
+int writeHeld(sqlite3_file* file)
+{
+    LayerFile* f = layer(file);
+    if (f->failure != SQLITE_OK)
+        return f->failure;
+    int rc = writeHeaderHeld(f);
+    if (rc == SQLITE_OK)
+        rc = writePagesHeld(f);
+    if (rc != SQLITE_OK)
+        f->failure = rc;
+    return rc;
+}
+
+// A checkpoint asks the database's size and gives it hints while it
+// copies; any other call ends its copying, should SQLite not have said so.
+int endCopying(sqlite3_file* file)
+{
+    layer(file)->checkpointing = false;
+    return writeHeld(file);
+}
+
 int layerClose(sqlite3_file* file)
 {
-    const int held = writeHeld(file);
+    LayerFile* f = layer(file);
+    const int held = endCopying(file);
+    sqlite3_free(f->pages);
+    f->pages = nullptr;
     const int rc = inner(file)->pMethods->xClose(inner(file));
     return held != SQLITE_OK ? held : rc;
 }
 
 int layerRead(sqlite3_file* file, void* out, int bytes, sqlite3_int64 offset)
 {
-    if (int rc = writeHeld(file); rc != SQLITE_OK)
+    if (int rc = endCopying(file); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xRead(inner(file), out, bytes, offset);
 }
 
+// A page of a checkpoint joins the pages held when it continues them;
+// pages that cannot be held are written as they come.
+int holdPage(LayerFile* f, const void* data, int bytes, sqlite3_int64 offset)
+{
+    if (f->pageBytes != 0 &&
+        (offset != f->pagesOffset + f->pageBytes || bytes > kPageBatchBytes - f->pageBytes))
+        if (int rc = writePagesHeld(f); rc != SQLITE_OK)
+            return rc;
+    if (f->pages == nullptr && bytes <= kPageBatchBytes)
+        f->pages = static_cast<unsigned char*>(sqlite3_malloc(kPageBatchBytes));
+    if (f->pages == nullptr || bytes > kPageBatchBytes)
+        return f->inner->pMethods->xWrite(f->inner, data, bytes, offset);
+    if (f->pageBytes == 0)
+        f->pagesOffset = offset;
+    std::memcpy(f->pages + f->pageBytes, data, static_cast<size_t>(bytes));
+    f->pageBytes += bytes;
+    return SQLITE_OK;
+}
+
+// A write that fails here fails its own call: what was held with it belongs
+// to the same commit or checkpoint, which fails with it.
 int layerWrite(sqlite3_file* file, const void* data, int bytes, sqlite3_int64 offset)
 {
     LayerFile* f = layer(file);
+    if (f->failure != SQLITE_OK)
+        return f->failure;
+    if (f->checkpointing)
+        return holdPage(f, data, bytes, offset);
+    if (int rc = writePagesHeld(f); rc != SQLITE_OK)
+        return rc;
     if (f->heldBytes != 0 && offset == f->heldOffset + f->heldBytes && bytes > 0 && bytes <= kLargestPage) {
         unsigned char frame[kFrameHeaderBytes + kLargestPage];
         const int heldBytes = f->heldBytes;
@@ -78,7 +155,7 @@ int layerWrite(sqlite3_file* file, const void* data, int bytes, sqlite3_int64 of
         f->heldBytes = 0;
         return f->inner->pMethods->xWrite(f->inner, frame, heldBytes + bytes, f->heldOffset);
     }
-    if (int rc = writeHeld(file); rc != SQLITE_OK)
+    if (int rc = writeHeaderHeld(f); rc != SQLITE_OK)
         return rc;
     if (f->log && bytes == kFrameHeaderBytes && offset > 0) {
         std::memcpy(f->held, data, kFrameHeaderBytes);
@@ -91,14 +168,14 @@ int layerWrite(sqlite3_file* file, const void* data, int bytes, sqlite3_int64 of
 
 int layerTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
-    if (int rc = writeHeld(file); rc != SQLITE_OK)
+    if (int rc = endCopying(file); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xTruncate(inner(file), size);
 }
 
 int layerSync(sqlite3_file* file, int flags)
 {
-    if (int rc = writeHeld(file); rc != SQLITE_OK)
+    if (int rc = endCopying(file); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xSync(inner(file), flags);
 }
@@ -112,14 +189,14 @@ int layerFileSize(sqlite3_file* file, sqlite3_int64* size)
 
 int layerLock(sqlite3_file* file, int level)
 {
-    if (int rc = writeHeld(file); rc != SQLITE_OK)
+    if (int rc = endCopying(file); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xLock(inner(file), level);
 }
 
 int layerUnlock(sqlite3_file* file, int level)
 {
-    if (int rc = writeHeld(file); rc != SQLITE_OK)
+    if (int rc = endCopying(file); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xUnlock(inner(file), level);
 }
@@ -129,10 +206,17 @@ int layerCheckReservedLock(sqlite3_file* file, int* out)
     return inner(file)->pMethods->xCheckReservedLock(inner(file), out);
 }
 
+// A checkpoint tells the database when it starts and ends copying pages
+// (whatever the answer, which SQLite does not look at); other controls
+// come in between.
 int layerFileControl(sqlite3_file* file, int op, void* arg)
 {
+    LayerFile* f = layer(file);
+    const bool copying =
+        op == SQLITE_FCNTL_CKPT_START ? !f->log : f->checkpointing && op != SQLITE_FCNTL_CKPT_DONE;
     if (int rc = writeHeld(file); rc != SQLITE_OK)
         return rc;
+    f->checkpointing = copying;
     return inner(file)->pMethods->xFileControl(inner(file), op, arg);
 }
 
@@ -168,7 +252,7 @@ int layerShmUnmap(sqlite3_file* file, int deleteFlag)
 
 int layerFetch(sqlite3_file* file, sqlite3_int64 offset, int bytes, void** out)
 {
-    if (int rc = writeHeld(file); rc != SQLITE_OK)
+    if (int rc = endCopying(file); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xFetch(inner(file), offset, bytes, out);
 }
@@ -206,8 +290,13 @@ int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
     f->base.pMethods = nullptr;
     f->inner = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kLayerFileBytes);
     f->log = (flags & SQLITE_OPEN_WAL) != 0;
+    f->checkpointing = false;
+    f->failure = SQLITE_OK;
     f->heldBytes = 0;
     f->heldOffset = 0;
+    f->pages = nullptr;
+    f->pageBytes = 0;
+    f->pagesOffset = 0;
     const int rc = innerLayer->xOpen(innerLayer, name, f->inner, flags, outFlags);
     // The platform's layer fails an open with or without methods to close
     // the file by; the methods here then stand for its own, which share

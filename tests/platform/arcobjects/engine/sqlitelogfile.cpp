@@ -118,3 +118,108 @@ TEST(LogFileLayer, AFrameThatCannotBeWrittenFailsItsCommitAndKeepsTheOnesBefore)
     EXPECT_EQ(sqlite3_close_v2(db), SQLITE_OK);
     EXPECT_EQ(contents(file).first, kRowsPerCommit);
 }
+
+namespace {
+
+// A file-size limit for the test's span, met as an error rather than a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &before_), 0);
+        struct rlimit limit = before_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &before_), 0);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit before_ {};
+    void (*previous_)(int);
+};
+
+int checkpoint(sqlite3* db)
+{
+    return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+}
+
+}  // namespace
+
+// The count and lengths of the rows and the first bytes of the last few,
+// read by SQLite's own layer.
+std::string fingerprint(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT count(*) || ' ' || total(length(b)) || ' ' || "
+                                 "(SELECT group_concat(hex(substr(b, 1, 4)), ' ') FROM "
+                                 "(SELECT b FROM t ORDER BY k DESC LIMIT 5)) FROM t",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    std::string answer = text ? reinterpret_cast<const char*>(text) : "";
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return answer;
+}
+
+TEST(LogFileLayer, ACheckpointCopiesPagesInRunsAndFailsWhenAnyRunCannotBeWritten)
+{
+    // Pages new to the database, a few (one run, held until the checkpoint
+    // ends) or many (several runs, the first written when a page no longer
+    // fits), fail at the first page past a file-size limit.  Pages written
+    // again in place past the limit fail only when the checkpoint ends, with
+    // nothing left for SQLite to look at but a size it already has.
+    struct Case {
+        const char* name;
+        int commits;
+        bool rewrite;
+    };
+    constexpr int kPage = 4096;
+    for (const Case& c : {Case{"new pages, one run", 1, false}, Case{"new pages, many runs", 12, false},
+                          Case{"pages written again", 12, true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir.file("a.sqlite");
+        sqlite3* db = openThroughLayer(file);
+        run(db, "PRAGMA page_size=" + std::to_string(kPage));
+        run(db, "PRAGMA journal_mode=WAL");
+        run(db, "PRAGMA wal_autocheckpoint=0");
+        run(db, "CREATE TABLE t(k INTEGER PRIMARY KEY, b BLOB)");
+        EXPECT_EQ(checkpoint(db), SQLITE_OK);
+        for (int commit = 0; commit < c.commits; ++commit)
+            commitRows(db, commit * kRowsPerCommit);
+        const int rows = c.commits * kRowsPerCommit;
+        uint64_t limit = fs::file_size(file) + kPage;
+        if (c.rewrite) {
+            EXPECT_EQ(checkpoint(db), SQLITE_OK);
+            limit = fs::file_size(file) - 4 * kPage;
+            run(db, "UPDATE t SET b = randomblob(length(b)) WHERE k >= " + std::to_string(rows - 3));
+        }
+        const std::string committed = fingerprint(file);
+        {
+            FileSizeLimit held(limit);
+            EXPECT_NE(checkpoint(db), SQLITE_OK);
+        }
+        // What was committed is all there, from the database and its log,
+        // whatever this connection's last checkpoint at its close does.
+        (void)sqlite3_close_v2(db);  // it may fail with the file
+        EXPECT_EQ(fingerprint(file), committed);
+        // Without a limit, every page comes through.
+        db = openThroughLayer(file);
+        EXPECT_EQ(checkpoint(db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_close_v2(db), SQLITE_OK);
+        EXPECT_FALSE(fs::exists(file + "-wal"));
+        EXPECT_EQ(fingerprint(file), committed);
+        EXPECT_EQ(contents(file).first, rows);
+    }
+}
