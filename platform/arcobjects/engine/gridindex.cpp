@@ -60,24 +60,37 @@ uint64_t orderedKey(int64_t cell)
 }
 
 // Sorts entries made in ascending object ID order by cell, keeping that
-// order among the entries of one cell: a sort by the whole pair then.  One
-// pass counts every digit of the keys; only the digits in which keys differ
-// are sorted by, from the lowest, each keeping the order of the one before.
+// order among the entries of one cell: a sort by the whole pair then.  Only
+// the digits in which keys differ are counted, in one pass, and sorted by,
+// from the lowest, each keeping the order of the one before: the cells of
+// a class are near one another, and their keys share their high digits.
 void sortByCell(std::vector<Entry>& entries)
 {
-    std::vector<std::array<size_t, kDigitValues>> counts(kDigits);
+    uint64_t anySet = 0, allSet = ~uint64_t(0);
+    for (const Entry& entry : entries) {
+        const uint64_t key = orderedKey(entry.first);
+        anySet |= key;
+        allSet &= key;
+    }
+    std::array<size_t, kDigits> varying{};  // the digits that differ, lowest first
+    size_t varyingCount = 0;
+    for (size_t digit = 0; digit < kDigits; ++digit)
+        if (((anySet ^ allSet) >> (digit * kDigitBits)) & (kDigitValues - 1))
+            varying[varyingCount++] = digit;
+    if (varyingCount == 0)
+        return;
+    std::vector<std::array<size_t, kDigitValues>> counts(varyingCount);
     for (auto& count : counts)
         count.fill(0);
     for (const Entry& entry : entries) {
         const uint64_t key = orderedKey(entry.first);
-        for (size_t digit = 0; digit < kDigits; ++digit)
-            ++counts[digit][(key >> (digit * kDigitBits)) & (kDigitValues - 1)];
+        for (size_t i = 0; i < varyingCount; ++i)
+            ++counts[i][(key >> (varying[i] * kDigitBits)) & (kDigitValues - 1)];
     }
     std::vector<Entry> sorted(entries.size());
-    for (size_t digit = 0; digit < kDigits; ++digit) {
-        auto& count = counts[digit];
-        if (std::find(count.begin(), count.end(), entries.size()) != count.end())
-            continue;  // every key has the same digit here
+    for (size_t i = 0; i < varyingCount; ++i) {
+        const size_t digit = varying[i];
+        auto& count = counts[i];
         size_t start = 0;
         for (size_t& c : count)
             start += std::exchange(c, start);
@@ -142,6 +155,17 @@ double GridIndex::defaultSize(const Envelope& extent, int64_t count)
         return 1000.0;
     double size = std::sqrt(area / static_cast<double>(count));
     return size > 0.0 && std::isfinite(size) ? size : 1000.0;
+}
+
+int64_t GridIndex::pointCell(const std::vector<double>& levels, double x, double y)
+{
+    // One cell on the finest level whose cells' range holds the point.
+    for (size_t level = 0; level < levels.size(); ++level) {
+        int64_t ix, iy;
+        if (cellRange(x, x, levels[level], ix, ix) && cellRange(y, y, levels[level], iy, iy))
+            return cellKey(static_cast<int64_t>(level), ix, iy);
+    }
+    return kOverflowCell;
 }
 
 void GridIndex::cellsFor(const std::vector<double>& levels, const Envelope& envelope,
@@ -251,6 +275,20 @@ HRESULT GridIndex::eachShape(Visit visit)
     return rc == StepResult::Done ? S_OK : scan.failure("The shapes cannot be read for the spatial index");
 }
 
+void GridIndex::addEntries(const std::vector<double>& levels, int64_t oid, const Envelope& envelope,
+                           std::vector<int64_t>& keys, std::vector<std::pair<int64_t, int64_t>>& entries)
+{
+    // A point, the most shapes of the classes with most shapes, has a cell
+    // of its own.
+    if (envelope.xmin == envelope.xmax && envelope.ymin == envelope.ymax) {
+        entries.emplace_back(pointCell(levels, envelope.xmin, envelope.ymin), oid);
+        return;
+    }
+    cellsFor(levels, envelope, keys);
+    for (int64_t key : keys)
+        entries.emplace_back(key, oid);
+}
+
 HRESULT GridIndex::rebuild()
 {
     int shape = record_.shapeIndex();
@@ -280,9 +318,7 @@ HRESULT GridIndex::rebuild()
         ascending = ascending && oid > lastOid;
         lastOid = oid;
         if (sized) {
-            cellsFor(grid, envelope, keys);
-            for (int64_t key : keys)
-                entries.emplace_back(key, oid);
+            addEntries(grid, oid, envelope, keys, entries);
             return;
         }
         extent.include(envelope);
@@ -297,11 +333,8 @@ HRESULT GridIndex::rebuild()
             geometry->gridSizes = {defaultSize(extent, count)};
         grid = levels(record_);
         entries.reserve(shapes.size());
-        for (const auto& [oid, envelope] : shapes) {
-            cellsFor(grid, envelope, keys);
-            for (int64_t key : keys)
-                entries.emplace_back(key, oid);
-        }
+        for (const auto& [oid, envelope] : shapes)
+            addEntries(grid, oid, envelope, keys, entries);
     }
     if (ascending)
         sortByCell(entries);  // no shape has a cell twice: the pairs are unique

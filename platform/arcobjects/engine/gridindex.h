@@ -48,11 +48,16 @@ public:
     // The cell keys a shape with this envelope is entered under.
     static void cellsFor(const std::vector<double>& levels, const Envelope& envelope,
                          std::vector<int64_t>& keys);
+    // The one cell key of a point, as cellsFor gives it.
+    static int64_t pointCell(const std::vector<double>& levels, double x, double y);
 
 private:
     HRESULT createTable();
     template <class Visit>
     HRESULT eachShape(Visit visit);
+    // The shape's (cell, object ID) entries added to entries; keys is scratch.
+    static void addEntries(const std::vector<double>& levels, int64_t oid, const Envelope& envelope,
+                           std::vector<int64_t>& keys, std::vector<std::pair<int64_t, int64_t>>& entries);
     HRESULT writeCells(const std::string& sql, int64_t oid, const Envelope& envelope);
     // Enters sorted, unique (cell, object ID) pairs into the emptied table.
     HRESULT insertEntries(const std::vector<std::pair<int64_t, int64_t>>& entries);

@@ -531,7 +531,8 @@ TEST(Spatial, GridCellsChooseTheFinestFittingLevel)
 
 // A point's cell key, which files keep, is made of the level and the cell's
 // column and row offset into their range: cells below zero, on a border, at
-// the ends of the range and past them (the overflow cell).
+// the ends of the range and past them (the overflow cell, or the next level
+// when there is one).  A rebuild's key of a point is the same.
 TEST(Spatial, APointsCellIsTheOneItLiesIn)
 {
     using aoengine::Envelope;
@@ -561,6 +562,14 @@ TEST(Spatial, APointsCellIsTheOneItLiesIn)
     for (const auto& c : cases) {
         GridIndex::cellsFor({kSize}, Envelope{c.x, c.y, c.x, c.y}, keys);
         EXPECT_EQ(keys, std::vector<int64_t>{c.key}) << c.x << " " << c.y;
+        EXPECT_EQ(GridIndex::pointCell({kSize}, c.x, c.y), c.key) << c.x << " " << c.y;
+    }
+    const std::vector<double> levels{kSize, 4 * kSize};
+    for (const double x : {0.0, kEdge, 3 * kEdge, 4 * kEdge}) {
+        GridIndex::cellsFor(levels, Envelope{x, -x, x, -x}, keys);
+        ASSERT_EQ(keys.size(), 1u) << x;
+        EXPECT_EQ(GridIndex::pointCell(levels, x, -x), keys[0]) << x;
+        EXPECT_EQ(keys[0] >> 61, x == 0.0 ? 0 : x < 4 * kEdge ? 1 : -1) << x;
     }
 }
 }  // namespace
