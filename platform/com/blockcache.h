@@ -22,6 +22,11 @@ public:
         if (busy_.exchange(true, std::memory_order_acquire))
             waitForLock();
     }
+    // Takes the flag when it is free, without waiting: false when it is held.
+    [[gnu::always_inline]] bool tryLock() noexcept
+    {
+        return !busy_.exchange(true, std::memory_order_acquire);
+    }
     void unlock() noexcept { busy_.store(false, std::memory_order_release); }
 
 private:
@@ -125,6 +130,17 @@ public:
     [[gnu::always_inline]] void* take() noexcept
     {
         flag_.lock();
+        void* object = count_ ? objects_[--count_] : nullptr;
+        flag_.unlock();
+        return object;
+    }
+
+    // The same without waiting for the flag: nullptr too while another
+    // thread holds it, so that the caller's common path makes no call.
+    [[gnu::always_inline]] void* tryTake() noexcept
+    {
+        if (!flag_.tryLock())
+            return nullptr;
         void* object = count_ ? objects_[--count_] : nullptr;
         flag_.unlock();
         return object;

@@ -135,9 +135,11 @@ public:
             return createByQuery(riid, out);
         // IUnknown and the first interface, asked for by nearly every
         // creation, sit at one place known without the table.
+        // Not waiting for the store's flag here keeps this path free of
+        // calls; createListed waits for it.
         if constexpr (reusesObjects()) {
             if (asks<IUnknown>(riid) || asks<Primary>(riid)) {
-                if (void* kept = kept_.take())
+                if (void* kept = kept_.tryTake())
                     return handOutKept(static_cast<Derived*>(kept), out);
             }
         }

@@ -532,3 +532,121 @@ TEST(Polygon, ASegmentIsAddedOnlyWhereItsPositionsSayTheEnd)
         EXPECT_EQ(points, c.added ? 3 : 2);
     }
 }
+
+namespace {
+
+// Vertex k of the runs below: x grows by one at every vertex.
+std::pair<double, double> runVertex(int k)
+{
+    return {k, (k * k) % 7};
+}
+
+}  // namespace
+
+// Lines appended one by one where the last part ends (as writers build
+// every ring) keep every vertex in order past the part's first growths,
+// after a curved first segment too, and the box moves with each one.
+TEST(Polygon, LinesAppendedOneByOneKeepEveryVertexAndTheBox)
+{
+    constexpr int kVertices = 101;
+    struct Case {
+        const CLSID* clsid;
+        bool arcFirst;
+    } cases[] = {{&CLSID_Polygon, false}, {&CLSID_Polygon, true}, {&CLSID_Polyline, false},
+                 {&CLSID_Polyline, true}, {&CLSID_Ring, false},   {&CLSID_Ring, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << com::formatGuid(*c.clsid) << (c.arcFirst ? " after an arc" : ""));
+        com::Ptr<ISegmentCollection> shape = create<ISegmentCollection>(*c.clsid);
+        VARIANT none = missing();
+        const auto [x1, y1] = runVertex(1);
+        if (c.arcFirst) {
+            com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+            ASSERT_EQ(
+                arc->PutCoords(point(x1 / 2, y1 / 2), point(0, 0), point(x1, y1), esriArcCounterClockwise),
+                S_OK);
+            ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(arc), &none, &none), S_OK);
+        }
+        for (int k = c.arcFirst ? 2 : 1; k < kVertices; ++k) {
+            const auto [fromX, fromY] = runVertex(k - 1);
+            const auto [toX, toY] = runVertex(k);
+            com::Ptr<ILine> line = create<ILine>(CLSID_Line);
+            ASSERT_EQ(line->PutCoords(point(fromX, fromY), point(toX, toY)), S_OK);
+            ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(line), &none, &none), S_OK);
+            if (k < 2)
+                continue;
+            com::Ptr<IEnvelope> box;
+            ASSERT_EQ(com::Ptr<IGeometry>(shape)->get_Envelope(&box), S_OK);
+            double xmax = 0;
+            box->get_XMax(&xmax);
+            ASSERT_EQ(xmax, toX) << "after vertex " << k;
+        }
+        if (c.clsid != &CLSID_Ring)
+            EXPECT_EQ(count(shape), 1);
+        LONG segments = 0;
+        ASSERT_EQ(shape->get_SegmentCount(&segments), S_OK);
+        EXPECT_EQ(segments, kVertices - 1);
+        VARIANT_BOOL curved = VARIANT_FALSE;
+        ASSERT_EQ(shape->HasNonLinearSegments(&curved), S_OK);
+        EXPECT_EQ(curved, c.arcFirst ? VARIANT_TRUE : VARIANT_FALSE);
+        std::vector<WKSPoint> points(kVertices);
+        ASSERT_EQ(com::Ptr<IPointCollection>(shape)->QueryWKSPoints(0, kVertices, points.data()), S_OK);
+        for (int k = 0; k < kVertices; ++k) {
+            const auto [x, y] = runVertex(k);
+            EXPECT_EQ(points[k].X, x) << k;
+            EXPECT_EQ(points[k].Y, y) << k;
+        }
+    }
+}
+
+// An armed fault refuses the append of a line that would otherwise go
+// straight onto the last part, and leaves the shape as it was.
+TEST(Polygon, AnArmedFaultRefusesALineAppendedWhereThePartEnds)
+{
+    com::Ptr<ISegmentCollection> shape = create<ISegmentCollection>(CLSID_Polygon);
+    VARIANT none = missing();
+    com::Ptr<ILine> first = create<ILine>(CLSID_Line);
+    com::Ptr<ILine> second = create<ILine>(CLSID_Line);
+    ASSERT_EQ(first->PutCoords(point(0, 0), point(4, 0)), S_OK);
+    ASSERT_EQ(second->PutCoords(point(4, 0), point(4, 3)), S_OK);
+    ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(first), &none, &none), S_OK);
+    com::faults().arm("ISegmentCollection::AddSegment", E_FAIL, u"refused");
+    EXPECT_EQ(shape->AddSegment(com::Ptr<ISegment>(second), &none, &none), E_FAIL);
+    LONG segments = 0;
+    ASSERT_EQ(shape->get_SegmentCount(&segments), S_OK);
+    EXPECT_EQ(segments, 1);
+    ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(second), &none, &none), S_OK);
+    ASSERT_EQ(shape->get_SegmentCount(&segments), S_OK);
+    EXPECT_EQ(segments, 2);
+}
+
+// A ring is held by reference: a polygon that shares it sees a line
+// appended to it through the polygon that built it, kept box included.
+TEST(Polygon, ASharedRingShowsALineAppendedThroughItsBuilder)
+{
+    com::Ptr<ISegmentCollection> builder = create<ISegmentCollection>(CLSID_Polygon);
+    VARIANT none = missing();
+    const auto append = [&](double x0, double y0, double x1, double y1) {
+        com::Ptr<ILine> line = create<ILine>(CLSID_Line);
+        EXPECT_EQ(line->PutCoords(point(x0, y0), point(x1, y1)), S_OK);
+        EXPECT_EQ(builder->AddSegment(com::Ptr<ISegment>(line), &none, &none), S_OK);
+    };
+    const auto xmax = [](IUnknown* shape) {
+        com::Ptr<IEnvelope> box;
+        EXPECT_EQ(com::Ptr<IGeometry>(shape)->get_Envelope(&box), S_OK);
+        double x = 0;
+        box->get_XMax(&x);
+        return x;
+    };
+    append(0, 0, 4, 0);
+    com::Ptr<IGeometry> ring;
+    ASSERT_EQ(com::Ptr<IGeometryCollection>(builder)->get_Geometry(0, &ring), S_OK);
+    com::Ptr<IGeometryCollection> sharer = create<IGeometryCollection>(CLSID_Polygon);
+    ASSERT_EQ(sharer->AddGeometry(ring, &none, &none), S_OK);
+    EXPECT_EQ(xmax(sharer), 4);
+    append(4, 0, 9, 3);
+    EXPECT_EQ(xmax(sharer), 9);
+    LONG points = 0;
+    ASSERT_EQ(com::Ptr<IPointCollection>(sharer)->get_PointCount(&points), S_OK);
+    EXPECT_EQ(points, 3);
+}

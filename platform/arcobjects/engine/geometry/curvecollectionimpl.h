@@ -6,6 +6,7 @@
 #include "arcobjects/engine/geometry/segmentobjects.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace aoengine {
 
@@ -295,6 +296,7 @@ void CurveCollection<D, I...>::appendSegmentValue(const geom::Segment& segment)
             return;
         }
         geom::Part fresh;
+        fresh.vertices.reserve(kFirstPartVertices);
         geom::appendSegment(fresh, segment, false);
         if (self.addPart(std::move(fresh)))
             return;
@@ -302,6 +304,7 @@ void CurveCollection<D, I...>::appendSegmentValue(const geom::Segment& segment)
         return;
     }
     geom::Part fresh;
+    fresh.vertices.reserve(kFirstPartVertices);
     geom::appendSegment(fresh, segment, false);
     self.addPart(std::move(fresh));
 }
@@ -323,7 +326,43 @@ inline bool CurveCollection<D, I...>::appendLineToLastPart(const geom::Segment& 
 }
 
 template <class D, class... I>
+inline bool CurveCollection<D, I...>::appendLineInPlace(ISegment* segment)
+{
+    // The exact type alone: any other kind of segment takes the general path.
+    if (!segment || &typeid(*segment) != &typeid(LineObject))
+        return false;
+    const geom::Segment& line = static_cast<const LineObject*>(segment)->segment();
+    auto last = this->self().lastPartInPlace();
+    geom::Part* part = last.data;
+    if (!part || !geom::CurveList::isStraight(line.curve) || !part->curves.holdsLinesOnly())
+        return false;
+    // With room checked first, the append below cannot grow the vertices.
+    std::vector<geom::Vertex>& vertices = part->vertices;
+    if (vertices.empty() || vertices.size() == vertices.capacity() || vertices.back().x != line.from.x ||
+        vertices.back().y != line.from.y)
+        return false;
+    vertices.push_back(line.to);
+    part->curves.appendToLines();
+    this->knownSimple_ = false;
+    ++this->changeCount_;
+    last.touched();
+    return true;
+}
+
+template <class D, class... I>
 HRESULT CurveCollection<D, I...>::AddSegment(ISegment* segment, VARIANT* before, VARIANT* after)
+{
+    // Writers append engine lines one after the other where the last part
+    // ends: that case takes no frame, every other one leaves by a tail call.
+    const auto missing = [](const VARIANT* v) { return !v || v->vt == VT_ERROR || v->vt == VT_EMPTY; };
+    if (com::detail::gFaultPointsWatched.load(std::memory_order_acquire) == 0 && missing(before) &&
+        missing(after) && appendLineInPlace(segment)) [[likely]]
+        return S_OK;
+    return addSegmentChecked(segment, before, after);
+}
+
+template <class D, class... I>
+HRESULT CurveCollection<D, I...>::addSegmentChecked(ISegment* segment, VARIANT* before, VARIANT* after)
 {
     COM_FAULT_POINT("ISegmentCollection::AddSegment");
     if (const geom::Segment* own = engineSegment(segment))

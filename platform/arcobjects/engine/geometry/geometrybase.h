@@ -136,15 +136,17 @@ public:
     }
     HRESULT putref_SpatialReference(ISpatialReference* reference)
     {
-        COM_FAULT_POINT("IGeometry::putref_SpatialReference");
         // A recycled object given the reference it held before takes it
         // back without a count moving: writers give every one the same.
-        if (reference && reference == keptReference_.GetInterfacePtr() && !spatialReference_)
+        // That case makes no call of its own; the others leave by a tail
+        // call.
+        if (com::detail::gFaultPointsWatched.load(std::memory_order_acquire) == 0 && reference &&
+            reference == keptReference_.GetInterfacePtr() && !spatialReference_) [[likely]] {
             spatialReference_.Attach(keptReference_.Detach());
-        else
-            spatialReference_ = reference;
-        self().spatialReferenceChanged();
-        return S_OK;
+            self().spatialReferenceChanged();
+            return S_OK;
+        }
+        return putSpatialReferenceChecked(reference);
     }
     HRESULT get_IsEmpty(VARIANT_BOOL* empty)
     {
@@ -520,6 +522,16 @@ protected:
     uint64_t changeCount_ = 0;
 
 private:
+    [[gnu::noinline]] HRESULT putSpatialReferenceChecked(ISpatialReference* reference)
+    {
+        COM_FAULT_POINT("IGeometry::putref_SpatialReference");
+        if (reference && reference == keptReference_.GetInterfacePtr() && !spatialReference_)
+            spatialReference_.Attach(keptReference_.Detach());
+        else
+            spatialReference_ = reference;
+        self().spatialReferenceChanged();
+        return S_OK;
+    }
     HRESULT getFlag(std::string_view name, bool flag, VARIANT_BOOL* out)
     {
         COM_FAULT_POINT(name);

@@ -85,7 +85,8 @@ public:
     // ISegmentCollection
     HRESULT get_SegmentCount(LONG* count);
     HRESULT get_Segment(LONG index, ISegment** segment);
-    HRESULT AddSegment(ISegment* segment, VARIANT* before, VARIANT* after);
+    // Flattened: its common path then makes no call (see appendLineInPlace).
+    [[gnu::flatten]] HRESULT AddSegment(ISegment* segment, VARIANT* before, VARIANT* after);
     HRESULT AddSegmentCollection(ISegmentCollection* segments);
     HRESULT RemoveSegments(LONG index, LONG count, VARIANT_BOOL closeGap);
     HRESULT get_EnumSegments(IEnumSegment** segments);
@@ -110,6 +111,20 @@ public:
     // holds its parts as objects of their own.
     IUnknown* partHolder(std::size_t) { return static_cast<IEngineShape*>(&this->self()); }
 
+    // The last part, read in place without a call (its data null when there
+    // is none), and told of a change made through it.  A class whose parts
+    // are objects of their own hides lastPartInPlace.
+    struct LastPart {
+        Derived* owner;
+        geom::Part* data;
+        void touched() { owner->lastPartTouched(); }
+    };
+    LastPart lastPartInPlace()
+    {
+        Derived& self = this->self();
+        return {&self, self.partCount() ? &self.partAt(self.partCount() - 1) : nullptr};
+    }
+
 protected:
     std::vector<geom::Part> partsCopy();
     std::vector<PartInPlace> partsInPlace();
@@ -126,6 +141,15 @@ protected:
     [[gnu::always_inline]] HRESULT appendAtEnd(const geom::Segment& segment, VARIANT* before, VARIANT* after);
     // AddSegment of a segment that is not one of the engine's own.
     [[gnu::noinline]] HRESULT addForeignSegment(ISegment* segment, VARIANT* before, VARIANT* after);
+    // AddSegment's common case: an engine line that starts where the last
+    // part ends, appended to a part of lines with room for its vertex, with
+    // no call made.  False, with nothing changed, for any other case.
+    [[gnu::always_inline]] bool appendLineInPlace(ISegment* segment);
+    // AddSegment with every step, for what its common case leaves.
+    [[gnu::noinline]] HRESULT addSegmentChecked(ISegment* segment, VARIANT* before, VARIANT* after);
+    // A part begun by an appended segment has room for this many vertices
+    // before it first grows: paths and rings are built one segment at a time.
+    static constexpr std::size_t kFirstPartVertices = 32;
     geom::Part* lastPartForPoints();
     HRESULT insertPointAt(LONG index, const geom::Vertex& v, bool after);
 };
@@ -142,7 +166,7 @@ public:
     void writeShape(geom::Shape& shape) const { shape.parts.assign(1, part_); }
     void readShape(const geom::Shape& shape) { part_ = shape.parts.empty() ? geom::Part{} : shape.parts[0]; }
 
-    geom::Part& partData() override { return part_; }
+    geom::Part& partData() final { return part_; }
     esriGeometryType partType() override { return static_cast<Derived*>(this)->geometryType(); }
     void adopt(bool zAware, bool mAware, bool idAware, ISpatialReference* reference) override
     {
@@ -152,7 +176,7 @@ public:
         this->spatialReference_ = reference;
     }
     uint64_t partVersion() override { return this->changeCount_; }
-    void touch() override { ++this->changeCount_; }
+    void touch() final { ++this->changeCount_; }
 
 protected:
     geom::Part part_;

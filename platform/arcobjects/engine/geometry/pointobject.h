@@ -67,10 +67,13 @@ private:
 
 // The engine's own point behind an interface, found by its type rather
 // than by a query: every line the writers build reads two of them.  Null
-// for any other object.
+// for any other object.  The type is compared by the address of its type
+// information alone, with no call: the class's information is this
+// library's one copy.
 inline const PointObject* enginePoint(IPoint* point)
 {
-    return point && typeid(*point) == typeid(PointObject) ? static_cast<const PointObject*>(point) : nullptr;
+    return point && &typeid(*point) == &typeid(PointObject) ? static_cast<const PointObject*>(point)
+                                                            : nullptr;
 }
 
 // The slot takes a new point holding the vertex, and hands it out.

@@ -4,6 +4,7 @@
 #include "arcobjects/engine/geometry/partobjects.h"
 
 #include <optional>
+#include <typeinfo>
 
 namespace aoengine {
 
@@ -30,6 +31,18 @@ public:
     {
         if (!parts_.empty())
             parts_.back()->touch();
+    }
+    // The last part when it is of the class's own part kind, read without
+    // a call through its interface: a writer appends every segment to it.
+    struct LastPart {
+        PartClass* part;
+        geom::Part* data;
+        void touched() { part->touch(); }
+    };
+    LastPart lastPartInPlace()
+    {
+        PartClass* last = ownLastPart();
+        return {last, last ? &last->partData() : nullptr};
     }
     // Answered from the parts where they are, without a shape value made
     // of them: a row asks for both with every shape it stores.
@@ -65,6 +78,15 @@ protected:
     std::vector<com::Ptr<IEnginePart>> parts_;
 
 private:
+    // The exact type alone, by the address of its type information.
+    PartClass* ownLastPart()
+    {
+        if (parts_.empty())
+            return nullptr;
+        IEnginePart* last = parts_.back().GetInterfacePtr();
+        return &typeid(*last) == &typeid(PartClass) ? static_cast<PartClass*>(last) : nullptr;
+    }
+
     struct KeptBox {
         Stamp stamp;
         geom::Box box;

@@ -84,12 +84,11 @@ public:
     // is cleared after the last call.
     void releaseReferences() noexcept
     {
-        for (com::Ptr<PointObject>& end : ends_)
-            if (PointObject* point = end.GetInterfacePtr())
-                point->Release();
+        // Only a segment that was read hands its ends out: one written has
+        // none to let go of.
+        if (ends_[0] || ends_[1]) [[unlikely]]
+            releaseEnds();
         this->releaseHeldReference();
-        for (com::Ptr<PointObject>& end : ends_)
-            end.GetInterfacePtr() = nullptr;
     }
 
     const geom::Segment& segment() const { return segment_; }
@@ -116,6 +115,15 @@ private:
                             this->spatialReference_, this->zAware_, this->mAware_, out);
     }
     HRESULT putEnd(std::string_view name, bool toEnd, IPoint* point);
+    // The end points handed out, let go of, and their pointers cleared.
+    [[gnu::noinline]] void releaseEnds() noexcept
+    {
+        for (com::Ptr<PointObject>& end : ends_)
+            if (PointObject* point = end.GetInterfacePtr())
+                point->Release();
+        for (com::Ptr<PointObject>& end : ends_)
+            end.GetInterfacePtr() = nullptr;
+    }
     HRESULT queryEnd(std::string_view name, bool toEnd, IPoint* out);
 
     // The end points last handed out, handed out again while no one holds

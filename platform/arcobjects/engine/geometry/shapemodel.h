@@ -132,6 +132,10 @@ public:
         records_.push_back(c);
         ++count_;
     }
+    // Whether every curve is a line (no records are kept).
+    bool holdsLinesOnly() const { return records_.empty(); }
+    // Appends a line to a list of lines alone (holdsLinesOnly).
+    void appendToLines() { ++count_; }
     // Before the curve at `at`.
     void insert(std::size_t at, const Curve& c);
     void assign(std::size_t n, const Curve& c);
