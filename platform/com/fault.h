@@ -88,6 +88,14 @@ HRESULT faultCheckWatched(std::string_view name);
     return detail::faultCheckWatched(name);
 }
 
+// Whether a fault point may record or fire at all.  A method taken very
+// often tests it first and, only when it holds, goes the way that passes
+// its fault point: its common step then saves no registers for a call.
+[[gnu::always_inline]] inline bool faultPointsWatched()
+{
+    return detail::gFaultPointsWatched.load(std::memory_order_acquire) != 0;
+}
+
 }  // namespace com
 
 #define COM_FAULT_POINT(name)                                                                                \

@@ -958,9 +958,20 @@ void HostFeature::setDimension(int32_t dimension)
     shape_.dimension = d;
 }
 
-void HostFeature::addCoordinate(double x, double y, double z)
+[[gnu::flatten]] void HostFeature::addCoordinate(double x, double y, double z)
 {
-    shape_.vertices.push_back({x, y, shape_.dimension == 3 ? z : kNaN});
+    std::vector<ShapeVertex>& vertices = shape_.vertices;
+    const ShapeVertex v{x, y, shape_.dimension == 3 ? z : kNaN};
+    // Growing is out of line: a reader appends every vertex of a shape
+    // here, and the common step then makes no call.
+    if (vertices.size() == vertices.capacity())
+        return addCoordinateGrowing(v);
+    vertices.push_back(v);
+}
+
+void HostFeature::addCoordinateGrowing(const ShapeVertex& v)
+{
+    shape_.vertices.push_back(v);
 }
 
 void HostFeature::addCoordinates(uint32_t count, const double* xs, const double* ys, const double* zs)

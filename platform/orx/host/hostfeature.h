@@ -322,6 +322,7 @@ private:
     void bringForward(std::size_t at);
     void place(std::size_t at);  // into the hash table, which has room
     void appendPartsOf(const IORXFeature& feature);
+    [[gnu::noinline]] void addCoordinateGrowing(const ShapeVertex& v);
 
     KeptName featureType_;
     KeptName coordSys_;

@@ -2,6 +2,9 @@
 // rings, and simplification.
 #include "geometrytesting.h"
 
+#include <functional>
+#include <vector>
+
 using namespace geomtest;
 
 namespace {
@@ -349,6 +352,166 @@ TEST(Path, AnEnumeratorSeesItsPartAsItIsNow)
     ASSERT_EQ(com::Ptr<IPointCollection>(path)->AddPoint(point(10, 8), &none, &none), S_OK);
     ASSERT_EQ(segments->ResetToIndex(0, 1), S_OK);
     EXPECT_EQ(walk(segments), (std::vector<Step>{{0, 1, 10, 8}}));
+}
+
+// A polyline of two paths, the first with a zero-length segment and an arc
+// between its lines, with a spatial reference: the shape a translation
+// walks.
+com::Ptr<IGeometry> walkedPolyline(ISpatialReference* reference)
+{
+    com::Ptr<ISegmentCollection> first = create<ISegmentCollection>(CLSID_Path);
+    VARIANT none = missing();
+    const auto addLine = [&](double x0, double y0, double x1, double y1) {
+        com::Ptr<ILine> line = create<ILine>(CLSID_Line);
+        EXPECT_EQ(line->PutCoords(point(x0, y0), point(x1, y1)), S_OK);
+        EXPECT_EQ(first->AddSegment(com::Ptr<ISegment>(line), &none, &none), S_OK);
+    };
+    addLine(0, 0, 3, 4);
+    addLine(3, 4, 3, 4);
+    com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+    EXPECT_EQ(arc->PutCoords(point(5, 4), point(3, 4), point(7, 4), esriArcClockwise), S_OK);
+    EXPECT_EQ(first->AddSegment(com::Ptr<ISegment>(arc), &none, &none), S_OK);
+    addLine(7, 4, 10, 4);
+    com::Ptr<IGeometry> line =
+        shapeOf(CLSID_Polyline, {com::Ptr<IGeometry>(first), ringOf({{20, 0}, {20, -2}}, CLSID_Path)});
+    EXPECT_EQ(line->putref_SpatialReference(reference), S_OK);
+    return line;
+}
+
+// One segment as a walk reads it: where it is, its type, its ends through
+// the points handed out, its length.
+struct SegmentRead {
+    LONG part, index;
+    esriGeometryType type;
+    double fromX, fromY, toX, toY, length;
+    bool operator==(const SegmentRead&) const = default;
+};
+
+// A translation walks segments while no fault point is watched, where the
+// enumerator, the end points and the lengths take their quickest steps.
+// Whatever the caller keeps of what it was handed, or changes in it, every
+// segment reads as stored and with the shape's reference.
+TEST(Polyline, AWalkWithoutTheJournalReadsEverySegmentAsStored)
+{
+    com::Ptr<ISpatialReference> reference = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+    com::Ptr<ISpatialReference> other = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+    ASSERT_TRUE(reference && other);
+    com::Ptr<IGeometry> line = walkedPolyline(reference);
+    const double halfCircle = std::round(kPi * 2 * 1e12) / 1e12;
+    const std::vector<SegmentRead> stored{{0, 0, esriGeometryLine, 0, 0, 3, 4, 5},
+                                          {0, 1, esriGeometryLine, 3, 4, 3, 4, 0},
+                                          {0, 2, esriGeometryCircularArc, 3, 4, 7, 4, halfCircle},
+                                          {0, 3, esriGeometryLine, 7, 4, 10, 4, 3},
+                                          {1, 0, esriGeometryLine, 20, 0, 20, -2, 2}};
+    enum class Keep { Nothing, Segments, EndPoints, SegmentsGivenAnotherReference };
+    for (const Keep keep :
+         {Keep::Nothing, Keep::Segments, Keep::EndPoints, Keep::SegmentsGivenAnotherReference}) {
+        SCOPED_TRACE(::testing::Message() << "keep " << static_cast<int>(keep));
+        com::Ptr<IEnumSegment> segments;
+        ASSERT_EQ(com::Ptr<ISegmentCollection>(line)->get_EnumSegments(&segments), S_OK);
+        std::vector<SegmentRead> read;
+        std::vector<com::Ptr<ISegment>> keptSegments;
+        std::vector<com::Ptr<IPoint>> keptEnds;
+        com::journal().enable(false);
+        for (int pass = 0; pass < 2; ++pass) {  // the second after a reset
+            com::Ptr<ISegment> segment;
+            SegmentRead r{};
+            while (segments->Next(&segment, &r.part, &r.index) == S_OK) {
+                com::Ptr<IPoint> from, to;
+                EXPECT_EQ(segment->get_GeometryType(&r.type), S_OK);
+                EXPECT_EQ(segment->get_FromPoint(&from), S_OK);
+                EXPECT_EQ(segment->get_ToPoint(&to), S_OK);
+                EXPECT_EQ(from->QueryCoords(&r.fromX, &r.fromY), S_OK);
+                EXPECT_EQ(to->QueryCoords(&r.toX, &r.toY), S_OK);
+                EXPECT_EQ(segment->get_Length(&r.length), S_OK);
+                r.length = std::round(r.length * 1e12) / 1e12;  // the arc's length is worked out
+                read.push_back(r);
+                com::Ptr<ISpatialReference> segmentReference, pointReference;
+                EXPECT_EQ(segment->get_SpatialReference(&segmentReference), S_OK);
+                EXPECT_EQ(to->get_SpatialReference(&pointReference), S_OK);
+                EXPECT_EQ(segmentReference.GetInterfacePtr(), reference.GetInterfacePtr());
+                EXPECT_EQ(pointReference.GetInterfacePtr(), reference.GetInterfacePtr());
+                if (keep == Keep::Segments)
+                    keptSegments.push_back(segment);
+                if (keep == Keep::EndPoints)
+                    keptEnds.push_back(to);
+                if (keep == Keep::SegmentsGivenAnotherReference) {
+                    EXPECT_EQ(segment->putref_SpatialReference(other), S_OK);
+                    EXPECT_EQ(to->putref_SpatialReference(other), S_OK);
+                }
+                segment = nullptr;
+            }
+            EXPECT_EQ(segments->Reset(), S_OK);
+        }
+        com::journal().enable(true);
+        std::vector<SegmentRead> twice = stored;
+        twice.insert(twice.end(), stored.begin(), stored.end());
+        EXPECT_EQ(read, twice);
+        // What the caller kept stays as it was handed out.
+        for (std::size_t i = 0; i < keptSegments.size(); ++i) {
+            WKSPoint to{};
+            ASSERT_EQ(keptSegments[i]->QueryWKSToPoint(&to), S_OK);
+            EXPECT_EQ(to.X, twice[i].toX);
+            EXPECT_EQ(to.Y, twice[i].toY);
+        }
+        for (std::size_t i = 0; i < keptEnds.size(); ++i)
+            expectPoint(keptEnds[i], twice[i].toX, twice[i].toY, 0);
+    }
+}
+
+// The quickest steps pass their fault points only while none is watched:
+// a fault armed on any of them fires with the journal off, once.
+TEST(Polyline, FaultsArmedOnAWalkWithoutTheJournalFire)
+{
+    com::Ptr<ISpatialReference> reference = create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+    ASSERT_TRUE(reference);
+    com::Ptr<IGeometry> line = walkedPolyline(reference);
+    using Call = std::function<HRESULT(IEnumSegment*, ISegment*, IPoint*)>;
+    const struct {
+        const char* name;
+        Call call;
+    } cases[] = {
+        {"IEnumSegment::Next",
+         [](IEnumSegment* s, ISegment*, IPoint*) {
+             com::Ptr<ISegment> next;
+             return s->Next(&next, nullptr, nullptr);
+         }},
+        {"ICurve::get_Length",
+         [](IEnumSegment*, ISegment* s, IPoint*) {
+             double length = 0;
+             return s->get_Length(&length);
+         }},
+        {"ICurve::get_FromPoint",
+         [](IEnumSegment*, ISegment* s, IPoint*) {
+             com::Ptr<IPoint> end;
+             return s->get_FromPoint(&end);
+         }},
+        {"ICurve::get_ToPoint",
+         [](IEnumSegment*, ISegment* s, IPoint*) {
+             com::Ptr<IPoint> end;
+             return s->get_ToPoint(&end);
+         }},
+        {"IPoint::QueryCoords",
+         [](IEnumSegment*, ISegment*, IPoint* p) {
+             double x = 0, y = 0;
+             return p->QueryCoords(&x, &y);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        com::Ptr<IEnumSegment> segments;
+        ASSERT_EQ(com::Ptr<ISegmentCollection>(line)->get_EnumSegments(&segments), S_OK);
+        com::Ptr<ISegment> segment;
+        com::Ptr<IPoint> end;
+        com::journal().enable(false);
+        ASSERT_EQ(segments->Next(&segment, nullptr, nullptr), S_OK);
+        ASSERT_EQ(segment->get_ToPoint(&end), S_OK);
+        com::faults().arm(c.name, E_FAIL, u"refused", 1);
+        EXPECT_EQ(c.call(segments, segment, end), E_FAIL);
+        EXPECT_EQ(c.call(segments, segment, end), S_OK);
+        com::faults().reset();
+        com::journal().enable(true);
+    }
 }
 
 TEST(Polyline, SimplifyRemovesShortSegmentsAndSplitsCrossings)

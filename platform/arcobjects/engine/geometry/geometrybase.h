@@ -408,6 +408,10 @@ public:
         spatialReference_ = reference;
         self().spatialReferenceChanged();
     }
+    bool holdsReference(const ISpatialReference* reference) const
+    {
+        return spatialReference_.GetInterfacePtr() == reference;
+    }
     bool zAware() const { return zAware_; }
     bool mAware() const { return mAware_; }
     bool idAware() const { return idAware_; }

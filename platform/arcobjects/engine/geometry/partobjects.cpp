@@ -14,6 +14,28 @@ SegmentEnumerator::SegmentEnumerator(std::vector<PartInPlace> parts, ISpatialRef
 
 HRESULT SegmentEnumerator::Next(ISegment** segment, LONG* partIndex, LONG* segmentIndex)
 {
+    if (com::faultPointsWatched() || !segment)
+        return nextInFull(segment, partIndex, segmentIndex);
+    // The common step makes no call: the next straight segment of the part
+    // being walked, in the line taken again.
+    *segment = nullptr;
+    if (part_ < parts_.size()) {
+        const geom::Part& part = *parts_[part_].part;
+        if (segment_ < part.segmentCount() &&
+            recycler_.handOutLineAgain(part, segment_, reference_, zAware_, mAware_, segment)) {
+            if (partIndex)
+                *partIndex = static_cast<LONG>(part_);
+            if (segmentIndex)
+                *segmentIndex = static_cast<LONG>(segment_);
+            ++segment_;
+            return S_OK;
+        }
+    }
+    return nextInFull(segment, partIndex, segmentIndex);
+}
+
+HRESULT SegmentEnumerator::nextInFull(ISegment** segment, LONG* partIndex, LONG* segmentIndex)
+{
     COM_FAULT_POINT("IEnumSegment::Next");
     if (!segment)
         return E_POINTER;
@@ -25,7 +47,7 @@ HRESULT SegmentEnumerator::Next(ISegment** segment, LONG* partIndex, LONG* segme
     if (part_ >= parts_.size())
         return S_FALSE;
     const HRESULT hr =
-        recycler_.handOut(*parts_[part_].part, segment_, reference_, zAware_, mAware_, segment);
+        recycler_.handOutAny(*parts_[part_].part, segment_, reference_, zAware_, mAware_, segment);
     if (FAILED(hr))
         return hr;
     if (partIndex)

@@ -44,6 +44,10 @@ public:
     HRESULT ResetToIndex(LONG partIndex, LONG segmentIndex) override;
 
 private:
+    // Next with its fault point, and every step beyond the common one: the
+    // next part, a segment of another kind, a line its caller still holds.
+    [[gnu::noinline]] HRESULT nextInFull(ISegment** segment, LONG* partIndex, LONG* segmentIndex);
+
     std::vector<PartInPlace> parts_;
     com::Ptr<ISpatialReference> reference_;
     bool zAware_, mAware_;

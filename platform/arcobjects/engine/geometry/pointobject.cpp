@@ -13,6 +13,17 @@ HRESULT PointObject::getValue(std::string_view name, double value, double* out)
 
 HRESULT PointObject::QueryCoords(double* x, double* y)
 {
+    // Without a call while no fault point is watched: a reader asks it of
+    // every vertex.
+    if (com::faultPointsWatched() || !x || !y)
+        return queryCoordsWatched(x, y);
+    *x = vertex_.x;
+    *y = vertex_.y;
+    return S_OK;
+}
+
+HRESULT PointObject::queryCoordsWatched(double* x, double* y)
+{
     COM_FAULT_POINT("IPoint::QueryCoords");
     if (!x || !y)
         return E_POINTER;
@@ -122,6 +133,19 @@ HRESULT handOutNewPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex,
     if (reference)
         (void)slot->putref_SpatialReference(reference);  // only a test's fault refuses it, as on any creation
     IPoint* point = slot.GetInterfacePtr();
+    point->AddRef();
+    *out = point;
+    return S_OK;
+}
+
+HRESULT handOutPointOtherwise(com::Ptr<PointObject>& slot, const geom::Vertex& vertex,
+                              ISpatialReference* reference, bool zAware, bool mAware, IPoint** out)
+{
+    PointObject* point = slot.GetInterfacePtr();
+    if (!point || point->refCount() != 1)
+        return handOutNewPoint(slot, vertex, reference, zAware, mAware, out);
+    point->takeVertex(vertex, zAware, mAware, false);
+    point->holdSpatialReference(reference);
     point->AddRef();
     *out = point;
     return S_OK;

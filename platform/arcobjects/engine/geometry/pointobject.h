@@ -59,6 +59,7 @@ public:
     }
 
 private:
+    [[gnu::noinline]] HRESULT queryCoordsWatched(double* x, double* y);
     HRESULT getValue(std::string_view name, double value, double* out);
     [[gnu::noinline]] HRESULT putWatched(std::string_view name, double& coordinate, double value);
 
@@ -80,8 +81,14 @@ inline const PointObject* enginePoint(IPoint* point)
 HRESULT handOutNewPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex, ISpatialReference* reference,
                         bool zAware, bool mAware, IPoint** out);
 
+// handOutPoint where the point in the slot is missing, held by another or
+// given another reference.
+HRESULT handOutPointOtherwise(com::Ptr<PointObject>& slot, const geom::Vertex& vertex,
+                              ISpatialReference* reference, bool zAware, bool mAware, IPoint** out);
+
 // Hands out the point in the slot again, holding the vertex, when no one
-// else holds it; otherwise the slot takes a new point.  Inline: a reader
+// else holds it; otherwise the slot takes a new point.  Inline, and
+// without a call when the point holds the reference already: a reader
 // asks for an end point of every segment.
 inline HRESULT handOutPoint(com::Ptr<PointObject>& slot, const geom::Vertex& vertex,
                             ISpatialReference* reference, bool zAware, bool mAware, IPoint** out)
@@ -89,10 +96,9 @@ inline HRESULT handOutPoint(com::Ptr<PointObject>& slot, const geom::Vertex& ver
     if (!out)
         return E_POINTER;
     PointObject* point = slot.GetInterfacePtr();
-    if (!point || point->refCount() != 1)
-        return handOutNewPoint(slot, vertex, reference, zAware, mAware, out);
+    if (!point || point->refCount() != 1 || !point->holdsReference(reference))
+        return handOutPointOtherwise(slot, vertex, reference, zAware, mAware, out);
     point->takeVertex(vertex, zAware, mAware, false);
-    point->holdSpatialReference(reference);
     point->AddRef();
     *out = point;
     return S_OK;

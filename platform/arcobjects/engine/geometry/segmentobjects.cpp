@@ -43,10 +43,23 @@ HRESULT outDouble(double value, double* out)
 template <class D, class S, class... M>
 HRESULT SegmentObject<D, S, M...>::get_Length(double* length)
 {
+    // A line's length without the dispatch on the kind, and the fault point
+    // passed apart: readers ask it of every segment they walk.  A finite
+    // length comes only from finite ends, which are not empty; any other is
+    // worked out in full.
+    if (com::faultPointsWatched() || !length || segment_.curve.kind != CurveKind::Line)
+        return lengthWatched(length);
+    const double d = std::hypot(segment_.to.x - segment_.from.x, segment_.to.y - segment_.from.y);
+    if (!std::isfinite(d))
+        return lengthWatched(length);
+    *length = d;
+    return S_OK;
+}
+
+template <class D, class S, class... M>
+HRESULT SegmentObject<D, S, M...>::lengthWatched(double* length)
+{
     COM_FAULT_POINT("ICurve::get_Length");
-    // A line's length without the dispatch on the kind: readers ask it of
-    // every segment they walk.  A finite length comes only from finite
-    // ends, which are not empty; any other is worked out in full.
     if (segment_.curve.kind == CurveKind::Line) {
         const double d = std::hypot(segment_.to.x - segment_.from.x, segment_.to.y - segment_.from.y);
         if (std::isfinite(d))

@@ -16,6 +16,7 @@ class SegmentObject
 public:
     // ICurve
     HRESULT get_Length(double* length);
+    [[gnu::noinline]] HRESULT lengthWatched(double* length);
     HRESULT get_FromPoint(IPoint** from) { return endPoint("ICurve::get_FromPoint", false, from); }
     HRESULT get_ToPoint(IPoint** to) { return endPoint("ICurve::get_ToPoint", true, to); }
     HRESULT put_FromPoint(IPoint* from) { return putEnd("ICurve::put_FromPoint", false, from); }
@@ -77,6 +78,18 @@ public:
         this->changed();
         this->holdSpatialReference(reference);
     }
+    // recycle for a straight segment, given to a line that holds the
+    // reference already: the walk's common step, with no call to make.
+    void recycleLine(const geom::Part& part, std::size_t i, bool zAware, bool mAware)
+    {
+        this->zAware_ = zAware;
+        this->mAware_ = mAware;
+        this->idAware_ = false;
+        segment_.from = part.vertices[i];
+        segment_.to = part.vertices[i + 1];
+        this->self().awarenessChanged();
+        this->changed();
+    }
     // The object as a segment, handed out without a query.
     ISegment* asSegment() { return static_cast<Specific*>(&this->self()); }
 
@@ -104,13 +117,21 @@ protected:
     geom::Segment segment_;
 
 private:
-    // Inlined into get_FromPoint and get_ToPoint: a reader asks for an end
-    // of every segment.
+    // Inlined into get_FromPoint and get_ToPoint, and without a call while
+    // no fault point is watched: a reader asks for an end of every segment.
     [[gnu::always_inline]] HRESULT endPoint(std::string_view name, bool toEnd, IPoint** out)
     {
+        if (com::faultPointsWatched())
+            return endPointWatched(name, toEnd, out);
+        return handOutEnd(toEnd, out);
+    }
+    [[gnu::noinline]] HRESULT endPointWatched(std::string_view name, bool toEnd, IPoint** out)
+    {
         COM_FAULT_POINT(name);
-        if (!out)
-            return E_POINTER;
+        return handOutEnd(toEnd, out);
+    }
+    [[gnu::always_inline]] HRESULT handOutEnd(bool toEnd, IPoint** out)
+    {
         return handOutPoint(ends_[toEnd ? 1 : 0], toEnd ? segment_.to : segment_.from,
                             this->spatialReference_, this->zAware_, this->mAware_, out);
     }
@@ -237,24 +258,26 @@ HRESULT newSegment(const geom::Segment& segment, ISpatialReference* reference, b
 // (a caller that keeps a segment gets a new object for the next one).
 class SegmentRecycler {
 public:
-    // Segment i of the part.  A line taken again is handed out inline: a
-    // reader walks every segment of a shape.
-    HRESULT handOut(const geom::Part& part, std::size_t i, ISpatialReference* reference, bool zAware,
-                    bool mAware, ISegment** out)
+    // Segment i of the part as the line taken again, when that needs no
+    // call: the line is free, the segment straight and the reference the
+    // one the line holds.  Inline: a reader walks every segment of a
+    // shape.  False, with nothing done, otherwise.
+    bool handOutLineAgain(const geom::Part& part, std::size_t i, const ISpatialReference* reference,
+                          bool zAware, bool mAware, ISegment** out)
     {
         LineObject* line = line_.GetInterfacePtr();
-        if (!out || !line || line->refCount() != 1 || !part.curves.isLine(i))
-            return handOutAny(part, i, reference, zAware, mAware, out);
-        line->recycle(part, i, zAware, mAware, reference);
+        if (!line || line->refCount() != 1 || !part.curves.isLine(i) || !line->holdsReference(reference))
+            return false;
+        line->recycleLine(part, i, zAware, mAware);
         line->AddRef();
         *out = line->asSegment();
-        return S_OK;
+        return true;
     }
-
-private:
+    // Segment i of the part, of any kind.
     HRESULT handOutAny(const geom::Part& part, std::size_t i, ISpatialReference* reference, bool zAware,
                        bool mAware, ISegment** out);
 
+private:
     com::Ptr<LineObject> line_;
     com::Ptr<CircularArcObject> circularArc_;
     com::Ptr<EllipticArcObject> ellipticArc_;
