@@ -11,6 +11,7 @@
 #include <span>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace aoengine {
 
@@ -266,6 +267,48 @@ void readVertices(const uint8_t* at, std::span<Vertex> vertices, uint8_t flags)
     }
 }
 
+// A part's n vertices, each written once by a loop made for the part's
+// layout: a shape read decodes every vertex it has here.
+template <bool Z, bool M, bool ID>
+[[gnu::flatten]] void decodeVertices(const uint8_t* at, std::size_t n, std::vector<Vertex>& out)
+{
+    out.clear();
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Vertex v;
+        std::memcpy(&v.x, at, sizeof v.x);
+        std::memcpy(&v.y, at + sizeof v.x, sizeof v.y);
+        at += sizeof v.x + sizeof v.y;
+        if constexpr (Z) {
+            std::memcpy(&v.z, at, sizeof v.z);
+            at += sizeof v.z;
+        }
+        if constexpr (M) {
+            std::memcpy(&v.m, at, sizeof v.m);
+            at += sizeof v.m;
+        }
+        if constexpr (ID) {
+            std::memcpy(&v.id, at, sizeof v.id);
+            at += sizeof v.id;
+        }
+        out.push_back(v);
+    }
+}
+
+void decodePartVertices(const uint8_t* at, std::size_t n, std::vector<Vertex>& out, uint8_t flags)
+{
+    switch (flags & (kFlagZ | kFlagM | kFlagID)) {
+    case 0: return decodeVertices<false, false, false>(at, n, out);
+    case kFlagZ: return decodeVertices<true, false, false>(at, n, out);
+    case kFlagM: return decodeVertices<false, true, false>(at, n, out);
+    case kFlagZ | kFlagM: return decodeVertices<true, true, false>(at, n, out);
+    case kFlagID: return decodeVertices<false, false, true>(at, n, out);
+    case kFlagZ | kFlagID: return decodeVertices<true, false, true>(at, n, out);
+    case kFlagM | kFlagID: return decodeVertices<false, true, true>(at, n, out);
+    default: return decodeVertices<true, true, true>(at, n, out);
+    }
+}
+
 bool readPart(Reader& r, Part& p, uint8_t flags)
 {
     std::size_t n = 0;
@@ -274,8 +317,7 @@ bool readPart(Reader& r, Part& p, uint8_t flags)
     const uint8_t* at = r.skip(n * vertexSize(flags));
     if (!at)
         return false;
-    p.vertices.assign(n, Vertex{});
-    readVertices(at, p.vertices, flags);
+    decodePartVertices(at, n, p.vertices, flags);
     p.curves.assign(p.segmentCount(), Curve{});
     std::size_t curves = 0;
     if (!r.count(curves, 5))

@@ -73,6 +73,58 @@ TEST(ShapeCodec, PointsWithEveryAwareness)
     }
 }
 
+// Each layout of a part's vertices has a decoding of its own: every one
+// reads back the values it stores, vertex by vertex, across parts.
+TEST(ShapeCodec, LinesOfEveryAwarenessReadBackTheirVertices)
+{
+    for (int layout = 0; layout < 8; ++layout) {
+        const bool z = layout & 1, m = layout & 2, id = layout & 4;
+        SCOPED_TRACE(::testing::Message() << "z " << z << ", m " << m << ", id " << id);
+        com::Ptr<IGeometryCollection> line = create<IGeometryCollection>(CLSID_Polyline);
+        VARIANT none = missing();
+        for (int part = 0; part < 2; ++part) {
+            com::Ptr<IPointCollection> path = create<IPointCollection>(CLSID_Path);
+            for (int i = 0; i < 3; ++i) {
+                const int k = 3 * part + i;
+                com::Ptr<IPoint> p = point(k, 100 + k, 0.5 + k, 10.0 * k);
+                ASSERT_EQ(p->put_ID(k + 1), S_OK);
+                ASSERT_EQ(path->AddPoint(p, &none, &none), S_OK);
+            }
+            ASSERT_EQ(line->AddGeometry(com::Ptr<IGeometry>(path), &none, &none), S_OK);
+        }
+        ASSERT_EQ(com::Ptr<IZAware>(line)->put_ZAware(z ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+        ASSERT_EQ(com::Ptr<IMAware>(line)->put_MAware(m ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+        ASSERT_EQ(com::Ptr<IPointIDAware>(line)->put_PointIDAware(id ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+        com::Ptr<IGeometry> back = roundTrip(com::Ptr<IGeometry>(line));
+        ASSERT_TRUE(back);
+        com::Ptr<IPointCollection> points(back);
+        LONG n = 0;
+        ASSERT_EQ(points->get_PointCount(&n), S_OK);
+        ASSERT_EQ(n, 6);
+        for (LONG k = 0; k < n; ++k) {
+            com::Ptr<IPoint> p;
+            ASSERT_EQ(points->get_Point(k, &p), S_OK);
+            double x = kNaN, y = kNaN, pz = kNaN, pm = kNaN;
+            LONG pid = -1;
+            ASSERT_EQ(p->QueryCoords(&x, &y), S_OK);
+            EXPECT_EQ(x, k);
+            EXPECT_EQ(y, 100 + k);
+            ASSERT_EQ(p->get_Z(&pz), S_OK);
+            ASSERT_EQ(p->get_M(&pm), S_OK);
+            ASSERT_EQ(p->get_ID(&pid), S_OK);
+            if (z)
+                EXPECT_EQ(pz, 0.5 + k);
+            else
+                EXPECT_TRUE(std::isnan(pz));
+            if (m)
+                EXPECT_EQ(pm, 10.0 * k);
+            else
+                EXPECT_TRUE(std::isnan(pm));
+            EXPECT_EQ(pid, id ? k + 1 : 0);
+        }
+    }
+}
+
 TEST(ShapeCodec, EmptyPointAndEnvelope)
 {
     com::Ptr<IPoint> empty = create<IPoint>(CLSID_Point);
