@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace aoengine {
 namespace {
@@ -11,37 +14,65 @@ namespace {
 constexpr const char* kLayerName = "aoengine-unix";
 // A log frame's header, as SQLite writes it just before the frame's page.
 constexpr int kFrameHeaderBytes = 24;
+// Where a frame's header says the database's size after a commit (none in
+// the frames before a transaction's last).
+constexpr int kCommitSizeAt = 4;
 // SQLite's largest page.
 constexpr int kLargestPage = 65536;
 
-// Bytes of a checkpoint's pages held back to go to the database in one
-// write: the kernel keeps a file written in large pieces in large pages of
-// its cache, which cost far less a byte to make, fill and write back.  The
-// most the platform's layer writes in one call (it fails a larger write).
-constexpr int kPageBatchBytes = 128 * 1024 - 1;
+// Bytes held back to go to a file in one write, or read from a log in one:
+// the kernel keeps a file written in large pieces in large pages of its
+// cache, which cost far less a byte to make, fill and write back, and each
+// call has its own cost.  The most the platform's layer moves in one call
+// (it fails a larger write).
+constexpr int kBatchBytes = 128 * 1024 - 1;
+static_assert(kBatchBytes >= kFrameHeaderBytes + kLargestPage);
 
-// An open file of the platform's layer.  A log holds a frame's header back
-// until the write that follows it and starts where the header ends, the
-// frame's page.  A database holds the pages a checkpoint copies to it back
-// while each one continues the last, from the checkpoint's start to its
-// end: no other connection reads those pages from the file meanwhile, they
-// read them from the log.  Any other call on the file writes what is held
-// first, so that no read, sync, lock or size of the file sees it without.
+// An open file of the platform's layer.
+//
+// A log holds the frames of a transaction back while each continues the
+// last, and writes them at its commit frame, when the batch is full, and
+// before any other call on the log; it writes them too when its database
+// unlocks anything of the log's shared index, which is where a transaction
+// ends without a commit (before another connection may write the log).  A
+// log whose database is not known writes each frame whole, its header with
+// its page.
+//
+// A database holds the pages a checkpoint copies to it back while each
+// continues the last, from the checkpoint's start to its end: no other
+// connection reads those pages from the file meanwhile, they read them from
+// the log.  Its log meanwhile reads frames ahead, as the checkpoint takes
+// them in order: they cannot change while it copies them.
+//
+// Any other call on a file writes what it holds first, so that no read,
+// sync, lock or size of the file sees it without.
 struct LayerFile {
     sqlite3_file base;
     sqlite3_file* inner;
     bool log;
-    bool checkpointing;
+    bool copying;
     // A write held back that failed where its own call could no longer fail:
     // the file then fails every call but its close, so that nothing goes on
     // as if it had been written.
     int failure;
+    // The other file of the same connection (a database's log, a log's
+    // database), while both are open.
+    LayerFile* partner;
+    // A database's log's name, as SQLite names it when it opens the log.
+    const char* logName;
+    unsigned char* held;
     int heldBytes;
     sqlite3_int64 heldOffset;
-    unsigned char held[kFrameHeaderBytes];
-    unsigned char* pages;
-    int pageBytes;
-    sqlite3_int64 pagesOffset;
+    // Where the header of a log frame whose page has not come yet starts in
+    // what is held; -1 for none.
+    int headerAt;
+    // The page size of the log's last frame.
+    int framePage;
+    bool readingAhead;
+    sqlite3_int64 aheadLimit;
+    unsigned char* ahead;
+    int aheadBytes;
+    sqlite3_int64 aheadOffset;
 };
 
 // The layer's part of an open file, rounded up so that the platform's part
@@ -49,6 +80,19 @@ struct LayerFile {
 constexpr int kLayerFileBytes = static_cast<int>((sizeof(LayerFile) + 7) / 8 * 8);
 
 sqlite3_vfs* innerLayer = nullptr;
+
+// The open databases whose log may open, by the log's name as SQLite gives
+// it (the same text in the same place for both files of a connection).
+struct Databases {
+    std::mutex mutex;
+    std::vector<LayerFile*> open;
+};
+
+Databases& databases()
+{
+    static Databases* instance = new Databases;  // never destroyed: files may close at exit
+    return *instance;
+}
 
 LayerFile* layer(sqlite3_file* file)
 {
@@ -60,143 +104,241 @@ sqlite3_file* inner(sqlite3_file* file)
     return layer(file)->inner;
 }
 
-int writeHeaderHeld(LayerFile* f)
+int writeThrough(LayerFile* f, const void* data, int bytes, sqlite3_int64 offset)
 {
+    return f->inner->pMethods->xWrite(f->inner, data, bytes, offset);
+}
+
+int writeHeldBytes(LayerFile* f)
+{
+    f->headerAt = -1;
     if (f->heldBytes == 0)
         return SQLITE_OK;
     const int bytes = f->heldBytes;
     f->heldBytes = 0;
-    return f->inner->pMethods->xWrite(f->inner, f->held, bytes, f->heldOffset);
-}
-
-int writePagesHeld(LayerFile* f)
-{
-    if (f->pageBytes == 0)
-        return SQLITE_OK;
-    const int bytes = f->pageBytes;
-    f->pageBytes = 0;
-    return f->inner->pMethods->xWrite(f->inner, f->pages, bytes, f->pagesOffset);
+    return writeThrough(f, f->held, bytes, f->heldOffset);
 }
 
 // What is held goes to the file before a call other than a write.
-int writeHeld(sqlite3_file* file)
+int writeHeld(LayerFile* f)
 {
-    LayerFile* f = layer(file);
     if (f->failure != SQLITE_OK)
         return f->failure;
-    int rc = writeHeaderHeld(f);
-    if (rc == SQLITE_OK)
-        rc = writePagesHeld(f);
-    if (rc != SQLITE_OK)
+    if (int rc = writeHeldBytes(f); rc != SQLITE_OK) {
         f->failure = rc;
-    return rc;
+        return rc;
+    }
+    return SQLITE_OK;
+}
+
+void stopReadingAhead(LayerFile* log)
+{
+    log->readingAhead = false;
+    log->aheadBytes = 0;
 }
 
 // A checkpoint asks the database's size and gives it hints while it
 // copies; any other call ends its copying, should SQLite not have said so.
-int endCopying(sqlite3_file* file)
+int endCopying(LayerFile* f)
 {
-    layer(file)->checkpointing = false;
-    return writeHeld(file);
+    if (f->copying && f->partner)
+        stopReadingAhead(f->partner);
+    f->copying = false;
+    return writeHeld(f);
 }
 
-int layerClose(sqlite3_file* file)
+bool ensureBuffer(unsigned char*& buffer)
 {
-    LayerFile* f = layer(file);
-    const int held = endCopying(file);
-    sqlite3_free(f->pages);
-    f->pages = nullptr;
-    const int rc = inner(file)->pMethods->xClose(inner(file));
-    return held != SQLITE_OK ? held : rc;
+    if (buffer == nullptr)
+        buffer = static_cast<unsigned char*>(sqlite3_malloc(kBatchBytes));
+    return buffer != nullptr;
 }
 
-int layerRead(sqlite3_file* file, void* out, int bytes, sqlite3_int64 offset)
+void hold(LayerFile* f, const void* data, int bytes, sqlite3_int64 offset)
 {
-    if (int rc = endCopying(file); rc != SQLITE_OK)
-        return rc;
-    return inner(file)->pMethods->xRead(inner(file), out, bytes, offset);
+    if (f->heldBytes == 0)
+        f->heldOffset = offset;
+    std::memcpy(f->held + f->heldBytes, data, static_cast<size_t>(bytes));
+    f->heldBytes += bytes;
+}
+
+bool continuesHeld(const LayerFile* f, sqlite3_int64 offset)
+{
+    return f->heldBytes != 0 && offset == f->heldOffset + f->heldBytes;
 }
 
 // A page of a checkpoint joins the pages held when it continues them;
 // pages that cannot be held are written as they come.
 int holdPage(LayerFile* f, const void* data, int bytes, sqlite3_int64 offset)
 {
-    if (f->pageBytes != 0 &&
-        (offset != f->pagesOffset + f->pageBytes || bytes > kPageBatchBytes - f->pageBytes))
-        if (int rc = writePagesHeld(f); rc != SQLITE_OK)
+    if (f->heldBytes != 0 && (!continuesHeld(f, offset) || bytes > kBatchBytes - f->heldBytes))
+        if (int rc = writeHeldBytes(f); rc != SQLITE_OK)
             return rc;
-    if (f->pages == nullptr && bytes <= kPageBatchBytes)
-        f->pages = static_cast<unsigned char*>(sqlite3_malloc(kPageBatchBytes));
-    if (f->pages == nullptr || bytes > kPageBatchBytes)
-        return f->inner->pMethods->xWrite(f->inner, data, bytes, offset);
-    if (f->pageBytes == 0)
-        f->pagesOffset = offset;
-    std::memcpy(f->pages + f->pageBytes, data, static_cast<size_t>(bytes));
-    f->pageBytes += bytes;
+    if (bytes > kBatchBytes || !ensureBuffer(f->held))
+        return writeThrough(f, data, bytes, offset);
+    hold(f, data, bytes, offset);
     return SQLITE_OK;
 }
 
+// A frame's header waits for its page, after the frames held before it
+// when it continues them and leaves room for a page like the last one.
+int holdHeader(LayerFile* f, const void* data, sqlite3_int64 offset)
+{
+    if (f->heldBytes != 0 &&
+        (!continuesHeld(f, offset) || kFrameHeaderBytes + f->framePage > kBatchBytes - f->heldBytes))
+        if (int rc = writeHeldBytes(f); rc != SQLITE_OK)
+            return rc;
+    if (!ensureBuffer(f->held))
+        return writeThrough(f, data, kFrameHeaderBytes, offset);
+    f->headerAt = f->heldBytes;
+    hold(f, data, kFrameHeaderBytes, offset);
+    return SQLITE_OK;
+}
+
+// A frame's page completes the frame: the frames held before it go first
+// should it not fit, and all of them once it ends a transaction.
+int holdFramePage(LayerFile* f, const void* data, int bytes)
+{
+    if (bytes > kBatchBytes - f->heldBytes) {
+        const int before = f->headerAt;
+        if (int rc = writeThrough(f, f->held, before, f->heldOffset); rc != SQLITE_OK) {
+            f->heldBytes = 0;
+            f->headerAt = -1;
+            return rc;
+        }
+        std::memmove(f->held, f->held + before, kFrameHeaderBytes);
+        f->heldOffset += before;
+        f->heldBytes = kFrameHeaderBytes;
+        f->headerAt = 0;
+    }
+    const unsigned char* header = f->held + f->headerAt;
+    const bool commit = (header[kCommitSizeAt] | header[kCommitSizeAt + 1] | header[kCommitSizeAt + 2] |
+                         header[kCommitSizeAt + 3]) != 0;
+    hold(f, data, bytes, f->heldOffset + f->heldBytes);
+    f->headerAt = -1;
+    f->framePage = bytes;
+    if (commit || f->partner == nullptr)
+        return writeHeldBytes(f);
+    return SQLITE_OK;
+}
+
+int writeLog(LayerFile* f, const void* data, int bytes, sqlite3_int64 offset)
+{
+    if (f->headerAt >= 0 && continuesHeld(f, offset) && bytes > 0 && bytes <= kLargestPage)
+        return holdFramePage(f, data, bytes);
+    if (bytes == kFrameHeaderBytes && offset > 0)
+        return holdHeader(f, data, offset);
+    if (int rc = writeHeldBytes(f); rc != SQLITE_OK)
+        return rc;
+    return writeThrough(f, data, bytes, offset);
+}
+
 // A write that fails here fails its own call: what was held with it belongs
-// to the same commit or checkpoint, which fails with it.
+// to the same transaction or checkpoint, which fails with it.
 int layerWrite(sqlite3_file* file, const void* data, int bytes, sqlite3_int64 offset)
 {
     LayerFile* f = layer(file);
     if (f->failure != SQLITE_OK)
         return f->failure;
-    if (f->checkpointing)
+    if (f->log) {
+        f->aheadBytes = 0;
+        return writeLog(f, data, bytes, offset);
+    }
+    if (f->copying)
         return holdPage(f, data, bytes, offset);
-    if (int rc = writePagesHeld(f); rc != SQLITE_OK)
+    if (int rc = writeHeldBytes(f); rc != SQLITE_OK)
         return rc;
-    if (f->heldBytes != 0 && offset == f->heldOffset + f->heldBytes && bytes > 0 && bytes <= kLargestPage) {
-        unsigned char frame[kFrameHeaderBytes + kLargestPage];
-        const int heldBytes = f->heldBytes;
-        std::memcpy(frame, f->held, static_cast<size_t>(heldBytes));
-        std::memcpy(frame + heldBytes, data, static_cast<size_t>(bytes));
-        f->heldBytes = 0;
-        return f->inner->pMethods->xWrite(f->inner, frame, heldBytes + bytes, f->heldOffset);
+    return writeThrough(f, data, bytes, offset);
+}
+
+// Frames the checkpoint copies come from a piece of the log read once, as
+// far as the log reached when the checkpoint started.
+int readAhead(LayerFile* f, void* out, int bytes, sqlite3_int64 offset)
+{
+    const sqlite3_int64 end = offset + bytes;
+    if (f->aheadBytes == 0 || offset < f->aheadOffset || end > f->aheadOffset + f->aheadBytes) {
+        f->aheadBytes = 0;
+        if (end > f->aheadLimit || bytes > kBatchBytes || !ensureBuffer(f->ahead))
+            return f->inner->pMethods->xRead(f->inner, out, bytes, offset);
+        const int piece = static_cast<int>(std::min<sqlite3_int64>(kBatchBytes, f->aheadLimit - offset));
+        if (f->inner->pMethods->xRead(f->inner, f->ahead, piece, offset) != SQLITE_OK)
+            return f->inner->pMethods->xRead(f->inner, out, bytes, offset);
+        f->aheadOffset = offset;
+        f->aheadBytes = piece;
     }
-    if (int rc = writeHeaderHeld(f); rc != SQLITE_OK)
+    std::memcpy(out, f->ahead + (offset - f->aheadOffset), static_cast<size_t>(bytes));
+    return SQLITE_OK;
+}
+
+int layerRead(sqlite3_file* file, void* out, int bytes, sqlite3_int64 offset)
+{
+    LayerFile* f = layer(file);
+    if (!f->log)
+        if (int rc = endCopying(f); rc != SQLITE_OK)
+            return rc;
+    if (int rc = writeHeld(f); rc != SQLITE_OK)
         return rc;
-    if (f->log && bytes == kFrameHeaderBytes && offset > 0) {
-        std::memcpy(f->held, data, kFrameHeaderBytes);
-        f->heldBytes = kFrameHeaderBytes;
-        f->heldOffset = offset;
-        return SQLITE_OK;
-    }
-    return f->inner->pMethods->xWrite(f->inner, data, bytes, offset);
+    if (f->readingAhead)
+        return readAhead(f, out, bytes, offset);
+    return f->inner->pMethods->xRead(f->inner, out, bytes, offset);
+}
+
+void unlink(LayerFile* f)
+{
+    Databases& d = databases();
+    std::lock_guard lock(d.mutex);
+    if (f->partner)
+        f->partner->partner = nullptr;
+    f->partner = nullptr;
+    if (!f->log)
+        d.open.erase(std::remove(d.open.begin(), d.open.end(), f), d.open.end());
+}
+
+int layerClose(sqlite3_file* file)
+{
+    LayerFile* f = layer(file);
+    const int held = endCopying(f);
+    unlink(f);
+    sqlite3_free(f->held);
+    f->held = nullptr;
+    sqlite3_free(f->ahead);
+    f->ahead = nullptr;
+    const int rc = inner(file)->pMethods->xClose(inner(file));
+    return held != SQLITE_OK ? held : rc;
 }
 
 int layerTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
-    if (int rc = endCopying(file); rc != SQLITE_OK)
+    if (int rc = endCopying(layer(file)); rc != SQLITE_OK)
         return rc;
+    layer(file)->aheadBytes = 0;
     return inner(file)->pMethods->xTruncate(inner(file), size);
 }
 
 int layerSync(sqlite3_file* file, int flags)
 {
-    if (int rc = endCopying(file); rc != SQLITE_OK)
+    if (int rc = endCopying(layer(file)); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xSync(inner(file), flags);
 }
 
 int layerFileSize(sqlite3_file* file, sqlite3_int64* size)
 {
-    if (int rc = writeHeld(file); rc != SQLITE_OK)
+    if (int rc = writeHeld(layer(file)); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xFileSize(inner(file), size);
 }
 
 int layerLock(sqlite3_file* file, int level)
 {
-    if (int rc = endCopying(file); rc != SQLITE_OK)
+    if (int rc = endCopying(layer(file)); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xLock(inner(file), level);
 }
 
 int layerUnlock(sqlite3_file* file, int level)
 {
-    if (int rc = endCopying(file); rc != SQLITE_OK)
+    if (int rc = endCopying(layer(file)); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xUnlock(inner(file), level);
 }
@@ -206,17 +348,33 @@ int layerCheckReservedLock(sqlite3_file* file, int* out)
     return inner(file)->pMethods->xCheckReservedLock(inner(file), out);
 }
 
+// The log reads ahead from the checkpoint's start, as far as it reaches
+// then (frames written later are not the checkpoint's).
+void startReadingAhead(LayerFile* log)
+{
+    sqlite3_int64 size = 0;
+    log->aheadBytes = 0;
+    log->readingAhead =
+        writeHeld(log) == SQLITE_OK && log->inner->pMethods->xFileSize(log->inner, &size) == SQLITE_OK;
+    log->aheadLimit = size;
+}
+
 // A checkpoint tells the database when it starts and ends copying pages
 // (whatever the answer, which SQLite does not look at); other controls
 // come in between.
 int layerFileControl(sqlite3_file* file, int op, void* arg)
 {
     LayerFile* f = layer(file);
-    const bool copying =
-        op == SQLITE_FCNTL_CKPT_START ? !f->log : f->checkpointing && op != SQLITE_FCNTL_CKPT_DONE;
-    if (int rc = writeHeld(file); rc != SQLITE_OK)
+    if (op == SQLITE_FCNTL_CKPT_DONE)
+        if (int rc = endCopying(f); rc != SQLITE_OK)
+            return rc;
+    if (int rc = writeHeld(f); rc != SQLITE_OK)
         return rc;
-    f->checkpointing = copying;
+    if (op == SQLITE_FCNTL_CKPT_START && !f->log) {
+        f->copying = true;
+        if (f->partner)
+            startReadingAhead(f->partner);
+    }
     return inner(file)->pMethods->xFileControl(inner(file), op, arg);
 }
 
@@ -235,8 +393,13 @@ int layerShmMap(sqlite3_file* file, int region, int size, int extend, void volat
     return inner(file)->pMethods->xShmMap(inner(file), region, size, extend, out);
 }
 
+// Before another connection may write the log, it holds nothing of this
+// one's (a failure to write it fails the log's next call).
 int layerShmLock(sqlite3_file* file, int offset, int n, int flags)
 {
+    LayerFile* f = layer(file);
+    if ((flags & SQLITE_SHM_UNLOCK) != 0 && f->partner)
+        (void)writeHeld(f->partner);  // the lock goes all the same
     return inner(file)->pMethods->xShmLock(inner(file), offset, n, flags);
 }
 
@@ -252,7 +415,7 @@ int layerShmUnmap(sqlite3_file* file, int deleteFlag)
 
 int layerFetch(sqlite3_file* file, sqlite3_int64 offset, int bytes, void** out)
 {
-    if (int rc = endCopying(file); rc != SQLITE_OK)
+    if (int rc = endCopying(layer(file)); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xFetch(inner(file), offset, bytes, out);
 }
@@ -284,19 +447,52 @@ const sqlite3_io_methods kLayerMethods = {
     layerUnfetch,
 };
 
-int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+// A database is known by its log's name; a log meets its database by it.
+void link(LayerFile* f, sqlite3_filename name, int flags)
 {
-    LayerFile* f = layer(file);
+    if (name == nullptr)
+        return;
+    Databases& d = databases();
+    std::lock_guard lock(d.mutex);
+    if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
+        f->logName = sqlite3_filename_wal(name);
+        if (f->logName != nullptr)
+            d.open.push_back(f);
+    } else if (f->log) {
+        for (LayerFile* database : d.open)
+            if (database->logName == name && database->partner == nullptr) {
+                database->partner = f;
+                f->partner = database;
+                break;
+            }
+    }
+}
+
+void clear(LayerFile* f, sqlite3_file* file, int flags)
+{
     f->base.pMethods = nullptr;
     f->inner = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kLayerFileBytes);
     f->log = (flags & SQLITE_OPEN_WAL) != 0;
-    f->checkpointing = false;
+    f->copying = false;
     f->failure = SQLITE_OK;
+    f->partner = nullptr;
+    f->logName = nullptr;
+    f->held = nullptr;
     f->heldBytes = 0;
     f->heldOffset = 0;
-    f->pages = nullptr;
-    f->pageBytes = 0;
-    f->pagesOffset = 0;
+    f->headerAt = -1;
+    f->framePage = kLargestPage;
+    f->readingAhead = false;
+    f->aheadLimit = 0;
+    f->ahead = nullptr;
+    f->aheadBytes = 0;
+    f->aheadOffset = 0;
+}
+
+int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    LayerFile* f = layer(file);
+    clear(f, file, flags);
     const int rc = innerLayer->xOpen(innerLayer, name, f->inner, flags, outFlags);
     // The platform's layer fails an open with or without methods to close
     // the file by; the methods here then stand for its own, which share
@@ -308,6 +504,8 @@ int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
         return SQLITE_CANTOPEN;
     }
     f->base.pMethods = &kLayerMethods;
+    if (rc == SQLITE_OK)
+        link(f, name, flags);
     return rc;
 }
 

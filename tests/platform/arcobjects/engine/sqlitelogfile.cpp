@@ -223,3 +223,57 @@ TEST(LogFileLayer, ACheckpointCopiesPagesInRunsAndFailsWhenAnyRunCannotBeWritten
         EXPECT_EQ(contents(file).first, rows);
     }
 }
+
+TEST(LogFileLayer, ConnectionsWritingInTurnKeepEveryCommitWhateverOneTakesBack)
+{
+    // Two connections through the layer and one of SQLite's own write the
+    // same database in turn.  A transaction too large for its connection's
+    // cache writes frames to the log before it ends; taken back, it must
+    // leave nothing of its own for later to overwrite what the next writer
+    // commits in the same place.  Checkpoints by each start the log again.
+    TempDir dir;
+    const std::string file = dir.file("a.sqlite");
+    sqlite3* first = openThroughLayer(file);
+    run(first, "PRAGMA journal_mode=WAL");
+    run(first, "PRAGMA wal_autocheckpoint=0");
+    run(first, "CREATE TABLE t(k INTEGER PRIMARY KEY, b BLOB)");
+    sqlite3* second = openThroughLayer(file);
+    sqlite3* own = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &own, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    for (sqlite3* db : {first, second, own}) {
+        run(db, "PRAGMA cache_size=8");
+        run(db, "PRAGMA wal_autocheckpoint=0");
+    }
+    int rows = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        sqlite3* takesBack = round % 2 == 0 ? first : second;
+        sqlite3* commits = round % 2 == 0 ? second : first;
+        run(takesBack, "BEGIN");
+        run(takesBack, "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < 60) "
+                       "INSERT INTO t SELECT 100000 + v, randomblob(3000) FROM s");
+        run(takesBack, "ROLLBACK");
+        commitRows(commits, rows);
+        rows += kRowsPerCommit;
+        commitRows(own, rows);
+        rows += kRowsPerCommit;
+        EXPECT_EQ(contents(file).first, rows);
+        for (sqlite3* db : {first, second})
+            EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM t", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(checkpoint(round % 2 == 0 ? first : own), SQLITE_OK);
+        EXPECT_EQ(contents(file).first, rows);
+    }
+    // Small checkpoints one after another read the same places of the log
+    // again, with other frames in them each time.
+    for (int update = 0; update < 3; ++update) {
+        SCOPED_TRACE(update);
+        run(first, "UPDATE t SET b = randomblob(length(b)) WHERE k >= " + std::to_string(rows - 3));
+        const std::string committed = fingerprint(file);
+        EXPECT_EQ(checkpoint(first), SQLITE_OK);
+        EXPECT_EQ(fingerprint(file), committed);
+    }
+    for (sqlite3* db : {first, second, own})
+        EXPECT_EQ(sqlite3_close_v2(db), SQLITE_OK);
+    EXPECT_FALSE(fs::exists(file + "-wal"));
+    EXPECT_EQ(contents(file).first, rows);
+}
