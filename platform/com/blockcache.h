@@ -157,6 +157,22 @@ public:
         return kept;
     }
 
+    // The same without waiting for the flag: false too while another
+    // thread holds it.
+    [[gnu::always_inline]] bool tryGive(void* object) noexcept
+    {
+        if (!flag_.tryLock())
+            return false;
+        const bool kept = count_ < kMaxObjects;
+        if (kept)
+            objects_[count_++] = object;
+        flag_.unlock();
+        return kept;
+    }
+
+    // Whether the store is listed (see listOnce).
+    [[gnu::always_inline]] bool listed() const noexcept { return listed_.load(std::memory_order_acquire); }
+
     // Lists a store given a `forget`, before its first object is kept.
     [[gnu::always_inline]] void listOnce() noexcept
     {

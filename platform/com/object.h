@@ -203,7 +203,44 @@ private:
     // class may release what it holds first (releaseReferences, leaving its
     // pointers null): its destructors then call nothing, and the compiler
     // drops the interface table pointers each level of them would store.
+    //
+    // A reused class that can tell that what it holds goes without a call
+    // (a member `bool releasesWithoutCall() const noexcept`) is kept, in
+    // that common case, without a frame; the other ways leave by tail calls.
     [[gnu::noinline]] ULONG destroy()
+    {
+        if constexpr (reusesObjects()) {
+            Derived* self = static_cast<Derived*>(this);
+            if constexpr (requires { self->releasesWithoutCall(); }) {
+                // The store's flag read first: its ordering would otherwise
+                // make the object's fields be read again below.
+                if ((!keepsReferences() || kept_.listed()) && self->releasesWithoutCall()) [[likely]] {
+                    self->releaseReferences();
+                    self->reuseAsNew();
+                    refs_.store(0, std::memory_order_relaxed);
+                    if (kept_.tryGive(self)) [[likely]] {
+                        detail::objectDestroyed();
+                        return 0;
+                    }
+                    return keepOrDelete(self);
+                }
+            }
+        }
+        return destroyChecked();
+    }
+
+    // A released object made new that the store did not take at once.
+    [[gnu::noinline]] static ULONG keepOrDelete(Derived* self)
+    {
+        if (kept_.give(self)) {
+            detail::objectDestroyed();
+            return 0;
+        }
+        delete self;
+        return 0;
+    }
+
+    [[gnu::noinline]] ULONG destroyChecked()
     {
         if constexpr (std::is_final_v<Derived>) {
             Derived* self = static_cast<Derived*>(this);

@@ -329,3 +329,81 @@ TEST(Object, AKeptObjectAskedForIUnknownOrItsFirstInterfaceIsTheObjectAsEvery)
     com::unregisterClass(CLSID_Reused);
     CoUninitialize();
 }
+
+namespace {
+
+// A reusing class that holds a reference to another object and says when
+// letting go of it needs no call: such an object is kept without the
+// general path, one that holds a reference takes it.
+class Holding final : public com::Object<Holding, IShape> {
+public:
+    HRESULT get_Area(double* area) override
+    {
+        *area = held_ ? -1.0 : area_;
+        return S_OK;
+    }
+    void setArea(double area) { area_ = area; }
+    void hold(IShape* shape) { held_ = shape; }
+    bool releasesWithoutCall() const noexcept { return !held_; }
+    void releaseReferences() noexcept
+    {
+        if (IShape* shape = held_.GetInterfacePtr())
+            shape->Release();
+        held_.GetInterfacePtr() = nullptr;
+    }
+    void reuseAsNew() noexcept { area_ = 0.0; }
+
+private:
+    double area_ = 0.0;
+    com::Ptr<IShape> held_;
+};
+
+constexpr CLSID CLSID_Holding = com::makeGuid("6D1C0A51-2F0B-4C8E-9E4B-1A2B3C4D5E21");
+
+}  // namespace
+
+// Released objects that hold nothing and objects that hold a reference,
+// more of them than are kept: every one is kept or deleted, what they held
+// is let go of, and those handed out again are new.
+TEST(Object, ReleasedObjectsHoldingAReferenceOrNoneAreKeptOrDeletedWhole)
+{
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    com::registerClassOf<Holding>(CLSID_Holding);
+    com::registerClassOf<Reused>(CLSID_Reused);
+    const long before = com::liveObjects();
+    struct Case {
+        const char* name;
+        std::size_t holdingEvery;  // 0: none holds a reference
+    } cases[] = {{"none holding", 0}, {"every other holding", 2}, {"all holding", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<IShape*> shapes;
+        for (std::size_t i = 0; i < com::detail::KeptObjects::kMaxObjects + 8; ++i) {
+            void* out = nullptr;
+            ASSERT_EQ(CoCreateInstance(CLSID_Holding, nullptr, CLSCTX_ALL, IShape::iid, &out), S_OK);
+            auto* made = static_cast<Holding*>(static_cast<IShape*>(out));
+            made->setArea(1.0 + static_cast<double>(i));
+            if (c.holdingEvery != 0 && i % c.holdingEvery == 0) {
+                IShape* held = createReused();
+                ASSERT_NE(held, nullptr);
+                made->hold(held);
+                held->Release();  // the holder keeps the one reference
+            }
+            shapes.push_back(made);
+        }
+        for (IShape* shape : shapes)
+            EXPECT_EQ(shape->Release(), 0u);
+        EXPECT_EQ(com::liveObjects(), before);
+        void* out = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_Holding, nullptr, CLSCTX_ALL, IShape::iid, &out), S_OK);
+        auto* again = static_cast<IShape*>(out);
+        double area = -2.0;
+        EXPECT_EQ(again->get_Area(&area), S_OK);
+        EXPECT_EQ(area, 0.0);
+        EXPECT_EQ(again->Release(), 0u);
+        EXPECT_EQ(com::liveObjects(), before);
+    }
+    com::unregisterClass(CLSID_Holding);
+    com::unregisterClass(CLSID_Reused);
+    CoUninitialize();
+}

@@ -419,6 +419,9 @@ public:
     // The last release's step before the destructor or the reuse
     // (com::Object): the reference held is kept for the next use.
     void releaseReferences() noexcept { releaseHeldReference(); }
+    // Whether releaseReferences lets go of nothing through a call: the
+    // reference held replaces none kept (com::Object).
+    bool releasesWithoutCall() const noexcept { return !spatialReference_ || !keptReference_; }
     // A kept object lets go of the reference it keeps (com::Object).
     void forgetKeptReferences() noexcept
     {

@@ -103,6 +103,12 @@ public:
             releaseEnds();
         this->releaseHeldReference();
     }
+    // Whether releaseReferences lets go of nothing through a call: no ends
+    // handed out, and the reference held replaces none kept (com::Object).
+    bool releasesWithoutCall() const noexcept
+    {
+        return !ends_[0] && !ends_[1] && (!this->spatialReference_ || !this->keptReference_);
+    }
 
     const geom::Segment& segment() const { return segment_; }
     bool segmentValue(geom::Segment& segment) const
