@@ -107,17 +107,29 @@ Vertex vertexOf(const IORXPoint& point)
     return v;
 }
 
-void copyVertexInto(const Vertex& vertex, IORXPoint& point)
+namespace {
+
+// copyVertexInto for a point of another maker, through its interface.
+[[gnu::noinline]] void copyVertexThroughCalls(const Vertex& vertex, IORXPoint& point)
 {
-    if (typeid(point) == typeid(Point)) {
-        static_cast<Point&>(point).setVertex(Vertex{vertex.x, vertex.y,
-                                                    std::isinf(vertex.z) ? kNaN : vertex.z,
-                                                    std::isinf(vertex.m) ? kNaN : vertex.m});
-        return;
-    }
     point.setXY(vertex.x, vertex.y);
     point.setZ(std::isinf(vertex.z) ? kNaN : vertex.z);
     point.setMeasure(std::isinf(vertex.m) ? kNaN : vertex.m);
+}
+
+}  // namespace
+
+// The host's own point takes the vertex with no call: a writer copies every
+// vertex of a line out this way.  Its type is told by the address of its
+// type's record, which a point of this library shares; any other point (a
+// record of the same name elsewhere included) takes the calls, which give
+// the same result.
+void copyVertexInto(const Vertex& vertex, IORXPoint& point)
+{
+    if (&typeid(point) != &typeid(Point))
+        return copyVertexThroughCalls(vertex, point);
+    static_cast<Point&>(point).setVertex(Vertex{vertex.x, vertex.y, std::isinf(vertex.z) ? kNaN : vertex.z,
+                                                std::isinf(vertex.m) ? kNaN : vertex.m});
 }
 
 void Box::add(double x, double y, double z)
