@@ -151,12 +151,9 @@ int checkpoint(sqlite3* db)
 
 }  // namespace
 
-// The count and lengths of the rows and the first bytes of the last few,
-// read by SQLite's own layer.
-std::string fingerprint(const std::string& file)
+// The count and lengths of the rows and the first bytes of the last few.
+std::string fingerprint(sqlite3* db)
 {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db,
                                  "SELECT count(*) || ' ' || total(length(b)) || ' ' || "
@@ -168,6 +165,15 @@ std::string fingerprint(const std::string& file)
     const unsigned char* text = sqlite3_column_text(stmt, 0);
     std::string answer = text ? reinterpret_cast<const char*>(text) : "";
     sqlite3_finalize(stmt);
+    return answer;
+}
+
+// The same, read by SQLite's own layer.
+std::string fingerprint(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    std::string answer = fingerprint(db);
     sqlite3_close_v2(db);
     return answer;
 }
@@ -230,7 +236,8 @@ TEST(LogFileLayer, ConnectionsWritingInTurnKeepEveryCommitWhateverOneTakesBack)
     // same database in turn.  A transaction too large for its connection's
     // cache writes frames to the log before it ends; taken back, it must
     // leave nothing of its own for later to overwrite what the next writer
-    // commits in the same place.  Checkpoints by each start the log again.
+    // commits in the same place.  Checkpoints by each start the log again
+    // and change the database under what the others read before.
     TempDir dir;
     const std::string file = dir.file("a.sqlite");
     sqlite3* first = openThroughLayer(file);
@@ -257,11 +264,13 @@ TEST(LogFileLayer, ConnectionsWritingInTurnKeepEveryCommitWhateverOneTakesBack)
         rows += kRowsPerCommit;
         commitRows(own, rows);
         rows += kRowsPerCommit;
-        EXPECT_EQ(contents(file).first, rows);
+        const std::string committed = fingerprint(file);
         for (sqlite3* db : {first, second})
-            EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM t", nullptr, nullptr, nullptr), SQLITE_OK);
+            EXPECT_EQ(fingerprint(db), committed);
         EXPECT_EQ(checkpoint(round % 2 == 0 ? first : own), SQLITE_OK);
         EXPECT_EQ(contents(file).first, rows);
+        for (sqlite3* db : {first, second})
+            EXPECT_EQ(fingerprint(db), committed);
     }
     // Small checkpoints one after another read the same places of the log
     // again, with other frames in them each time.
@@ -269,11 +278,67 @@ TEST(LogFileLayer, ConnectionsWritingInTurnKeepEveryCommitWhateverOneTakesBack)
         SCOPED_TRACE(update);
         run(first, "UPDATE t SET b = randomblob(length(b)) WHERE k >= " + std::to_string(rows - 3));
         const std::string committed = fingerprint(file);
+        EXPECT_EQ(fingerprint(second), committed);
         EXPECT_EQ(checkpoint(first), SQLITE_OK);
         EXPECT_EQ(fingerprint(file), committed);
+        EXPECT_EQ(fingerprint(second), committed);
     }
     for (sqlite3* db : {first, second, own})
         EXPECT_EQ(sqlite3_close_v2(db), SQLITE_OK);
     EXPECT_FALSE(fs::exists(file + "-wal"));
     EXPECT_EQ(contents(file).first, rows);
+}
+
+TEST(LogFileLayer, AStatementTakenBackInItsTransactionRestoresThePagesItsJournalHeld)
+{
+    // The statement changes every page the transaction changed before: its
+    // journal outgrows memory and goes to a temporary file, which it reads
+    // back when its last row fails.
+    TempDir dir;
+    const std::string file = dir.file("a.sqlite");
+    sqlite3* db = openThroughLayer(file);
+    run(db, "PRAGMA journal_mode=WAL");
+    run(db, "CREATE TABLE t(k INTEGER PRIMARY KEY, u INTEGER UNIQUE, b BLOB)");
+    run(db, "WITH RECURSIVE s(v) AS (SELECT 0 UNION ALL SELECT v + 1 FROM s WHERE v < 199) "
+            "INSERT INTO t SELECT v, v, randomblob(3000) FROM s");
+    run(db, "BEGIN");
+    run(db, "UPDATE t SET b = randomblob(length(b))");
+    const std::string before = fingerprint(db);
+    run(db, "UPDATE t SET b = randomblob(length(b)), u = CASE WHEN k = 199 THEN 0 ELSE u END",
+        SQLITE_CONSTRAINT);
+    EXPECT_EQ(fingerprint(db), before);
+    run(db, "COMMIT");
+    EXPECT_EQ(sqlite3_close_v2(db), SQLITE_OK);
+    EXPECT_EQ(fingerprint(file), before);
+}
+
+TEST(LogFileLayer, AReaderSeesWhatAnotherConnectionCheckpointedWhateverItReadBefore)
+{
+    // The reader's last piece read ahead holds pages another connection
+    // then changes and copies into the database; the reader's next look
+    // takes the database's first page from the log, where that change put
+    // it, and the changed pages from the database.
+    TempDir dir;
+    const std::string file = dir.file("a.sqlite");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    run(writer, "PRAGMA journal_mode=WAL");
+    run(writer, "PRAGMA wal_autocheckpoint=0");
+    run(writer, "CREATE TABLE t(k INTEGER PRIMARY KEY, b BLOB)");
+    commitRows(writer, 0);
+    EXPECT_EQ(checkpoint(writer), SQLITE_OK);
+    sqlite3* reader = openThroughLayer(file);
+    for (int change = 0; change < 3; ++change) {
+        SCOPED_TRACE(change);
+        EXPECT_EQ(fingerprint(reader), fingerprint(file));
+        run(reader, "SELECT total(length(b)) FROM t");  // in order, ending in a piece read ahead
+        run(writer,
+            "UPDATE t SET b = randomblob(length(b)) WHERE k >= " + std::to_string(kRowsPerCommit - 3));
+        EXPECT_EQ(checkpoint(writer), SQLITE_OK);
+        run(writer, "CREATE TABLE u" + std::to_string(change) + "(x)");
+        EXPECT_EQ(fingerprint(reader), fingerprint(file));
+    }
+    EXPECT_EQ(sqlite3_close_v2(reader), SQLITE_OK);
+    EXPECT_EQ(sqlite3_close_v2(writer), SQLITE_OK);
 }
