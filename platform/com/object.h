@@ -146,6 +146,10 @@ public:
         return createListed(riid, out);
     }
 
+    // A new object for the class's own use, holding no reference yet: a
+    // kept one when the class keeps its released objects (see make).
+    static Derived* newForOwnUse() { return newObject(); }
+
 private:
     // createFor for any listed interface, left by a tail call so that the
     // common path above saves no registers.

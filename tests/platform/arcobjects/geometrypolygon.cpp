@@ -813,3 +813,33 @@ TEST(Polygon, ASharedRingShowsALineAppendedThroughItsBuilder)
     ASSERT_EQ(com::Ptr<IPointCollection>(sharer)->get_PointCount(&points), S_OK);
     EXPECT_EQ(points, 3);
 }
+
+// Polygons built and dropped one after the other, rings of many vertices
+// (more than a dropped ring keeps room for, too) followed by smaller ones:
+// each ring holds its own vertices alone, whatever the ring before held.
+TEST(Polygon, RingsBuiltAfterDroppedOnesHoldTheirOwnVerticesAlone)
+{
+    VARIANT none = missing();
+    for (const int vertices : {101, 4, 1500, 3, 40, 2}) {
+        SCOPED_TRACE(vertices);
+        com::Ptr<ISegmentCollection> shape = create<ISegmentCollection>(CLSID_Polygon);
+        for (int k = 1; k < vertices; ++k) {
+            const auto [fromX, fromY] = runVertex(k - 1);
+            const auto [toX, toY] = runVertex(k);
+            com::Ptr<ILine> line = create<ILine>(CLSID_Line);
+            ASSERT_EQ(line->PutCoords(point(fromX, fromY), point(toX, toY)), S_OK);
+            ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(line), &none, &none), S_OK);
+        }
+        EXPECT_EQ(count(shape), 1);
+        LONG points = 0;
+        ASSERT_EQ(com::Ptr<IPointCollection>(shape)->get_PointCount(&points), S_OK);
+        ASSERT_EQ(points, vertices);
+        std::vector<WKSPoint> read(static_cast<std::size_t>(vertices));
+        ASSERT_EQ(com::Ptr<IPointCollection>(shape)->QueryWKSPoints(0, vertices, read.data()), S_OK);
+        for (int k = 0; k < vertices; ++k) {
+            const auto [x, y] = runVertex(k);
+            ASSERT_EQ(read[static_cast<std::size_t>(k)].X, x) << k;
+            ASSERT_EQ(read[static_cast<std::size_t>(k)].Y, y) << k;
+        }
+    }
+}

@@ -296,17 +296,18 @@ void CurveCollection<D, I...>::appendSegmentValue(const geom::Segment& segment)
             return;
         }
         geom::Part fresh;
-        fresh.vertices.reserve(kFirstPartVertices);
         geom::appendSegment(fresh, segment, false);
-        if (self.addPart(std::move(fresh)))
+        if (self.addPart(std::move(fresh))) {
+            self.partAt(self.partCount() - 1).vertices.reserve(kFirstPartVertices);
             return;
+        }
         geom::appendSegment(last, segment, true);
         return;
     }
     geom::Part fresh;
-    fresh.vertices.reserve(kFirstPartVertices);
     geom::appendSegment(fresh, segment, false);
-    self.addPart(std::move(fresh));
+    if (self.addPart(std::move(fresh)))
+        self.partAt(self.partCount() - 1).vertices.reserve(kFirstPartVertices);
 }
 
 template <class D, class... I>

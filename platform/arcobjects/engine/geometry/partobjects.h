@@ -182,17 +182,31 @@ public:
     uint64_t partVersion() override { return this->changeCount_; }
     void touch() final { ++this->changeCount_; }
 
+    // A released path or ring made new again (com::Object), keeping the
+    // room of its vertices up to kKeptVertices: a writer builds every part
+    // in a new one, and the next part then grows into the room the last had.
+    void reuseAsNew() noexcept
+    {
+        this->resetAsNew();
+        if (part_.vertices.capacity() > kKeptVertices)
+            std::vector<geom::Vertex>().swap(part_.vertices);
+        else
+            part_.vertices.clear();
+        part_.curves.clear();
+    }
+    static constexpr std::size_t kKeptVertices = 1024;
+
 protected:
     geom::Part part_;
 };
 
-class PathObject : public PathLikeObject<PathObject, IPath> {
+class PathObject final : public PathLikeObject<PathObject, IPath> {
 public:
     ~PathObject() override;  // defined where the collection's members are
     esriGeometryType geometryType() const { return esriGeometryPath; }
 };
 
-class RingObject : public PathLikeObject<RingObject, IRing, IArea> {
+class RingObject final : public PathLikeObject<RingObject, IRing, IArea> {
 public:
     ~RingObject() override;
     esriGeometryType geometryType() const { return esriGeometryRing; }

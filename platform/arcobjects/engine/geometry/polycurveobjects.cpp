@@ -10,11 +10,21 @@ using namespace geom;
 
 namespace {
 
+// At most this many vertices are copied into the room a kept part has
+// rather than moved: the start of a part built segment by segment.
+constexpr std::size_t kCopiedIntoRoom = 4;
+
 template <class PartClass>
 com::Ptr<IEnginePart> newPart(Part data)
 {
-    com::Ptr<PartClass> made = com::make<PartClass>();
-    made->partData() = std::move(data);
+    com::Ptr<PartClass> made(PartClass::newForOwnUse());
+    Part& own = made->partData();
+    if (data.vertices.size() <= kCopiedIntoRoom && data.vertices.size() <= own.vertices.capacity()) {
+        own.vertices.assign(data.vertices.begin(), data.vertices.end());
+        own.curves = std::move(data.curves);
+    } else {
+        own = std::move(data);
+    }
     return com::Ptr<IEnginePart>(static_cast<IEnginePart*>(made.GetInterfacePtr()));
 }
 
