@@ -244,61 +244,27 @@ std::size_t vertexSize(uint8_t flags)
     return 16 + ((flags & kFlagZ) ? 8 : 0) + ((flags & kFlagM) ? 8 : 0) + ((flags & kFlagID) ? 4 : 0);
 }
 
-// A vertex whose bytes are known to be there, read without a test of what
-// is left for every coordinate, the flags fixed for the caller's loop: the
-// vertices of a part are read so.
-template <uint8_t Flags>
-[[gnu::always_inline]] inline const uint8_t* readVertex(const uint8_t* at, Vertex& v)
-{
-    std::memcpy(&v.x, at, sizeof v.x);
-    std::memcpy(&v.y, at + sizeof v.x, sizeof v.y);
-    at += sizeof v.x + sizeof v.y;
-    if constexpr ((Flags & kFlagZ) != 0) {
-        std::memcpy(&v.z, at, sizeof v.z);
-        at += sizeof v.z;
-    }
-    if constexpr ((Flags & kFlagM) != 0) {
-        std::memcpy(&v.m, at, sizeof v.m);
-        at += sizeof v.m;
-    }
-    if constexpr ((Flags & kFlagID) != 0) {
-        std::memcpy(&v.id, at, sizeof v.id);
-        at += sizeof v.id;
-    }
-    return at;
-}
-
-template <uint8_t Flags>
-void readVertices(const uint8_t* at, std::span<Vertex> vertices)
-{
-    for (Vertex& v : vertices)
-        at = readVertex<Flags>(at, v);
-}
-
-// Calls read<Flags>() for the flags given.
-template <class Read>
-void withFlags(uint8_t flags, Read&& read)
-{
-    switch (flags) {
-    case 0: return read.template operator()<0>();
-    case kFlagZ: return read.template operator()<kFlagZ>();
-    case kFlagM: return read.template operator()<kFlagM>();
-    case kFlagZ | kFlagM: return read.template operator()<kFlagZ | kFlagM>();
-    case kFlagID: return read.template operator()<kFlagID>();
-    case kFlagZ | kFlagID: return read.template operator()<kFlagZ | kFlagID>();
-    case kFlagM | kFlagID: return read.template operator()<kFlagM | kFlagID>();
-    default: return read.template operator()<kFlagZ | kFlagM | kFlagID>();
-    }
-}
-
+// The vertices of a part, whose bytes are known to be there: read without a
+// test of what is left for every coordinate.
 void readVertices(const uint8_t* at, std::span<Vertex> vertices, uint8_t flags)
 {
-    withFlags(flags, [&]<uint8_t Flags>() { readVertices<Flags>(at, vertices); });
-}
-
-void readVertex(const uint8_t* at, Vertex& v, uint8_t flags)
-{
-    withFlags(flags, [&]<uint8_t Flags>() { (void)readVertex<Flags>(at, v); });
+    for (Vertex& v : vertices) {
+        std::memcpy(&v.x, at, sizeof v.x);
+        std::memcpy(&v.y, at + sizeof v.x, sizeof v.y);
+        at += sizeof v.x + sizeof v.y;
+        if (flags & kFlagZ) {
+            std::memcpy(&v.z, at, sizeof v.z);
+            at += sizeof v.z;
+        }
+        if (flags & kFlagM) {
+            std::memcpy(&v.m, at, sizeof v.m);
+            at += sizeof v.m;
+        }
+        if (flags & kFlagID) {
+            std::memcpy(&v.id, at, sizeof v.id);
+            at += sizeof v.id;
+        }
+    }
 }
 
 // A part's n vertices, each written once by a loop made for the part's
@@ -839,7 +805,7 @@ bool decodePointValue(const uint8_t* data, size_t size, Vertex& vertex, uint8_t&
         type != esriGeometryPoint || parts != 1 || vertices != 1 || curves != 0)
         return false;
     vertex = Vertex{};
-    readVertex(data + kHeaderSize + 2 * kCountSize, vertex, flags);
+    readVertices(data + kHeaderSize + 2 * kCountSize, std::span<Vertex>(&vertex, 1), flags);
     return true;
 }
 
