@@ -110,8 +110,11 @@ Pair swapped(Pair p)
     std::size_t crossings = 0;
     for (std::size_t i = 1; i < v.size(); ++i) {
         const Pair b = pairOf(v[i]);
-        low = b < low ? b : low;
-        high = b > high ? b : high;
+        // Kept in place, a lane at a time: the bounds differ from those of
+        // Box::add only where a coordinate is NaN, which the sums refuse,
+        // or in the sign of a zero, which no test or measure of them sees.
+        low = low < b ? low : b;
+        high = high > b ? high : b;
         const Pair products = a * swapped(b);  // a.x * b.y, a.y * b.x
         const double term = products[0] - products[1];
         terms += term;
@@ -119,8 +122,9 @@ Pair swapped(Pair p)
         const Pair q = b - centre;
         const Pair turns = p * swapped(q);
         const double turn = turns[0] - turns[1];
-        least = std::min(least, turn);
-        most = std::max(most, turn);
+        // No turn is NaN in a ring whose sums and reach pass the checks.
+        least = least < turn ? least : turn;
+        most = most > turn ? most : turn;
         const bool nowBelow = q[1] < 0.0;
         crossings += static_cast<std::size_t>(nowBelow != below);
         below = nowBelow;
