@@ -44,11 +44,6 @@ static_assert(kBatchBytes >= kFrameHeaderBytes + kLargestPage);
 // the log.  Its log meanwhile reads frames ahead, as the checkpoint takes
 // them in order: they cannot change while it copies them.
 //
-// A database read in order, as a table or index is scanned, reads pieces
-// ahead; what it read is forgotten at any write, lock or unlock of the file
-// or of its log's shared index, the places where what the file holds may
-// change for this connection.
-//
 // A temporary file (a statement's journal, a sort) holds what is appended
 // to it: only this connection reads it, and nothing in it outlives a crash.
 //
@@ -82,10 +77,6 @@ struct LayerFile {
     unsigned char* ahead;
     int aheadBytes;
     sqlite3_int64 aheadOffset;
-    // Where a database's last read that was not read ahead started, and
-    // its size when last asked (0: to be asked again).
-    sqlite3_int64 lastMiss;
-    sqlite3_int64 knownSize;
 };
 
 // The layer's part of an open file, rounded up so that the platform's part
@@ -142,13 +133,6 @@ int writeHeld(LayerFile* f)
         return rc;
     }
     return SQLITE_OK;
-}
-
-// What the file holds may have changed for this connection.
-void forgetRead(LayerFile* f)
-{
-    f->aheadBytes = 0;
-    f->knownSize = 0;
 }
 
 void stopReadingAhead(LayerFile* log)
@@ -264,7 +248,6 @@ int layerWrite(sqlite3_file* file, const void* data, int bytes, sqlite3_int64 of
         f->aheadBytes = 0;
         return writeLog(f, data, bytes, offset);
     }
-    forgetRead(f);
     if (f->copying || f->temporary)
         return holdPage(f, data, bytes, offset);
     if (int rc = writeHeldBytes(f); rc != SQLITE_OK)
@@ -291,44 +274,6 @@ int readAhead(LayerFile* f, void* out, int bytes, sqlite3_int64 offset)
     return SQLITE_OK;
 }
 
-bool readBefore(const LayerFile* f, void* out, int bytes, sqlite3_int64 offset)
-{
-    if (f->aheadBytes == 0 || offset < f->aheadOffset || offset + bytes > f->aheadOffset + f->aheadBytes)
-        return false;
-    std::memcpy(out, f->ahead + (offset - f->aheadOffset), static_cast<size_t>(bytes));
-    return true;
-}
-
-// A piece from the offset up to the file's end, at most a batch (0 when
-// the file ends before the bytes asked).
-int pieceAt(LayerFile* f, int bytes, sqlite3_int64 offset)
-{
-    if (offset + kBatchBytes > f->knownSize &&
-        f->inner->pMethods->xFileSize(f->inner, &f->knownSize) != SQLITE_OK)
-        f->knownSize = 0;
-    const sqlite3_int64 piece = std::min<sqlite3_int64>(kBatchBytes, f->knownSize - offset);
-    return piece >= bytes ? static_cast<int>(piece) : 0;
-}
-
-// A read a little after the last one not read ahead reads a piece from it;
-// a read that goes back or far is read as asked.
-int readDatabase(LayerFile* f, void* out, int bytes, sqlite3_int64 offset)
-{
-    if (readBefore(f, out, bytes, offset))
-        return SQLITE_OK;
-    const sqlite3_int64 step = offset - f->lastMiss;
-    f->lastMiss = offset;
-    f->aheadBytes = 0;
-    if (step > 0 && step <= 2 * kBatchBytes && bytes <= kBatchBytes && ensureBuffer(f->ahead))
-        if (const int piece = pieceAt(f, bytes, offset);
-            piece > 0 && f->inner->pMethods->xRead(f->inner, f->ahead, piece, offset) == SQLITE_OK) {
-            f->aheadOffset = offset;
-            f->aheadBytes = piece;
-            return readBefore(f, out, bytes, offset) ? SQLITE_OK : SQLITE_IOERR_READ;
-        }
-    return f->inner->pMethods->xRead(f->inner, out, bytes, offset);
-}
-
 int layerRead(sqlite3_file* file, void* out, int bytes, sqlite3_int64 offset)
 {
     LayerFile* f = layer(file);
@@ -339,8 +284,6 @@ int layerRead(sqlite3_file* file, void* out, int bytes, sqlite3_int64 offset)
         return rc;
     if (f->readingAhead)
         return readAhead(f, out, bytes, offset);
-    if (!f->log && !f->temporary)
-        return readDatabase(f, out, bytes, offset);
     return f->inner->pMethods->xRead(f->inner, out, bytes, offset);
 }
 
@@ -370,7 +313,7 @@ int layerClose(sqlite3_file* file)
 
 int layerTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
-    forgetRead(layer(file));
+    layer(file)->aheadBytes = 0;
     if (int rc = endCopying(layer(file)); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xTruncate(inner(file), size);
@@ -392,7 +335,6 @@ int layerFileSize(sqlite3_file* file, sqlite3_int64* size)
 
 int layerLock(sqlite3_file* file, int level)
 {
-    forgetRead(layer(file));
     if (int rc = endCopying(layer(file)); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xLock(inner(file), level);
@@ -400,7 +342,6 @@ int layerLock(sqlite3_file* file, int level)
 
 int layerUnlock(sqlite3_file* file, int level)
 {
-    forgetRead(layer(file));
     if (int rc = endCopying(layer(file)); rc != SQLITE_OK)
         return rc;
     return inner(file)->pMethods->xUnlock(inner(file), level);
@@ -461,7 +402,6 @@ int layerShmMap(sqlite3_file* file, int region, int size, int extend, void volat
 int layerShmLock(sqlite3_file* file, int offset, int n, int flags)
 {
     LayerFile* f = layer(file);
-    forgetRead(f);
     if ((flags & SQLITE_SHM_UNLOCK) != 0 && f->partner)
         (void)writeHeld(f->partner);  // the lock goes all the same
     return inner(file)->pMethods->xShmLock(inner(file), offset, n, flags);
@@ -553,8 +493,6 @@ void clear(LayerFile* f, sqlite3_file* file, int flags)
     f->ahead = nullptr;
     f->aheadBytes = 0;
     f->aheadOffset = 0;
-    f->lastMiss = -(sqlite3_int64{1} << 62);
-    f->knownSize = 0;
 }
 
 int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)

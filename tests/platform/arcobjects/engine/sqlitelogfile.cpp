@@ -314,10 +314,10 @@ TEST(LogFileLayer, AStatementTakenBackInItsTransactionRestoresThePagesItsJournal
 
 TEST(LogFileLayer, AReaderSeesWhatAnotherConnectionCheckpointedWhateverItReadBefore)
 {
-    // The reader's last piece read ahead holds pages another connection
-    // then changes and copies into the database; the reader's next look
-    // takes the database's first page from the log, where that change put
-    // it, and the changed pages from the database.
+    // The reader read the pages another connection then changes and copies
+    // into the database; the reader's next look takes the database's first
+    // page from the log, where that change put it, and the changed pages
+    // from the database.
     TempDir dir;
     const std::string file = dir.file("a.sqlite");
     sqlite3* writer = nullptr;
@@ -332,7 +332,7 @@ TEST(LogFileLayer, AReaderSeesWhatAnotherConnectionCheckpointedWhateverItReadBef
     for (int change = 0; change < 3; ++change) {
         SCOPED_TRACE(change);
         EXPECT_EQ(fingerprint(reader), fingerprint(file));
-        run(reader, "SELECT total(length(b)) FROM t");  // in order, ending in a piece read ahead
+        run(reader, "SELECT total(length(b)) FROM t");  // every page, in order
         run(writer,
             "UPDATE t SET b = randomblob(length(b)) WHERE k >= " + std::to_string(kRowsPerCommit - 3));
         EXPECT_EQ(checkpoint(writer), SQLITE_OK);
