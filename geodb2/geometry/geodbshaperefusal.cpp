@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 bool reportKnownShapeRefusal(IORXLogFile* log, HRESULT hr, const std::string& name)
 {
@@ -38,15 +40,22 @@ bool finitePoint(IPoint* point)
     return !point || FAILED(point->QueryCoords(&x, &y)) || (std::isfinite(x) && std::isfinite(y));
 }
 
+// A point's x and y side by side, taken and summed two lanes at a time.
+using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
+static_assert(sizeof(WKSPoint) == sizeof(Lanes) && offsetof(WKSPoint, Y) == sizeof(double));
+
 // Whether every coordinate of the block is finite.  x - x is 0 for a
 // finite x and NaN for an infinite or NaN one, and a NaN stays NaN through
-// the sum: one test for the block instead of two for each vertex.
+// the sums: one test for the block instead of two for each vertex.
 bool blockFinite(const WKSPoint* block, LONG n)
 {
-    double sum = 0.0;
-    for (LONG i = 0; i < n; ++i)
-        sum += (block[i].X - block[i].X) + (block[i].Y - block[i].Y);
-    return sum == 0.0;
+    Lanes sum = {0.0, 0.0};
+    for (const WKSPoint *p = block, *end = block + n; p != end; ++p) {
+        Lanes xy;
+        std::memcpy(&xy, p, sizeof xy);
+        sum += xy - xy;
+    }
+    return sum[0] == 0.0 && sum[1] == 0.0;
 }
 
 // Vertex by vertex, for a collection that cannot hand out its coordinates
