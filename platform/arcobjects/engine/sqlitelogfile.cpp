@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <vector>
 
 namespace aoengine {
 namespace {
@@ -62,8 +60,10 @@ struct LayerFile {
     // The other file of the same connection (a database's log, a log's
     // database), while both are open.
     LayerFile* partner;
-    // A database's log's name, as SQLite names it when it opens the log.
+    // A database's log's name, as SQLite names it when it opens the log,
+    // and the next open database.
     const char* logName;
+    LayerFile* nextDatabase;
     unsigned char* held;
     int heldBytes;
     sqlite3_int64 heldOffset;
@@ -86,17 +86,20 @@ constexpr int kLayerFileBytes = static_cast<int>((sizeof(LayerFile) + 7) / 8 * 8
 sqlite3_vfs* innerLayer = nullptr;
 
 // The open databases whose log may open, by the log's name as SQLite gives
-// it (the same text in the same place for both files of a connection).
-struct Databases {
-    std::mutex mutex;
-    std::vector<LayerFile*> open;
-};
+// it (the same text in the same place for both files of a connection), in
+// a list under one of the mutexes SQLite keeps for file layers.
+LayerFile* openDatabases = nullptr;
 
-Databases& databases()
-{
-    static Databases* instance = new Databases;  // never destroyed: files may close at exit
-    return *instance;
-}
+class DatabasesLock {
+public:
+    DatabasesLock() : mutex_(sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_VFS1)) { sqlite3_mutex_enter(mutex_); }
+    ~DatabasesLock() { sqlite3_mutex_leave(mutex_); }
+    DatabasesLock(const DatabasesLock&) = delete;
+    DatabasesLock& operator=(const DatabasesLock&) = delete;
+
+private:
+    sqlite3_mutex* mutex_;
+};
 
 LayerFile* layer(sqlite3_file* file)
 {
@@ -289,13 +292,15 @@ int layerRead(sqlite3_file* file, void* out, int bytes, sqlite3_int64 offset)
 
 void unlink(LayerFile* f)
 {
-    Databases& d = databases();
-    std::lock_guard lock(d.mutex);
+    DatabasesLock lock;
     if (f->partner)
         f->partner->partner = nullptr;
     f->partner = nullptr;
-    if (!f->log)
-        d.open.erase(std::remove(d.open.begin(), d.open.end(), f), d.open.end());
+    for (LayerFile** at = &openDatabases; *at; at = &(*at)->nextDatabase)
+        if (*at == f) {
+            *at = f->nextDatabase;
+            break;
+        }
 }
 
 int layerClose(sqlite3_file* file)
@@ -456,14 +461,15 @@ void link(LayerFile* f, sqlite3_filename name, int flags)
 {
     if (name == nullptr)
         return;
-    Databases& d = databases();
-    std::lock_guard lock(d.mutex);
+    DatabasesLock lock;
     if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
         f->logName = sqlite3_filename_wal(name);
-        if (f->logName != nullptr)
-            d.open.push_back(f);
+        if (f->logName != nullptr) {
+            f->nextDatabase = openDatabases;
+            openDatabases = f;
+        }
     } else if (f->log) {
-        for (LayerFile* database : d.open)
+        for (LayerFile* database = openDatabases; database; database = database->nextDatabase)
             if (database->logName == name && database->partner == nullptr) {
                 database->partner = f;
                 f->partner = database;
@@ -483,6 +489,7 @@ void clear(LayerFile* f, sqlite3_file* file, int flags)
     f->failure = SQLITE_OK;
     f->partner = nullptr;
     f->logName = nullptr;
+    f->nextDatabase = nullptr;
     f->held = nullptr;
     f->heldBytes = 0;
     f->heldOffset = 0;
