@@ -66,6 +66,10 @@ void registerClass(REFCLSID clsid, ClassFactory factory);
 // when memory runs out.
 using ClassCreator = HRESULT (*)(REFIID riid, void** object);
 void registerClassCreator(REFCLSID clsid, ClassCreator creator);
+// As registerClassCreator, with a second creator that the common path of
+// CoCreateInstance calls once it found no fault armed and the journal off,
+// and which need not look again.
+void registerClassCreators(REFCLSID clsid, ClassCreator creator, ClassCreator unwatched);
 void unregisterClass(REFCLSID clsid);
 bool isClassRegistered(REFCLSID clsid);
 // The classes registered so far, in CLSID order.
@@ -102,6 +106,16 @@ HRESULT createObjectOf(REFIID riid, void** object)
     }
 }
 
+// createObjectOf when no fault is armed and the journal is off.
+template <class T>
+HRESULT createUnwatchedObjectOf(REFIID riid, void** object)
+{
+    if constexpr (requires { T::createUnwatched(riid, object); })
+        return T::createUnwatched(riid, object);
+    else
+        return createObjectOf<T>(riid, object);
+}
+
 // The thread's apartment: 0 when not initialised, else the COINIT model
 // with its initialisation count.
 struct ApartmentState {
@@ -115,7 +129,7 @@ ApartmentState apartmentState();
 template <class T>
 void registerClassOf(REFCLSID clsid)
 {
-    registerClassCreator(clsid, &createObjectOf<T>);
+    registerClassCreators(clsid, &createObjectOf<T>, &createUnwatchedObjectOf<T>);
 }
 
 }  // namespace com

@@ -133,6 +133,14 @@ public:
     {
         if (!answersWithOwnQuery() || detail::gFaultPointsWatched.load(std::memory_order_relaxed) != 0)
             return createByQuery(riid, out);
+        return createUnwatched(riid, out);
+    }
+
+    // createFor for a caller that found no fault armed and the journal off.
+    [[gnu::always_inline]] static HRESULT createUnwatched(REFIID riid, void** out)
+    {
+        if constexpr (!answersWithOwnQuery())
+            return createByQuery(riid, out);
         // IUnknown and the first interface, asked for by nearly every
         // creation, sit at one place known without the table.
         // Not waiting for the store's flag here keeps this path free of

@@ -48,6 +48,9 @@ struct Entry {
     CLSID clsid;
     com::ClassCreator creator = nullptr;  // when null, the factory
     com::ClassFactory factory;
+    // The creator for the common path of creation (no fault armed, the
+    // journal off); the creator itself when the class gives none.
+    com::ClassCreator unwatched = nullptr;
 };
 
 // Creation finds a class without a lock: an open-addressed table whose slots,
@@ -310,9 +313,9 @@ namespace {
 [[gnu::noinline]] HRESULT createAndRemember(REFCLSID clsid, REFIID riid, void** object, std::size_t slotIndex)
 {
     const uint64_t registrations = gRegistrations.load(std::memory_order_seq_cst);
-    Registry* made = gMadeRegistry.load(std::memory_order_acquire);
-    const Slot* slot = made ? findSlot(*made, clsid) : nullptr;
-    const Entry* entry = slot ? slot->entry.load(std::memory_order_acquire) : nullptr;
+    // A class beyond the table is found in the locked map and remembered
+    // too: entries are never freed.
+    const Entry* entry = gMadeRegistry.load(std::memory_order_acquire) ? findEntry(clsid) : nullptr;
     if (!entry || !entry->creator)
         return createChecked(clsid, nullptr, CLSCTX_ALL, riid, object);
     auto& remembered = gRemembered[slotIndex];
@@ -321,7 +324,7 @@ namespace {
     // was filled: the entry found may be out of date.
     if (gRegistrations.load(std::memory_order_seq_cst) != registrations)
         remembered.store(nullptr, std::memory_order_seq_cst);
-    return entry->creator(riid, object);
+    return entry->unwatched(riid, object);
 }
 
 }  // namespace
@@ -342,7 +345,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (entry) {
         const auto have = std::bit_cast<std::array<uint64_t, 2>>(entry->clsid);
         if (have[0] == key[0] && have[1] == key[1])
-            return entry->creator(riid, object);
+            return entry->unwatched(riid, object);
     }
     return createAndRemember(clsid, riid, object, slotIndex);
 }
@@ -376,11 +379,17 @@ void registerClass(REFCLSID clsid, ClassFactory factory)
 
 void registerClassCreator(REFCLSID clsid, ClassCreator creator)
 {
+    registerClassCreators(clsid, creator, creator);
+}
+
+void registerClassCreators(REFCLSID clsid, ClassCreator creator, ClassCreator unwatched)
+{
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     const Entry* entry = nullptr;
     if (creator) {
-        r.entries.push_back(std::make_unique<Entry>(Entry{clsid, creator, {}}));
+        r.entries.push_back(
+            std::make_unique<Entry>(Entry{clsid, creator, {}, unwatched ? unwatched : creator}));
         entry = r.entries.back().get();
     }
     storeEntry(r, clsid, entry);

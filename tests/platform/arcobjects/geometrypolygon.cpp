@@ -708,7 +708,8 @@ std::pair<double, double> runVertex(int k)
 
 // Lines appended one by one where the last part ends (as writers build
 // every ring) keep every vertex in order past the part's first growths,
-// after a curved first segment too, and the box moves with each one.
+// after a curved first segment too, and the box moves with each one; with
+// the journal off (the common path) and on (every step checked).
 TEST(Polygon, LinesAppendedOneByOneKeepEveryVertexAndTheBox)
 {
     constexpr int kVertices = 101;
@@ -717,49 +718,52 @@ TEST(Polygon, LinesAppendedOneByOneKeepEveryVertexAndTheBox)
         bool arcFirst;
     } cases[] = {{&CLSID_Polygon, false}, {&CLSID_Polygon, true}, {&CLSID_Polyline, false},
                  {&CLSID_Polyline, true}, {&CLSID_Ring, false},   {&CLSID_Ring, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << com::formatGuid(*c.clsid) << (c.arcFirst ? " after an arc" : ""));
-        com::Ptr<ISegmentCollection> shape = create<ISegmentCollection>(*c.clsid);
-        VARIANT none = missing();
-        const auto [x1, y1] = runVertex(1);
-        if (c.arcFirst) {
-            com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
-            ASSERT_EQ(
-                arc->PutCoords(point(x1 / 2, y1 / 2), point(0, 0), point(x1, y1), esriArcCounterClockwise),
-                S_OK);
-            ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(arc), &none, &none), S_OK);
+    for (const bool journal : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << com::formatGuid(*c.clsid) << (c.arcFirst ? " after an arc" : "")
+                         << (journal ? ", journal on" : ", journal off"));
+            com::journal().enable(journal);
+            com::Ptr<ISegmentCollection> shape = create<ISegmentCollection>(*c.clsid);
+            VARIANT none = missing();
+            const auto [x1, y1] = runVertex(1);
+            if (c.arcFirst) {
+                com::Ptr<ICircularArc> arc = create<ICircularArc>(CLSID_CircularArc);
+                ASSERT_EQ(arc->PutCoords(point(x1 / 2, y1 / 2), point(0, 0), point(x1, y1),
+                                         esriArcCounterClockwise),
+                          S_OK);
+                ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(arc), &none, &none), S_OK);
+            }
+            for (int k = c.arcFirst ? 2 : 1; k < kVertices; ++k) {
+                const auto [fromX, fromY] = runVertex(k - 1);
+                const auto [toX, toY] = runVertex(k);
+                com::Ptr<ILine> line = create<ILine>(CLSID_Line);
+                ASSERT_EQ(line->PutCoords(point(fromX, fromY), point(toX, toY)), S_OK);
+                ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(line), &none, &none), S_OK);
+                if (k < 2)
+                    continue;
+                com::Ptr<IEnvelope> box;
+                ASSERT_EQ(com::Ptr<IGeometry>(shape)->get_Envelope(&box), S_OK);
+                double xmax = 0;
+                box->get_XMax(&xmax);
+                ASSERT_EQ(xmax, toX) << "after vertex " << k;
+            }
+            if (c.clsid != &CLSID_Ring)
+                EXPECT_EQ(count(shape), 1);
+            LONG segments = 0;
+            ASSERT_EQ(shape->get_SegmentCount(&segments), S_OK);
+            EXPECT_EQ(segments, kVertices - 1);
+            VARIANT_BOOL curved = VARIANT_FALSE;
+            ASSERT_EQ(shape->HasNonLinearSegments(&curved), S_OK);
+            EXPECT_EQ(curved, c.arcFirst ? VARIANT_TRUE : VARIANT_FALSE);
+            std::vector<WKSPoint> points(kVertices);
+            ASSERT_EQ(com::Ptr<IPointCollection>(shape)->QueryWKSPoints(0, kVertices, points.data()), S_OK);
+            for (int k = 0; k < kVertices; ++k) {
+                const auto [x, y] = runVertex(k);
+                EXPECT_EQ(points[k].X, x) << k;
+                EXPECT_EQ(points[k].Y, y) << k;
+            }
         }
-        for (int k = c.arcFirst ? 2 : 1; k < kVertices; ++k) {
-            const auto [fromX, fromY] = runVertex(k - 1);
-            const auto [toX, toY] = runVertex(k);
-            com::Ptr<ILine> line = create<ILine>(CLSID_Line);
-            ASSERT_EQ(line->PutCoords(point(fromX, fromY), point(toX, toY)), S_OK);
-            ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(line), &none, &none), S_OK);
-            if (k < 2)
-                continue;
-            com::Ptr<IEnvelope> box;
-            ASSERT_EQ(com::Ptr<IGeometry>(shape)->get_Envelope(&box), S_OK);
-            double xmax = 0;
-            box->get_XMax(&xmax);
-            ASSERT_EQ(xmax, toX) << "after vertex " << k;
-        }
-        if (c.clsid != &CLSID_Ring)
-            EXPECT_EQ(count(shape), 1);
-        LONG segments = 0;
-        ASSERT_EQ(shape->get_SegmentCount(&segments), S_OK);
-        EXPECT_EQ(segments, kVertices - 1);
-        VARIANT_BOOL curved = VARIANT_FALSE;
-        ASSERT_EQ(shape->HasNonLinearSegments(&curved), S_OK);
-        EXPECT_EQ(curved, c.arcFirst ? VARIANT_TRUE : VARIANT_FALSE);
-        std::vector<WKSPoint> points(kVertices);
-        ASSERT_EQ(com::Ptr<IPointCollection>(shape)->QueryWKSPoints(0, kVertices, points.data()), S_OK);
-        for (int k = 0; k < kVertices; ++k) {
-            const auto [x, y] = runVertex(k);
-            EXPECT_EQ(points[k].X, x) << k;
-            EXPECT_EQ(points[k].Y, y) << k;
-        }
-    }
 }
 
 // An armed fault refuses the append of a line that would otherwise go
@@ -783,9 +787,9 @@ TEST(Polygon, AnArmedFaultRefusesALineAppendedWhereThePartEnds)
     EXPECT_EQ(segments, 2);
 }
 
-// A ring is held by reference: a polygon that shares it sees a line
-// appended to it through the polygon that built it, kept box included.
-TEST(Polygon, ASharedRingShowsALineAppendedThroughItsBuilder)
+namespace {
+
+void expectSharedRingFollowsItsBuilder()
 {
     com::Ptr<ISegmentCollection> builder = create<ISegmentCollection>(CLSID_Polygon);
     VARIANT none = missing();
@@ -814,32 +818,47 @@ TEST(Polygon, ASharedRingShowsALineAppendedThroughItsBuilder)
     EXPECT_EQ(points, 3);
 }
 
+}  // namespace
+
+// A ring is held by reference: a polygon that shares it sees a line
+// appended to it through the polygon that built it, kept box included.
+TEST(Polygon, ASharedRingShowsALineAppendedThroughItsBuilder)
+{
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "journal on" : "journal off");
+        com::journal().enable(journal);
+        expectSharedRingFollowsItsBuilder();
+    }
+}
+
 // Polygons built and dropped one after the other, rings of many vertices
 // (more than a dropped ring keeps room for, too) followed by smaller ones:
 // each ring holds its own vertices alone, whatever the ring before held.
 TEST(Polygon, RingsBuiltAfterDroppedOnesHoldTheirOwnVerticesAlone)
 {
     VARIANT none = missing();
-    for (const int vertices : {101, 4, 1500, 3, 40, 2}) {
-        SCOPED_TRACE(vertices);
-        com::Ptr<ISegmentCollection> shape = create<ISegmentCollection>(CLSID_Polygon);
-        for (int k = 1; k < vertices; ++k) {
-            const auto [fromX, fromY] = runVertex(k - 1);
-            const auto [toX, toY] = runVertex(k);
-            com::Ptr<ILine> line = create<ILine>(CLSID_Line);
-            ASSERT_EQ(line->PutCoords(point(fromX, fromY), point(toX, toY)), S_OK);
-            ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(line), &none, &none), S_OK);
+    for (const bool journal : {false, true})
+        for (const int vertices : {101, 4, 1500, 3, 40, 2}) {
+            SCOPED_TRACE(::testing::Message() << vertices << (journal ? ", journal on" : ", journal off"));
+            com::journal().enable(journal);
+            com::Ptr<ISegmentCollection> shape = create<ISegmentCollection>(CLSID_Polygon);
+            for (int k = 1; k < vertices; ++k) {
+                const auto [fromX, fromY] = runVertex(k - 1);
+                const auto [toX, toY] = runVertex(k);
+                com::Ptr<ILine> line = create<ILine>(CLSID_Line);
+                ASSERT_EQ(line->PutCoords(point(fromX, fromY), point(toX, toY)), S_OK);
+                ASSERT_EQ(shape->AddSegment(com::Ptr<ISegment>(line), &none, &none), S_OK);
+            }
+            EXPECT_EQ(count(shape), 1);
+            LONG points = 0;
+            ASSERT_EQ(com::Ptr<IPointCollection>(shape)->get_PointCount(&points), S_OK);
+            ASSERT_EQ(points, vertices);
+            std::vector<WKSPoint> read(static_cast<std::size_t>(vertices));
+            ASSERT_EQ(com::Ptr<IPointCollection>(shape)->QueryWKSPoints(0, vertices, read.data()), S_OK);
+            for (int k = 0; k < vertices; ++k) {
+                const auto [x, y] = runVertex(k);
+                ASSERT_EQ(read[static_cast<std::size_t>(k)].X, x) << k;
+                ASSERT_EQ(read[static_cast<std::size_t>(k)].Y, y) << k;
+            }
         }
-        EXPECT_EQ(count(shape), 1);
-        LONG points = 0;
-        ASSERT_EQ(com::Ptr<IPointCollection>(shape)->get_PointCount(&points), S_OK);
-        ASSERT_EQ(points, vertices);
-        std::vector<WKSPoint> read(static_cast<std::size_t>(vertices));
-        ASSERT_EQ(com::Ptr<IPointCollection>(shape)->QueryWKSPoints(0, vertices, read.data()), S_OK);
-        for (int k = 0; k < vertices; ++k) {
-            const auto [x, y] = runVertex(k);
-            ASSERT_EQ(read[static_cast<std::size_t>(k)].X, x) << k;
-            ASSERT_EQ(read[static_cast<std::size_t>(k)].Y, y) << k;
-        }
-    }
 }

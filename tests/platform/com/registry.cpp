@@ -137,3 +137,49 @@ TEST_F(Registry, ManyClassesAreFoundReplacedAndRemoved)
     EXPECT_EQ(sideOfNew(classNumber(3)), 2);
     com::unregisterClass(classNumber(3));
 }
+
+namespace {
+
+// Creators that make cubes of a side of their own: 2 from the checked
+// creator, 3 from the one for the common path.
+template <int Side>
+HRESULT cubeCreator(REFIID riid, void** out)
+{
+    auto cube = com::make<Cube>(static_cast<double>(Side));
+    return cube->QueryInterface(riid, out);
+}
+
+}  // namespace
+
+// A class given two creators is made by the one for the common path while
+// no fault is armed and the journal is off, and by the checked one
+// otherwise; a class given one creator is made by it either way.
+TEST_F(Registry, TheCommonPathTakesItsOwnCreatorAndWatchedCreationsTheChecked)
+{
+    const CLSID both = classNumber(900);
+    const CLSID one = classNumber(901);
+    com::registerClassCreators(both, &cubeCreator<2>, &cubeCreator<3>);
+    com::registerClassCreator(one, &cubeCreator<2>);
+    struct Case {
+        const char* name;
+        bool journal;
+        bool armed;
+        double bothSide;
+    } cases[] = {
+        {"common path", false, false, 3}, {"journal on", true, false, 2}, {"a fault armed", false, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        com::journal().enable(c.journal);
+        if (c.armed)
+            com::faults().arm("SomeOtherPoint", E_FAIL, u"", com::kAlways);
+        for (int round = 0; round < 2; ++round) {  // the second finds the remembered class
+            EXPECT_EQ(sideOfNew(both), c.bothSide);
+            EXPECT_EQ(sideOfNew(one), 2);
+        }
+        if (c.armed)
+            com::faults().disarm("SomeOtherPoint");
+    }
+    com::journal().enable(true);
+    com::unregisterClass(both);
+    com::unregisterClass(one);
+}
