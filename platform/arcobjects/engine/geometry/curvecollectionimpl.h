@@ -30,6 +30,12 @@ inline HRESULT badIndex(REFIID iid)
     return failWith(E_INVALIDARG, u"The index is outside the collection.", iid);
 }
 
+// A segment's position left out, as AddSegment's callers mostly leave it.
+inline bool missing(const VARIANT* position)
+{
+    return !position || position->vt == VT_ERROR || position->vt == VT_EMPTY;
+}
+
 }  // namespace curvecollection
 
 template <class D, class... I>
@@ -355,9 +361,9 @@ HRESULT CurveCollection<D, I...>::AddSegment(ISegment* segment, VARIANT* before,
 {
     // Writers append engine lines one after the other where the last part
     // ends: that case takes no frame, every other one leaves by a tail call.
-    const auto missing = [](const VARIANT* v) { return !v || v->vt == VT_ERROR || v->vt == VT_EMPTY; };
-    if (com::detail::gFaultPointsWatched.load(std::memory_order_acquire) == 0 && missing(before) &&
-        missing(after) && appendLineInPlace(segment)) [[likely]]
+    if (com::detail::gFaultPointsWatched.load(std::memory_order_acquire) == 0 &&
+        curvecollection::missing(before) && curvecollection::missing(after) && appendLineInPlace(segment))
+        [[likely]]
         return S_OK;
     return addSegmentChecked(segment, before, after);
 }
@@ -390,8 +396,7 @@ inline HRESULT CurveCollection<D, I...>::appendAtEnd(const geom::Segment& segmen
                                                      VARIANT* after)
 {
     // Missing positions, as every writer gives them, need no index read.
-    const auto missing = [](const VARIANT* v) { return !v || v->vt == VT_ERROR || v->vt == VT_EMPTY; };
-    if (!missing(before) || !missing(after)) {
+    if (!curvecollection::missing(before) || !curvecollection::missing(after)) {
         LONG b = -1, a = -1;
         if (!variantIndex(before, b) || !variantIndex(after, a) || b != -1 || a != -1)
             return failWith(E_INVALIDARG, u"Segments can only be added at the end.", ISegmentCollection::iid);

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <span>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -244,26 +243,44 @@ std::size_t vertexSize(uint8_t flags)
     return 16 + ((flags & kFlagZ) ? 8 : 0) + ((flags & kFlagM) ? 8 : 0) + ((flags & kFlagID) ? 4 : 0);
 }
 
-// The vertices of a part, whose bytes are known to be there: read without a
-// test of what is left for every coordinate.
-void readVertices(const uint8_t* at, std::span<Vertex> vertices, uint8_t flags)
+// One vertex of a part in the part's layout, its bytes known to be there:
+// read without a test of what is left for every coordinate.  Answers
+// where the next vertex starts.
+template <bool Z, bool M, bool ID>
+[[gnu::always_inline]] inline const uint8_t* readVertex(const uint8_t* at, Vertex& v)
 {
-    for (Vertex& v : vertices) {
-        std::memcpy(&v.x, at, sizeof v.x);
-        std::memcpy(&v.y, at + sizeof v.x, sizeof v.y);
-        at += sizeof v.x + sizeof v.y;
-        if (flags & kFlagZ) {
-            std::memcpy(&v.z, at, sizeof v.z);
-            at += sizeof v.z;
-        }
-        if (flags & kFlagM) {
-            std::memcpy(&v.m, at, sizeof v.m);
-            at += sizeof v.m;
-        }
-        if (flags & kFlagID) {
-            std::memcpy(&v.id, at, sizeof v.id);
-            at += sizeof v.id;
-        }
+    std::memcpy(&v.x, at, sizeof v.x);
+    std::memcpy(&v.y, at + sizeof v.x, sizeof v.y);
+    at += sizeof v.x + sizeof v.y;
+    if constexpr (Z) {
+        std::memcpy(&v.z, at, sizeof v.z);
+        at += sizeof v.z;
+    }
+    if constexpr (M) {
+        std::memcpy(&v.m, at, sizeof v.m);
+        at += sizeof v.m;
+    }
+    if constexpr (ID) {
+        std::memcpy(&v.id, at, sizeof v.id);
+        at += sizeof v.id;
+    }
+    return at;
+}
+
+// Runs read.template operator()<Z, M, ID>() for the layout the flags name,
+// so that what it reads is made for that layout alone.
+template <class Read>
+void inLayout(uint8_t flags, Read&& read)
+{
+    switch (flags & (kFlagZ | kFlagM | kFlagID)) {
+    case 0: return read.template operator()<false, false, false>();
+    case kFlagZ: return read.template operator()<true, false, false>();
+    case kFlagM: return read.template operator()<false, true, false>();
+    case kFlagZ | kFlagM: return read.template operator()<true, true, false>();
+    case kFlagID: return read.template operator()<false, false, true>();
+    case kFlagZ | kFlagID: return read.template operator()<true, false, true>();
+    case kFlagM | kFlagID: return read.template operator()<false, true, true>();
+    default: return read.template operator()<true, true, true>();
     }
 }
 
@@ -276,37 +293,14 @@ template <bool Z, bool M, bool ID>
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         Vertex v;
-        std::memcpy(&v.x, at, sizeof v.x);
-        std::memcpy(&v.y, at + sizeof v.x, sizeof v.y);
-        at += sizeof v.x + sizeof v.y;
-        if constexpr (Z) {
-            std::memcpy(&v.z, at, sizeof v.z);
-            at += sizeof v.z;
-        }
-        if constexpr (M) {
-            std::memcpy(&v.m, at, sizeof v.m);
-            at += sizeof v.m;
-        }
-        if constexpr (ID) {
-            std::memcpy(&v.id, at, sizeof v.id);
-            at += sizeof v.id;
-        }
+        at = readVertex<Z, M, ID>(at, v);
         out.push_back(v);
     }
 }
 
 void decodePartVertices(const uint8_t* at, std::size_t n, std::vector<Vertex>& out, uint8_t flags)
 {
-    switch (flags & (kFlagZ | kFlagM | kFlagID)) {
-    case 0: return decodeVertices<false, false, false>(at, n, out);
-    case kFlagZ: return decodeVertices<true, false, false>(at, n, out);
-    case kFlagM: return decodeVertices<false, true, false>(at, n, out);
-    case kFlagZ | kFlagM: return decodeVertices<true, true, false>(at, n, out);
-    case kFlagID: return decodeVertices<false, false, true>(at, n, out);
-    case kFlagZ | kFlagID: return decodeVertices<true, false, true>(at, n, out);
-    case kFlagM | kFlagID: return decodeVertices<false, true, true>(at, n, out);
-    default: return decodeVertices<true, true, true>(at, n, out);
-    }
+    inLayout(flags, [&]<bool Z, bool M, bool ID>() { decodeVertices<Z, M, ID>(at, n, out); });
 }
 
 bool readPart(Reader& r, Part& p, uint8_t flags)
@@ -805,7 +799,9 @@ bool decodePointValue(const uint8_t* data, size_t size, Vertex& vertex, uint8_t&
         type != esriGeometryPoint || parts != 1 || vertices != 1 || curves != 0)
         return false;
     vertex = Vertex{};
-    readVertices(data + kHeaderSize + 2 * kCountSize, std::span<Vertex>(&vertex, 1), flags);
+    const uint8_t* at = data + kHeaderSize + 2 * kCountSize;
+    inLayout(flags,
+             [&]<bool Z, bool M, bool ID>() { (void)readVertex<Z, M, ID>(at, vertex); });  // the one vertex
     return true;
 }
 
